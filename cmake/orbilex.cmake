@@ -1,0 +1,52 @@
+# Common compile settings and the helpers that add one library per source folder.
+
+add_library(orbilex_options INTERFACE)
+target_compile_options(orbilex_options INTERFACE -Wall -Wextra -Wshadow -Wformat=2)
+if(ORBILEX_WERROR)
+  target_compile_options(orbilex_options INTERFACE -Werror)
+endif()
+if(ORBILEX_SANITIZE)
+  target_compile_options(orbilex_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+  target_link_options(orbilex_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(ORBILEX_FUZZ)
+  target_compile_options(orbilex_options INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
+# orbilex_library(<name> [DEPS <targets>...])
+# Adds the library orbilex_<name> from every .cpp (and .h) in the current folder.
+function(orbilex_library name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT sources)
+    # A folder with no code yet still takes its place in the layers.
+    add_library(orbilex_${name} INTERFACE)
+    target_include_directories(orbilex_${name} INTERFACE ${PROJECT_SOURCE_DIR}/source)
+    target_link_libraries(orbilex_${name} INTERFACE ${ARG_DEPS})
+    return()
+  endif()
+  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  add_library(orbilex_${name} STATIC ${sources} ${headers})
+  target_include_directories(orbilex_${name} PUBLIC ${PROJECT_SOURCE_DIR}/source)
+  target_link_libraries(orbilex_${name} PUBLIC ${ARG_DEPS} PRIVATE orbilex_options)
+endfunction()
+
+# orbilex_test(<folder> DEPS <targets>...)
+# One test program per folder under tests/, run through CTest.
+function(orbilex_test folder)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
+  if(NOT sources)
+    return()
+  endif()
+  string(REPLACE "/" "_" tname ${folder})
+  add_executable(test_${tname} ${sources})
+  target_link_libraries(test_${tname} PRIVATE ${ARG_DEPS} orbilex_testsupport orbilex_options)
+  add_test(NAME ${tname} COMMAND test_${tname})
+  set_tests_properties(${tname} PROPERTIES
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBILEX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+    TIMEOUT 900)
+endfunction()

@@ -1,0 +1,17 @@
+// Test main: a QApplication on the offscreen platform, then every GoogleTest case.
+
+#include "testsupport.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    testsupport::installErrorHook();
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds with warnings as errors under AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$here"
+
+bash tools/setup.sh
+
+build="${ORBILEX_TEST_BUILD:-build-test}"
+jobs="$(nproc)"
+
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DORBILEX_WERROR=ON -DORBILEX_SANITIZE=ON -DORBILEX_BENCH=ON
+cmake --build "$build" -j "$jobs"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export QT_QPA_PLATFORM=offscreen
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
+
+# Fuzz targets: a short run of each under the sanitizers (clang build).
+if [ "${ORBILEX_SKIP_FUZZ:-0}" != "1" ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+  bash tools/fuzz.sh 30
+fi
