@@ -1,0 +1,86 @@
+#include "platform/filelookup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace platform
+{
+
+namespace
+{
+
+QString joined(const QString &base, const QString &name)
+{
+    if (base.isEmpty()) {
+        return name;
+    }
+    return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
+}
+
+bool entryExists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// The entry of the folder whose name equals `name` without regard to case; the first in name order.
+QString matchInFolder(const QString &folder, const QString &name)
+{
+    const QStringList entries = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &entry : entries) {
+        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
+            return entry;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+QString normalizeSeparators(const QString &path)
+{
+    QString out = path;
+    out.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return out;
+}
+
+QString findPath(const QString &path)
+{
+    const QString normal = normalizeSeparators(path);
+    if (normal.isEmpty() || entryExists(normal)) {
+        return normal;
+    }
+    QString result = normal.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
+    bool resolving = true;
+    const QStringList parts = normal.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const QString &part : parts) {
+        QString candidate = joined(result, part);
+        if (resolving && !entryExists(candidate)) {
+            const QString match = matchInFolder(result.isEmpty() ? QStringLiteral(".") : result, part);
+            if (match.isEmpty()) {
+                resolving = false;
+            } else {
+                candidate = joined(result, match);
+            }
+        }
+        result = candidate;
+    }
+    if (normal.endsWith(QLatin1Char('/')) && !result.endsWith(QLatin1Char('/'))) {
+        result += QLatin1Char('/');
+    }
+    return result;
+}
+
+bool fileExistsNoCase(const QString &path)
+{
+    const QFileInfo info(findPath(path));
+    return info.exists() && !info.isDir();
+}
+
+bool folderExistsNoCase(const QString &path)
+{
+    return QFileInfo(findPath(path)).isDir();
+}
+
+} // namespace platform

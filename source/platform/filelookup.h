@@ -1,0 +1,24 @@
+#pragma once
+// File look-up for paths stored the Windows way: "\" as separator and names whose letter case may
+// differ from the names on disk.
+
+#include <QString>
+
+namespace platform
+{
+
+// Every "\" becomes "/"; nothing else changes.
+QString normalizeSeparators(const QString &path);
+
+// The path with separators normalised and each component replaced by the existing entry whose name
+// matches it without regard to letter case (an exact match first, else the first in name order).
+// From the first component that exists under no spelling on, the rest is kept as given, so a new
+// file in an existing folder still lands in that folder. A relative path stays relative.
+QString findPath(const QString &path);
+
+// True when a file (not a folder) exists under some spelling of the path.
+bool fileExistsNoCase(const QString &path);
+// True when a folder exists under some spelling of the path.
+bool folderExistsNoCase(const QString &path);
+
+} // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// The serial ports of the machine and the numbering the program's settings use (COM1, COM2, ...).
+// A port number may be pointed at any device, a pseudo-terminal included.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform
+{
+
+// The folders searched (default "/dev" and "/sys/class/tty"); tests use a fake tree.
+void setSerialDeviceRoot(const QString &devRoot, const QString &sysRoot = {});
+
+// The device paths found, in this order: ttyS* (only ports with a UART behind them when the system
+// says so), ttyUSB*, ttyACM*, each in numeric order, then the links in serial/by-id whose device is
+// not listed yet.
+QStringList serialDevices();
+
+// Points a port number at a device path; an empty path removes the mapping.
+void setPortDevice(int port, const QString &path);
+void clearPortDevices();
+
+// The device of a port number: the mapped one, else the n-th device found, else <root>/ttyS<n-1>.
+// Empty for a number below 1.
+QString portDevice(int port);
+
+// "COM1".."COMn" for the devices found, and the mapped port numbers, in numeric order.
+QStringList serialPortNames();
+
+// 3 for "COM3" (any letter case), 0 when the text is no port name.
+int portNumber(const QString &portName);
+
+} // namespace platform

@@ -1,0 +1,91 @@
+#include "platform/debugger.h"
+#include "platform/process.h"
+
+#include "qtprint.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+TEST(Process, RunsAndReportsTheExitCode)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    int exitCode = -1;
+    QString error = "x";
+    EXPECT_TRUE(runAndWait("sh", {"-c", "pwd > out.txt; exit 3"}, dir.path(), &exitCode, {}, &error));
+    EXPECT_EQ(exitCode, 3);
+    EXPECT_TRUE(error.isEmpty());
+    QFile out(dir.filePath("out.txt"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QDir(QString::fromLocal8Bit(out.readAll().trimmed())).canonicalPath(),
+              QDir(dir.path()).canonicalPath());
+
+    int calls = 0;
+    EXPECT_TRUE(runAndWait("/bin/sh", {"-c", "exit 0"}, {}, &exitCode, [&] { return ++calls > 0; }));
+    EXPECT_EQ(exitCode, 0);
+}
+
+TEST(Process, StartFailureIsReported)
+{
+    int exitCode = -1;
+    QString error;
+    EXPECT_FALSE(runAndWait("/no/such/program", {}, {}, &exitCode, {}, &error));
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_FALSE(error.isEmpty());
+
+    Process p;
+    EXPECT_FALSE(p.start("no-such-program-anywhere", {}));
+    EXPECT_EQ(p.errorCode(), 2);
+    EXPECT_FALSE(p.started());
+    EXPECT_FALSE(p.running());
+}
+
+TEST(Process, WaitCanBeGivenUpAndTheProgramEnded)
+{
+    Process p;
+    ASSERT_TRUE(p.start("sleep", {"60"}));
+    int calls = 0;
+    EXPECT_FALSE(p.waitForEnd([&] { return ++calls < 3; }));
+    EXPECT_EQ(calls, 3);
+    EXPECT_TRUE(p.running());
+    p.terminate();
+    EXPECT_FALSE(p.running());
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(Process, SignalledProgramCountsAsCrashed)
+{
+    Process p;
+    ASSERT_TRUE(p.start("sh", {"-c", "kill -9 $$"}));
+    EXPECT_TRUE(p.waitForEnd());
+    EXPECT_TRUE(p.crashed());
+    EXPECT_EQ(p.exitCode(), 137);
+}
+
+TEST(Process, DesktopOpenerCanBeReplaced)
+{
+    QStringList opened;
+    setDesktopOpener([&](const QString &target, QString *error) {
+        opened.append(target);
+        if (error) {
+            error->clear();
+        }
+        return true;
+    });
+    EXPECT_TRUE(openWithDesktop("https://example.com/a b"));
+    setDesktopOpener(nullptr);
+    EXPECT_EQ(opened, QStringList{"https://example.com/a b"});
+}
+
+TEST(Debugger, OverrideFixesTheAnswer)
+{
+    setDebuggerAttachedOverride(true);
+    EXPECT_TRUE(isDebuggerAttached());
+    setDebuggerAttachedOverride(false);
+    EXPECT_FALSE(isDebuggerAttached());
+    setDebuggerAttachedOverride(std::nullopt);
+}
