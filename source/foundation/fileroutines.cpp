@@ -1,0 +1,1017 @@
+#include "foundation/fileroutines.h"
+
+#include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/filelookup.h"
+#include "platform/fileopen.h"
+#include "platform/formatsettings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+int lastioresult = 0;
+int lastfileerror = 0;
+QString lasterrortext;
+
+namespace
+{
+
+// Run-time I/O codes for failures after the open.
+constexpr int ioreaderror = 100;
+constexpr int iowriteerror = 101;
+constexpr int ionotopen = 103;
+
+constexpr int openattempts = 4;
+constexpr int copyblocksize = 4096;
+constexpr int byteblocksize = 10000;
+constexpr qint64 readchunk = 65536;
+
+tfilewarninghandler &filewarninghandler()
+{
+    static tfilewarninghandler handler;
+    return handler;
+}
+
+tdownloadhandler &downloadhandler()
+{
+    static tdownloadhandler handler;
+    return handler;
+}
+
+// A stored name on disk: "\" separators and any letter case.
+QString diskpath(const QString &name)
+{
+    return platform::findPath(name);
+}
+
+void randompause()
+{
+    platform::clock().sleep(platform::random(1000));
+}
+
+bool isaddress(const QString &name)
+{
+    return name.startsWith(QLatin1String("http"), Qt::CaseInsensitive);
+}
+
+// The code for a failed remove or rename of an existing-or-not path.
+int pathfailurecode(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return QFileInfo(info.absolutePath()).isDir() ? platform::ErrorFileNotFound
+                                                      : platform::ErrorPathNotFound;
+    return platform::ErrorAccessDenied;
+}
+
+QString changeext(const QString &name, const QString &ext)
+{
+    const int slash = qMax(name.lastIndexOf(QLatin1Char('/')), name.lastIndexOf(QLatin1Char('\\')));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return name.left(dot) + ext;
+    return name + ext;
+}
+
+QString withslash(const QString &folder)
+{
+    const QString f = platform::normalizeSeparators(folder);
+    if (f.isEmpty() || f.endsWith(QLatin1Char('/')))
+        return f;
+    return f + QLatin1Char('/');
+}
+
+// The run-time library's date-time text in the user's format settings; the time is left out at
+// midnight exactly.
+QString datetimetext(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QString();
+    const platform::FormatSettings &fs = platform::userFormatSettings();
+    QString date = time.date().toString(fs.shortDateFormat);
+    if (fs.dateSeparator != QLatin1Char('/'))
+        date.replace(QLatin1Char('/'), fs.dateSeparator);
+    const QTime t = time.time();
+    if (t == QTime(0, 0))
+        return date;
+    const QString sep(fs.timeSeparator);
+    return date + QLatin1Char(' ') + twodigits(t.hour()) + sep + twodigits(t.minute()) + sep +
+           twodigits(t.second());
+}
+
+// A search mask as a pattern: "*" and "?" as on Windows ("x.*" also matches "x", "*." only names
+// without a dot); with sets, "[...]" too. Letter case is ignored.
+QRegularExpression maskpattern(const QString &mask, bool sets)
+{
+    QString m = mask;
+    QString tail;
+    bool nodot = false;
+    if (m.endsWith(QLatin1String(".*"))) {
+        m.chop(2);
+        tail = QStringLiteral("(\\..*)?");
+    } else if (m.endsWith(QLatin1Char('.'))) {
+        m.chop(1);
+        nodot = true;
+    }
+    QString re;
+    for (int i = 0; i < m.size(); ++i) {
+        const QChar c = m.at(i);
+        if (c == QLatin1Char('*')) {
+            re += nodot ? QStringLiteral("[^.]*") : QStringLiteral(".*");
+        } else if (c == QLatin1Char('?')) {
+            re += nodot ? QStringLiteral("[^.]") : QStringLiteral(".");
+        } else if (sets && c == QLatin1Char('[')) {
+            const int close = m.indexOf(QLatin1Char(']'), i + 1);
+            if (close < 0) {
+                re += QRegularExpression::escape(QString(c));
+                continue;
+            }
+            QString set = m.mid(i + 1, close - i - 1);
+            QString cls = QStringLiteral("[");
+            if (set.startsWith(QLatin1Char('!'))) {
+                cls += QLatin1Char('^');
+                set.remove(0, 1);
+            }
+            for (const QChar s : set) {
+                if (s == QLatin1Char('-'))
+                    cls += s;
+                else
+                    cls += QRegularExpression::escape(QString(s));
+            }
+            re += cls + QLatin1Char(']');
+            i = close;
+        } else {
+            re += QRegularExpression::escape(QString(c));
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(re + tail),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// An entry passes the attributes when each of its special kinds (folder, other non-file) is asked for.
+bool attributesallow(const QFileInfo &info, int attributes)
+{
+    if (info.isDir())
+        return (attributes & attrfolder) != 0;
+    if (!info.isFile())
+        return (attributes & attrsystem) != 0;
+    return true;
+}
+
+QString sizetext(const QFileInfo &info)
+{
+    return QString::number(info.isDir() ? 0 : info.size());
+}
+
+// Splits file content the way a list loader does: CR LF, LF or a lone CR end a line; a final
+// line end does not add an empty line.
+QStringList splitlines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+// The list loader's decoding: a byte-order mark selects UTF-8 or UTF-16, else 8-bit text.
+QString decodetext(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        QStringDecoder dec(QStringDecoder::Utf8);
+        return dec(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        QStringDecoder dec(QStringDecoder::Utf16LE);
+        return dec(bytes.mid(2));
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder dec(QStringDecoder::Utf16BE);
+        return dec(bytes.mid(2));
+    }
+    return platform::fromAnsi(bytes);
+}
+
+void stripbom(QStringList &list)
+{
+    static const QString bom = platform::fromAnsi(QByteArray("\xEF\xBB\xBF"));
+    if (!list.isEmpty() && list.first().startsWith(bom))
+        list.first().remove(0, bom.size());
+}
+
+// Reads an opened file line by line into the list.
+template <typename Add> void readlines(ttextfile &f, Add add)
+{
+    QString line;
+    while (f.readln(line))
+        add(line);
+}
+
+// Opens for reading with up to `tries` attempts of opentextfileread, a random pause between them.
+bool openreadwithpauses(ttextfile &f, const QString &name, int tries)
+{
+    for (int attempt = 1; attempt <= tries; ++attempt) {
+        if (opentextfileread(f, name))
+            return true;
+        if (attempt < tries)
+            randompause();
+    }
+    return false;
+}
+
+// Writes bytes to a temporary name beside the target and renames it over the target, so the
+// target is either the old file or the whole new one. The temporary file is opened through the
+// open seam with up to 4 attempts and random pauses. Returns 0 or the failing step's code.
+class replacingwriter
+{
+public:
+    explicit replacingwriter(const QString &target) : m_target(diskpath(target))
+    {
+        m_temp.setFileName(m_target + QStringLiteral(".$$$"));
+    }
+    ~replacingwriter()
+    {
+        if (m_temp.isOpen())
+            m_temp.close();
+        if (!m_done)
+            QFile::remove(m_temp.fileName());
+    }
+    replacingwriter(const replacingwriter &) = delete;
+    replacingwriter &operator=(const replacingwriter &) = delete;
+
+    int open()
+    {
+        int code = 0;
+        for (int attempt = 1; attempt <= openattempts; ++attempt) {
+            if (platform::openFile(m_temp, QIODevice::WriteOnly | QIODevice::Truncate, &code))
+                return 0;
+            if (attempt < openattempts)
+                randompause();
+        }
+        return code;
+    }
+    bool write(const QByteArray &bytes) { return m_temp.write(bytes) == bytes.size(); }
+    // Flushes, syncs and renames; on failure the target is untouched and the temporary file removed.
+    int commit()
+    {
+        if (!m_temp.flush() || ::fsync(m_temp.handle()) != 0) {
+            m_temp.close();
+            return iowriteerror;
+        }
+        m_temp.close();
+        const QFileInfo old(m_target);
+        if (old.exists())
+            m_temp.setPermissions(old.permissions());
+        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(),
+                        QFile::encodeName(m_target).constData()) != 0)
+            return platform::winErrorFromErrno(errno);
+        m_done = true;
+        return 0;
+    }
+
+private:
+    QString m_target;
+    QFile m_temp;
+    bool m_done = false;
+};
+
+} // namespace
+
+// --- ttextfile ---
+
+ttextfile::ttextfile() : m_file(std::make_unique<QFile>()) {}
+
+ttextfile::~ttextfile() = default;
+
+bool ttextfile::isopen() const
+{
+    return m_file->isOpen();
+}
+
+QString ttextfile::filename() const
+{
+    return m_file->fileName();
+}
+
+void ttextfile::reset()
+{
+    if (m_file->isOpen())
+        m_file->close();
+    m_buffer.clear();
+    m_pos = 0;
+    m_atend = false;
+}
+
+bool ttextfile::fill()
+{
+    if (m_atend || !m_file->isOpen())
+        return false;
+    if (m_pos > 0) {
+        m_buffer.remove(0, m_pos);
+        m_pos = 0;
+    }
+    const QByteArray more = m_file->read(readchunk);
+    if (more.isEmpty()) {
+        m_atend = true;
+        return false;
+    }
+    m_buffer.append(more);
+    return true;
+}
+
+bool ttextfile::eof()
+{
+    return m_pos >= m_buffer.size() && !fill();
+}
+
+bool ttextfile::readln(QString &line)
+{
+    line.clear();
+    if (!m_file->isOpen() || !m_file->isReadable())
+        return false;
+    if (eof())
+        return false;
+    for (;;) {
+        const char *data = m_buffer.constData();
+        const qsizetype n = m_buffer.size();
+        qsizetype i = m_pos;
+        while (i < n && data[i] != '\r' && data[i] != '\n')
+            ++i;
+        if (i < n) {
+            // A CR as the last byte read so far may be followed by its LF in the next chunk.
+            if (data[i] == '\r' && i + 1 == n && fill())
+                continue;
+            line = platform::fromAnsi(m_buffer.mid(m_pos, i - m_pos));
+            qsizetype next = i + 1;
+            if (m_buffer.at(i) == '\r' && next < m_buffer.size() && m_buffer.at(next) == '\n')
+                ++next;
+            m_pos = next;
+            return true;
+        }
+        if (!fill()) {
+            line = platform::fromAnsi(m_buffer.mid(m_pos));
+            m_pos = m_buffer.size();
+            return true;
+        }
+    }
+}
+
+bool ttextfile::write(const QString &text)
+{
+    if (!m_file->isOpen() || !m_file->isWritable()) {
+        lastfileerror = ionotopen;
+        return false;
+    }
+    const QByteArray bytes = platform::toAnsi(text);
+    if (m_file->write(bytes) != bytes.size()) {
+        lastfileerror = iowriteerror;
+        return false;
+    }
+    return true;
+}
+
+bool ttextfile::writeln(const QString &line)
+{
+    return write(line + QStringLiteral("\r\n"));
+}
+
+// --- opening and closing ---
+
+void clearioresult()
+{
+    lastioresult = 0;
+}
+
+bool opentextfileread(ttextfile &f, const QString &name)
+{
+    f.reset();
+    f.file().setFileName(diskpath(name));
+    int code = 0;
+    for (int attempt = 1; attempt <= openattempts; ++attempt) {
+        if (platform::openFile(f.file(), QIODevice::ReadOnly, &code)) {
+            lastioresult = 0;
+            return true;
+        }
+        if (code != platform::ErrorAccessDenied && code != platform::ErrorSharingViolation)
+            break;
+    }
+    lastioresult = code;
+    lastfileerror = code;
+    return false;
+}
+
+bool opentextfilewrite(ttextfile &f, const QString &name, bool append)
+{
+    f.reset();
+    f.file().setFileName(diskpath(name));
+    const bool appending = append && QFileInfo::exists(f.file().fileName());
+    const QIODevice::OpenMode mode =
+        appending ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate);
+    int code = 0;
+    for (int attempt = 1; attempt <= openattempts; ++attempt) {
+        if (platform::openFile(f.file(), mode, &code)) {
+            lastioresult = 0;
+            return true;
+        }
+        if (attempt < openattempts)
+            randompause();
+    }
+    lastioresult = code;
+    lastfileerror = code;
+    return false;
+}
+
+bool opentextfileappend(ttextfile &f, const QString &name)
+{
+    f.reset();
+    f.file().setFileName(diskpath(name));
+    int code = 0;
+    for (int attempt = 1; attempt <= openattempts; ++attempt) {
+        if (platform::openFile(f.file(), QIODevice::WriteOnly | QIODevice::Append, &code)) {
+            lastioresult = 0;
+            return true;
+        }
+        if (code != platform::ErrorAccessDenied && code != platform::ErrorSharingViolation)
+            break;
+    }
+    lastioresult = code;
+    return false;
+}
+
+bool Opentextfile(ttextfile &f, const QString &name, int mode)
+{
+    switch (mode) {
+    case 0:
+        return opentextfileread(f, name);
+    case 1:
+        return opentextfilewrite(f, name, false);
+    case 2:
+        return opentextfilewrite(f, name, platform::fileExistsNoCase(name));
+    default:
+        return false;
+    }
+}
+
+bool closetextfile(ttextfile &f)
+{
+    int code = 0;
+    if (!f.isopen())
+        code = ionotopen;
+    else if (f.file().isWritable() && !f.file().flush())
+        code = iowriteerror;
+    f.reset();
+    lastioresult = code;
+    if (code != 0)
+        lastfileerror = code;
+    return code == 0;
+}
+
+bool closetextfile2(ttextfile &f)
+{
+    return closetextfile(f);
+}
+
+bool writelistappend(const QString &name, const QStringList &list)
+{
+    ttextfile f;
+    if (!opentextfileappend(f, name))
+        return false;
+    for (const QString &line : list)
+        f.writeln(line);
+    closetextfile(f);
+    return true;
+}
+
+// --- whole lists ---
+
+void setfilewarninghandler(tfilewarninghandler handler)
+{
+    filewarninghandler() = std::move(handler);
+}
+
+void setdownloadhandler(tdownloadhandler handler)
+{
+    downloadhandler() = std::move(handler);
+}
+
+void loadlistfromfile(QStringList &list, const QString &name)
+{
+    lastfileerror = 0;
+    list.clear();
+    if (isaddress(name)) {
+        downloadtolist(list, name);
+        return;
+    }
+    const QString path = diskpath(name);
+    if (!QFileInfo(path).isFile())
+        return;
+    QFile file(path);
+    int code = 0;
+    if (!platform::openFile(file, QIODevice::ReadOnly, &code)) {
+        lasterrortext = QStringLiteral("Cannot open file \"%1\". %2").arg(path, platform::winErrorText(code));
+        lastfileerror = -4;
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        lasterrortext = QStringLiteral("Cannot read file \"%1\". %2").arg(path, file.errorString());
+        lastfileerror = -4;
+        return;
+    }
+    list = splitlines(decodetext(bytes));
+}
+
+void readtextfiletolist(QStringList &list, const QString &name)
+{
+    list.clear();
+    if (isaddress(name)) {
+        downloadtolistprogress(list, name, nullptr);
+        return;
+    }
+    if (!platform::fileExistsNoCase(name))
+        return;
+    ttextfile f;
+    if (openreadwithpauses(f, name, 2)) {
+        readlines(f, [&](const QString &line) { list.append(line); });
+        closetextfile(f);
+    } else if (lastioresult == platform::ErrorSharingViolation) {
+        // Another program holds the file: read a copy of it instead.
+        const QString copy = changeext(diskpath(name), QStringLiteral(".tmpread"));
+        if (QFileInfo::exists(copy))
+            erasediskfile(copy);
+        if (copyfileblocks(name, copy) == 0 && opentextfileread(f, copy)) {
+            readlines(f, [&](const QString &line) { list.append(line); });
+            closetextfile(f);
+        }
+        erasediskfile(copy);
+    }
+    stripbom(list);
+}
+
+void readtextfiletostrings(QStringList &strings, const QString &name)
+{
+    strings.clear();
+    if (isaddress(name)) {
+        downloadtostrings(strings, name, nullptr);
+        return;
+    }
+    if (!platform::fileExistsNoCase(name))
+        return;
+    ttextfile f;
+    if (openreadwithpauses(f, name, openattempts)) {
+        readlines(f, [&](const QString &line) { strings.append(line); });
+        closetextfile(f);
+    }
+    stripbom(strings);
+}
+
+void readtextfiletohashlist(tstringlist &list, const QString &name)
+{
+    list.clear();
+    if (!platform::fileExistsNoCase(name))
+        return;
+    ttextfile f;
+    if (openreadwithpauses(f, name, openattempts)) {
+        readlines(f, [&](const QString &line) { list.add(line); });
+        closetextfile(f);
+    }
+}
+
+void savelisttofile(const QStringList &list, const QString &name)
+{
+    lastfileerror = 0;
+    {
+        replacingwriter writer(name);
+        const int opencode = writer.open();
+        lastioresult = opencode;
+        if (opencode != 0) {
+            lastfileerror = opencode;
+            return;
+        }
+        for (const QString &line : list) {
+            if (!writer.write(platform::toAnsi(line) + "\r\n")) {
+                lastfileerror = iowriteerror;
+                break;
+            }
+        }
+        if (lastfileerror == 0)
+            lastfileerror = writer.commit();
+    }
+    const QString ext = QFileInfo(name).suffix();
+    if (ext.compare(QLatin1String("oma"), Qt::CaseInsensitive) == 0 ||
+        ext.compare(QLatin1String("iso"), Qt::CaseInsensitive) == 0) {
+        for (const QString &line : list) {
+            if (line.startsWith(QLatin1String("R="))) {
+                const QString text = QStringLiteral("Saving OMA file as a text file");
+                if (filewarninghandler())
+                    filewarninghandler()(text);
+                else
+                    qWarning("%s", qPrintable(text));
+                break;
+            }
+        }
+    }
+}
+
+bool appendlisttofile(const QStringList &list, const QString &name)
+{
+    if (list.isEmpty())
+        return true;
+    lastfileerror = 0;
+    ttextfile f;
+    if (!opentextfilewrite(f, name, true))
+        return false;
+    for (const QString &line : list)
+        f.writeln(line);
+    closetextfile(f);
+    return lastfileerror == 0;
+}
+
+void downloadtolist(QStringList &list, const QString &address)
+{
+    downloadtolistprogress(list, address, nullptr);
+}
+
+namespace
+{
+
+// Fetches the address into a temporary file of the downloads folder and hands its name to read.
+template <typename Read> void downloadandread(const QString &address, tdownloadprogress *progress, Read read)
+{
+    const QString folder = getlocalfolder() + QStringLiteral("downloads/");
+    QDir().mkpath(folder);
+    const QString temp = folder + QStringLiteral("__TMP") + datestampyymmdd(QDateTime()) + timehhmmss(false) +
+                         QStringLiteral(".txt");
+    if (QFileInfo::exists(temp))
+        QFile::remove(temp);
+    if (progress)
+        progress->showprogress();
+    if (downloadhandler())
+        downloadhandler()(address, temp, progress);
+    read(temp);
+    QFile::remove(temp);
+    if (progress)
+        progress->hideprogress();
+}
+
+} // namespace
+
+void downloadtolistprogress(QStringList &list, const QString &address, tdownloadprogress *progress)
+{
+    list.clear();
+    downloadandread(address, progress, [&](const QString &temp) { loadlistfromfile(list, temp); });
+}
+
+void downloadtostrings(QStringList &strings, const QString &address, tdownloadprogress *progress)
+{
+    strings.clear();
+    downloadandread(address, progress, [&](const QString &temp) { readtextfiletostrings(strings, temp); });
+}
+
+// --- bytes ---
+
+QByteArray readfilebytes(const QString &name, bool *ok)
+{
+    QFile file(diskpath(name));
+    int code = 0;
+    if (!platform::openFile(file, QIODevice::ReadOnly, &code)) {
+        lastioresult = code;
+        if (ok)
+            *ok = false;
+        return QByteArray();
+    }
+    const QByteArray bytes = file.readAll();
+    const bool good = file.error() == QFileDevice::NoError;
+    if (ok)
+        *ok = good;
+    return good ? bytes : QByteArray();
+}
+
+QByteArray loadfilebytes(const QString &name)
+{
+    if (!platform::fileExistsNoCase(name))
+        return QByteArray();
+    return readfilebytes(name);
+}
+
+bool writebytestofile(const QByteArray &bytes, const QString &name)
+{
+    replacingwriter writer(name);
+    int code = writer.open();
+    lastioresult = code;
+    if (code == 0) {
+        for (qsizetype done = 0; done < bytes.size(); done += byteblocksize) {
+            if (!writer.write(bytes.mid(done, byteblocksize))) {
+                code = iowriteerror;
+                break;
+            }
+        }
+        if (code == 0)
+            code = writer.commit();
+    }
+    if (code != 0)
+        lastfileerror = code;
+    return code == 0;
+}
+
+bool savetextasbytes(const QString &text, const QString &name)
+{
+    return writebytestofile(texttoansi(text), name);
+}
+
+// --- copy, move, rename, delete ---
+
+int copyfileblocks(const QString &source, const QString &target)
+{
+    lasterrortext.clear();
+    const QString src = diskpath(source);
+    const QString dst = diskpath(target);
+    if (src.compare(dst, Qt::CaseInsensitive) == 0 ||
+        (QFileInfo::exists(dst) && QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath()))
+        return -1;
+
+    auto fail = [](int code, const QString &text) {
+        lasterrortext = QStringLiteral("Copy file ") + text;
+        return code;
+    };
+    QFile in(src);
+    int code = 0;
+    if (!platform::openFile(in, QIODevice::ReadOnly, &code))
+        return fail(code, source + QStringLiteral(" not reset"));
+    QFile out(dst);
+    if (!platform::openFile(out, QIODevice::WriteOnly | QIODevice::Truncate, &code)) {
+        in.close();
+        return fail(code, target + QStringLiteral(" not reset"));
+    }
+    int result = 0;
+    QString text;
+    QByteArray block;
+    for (;;) {
+        block = in.read(copyblocksize);
+        if (block.isEmpty()) {
+            if (in.error() != QFileDevice::NoError) {
+                result = ioreaderror;
+                text = QStringLiteral("read error");
+            }
+            break;
+        }
+        if (out.write(block) != block.size()) {
+            result = iowriteerror;
+            text = QStringLiteral("write error");
+            break;
+        }
+    }
+    in.close();
+    if (!out.flush() && result == 0) {
+        result = iowriteerror;
+        text = target + QStringLiteral(" close error");
+    }
+    out.close();
+    if (result != 0)
+        return fail(result, text);
+    return 0;
+}
+
+int movefilebycopy(const QString &source, const QString &target)
+{
+    const int code = copyfileblocks(source, target);
+    if (code != 0)
+        return code;
+    return erasediskfile(source);
+}
+
+int erasediskfile(const QString &name)
+{
+    const QString path = diskpath(name.trimmed());
+    const QFileInfo info(path);
+    if (info.isDir())
+        return platform::ErrorAccessDenied;
+    if (QFile::remove(path))
+        return 0;
+    return pathfailurecode(path);
+}
+
+int renamediskfile(const QString &oldname, const QString &newname)
+{
+    const QString from = diskpath(oldname.trimmed());
+    const QString to = diskpath(newname);
+    if (!QFileInfo::exists(from))
+        return pathfailurecode(from);
+    if (QFileInfo::exists(to) && from != to)
+        return platform::ErrorAlreadyExists;
+    if (QFile::rename(from, to))
+        return 0;
+    return QFileInfo(QFileInfo(to).absolutePath()).isDir() ? platform::ErrorAccessDenied
+                                                           : platform::ErrorPathNotFound;
+}
+
+bool filewithinaday(const QString &name)
+{
+    const QFileInfo info(diskpath(name));
+    if (!info.exists())
+        return false;
+    const qint64 secs = info.lastModified().secsTo(platform::clock().now());
+    return secs >= -86400 && secs <= 86400;
+}
+
+bool pathnotfound(const QString &path)
+{
+    QString p = platform::normalizeSeparators(path.trimmed());
+    if (p.isEmpty())
+        return true;
+    if (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    const int slash = p.lastIndexOf(QLatin1Char('/'));
+    const QString name = p.mid(slash + 1);
+    if (name.contains(QLatin1Char('*')) || name.contains(QLatin1Char('?'))) {
+        QStringList found;
+        const QString folder = slash < 0 ? QStringLiteral("./") : p.left(slash + 1);
+        return searchfiles(folder, name, &found, false, attranyfile, nullptr, nullptr) != 0;
+    }
+    const QString disk = diskpath(p);
+    return !QFileInfo::exists(disk) && !QFileInfo(disk).isSymLink();
+}
+
+// --- searching folders ---
+
+int searchfiles(const QString &folder, const QString &masks, QStringList *list, bool fullpath, int attributes,
+                QStringList *dates, QStringList *sizes)
+{
+    const QString base = withslash(folder);
+    if (!list)
+        return -1;
+    list->clear();
+    if (dates)
+        dates->clear();
+    if (sizes)
+        sizes->clear();
+    QStringList masklist;
+    strtolist(masks, masklist, QLatin1Char(';'));
+    int result = 1;
+    const QString dir = diskpath(base.isEmpty() ? QStringLiteral(".") : base);
+    const bool dirfound = QFileInfo(dir).isDir();
+    for (const QString &mask : masklist) {
+        const QRegularExpression pattern = maskpattern(mask, false);
+        int found = 0;
+        if (dirfound) {
+            QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+            while (it.hasNext()) {
+                it.next();
+                const QFileInfo info = it.fileInfo();
+                const QString entry = info.fileName();
+                if (entry.startsWith(QLatin1Char('.')) || !pattern.match(entry).hasMatch() ||
+                    !attributesallow(info, attributes))
+                    continue;
+                list->append(fullpath ? base + entry : entry);
+                if (sizes)
+                    sizes->append(sizetext(info));
+                if (dates)
+                    dates->append(datetimetext(info.lastModified()));
+                ++found;
+            }
+        }
+        // The search's final code: no more files after a hit, else not found or no such path.
+        lastfileerror =
+            !dirfound ? platform::ErrorPathNotFound : (found > 0 ? 18 : platform::ErrorFileNotFound);
+        result = list->isEmpty() ? 1 : 0;
+    }
+    return result;
+}
+
+int listfiles(const QString &folder, const QString &masks, QStringList *list)
+{
+    return searchfiles(folder, masks, list, false, 0, nullptr, nullptr);
+}
+
+int listfilesdetails(const QString &folder, const QString &masks, QStringList *list, QStringList *dates,
+                     QStringList *sizes)
+{
+    return searchfiles(folder, masks, list, false, 0, dates, sizes);
+}
+
+int listrecentfiles(const QString &folder, const QString &mask, QStringList *list, int days,
+                    QStringList *dates)
+{
+    if (!list)
+        return 255;
+    list->clear();
+    if (dates)
+        dates->clear();
+    const QDateTime since(platform::clock().now().date().addDays(-days), QTime(0, 0));
+    const QString dir = diskpath(withslash(folder));
+    const QRegularExpression pattern = maskpattern(mask, false);
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString entry = info.fileName();
+        if (entry.startsWith(QLatin1Char('.')) || !pattern.match(entry).hasMatch())
+            continue;
+        if (info.lastModified() > since) {
+            list->append(entry);
+            if (dates)
+                dates->append(datetimetext(info.lastModified()));
+        }
+    }
+    return list->isEmpty() ? 1 : 0;
+}
+
+int listsubfolders(const QString &folder, const QString &mask, QStringList *list)
+{
+    if (!list)
+        return 255;
+    const QString dir = diskpath(withslash(folder));
+    const QRegularExpression pattern = maskpattern(mask, false);
+    QDirIterator it(dir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString entry = it.fileName();
+        if (!entry.startsWith(QLatin1Char('.')) && pattern.match(entry).hasMatch())
+            list->append(entry);
+    }
+    return list->isEmpty() ? 1 : 0;
+}
+
+int findoldfilestree(const QString &folder, const QString &mask, QStringList &list, QStringList &sizes,
+                     QStringList &dates, int days)
+{
+    const QString dir = diskpath(withslash(folder));
+    const QRegularExpression pattern = maskpattern(mask, true);
+    const QDateTime limit = platform::clock().now().addDays(-days);
+    QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        const QString entry = info.fileName();
+        if (entry.startsWith(QLatin1Char('.')) || !pattern.match(entry).hasMatch())
+            continue;
+        if (days != 0 && info.lastModified() > limit)
+            continue;
+        list.append(info.filePath());
+        sizes.append(sizetext(info));
+        dates.append(datetimetext(info.lastModified()));
+    }
+    return list.size();
+}
+
+int getfilesizedatetime(const QString &name, qint64 &size, QDateTime &time)
+{
+    const QFileInfo info(diskpath(name));
+    if (!info.exists()) {
+        size = 0;
+        time = QDateTime();
+        return platform::ErrorFileNotFound;
+    }
+    size = info.isDir() ? 0 : info.size();
+    time = info.lastModified();
+    return 0;
+}
+
+int getfilesizedate(const QString &name, qint64 &size, QString &datetext)
+{
+    QDateTime time;
+    const int code = getfilesizedatetime(name, size, time);
+    datetext = code == 0 ? datetimetext(time) : QString();
+    return code;
+}
+
+int purgeoldfiles(const QString &folder, const QString &mask, int days)
+{
+    const QString dir = diskpath(withslash(folder));
+    const QRegularExpression pattern = maskpattern(mask, false);
+    const QDateTime limit = platform::clock().now().addDays(-days);
+    QStringList noted;
+    QDirIterator it(dir, QDir::Files | QDir::NoDotAndDotDot);
+    while (it.hasNext() && noted.size() < purgelimit) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.fileName().startsWith(QLatin1Char('.')) || !pattern.match(info.fileName()).hasMatch())
+            continue;
+        if (info.lastModified() < limit)
+            noted.append(info.filePath());
+    }
+    for (const QString &path : noted)
+        erasediskfile(path);
+    return noted.size();
+}

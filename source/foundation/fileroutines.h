@@ -1,0 +1,145 @@
+#pragma once
+// Text files and file operations: opening with retries, whole lists, bytes, copy/move/rename/delete
+// with I/O codes instead of exceptions, and folder searches by mask and age.
+//
+// Failures are reported through three program-wide values that callers read right after a call.
+// Open codes are Windows-style: 0 success, 2 not found, 3 path not found, 5 access denied, 32 sharing
+// violation; a failed read gives 100, a failed write 101, a file that is not open 103.
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+#include "foundation/stringlists.h"
+
+#include <functional>
+#include <memory>
+
+// The I/O result of the last open or close done by these routines.
+extern int lastioresult;
+// The last non-zero code that an open, write or close met; the list loaders and savers reset it
+// to 0 when they start.
+extern int lastfileerror;
+// The text of the last failure of copyfileblocks or of a failed loadlistfromfile.
+extern QString lasterrortext;
+
+// Most files the purge deletes in one call.
+constexpr int purgelimit = 50;
+
+// Attribute bits for searchfiles. Plain files are always found; these add the special entries.
+constexpr int attrreadonly = 0x01;
+constexpr int attrhidden = 0x02;
+constexpr int attrsystem = 0x04;
+constexpr int attrfolder = 0x10;
+constexpr int attrarchive = 0x20;
+constexpr int attranyfile = 0x3F;
+
+// An open text file: 8-bit Windows-1252 text, lines ended by CR LF on writing; CR LF, LF or a
+// lone CR end a line on reading.
+class ttextfile
+{
+public:
+    ttextfile();
+    ~ttextfile();
+    ttextfile(const ttextfile &) = delete;
+    ttextfile &operator=(const ttextfile &) = delete;
+
+    bool isopen() const;
+    QString filename() const;
+    // Reading: false at the end of the file.
+    bool readln(QString &line);
+    bool eof();
+    // Writing: false (with the code in lastfileerror) when the write failed.
+    bool writeln(const QString &line);
+    bool write(const QString &text);
+
+    // Used by the open and close routines.
+    QFile &file() { return *m_file; }
+    void reset();
+
+private:
+    std::unique_ptr<QFile> m_file;
+    QByteArray m_buffer;
+    qsizetype m_pos = 0;
+    bool m_atend = false;
+    bool fill();
+};
+
+// Opening and closing.
+void clearioresult();
+bool opentextfileread(ttextfile &f, const QString &name);
+bool opentextfilewrite(ttextfile &f, const QString &name, bool append);
+bool opentextfileappend(ttextfile &f, const QString &name);
+// Mode 0 read, 1 rewrite, 2 append when the file exists (else rewrite); other modes give false.
+bool Opentextfile(ttextfile &f, const QString &name, int mode);
+bool closetextfile(ttextfile &f);
+bool closetextfile2(ttextfile &f);
+bool writelistappend(const QString &name, const QStringList &list);
+
+// Shown and hidden around a download; the window layer provides one over a progress bar.
+class tdownloadprogress
+{
+public:
+    virtual ~tdownloadprogress() = default;
+    virtual void showprogress() = 0;
+    virtual void hideprogress() = 0;
+};
+
+// Fetches an address into a local file; false (and no file, or an empty one) on failure.
+// The HTTP client installs the real one; without one every download fails.
+using tdownloadhandler =
+    std::function<bool(const QString &address, const QString &filename, tdownloadprogress *progress)>;
+void setdownloadhandler(tdownloadhandler handler);
+
+// Shows the warning savelisttofile gives when a trace is saved as a plain list. The dialog layer
+// installs its warning message; until then the text goes to the log.
+using tfilewarninghandler = std::function<void(const QString &text)>;
+void setfilewarninghandler(tfilewarninghandler handler);
+
+// Whole lists.
+void loadlistfromfile(QStringList &list, const QString &name);
+void readtextfiletolist(QStringList &list, const QString &name);
+void readtextfiletostrings(QStringList &strings, const QString &name);
+void readtextfiletohashlist(tstringlist &list, const QString &name);
+// Written to "<name>.$$$" (opened with up to 4 attempts and random pauses) and renamed over the
+// target, so the target is either the old file or the whole new one; lastfileerror says which.
+void savelisttofile(const QStringList &list, const QString &name);
+bool appendlisttofile(const QStringList &list, const QString &name);
+void downloadtolist(QStringList &list, const QString &address);
+void downloadtolistprogress(QStringList &list, const QString &address, tdownloadprogress *progress);
+void downloadtostrings(QStringList &strings, const QString &address, tdownloadprogress *progress);
+
+// Bytes.
+// ok (when given) is false when the file could not be read.
+QByteArray readfilebytes(const QString &name, bool *ok = nullptr);
+QByteArray loadfilebytes(const QString &name);
+// Replaces the file as savelisttofile does; true when every byte was written.
+bool writebytestofile(const QByteArray &bytes, const QString &name);
+bool savetextasbytes(const QString &text, const QString &name);
+
+// Copy, move, rename, delete.
+int copyfileblocks(const QString &source, const QString &target);
+int movefilebycopy(const QString &source, const QString &target);
+int erasediskfile(const QString &name);
+int renamediskfile(const QString &oldname, const QString &newname);
+bool filewithinaday(const QString &name);
+bool pathnotfound(const QString &path);
+
+// Searching folders. Several masks are separated by ";"; names starting with "." are skipped.
+// A list given as nullptr counts as "no list". searchfiles leaves in lastfileerror 18 after a search
+// that found entries, 2 when nothing matched, 3 when the folder does not exist.
+int searchfiles(const QString &folder, const QString &masks, QStringList *list, bool fullpath, int attributes,
+                QStringList *dates, QStringList *sizes);
+int listfiles(const QString &folder, const QString &masks, QStringList *list);
+int listfilesdetails(const QString &folder, const QString &masks, QStringList *list, QStringList *dates,
+                     QStringList *sizes);
+int listrecentfiles(const QString &folder, const QString &mask, QStringList *list, int days,
+                    QStringList *dates);
+int listsubfolders(const QString &folder, const QString &mask, QStringList *list);
+int findoldfilestree(const QString &folder, const QString &mask, QStringList &list, QStringList &sizes,
+                     QStringList &dates, int days);
+int getfilesizedatetime(const QString &name, qint64 &size, QDateTime &time);
+int getfilesizedate(const QString &name, qint64 &size, QString &datetext);
+int purgeoldfiles(const QString &folder, const QString &mask, int days);

@@ -1,0 +1,574 @@
+#include "foundation/fileroutines.h"
+
+#include "common/testsupport.h"
+#include "foundation/switches.h"
+#include "platform/clock.h"
+#include "platform/fileopen.h"
+#include "platform/specialfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Readable failure messages.
+[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+#include <csignal>
+#include <sys/resource.h>
+
+namespace
+{
+
+class FileRoutines : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        lastioresult = 0;
+        lastfileerror = 0;
+        lasterrortext.clear();
+    }
+    void TearDown() override
+    {
+        platform::clearOpenFailures();
+        setdownloadhandler({});
+        setfilewarninghandler({});
+        platform::clearFolderOverrides();
+        setcommandlineparams({});
+    }
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+    void put(const QString &name, const QByteArray &bytes) const
+    {
+        QDir().mkpath(QFileInfo(path(name)).absolutePath());
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    QByteArray content(const QString &name) const
+    {
+        QFile f(path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    void touch(const QString &name, const QDateTime &time) const
+    {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+    QStringList entries() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir m_dir;
+    platform::FakeClock m_clock;
+    platform::ClockOverride m_clockguard{m_clock};
+};
+
+} // namespace
+
+// Opening with retries: read and append retry at once on 5/32, write retries after random pauses.
+TEST_F(FileRoutines, OpenRetriesThroughTheSeam)
+{
+    put("f.txt", "x\r\n");
+    enum Kind { read, write, append };
+    const struct {
+        Kind kind;
+        int failures;
+        int code;
+        bool ok;
+        int pauses;
+        int fileerror; // expected lastfileerror (starting from 0)
+    } cases[] = {
+        {read, 3, 32, true, 0, 0},    {read, 4, 32, false, 0, 32}, {read, 3, 5, true, 0, 0},
+        {read, 1, 2, false, 0, 2},    {write, 3, 32, true, 3, 0},  {write, 4, 32, false, 3, 32},
+        {write, 2, 5, true, 2, 0},    {append, 3, 32, true, 0, 0}, {append, 4, 32, false, 0, 0},
+        {append, 1, 19, false, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " failures " << c.failures << " code " << c.code);
+        lastfileerror = 0;
+        const int sleepsbefore = m_clock.sleepCalls();
+        platform::failNextOpens(path("f.txt"), c.failures, c.code);
+        ttextfile f;
+        const bool ok = c.kind == read    ? opentextfileread(f, path("f.txt"))
+                        : c.kind == write ? opentextfilewrite(f, path("f.txt"), true)
+                                          : opentextfileappend(f, path("f.txt"));
+        EXPECT_EQ(ok, c.ok);
+        EXPECT_EQ(f.isopen(), c.ok);
+        EXPECT_EQ(lastioresult, c.ok ? 0 : c.code);
+        EXPECT_EQ(lastfileerror, c.fileerror);
+        EXPECT_EQ(m_clock.sleepCalls() - sleepsbefore, c.pauses);
+        closetextfile(f);
+        platform::clearOpenFailures();
+    }
+}
+
+TEST_F(FileRoutines, OpenReadOfAMissingFile)
+{
+    ttextfile f;
+    EXPECT_FALSE(opentextfileread(f, path("none.txt")));
+    EXPECT_EQ(lastioresult, 2);
+    EXPECT_EQ(lastfileerror, 2);
+}
+
+TEST_F(FileRoutines, TextFilesAreWindows1252WithCrLf)
+{
+    ttextfile f;
+    ASSERT_TRUE(Opentextfile(f, path("t.txt"), 1));
+    EXPECT_TRUE(f.writeln(QStringLiteral("caf\u00e9 \u20ac5")));
+    EXPECT_TRUE(f.writeln(QString()));
+    EXPECT_TRUE(closetextfile(f));
+    EXPECT_EQ(content("t.txt"), QByteArray("caf\xe9 \x80"
+                                           "5\r\n\r\n"));
+
+    // Mode 2 appends to an existing file; an unknown mode opens nothing.
+    ASSERT_TRUE(Opentextfile(f, path("t.txt"), 2));
+    f.writeln(QStringLiteral("end"));
+    closetextfile(f);
+    EXPECT_FALSE(Opentextfile(f, path("t.txt"), 3));
+    EXPECT_FALSE(closetextfile2(f)); // nothing open
+    EXPECT_EQ(lastfileerror, 103);
+
+    // Reading accepts CR LF, LF and a lone CR, and a last line without its end.
+    put("mixed.txt", "a\r\nb\nc\rd\r\n\r\ne");
+    ASSERT_TRUE(Opentextfile(f, path("mixed.txt"), 0));
+    QStringList lines;
+    QString line;
+    while (f.readln(line))
+        lines << line;
+    EXPECT_TRUE(f.eof());
+    closetextfile(f);
+    EXPECT_EQ(lines, QStringList({"a", "b", "c", "d", "", "e"}));
+}
+
+TEST_F(FileRoutines, ReadlnKeepsCrLfSplitAcrossReadChunks)
+{
+    // 65535 bytes, then CR as the last byte of the first chunk and LF as the first of the next.
+    QByteArray bytes(65535, 'x');
+    bytes += "\r\nsecond\r\n";
+    put("big.txt", bytes);
+    QStringList lines;
+    readtextfiletolist(lines, path("big.txt"));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0].size(), 65535);
+    EXPECT_EQ(lines[1], QStringLiteral("second"));
+}
+
+TEST_F(FileRoutines, SaveReplacesTheWholeFileThroughATemporaryName)
+{
+    for (const int count : {3, 10000, 10001}) {
+        SCOPED_TRACE(count);
+        put("x.CSV", "old content\r\n");
+        QStringList list;
+        for (int i = 0; i < count; ++i)
+            list << QStringLiteral("line%1").arg(i);
+        savelisttofile(list, path("x.CSV"));
+        EXPECT_EQ(lastfileerror, 0);
+        EXPECT_EQ(content("x.CSV"), (list.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toLatin1());
+        EXPECT_EQ(entries(), QStringList({"x.CSV"})); // no .$$$ or .$save left behind
+    }
+}
+
+TEST_F(FileRoutines, SaveThatCannotOpenLeavesTheFileAlone)
+{
+    put("keep.txt", "old\r\n");
+    // The temporary file is refused four times: nothing is written.
+    platform::failNextOpens(path("keep.txt.$$$"), 4);
+    savelisttofile({"new"}, path("keep.txt"));
+    EXPECT_EQ(lastfileerror, 32);
+    EXPECT_EQ(m_clock.sleepCalls(), 3);
+    EXPECT_EQ(content("keep.txt"), QByteArray("old\r\n"));
+
+    // Refused three times: the fourth attempt writes.
+    platform::failNextOpens(path("keep.txt.$$$"), 3);
+    savelisttofile({"new"}, path("keep.txt"));
+    EXPECT_EQ(lastfileerror, 0);
+    EXPECT_EQ(content("keep.txt"), QByteArray("new\r\n"));
+
+    savelisttofile({"x"}, path("nofolder/x.txt"));
+    EXPECT_EQ(lastfileerror, 3);
+}
+
+TEST_F(FileRoutines, SaveThatFailsWritingKeepsTheOldFile)
+{
+    // A file-size limit makes the writes fail part way, as a full disk would.
+    put("big.csv", "old\r\n");
+    QStringList list;
+    for (int i = 0; i < 20000; ++i)
+        list << QStringLiteral("a fairly long line of text %1").arg(i);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 100000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    savelisttofile(list, path("big.csv"));
+    const int error = lastfileerror;
+    const bool bytesok = writebytestofile(QByteArray(200000, 'b'), path("big.csv"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+
+    EXPECT_EQ(error, 101);
+    EXPECT_FALSE(bytesok);
+    EXPECT_EQ(content("big.csv"), QByteArray("old\r\n"));
+    EXPECT_EQ(entries(), QStringList({"big.csv"}));
+}
+
+TEST_F(FileRoutines, SavingATraceAsAPlainListWarns)
+{
+    QStringList warnings;
+    setfilewarninghandler([&](const QString &text) { warnings << text; });
+    savelisttofile({"JOB=1", "R=100;200"}, path("a.oma"));
+    savelisttofile({"JOB=1"}, path("b.oma"));
+    savelisttofile({"R=1"}, path("c.txt"));
+    EXPECT_EQ(warnings, QStringList({"Saving OMA file as a text file"}));
+
+    setfilewarninghandler({});
+    testsupport::ExpectLog guard(QStringLiteral("Saving OMA file as a text file"));
+    savelisttofile({"R=1"}, path("d.ISO"));
+}
+
+TEST_F(FileRoutines, AppendingLists)
+{
+    EXPECT_TRUE(appendlisttofile({}, path("a.txt")));
+    EXPECT_FALSE(QFile::exists(path("a.txt")));
+    EXPECT_TRUE(appendlisttofile({"1", "2"}, path("a.txt")));
+    EXPECT_TRUE(appendlisttofile({"3"}, path("a.txt")));
+    EXPECT_TRUE(writelistappend(path("a.txt"), {"4"}));
+    EXPECT_EQ(content("a.txt"), QByteArray("1\r\n2\r\n3\r\n4\r\n"));
+
+    EXPECT_FALSE(appendlisttofile({"x"}, path("nofolder/a.txt")));
+    EXPECT_EQ(lastfileerror, 3);
+    EXPECT_FALSE(writelistappend(path("nofolder/a.txt"), {"x"}));
+}
+
+TEST_F(FileRoutines, LoadListRecognisesByteOrderMarks)
+{
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"ansi", QByteArray("a\xe9\r\nb\n"), {"a\u00e9", "b"}},
+        {"utf8", QByteArray("\xEF\xBB\xBF\xC3\xA9t\xC3\xA9\r\nx"), {"\u00e9t\u00e9", "x"}},
+        {"utf16le", QByteArray("\xFF\xFEh\0i\0\r\0\n\0z\0", 12), {"hi", "z"}},
+        {"utf16be", QByteArray("\xFE\xFF\0h\0i", 6), {"hi"}},
+        {"empty", QByteArray(), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        put("l.txt", c.bytes);
+        QStringList list{"stale"};
+        loadlistfromfile(list, path("l.txt"));
+        EXPECT_EQ(list, c.lines);
+        EXPECT_EQ(lastfileerror, 0);
+    }
+
+    QStringList list{"stale"};
+    loadlistfromfile(list, path("missing.txt"));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(lastfileerror, 0);
+
+    // A file that cannot be opened: empty list, -4 and the reason.
+    platform::failNextOpens(path("l.txt"), 1);
+    list = QStringList{"stale"};
+    loadlistfromfile(list, path("l.txt"));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(lastfileerror, -4);
+    EXPECT_TRUE(lasterrortext.contains(path("l.txt")));
+}
+
+TEST_F(FileRoutines, ReadTextFileStripsTheMarkFromTheFirstLineOnly)
+{
+    put("m.txt", "\xEF\xBB\xBFone\r\n\xEF\xBB\xBFtwo\r\n");
+    QStringList list;
+    readtextfiletolist(list, path("m.txt"));
+    EXPECT_EQ(list, QStringList({"one", QStringLiteral("\u00ef\u00bb\u00bftwo")}));
+    readtextfiletostrings(list, path("m.txt"));
+    EXPECT_EQ(list, QStringList({"one", QStringLiteral("\u00ef\u00bb\u00bftwo")}));
+}
+
+// A file held by another program: two open attempts (each retried four times at once) with one
+// pause between them, then a copy of the file is read.
+TEST_F(FileRoutines, ReadTextFileFallsBackToACopy)
+{
+    put("held.txt", "a\r\nb\r\n");
+    QStringList list;
+    platform::failNextOpens(path("held.txt"), 8);
+    readtextfiletolist(list, path("held.txt"));
+    EXPECT_EQ(list, QStringList({"a", "b"}));
+    EXPECT_EQ(m_clock.sleepCalls(), 1);
+    EXPECT_EQ(entries(), QStringList({"held.txt"})); // the .tmpread copy is gone
+
+    // When even the copy cannot read it the list stays empty; a failure other than 32 has no fallback.
+    platform::failNextOpens(path("held.txt"), 9);
+    readtextfiletolist(list, path("held.txt"));
+    EXPECT_TRUE(list.isEmpty());
+    platform::clearOpenFailures();
+    platform::failNextOpens(path("held.txt"), 8, 5);
+    readtextfiletolist(list, path("held.txt"));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(lastioresult, 5);
+
+    // readtextfiletostrings: four attempts with pauses, no copy.
+    platform::clearOpenFailures();
+    const int before = m_clock.sleepCalls();
+    platform::failNextOpens(path("held.txt"), 15);
+    readtextfiletostrings(list, path("held.txt"));
+    EXPECT_EQ(list, QStringList({"a", "b"}));
+    EXPECT_EQ(m_clock.sleepCalls() - before, 3);
+    platform::failNextOpens(path("held.txt"), 16);
+    readtextfiletostrings(list, path("held.txt"));
+    EXPECT_TRUE(list.isEmpty());
+
+    tstringlist hashed;
+    platform::clearOpenFailures();
+    platform::failNextOpens(path("held.txt"), 15);
+    readtextfiletohashlist(hashed, path("held.txt"));
+    EXPECT_EQ(hashed.strings(), QStringList({"a", "b"}));
+}
+
+TEST_F(FileRoutines, DownloadsGoThroughATemporaryFile)
+{
+    platform::setFolderOverride(platform::SpecialFolder::Documents, path("docs"));
+    struct progress : tdownloadprogress {
+        QStringList calls;
+        void showprogress() override { calls << "show"; }
+        void hideprogress() override { calls << "hide"; }
+    } bar;
+    QString fetched;
+    QList<tdownloadprogress *> bars;
+    setdownloadhandler([&](const QString &address, const QString &file, tdownloadprogress *p) {
+        fetched = file;
+        bars << p;
+        EXPECT_EQ(address, QStringLiteral("https://example.com/x.txt"));
+        QFile f(file);
+        return f.open(QIODevice::WriteOnly) && f.write("one\r\ntwo\r\n") > 0;
+    });
+    QStringList list;
+    downloadtolistprogress(list, QStringLiteral("https://example.com/x.txt"), &bar);
+    EXPECT_EQ(list, QStringList({"one", "two"}));
+    EXPECT_EQ(bar.calls, QStringList({"show", "hide"}));
+    EXPECT_EQ(fetched, path("docs/Quarendel/downloads/__TMP240115100000.txt"));
+    EXPECT_FALSE(QFile::exists(fetched));
+
+    // Every list loader downloads an address.
+    list.clear();
+    readtextfiletostrings(list, QStringLiteral("https://example.com/x.txt"));
+    EXPECT_EQ(list, QStringList({"one", "two"}));
+    EXPECT_EQ(bars, QList<tdownloadprogress *>({&bar, nullptr}));
+
+    // A failed download leaves the list empty.
+    setdownloadhandler([](const QString &, const QString &, tdownloadprogress *) { return false; });
+    list = QStringList{"stale"};
+    loadlistfromfile(list, QStringLiteral("http://example.com/x.txt"));
+    EXPECT_TRUE(list.isEmpty());
+}
+
+TEST_F(FileRoutines, Bytes)
+{
+    EXPECT_TRUE(writebytestofile(QByteArray("\x01", 1), path("one.bin")));
+    EXPECT_EQ(content("one.bin"), QByteArray("\x01", 1));
+    QByteArray big(10001, '\0');
+    for (int i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7);
+    EXPECT_TRUE(writebytestofile(big, path("big.bin")));
+    EXPECT_EQ(content("big.bin"), big);
+    EXPECT_EQ(readfilebytes(path("big.bin")), big);
+    EXPECT_EQ(loadfilebytes(path("big.bin")), big);
+
+    bool ok = true;
+    EXPECT_TRUE(readfilebytes(path("none.bin"), &ok).isEmpty());
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(loadfilebytes(path("none.bin")).isEmpty());
+
+    EXPECT_TRUE(savetextasbytes(QStringLiteral("A\u00e9\u0141"), path("t.bin")));
+    EXPECT_EQ(content("t.bin"), QByteArray("A\xe9\x01\x41"));
+}
+
+TEST_F(FileRoutines, CopyAndMove)
+{
+    QByteArray data(9000, 'd');
+    data[4096] = 'X';
+    put("src.bin", data);
+
+    EXPECT_EQ(copyfileblocks(path("src.bin"), path("SRC.BIN")), -1);
+    EXPECT_EQ(content("src.bin"), data);
+
+    EXPECT_EQ(copyfileblocks(path("src.bin"), path("copy.bin")), 0);
+    EXPECT_EQ(content("copy.bin"), data);
+    EXPECT_TRUE(lasterrortext.isEmpty());
+
+    EXPECT_EQ(copyfileblocks(path("none.bin"), path("c2.bin")), 2);
+    EXPECT_EQ(lasterrortext, QStringLiteral("Copy file ") + path("none.bin") + QStringLiteral(" not reset"));
+    EXPECT_EQ(copyfileblocks(path("src.bin"), path("nofolder/c.bin")), 3);
+    EXPECT_EQ(lasterrortext,
+              QStringLiteral("Copy file ") + path("nofolder/c.bin") + QStringLiteral(" not reset"));
+
+    // A move whose copy failed keeps its source.
+    EXPECT_EQ(movefilebycopy(path("src.bin"), path("nofolder/m.bin")), 3);
+    EXPECT_TRUE(QFile::exists(path("src.bin")));
+    EXPECT_EQ(movefilebycopy(path("src.bin"), path("moved.bin")), 0);
+    EXPECT_FALSE(QFile::exists(path("src.bin")));
+    EXPECT_EQ(content("moved.bin"), data);
+}
+
+TEST_F(FileRoutines, EraseAndRenameGiveCodes)
+{
+    put("a.txt", "a");
+    put("b.txt", "b");
+    QDir().mkpath(path("sub"));
+    EXPECT_EQ(erasediskfile(QStringLiteral("  ") + path("a.txt") + QStringLiteral(" ")), 0);
+    EXPECT_FALSE(QFile::exists(path("a.txt")));
+    EXPECT_EQ(erasediskfile(path("a.txt")), 2);
+    EXPECT_EQ(erasediskfile(path("nofolder/a.txt")), 3);
+    EXPECT_EQ(erasediskfile(path("sub")), 5);
+
+    EXPECT_EQ(renamediskfile(path("b.txt") + QStringLiteral(" "), path("c.txt")), 0);
+    EXPECT_EQ(content("c.txt"), QByteArray("b"));
+    EXPECT_EQ(renamediskfile(path("b.txt"), path("d.txt")), 2);
+    put("e.txt", "e");
+    EXPECT_EQ(renamediskfile(path("c.txt"), path("e.txt")), 183);
+    EXPECT_EQ(renamediskfile(path("c.txt"), path("nofolder/e.txt")), 3);
+}
+
+TEST_F(FileRoutines, AgeAndExistence)
+{
+    const QDateTime now = m_clock.now();
+    put("new.txt", "n");
+    put("old.txt", "o");
+    put("future.txt", "f");
+    touch("new.txt", now.addSecs(-23 * 3600));
+    touch("old.txt", now.addSecs(-25 * 3600));
+    touch("future.txt", now.addSecs(23 * 3600));
+    EXPECT_TRUE(filewithinaday(path("new.txt")));
+    EXPECT_FALSE(filewithinaday(path("old.txt")));
+    EXPECT_TRUE(filewithinaday(path("future.txt")));
+    EXPECT_FALSE(filewithinaday(path("none.txt")));
+
+    qint64 size = -1;
+    QString date;
+    EXPECT_EQ(getfilesizedate(path("new.txt"), size, date), 0);
+    EXPECT_EQ(size, 1);
+    EXPECT_FALSE(date.isEmpty());
+    QDateTime time;
+    EXPECT_EQ(getfilesizedatetime(path("none.txt"), size, time), 2);
+    EXPECT_EQ(size, 0);
+    EXPECT_FALSE(time.isValid());
+
+    const struct {
+        QString path;
+        bool notfound;
+    } cases[] = {
+        {m_dir.path(), false},    {m_dir.path() + "/", false}, {path("new.txt"), false},
+        {path("NEW.TXT"), false}, {path("*.txt"), false},      {path("none.txt"), true},
+        {path("*.none"), true},   {QString(), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        EXPECT_EQ(pathnotfound(c.path), c.notfound);
+    }
+}
+
+TEST_F(FileRoutines, SearchingFolders)
+{
+    put("a.oma", "12345");
+    put("B.OMA", "1");
+    put("c.txt", "");
+    put("noext", "");
+    put(".hidden.oma", "");
+    QDir().mkpath(path("sub.oma"));
+
+    QStringList list, dates, sizes;
+    EXPECT_EQ(searchfiles(m_dir.path(), "*.oma;*.txt", &list, false, 0, &dates, &sizes), 0);
+    list.sort(Qt::CaseInsensitive);
+    EXPECT_EQ(list, QStringList({"a.oma", "B.OMA", "c.txt"}));
+    EXPECT_EQ(dates.size(), 3);
+    EXPECT_EQ(sizes.size(), 3);
+    EXPECT_EQ(lastfileerror, 18);
+
+    // Folders come with the folder attribute; full paths on request; "*.*" matches names without a dot.
+    EXPECT_EQ(searchfiles(m_dir.path(), "*.oma", &list, true, attrfolder, nullptr, nullptr), 0);
+    EXPECT_TRUE(list.contains(path("sub.oma")));
+    EXPECT_EQ(list.size(), 3);
+    EXPECT_EQ(listfiles(m_dir.path(), "*.*", &list), 0);
+    EXPECT_EQ(list.size(), 4);
+    EXPECT_EQ(listfiles(m_dir.path(), "*.", &list), 0);
+    EXPECT_EQ(list, QStringList({"noext"}));
+
+    EXPECT_EQ(listfiles(m_dir.path(), "*.none", &list), 1);
+    EXPECT_EQ(lastfileerror, 2);
+    EXPECT_EQ(listfiles(path("nofolder"), "*.*", &list), 1);
+    EXPECT_EQ(lastfileerror, 3);
+    EXPECT_EQ(listfiles(m_dir.path(), "*.*", nullptr), -1);
+
+    QStringList details, detaildates, detailsizes;
+    EXPECT_EQ(listfilesdetails(m_dir.path(), "a.oma", &details, &detaildates, &detailsizes), 0);
+    EXPECT_EQ(detailsizes, QStringList({"5"}));
+
+    // Sub-folders are appended to what the list holds.
+    QStringList folders{"kept"};
+    EXPECT_EQ(listsubfolders(m_dir.path(), "*.none", &folders), 0);
+    EXPECT_EQ(folders, QStringList({"kept"}));
+    EXPECT_EQ(listsubfolders(m_dir.path(), "*", &folders), 0);
+    EXPECT_EQ(folders, QStringList({"kept", "sub.oma"}));
+    folders.clear();
+    EXPECT_EQ(listsubfolders(m_dir.path(), "x*", &folders), 1);
+    EXPECT_EQ(listsubfolders(m_dir.path(), "*", nullptr), 255);
+}
+
+TEST_F(FileRoutines, RecentAndOldFiles)
+{
+    const QDateTime now = m_clock.now(); // 15 January 2024, 10:00
+    const QDate today = now.date();
+    put("today.csv", "");
+    put("yesterday.csv", "");
+    put("old.csv", "");
+    put("tree/deep/old2.csv", "12");
+    put("tree/new.csv", "");
+    touch("today.csv", QDateTime(today, QTime(0, 30)));
+    touch("yesterday.csv", QDateTime(today.addDays(-1), QTime(23, 0)));
+    touch("old.csv", now.addDays(-40));
+    touch("tree/deep/old2.csv", now.addDays(-40));
+
+    QStringList list, dates;
+    EXPECT_EQ(listrecentfiles(m_dir.path(), "*.csv", &list, 0, &dates), 0);
+    EXPECT_EQ(list, QStringList({"today.csv"}));
+    EXPECT_EQ(dates.size(), 1);
+    EXPECT_EQ(listrecentfiles(m_dir.path(), "*.csv", &list, 1, &dates), 0);
+    list.sort();
+    EXPECT_EQ(list, QStringList({"today.csv", "yesterday.csv"}));
+    EXPECT_EQ(listrecentfiles(m_dir.path(), "*.oma", &list, 1, &dates), 1);
+    EXPECT_EQ(listrecentfiles(m_dir.path(), "*.oma", nullptr, 1, &dates), 255);
+
+    QStringList found, sizes, founddates;
+    EXPECT_EQ(findoldfilestree(m_dir.path(), "[o]ld?.csv", found, sizes, founddates, 30), 1);
+    EXPECT_EQ(found, QStringList({path("tree/deep/old2.csv")}));
+    EXPECT_EQ(sizes, QStringList({"2"}));
+    found.clear();
+    EXPECT_EQ(findoldfilestree(m_dir.path(), "*.csv", found, sizes, founddates, 0), 5);
+}
+
+TEST_F(FileRoutines, PurgeDeletesAtMostFiftyOldFilesPerCall)
+{
+    for (int i = 0; i < 120; ++i) {
+        const QString name = QStringLiteral("f%1.FTPLOG").arg(i);
+        put(name, "");
+        touch(name, m_clock.now().addDays(-31));
+    }
+    put("recent.FTPLOG", "");
+    touch("recent.FTPLOG", m_clock.now().addDays(-29));
+    put("other.txt", "");
+    touch("other.txt", m_clock.now().addDays(-31));
+
+    EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 50);
+    EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 50);
+    EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 20);
+    EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 0);
+    EXPECT_EQ(entries(), QStringList({"other.txt", "recent.FTPLOG"}));
+}
