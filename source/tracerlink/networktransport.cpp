@@ -1,0 +1,489 @@
+#include "tracerlink/networktransport.h"
+
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/formatsettings.h"
+#include "platform/specialfolders.h"
+
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSaveFile>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUdpSocket>
+
+namespace
+{
+
+QString datetimetext(const QDateTime &when)
+{
+    const platform::FormatSettings &fs = platform::userFormatSettings();
+    const QString sep = fs.timeSeparator;
+    return when.date().toString(fs.shortDateFormat) + QLatin1Char(' ') +
+           when.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
+                                QStringLiteral("ss"));
+}
+
+QString now()
+{
+    return datetimetext(platform::clock().now());
+}
+
+// Bytes for the server's log: control characters by name or as "<#n>", codes above 120 as "<n>".
+QString rendered(const QByteArray &bytes)
+{
+    QString out;
+    for (char c : bytes) {
+        const int code = static_cast<unsigned char>(c);
+        if (code < 32) {
+            switch (code) {
+            case 0:
+                out += QStringLiteral("<NUL>");
+                break;
+            case 2:
+                out += QStringLiteral("<stx>");
+                break;
+            case 3:
+                out += QStringLiteral("<etx>");
+                break;
+            case 4:
+                out += QStringLiteral("<eot>");
+                break;
+            case 5:
+                out += QStringLiteral("<enq>");
+                break;
+            case 6:
+                out += QStringLiteral("<ack>");
+                break;
+            case 10:
+                out += QStringLiteral("<lf>");
+                break;
+            case 13:
+                out += QStringLiteral("<cr>");
+                break;
+            case 21:
+                out += QStringLiteral("<nak>");
+                break;
+            case 28:
+                out += QStringLiteral("<fs>");
+                break;
+            case 29:
+                out += QStringLiteral("<gs>");
+                break;
+            case 30:
+                out += QStringLiteral("<rs>");
+                break;
+            default:
+                out += QStringLiteral("<#%1>").arg(code);
+                break;
+            }
+        } else if (code > 120) {
+            out += QStringLiteral("<%1>").arg(code);
+        } else {
+            out += QChar(code);
+        }
+    }
+    return out;
+}
+
+// Lines of a text as a string list splits them: CR LF, LF and CR each end a line.
+QStringList textlines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    if (start < n) {
+        lines << text.mid(start);
+    }
+    return lines;
+}
+
+// The value of the first line "name=value" whose name matches (case ignored); found tells whether any did.
+QString linevalue(const QStringList &lines, const QString &name, bool *found = nullptr)
+{
+    for (const QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq).compare(name, Qt::CaseInsensitive) == 0) {
+            if (found != nullptr) {
+                *found = true;
+            }
+            return line.mid(eq + 1);
+        }
+    }
+    if (found != nullptr) {
+        *found = false;
+    }
+    return {};
+}
+
+bool validport(int port)
+{
+    return port >= 0 && port <= 65535;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+TQVLNetDetect::TQVLNetDetect(int AutoConfPort) : pUDP(std::make_unique<QUdpSocket>())
+{
+    if (!validport(AutoConfPort)) {
+        return;
+    }
+    QObject::connect(pUDP.get(), &QUdpSocket::readyRead, pUDP.get(), [this] { readpending(); });
+    // Several listeners on one machine may share the port; a failed bind leaves this one silent.
+    if (!pUDP->bind(QHostAddress(QHostAddress::AnyIPv4), static_cast<quint16>(AutoConfPort),
+                    QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint)) {
+        pUDP->close();
+    }
+}
+
+TQVLNetDetect::~TQVLNetDetect() = default;
+
+bool TQVLNetDetect::Active() const
+{
+    return pUDP->state() == QAbstractSocket::BoundState;
+}
+
+int TQVLNetDetect::LocalPort() const
+{
+    return Active() ? pUDP->localPort() : 0;
+}
+
+void TQVLNetDetect::readpending()
+{
+    while (pUDP->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = pUDP->receiveDatagram();
+        if (datagram.isValid()) {
+            UDPRead(datagram.data());
+        }
+    }
+}
+
+void TQVLNetDetect::UDPRead(const QByteArray &AData)
+{
+    const QStringList lines = textlines(QString::fromLatin1(AData));
+    const QString ip = linevalue(lines, QStringLiteral("IP"));
+    bool portok = false;
+    const int port = linevalue(lines, QStringLiteral("PORT")).trimmed().toInt(&portok, 10);
+    // Without an address or a whole-number port there is nothing to connect to.
+    if (ip.isEmpty() || !portok) {
+        return;
+    }
+    for (const TQVLNetDevice &known : std::as_const(pDevices)) {
+        if (known.Host == ip) {
+            return;
+        }
+    }
+    QString name = linevalue(lines, QStringLiteral("MNAME")) + QStringLiteral(" (sn: ") +
+                   linevalue(lines, QStringLiteral("SN")) + QLatin1Char(')');
+    name.remove(QLatin1Char('"'));
+    pDevices.append(TQVLNetDevice{name, ip, port});
+    pNames << name;
+    pCount = static_cast<int>(pDevices.size());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()) {}
+
+TQVLNetwork::~TQVLNetwork()
+{
+    CloseNetwork();
+}
+
+bool TQVLNetwork::Opened() const
+{
+    return pTCP->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TQVLNetwork::Open(const QString &aHost, int aPort)
+{
+    pHost = aHost;
+    pPort = aPort;
+    if (!Configured()) {
+        pErrorMess = QStringLiteral("Not configured");
+        return false;
+    }
+    if (!validport(aPort)) {
+        pErrorMess = QStringLiteral("Invalid port %1").arg(aPort);
+        return false;
+    }
+    if (pTCP->state() != QAbstractSocket::UnconnectedState) {
+        pTCP->abort();
+    }
+    pTCP->connectToHost(aHost, static_cast<quint16>(aPort));
+    if (!pTCP->waitForConnected(connecttimeoutmsecs)) {
+        pErrorMess = pTCP->errorString();
+        pTCP->abort();
+        return false;
+    }
+    pErrorMess.clear();
+    // The tracer needs a moment after accepting before it listens to the host.
+    platform::clock().sleep(settlemsecs);
+    return Opened();
+}
+
+int TQVLNetwork::WriteStr(const QByteArray &aLine)
+{
+    if (!Opened()) {
+        return 0;
+    }
+    if (pTCP->write(aLine) != aLine.size()) {
+        pErrorMess = QStringLiteral("Writestr ") + pTCP->errorString();
+        return 0;
+    }
+    pTCP->flush();
+    return static_cast<int>(aLine.size());
+}
+
+int TQVLNetwork::WriteChar(char aChar)
+{
+    if (!Opened()) {
+        return 0;
+    }
+    if (!pTCP->putChar(aChar)) {
+        pErrorMess = QStringLiteral("WriteChar ") + pTCP->errorString();
+        return -1;
+    }
+    pTCP->flush();
+    return 0;
+}
+
+int TQVLNetwork::ReadLn(QByteArray &aString)
+{
+    if (Opened()) {
+        // Take in what the socket already holds without waiting; this also notices a closed peer.
+        pTCP->waitForReadyRead(0);
+        if (!Opened() && pTCP->error() != QAbstractSocket::SocketTimeoutError) {
+            pErrorMess = QStringLiteral("Readln ") + pTCP->errorString();
+        }
+    }
+    // Bytes that came before the peer closed are still delivered.
+    const QByteArray got = pTCP->readAll();
+    if (got.isEmpty()) {
+        return 1;
+    }
+    aString += got;
+    return 0;
+}
+
+int TQVLNetwork::CloseNetwork()
+{
+    if (pTCP->state() == QAbstractSocket::UnconnectedState) {
+        return 0;
+    }
+    pTCP->disconnectFromHost();
+    if (pTCP->state() != QAbstractSocket::UnconnectedState && !pTCP->waitForDisconnected(1000)) {
+        pTCP->abort();
+    }
+    return 0;
+}
+
+qint64 TQVLNetwork::writebytes(const QByteArray &bytes)
+{
+    if (!Opened()) {
+        pErrorMess = QStringLiteral("Writestr not connected");
+        return -1;
+    }
+    const int n = WriteStr(bytes);
+    return (n == 0 && !bytes.isEmpty()) ? -1 : n;
+}
+
+int TQVLNetwork::readbytes(QByteArray &chunk)
+{
+    chunk.clear();
+    return ReadLn(chunk);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+TQVLNetwork2::TQVLNetwork2() : pTCPserver(std::make_unique<QTcpServer>())
+{
+    QObject::connect(pTCPserver.get(), &QTcpServer::newConnection, pTCPserver.get(),
+                     [this] { acceptpending(); });
+}
+
+TQVLNetwork2::~TQVLNetwork2()
+{
+    CloseNetwork();
+    if (Loglist.isEmpty()) {
+        return;
+    }
+    QSaveFile file(platform::localDataFolder() + QStringLiteral("ziridi2Zizod.edu"));
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(platform::toAnsi(Loglist.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        file.commit();
+    }
+}
+
+bool TQVLNetwork2::Opened() const
+{
+    return pTCPserver->isListening();
+}
+
+int TQVLNetwork2::ServerPort() const
+{
+    return Opened() ? pTCPserver->serverPort() : 0;
+}
+
+bool TQVLNetwork2::Open(const QString &aHost, int aPort)
+{
+    Q_UNUSED(aHost);
+    CloseNetwork();
+    pPort = aPort;
+    if (!validport(aPort)) {
+        pErrorMess = QStringLiteral("Invalid port %1").arg(aPort);
+        return false;
+    }
+    if (!pTCPserver->listen(QHostAddress::Any, static_cast<quint16>(aPort))) {
+        pErrorMess = pTCPserver->errorString();
+        return false;
+    }
+    pErrorMess.clear();
+    platform::clock().sleep(settlemsecs);
+    return Opened();
+}
+
+void TQVLNetwork2::acceptpending()
+{
+    while (pTCPserver->hasPendingConnections()) {
+        QTcpSocket *client = pTCPserver->nextPendingConnection();
+        pClients.append(client);
+        QObject::connect(client, &QTcpSocket::readyRead, pTCPserver.get(),
+                         [this, client] { takein(client); });
+        QObject::connect(client, &QTcpSocket::disconnected, pTCPserver.get(),
+                         [this, client] { dropclient(client); });
+        const bool nagle = client->socketOption(QAbstractSocket::LowDelayOption).toInt() == 0;
+        Loglist << QStringLiteral("Connected  Port=") + QString::number(client->localPort()) +
+                       QStringLiteral(" IP=") + client->localAddress().toString() +
+                       QStringLiteral(" UseNagel = ") +
+                       (nagle ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) +
+                       QStringLiteral(" BroadcastEnabled =FALSE(PeerIP=") + client->peerAddress().toString() +
+                       QStringLiteral("-PeerPort=") + QString::number(client->peerPort()) + QLatin1Char(')');
+    }
+}
+
+void TQVLNetwork2::takein(QTcpSocket *client)
+{
+    pClientmsg += client->readAll();
+}
+
+void TQVLNetwork2::dropclient(QTcpSocket *client)
+{
+    if (!pClients.removeAll(client)) {
+        return;
+    }
+    takein(client);
+    client->deleteLater();
+}
+
+int TQVLNetwork2::ReadLn(QByteArray &aString)
+{
+    if (Opened()) {
+        // Accept and read what is already there without waiting for the event loop.
+        pTCPserver->waitForNewConnection(0);
+        acceptpending();
+        const QList<QTcpSocket *> clients = pClients;
+        for (QTcpSocket *client : clients) {
+            if (client->state() == QAbstractSocket::ConnectedState) {
+                client->waitForReadyRead(0);
+            }
+            takein(client);
+        }
+    }
+    aString = pClientmsg;
+    pClientmsg.clear();
+    if (aString.isEmpty()) {
+        return 1;
+    }
+    Loglist << now() + QStringLiteral(" Read ") + rendered(aString);
+    return 0;
+}
+
+int TQVLNetwork2::WriteLn(const QByteArray &aLine)
+{
+    if (!Opened()) {
+        return -1;
+    }
+    const QList<QTcpSocket *> clients = pClients;
+    for (QTcpSocket *client : clients) {
+        if (client->state() != QAbstractSocket::ConnectedState) {
+            continue;
+        }
+        const QString peer = client->peerAddress().toString();
+        const QString peerport = QString::number(client->peerPort());
+        Loglist << now() + QStringLiteral(" Write1: ") + peer + QLatin1Char(':') + peerport +
+                       QStringLiteral(":PeerPort=") + peerport;
+        const qint64 n = client->write(aLine);
+        client->flush();
+        Loglist << now() + QStringLiteral(" Write2: ") + QString::number(n) + QLatin1Char(' ') +
+                       QString::number(client->bytesToWrite()) + QLatin1Char(' ') +
+                       (client->isValid() ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        Loglist << now() + QStringLiteral(" Write3: ") + rendered(aLine);
+    }
+    return 0;
+}
+
+int TQVLNetwork2::WriteChar(char aChar)
+{
+    return WriteLn(QByteArray(1, aChar));
+}
+
+int TQVLNetwork2::CloseNetwork()
+{
+    if (!Opened() && pClients.isEmpty()) {
+        return 0;
+    }
+    pTCPserver->close();
+    const QList<QTcpSocket *> clients = pClients;
+    pClients.clear();
+    for (QTcpSocket *client : clients) {
+        client->disconnect(pTCPserver.get());
+        client->abort();
+        client->deleteLater();
+    }
+    return 0;
+}
+
+qint64 TQVLNetwork2::writebytes(const QByteArray &bytes)
+{
+    if (!Opened()) {
+        pErrorMess = QStringLiteral("Server not listening");
+        return -1;
+    }
+    bool anyclient = false;
+    for (QTcpSocket *client : std::as_const(pClients)) {
+        anyclient = anyclient || client->state() == QAbstractSocket::ConnectedState;
+    }
+    if (!anyclient && !bytes.isEmpty()) {
+        pErrorMess = QStringLiteral("No tracer connected");
+        return -1;
+    }
+    WriteLn(bytes);
+    return bytes.size();
+}
+
+int TQVLNetwork2::readbytes(QByteArray &chunk)
+{
+    const int r = ReadLn(chunk);
+    clearclient();
+    return r;
+}
+
+QString TQVLNetwork2::takewritelog()
+{
+    const QString text = Loglist.join(QStringLiteral("\r\n"));
+    Loglist.clear();
+    return text;
+}

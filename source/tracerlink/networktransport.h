@@ -1,0 +1,165 @@
+#pragma once
+// Networked tracers: UDP discovery of their announcements, the TCP client transport of a session, and a
+// TCP server variant in which the tracer connects to us. Everything runs on the main thread's event loop.
+
+#include "tracerlink/transport.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTcpServer;
+class QTcpSocket;
+class QUdpSocket;
+
+// Port on which networked tracers broadcast their announcements.
+inline constexpr int vcadiscoveryport = 33511;
+
+struct TQVLNetDevice {
+    QString Name;
+    QString Host;
+    int Port = 0;
+};
+using TQVLNetDevices = QList<TQVLNetDevice>;
+
+// Collects the tracers that announce themselves by UDP. An announcement is lines of name "=" value:
+// "IP" (identifies the device), "PORT" (its TCP port), "MNAME" (model), "SN" (serial number).
+// Each address keeps its first entry; devices are never removed or updated.
+class TQVLNetDetect
+{
+public:
+    // Listens on AutoConfPort (0: a port the system picks) on every IPv4 address; a negative port
+    // listens nowhere. A port that cannot be bound leaves the listener silent.
+    explicit TQVLNetDetect(int AutoConfPort = vcadiscoveryport);
+    ~TQVLNetDetect();
+    TQVLNetDetect(const TQVLNetDetect &) = delete;
+    TQVLNetDetect &operator=(const TQVLNetDetect &) = delete;
+
+    // Handles one announcement (the socket hands each datagram here on the main thread).
+    void UDPRead(const QByteArray &AData);
+
+    int Count() const { return pCount; }
+    const TQVLNetDevices &Devices() const { return pDevices; }
+    // The devices' names in the order found.
+    const QStringList &Names() const { return pNames; }
+    bool Active() const;
+    // The port actually listened on; 0 when not listening.
+    int LocalPort() const;
+
+private:
+    void readpending();
+
+    int pCount = 0;
+    std::unique_ptr<QUdpSocket> pUDP;
+    TQVLNetDevices pDevices;
+    QStringList pNames;
+};
+
+// TCP client transport: the host connects to the tracer.
+class TQVLNetwork : public tracertransport
+{
+public:
+    // Time a connection attempt may take, and the pause after connecting before the link is used.
+    static constexpr int connecttimeoutmsecs = 5000;
+    static constexpr int settlemsecs = 3000;
+
+    TQVLNetwork();
+    ~TQVLNetwork() override;
+
+    // Connects to aHost:aPort, then pauses settlemsecs (through the platform clock). An empty host gives
+    // "Not configured" and no attempt. Returns whether connected; a failure becomes the error text.
+    bool Open(const QString &aHost, int aPort);
+    // Sends every byte when connected and returns the text's length; 0 when not connected or on an error
+    // ("Writestr " and the reason).
+    int WriteStr(const QByteArray &aLine);
+    // Sends one byte when connected; 0, or -1 on an error ("WriteChar " and the reason).
+    int WriteChar(char aChar);
+    // Appends every byte that has arrived to aString. 0 when at least one byte came; 1 when none did, when
+    // not connected, or on an error ("Readln " and the reason).
+    int ReadLn(QByteArray &aString);
+    // Disconnects when connected: 0, or -1 on an error.
+    int CloseNetwork();
+    void logerror(const QString &s) { pErrorMess = s; }
+
+    QString Host() const { return pHost; }
+    int Port() const { return pPort; }
+    bool Opened() const;
+    QString ErrorMessage() const { return pErrorMess; }
+    bool Configured() const { return !pHost.isEmpty(); }
+    QString DeviceName() const { return pDeviceName; }
+    void setDeviceName(const QString &name) { pDeviceName = name; }
+
+    // tracertransport
+    bool reopen() override { return Open(pHost, pPort); }
+    bool isopen() override { return Opened(); }
+    int closelink() override { return CloseNetwork(); }
+    qint64 writebytes(const QByteArray &bytes) override;
+    int readbytes(QByteArray &chunk) override;
+    QString errortext() const override { return pErrorMess; }
+
+private:
+    std::unique_ptr<QTcpSocket> pTCP;
+    QString pErrorMess;
+    QString pDeviceName;
+    QString pHost;
+    int pPort = -1;
+};
+
+// TCP server variant: the tracer connects to the host. Bytes from every client collect until read.
+class TQVLNetwork2 : public tracertransport
+{
+public:
+    static constexpr int settlemsecs = 3000;
+
+    TQVLNetwork2();
+    // Closes; when its log holds lines, writes them to "ziridi2Zizod.edu" in the local data folder.
+    ~TQVLNetwork2() override;
+
+    // Listens on aPort on every address (aHost is not used; 0: a port the system picks), then pauses
+    // settlemsecs. Returns whether listening; a failure becomes the error text.
+    bool Open(const QString &aHost, int aPort);
+    // aString becomes the bytes received from all clients since the last read, which are then emptied;
+    // 0 when there were any (logged), else 1.
+    int ReadLn(QByteArray &aString);
+    void clearclient() { pClientmsg.clear(); }
+    // Sends the text to every connected client, logging each write; -1 when not listening, else 0.
+    int WriteLn(const QByteArray &aLine);
+    // Sends one byte to every connected client; -1 when not listening, else 0.
+    int WriteChar(char aChar);
+    // Stops listening and drops the clients: 0, or -1 on an error.
+    int CloseNetwork();
+
+    int Port() const { return pPort; }
+    bool Opened() const;
+    QString ErrorMessage() const { return pErrorMess; }
+    bool Configured() const { return true; }
+    QString DeviceName() const { return pDeviceName; }
+    void setDeviceName(const QString &name) { pDeviceName = name; }
+    // The port actually listened on; 0 when not listening.
+    int ServerPort() const;
+
+    // tracertransport
+    bool reopen() override { return Open(QString(), pPort); }
+    bool isopen() override { return Opened(); }
+    int closelink() override { return CloseNetwork(); }
+    qint64 writebytes(const QByteArray &bytes) override;
+    int readbytes(QByteArray &chunk) override;
+    QString errortext() const override { return pErrorMess; }
+    QString takewritelog() override;
+
+    QStringList Loglist; // the server's own log
+
+private:
+    void acceptpending();
+    void takein(QTcpSocket *client);
+    void dropclient(QTcpSocket *client);
+
+    std::unique_ptr<QTcpServer> pTCPserver;
+    QList<QTcpSocket *> pClients; // owned by the server object
+    QString pErrorMess;
+    QString pDeviceName;
+    int pPort = -1;
+    QByteArray pClientmsg;
+};

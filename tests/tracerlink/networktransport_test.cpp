@@ -1,0 +1,356 @@
+// Network transports on loopback: discovery datagrams to 127.0.0.1, the TCP client against a QTcpServer of
+// the test, and the TCP server variant with a QTcpSocket of the test as the tracer.
+
+#include "tracerlink/networktransport.h"
+
+#include "platform/clock.h"
+#include "platform/formatsettings.h"
+#include "platform/specialfolders.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUdpSocket>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+bool waitfor(const std::function<bool()> &done, int msecs = 5000)
+{
+    QDeadlineTimer deadline(msecs);
+    while (!done()) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+QString describe(const TQVLNetDevices &devices)
+{
+    QString s;
+    for (const TQVLNetDevice &d : devices) {
+        s += d.Name + QLatin1Char('|') + d.Host + QLatin1Char('|') + QString::number(d.Port) +
+             QLatin1Char(';');
+    }
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Discovery
+
+TEST(NetDetect, AnnouncementsMakeDevices)
+{
+    struct announcecase {
+        const char *name;
+        QList<QByteArray> datagrams;
+        const char *devices; // name|host|port; ...
+    };
+    const announcecase cases[] = {
+        {"one tracer",
+         {"IP=10.0.0.5\r\nPORT=5000\r\nMNAME=FR 20\r\nSN=7\r\n"},
+         "FR 20 (sn: 7)|10.0.0.5|5000;"},
+        {"quoted model, LF lines, other lines ignored",
+         {"VER=2\nMNAME=\"FR 20\"\nSN=7\nIP=10.0.0.6\nPORT=33512"},
+         "FR 20 (sn: 7)|10.0.0.6|33512;"},
+        {"names in any case, CR lines",
+         {"ip=10.0.0.7\rport=80\rmname=T1\rsn=A\r"},
+         "T1 (sn: A)|10.0.0.7|80;"},
+        {"same address again keeps the first entry",
+         {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.5\nPORT=6000\nMNAME=Other\nSN=8",
+          "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9"},
+         "FR 20 (sn: 7)|10.0.0.5|5000;B (sn: 9)|10.0.0.9|5000;"},
+        {"port not a whole number",
+         {"IP=10.0.0.5\nPORT=50x\nMNAME=A\nSN=1", "IP=10.0.0.5\nMNAME=A\nSN=1"},
+         ""},
+        {"no address", {"PORT=5000\nMNAME=A\nSN=1"}, ""},
+        {"model and serial missing", {"IP=10.0.0.1\nPORT=1"}, " (sn: )|10.0.0.1|1;"},
+    };
+    for (const announcecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        TQVLNetDetect detect(-1);
+        EXPECT_FALSE(detect.Active());
+        for (const QByteArray &d : c.datagrams) {
+            detect.UDPRead(d);
+        }
+        EXPECT_EQ(describe(detect.Devices()).toStdString(), c.devices);
+        EXPECT_EQ(detect.Count(), detect.Devices().size());
+        QStringList names;
+        for (const TQVLNetDevice &d : detect.Devices()) {
+            names << d.Name;
+        }
+        EXPECT_EQ(detect.Names(), names);
+    }
+}
+
+TEST(NetDetect, ListensForDatagrams)
+{
+    TQVLNetDetect detect(0);
+    ASSERT_TRUE(detect.Active());
+    ASSERT_GT(detect.LocalPort(), 0);
+    QUdpSocket sender;
+    const auto send = [&](const QByteArray &d) {
+        ASSERT_EQ(sender.writeDatagram(d, QHostAddress::LocalHost, static_cast<quint16>(detect.LocalPort())),
+                  d.size());
+    };
+    send("IP=192.168.1.20\r\nPORT=4000\r\nMNAME=\"GT 5000\"\r\nSN=123\r\n");
+    send("IP=192.168.1.20\r\nPORT=4001\r\nMNAME=Renamed\r\nSN=124\r\n");
+    send("IP=192.168.1.21\r\nPORT=4000\r\nMNAME=LT 9\r\nSN=5\r\n");
+    ASSERT_TRUE(waitfor([&] { return detect.Count() == 2; }));
+    EXPECT_EQ(describe(detect.Devices()),
+              QStringLiteral("GT 5000 (sn: 123)|192.168.1.20|4000;LT 9 (sn: 5)|192.168.1.21|4000;"));
+}
+
+TEST(NetDetect, BusyPortLeavesTheListenerSilent)
+{
+    QUdpSocket holder;
+    ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QUdpSocket::DontShareAddress));
+    TQVLNetDetect detect(holder.localPort());
+    EXPECT_FALSE(detect.Active());
+    EXPECT_EQ(detect.LocalPort(), 0);
+    EXPECT_EQ(detect.Count(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TCP client
+
+class NetworkClient : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+
+    // Opens the transport and returns the server's end of the connection.
+    QTcpSocket *connect()
+    {
+        if (!net.Open(QStringLiteral("127.0.0.1"), server.serverPort())) {
+            ADD_FAILURE() << net.ErrorMessage().toStdString();
+            return nullptr;
+        }
+        if (!server.hasPendingConnections() && !server.waitForNewConnection(5000)) {
+            ADD_FAILURE() << "no connection arrived";
+            return nullptr;
+        }
+        return server.nextPendingConnection();
+    }
+
+    QByteArray readpeer(QTcpSocket *peer, qsizetype count)
+    {
+        QByteArray got;
+        waitfor([&] {
+            got += peer->readAll();
+            return got.size() >= count;
+        });
+        return got;
+    }
+
+    platform::FakeClock clock;
+    platform::ClockOverride guard{clock};
+    QTcpServer server;
+    TQVLNetwork net;
+};
+
+TEST_F(NetworkClient, OpensAfterTheSettlingPause)
+{
+    EXPECT_FALSE(net.Configured());
+    EXPECT_EQ(net.Port(), -1);
+    QTcpSocket *peer = connect();
+    ASSERT_NE(peer, nullptr);
+    EXPECT_TRUE(net.Opened());
+    EXPECT_TRUE(net.Configured());
+    EXPECT_EQ(net.Host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(net.Port(), server.serverPort());
+    EXPECT_GE(clock.totalSlept(), 3000);
+}
+
+TEST_F(NetworkClient, RefusedOpens)
+{
+    EXPECT_FALSE(net.Open(QString(), server.serverPort()));
+    EXPECT_EQ(net.ErrorMessage(), QStringLiteral("Not configured"));
+    EXPECT_EQ(clock.sleepCalls(), 0);
+    EXPECT_EQ(net.Host(), QString());
+
+    const quint16 closedport = server.serverPort();
+    server.close();
+    EXPECT_FALSE(net.Open(QStringLiteral("127.0.0.1"), closedport));
+    EXPECT_FALSE(net.Opened());
+    EXPECT_FALSE(net.ErrorMessage().isEmpty());
+    EXPECT_FALSE(net.Open(QStringLiteral("127.0.0.1"), 70000));
+    EXPECT_FALSE(net.ErrorMessage().isEmpty());
+}
+
+TEST_F(NetworkClient, CarriesBytesBothWays)
+{
+    QTcpSocket *peer = connect();
+    ASSERT_NE(peer, nullptr);
+
+    const QByteArray message("\x1c"
+                             "ANS=INI\r\nSTATUS=0\r\n\x1e\x1d");
+    EXPECT_EQ(net.WriteStr(message), message.size());
+    EXPECT_EQ(readpeer(peer, message.size()), message);
+    EXPECT_EQ(net.WriteChar('\x06'), 0);
+    EXPECT_EQ(readpeer(peer, 1), QByteArray("\x06"));
+
+    // ReadLn appends to what the caller holds, and leaves it alone when nothing came.
+    QByteArray text("held:");
+    EXPECT_EQ(net.ReadLn(text), 1);
+    EXPECT_EQ(text, QByteArray("held:"));
+    const QByteArray incoming("\x1cREQ=1101\r\nJOB=12\r\n\x1e\x1d");
+    peer->write(incoming);
+    ASSERT_TRUE(peer->waitForBytesWritten(5000));
+    QByteArray more;
+    ASSERT_TRUE(waitfor([&] { return net.ReadLn(more) == 0 && more.endsWith('\x1d'); }));
+    text += more;
+    EXPECT_EQ(text, QByteArray("held:") + incoming);
+
+    QByteArray chunk("old");
+    EXPECT_EQ(net.readbytes(chunk), 1);
+    EXPECT_TRUE(chunk.isEmpty());
+}
+
+TEST_F(NetworkClient, ClosedPeerDeliversItsLastBytesThenReports)
+{
+    QTcpSocket *peer = connect();
+    ASSERT_NE(peer, nullptr);
+    peer->write("tail\x1d");
+    peer->disconnectFromHost();
+    QByteArray got;
+    ASSERT_TRUE(waitfor([&] {
+        QByteArray chunk;
+        if (net.readbytes(chunk) == 0) {
+            got += chunk;
+        }
+        return !net.Opened();
+    }));
+    QByteArray rest;
+    if (net.readbytes(rest) == 0) {
+        got += rest;
+    }
+    EXPECT_EQ(got, QByteArray("tail\x1d"));
+    EXPECT_EQ(net.ReadLn(rest), 1);
+    EXPECT_EQ(net.WriteStr("x"), 0);
+    EXPECT_EQ(net.writebytes("x"), -1);
+    EXPECT_FALSE(net.errortext().isEmpty());
+
+    // The reconnect timer's way back in.
+    EXPECT_TRUE(net.reopen()) << net.ErrorMessage().toStdString();
+    EXPECT_TRUE(server.waitForNewConnection(5000));
+    EXPECT_EQ(net.CloseNetwork(), 0);
+    EXPECT_FALSE(net.Opened());
+    EXPECT_EQ(net.CloseNetwork(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// TCP server variant
+
+class NetworkServer : public ::testing::Test
+{
+protected:
+    platform::FakeClock clock{QDateTime(QDate(2024, 2, 1), QTime(9, 30, 0))};
+    platform::ClockOverride guard{clock};
+    platform::ScopedUserFormatSettings formats{platform::FormatSettings()};
+};
+
+TEST_F(NetworkServer, CollectsFromTheTracerAndAnswersIt)
+{
+    TQVLNetwork2 srv;
+    EXPECT_EQ(srv.WriteLn("x"), -1);
+    ASSERT_TRUE(srv.Open(QStringLiteral("ignored"), 0)) << srv.ErrorMessage().toStdString();
+    EXPECT_TRUE(srv.Configured());
+    EXPECT_GE(clock.totalSlept(), 3000);
+    ASSERT_GT(srv.ServerPort(), 0);
+
+    QTcpSocket tracer;
+    tracer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(srv.ServerPort()));
+    ASSERT_TRUE(tracer.waitForConnected(5000));
+    const QByteArray message("\x1cJOB=y{\r\n\x1e\x1d");
+    tracer.write(message);
+    ASSERT_TRUE(tracer.waitForBytesWritten(5000));
+
+    QByteArray got;
+    ASSERT_TRUE(waitfor([&] {
+        QByteArray chunk;
+        if (srv.readbytes(chunk) == 0) {
+            got += chunk;
+        }
+        return got.size() >= message.size();
+    }));
+    EXPECT_EQ(got, message);
+    QByteArray none("old");
+    EXPECT_EQ(srv.ReadLn(none), 1);
+    EXPECT_TRUE(none.isEmpty());
+
+    EXPECT_EQ(srv.WriteLn("\x06"), 0);
+    EXPECT_EQ(srv.writebytes("OK"), 2);
+    QByteArray answer;
+    ASSERT_TRUE(waitfor([&] {
+        answer += tracer.readAll();
+        return answer.size() >= 3;
+    }));
+    EXPECT_EQ(answer, QByteArray("\x06OK"));
+
+    const QString log = srv.takewritelog();
+    EXPECT_TRUE(srv.Loglist.isEmpty());
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Connected  Port=%1 IP=").arg(srv.ServerPort())))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String(" UseNagel = TRUE BroadcastEnabled =FALSE(PeerIP=")));
+    EXPECT_TRUE(log.contains(QStringLiteral("-PeerPort=%1)").arg(tracer.localPort())));
+    // Codes above 120 are written by number in the server's log, "y" included.
+    EXPECT_TRUE(log.contains(QLatin1String("01/02/2024 09:30:03 Read <fs>JOB=<121><123><cr><lf><rs><gs>")))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains(QLatin1String(" Write1: ")));
+    EXPECT_TRUE(log.contains(QLatin1String(" Write2: 1 ")));
+    EXPECT_TRUE(log.contains(QLatin1String(" Write3: <ack>")));
+
+    EXPECT_EQ(srv.CloseNetwork(), 0);
+    EXPECT_FALSE(srv.Opened());
+    EXPECT_EQ(srv.WriteLn("x"), -1);
+    EXPECT_EQ(srv.writebytes("x"), -1);
+}
+
+TEST_F(NetworkServer, WithoutATracerNothingIsSent)
+{
+    TQVLNetwork2 srv;
+    ASSERT_TRUE(srv.Open(QString(), 0));
+    EXPECT_EQ(srv.writebytes("x"), -1);
+    EXPECT_EQ(srv.errortext(), QStringLiteral("No tracer connected"));
+
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress::Any, 0));
+    TQVLNetwork2 second;
+    EXPECT_FALSE(second.Open(QString(), holder.serverPort()));
+    EXPECT_FALSE(second.ErrorMessage().isEmpty());
+}
+
+TEST_F(NetworkServer, LeavesItsLogInTheLocalDataFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    platform::setLocalFolderOverride(dir.path() + QLatin1Char('/'));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(platform::productFolderName()));
+    const QString logfile = platform::localDataFolder() + QStringLiteral("ziridi2Zizod.edu");
+    {
+        TQVLNetwork2 idle; // a server with an empty log leaves no file
+    }
+    EXPECT_FALSE(QFile::exists(logfile));
+    {
+        TQVLNetwork2 srv;
+        srv.Loglist << QStringLiteral("first") << QStringLiteral("second");
+    }
+    QFile file(logfile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("first\r\nsecond\r\n"));
+    platform::setLocalFolderOverride(QString());
+}
+
+} // namespace
