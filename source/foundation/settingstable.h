@@ -1,0 +1,27 @@
+#pragma once
+// Look-ups in the laboratory's settings table. The table itself belongs to the laboratory data
+// layer, which implements settingstablesource and installs its table here; until it does, there
+// is no settings table and every look-up gives its default.
+
+#include <QString>
+
+#include <optional>
+
+class settingstablesource
+{
+public:
+    virtual ~settingstablesource();
+    // The value stored for a setting id, ids compared without regard to case; nothing when the id
+    // is absent. Must not change the table.
+    virtual std::optional<QString> findvalue(const QString &settingid) const = 0;
+};
+
+// The settings table of the laboratory's shared table set, or nullptr when there is none.
+settingstablesource *settingsjartable();
+
+// Installs (or with nullptr removes) the shared settings table. The caller keeps ownership and
+// removes the table before destroying it.
+void setsettingsjartable(settingstablesource *table);
+
+// The value stored for settingid in table, or def when table is nullptr or the id is absent.
+QString findsettingvalue(const settingstablesource *table, const QString &settingid, const QString &def);
