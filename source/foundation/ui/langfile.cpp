@@ -1,0 +1,504 @@
+#include "foundation/ui/langfile.h"
+
+#include "foundation/fileroutines.h"
+#include "platform/filelookup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QStackedWidget>
+#include <QStringDecoder>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <functional>
+
+QString currentlangcode;
+bool langwritemode = false;
+
+namespace
+{
+
+tstringlist makescreennamemap()
+{
+    tstringlist map;
+    map.setsorted(true);
+    return map;
+}
+
+const QLatin1String defaultcode("Default");
+const QLatin1String messagetype("message");
+const QChar bar = QLatin1Char('|');
+
+QString codeordefault(const QString &code)
+{
+    return code.isEmpty() ? QString(defaultcode) : code;
+}
+
+// Lines of a text; a line break at the very end does not start another line.
+QStringList splitlines(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QStringList lines = t.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool writeutf8lines(const QStringList &lines, const QString &filename)
+{
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString &line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return file.commit();
+}
+
+// The component name of a widget; empty for unnamed widgets and Qt's own parts. An unnamed label
+// whose buddy is a named line edit is that edit's label.
+QString componentname(const QWidget *w)
+{
+    QString name = w->objectName();
+    if (name.isEmpty()) {
+        if (const auto *label = qobject_cast<const QLabel *>(w)) {
+            if (const auto *edit = qobject_cast<const QLineEdit *>(label->buddy()))
+                name = edit->objectName();
+        }
+    }
+    if (name.startsWith(QLatin1String("qt_")))
+        return QString();
+    return name;
+}
+
+// The tab widget whose page this widget is, or nullptr.
+QTabWidget *tabwidgetof(QWidget *w)
+{
+    auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return (tabs && tabs->indexOf(w) >= 0) ? tabs : nullptr;
+}
+
+// A radio group is a group box holding unnamed radio buttons: its items.
+QList<QRadioButton *> radioitems(QGroupBox *group)
+{
+    QList<QRadioButton *> items;
+    const QList<QRadioButton *> buttons = group->findChildren<QRadioButton *>(Qt::FindDirectChildrenOnly);
+    for (QRadioButton *b : buttons) {
+        if (b->objectName().isEmpty())
+            items.append(b);
+    }
+    return items;
+}
+
+QString joinlines(const QStringList &lines)
+{
+    QString text = lines.join(bar);
+    text.replace(QLatin1String("\r\n"), QString(bar));
+    text.replace(QLatin1Char('\n'), bar);
+    text.replace(QLatin1Char('\r'), bar);
+    return text;
+}
+
+QString barstolinebreaks(QString text)
+{
+    return text.replace(bar, QLatin1Char('\n'));
+}
+
+QStringList headercaptions(const QTreeWidget *view)
+{
+    QStringList captions;
+    const QTreeWidgetItem *header = view->headerItem();
+    for (int i = 0; i < view->columnCount(); ++i)
+        captions.append(header ? header->text(i) : QString());
+    return captions;
+}
+
+} // namespace
+
+tstringlist screennamemap = makescreennamemap();
+
+QString langmessagekey(const QString &message)
+{
+    QString key = message.trimmed();
+    key.remove(QLatin1Char('&'));
+    for (QChar &c : key) {
+        switch (c.unicode()) {
+        case ' ':
+        case '=':
+        case ':':
+        case '"':
+        case '\'':
+        case '\\':
+        case '/':
+            c = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return key;
+}
+
+// ---------------------------------------------------------------------------------------------
+// langfiledefn
+
+langfiledefn::langfiledefn() = default;
+langfiledefn::~langfiledefn() = default;
+
+void langfiledefn::init(const QString &foldername)
+{
+    langrecords = std::make_unique<tstringlist>();
+    langrecords->setcasesensitive(false);
+    langrecords->setduplicates(tstringlist::tduplicates::ignore);
+    langrecords->setsorted(true);
+    if (foldername.isEmpty()) {
+        langfoldername = QStringLiteral("lang_files");
+        return;
+    }
+    QString folder = platform::normalizeSeparators(foldername);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    langfoldername = platform::findPath(folder + QLatin1String("/lang_files"));
+    if (!QFileInfo(langfoldername).isDir())
+        QDir().mkpath(langfoldername);
+}
+
+void langfiledefn::done()
+{
+    langrecords.reset();
+}
+
+QString langfiledefn::filenamefor(const QString &pscreenname, const QString &plangcode) const
+{
+    return platform::findPath(langfoldername + QLatin1Char('/') + codeordefault(plangcode) +
+                              QLatin1Char('_') + pscreenname + QLatin1String(".lang"));
+}
+
+void langfiledefn::readlangfile(const QString &pscreenname, const QString &plangcode)
+{
+    if (!langrecords)
+        init(QString());
+    langfilename = filenamefor(pscreenname, plangcode);
+    if (!QFileInfo(langfilename).isFile()) {
+        langrecords->clear();
+        return;
+    }
+    QFile file(langfilename);
+    if (!file.open(QIODevice::ReadOnly)) {
+        langrecords->clear();
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
+
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(bytes);
+    QStringList lines;
+    if (!utf8.hasError()) {
+        lines = splitlines(text);
+    } else {
+        // Not UTF-8: read with the program's 8-bit text reader and store it as UTF-8 from now on.
+        readtextfiletolist(lines, langfilename);
+        writeutf8lines(lines, langfilename);
+    }
+    langrecords->setstrings(lines);
+}
+
+bool langfiledefn::readrecord(const QString &componenttype, const QString &name, QString &textstr) const
+{
+    if (!langrecords)
+        return false;
+    const int index = langrecords->indexofname(componenttype + QLatin1Char('_') + name);
+    if (index < 0)
+        return false;
+    textstr = langrecords->valueat(index).trimmed();
+    return true;
+}
+
+void langfiledefn::writerecord(const QString &componenttype, const QString &name, const QString &textstr)
+{
+    if (!langrecords || textstr.isEmpty() || textstr.startsWith(QLatin1Char('{')))
+        return;
+    const QString recordname = componenttype + QLatin1Char('_') + name;
+    const QString line = recordname + QLatin1Char('=') + textstr;
+    const int index = langrecords->indexofname(recordname);
+    langrecords->setsorted(false);
+    if (index >= 0)
+        langrecords->setitem(index, line);
+    else
+        langrecords->add(line);
+}
+
+void langfiledefn::savefile()
+{
+    if (!langrecords)
+        return;
+    langrecords->setsorted(true);
+    writeutf8lines(langrecords->strings(), langfilename); // a failed save keeps the old file
+}
+
+namespace
+{
+
+using tofferfn = std::function<void(const QString &type, const QString &name, const QString &text)>;
+
+// Write mode: the texts a form's widgets offer, with their record types.
+void offertexts(QWidget *form, const tofferfn &offer)
+{
+    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString name = componentname(w);
+        if (name.isEmpty())
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(w))
+            offer(QStringLiteral("label"), name, label->text());
+        if (auto *button = qobject_cast<QPushButton *>(w))
+            offer(QStringLiteral("button"), name, button->text());
+        if (QTabWidget *tabs = tabwidgetof(w))
+            offer(QStringLiteral("tabs"), name, tabs->tabText(tabs->indexOf(w)));
+        if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            const QList<QRadioButton *> items = radioitems(group);
+            if (items.isEmpty()) {
+                offer(QStringLiteral("group"), name, group->title());
+            } else {
+                offer(QStringLiteral("radio"), name, group->title());
+                QStringList texts;
+                for (const QRadioButton *item : items)
+                    texts.append(item->text());
+                offer(QStringLiteral("radio-items"), name, joinlines(texts));
+            }
+        }
+        if (qobject_cast<QDialog *>(w) || qobject_cast<QMainWindow *>(w))
+            offer(QStringLiteral("form"), name, w->windowTitle());
+        if (auto *radio = qobject_cast<QRadioButton *>(w))
+            offer(QStringLiteral("radio-button"), name, radio->text());
+        if (auto *check = qobject_cast<QCheckBox *>(w))
+            offer(QStringLiteral("check"), name, check->text());
+        if (auto *view = qobject_cast<QTreeWidget *>(w))
+            offer(QStringLiteral("listview"), name, headercaptions(view).join(bar));
+    }
+}
+
+// Read mode: each widget's text looked up under its type and name and set when recorded.
+void applytexts(QWidget *form, const langfiledefn &file)
+{
+    const QList<QWidget *> widgets = form->findChildren<QWidget *>();
+    for (QWidget *w : widgets) {
+        const QString name = componentname(w);
+        if (name.isEmpty())
+            continue;
+        QString text;
+        const auto found = [&](const char *type) { return file.readrecord(QLatin1String(type), name, text); };
+
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && found("edit"))
+            edit->setText(text);
+        if (auto *label = qobject_cast<QLabel *>(w); label && found("label"))
+            label->setText(text);
+        if (auto *group = qobject_cast<QGroupBox *>(w)) {
+            const QList<QRadioButton *> items = radioitems(group);
+            if (items.isEmpty()) {
+                if (found("group"))
+                    group->setTitle(text);
+            } else {
+                if (found("radio"))
+                    group->setTitle(text);
+                if (found("radio-items") && !text.isEmpty()) {
+                    const QStringList lines = splitlines(barstolinebreaks(text));
+                    for (int i = 0; i < items.size() && i < lines.size(); ++i)
+                        items.at(i)->setText(lines.at(i));
+                }
+            }
+        }
+        if (auto *radio = qobject_cast<QRadioButton *>(w); radio && found("radio-button"))
+            radio->setText(text);
+        if (auto *combo = qobject_cast<QComboBox *>(w); combo && found("combo")) {
+            if (combo->isEditable()) {
+                combo->setEditText(text);
+            } else {
+                const int index = combo->findText(text);
+                if (index >= 0)
+                    combo->setCurrentIndex(index);
+            }
+        }
+        if (auto *button = qobject_cast<QPushButton *>(w); button && found("button"))
+            button->setText(text);
+        if (auto *check = qobject_cast<QCheckBox *>(w); check && found("check"))
+            check->setText(text);
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(w); memo && found("memo"))
+            memo->setPlainText(barstolinebreaks(text));
+        if (auto *memo = qobject_cast<QTextEdit *>(w); memo && found("memo"))
+            memo->setPlainText(barstolinebreaks(text));
+        if (auto *list = qobject_cast<QListWidget *>(w); list && found("listbox")) {
+            list->clear();
+            list->addItems(splitlines(barstolinebreaks(text)));
+        }
+        if (auto *view = qobject_cast<QTreeWidget *>(w)) {
+            // Missing fields keep the columns' current captions; extra fields are ignored.
+            QString captions;
+            file.readrecord(QStringLiteral("listview"), name, captions);
+            QStringList fields;
+            strtolist(captions, fields, bar);
+            const QStringList current = headercaptions(view);
+            for (int i = int(fields.size()); i < current.size(); ++i)
+                fields.append(current.at(i));
+            if (QTreeWidgetItem *header = view->headerItem()) {
+                for (int i = 0; i < current.size(); ++i)
+                    header->setText(i, fields.at(i));
+            }
+        }
+        if (QTabWidget *tabs = tabwidgetof(w); tabs && found("tabs"))
+            tabs->setTabText(tabs->indexOf(w), text);
+    }
+}
+
+} // namespace
+
+void langfiledefn::makelangrecords(const QString &pscreenname, const QString &plangcode, QWidget *form)
+{
+    if (!langrecords)
+        init(QString());
+    langrecords->clear();
+    readlangfile(pscreenname, plangcode);
+    if (form) {
+        // Translations already in the file are never overwritten.
+        offertexts(form, [this](const QString &type, const QString &name, const QString &text) {
+            QString existing;
+            if (!readrecord(type, name, existing))
+                writerecord(type, name, text);
+        });
+    }
+    savefile();
+}
+
+void langfiledefn::loadlangrecords(const QString &pscreenname, const QString &plangcode, QWidget *form)
+{
+    readlangfile(pscreenname, plangcode);
+    if (recordcount() == 0 || !form)
+        return;
+    applytexts(form, *this);
+}
+
+void langfiledefn::findlangfiles(QStringList *list, const QString &foldername)
+{
+    if (!list)
+        return;
+    list->clear();
+    // The extension counts without regard to case, as on the file systems the files come from.
+    const QDir folder(platform::normalizeSeparators(foldername));
+    const QStringList all = folder.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    QStringList names;
+    for (const QString &n : all) {
+        if (n.endsWith(QLatin1String(".lang"), Qt::CaseInsensitive))
+            names.append(n);
+    }
+    *list = names;
+}
+
+// ---------------------------------------------------------------------------------------------
+// langmessdefn
+
+langmessdefn::langmessdefn() = default;
+langmessdefn::~langmessdefn() = default;
+
+void langmessdefn::init(QWidget *c, const QString &foldername, const QString &formname,
+                        const QString &langcode, bool writemode)
+{
+    langrec = std::make_unique<langfiledefn>();
+    langrec->init(foldername);
+
+    const int index = screennamemap.indexofname(formname);
+    if (index >= 0) {
+        aformname = screennamemap.valueat(index);
+    } else {
+        aformname = formname;
+        const QString cname = c ? c->objectName() : QString();
+        if (!cname.isEmpty() && screennamemap.indexofname(cname) < 0)
+            screennamemap.add(cname + QLatin1Char('=') + formname);
+    }
+    alangcode = codeordefault(langcode);
+    areadmode = !writemode;
+    logit = false;
+    langrec->langfilename = langrec->filenamefor(aformname, alangcode);
+}
+
+void langmessdefn::done()
+{
+    if (!langrec)
+        return;
+    if (!areadmode)
+        langrec->savefile();
+    langrec.reset();
+}
+
+void langmessdefn::doscreenparse(QWidget *c)
+{
+    if (!c || !langrec)
+        return;
+    if (areadmode)
+        langrec->loadlangrecords(aformname, alangcode, c);
+    else
+        langrec->makelangrecords(aformname, alangcode, c);
+}
+
+void langmessdefn::findmessage(QString &s)
+{
+    if (!langrec)
+        return;
+    const QString key = langmessagekey(s);
+    QString text;
+    const bool found = langrec->readrecord(messagetype, key, text);
+    if (areadmode) {
+        if (found)
+            s = text;
+    } else if (!found) {
+        langrec->writerecord(messagetype, key, s);
+    }
+}
+
+void langmessdefn::readmessage(QString &s, const QString &defmess)
+{
+    s = defmess;
+    const qsizetype first = defmess.indexOf(bar);
+    if (first < 0) {
+        findmessage(s);
+        return;
+    }
+    // A multi-line default is keyed on its first line but comes back (and is recorded) whole.
+    if (!langrec)
+        return;
+    const QString key = langmessagekey(defmess.left(first));
+    QString text;
+    const bool found = langrec->readrecord(messagetype, key, text);
+    if (areadmode) {
+        if (found)
+            s = text;
+    } else if (!found) {
+        langrec->writerecord(messagetype, key, defmess);
+    }
+}
+
+void langmessdefn::writemessage(const QString &s, const QString &newmessage)
+{
+    if (langrec)
+        langrec->writerecord(messagetype, langmessagekey(s), newmessage);
+}

@@ -1,0 +1,372 @@
+// Byte level of the VCA session: queuing and sending host messages, the CRC record, reading until a
+// stop character, the session log, and replay of a logged session.
+
+#include "tracerlink/vcaframing.h"
+
+#include "platform/clock.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/crccalc.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <array>
+
+namespace
+{
+
+struct namedcode {
+    int code;
+    const char *tag;
+};
+
+// Named codes of the log, in the order replay decodes them.
+constexpr std::array<namedcode, 11> namedcodes{{{6, "<ack>"},
+                                                {28, "<fs>"},
+                                                {29, "<gs>"},
+                                                {30, "<rs>"},
+                                                {21, "<nak>"},
+                                                {13, "<cr>"},
+                                                {10, "<lf>"},
+                                                {4, "<eot>"},
+                                                {2, "<stx>"},
+                                                {3, "<etx>"},
+                                                {5, "<enq>"}}};
+
+const char *controlname(int code)
+{
+    if (code == 0) {
+        return "<NUL>";
+    }
+    for (const namedcode &n : namedcodes) {
+        if (n.code == code) {
+            return n.tag;
+        }
+    }
+    return nullptr;
+}
+
+// Text lines of a transport's diagnostic text, without empty ones.
+QStringList textlines(const QString &text)
+{
+    QString t = text;
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+QString showcontrolchars(const QByteArray &bytes)
+{
+    QString out;
+    out.reserve(bytes.size());
+    for (char c : bytes) {
+        const int code = static_cast<unsigned char>(c);
+        if (code < 32) {
+            const char *name = controlname(code);
+            out += name != nullptr ? QLatin1String(name)
+                                   : QStringLiteral("<#") + QString::number(code) + QLatin1Char('>');
+        } else if (code > 122) {
+            out += QLatin1Char('<') + QString::number(code) + QLatin1Char('>');
+        } else {
+            out += QLatin1Char(c);
+        }
+    }
+    return out;
+}
+
+QByteArray decodelogline(const QString &line, QChar *letter)
+{
+    QString text = line;
+    if (text.size() >= 6 && text.at(2) == QLatin1Char(':') && text.at(5) == QLatin1Char(':')) {
+        text.remove(0, 9);
+    }
+    if (text.startsWith(QLatin1String("AM ")) || text.startsWith(QLatin1String("PM "))) {
+        text.remove(0, 3);
+    }
+    const QChar source = text.isEmpty() ? QChar() : text.at(0);
+    if (letter != nullptr) {
+        *letter = source;
+    }
+    if (source == QLatin1Char('D') || source == QLatin1Char('I')) {
+        text.remove(0, 2);
+    } else if (source == QLatin1Char('M') && text.contains(QLatin1String("<gs>"))) {
+        text = QStringLiteral("<gs>");
+    } else {
+        return {};
+    }
+    if (text.contains(QLatin1Char('<'))) {
+        for (int n = 1; n <= 31; ++n) {
+            text.replace(QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n));
+        }
+        text.replace(QLatin1String("<NUL>"), QChar(0));
+        for (const namedcode &n : namedcodes) {
+            text.replace(QLatin1String(n.tag), QChar(n.code));
+        }
+        for (int n = 121; n <= 255; ++n) {
+            text.replace(QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n));
+            text.replace(QLatin1Char('<') + QString::number(n) + QLatin1Char('>'), QChar(n));
+        }
+    }
+    return vcatobytes(text);
+}
+
+QByteArray vcatobytes(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        out += c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?';
+    }
+    return out;
+}
+
+QString vcabytestotext(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes);
+}
+
+// ---- tvcaobj: sending ------------------------------------------------------------------------------------
+
+void tvcaobj::writeout(const QString &text)
+{
+    QString t = text;
+    if (t.size() > 1 && !(Nidekmode || Hoyamode || Lohmode || Legacy2mode || Barcodeonlymode)) {
+        t += QStringLiteral("\r\n");
+    }
+    const QByteArray bytes = vcatobytes(t);
+    addtologging(QLatin1Char('O'), showcontrolchars(bytes));
+    outputbuf += bytes;
+}
+
+void tvcaobj::writetoport()
+{
+    const QByteArray out = outputbuf;
+    outputbuf.clear();
+    if (simulationmode || out.isEmpty()) {
+        return;
+    }
+    tracertransport *link = currenttransport();
+    if (link == nullptr) {
+        addtologging(QLatin1Char('M'), QStringLiteral("Write output: no transport"));
+        return;
+    }
+    const qint64 written = link->writebytes(out);
+    switch (currentlink()) {
+    case linkkind::network:
+        addtologging(QLatin1Char('M'),
+                     QString::number(std::max<qint64>(written, 0)) + QStringLiteral(" chars"));
+        break;
+    case linkkind::server:
+    case linkkind::serial:
+        for (const QString &line : textlines(link->takewritelog())) {
+            addtologging(QLatin1Char('M'), line);
+        }
+        break;
+    case linkkind::usb:
+        break;
+    }
+    if (written < out.size()) {
+        // A failed or short write is never dropped silently.
+        const QString error = QStringLiteral("Write output ") + link->errortext();
+        if (link == vcacom.get()) {
+            vcacom->AddError(error);
+        }
+        addtologging(QLatin1Char('M'), error);
+    }
+}
+
+void tvcaobj::sendack()
+{
+    writeout(QString(QChar(vcaack)));
+    writetoport();
+}
+
+void tvcaobj::addcrc()
+{
+    if (!dataobj->sendcrc) {
+        addtologging(QLatin1Char('M'), QStringLiteral("CRC dropped"));
+        return;
+    }
+    // Every byte after the message's FS up to and including the RS.
+    QByteArray covered;
+    const qsizetype first = outputbuf.indexOf(vcafs);
+    if (first >= 0) {
+        for (qsizetype i = first + 1; i < outputbuf.size(); ++i) {
+            if (outputbuf.at(i) != vcafs) {
+                covered += outputbuf.at(i);
+            }
+        }
+    }
+    writeout(QStringLiteral("CRC=") + QString::number(calccrc(covered)));
+}
+
+// ---- tvcaobj: reading ------------------------------------------------------------------------------------
+
+QByteArray tvcaobj::stopchars() const
+{
+    if (Legacy2mode) {
+        return QByteArray(1, vcaetx);
+    }
+    if (Lohmode || Legacy1mode || Barcodeonlymode) {
+        return QByteArray{"\n\r"};
+    }
+    return QByteArray{} + vcanak + vcags;
+}
+
+void tvcaobj::readfromport()
+{
+    const QByteArray stops = stopchars();
+    if (simulationmode && simulf && !simulf->atEnd()) {
+        replayread();
+    } else if (tracertransport *link = currenttransport()) {
+        const linkkind kind = currentlink();
+        char last = 0;
+        qsizetype taken = 0;
+        int result = 0;
+        do {
+            QByteArray chunk;
+            result = link->readbytes(chunk);
+            if (kind != linkkind::serial && !chunk.isEmpty()) {
+                addtologging(QLatin1Char('U'),
+                             QStringLiteral("%1 ").arg(result, 6) + showcontrolchars(chunk));
+            }
+            if (result != 0) {
+                // A serial port that is not open, or has nothing, is no error; a failing read is listed
+                // once until a read delivers again.
+                if (kind == linkkind::serial && result != -1 && result != 2002) {
+                    const QString error = QStringLiteral("Init ") + link->errortext();
+                    if (error != lastreaderror) {
+                        lastreaderror = error;
+                        if (link == vcacom.get()) {
+                            vcacom->AddError(error);
+                        }
+                        addtologging(QLatin1Char('M'), error);
+                    }
+                }
+                break;
+            }
+            if (chunk.isEmpty()) {
+                break;
+            }
+            lastreaderror.clear();
+            const QString shown = showcontrolchars(chunk);
+            if (monitorlab) {
+                monitorlab(shown);
+            }
+            addtologging(QLatin1Char('D'), shown);
+            for (char c : std::as_const(chunk)) {
+                inputbuf += c;
+                inpstr += c;
+                last = c;
+                if (c == vcalf && !Nidekmode) {
+                    addtologging(QLatin1Char('I'), showcontrolchars(inpstr));
+                    inpstr.clear();
+                }
+            }
+            taken += chunk.size();
+        } while (!stops.contains(last) && taken < maxreadperpoll);
+        if (!inpstr.isEmpty()) {
+            if (monitorlab) {
+                monitorlab(QStringLiteral(">> ") + showcontrolchars(inpstr));
+            }
+            if (last != 0 && stops.contains(last)) {
+                addtologging(QLatin1Char('I'), showcontrolchars(inpstr));
+                addtologging(QLatin1Char('M'), QStringLiteral("Complete"));
+            }
+            if (Nidekmode) {
+                addtologging(QLatin1Char('I'), showcontrolchars(inpstr));
+            }
+        }
+    }
+    datareceived = !inputbuf.isEmpty();
+    inputcomplete = datareceived && stops.contains(inputbuf.back());
+}
+
+// Input from the logged session: the "D" lines (and lines that stand for a lone GS) up to a stop
+// character; in a native mode one line per poll.
+void tvcaobj::replayread()
+{
+    const QByteArray stops = stopchars();
+    const QByteArray lonegs(1, vcags);
+    while (!simulf->atEnd()) {
+        QByteArray raw = simulf->readLine();
+        while (raw.endsWith('\n') || raw.endsWith('\r')) {
+            raw.chop(1);
+        }
+        if (!raw.isEmpty()) {
+            QChar letter;
+            const QByteArray bytes = decodelogline(vcabytestotext(raw), &letter);
+            if (!bytes.isEmpty() && (letter == QLatin1Char('D') || bytes == lonegs)) {
+                inputbuf += bytes;
+                addtologging(QLatin1Char('J'), showcontrolchars(bytes));
+            }
+        }
+        const char last = inputbuf.isEmpty() ? char(0) : inputbuf.back();
+        if ((last != 0 && stops.contains(last)) || Nidekmode || Hoyamode) {
+            break;
+        }
+    }
+}
+
+QByteArray tvcaobj::readinput()
+{
+    const QByteArray taken = inputbuf;
+    inputbuf.clear();
+    inpstr.clear();
+    return taken;
+}
+
+void tvcaobj::inputbuftolist()
+{
+    omafileobj->omastr = vcabytestotext(inputbuf);
+    omafileobj->omastrtolist();
+    inputlist = omafileobj->omalist;
+}
+
+void tvcaobj::unescapestr(QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != QChar(vcaesc)) {
+            out += text.at(i);
+        } else if (i + 1 < text.size()) {
+            ++i;
+            out += QChar(text.at(i).unicode() & 127);
+        }
+    }
+    text = out;
+}
+
+// ---- tvcaobj: session log and replay ---------------------------------------------------------------------
+
+void tvcaobj::addtologging(QChar pmode, const QString &s)
+{
+    if (!fulllogging && pmode != QLatin1Char('M')) {
+        return;
+    }
+    loggingtext << clock().now().toString(QStringLiteral("HH:mm:ss")) + QLatin1Char(' ') + pmode +
+                       QLatin1Char(' ') + s;
+}
+
+bool tvcaobj::setsimulationmode(const QString &simulationfilename)
+{
+    if (simulf) {
+        simulf->close();
+        simulf.reset();
+    }
+    simulationmode = false;
+    if (!QFile::exists(simulationfilename)) {
+        return false;
+    }
+    auto file = std::make_unique<QFile>(simulationfilename);
+    if (file->open(QIODevice::ReadOnly)) {
+        simulf = std::move(file);
+        simulationmode = true;
+    }
+    return simulationmode;
+}

@@ -1,0 +1,751 @@
+// The VCA session's poll and handshake: reading the records of a complete message, the flags that carry
+// the handshake, and every message the host sends.
+
+#include "tracerlink/vcaobj.h"
+
+#include "foundation/textroutines.h"
+#include "platform/clock.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaframing.h"
+
+#include <QFile>
+
+namespace
+{
+
+// Blanks and control characters off both ends.
+QString trimctl(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32) {
+        ++first;
+    }
+    while (last > first && text.at(last - 1).unicode() <= 32) {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+void splitrecord(const QString &line, QString &label, QString &value)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    label = trimctl(eq < 0 ? line : line.left(eq));
+    value = eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+QString recordlabel(const QString &line)
+{
+    QString label;
+    QString value;
+    splitrecord(line, label, value);
+    return label;
+}
+
+// A job number as a file name: ASCII letters and digits stay, a blank is "%20", every other character
+// is "%" and two upper-case hex digits per byte (high byte first above 255), so no name leaves its folder.
+QString percentencoded(const QString &text)
+{
+    QString out;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) {
+            out += c;
+        } else if (u == u' ') {
+            out += QStringLiteral("%20");
+        } else {
+            auto hex = [&out](unsigned b) {
+                out += QLatin1Char('%') + QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            };
+            if (u > 255) {
+                hex(u >> 8);
+            }
+            hex(u & 0xFFU);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+tvcaobj::tvcaobj(platform::Clock *clock)
+    : dataobj(std::make_unique<tvcadataobj>()), omafileobj(std::make_unique<tomafileobj>()),
+      vcacom(std::make_unique<tqvlserial>()), vcaNet(std::make_unique<TQVLNetwork>()),
+      vcaIPSvr(std::make_unique<TQVLNetwork2>()), m_clock(clock)
+{
+}
+
+tvcaobj::~tvcaobj()
+{
+    if (simulf) {
+        simulf->close();
+    }
+    if (vcacom && vcacom->Opened()) {
+        vcacom->closeserial();
+    }
+    if (vcaNet) {
+        vcaNet->CloseNetwork();
+    }
+    if (vcaIPSvr) {
+        vcaIPSvr->CloseNetwork();
+    }
+    if (vcaUSB) {
+        vcaUSB->closelink();
+    }
+}
+
+platform::Clock &tvcaobj::clock() const
+{
+    return m_clock != nullptr ? *m_clock : platform::clock();
+}
+
+// ---- Transport --------------------------------------------------------------------------------------------
+
+tvcaobj::linkkind tvcaobj::currentlink() const
+{
+    if (NetMode) {
+        return linkkind::network;
+    }
+    if (IPSvrMode) {
+        return linkkind::server;
+    }
+    if (USBMode) {
+        return linkkind::usb;
+    }
+    return linkkind::serial;
+}
+
+tracertransport *tvcaobj::currenttransport() const
+{
+    if (vcastream) {
+        return vcastream.get();
+    }
+    switch (currentlink()) {
+    case linkkind::network:
+        return vcaNet.get();
+    case linkkind::server:
+        return vcaIPSvr.get();
+    case linkkind::usb:
+        return vcaUSB.get();
+    case linkkind::serial:
+        break;
+    }
+    return vcacom.get();
+}
+
+void tvcaobj::setstream(std::unique_ptr<tracertransport> stream)
+{
+    vcastream = std::move(stream);
+}
+
+void tvcaobj::openport()
+{
+    if (simulationmode || NetMode || IPSvrMode || vcastream) {
+        return;
+    }
+    const tportsettings &ps = portsettings;
+    vcacom->initserial(ps.vcaport, ps.vcabufsize, ps.vcaspeed, ps.vcaparity, ps.vcadata, ps.vcastop,
+                       ps.vcaflow != 0, !Nidekmode);
+    if (!vcacom->Opened()) {
+        vcacom->AddError(vcacom->Errormessage());
+    }
+}
+
+void tvcaobj::closeport()
+{
+    if (simulationmode || !vcacom->Opened()) {
+        return;
+    }
+    if (vcacom->closeserial() != 0) {
+        vcacom->AddError(QStringLiteral("Close Port ") + vcacom->Errormessage());
+    }
+}
+
+// ---- Modes ------------------------------------------------------------------------------------------------
+
+void tvcaobj::SetNidek(bool b)
+{
+    Nidekmode = b;
+}
+
+void tvcaobj::SetHoya(bool b)
+{
+    Hoyamode = b;
+}
+
+void tvcaobj::SetNetwork(bool b)
+{
+    if (b) {
+        if (!vcaNet) {
+            vcaNet = std::make_unique<TQVLNetwork>();
+        }
+    } else {
+        vcaNet.reset();
+        NetMode = false;
+    }
+}
+
+void tvcaobj::SetUSB(bool b)
+{
+    USBMode = b;
+    if (!b) {
+        vcaUSB.reset();
+    }
+}
+
+void tvcaobj::Setrightleftmarker(bool b)
+{
+    righteyemarker = QLatin1Char(b ? '+' : '-');
+    lefteyemarker = QLatin1Char(b ? '-' : '+');
+}
+
+// ---- Poll -------------------------------------------------------------------------------------------------
+
+void tvcaobj::process()
+{
+    writetoport();
+    readfromport();
+    // The native Nidek and Hoya exchanges take their input themselves.
+    if (!inputcomplete || Nidekmode || Hoyamode) {
+        return;
+    }
+    if (Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode) {
+        // The legacy job-request formats have their own handling; the VCA handshake does not apply.
+        return;
+    }
+    handlevcainput();
+    if (tracefound && !tracefolder.isEmpty()) {
+        savejob();
+        tracefound = false;
+    }
+}
+
+void tvcaobj::handlevcainput()
+{
+    const QChar M = QLatin1Char('M');
+    if (inputbuf.back() != vcanak) {
+        nakresends = 0;
+        sendack();
+        droptruncatedmessages();
+        scaninput();
+    } else {
+        // The NAK stays in the input so that the steps that still apply are repeated on the next polls;
+        // after maxnakresends such polls it is dropped.
+        if (nakresends >= maxnakresends) {
+            readinput();
+            nakresends = 0;
+            addtologging(
+                M, QStringLiteral("NAK not resolved after %1 answers, input dropped").arg(maxnakresends));
+            return;
+        }
+        ++nakresends;
+        if (acknowledgeinisent && acknowledgeinicount < 2) {
+            iniresponsereceived = true;
+        }
+    }
+
+    if (!vcainitialised && datareceived && !iniresponsereceived) {
+        requestinitialise();
+        addtologging(M, QStringLiteral("Initialise requested"));
+    }
+    if (iniresponsereceived) {
+        const QString &omav = dataobj->d.OmaVersion;
+        if (omav.startsWith(QLatin1Char('1')) || omav.startsWith(QLatin1Char('2'))) {
+            // Devices of VCA version 1 and 2 send their definitions with REQ=INI and expect the
+            // configuration at once.
+            if (!jobrequested) {
+                deviceconfigurationsent = true;
+            }
+            iniresponsereceived = false;
+        } else {
+            acknowledgeinireceived();
+            iniresponsereceived = false;
+            addtologging(M, QStringLiteral("Response to initialise received"));
+        }
+    }
+    if (deviceconfigurationsent) {
+        if (limitedinitialisation) {
+            if (jobrequested && !selectedconfigurationsent) {
+                QString trcfmt;
+                QString zfmt;
+                QString drlfmt;
+                Selectformats(trcfmt, zfmt, drlfmt);
+                addtologging(M, QStringLiteral("Limited initialisation with job request"));
+            }
+            if (!jobrequested) {
+                SendLimitedresponse();
+                selectedconfigurationsent = true;
+                addtologging(M, QStringLiteral("Limited initialisation responded"));
+            }
+        } else {
+            if (!selectedconfigurationsent) {
+                sendselectedconfiguration();
+                addtologging(M, QStringLiteral("Configuration sent"));
+            }
+            deviceconfigurationsent = false;
+        }
+    }
+    if (jobdatasentbydev) {
+        sendjobconfirmation();
+        addtologging(M, QStringLiteral("Confirm Job details received"));
+    }
+    if (jobrequested && vcainitialised && dataobj->uploaddevice()) {
+        sendacknowledgement();
+        addtologging(M, QStringLiteral("Send acknowledgement"));
+        jobrequested = false;
+    }
+    if (dataobj->d.statuscode == QLatin1String("12")) {
+        addtologging(M, QStringLiteral("Out of Sync Status code 12"));
+    }
+    if (inputbuf.isEmpty()) {
+        nakresends = 0;
+    }
+}
+
+void tvcaobj::droptruncatedmessages()
+{
+    QByteArray kept;
+    kept.reserve(inputbuf.size());
+    qsizetype open = -1; // where the message under way began in kept
+    bool dropped = false;
+    for (char c : std::as_const(inputbuf)) {
+        if (c == vcafs) {
+            if (open >= 0) {
+                kept.truncate(open);
+                dropped = true;
+            }
+            open = kept.size();
+        }
+        kept += c;
+        if (c == vcags) {
+            open = -1;
+        }
+    }
+    if (dropped) {
+        inputbuf = kept;
+        addtologging(QLatin1Char('M'), QStringLiteral("Incomplete message dropped"));
+    }
+}
+
+// ---- Reading a message ------------------------------------------------------------------------------------
+
+void tvcaobj::scaninput()
+{
+    inputbuftolist();
+    iniresponsereceived = false;
+    limitedinitialisation = false;
+    deviceconfigurationsent = false;
+    jobdatasentbydev = false;
+    jobrequested = false;
+    jobrequirestrace = false;
+
+    tvcadataobj &data = *dataobj;
+    defnstrings &d = data.d;
+    const bool messageasksjob = omafileobj->omastr.contains(QLatin1String("JOB="), Qt::CaseInsensitive);
+    bool hasjob = false;
+    bool hastrcfmt = false;
+    QString label;
+    QString value;
+    for (qsizetype i = 0; i < inputlist.size(); ++i) {
+        splitrecord(inputlist.at(i), label, value);
+
+        if (label == QLatin1String("ANS") && value == QLatin1String("INI")) {
+            deviceconfigurationsent = true;
+            vcainitialised = true;
+            selectedconfigurationsent = false;
+            initialiserequested = false;
+        }
+        if (!vcainitialised && label == QLatin1String("REQ") &&
+            (value == QLatin1String("TRC") || value == QLatin1String("GEN") ||
+             value == QLatin1String("FBK"))) {
+            deviceconfigurationsent = true;
+            vcainitialised = true;
+            limitedinitialisation = true;
+            selectedconfigurationsent = false;
+            initialiserequested = false;
+            d.DevType = value;
+        }
+        if (label == QLatin1String("ANS") && (value == QLatin1String("TRC") || value == d.requestid) &&
+            !jobdatasentbyhost) {
+            jobdatasentbydev = true;
+            data.jobdatalist.clear();
+            tracefound = false;
+        }
+        if (jobdatasentbydev) {
+            if (label == QLatin1String("TRCFMT")) {
+                tracefound = true;
+            }
+            if (label != QLatin1String("ANS")) {
+                data.addtojoblist(label, value);
+            }
+        }
+        if (deviceconfigurationsent) {
+            data.addtoconfiguration(label, value);
+        }
+        if (label == QLatin1String("R") && !jobdatasentbydev) {
+            // Radii without a request: the whole message so far is the job.
+            jobdatasentbydev = true;
+            tracefound = true;
+            data.jobdatalist.clear();
+            for (qsizetype j = 0; j <= i; ++j) {
+                QString earlierlabel;
+                QString earliervalue;
+                splitrecord(inputlist.at(j), earlierlabel, earliervalue);
+                if (earlierlabel != QLatin1String("ANS")) {
+                    data.addtojoblist(earlierlabel, earliervalue);
+                }
+            }
+        }
+        if (label == QLatin1String("REQ")) {
+            if (value == QLatin1String("INI")) {
+                iniresponsereceived = true;
+                acknowledgeinisent = false;
+                acknowledgeinicount = 0;
+            } else {
+                data.loaddefnlist(value);
+                d.requestid = value;
+                if (!(deviceconfigurationsent && limitedinitialisation)) {
+                    jobrequested = messageasksjob;
+                    if (jobrequested) {
+                        jobdatasentbyhost = false;
+                    }
+                }
+            }
+        }
+        if (label == QLatin1String("DEF")) {
+            d.defid = value;
+            if (iniresponsereceived && !deviceconfigurationsent) {
+                // Old devices send their definitions with REQ=INI: what follows the DEF is configuration.
+                deviceconfigurationsent = true;
+                data.addtodeflist = true;
+            }
+        }
+        if (label == QLatin1String("JOB")) {
+            hasjob = true;
+            setjobnumber(value);
+            if (limitedinitialisation) {
+                jobrequested = true;
+                jobdatasentbyhost = false;
+            }
+        }
+        if (label == QLatin1String("TRCFMT")) {
+            hastrcfmt = true;
+            traceformatwanted = value;
+        }
+        if (iniresponsereceived) {
+            const QString identity = trimunquote(value);
+            if (label == QLatin1String("SN")) {
+                d.serialno = identity;
+            } else if (label == QLatin1String("OMAV")) {
+                d.OmaVersion = identity;
+            } else if (label == QLatin1String("DEV")) {
+                d.DevType = identity;
+            } else if (label == QLatin1String("VEN")) {
+                d.vendor = identity;
+            } else if (label == QLatin1String("MID")) {
+                d.MachineID = identity;
+            } else if (label == QLatin1String("MODEL")) {
+                d.Model = identity;
+            } else if (label == QLatin1String("MNAME")) {
+                d.Modelname = identity;
+            }
+        }
+        if (label == QLatin1String("STATUS")) {
+            d.statuscode = trimunquote(value).left(2);
+        }
+    }
+    jobrequirestrace = hasjob && hastrcfmt;
+    readinput();
+}
+
+// The job number without its eye marker. Some devices send a fixed-width field: "00", blanks, then the
+// number; the "00" and the blanks are dropped, and "0" or "00" alone give no job number.
+void tvcaobj::setjobnumber(const QString &value)
+{
+    tvcadataobj &data = *dataobj;
+    data.d.origjobno = value;
+    QString job = trimunquote(value);
+    data.righteyeonly = false;
+    data.lefteyeonly = false;
+    if (job.endsWith(QLatin1Char('-'))) {
+        data.lefteyeonly = true;
+        job.chop(1);
+    } else if (job.endsWith(QLatin1Char('+'))) {
+        data.righteyeonly = true;
+        job.chop(1);
+    }
+    static const QString fixedwidth = QStringLiteral("00    ");
+    if (job.startsWith(fixedwidth)) {
+        qsizetype start = 2;
+        while (start < job.size() && job.at(start) == QLatin1Char(' ')) {
+            ++start;
+        }
+        job = job.mid(start);
+    } else if (fixedwidth.startsWith(job)) {
+        job.clear();
+    }
+    data.d.jobno = job;
+    data.d.nulljob = job.isEmpty();
+}
+
+// ---- Host messages ----------------------------------------------------------------------------------------
+
+void tvcaobj::sendmessage(const QStringList &records)
+{
+    writeout(QString(QChar(vcafs)));
+    for (const QString &record : records) {
+        writeout(record);
+    }
+    writeout(QString(QChar(vcars)));
+    addcrc();
+    writeout(QString(QChar(vcags)));
+    writetoport();
+}
+
+QString tvcaobj::jobrecord() const
+{
+    return QStringLiteral("JOB=") + dataobj->d.origjobno;
+}
+
+void tvcaobj::requestinitialise()
+{
+    const defnstrings &d = dataobj->d;
+    QStringList records;
+    records << QStringLiteral("ANS=") + (d.requestid.isEmpty() ? QStringLiteral("INI") : d.requestid);
+    if (!d.jobno.isEmpty()) {
+        records << jobrecord();
+    }
+    records << QStringLiteral("STATUS=5;INITIALIZE");
+    sendmessage(records);
+    initialiserequested = true;
+}
+
+void tvcaobj::acknowledgeinireceived()
+{
+    sendmessage({QStringLiteral("ANS=INI"), QStringLiteral("STATUS=0")});
+    iniresponsereceived = false;
+    acknowledgeinisent = true;
+    ++acknowledgeinicount;
+    readinput();
+    dataobj->trcfmtlist.clear();
+    dataobj->zfmtlist.clear();
+    dataobj->drlfmtlist.clear();
+    dataobj->defnlist.clear();
+}
+
+void tvcaobj::sendselectedconfiguration()
+{
+    tvcadataobj &data = *dataobj;
+    defnstrings &d = data.d;
+    data.chooseformat(true);
+    data.chooseformat(false);
+    data.choosedrillformat();
+
+    QString name = d.defid;
+    if (name.isEmpty()) {
+        name = d.requestid;
+    }
+    if (name.isEmpty()) {
+        d.requestid = QStringLiteral("FIRSTREQ");
+        name = d.requestid;
+    }
+    const int requestno = data.findrequestno(name, portsettings.vcaport);
+    d.requestid = QString::number(requestno);
+    const int slot = data.findmultiname(name);
+    if (slot >= 1 && slot <= tvcadataobj::slotcount) {
+        data.multidefnstrings[static_cast<size_t>(slot - 1)].requestid = d.requestid;
+    }
+
+    QStringList records{QStringLiteral("ANS=INI"), QStringLiteral("STATUS=0"),
+                        QStringLiteral("DEF=") + name + QLatin1Char(';') + QString::number(requestno)};
+    const QString trcfmt = data.selectedtrcfmt.encoded();
+    const QString zfmt = data.selectedzfmt.encoded();
+    if (!data.trcfmtlist.isEmpty() && !trcfmt.isEmpty()) {
+        records << QStringLiteral("TRCFMT=") + trcfmt;
+    }
+    if (!data.zfmtlist.isEmpty() && !zfmt.isEmpty()) {
+        records << QStringLiteral("ZFMT=") + zfmt;
+    }
+    if (!data.drlfmtlist.isEmpty() && !data.selecteddrlfmt.isEmpty()) {
+        records << QStringLiteral("DRLFMT=") + data.selecteddrlfmt;
+    }
+    if (!USBMode && !IPSvrMode) {
+        records << QStringLiteral("TIMEOUT=012;005;006");
+    }
+    sendmessage(records);
+    selectedconfigurationsent = true;
+    vcainitialised = true;
+    iniresponsereceived = true;
+}
+
+void tvcaobj::Selectformats(QString &trcfmt, QString &zfmt, QString &drlfmt)
+{
+    tvcadataobj &data = *dataobj;
+    data.respondwithtrcfmt = true;
+    data.chooseformat(true);
+    data.chooseformat(false);
+    data.choosedrillformat();
+    trcfmt = data.selectedtrcfmt.encoded();
+    zfmt = data.selectedzfmt.encoded();
+    drlfmt = data.selecteddrlfmt;
+}
+
+void tvcaobj::SendLimitedresponse()
+{
+    const defnstrings &d = dataobj->d;
+    QString trcfmt;
+    QString zfmt;
+    QString drlfmt;
+    if (d.DevType != QLatin1String("GEN")) {
+        Selectformats(trcfmt, zfmt, drlfmt);
+    }
+    if (!dataobj->xUseTracedata) {
+        trcfmt.clear();
+        zfmt.clear();
+    }
+    QStringList records{QStringLiteral("ANS=") + d.requestid};
+    if (!d.jobno.isEmpty() || d.nulljob) {
+        records << jobrecord();
+    }
+    records << QStringLiteral("STATUS=0");
+    if (!trcfmt.isEmpty()) {
+        records << QStringLiteral("TRCFMT=") + trcfmt;
+    }
+    if (!zfmt.isEmpty()) {
+        records << QStringLiteral("ZFMT=") + zfmt;
+    }
+    if (!drlfmt.isEmpty()) {
+        records << QStringLiteral("DRLFMT=") + drlfmt;
+    }
+    sendmessage(records);
+}
+
+void tvcaobj::sendjobconfirmation()
+{
+    const defnstrings &d = dataobj->d;
+    QStringList records{QStringLiteral("ANS=") + d.requestid};
+    if (!d.jobno.isEmpty() || d.nulljob) {
+        records << jobrecord();
+    }
+    records << QStringLiteral("STATUS=0");
+    sendmessage(records);
+}
+
+void tvcaobj::sendacknowledgement()
+{
+    tvcadataobj &data = *dataobj;
+    const defnstrings &d = data.d;
+    QStringList records{QStringLiteral("ANS=") + d.requestid};
+    if (!d.jobno.isEmpty() || d.nulljob) {
+        records << jobrecord();
+    }
+    records << QStringLiteral("STATUS=0");
+    if (data.respondwithtrcfmt) {
+        data.chooseformat(true);
+        data.chooseformat(false);
+        data.choosedrillformat();
+        const QString trcfmt = data.selectedtrcfmt.encoded();
+        const QString zfmt = data.selectedzfmt.encoded();
+        if (!trcfmt.isEmpty()) {
+            records << QStringLiteral("TRCFMT=") + trcfmt;
+        }
+        if (!zfmt.isEmpty()) {
+            records << QStringLiteral("ZFMT=") + zfmt;
+        }
+        if (!data.selecteddrlfmt.isEmpty()) {
+            records << QStringLiteral("DRLFMT=") + data.selecteddrlfmt;
+        }
+    }
+    sendmessage(records);
+}
+
+void tvcaobj::senddata(const QStringList &datalist)
+{
+    QStringList records{QStringLiteral("ANS=") + dataobj->d.requestid, jobrecord()};
+    bool hasstatus = false;
+    for (const QString &line : datalist) {
+        QString label;
+        QString value;
+        splitrecord(line, label, value);
+        hasstatus = hasstatus || (label.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0 &&
+                                  !trimctl(value).isEmpty());
+    }
+    if (!hasstatus) {
+        records << QStringLiteral("STATUS=0");
+    }
+    records << datalist;
+    sendmessage(records);
+    jobdatasentbyhost = true;
+}
+
+void tvcaobj::sendstring(const QString &datastr)
+{
+    writeout(datastr);
+    writetoport();
+}
+
+void tvcaobj::sendstringlist(const QStringList &datalist)
+{
+    for (const QString &line : datalist) {
+        writeout(line);
+    }
+    writetoport();
+}
+
+// ---- Saving a job -----------------------------------------------------------------------------------------
+
+void tvcaobj::savejob()
+{
+    tvcadataobj &data = *dataobj;
+    QStringList &job = data.jobdatalist;
+
+    QString name;
+    for (const QString &line : std::as_const(job)) {
+        QString label;
+        QString value;
+        splitrecord(line, label, value);
+        if (label.compare(QLatin1String("JOB"), Qt::CaseInsensitive) == 0) {
+            name = trimunquote(value);
+            break;
+        }
+    }
+    if (name.contains(QLatin1Char('?')) || name.size() <= 3) {
+        name.clear();
+    }
+
+    // Device identity in front of the first record that is none of ANS, REQ and JOB.
+    qsizetype at = job.size();
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const QString label = recordlabel(job.at(i));
+        if (label.compare(QLatin1String("ANS"), Qt::CaseInsensitive) != 0 &&
+            label.compare(QLatin1String("REQ"), Qt::CaseInsensitive) != 0 &&
+            label.compare(QLatin1String("JOB"), Qt::CaseInsensitive) != 0) {
+            at = i;
+            break;
+        }
+    }
+    for (const char *wanted : {"MID", "MODEL", "DEV", "SN", "MNAME", "VEN"}) {
+        for (const QString &line : std::as_const(data.configlist)) {
+            QString label;
+            QString value;
+            splitrecord(line, label, value);
+            if (label.compare(QLatin1String(wanted), Qt::CaseInsensitive) == 0) {
+                job.insert(at, label + QLatin1Char('=') + value);
+                break;
+            }
+        }
+    }
+
+    // A job without a usable number is named by the date and time, so no job overwrites another.
+    const QString filename = name.isEmpty()
+                                 ? QLatin1Char('_') + clock().now().toString(QStringLiteral("yyMMddHHmmss"))
+                                 : percentencoded(name);
+    omafileobj->omalist = job;
+    omafileobj->listtoomastr();
+    omafileobj->omastrtolist();
+    const QString path = addpathdelimiter(tracefolder) + filename + traceext;
+    if (!omafileobj->writeomafile(path)) {
+        addtologging(QLatin1Char('M'), QStringLiteral("Job not saved: ") + path);
+    }
+}

@@ -1,0 +1,197 @@
+#pragma once
+// One session of the host with one tracer over the VCA Data Communication Standard.
+//
+// The main window makes a session, chooses its transport, and polls it from its timer: every poll sends
+// what is queued, reads what arrived and, once a complete message is in, reads its records, answers the
+// device and collects the job's records. When the device sent a job with a trace format record the
+// session raises tracefound and the job's records wait in dataobj->jobdatalist.
+//
+// Every transport is reached through the tracertransport interface, and every byte in or out is written
+// to the session log (loggingtext) here, in one place. A logged session can be replayed in place of a
+// port (setsimulationmode).
+//
+// Framing, reading, the session log and replay are in vcaframing.cpp; the handshake in vcaobj.cpp.
+
+#include "tracerlink/networktransport.h"
+#include "tracerlink/serialtransport.h"
+#include "tracerlink/transport.h"
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class QFile;
+class tomafileobj;
+class tvcadataobj;
+
+namespace platform
+{
+class Clock;
+} // namespace platform
+
+class tvcaobj
+{
+public:
+    // A NAK that stays unanswered is answered again on this many polls at most; the poll after that
+    // drops it and logs the failure.
+    static constexpr int maxnakresends = 3;
+    // One poll reads at most this many bytes; the rest waits for the next poll.
+    static constexpr qsizetype maxreadperpoll = 65536;
+
+    // Makes the session with its data object, record-set object, port settings and transports.
+    // clock gives the times of the log lines; nullptr uses platform::clock().
+    explicit tvcaobj(platform::Clock *clock = nullptr);
+    ~tvcaobj();
+    tvcaobj(const tvcaobj &) = delete;
+    tvcaobj &operator=(const tvcaobj &) = delete;
+
+    // ---- Transport ----------------------------------------------------------------------------------------
+    // Opens the serial port with portsettings unless a network mode is on (in replay mode nothing opens).
+    // A port that does not open leaves the transport's error text in its error list.
+    void openport();
+    // Closes an open serial port (not in replay mode).
+    void closeport();
+    // A stream that stands in for the transport of the current mode (a scripted or recorded link, or a
+    // transport the session does not build itself); nullptr goes back to the session's own transports.
+    void setstream(std::unique_ptr<tracertransport> stream);
+    // The transport the current mode reads and writes; nullptr when there is none.
+    tracertransport *currenttransport() const;
+
+    // ---- Modes --------------------------------------------------------------------------------------------
+    void SetNidek(bool b);
+    void SetHoya(bool b);
+    // true: makes the TCP client when absent (NetMode is the caller's); false: frees it, NetMode off.
+    void SetNetwork(bool b);
+    // true: USBMode on (the USB transport is installed in vcaUSB by the caller); false: frees it, off.
+    void SetUSB(bool b);
+    void SetLoh(bool b) { Lohmode = b; }
+    void SetBarcode(bool b) { Barcodeonlymode = b; }
+    // true: right "+", left "-"; false: the other way round.
+    void Setrightleftmarker(bool b);
+
+    // ---- Poll and handshake (vcaobj.cpp) ------------------------------------------------------------------
+    // One poll: send what is queued, read, and handle a complete VCA message.
+    void process();
+    // Reads the records of the input buffer and sets the handshake flags; empties the input.
+    void scaninput();
+
+    // Host messages; each is built and sent at once.
+    void requestinitialise();
+    void acknowledgeinireceived();
+    void sendselectedconfiguration();
+    void SendLimitedresponse();
+    // Chooses the three formats (nothing is sent) and gives their encodings.
+    void Selectformats(QString &trcfmt, QString &zfmt, QString &drlfmt);
+    void sendjobconfirmation();
+    void sendacknowledgement();
+    void senddata(const QStringList &datalist);
+    void sendstring(const QString &datastr);
+    void sendstringlist(const QStringList &datalist);
+
+    // ---- Framing, log and replay (vcaframing.cpp) ---------------------------------------------------------
+    // Queues a text; a text longer than one character gets CR LF unless a native or line mode is on.
+    void writeout(const QString &text);
+    // Sends the whole output buffer and empties it (in replay mode it is only emptied).
+    void writetoport();
+    void sendack();
+    // Queues the CRC record of the message being built (when the data object's sendcrc is on).
+    void addcrc();
+    // One poll's read; sets datareceived and inputcomplete.
+    void readfromport();
+    // Hands over the input buffer and empties it and inpstr.
+    QByteArray readinput();
+    // Splits the input buffer into records in inputlist.
+    void inputbuftolist();
+    // Removes every ESC and clears bit 7 of the character after it.
+    static void unescapestr(QString &text);
+    // One session-log line: time, blank, source letter, blank, text. Only "M" lines when fulllogging is off.
+    void addtologging(QChar pmode, const QString &s);
+    // Replays the logged session in the file instead of a port; false (and no replay) when it cannot be
+    // opened.
+    bool setsimulationmode(const QString &simulationfilename);
+
+    // The stop characters of the current mode.
+    QByteArray stopchars() const;
+
+    // ---- Data ---------------------------------------------------------------------------------------------
+    bool active = true;
+    std::unique_ptr<tvcadataobj> dataobj;
+    std::unique_ptr<tomafileobj> omafileobj; // splits messages and writes a job
+    tportsettings portsettings;
+    std::unique_ptr<tqvlserial> vcacom;
+    std::unique_ptr<TQVLNetwork> vcaNet;
+    std::unique_ptr<TQVLNetwork2> vcaIPSvr;
+    std::unique_ptr<tracertransport> vcaUSB;
+
+    QByteArray inpstr;    // the incoming line under way
+    QByteArray inputbuf;  // bytes received and not yet handled
+    QByteArray outputbuf; // bytes waiting to be sent
+
+    bool simulationmode = false;
+    std::unique_ptr<QFile> simulf;
+
+    QStringList inputlist;   // the records of the message last split
+    QStringList loggingtext; // the session log; the main window shows and trims it
+    bool fulllogging = true;
+
+    // Handshake flags.
+    bool datareceived = false;
+    bool inputcomplete = false;
+    bool iniresponsereceived = false;
+    bool acknowledgeinisent = false;
+    bool deviceconfigurationsent = false;
+    bool selectedconfigurationsent = false;
+    bool jobdatasentbyhost = false;
+    bool jobdatasentbydev = false;
+    bool tracefound = false;
+    bool jobrequested = false;
+    bool limitedinitialisation = false;
+    bool jobrequirestrace = false;
+    bool initialiserequested = false;
+    bool vcainitialised = false;
+    qint32 acknowledgeinicount = 0;
+    int nakresends = 0; // polls that answered the NAK now in the input buffer
+
+    bool Nidekmode = false;
+    bool Hoyamode = false;
+    bool Barcodeonlymode = false;
+    bool Lohmode = false;
+    bool Legacy1mode = false;
+    bool Legacy2mode = false;
+    bool Legacy2amode = false;
+    bool Legacy2bmode = false;
+    bool NetMode = false;
+    bool USBMode = false;
+    bool IPSvrMode = false;
+
+    QString tracefolder; // where the session saves a job itself; empty: the caller saves it
+    QString traceext = QStringLiteral(".oma");
+    // Shows the latest input (the main window's monitor label, which also lets pending events run).
+    std::function<void(const QString &)> monitorlab;
+    QChar righteyemarker = QLatin1Char('+');
+    QChar lefteyemarker = QLatin1Char('-');
+    QString traceformatwanted; // the last TRCFMT value received
+
+private:
+    enum class linkkind { serial, network, server, usb };
+    linkkind currentlink() const;
+    platform::Clock &clock() const;
+
+    // Handling of a complete VCA input.
+    void handlevcainput();
+    // Drops every message that a new FS cut short before its GS.
+    void droptruncatedmessages();
+    void setjobnumber(const QString &value);
+    void savejob();
+    void replayread();
+    // Queues FS, the records, RS, the CRC record and GS, and sends them.
+    void sendmessage(const QStringList &records);
+    QString jobrecord() const; // "JOB=" and the job text as the device sent it
+
+    platform::Clock *m_clock = nullptr;
+    std::unique_ptr<tracertransport> vcastream;
+    QString lastreaderror; // the last serial read error listed, so a dead line is listed once
+};

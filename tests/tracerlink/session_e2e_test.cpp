@@ -1,0 +1,227 @@
+// Whole sessions against the tracer simulator: the simulator plays the device on a pseudo-terminal (or
+// TCP), the session runs as the program runs it, through the serial (or TCP client) transport.
+
+#include "tracerlink/vcaobj.h"
+
+#include "simlink.h"
+#include "tracersim.h"
+
+#include "platform/clock.h"
+#include "platform/qtprint.h"
+#include "platform/serialports.h"
+#include "tracedata/radiilist.h"
+#include "tracedata/tracecodecs.h"
+#include "tracerlink/vcadata.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+constexpr int testport = 11;
+
+// Polls the session as the main window's timer does until the simulator is done and the jobs are in.
+QList<QStringList> runsession(tvcaobj &session, const tracersimlink &link, qsizetype jobs, int msecs = 20000)
+{
+    QList<QStringList> found;
+    QDeadlineTimer deadline(msecs);
+    while (!deadline.hasExpired() && !(link.finished() && found.size() >= jobs)) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        session.process();
+        if (session.tracefound) {
+            found << session.dataobj->jobdatalist;
+            session.tracefound = false;
+        }
+    }
+    return found;
+}
+
+// The job carries the number and the simulator's shape of each eye traced, in the format expected.
+void expectjob(const QStringList &job, const QString &jobno, const QString &format,
+               const tracersimoptions &sim)
+{
+    SCOPED_TRACE(jobno.toStdString());
+    EXPECT_TRUE(job.contains(QStringLiteral("JOB=") + jobno));
+    const bool rightonly = jobno.endsWith(QLatin1Char('+'));
+    const bool leftonly = jobno.endsWith(QLatin1Char('-'));
+    const int points = ttrcfmtsetting(format).points;
+
+    tradiilist shape;
+    tradiilist right;
+    tradiilist left;
+    shape.extractradiilistfromomalist2(job, &right, &left, true);
+    for (const bool lefteye : {false, true}) {
+        SCOPED_TRACE(lefteye ? "left" : "right");
+        const tradiilist &eye = lefteye ? left : right;
+        const bool traced = lefteye ? !rightonly : !leftonly;
+        const QString trcfmt = format.left(format.size() - 3) + (lefteye ? "L" : "R") + format.right(2);
+        EXPECT_EQ(job.contains(QStringLiteral("TRCFMT=") + trcfmt), traced);
+        if (!traced) {
+            continue;
+        }
+        const QList<int> expected = tracersim::shaperadii(points, sim.boxwidth, sim.boxheight, lefteye);
+        ASSERT_EQ(eye.readcount(), points);
+        for (int i = 0; i < points; ++i) {
+            ASSERT_EQ(eye.extractradiuselement(i), expected.at(i)) << i;
+        }
+        EXPECT_EQ(job.contains(lefteye ? QStringLiteral("DRILL=L;-21.50;3.00;1.40;;;2.00")
+                                       : QStringLiteral("DRILL=R;21.50;3.00;1.40;;;2.00")),
+                  sim.drill);
+    }
+}
+
+struct e2ecase {
+    const char *name;
+    std::function<void(tracersimoptions &, simlinkoptions &)> setup;
+    bool preferbinary;
+    QString format; // the format the jobs arrive in
+};
+
+class SessionE2E : public ::testing::TestWithParam<e2ecase>
+{
+};
+
+TEST_P(SessionE2E, JobsArriveWholeOverAPseudoTerminal)
+{
+    const e2ecase &c = GetParam();
+    tracersimoptions sim;
+    sim.trcfmts = QStringList{"1;400;E;B;F", "3;1000;E;B;F"};
+    sim.jobs = QStringList{"1001", "1002+", "1003-"};
+    simlinkoptions linkopts;
+    linkopts.gapmsecs = 1;
+    linkopts.jobmsecs = 0;
+    linkopts.retrymsecs = 0;
+    c.setup(sim, linkopts);
+
+    tracersimlink link(sim, linkopts);
+    QString error;
+    ASSERT_TRUE(link.open(error)) << error.toStdString();
+    platform::setPortDevice(testport, link.slavepath());
+
+    tvcaobj session;
+    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+    session.dataobj->sendcrc = true;
+    session.dataobj->preferbinary = c.preferbinary;
+    session.openport();
+    ASSERT_TRUE(session.vcacom->Opened()) << session.vcacom->Errormessage().toStdString();
+
+    const QList<QStringList> jobs = runsession(session, link, sim.jobs.size());
+    EXPECT_TRUE(link.finished());
+    ASSERT_EQ(jobs.size(), sim.jobs.size()) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        expectjob(jobs.at(i), sim.jobs.at(i), c.format, sim);
+    }
+    // Every NAK the device sent reached the session.
+    qsizetype naks = 0;
+    for (const QString &line : std::as_const(session.loggingtext)) {
+        naks += line.mid(9, 2) == QLatin1String("D ") ? line.count(QLatin1String("<nak>")) : 0;
+    }
+    EXPECT_EQ(naks, sim.naks.size());
+    session.closeport();
+    platform::setPortDevice(testport, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, SessionE2E,
+    ::testing::Values(
+        e2ecase{"v3ascii", [](tracersimoptions &, simlinkoptions &) {}, false, "1;400;E;B;F"},
+        e2ecase{"v3binarydrillsplit",
+                [](tracersimoptions &s, simlinkoptions &l) {
+                    s.drill = true;
+                    l.splitsize = 7;
+                },
+                true, "3;1000;E;B;F"},
+        e2ecase{"v2", [](tracersimoptions &s, simlinkoptions &) { s.handshake = QStringLiteral("v2"); },
+                false, "1;400;E;B;F"},
+        e2ecase{"limited",
+                [](tracersimoptions &s, simlinkoptions &) { s.handshake = QStringLiteral("limited"); }, false,
+                "1;400;E;B;F"},
+        e2ecase{"radiionly",
+                [](tracersimoptions &s, simlinkoptions &) { s.handshake = QStringLiteral("radii"); }, false,
+                "1;400;E;B;F"},
+        e2ecase{"naksgarbagesplit",
+                [](tracersimoptions &s, simlinkoptions &l) {
+                    // The acknowledgement of the initialisation and the first job's confirmation.
+                    s.naks = {1, 5};
+                    s.garbage = {1, 3, 4};
+                    l.splitsize = 5;
+                },
+                true, "3;1000;E;B;F"},
+        // A refused configuration: the host acknowledges the initialisation again and the device
+        // sends its definitions once more.
+        e2ecase{"nakconfiguration", [](tracersimoptions &s, simlinkoptions &) { s.naks = {2}; }, false,
+                "1;400;E;B;F"}),
+    [](const ::testing::TestParamInfo<e2ecase> &param) { return std::string(param.param.name); });
+
+TEST(SessionE2ELink, DroppedLineIsLoggedOnceAndDeliversNoJob)
+{
+    tracersimoptions sim;
+    simlinkoptions linkopts;
+    linkopts.gapmsecs = 1;
+    linkopts.jobmsecs = 0;
+    linkopts.retrymsecs = 0;
+    linkopts.hangupafter = 3; // after the job request, before the job
+    tracersimlink link(sim, linkopts);
+    QString error;
+    ASSERT_TRUE(link.open(error)) << error.toStdString();
+    platform::setPortDevice(testport, link.slavepath());
+
+    tvcaobj session;
+    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+    session.openport();
+    ASSERT_TRUE(session.vcacom->Opened());
+    bool hungup = false;
+    QObject::connect(&link, &tracersimlink::hungup, [&hungup] { hungup = true; });
+    QDeadlineTimer deadline(20000);
+    while (!hungup && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        session.process();
+    }
+    ASSERT_TRUE(hungup);
+    for (int i = 0; i < 20; ++i) {
+        session.process();
+    }
+    EXPECT_FALSE(session.tracefound);
+    EXPECT_TRUE(session.dataobj->jobdatalist.isEmpty());
+    qsizetype readerrors = 0;
+    for (const QString &line : std::as_const(session.loggingtext)) {
+        readerrors += line.contains(QLatin1String(" M Init ")) ? 1 : 0;
+    }
+    EXPECT_EQ(readerrors, 1) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(session.vcacom->errorlist.size(), 1);
+    platform::setPortDevice(testport, {});
+}
+
+TEST(SessionE2ELink, JobOverTcp)
+{
+    platform::FakeClock clock; // the client's settling pause after connecting passes at once
+    platform::ClockOverride useclock(clock);
+    tracersimoptions sim;
+    sim.jobs = QStringList{"77"};
+    simlinkoptions linkopts;
+    linkopts.tcpport = 0;
+    linkopts.announceport = -1;
+    linkopts.gapmsecs = 1;
+    linkopts.jobmsecs = 0;
+    linkopts.retrymsecs = 0;
+    tracersimlink link(sim, linkopts);
+    QString error;
+    ASSERT_TRUE(link.open(error)) << error.toStdString();
+
+    tvcaobj session;
+    session.NetMode = true;
+    session.dataobj->sendcrc = true;
+    ASSERT_TRUE(session.vcaNet->Open(QStringLiteral("127.0.0.1"), link.tcpport()))
+        << session.vcaNet->ErrorMessage().toStdString();
+    const QList<QStringList> jobs = runsession(session, link, 1);
+    ASSERT_EQ(jobs.size(), 1) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    expectjob(jobs.first(), QStringLiteral("77"), QStringLiteral("1;400;E;B;F"), sim);
+    // No TIMEOUT for USB or server modes only; the TCP client gets it like the serial port.
+    EXPECT_TRUE(session.loggingtext.join(QLatin1Char('\n')).contains(QLatin1String("TIMEOUT=012;005;006")));
+}
+
+} // namespace
