@@ -1,0 +1,79 @@
+// One job's round: read a two-eye 1000-point job file, decode both shapes, check them, write the traces
+// back into the records and save the file. Reported as jobs per second.
+
+#include "tracedata/omafile.h"
+#include "tracedata/radiilist.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int npoints = 1000;
+
+// A job as a tracer sends it, in ASCII (mode 1) or byte differences (mode 3).
+QStringList samplejob(bool binary)
+{
+    QStringList list = {
+        QStringLiteral("REQ=FIL"),   QStringLiteral("JOB=4711"),        QStringLiteral("DO=B"),
+        QStringLiteral("VEN=VEN1"),  QStringLiteral("SPH=+1.25;-0.50"), QStringLiteral("CYL=-0.75;-1.00"),
+        QStringLiteral("AX=90;180"), QStringLiteral("DBL=18.00")};
+    tradiilist right;
+    tradiilist left;
+    for (tradiilist *eye : {&right, &left}) {
+        const int bump = eye == &left ? 9 : 0;
+        eye->trcfmtstr = binary ? QStringLiteral("3;1000;E;R;F") : QStringLiteral("1;1000;E;R;F");
+        for (int i = 0; i < npoints; ++i) {
+            const double t = 2.0 * M_PI * i / npoints;
+            eye->addradiilist(i * 360.0 / npoints,
+                              2300 + bump +
+                                  int(std::nearbyint(420.0 * std::cos(2 * t) + 25.0 * std::sin(3 * t))));
+        }
+    }
+    tradiilist::passradiilisttoomalist2(list, &right, &left, true);
+    return list;
+}
+
+void jobround(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString name = dir.filePath(QStringLiteral("job.oma"));
+    {
+        tomafileobj job;
+        job.omalist = samplejob(state.range(0) != 0);
+        job.listtoomastr();
+        if (!job.writeomafile(name)) {
+            state.SkipWithError("cannot write the job file");
+            return;
+        }
+    }
+    for (auto _ : state) {
+        tomafileobj job;
+        job.readomafile(name);
+        job.omastrtolist();
+        tradiilist shape;
+        tradiilist right;
+        tradiilist left;
+        shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
+        if (right.readcount() != npoints || left.readcount() != npoints || !right.goodtrace() ||
+            !left.goodtrace()) {
+            state.SkipWithError("the job did not decode");
+            return;
+        }
+        tradiilist::passradiilisttoomalist2(job.omalist, &right, &left, true);
+        job.listtoomastr();
+        benchmark::DoNotOptimize(job.writeomafile(name));
+    }
+    state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(jobround)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK_MAIN();

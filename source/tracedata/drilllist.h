@@ -1,0 +1,79 @@
+#pragma once
+// Drill holes of rimless mountings: the DRILL and DRILLE record lines of a job.
+//
+// DRILL=eye;startx;starty;diameter;endx;endy;depth;anglemode;latangle;vertangle
+// DRILLE=eye;refloc;startx;starty;diameter;endx;endy;depth;feature;anglemode;latangle;vertangle
+// Lengths are millimetres with two decimals in the lines and hundredths of a millimetre in memory.
+// DRILL coordinates are always relative to the box centre ("C").
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+class tradiilist;
+
+// One drill hole parsed from a record line.
+struct drilllinedefn {
+    QString tagstr; // "DRILL" or "DRILLE" (empty is written as "DRILL"); other labels are kept, not parsed
+    QChar eyecode = QLatin1Char('B');      // 'R', 'L', 'B', or QChar(0) for none
+    QString feature = QStringLiteral("0"); // one character, or empty for none
+    QString reflocation = QStringLiteral("C");
+    int startx = 0;
+    int starty = 0;
+    int diameter = 0;
+    int endx = 0; // a slot runs from the start point to the end point
+    int endy = 0;
+    int depth = 0;
+    QChar anglemode = QLatin1Char('F'); // 'F', 'A', 'B', or QChar(0) for none
+    // Angles: parsed lines give whole degrees. On writing, a value below 100 is whole degrees and a value
+    // of 100 or more hundredths of a degree (the DRILLE editor holds its angles as hundredths).
+    int latangle = 0;
+    int vertangle = 0;
+    bool alwaysini2 = false; // DRILLE angles always written as hundredths
+    bool nulldepth = false;  // the depth field was empty
+    bool nullend = false;    // no end point was given (it was set to the start point)
+
+    // Resets the hole; tagstr and alwaysini2 stay.
+    void clear();
+    void decodedrill(const QString &s);
+    // The record line, label included; empty for a label other than DRILL and DRILLE. A line that
+    // decodedrill could not parse is given back as it was read, as long as the hole was not filled in
+    // since.
+    QString encodedrill() const;
+    QString toDrillE();
+    QString fromDrillE();
+    // The other eye's hole: R and L swap, x values change sign.
+    void mirror();
+    // Moves a hole referenced to the box centre with the growth of the shape's sides.
+    void movedrill(int pnasal, int ptemporal, int pupper, int plower);
+    // Re-expressing a hole for another reference location is not done; the hole stays as it is.
+    void changerefloc(const QString &oldref, const tradiilist &r);
+
+private:
+    bool holdsresetvalues() const;
+    QString angletext(int value, const QString &asread, int readvalue, bool useflag) const;
+
+    // The line as decodedrill got it, and whether it was left unparsed.
+    QString m_sourceline;
+    bool m_unparsed = false;
+    // Angle fields as read and the values parsed from them, so that an unchanged angle is written as
+    // it was read.
+    QString m_latangleread;
+    QString m_vertangleread;
+    int m_latanglevalue = 0;
+    int m_vertanglevalue = 0;
+};
+
+// A job's drill record lines, one hole per line (label, "=" and value).
+class tdrilllist
+{
+public:
+    QStringList drilllines;
+
+    // When the first line belongs to one eye, the other eye's lines are dropped and the first eye's
+    // holes are added again mirrored, after the existing lines.
+    void mirrordrilllines();
+};
+
+// The other eye's angle in whole degrees: 540 - a, less 360 when that is 360 or more.
+int mirrorangle(int a);

@@ -1,0 +1,960 @@
+#include "tracedata/radiilist.h"
+
+#include "tracedata/optics.h"
+
+#include "foundation/conversions.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+constexpr double degtorad = std::numbers::pi / 180.0;
+
+// Nearest integer, halves to even; out-of-range and non-finite values never reach the cast.
+int roundint(double v)
+{
+    if (!std::isfinite(v))
+        return 0;
+    const double r = std::nearbyint(v);
+    if (r >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (r <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(r);
+}
+
+// Brings any angle into 0 (inclusive) to 360 (exclusive); a non-finite angle counts as 0.
+double normaliseangle(double angle)
+{
+    if (!std::isfinite(angle))
+        return 0;
+    double r = std::fmod(angle, 360.0);
+    if (r < 0)
+        r += 360.0;
+    if (r >= 360.0)
+        r = 0;
+    return r;
+}
+
+// Entries are made and read for every point of every trace, so they are written and parsed by hand
+// rather than through the general formatting routines; the results are the same as "%7.3f%5d".
+
+// Writes the integer right-aligned in at least `width` characters; returns the new end.
+char16_t *putint(char16_t *out, long long value, int width)
+{
+    char16_t digits[24];
+    int n = 0;
+    const bool negative = value < 0;
+    unsigned long long u =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    const int len = n + (negative ? 1 : 0);
+    for (int pad = len; pad < width; ++pad)
+        *out++ = u' ';
+    if (negative)
+        *out++ = u'-';
+    while (n > 0)
+        *out++ = digits[--n];
+    return out;
+}
+
+// The angle as "%7.3f" writes it; false when printf's own rounding has to decide.
+bool putangle(char16_t *&out, double angle)
+{
+    if (!(std::abs(angle) < 1e9))
+        return false;
+    const double scaled = angle * 1000.0;
+    const double frac = scaled - std::floor(scaled);
+    // A product that lands on (or next to) a half may come from a value just below or above it.
+    if (std::abs(frac - 0.5) < 1e-6)
+        return false;
+    long long v = std::llrint(scaled);
+    const bool negative = v < 0 || (v == 0 && std::signbit(angle));
+    const unsigned long long u =
+        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+    char16_t text[32];
+    char16_t *p = text;
+    if (negative)
+        *p++ = u'-';
+    p = putint(p, static_cast<long long>(u / 1000), 0);
+    *p++ = u'.';
+    const unsigned long long f = u % 1000;
+    *p++ = static_cast<char16_t>(u'0' + f / 100);
+    *p++ = static_cast<char16_t>(u'0' + f / 10 % 10);
+    *p++ = static_cast<char16_t>(u'0' + f % 10);
+    for (long long pad = p - text; pad < 7; ++pad)
+        *out++ = u' ';
+    for (char16_t *q = text; q < p; ++q)
+        *out++ = *q;
+    return true;
+}
+
+QString makeentry(double angle, int value)
+{
+    char16_t buf[64];
+    char16_t *p = buf;
+    if (!putangle(p, angle))
+        return QString::asprintf("%7.3f%5d", angle, value);
+    p = putint(p, value, 5);
+    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
+}
+
+// The angle text of an entry with another integer behind it.
+QString withvalue(const QString &entry, int value)
+{
+    char16_t buf[40];
+    const qsizetype head = std::min<qsizetype>(7, entry.size());
+    std::copy_n(reinterpret_cast<const char16_t *>(entry.constData()), head, buf);
+    char16_t *p = putint(buf + head, value, 5);
+    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
+}
+
+bool isblank(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+QStringView trimmedview(QStringView v)
+{
+    while (!v.isEmpty() && isblank(v.front()))
+        v = v.mid(1);
+    while (!v.isEmpty() && isblank(v.back()))
+        v.chop(1);
+    return v;
+}
+
+// Plain decimal text ([sign] digits [. digits]) read exactly; false for anything else.
+bool parsedecimal(QStringView v, bool allowpoint, long long &mantissa, int &decimals)
+{
+    mantissa = 0;
+    decimals = 0;
+    bool negative = false;
+    if (!v.isEmpty() && (v.front() == QLatin1Char('-') || v.front() == QLatin1Char('+'))) {
+        negative = v.front() == QLatin1Char('-');
+        v = v.mid(1);
+    }
+    int digits = 0;
+    bool point = false;
+    for (QChar c : v) {
+        if (c == QLatin1Char('.') && allowpoint && !point) {
+            point = true;
+            continue;
+        }
+        if (c < QLatin1Char('0') || c > QLatin1Char('9') || ++digits > 15)
+            return false;
+        mantissa = mantissa * 10 + (c.unicode() - u'0');
+        if (point)
+            ++decimals;
+    }
+    if (digits == 0)
+        return false;
+    if (negative)
+        mantissa = -mantissa;
+    return true;
+}
+
+// Entry texts sort by angle; a list in order already is left as it is.
+void sortentries(QStringList &list)
+{
+    if (!std::is_sorted(list.cbegin(), list.cend()))
+        list.sort();
+}
+
+} // namespace
+
+tradiilist::tradiilist()
+{
+    init();
+}
+
+void tradiilist::init()
+{
+    if (initrun)
+        return;
+    clear();
+    polygondraw = true;
+    borderdraw = true;
+    checkinggoodtrace = false;
+    drawcross = false;
+    smoothingout = false;
+    framename.clear();
+    framebridge = 0;
+    frameeye = 0;
+    frameqvltype = 0;
+    frameftyp = 0;
+    frameetyp = 0;
+    frametypecode.clear();
+    clearerrors();
+    drillcolor = 0;
+    fixedcolor = 65280;
+    shapecolor = 14799057;
+    OutlineColor = 0;
+    OutlineWidth = 1;
+    GridX = 8000;
+    GridY = 8000;
+    drilleye = QLatin1Char('R');
+    Zdata = false;
+    drawinfo.hasdata = false;
+    fcrv = 999999;
+    ztilt = 999999;
+    drawcentring = false;
+    fixstart = 0;
+    fixend = 0;
+    initrun = true;
+}
+
+void tradiilist::clear()
+{
+    radiilist.clear();
+    xlist.clear();
+    ylist.clear();
+    drawdrilllist.clear();
+    drawedgeslist.clear();
+    a = 0;
+    b = 0;
+    mina = 0;
+    maxa = 0;
+    minb = 0;
+    maxb = 0;
+    dbl = 0;
+    ed = 0;
+    fcirc = 0;
+    omacirc = 0;
+    longestradius = 0;
+    longestradiusangle = 0;
+    maxaptr = -1;
+    minaptr = -1;
+    maxbptr = -1;
+    minbptr = -1;
+    lastradiusadded = -1;
+    lastjpegname.clear();
+    lastjpegcirc = 0;
+    lastjpegkey.clear();
+}
+
+void tradiilist::clearerrors()
+{
+    multipletrcfmt = false;
+    multiplezfmt = false;
+    invalidnumberofpoints = false;
+    invalidradiifound = false;
+    invalidzfound = false;
+    invalidtrcfrmt = false;
+    invalidzfrmt = false;
+    errordetail.clear();
+    maxradiusdiff = 0;
+}
+
+int tradiilist::readcount() const
+{
+    return static_cast<int>(radiilist.size());
+}
+
+QString tradiilist::combineangleradius(double angle, int radius)
+{
+    if (!std::isfinite(angle))
+        angle = 0;
+    return makeentry(angle, radius);
+}
+
+double tradiilist::extractangle(const QString &entry)
+{
+    const QStringView text = trimmedview(QStringView(entry).left(7));
+    long long mantissa = 0;
+    int decimals = 0;
+    if (parsedecimal(text, true, mantissa, decimals)) {
+        static constexpr double powers[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        return static_cast<double>(mantissa) / powers[decimals];
+    }
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+int tradiilist::extractradius(const QString &entry)
+{
+    // Characters 8 to 12; a longer value (out of the usual range) is read whole, within a bound that
+    // keeps sums and differences of values inside an int.
+    constexpr int bound = 9999999;
+    const QStringView text = trimmedview(QStringView(entry).mid(7));
+    long long mantissa = 0;
+    int decimals = 0;
+    if (parsedecimal(text, false, mantissa, decimals))
+        return static_cast<int>(std::clamp<long long>(mantissa, -bound, bound));
+    bool ok = false;
+    const int v = text.toInt(&ok);
+    return ok ? std::clamp(v, -bound, bound) : 0;
+}
+
+QString tradiilist::radiuselement(int i) const
+{
+    if (i < 0 || i >= radiilist.size())
+        return {};
+    return radiilist.at(i).mid(7).trimmed();
+}
+
+QString tradiilist::angleelement(int i) const
+{
+    if (i < 0 || i >= radiilist.size())
+        return {};
+    return radiilist.at(i).left(7).trimmed();
+}
+
+int tradiilist::extractradiuselement(int i) const
+{
+    if (i < 0 || i >= radiilist.size())
+        return 0;
+    return extractradius(radiilist.at(i));
+}
+
+double tradiilist::extractangleelement(int i) const
+{
+    if (i < 0 || i >= radiilist.size())
+        return 0;
+    return extractangle(radiilist.at(i));
+}
+
+void tradiilist::addradiilist(double angle, int radius)
+{
+    angle = normaliseangle(angle);
+    if (radiilist.isEmpty())
+        lastradiusadded = 0;
+    if (!Zdata && (radius < 500 || radius > 4500))
+        invalidradiifound = true;
+    if (lastradiusadded > 0) {
+        const long long step = std::llabs(static_cast<long long>(radius) - lastradiusadded);
+        if (Zdata) {
+            if (step > 50)
+                invalidzfound = true;
+        } else if (step > 200) {
+            invalidradiifound = true;
+        }
+        if (step > maxradiusdiff)
+            maxradiusdiff = static_cast<int>(std::min<long long>(step, INT_MAX));
+    }
+    lastradiusadded = radius;
+    radiilist.append(combineangleradius(angle, radius));
+}
+
+void tradiilist::addxlist(int xval)
+{
+    xlist.append(QStringLiteral("       ") + QString::number(xval));
+}
+
+void tradiilist::addylist(int yval)
+{
+    ylist.append(QStringLiteral("       ") + QString::number(yval));
+}
+
+void tradiilist::load(const QStringList &entries)
+{
+    radiilist = entries;
+    sortentries(radiilist);
+    makexylists();
+}
+
+void tradiilist::copyradii(const tradiilist &other)
+{
+    load(other.radiilist);
+    dbl = other.dbl;
+    a = other.a;
+    b = other.b;
+    upper = other.upper;
+    lower = other.lower;
+    nasal = other.nasal;
+    temporal = other.temporal;
+    fcirc = other.fcirc;
+    omacirc = other.omacirc;
+    if (trcfmtstr.isEmpty())
+        trcfmtstr = other.trcfmtstr;
+    drawdrilllist = other.drawdrilllist;
+    fixstart = other.fixstart;
+    fixend = other.fixend;
+}
+
+void tradiilist::makexylists()
+{
+    buildxylists(nullptr, nullptr, nullptr, nullptr);
+}
+
+// Sorts the radii and rebuilds the x and y lists; the numbers are handed back as well when asked for.
+void tradiilist::buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
+                              std::vector<int> *ys)
+{
+    xlist.clear();
+    ylist.clear();
+    sortentries(radiilist);
+    const qsizetype n = radiilist.size();
+    xlist.reserve(n);
+    ylist.reserve(n);
+    for (const QString &entry : std::as_const(radiilist)) {
+        const double angle = extractangle(entry);
+        const int r = extractradius(entry);
+        const double t = angle * degtorad;
+        const int x = roundint(std::cos(t) * r);
+        const int y = roundint(std::sin(t) * r);
+        xlist.append(withvalue(entry, x));
+        ylist.append(withvalue(entry, y));
+        if (angles) {
+            angles->push_back(angle);
+            radii->push_back(r);
+            xs->push_back(x);
+            ys->push_back(y);
+        }
+    }
+}
+
+void tradiilist::makeradiilistfromxy()
+{
+    radiilist.clear();
+    const qsizetype n = std::min(xlist.size(), ylist.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const int x = extractradius(xlist.at(i));
+        const int y = extractradius(ylist.at(i));
+        const double r = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
+        addradiilist(pointangle(x, y), roundint(r));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+void tradiilist::findabed()
+{
+    std::vector<double> angles;
+    std::vector<int> radii, xs, ys;
+    const size_t count = static_cast<size_t>(radiilist.size());
+    angles.reserve(count);
+    radii.reserve(count);
+    xs.reserve(count);
+    ys.reserve(count);
+    buildxylists(&angles, &radii, &xs, &ys);
+    mina = maxa = minb = maxb = 0;
+    maxradius = 0;
+    maxradiusangle = 0;
+    longestradius = 0;
+    longestradiusangle = 0;
+    maxaptr = minaptr = maxbptr = minbptr = 0;
+    // The effective diameter belongs to the current outline, so it is found afresh.
+    ed = 0;
+    edangle = 0;
+    const int n = readcount();
+    const int half = n / 2;
+    for (int i = 0; i < n; ++i) {
+        const int x = xs[i];
+        if (x >= 5000)
+            continue;
+        const int y = ys[i];
+        if (x > maxa) {
+            maxa = x;
+            maxaptr = i;
+        }
+        if (x < mina) {
+            mina = x;
+            minaptr = i;
+        }
+        if (y > maxb) {
+            maxb = y;
+            maxbptr = i;
+        }
+        if (y < minb) {
+            minb = y;
+            minbptr = i;
+        }
+        const int r = radii[i];
+        const double angle = angles[i];
+        if (r > maxradius) {
+            maxradius = r;
+            maxradiusangle = roundint(angle * 100);
+        }
+        if (i < half) {
+            if (r > longestradius) {
+                longestradius = r;
+                longestradiusangle = roundint(angle);
+            }
+            const int sum = r + radii[i + half];
+            if (sum > ed && sum < 10000) {
+                ed = sum;
+                edangle = roundint(angle);
+            }
+        }
+    }
+    a = maxa - mina;
+    b = maxb - minb;
+    upper = maxb;
+    lower = std::abs(minb);
+    nasal = maxa;
+    temporal = -mina;
+}
+
+void tradiilist::findcirc()
+{
+    const int n = readcount();
+    if (n == 0)
+        return;
+    std::vector<double> angles(n);
+    std::vector<double> radii(n);
+    for (int i = 0; i < n; ++i) {
+        angles[i] = extractangleelement(i);
+        radii[i] = extractradiuselement(i);
+    }
+    const double even = 360.0 / n;
+    // Entries a whole step apart are taken as evenly spaced (the texts hold three decimals);
+    // any other spacing is measured from the entries' own angles.
+    bool uneven = false;
+    for (int i = 0; i < n && !uneven; ++i) {
+        double step = (i + 1 < n ? angles[i + 1] : angles[0] + 360.0) - angles[i];
+        if (std::abs(step - even) > 0.001)
+            uneven = true;
+    }
+    double sum = 0;
+    for (int i = 0; i < n; ++i) {
+        const int j = (i + 1) % n;
+        double step = even;
+        if (uneven) {
+            step = angles[j] - angles[i];
+            while (step < 0)
+                step += 360.0;
+        }
+        const double s = step * degtorad;
+        const double r1 = radii[i];
+        const double r2 = radii[j];
+        const double dx = r2 * std::cos(s) - r1;
+        const double dy = r2 * std::sin(s);
+        sum += std::sqrt(dx * dx + dy * dy);
+    }
+    if (!std::isfinite(sum) || sum >= static_cast<double>(INT_MAX)) {
+        fcirc = 0;
+        return;
+    }
+    fcirc = roundint(sum);
+}
+
+int tradiilist::circ()
+{
+    if (omacirc != 0)
+        return omacirc;
+    findcirc();
+    return fcirc;
+}
+
+int tradiilist::findradiusforangle(double angle) const
+{
+    const int n = readcount();
+    if (n <= 9)
+        return 0;
+    angle = normaliseangle(angle);
+
+    // Evenly spaced shapes have the entry for the angle at its proportional index; past the last
+    // entry that is entry 0, one turn further on.
+    const int k = roundint(n * angle / 360.0);
+    if (k == n) {
+        if (std::abs(extractangleelement(0) + 360.0 - angle) <= 0.1)
+            return extractradiuselement(0);
+    } else if (k >= 0 && k < n) {
+        if (std::abs(extractangleelement(k) - angle) <= 0.1)
+            return extractradiuselement(k);
+    }
+
+    if (n == 360) {
+        const int ra = roundint(angle);
+        for (int d = -1; d <= 1; ++d) {
+            const int idx = ((ra + d) % 360 + 360) % 360;
+            if (extractangleelement(idx) == angle)
+                return extractradiuselement(idx);
+        }
+    }
+
+    // The neighbours that bracket the angle: the last entry at or below it and the one after
+    // (wrapping from the last entry to the first).
+    int lo = n - 1;
+    for (int i = 0; i < n; ++i) {
+        if (extractangleelement(i) <= angle)
+            lo = i;
+        else
+            break;
+    }
+    const int up = (lo + 1) % n;
+    const double a1 = extractangleelement(lo);
+    const double a2 = extractangleelement(up);
+    const int r1 = extractradiuselement(lo);
+    const int r2 = extractradiuselement(up);
+    if (a1 == a2)
+        return r1;
+    double span = a2 - a1;
+    while (span < 0)
+        span += 360.0;
+    double dt = angle - a1;
+    while (dt < 0)
+        dt += 360.0;
+    if (span == 0)
+        return r1;
+    return roundint(r1 + (r2 - r1) * dt / span);
+}
+
+void tradiilist::finddrillxy(int angle, int &x, int &y) const
+{
+    const int r = findradiusforangle(angle);
+    const double t = angle * degtorad;
+    x = roundint(std::cos(t) * (r - 150));
+    y = roundint(std::sin(t) * (r - 150));
+}
+
+int tradiilist::findnearest(double /*angle*/, int x, int y) const
+{
+    const qsizetype n = std::min(xlist.size(), ylist.size());
+    if (n == 0)
+        return 999999;
+    double best = -1;
+    for (qsizetype i = 0; i < n; ++i) {
+        const double dx = static_cast<double>(extractradius(xlist.at(i))) - x;
+        const double dy = static_cast<double>(extractradius(ylist.at(i))) - y;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        if (best < 0 || d < best)
+            best = d;
+    }
+    return roundint(best);
+}
+
+bool tradiilist::centred() const
+{
+    if (mina == 0)
+        return false;
+    return std::abs(mina + maxa) < 20 && std::abs(minb + maxb) < 20;
+}
+
+void tradiilist::centreshape()
+{
+    const int n = readcount();
+    if (n <= 0)
+        return;
+    convertshape(4 * n);
+    if (a == 0)
+        findabed();
+    centreadiff = -(maxa + mina) / 2;
+    centrebdiff = -(maxb + minb) / 2;
+    for (QString &e : xlist)
+        e = withvalue(e, extractradius(e) + centreadiff);
+    for (QString &e : ylist)
+        e = withvalue(e, extractradius(e) + centrebdiff);
+    makeradiilistfromxy();
+    findabed();
+    if (!smoothingout)
+        convertshape(n);
+}
+
+void tradiilist::rotateshape(double angle)
+{
+    for (QString &e : radiilist)
+        e = combineangleradius(normaliseangle(extractangle(e) + angle), extractradius(e));
+    radiilist.sort();
+    findabed();
+}
+
+void tradiilist::swoplistandangle()
+{
+    const int n = readcount();
+    if (n == 0)
+        return;
+    if (unevenfmt()) {
+        for (QString &e : radiilist) {
+            double t = 180.0 - extractangle(e);
+            if (t < 0)
+                t += 360.0;
+            e = combineangleradius(normaliseangle(t), extractradius(e));
+        }
+        radiilist.sort();
+    } else {
+        const QStringList old = radiilist;
+        for (int i = 0; i < n; ++i) {
+            const int j = (((n / 2 - i) % n) + n) % n;
+            radiilist[i] = withvalue(old.at(i), extractradius(old.at(j)));
+        }
+    }
+    // The sides swap, so the box data is found again.
+    findabed();
+}
+
+void tradiilist::mirrorshape(const tradiilist &other)
+{
+    copyradii(other);
+    // The other shape's format decides how its points are laid out, so it is in force for the swap.
+    trcfmtstr = other.trcfmtstr;
+    swoplistandangle();
+    QString fmt = other.trcfmtstr;
+    auto swapeye = [&fmt](QChar from, QChar to) {
+        const QString pair = QString(from) + QLatin1Char(';');
+        const qsizetype p = fmt.indexOf(pair);
+        if (p >= 0) {
+            fmt[p] = to;
+            return true;
+        }
+        if (!fmt.isEmpty() && fmt.back() == from) {
+            fmt.back() = to;
+            return true;
+        }
+        return false;
+    };
+    if (!swapeye(QLatin1Char('R'), QLatin1Char('L')))
+        swapeye(QLatin1Char('L'), QLatin1Char('R'));
+    trcfmtstr = fmt;
+    omacirc = other.omacirc;
+    fcirc = other.fcirc;
+}
+
+void tradiilist::adjustshape(int xdiff, int ydiff)
+{
+    if (a == 0)
+        findabed();
+    // A half size of 0 (A or B below 2) takes the same factor as an empty box.
+    const double fx = (a / 2 != 0) ? static_cast<double>(xdiff) / (a / 2) : 1.0;
+    const double fy = (b / 2 != 0) ? static_cast<double>(ydiff) / (b / 2) : 1.0;
+    for (QString &e : xlist) {
+        const int x = extractradius(e);
+        e = withvalue(e, roundint(x + std::nearbyint(x * fx)));
+    }
+    for (QString &e : ylist) {
+        const int y = extractradius(e);
+        e = withvalue(e, roundint(y + std::nearbyint(y * fy)));
+    }
+    makeradiilistfromxy();
+    findabed();
+}
+
+void tradiilist::adjustshapebyquadrant(int nasaldiff, int tempdiff, int upperdiff, int lowerdiff)
+{
+    findabed();
+    // A half size of 0 has no points on its side, so its factor never applies.
+    auto factor = [](int diff, int half, bool boxempty) {
+        if (boxempty || half == 0)
+            return 1.0;
+        return static_cast<double>(diff) / half;
+    };
+    const double fn = factor(nasaldiff, nasal, a == 0);
+    const double ft = factor(tempdiff, temporal, a == 0);
+    const double fu = factor(upperdiff, upper, b == 0);
+    const double fl = factor(lowerdiff, lower, b == 0);
+    const bool fixed = hasfixedarea();
+    const qsizetype n = std::min(xlist.size(), ylist.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        if (fixed && infixedarea(extractangle(xlist.at(i))))
+            continue;
+        const int x = extractradius(xlist.at(i));
+        const int y = extractradius(ylist.at(i));
+        const double dx = std::nearbyint(x * (x <= 0 ? ft : fn));
+        const double dy = std::nearbyint(y * (y <= 0 ? fl : fu));
+        xlist[i] = withvalue(xlist.at(i), roundint(x + dx));
+        ylist[i] = withvalue(ylist.at(i), roundint(y + dy));
+    }
+    makeradiilistfromxy();
+    findabed();
+}
+
+int tradiilist::adjustcirc(int xdiff)
+{
+    const int given = omacirc;
+    omacirc = 0;
+    findcirc();
+    const int c0 = fcirc;
+    int c = c0;
+    double remaining = xdiff;
+    for (int round = 0; round < 4; ++round) {
+        const int d = roundint(remaining / (2 * std::numbers::pi));
+        adjustshape(d, d);
+        findcirc();
+        c = fcirc;
+        remaining = static_cast<double>(xdiff) + c0 - c;
+        if (std::abs(remaining) <= 4)
+            break;
+    }
+    if (given != 0)
+        omacirc = given + (c - c0);
+    return c;
+}
+
+void tradiilist::amendshape(int newa, int newb)
+{
+    if (newa == 0 || newb == 0)
+        return;
+    if (newa <= 100)
+        newa *= 100;
+    if (newb <= 100)
+        newb *= 100;
+    findabed();
+    for (int round = 0; round < 5; ++round) {
+        const int da = newa - a;
+        const int db = newb - b;
+        if (std::abs(da) < 10 && std::abs(db) < 10)
+            break;
+        adjustshape(da / 2, db / 2);
+    }
+}
+
+void tradiilist::explode(int delta)
+{
+    for (QString &e : radiilist)
+        e = withvalue(e, roundint(static_cast<double>(extractradius(e)) + delta));
+    findabed();
+    omacirc = 0;
+}
+
+bool tradiilist::hasfixedarea() const
+{
+    return fixend != fixstart;
+}
+
+bool tradiilist::infixedarea(double angle) const
+{
+    if (fixend >= fixstart)
+        return fixstart <= angle && angle <= fixend;
+    return angle >= fixstart || angle <= fixend;
+}
+
+int tradiilist::calcboxht(int ht, int pd, int framepd, int htdircode)
+{
+    if (readcount() <= 0 || (htdircode != 3 && htdircode != 4))
+        return ht;
+    int h = ht;
+    if (htdircode == 4) {
+        if (b == 0)
+            findabed();
+        h = b - ht;
+    }
+    const int d = pdtodecentration(pd, framepd);
+    int angle = 260;
+    bool found = false;
+    int depth = 0;
+    while (angle < 330) {
+        const int r = findradiusforangle(angle);
+        const double t = angle * degtorad;
+        const int x = roundint(std::cos(t) * r);
+        if (x >= d) {
+            depth = -2 * roundint(std::sin(t) * r);
+            found = true;
+            break;
+        }
+        const long long gap = static_cast<long long>(d) - x;
+        angle += gap > 600 ? 6 : gap > 400 ? 4 : gap > 200 ? 2 : 1;
+    }
+    if (!found)
+        return ht;
+    boxhtang = angle;
+    if (b == 0)
+        findabed();
+    const int halfmm = roundint(static_cast<double>(depth - b) / 2);
+    return h - 50 * roundint(halfmm / 50.0);
+}
+
+int tradiilist::calcmsu(int allow, int hdec, int vdec) const
+{
+    int best = 0;
+    for (const QString &e : radiilist) {
+        const double t = extractangle(e) * degtorad;
+        const double r = static_cast<double>(extractradius(e)) + allow;
+        const double px = roundint(std::cos(t) * r) - static_cast<double>(hdec);
+        const double py = roundint(std::sin(t) * r) - static_cast<double>(vdec);
+        best = std::max(best, roundint(std::sqrt(px * px + py * py)));
+    }
+    return best > INT_MAX / 2 ? INT_MAX : 2 * best;
+}
+
+void tradiilist::makeabed(int pa, int pb, int ped, int /*pdbl*/, int npoints)
+{
+    if (npoints <= 0)
+        return;
+    const double rad = std::max(ped, pa);
+    xlist.clear();
+    ylist.clear();
+    for (int i = 0; i < npoints; ++i) {
+        const double angle = i * 360.0 / npoints;
+        const double t = angle * degtorad;
+        const int x = std::clamp(roundint(std::cos(t) * rad), -std::abs(pa), std::abs(pa));
+        const int y = std::clamp(roundint(std::sin(t) * rad), -std::abs(pb), std::abs(pb));
+        const QString text = combineangleradius(angle, 0);
+        xlist.append(withvalue(text, x));
+        ylist.append(withvalue(text, y));
+    }
+    makeradiilistfromxy();
+    convertshape(4 * npoints);
+    convertshape(npoints);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers that the program itself does not call
+
+void tradiilist::calcuncutdiashape(int basedia, int safetyallowance, int hfitt, int vfitt)
+{
+    const int dia = basedia < 100 ? basedia * 100 : basedia;
+    const double r = (dia - safetyallowance) / 2.0;
+    for (int i = 0; i < 128; ++i) {
+        const double t = i * 360.0 / 128 * degtorad;
+        const int x = roundint(std::cos(t) * r) - hfitt;
+        const int y = roundint(std::sin(t) * r) - vfitt;
+        addradiilist(pointangle(x, y),
+                     roundint(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y)));
+    }
+    convertshape(128);
+}
+
+void tradiilist::find8pts(QStringList &L8list, QStringList &A8list) const
+{
+    L8list.clear();
+    A8list.clear();
+    const int n = readcount();
+    if (n == 0)
+        return;
+    auto add = [&](int i) {
+        L8list.append(QString::number(extractradiuselement(i) / 100.0, 'f', 2));
+        A8list.append(angleelement(i));
+    };
+    add(0);
+    for (double target : {90.0, 180.0, 270.0}) {
+        int best = 0;
+        for (int i = 1; i < n; ++i)
+            if (std::abs(extractangleelement(i) - target) < std::abs(extractangleelement(best) - target))
+                best = i;
+        add(best);
+    }
+    for (int q = 0; q < 4; ++q) {
+        int best = -1;
+        for (int i = 0; i < n; ++i) {
+            const double t = extractangleelement(i);
+            if (t < q * 90.0 || t >= (q + 1) * 90.0)
+                continue;
+            if (best < 0 || extractradiuselement(i) > extractradiuselement(best))
+                best = i;
+        }
+        if (best >= 0)
+            add(best);
+    }
+}
+
+void tradiilist::datatodebuglist(QStringList &dbglist) const
+{
+    const QString sep(csvdelimiter);
+    dbglist.clear();
+    dbglist.append(QStringList{QStringLiteral("Number"), QStringLiteral("Angle"), QStringLiteral("Radius"),
+                               QStringLiteral("X"), QStringLiteral("Y")}
+                       .join(sep));
+    const int n = readcount();
+    for (int i = 0; i < n; ++i) {
+        const QString x = i < xlist.size() ? xlist.at(i).mid(7).trimmed() : QString();
+        const QString y = i < ylist.size() ? ylist.at(i).mid(7).trimmed() : QString();
+        dbglist.append(QStringList{QString::number(i), angleelement(i), radiuselement(i), x, y}.join(sep));
+    }
+}
+
+bool tradiilist::adddrawedgedata(double angle, int radius, int acolour)
+{
+    drawedgeslist.append(QString::number(angle, 'f', 2) + QLatin1Char(':') + QString::number(radius) +
+                         QLatin1Char(':') + QString::number(acolour));
+    return true;
+}

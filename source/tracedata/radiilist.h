@@ -1,0 +1,244 @@
+#pragma once
+// One eye's frame shape: radii around the box centre, with its boxing data, geometry, checks and drawing.
+
+#include <QByteArray>
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+class QPainter;
+
+// Bifocal segment drawn with a shape.
+struct drawinfodefn {
+    bool hasdata = false;
+    int insetx = 0;
+    int dropy = 0;
+    int segmentwidth = 0; // millimetres when below 100, else hundredths
+
+    void clear()
+    {
+        hasdata = false;
+        insetx = 0;
+        dropy = 0;
+        segmentwidth = 0;
+    }
+};
+
+// Resampling styles of convertshape, shared by every shape. The straight-line switch is cleared by
+// every convertshape; the midway switch stays until changed.
+extern bool straightlineresample;
+extern bool midwayresample;
+
+// Colours are 24-bit values with red in the low byte and blue in the high byte.
+class tradiilist
+{
+public:
+    tradiilist();
+    ~tradiilist() = default;
+    tradiilist(const tradiilist &) = default;
+    tradiilist &operator=(const tradiilist &) = default;
+
+    // Life cycle and lists
+    void init();
+    void clear();
+    void clearerrors();
+    int readcount() const;
+
+    // Entry: angle with three decimals right-aligned in 7 characters, then the integer in 5 characters.
+    static QString combineangleradius(double angle, int radius);
+    static double extractangle(const QString &entry);
+    static int extractradius(const QString &entry);
+    QString radiuselement(int i) const;
+    QString angleelement(int i) const;
+    int extractradiuselement(int i) const;
+    double extractangleelement(int i) const;
+
+    void addradiilist(double angle, int radius);
+    void addxlist(int xval);
+    void addylist(int yval);
+    void load(const QStringList &entries);
+    void copyradii(const tradiilist &other);
+    void makexylists();
+    void makeradiilistfromxy();
+
+    // Geometry
+    void findabed();
+    void findcirc();
+    int circ();
+    int findradiusforangle(double angle) const;
+    void finddrillxy(int angle, int &x, int &y) const;
+    int findnearest(double angle, int x, int y) const;
+    bool centred() const;
+    void centreshape();
+    void rotateshape(double angle);
+    void mirrorshape(const tradiilist &other);
+    void swoplistandangle();
+    void adjustshape(int xdiff, int ydiff);
+    void adjustshapebyquadrant(int nasaldiff, int tempdiff, int upperdiff, int lowerdiff);
+    int adjustcirc(int xdiff);
+    void amendshape(int newa, int newb);
+    void explode(int delta);
+    bool hasfixedarea() const;
+    bool infixedarea(double angle) const;
+    int calcboxht(int ht, int pd, int framepd, int htdircode);
+    int calcmsu(int allow, int hdec, int vdec) const;
+    void makeabed(int pa, int pb, int ped, int pdbl, int npoints);
+
+    // Helpers for set-up and debugging that the program itself does not call.
+    void calcuncutdiashape(int basedia, int safetyallowance, int hfitt, int vfitt);
+    void find8pts(QStringList &L8list, QStringList &A8list) const;
+    void datatodebuglist(QStringList &dbglist) const;
+    bool adddrawedgedata(double angle, int radius, int acolour);
+
+    // Checking, resampling and smoothing (shapedraw.cpp)
+    bool goodtrace();
+    bool abedshape() const;
+    void convertshape(int pointsintarget);
+    void reduceshape(int pointsintarget);
+    bool converttoeven();
+    void smoothout();
+
+    // Drawing and pictures (shapedraw.cpp). eyecode 1 draws the shape mirrored left to right.
+    void drawshaperel(QPainter &canvas, int pleft, int ptop, int imwidth, int imheight, int eyecode,
+                      bool ShowText);
+    void drawshape(QPainter &canvas, int imwidth, int imheight, int eyecode, bool ShowText);
+    void drawbotheyes(QPainter &canvas, int imwidth, int imheight);
+    bool makejpeg(int imwidth, int imheight, QString &jpegfilename, int eyecode, int quality = 75);
+    bool saveasjpeg(int imwidth, int imheight, int eyecode, const QString &jpegfilename, bool ShowText,
+                    int quality = 75);
+    bool saveaspng(int imwidth, int imheight, int eyecode, const QString &pngfilename, bool ShowText);
+
+    // Trace encodings (tracecodecs.cpp)
+    bool unevenfmt() const;
+    bool supportedTrcFrmt() const;
+    bool supportedZFrmt() const;
+    bool binaryformat() const;
+    bool patterntrace() const;
+    void changetrcfmt(int npoints, bool binary);
+    bool makeasciiradiilist(QStringList &datalist, bool trcfmt);
+    bool makebinaryradiilist(QByteArray &datastr, bool trcfmt);
+    bool makeevenradiilist(QStringList &datalist, bool trcfmt);
+    QString makeradiistr(bool DeltaMode);
+    void loadfromradiistr(const QString &text);
+    QByteArray makejtsradiistr();
+    // End of trace encodings
+
+    // Shapes in record lists (vcashapes.cpp)
+    // trcfmt selects the outline pass (TRCFMT, R, A) or the height pass (ZFMT, Z, ZA). A null right or
+    // left shape is made for the call and dropped again. The shape called on ends up holding the right
+    // eye, or the left eye mirrored when the right one is not complete; true when it holds any radius.
+    // Reading never fails loudly: bad data ends it with false and the shapes keep what was decoded.
+    bool extractradiilistfromomalist2(const QStringList &omalist, tradiilist *rightlist, tradiilist *leftlist,
+                                      bool trcfmt);
+    bool extractradiilistfromomalist(const QStringList &omalist, bool trcfmt);
+    bool extractradiilistfromomafile(const QString &datafilename, bool trcfmt);
+    bool extractradiilistfromomafile2(const QString &datafilename, tradiilist *rightlist,
+                                      tradiilist *leftlist, bool trcfmt);
+    // Frame name, bridge, eye size and frame types from FRAM, BRGSIZ, EYESIZ, FTYP, ETYP, _FTYPECODE.
+    void extractframedata(const QStringList &omalist);
+    // The A (ZA) record lines of each eye, whole; true when any was found.
+    static bool extractanglelistfromomalist2(const QStringList &omalist, QStringList &rightlist,
+                                             QStringList &leftlist, bool trcfmt);
+    // Replaces the trace records of the list by those of the shapes (eyes with more than 10 radii),
+    // where the first old trace record stood, and writes HBOX, VBOX, CIRC, DBL, FCRV and ZTILT.
+    static bool passradiilisttoomalist2(QStringList &omalist, tradiilist *rightlist, tradiilist *leftlist,
+                                        bool trcfmt);
+    // End of shapes in record lists
+
+    // Read access to the box extremes (written only by the geometry).
+    int getmina() const { return mina; }
+    int getmaxa() const { return maxa; }
+    int getminb() const { return minb; }
+    int getmaxb() const { return maxb; }
+    int getlastradiusadded() const { return lastradiusadded; }
+
+private:
+    int mina = 0;
+    int maxa = 0;
+    int minb = 0;
+    int maxb = 0;
+    int lastradiusadded = -1;
+    QByteArray lastjpegkey; // digest of everything the last saved JPEG was drawn from
+
+    void buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
+                      std::vector<int> *ys);
+
+public:
+    QStringList xlist;
+    QStringList ylist;
+    QStringList radiilist;
+    int maxaptr = -1;
+    int minaptr = -1;
+    int maxbptr = -1;
+    int minbptr = -1;
+    int a = 0;
+    int b = 0;
+    int dbl = 0;
+    int ed = 0;
+    int fcirc = 0;
+    int omacirc = 0;
+    int edangle = 0;
+    int longestradius = 0;
+    int longestradiusangle = 0;
+    int pdoffset = 0;
+    int upper = 0;
+    int lower = 0;
+    int nasal = 0;
+    int temporal = 0;
+    int maxradius = 0;
+    double maxradiusangle = 0; // hundredths of a degree
+    bool checkinggoodtrace = false;
+    bool polygondraw = true;
+    bool borderdraw = true;
+    QString trcfmtstr;
+    bool smoothingout = false;
+    bool drawcentring = false;
+    bool drawcross = false;
+    int centreadiff = 0;
+    int centrebdiff = 0;
+    int crossx = 0;
+    int crossy = 0;
+    QString framename;
+    int framebridge = 0;
+    int frameeye = 0;
+    int frameqvltype = 0;
+    int frameftyp = 0;
+    int frameetyp = 0;
+    QString frametypecode;
+    bool multipletrcfmt = false;
+    bool multiplezfmt = false;
+    bool invalidnumberofpoints = false;
+    bool invalidradiifound = false;
+    bool invalidzfound = false;
+    bool invalidtrcfrmt = false;
+    bool invalidzfrmt = false;
+    int maxradiusdiff = 0;
+    QString traceerrormessage;
+    QStringList drawedgeslist; // angle:radius:colour
+    QStringList drawdrilllist; // DRILL / DRILLE record lines
+    int fixedcolor = 65280;    // green
+    int shapecolor = 14799057; // light blue-grey
+    int drillcolor = 0;
+    QChar drilleye = QLatin1Char('R');
+    bool initrun = false;
+    QString loadedjobnum;
+    QString retracesetting;
+    bool Zdata = false;
+    drawinfodefn drawinfo;
+    double fixstart = 0;
+    double fixend = 0;
+    int boxhtang = 0;
+    QString errordetail;
+    int OutlineColor = 0;
+    int OutlineWidth = 1;
+    int GridX = 8000;
+    int GridY = 8000;
+    QString lastjpegname;
+    int lastjpegcirc = 0;
+    int shiftx = 0;
+    int shifty = 0;
+    int fcrv = 999999;
+    int ztilt = 999999;
+};

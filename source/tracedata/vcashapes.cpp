@@ -1,0 +1,564 @@
+// Shapes in VCA record lists: reading the right and left eye out of a job's records and writing
+// shapes back in place of the old trace records.
+
+#include "foundation/conversions.h"
+#include "tracedata/omafile.h"
+#include "tracedata/optics.h"
+#include "tracedata/radiilist.h"
+#include "tracedata/tracecodecs.h"
+
+#include <QList>
+#include <QStringView>
+
+#include <memory>
+
+namespace
+{
+
+constexpr int notgiven = 999999;
+
+// The labels of one pass: the outline (TRCFMT) or the heights (ZFMT).
+struct passlabels {
+    QLatin1StringView format;
+    QLatin1StringView data;
+    QLatin1StringView angle;
+    QLatin1StringView placeholder;
+};
+
+passlabels labelsof(bool trcfmt)
+{
+    if (trcfmt)
+        return {QLatin1StringView("TRCFMT"), QLatin1StringView("R"), QLatin1StringView("A"),
+                QLatin1StringView("INSERTTRCFMT")};
+    return {QLatin1StringView("ZFMT"), QLatin1StringView("Z"), QLatin1StringView("ZA"),
+            QLatin1StringView("INSERTZFMT")};
+}
+
+// The text before the first "=" (the whole line when there is none) and everything after it.
+QStringView labelof(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QStringView(line) : QStringView(line).left(eq);
+}
+
+QString valueof(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : line.mid(eq + 1);
+}
+
+bool samenocase(QStringView a, QLatin1StringView b)
+{
+    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// Field n (1-based) of a ";" list; empty when there are fewer fields.
+QString fieldof(const QString &value, int n)
+{
+    qsizetype start = 0;
+    for (int i = 1; i < n; ++i) {
+        const qsizetype p = value.indexOf(QLatin1Char(';'), start);
+        if (p < 0)
+            return QString();
+        start = p + 1;
+    }
+    const qsizetype end = value.indexOf(QLatin1Char(';'), start);
+    return value.mid(start, end < 0 ? -1 : end - start);
+}
+
+// The value of the first record with the label, any case; empty when there is none.
+QString listvalue(const QStringList &list, QLatin1StringView label)
+{
+    for (const QString &line : list) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && samenocase(QStringView(line).left(eq), label))
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+int lastindexofname(const QStringList &list, QLatin1StringView label)
+{
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
+        if (eq >= 0 && samenocase(QStringView(list.at(i)).left(eq), label))
+            return int(i);
+    }
+    return -1;
+}
+
+int firstindexofname(const QStringList &list, QLatin1StringView label)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
+        if (eq >= 0 && samenocase(QStringView(list.at(i)).left(eq), label))
+            return int(i);
+    }
+    return -1;
+}
+
+// "R;L" pairs of frame curve and tilt: a single value serves both eyes, an empty part is not given.
+void readpair(const QString &value, int &right, int &left)
+{
+    auto part = [](const QString &text) { return text.isEmpty() ? notgiven : strtohundredths(text); };
+    const qsizetype p = value.indexOf(QLatin1Char(';'));
+    if (p < 0) {
+        right = left = part(value);
+        return;
+    }
+    right = part(value.left(p));
+    left = part(value.mid(p + 1));
+}
+
+// Gives the shape the angles of the list, hundredths of a degree, when there is one per radius.
+void applyangles(tradiilist &shape, const QList<int> &angles)
+{
+    if (angles.isEmpty() || angles.size() != shape.radiilist.size())
+        return;
+    for (qsizetype i = 0; i < angles.size(); ++i)
+        shape.radiilist[i] = tradiilist::combineangleradius(angles.at(i) / 100.0,
+                                                            tradiilist::extractradius(shape.radiilist.at(i)));
+    if (angles.first() != 0)
+        shape.radiilist.sort();
+}
+
+// Record bytes: every character of the value is one byte of the same code.
+QByteArray valuebytes(const QString &line, qsizetype from)
+{
+    QByteArray bytes(line.size() - from, Qt::Uninitialized);
+    for (qsizetype i = from; i < line.size(); ++i)
+        bytes[i - from] = char(line.at(i).unicode() & 0xFF);
+    return bytes;
+}
+
+// Writes new lines at an insertion point that moves down with every line.
+class inserter
+{
+public:
+    inserter(QStringList &list, qsizetype at) : m_list(list), m_at(at) {}
+    void add(const QString &line)
+    {
+        if (m_at >= m_list.size()) {
+            m_list.append(line);
+            m_at = m_list.size();
+        } else {
+            m_list.insert(m_at, line);
+            ++m_at;
+        }
+    }
+
+private:
+    QStringList &m_list;
+    qsizetype m_at;
+};
+
+QString twodecimals(int hundredths)
+{
+    return hundredthstodotstr(hundredths);
+}
+
+} // namespace
+
+bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradiilist *rightlist,
+                                              tradiilist *leftlist, bool trcfmt)
+{
+    const passlabels labels = labelsof(trcfmt);
+    const bool callergaveright = rightlist != nullptr;
+    const bool callergaveleft = leftlist != nullptr;
+
+    pdoffset = 0;
+    Zdata = !trcfmt;
+    init();
+    std::unique_ptr<tradiilist> ownright;
+    std::unique_ptr<tradiilist> ownleft;
+    if (!rightlist) {
+        ownright = std::make_unique<tradiilist>();
+        rightlist = ownright.get();
+    } else {
+        rightlist->clear();
+    }
+    if (!leftlist) {
+        ownleft = std::make_unique<tradiilist>();
+        leftlist = ownleft.get();
+    } else {
+        leftlist->clear();
+    }
+    for (tradiilist *eye : {rightlist, leftlist}) {
+        eye->checkinggoodtrace = checkinggoodtrace;
+        eye->trcfmtstr.clear();
+        eye->clearerrors();
+    }
+    drawdrilllist.clear();
+    retracesetting.clear();
+    loadedjobnum.clear();
+
+    int rightcirc = 0;
+    int leftcirc = 0;
+    int rightfcrv = notgiven;
+    int leftfcrv = notgiven;
+    int rightztilt = notgiven;
+    int leftztilt = notgiven;
+
+    int n = 0;          // points field of the last format or crib record
+    QString lastformat; // value of the last format record
+    QChar eyechar(QLatin1Char(' '));
+    bool eyepending = false;
+    bool cribpending = false;
+    bool holdsright = false;
+    bool zfmtlabel = false;
+    tradiilist *lasttarget = nullptr;
+    QList<int> rightangles;
+    QList<int> leftangles;
+
+    auto finisheye = [&]() {
+        if (eyechar == QLatin1Char('R'))
+            holdsright = rightlist->readcount() >= n;
+        eyechar = QLatin1Char(' ');
+        eyepending = false;
+    };
+
+    for (const QString &line : omalist) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const QStringView label = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+
+        // Values beside the trace.
+        if (label == QLatin1StringView("DRILL") || label == QLatin1StringView("DRILLE")) {
+            drawdrilllist.append(line);
+        } else if (label == QLatin1StringView("DBL")) {
+            QString part = value;
+            const qsizetype p = value.indexOf(QLatin1Char(';'));
+            if (p >= 0) {
+                part = value.left(p);
+                const QString leftpart = value.mid(p + 1);
+                if (part.isEmpty() && leftpart != QLatin1StringView("~"))
+                    part = leftpart;
+            }
+            if (dbl == 0)
+                dbl = strtohundredths(part);
+        } else if (samenocase(label, QLatin1StringView("_RETRACE"))) {
+            retracesetting = value;
+        } else if (label == QLatin1StringView("_JOBNUM")) {
+            loadedjobnum = value;
+        } else if (label == QLatin1StringView("_PDOFFSET")) {
+            pdoffset = strtohundredths(value);
+        } else if (label == QLatin1StringView("CRIBFMT")) {
+            n = strtointsafe(fieldof(value, 2));
+            cribpending = true;
+        } else if (label == QLatin1StringView("CIRC")) {
+            const qsizetype p = value.indexOf(QLatin1Char(';'));
+            if (p < 0) {
+                rightcirc = strtohundredths(value);
+            } else {
+                rightcirc = strtohundredths(value.left(p));
+                leftcirc = strtohundredths(value.mid(p + 1, 30));
+            }
+        } else if (samenocase(label, QLatin1StringView("FCRV"))) {
+            readpair(value, rightfcrv, leftfcrv);
+        } else if (samenocase(label, QLatin1StringView("ZTILT"))) {
+            readpair(value, rightztilt, leftztilt);
+        }
+
+        // Format records.
+        if (samenocase(label, labels.format)) {
+            n = strtointsafe(fieldof(value, 2));
+            lastformat = value;
+            zfmtlabel = label == QLatin1StringView("ZFMT");
+        }
+        if (label == labels.format) {
+            if (eyepending)
+                finisheye();
+            const QString eyefield = fieldof(value, 4);
+            eyechar = eyefield.isEmpty() ? QChar() : eyefield.at(0);
+            tradiilist *eye = eyechar == QLatin1Char('R')   ? rightlist
+                              : eyechar == QLatin1Char('L') ? leftlist
+                                                            : nullptr;
+            if (eye) {
+                if (!eye->trcfmtstr.isEmpty())
+                    eye->multipletrcfmt = true;
+                eye->trcfmtstr = value;
+                if (!eye->supportedTrcFrmt())
+                    eye->invalidtrcfrmt = true;
+            }
+            cribpending = false;
+        }
+        if (label == QLatin1StringView("ZFMT"))
+            cribpending = false;
+
+        // Data and angle records.
+        const bool isdata = label == labels.data;
+        const bool isangle = label == labels.angle;
+        if ((isdata || isangle) && line.size() > 2 && !cribpending) {
+            tradiilist *target = eyechar == QLatin1Char('R') ? rightlist : leftlist;
+            if (!eyepending)
+                target->clear();
+            target->Zdata = zfmtlabel;
+            const QByteArray bytes = valuebytes(line, eq + 1);
+            bool ok = true;
+            if (isdata)
+                ok = decodetracerecord(*target, bytes, lastformat);
+            else
+                ok = decodeanglerecord(eyechar == QLatin1Char('R') ? rightangles : leftangles, bytes,
+                                       lastformat);
+            if (!ok)
+                return false;
+            eyepending = true;
+            lasttarget = target;
+        } else if (!line.isEmpty() && eyepending) {
+            finisheye();
+        }
+    }
+    if (eyepending)
+        finisheye();
+
+    radiilist.clear();
+    xlist.clear();
+    ylist.clear();
+    bool rightanglesapplied = false;
+    bool leftanglesapplied = false;
+    if (lasttarget) {
+        if (dbl != 0)
+            lasttarget->dbl = dbl;
+        // Each eye takes its own angles.
+        if (holdsright || lasttarget == rightlist) {
+            applyangles(*rightlist, rightangles);
+            rightanglesapplied = true;
+        } else {
+            applyangles(*leftlist, leftangles);
+            leftanglesapplied = true;
+        }
+        if (holdsright) {
+            radiilist = rightlist->radiilist;
+        } else {
+            if (lasttarget->drawdrilllist.isEmpty())
+                lasttarget->drawdrilllist = drawdrilllist;
+            mirrorshape(*lasttarget);
+        }
+    }
+
+    auto settle = [&](tradiilist &eye, int circ, int crv, int tilt, bool given, bool applied,
+                      const QList<int> &angles) {
+        const int count = eye.readcount();
+        if (count > 10) {
+            eye.fcirc = circ;
+            eye.omacirc = circ;
+            eye.fcrv = crv;
+            eye.ztilt = tilt;
+            if (eye.dbl == 0)
+                eye.dbl = dbl;
+            if (count != n && n != 0) {
+                eye.invalidnumberofpoints = true;
+                eye.errordetail =
+                    eye.trcfmtstr + QStringLiteral(" Points=") + QString::asprintf("%6d", count);
+            }
+        }
+        // Each eye takes its angles once, also when it was not the last one decoded.
+        if (given && !applied)
+            applyangles(eye, angles);
+    };
+    settle(*rightlist, rightcirc, rightfcrv, rightztilt, callergaveright, rightanglesapplied, rightangles);
+    settle(*leftlist, leftcirc, leftfcrv, leftztilt, callergaveleft, leftanglesapplied, leftangles);
+
+    const tradiilist &shown = holdsright ? *rightlist : *leftlist;
+    fcirc = shown.fcirc;
+    omacirc = shown.omacirc;
+    fcrv = shown.fcrv;
+    ztilt = shown.ztilt;
+    trcfmtstr = shown.trcfmtstr;
+
+    if (!drawdrilllist.isEmpty()) {
+        if (rightlist->readcount() > 10) {
+            rightlist->drilleye = QLatin1Char('R');
+            rightlist->drawdrilllist = drawdrilllist;
+        }
+        if (leftlist->readcount() > 10) {
+            leftlist->drilleye = QLatin1Char('L');
+            leftlist->drawdrilllist = drawdrilllist;
+        }
+    }
+    return readcount() > 0;
+}
+
+bool tradiilist::extractradiilistfromomalist(const QStringList &omalist, bool trcfmt)
+{
+    return extractradiilistfromomalist2(omalist, nullptr, nullptr, trcfmt);
+}
+
+bool tradiilist::extractradiilistfromomafile(const QString &datafilename, bool trcfmt)
+{
+    dbl = 0;
+    tomafileobj job;
+    if (!job.readomafile(datafilename))
+        return false;
+    job.omastrtolist();
+    retracesetting = job.findvalue(QStringLiteral("_RETRACE"));
+    loadedjobnum = job.findvalue(QStringLiteral("_JOBNUM"));
+    return extractradiilistfromomalist(job.omalist, trcfmt);
+}
+
+bool tradiilist::extractradiilistfromomafile2(const QString &datafilename, tradiilist *rightlist,
+                                              tradiilist *leftlist, bool trcfmt)
+{
+    dbl = 0;
+    tomafileobj job;
+    bool result = false;
+    if (job.readomafile(datafilename)) {
+        job.omastrtolist();
+        retracesetting = job.findvalue(QStringLiteral("_RETRACE"));
+        loadedjobnum = job.findvalue(QStringLiteral("_JOBNUM"));
+        result = extractradiilistfromomalist2(job.omalist, rightlist, leftlist, trcfmt);
+    }
+    extractframedata(job.omalist);
+    return result;
+}
+
+void tradiilist::extractframedata(const QStringList &omalist)
+{
+    framename = listvalue(omalist, QLatin1StringView("FRAM"));
+    framebridge = strtointsafe(listvalue(omalist, QLatin1StringView("BRGSIZ")));
+    frameeye = strtointsafe(listvalue(omalist, QLatin1StringView("EYESIZ")));
+    frameftyp = strtointsafe(listvalue(omalist, QLatin1StringView("FTYP")));
+    frameetyp = strtointsafe(listvalue(omalist, QLatin1StringView("ETYP")));
+    frametypecode = listvalue(omalist, QLatin1StringView("_FTYPECODE"));
+    frameqvltype = labframetype(frameftyp, frameetyp, frametypecode);
+}
+
+bool tradiilist::extractanglelistfromomalist2(const QStringList &omalist, QStringList &rightlist,
+                                              QStringList &leftlist, bool trcfmt)
+{
+    const passlabels labels = labelsof(trcfmt);
+    QStringList *selected = nullptr;
+    bool found = false;
+    for (const QString &line : omalist) {
+        const QStringView label = labelof(line);
+        if (label == labels.format) {
+            const QString eyefield = fieldof(valueof(line), 4);
+            selected = eyefield.startsWith(QLatin1Char('R')) ? &rightlist : &leftlist;
+            selected->clear();
+        } else if (label == labels.angle && line.size() > 2) {
+            if (!selected)
+                return false;
+            selected->append(line);
+            found = true;
+        }
+    }
+    return found;
+}
+
+bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *rightlist, tradiilist *leftlist,
+                                         bool trcfmt)
+{
+    const passlabels labels = labelsof(trcfmt);
+    const bool writeright = rightlist && rightlist->readcount() > 10;
+    const bool writeleft = leftlist && leftlist->readcount() > 10;
+
+    // Old trace records go; the new ones take the place of the first of them.
+    static const QLatin1StringView outline[] = {
+        QLatin1StringView("TRCFMT"), QLatin1StringView("R"),           QLatin1StringView("A"),
+        QLatin1StringView("HBOX"),   QLatin1StringView("VBOX"),        QLatin1StringView("CIRC"),
+        QLatin1StringView("CIRC3D"), QLatin1StringView("INSERTTRCFMT")};
+    static const QLatin1StringView heights[] = {QLatin1StringView("ZFMT"), QLatin1StringView("Z"),
+                                                QLatin1StringView("ZA"), QLatin1StringView("INSERTZFMT")};
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < omalist.size();) {
+        const QStringView label = labelof(omalist.at(i));
+        bool drop = false;
+        if (trcfmt) {
+            for (const QLatin1StringView l : outline)
+                drop = drop || samenocase(label, l);
+        } else {
+            for (const QLatin1StringView l : heights)
+                drop = drop || samenocase(label, l);
+        }
+        if (drop) {
+            if (at < 0)
+                at = i;
+            omalist.removeAt(i);
+        } else {
+            ++i;
+        }
+    }
+    inserter put(omalist, at < 0 ? 3 : at);
+
+    auto writeeye = [&](tradiilist &eye, QChar eyeletter) {
+        if (!eye.trcfmtstr.isEmpty()) {
+            ttrcfmtsetting fmt(eye.trcfmtstr);
+            fmt.points = eye.readcount();
+            fmt.eye = eyeletter;
+            if (fmt.trcfmtmode != QLatin1Char('3'))
+                fmt.trcfmtmode = QLatin1Char('1');
+            if (fmt.source.isNull())
+                fmt.source = QLatin1Char('F');
+            fmt.encodetrcfmtstr(eye.trcfmtstr);
+        } else {
+            eye.trcfmtstr = QStringLiteral("1;") + inttostrsafe(eye.readcount()) + QStringLiteral(";E;") +
+                            eyeletter + QStringLiteral(";F");
+        }
+        QStringList data;
+        if (ttrcfmtsetting(eye.trcfmtstr).trcfmtmode == QLatin1Char('3')) {
+            QByteArray bytes;
+            eye.makebinaryradiilist(bytes, trcfmt);
+            data << QString::fromLatin1(bytes);
+        } else {
+            eye.makeasciiradiilist(data, trcfmt);
+        }
+        put.add(labels.format + QLatin1Char('=') + eye.trcfmtstr);
+        for (const QString &line : std::as_const(data))
+            put.add(line);
+    };
+    if (writeright)
+        writeeye(*rightlist, QLatin1Char('R'));
+    if (writeleft)
+        writeeye(*leftlist, QLatin1Char('L'));
+    if (!trcfmt)
+        return true;
+
+    QString hbox[2], vbox[2], circ[2];
+    tradiilist *eyes[2] = {writeright ? rightlist : nullptr, writeleft ? leftlist : nullptr};
+    for (int i = 0; i < 2; ++i) {
+        if (!eyes[i])
+            continue;
+        if (eyes[i]->a == 0)
+            eyes[i]->findabed();
+        hbox[i] = twodecimals(eyes[i]->a);
+        vbox[i] = twodecimals(eyes[i]->b);
+        circ[i] = twodecimals(eyes[i]->circ());
+    }
+    if (listvalue(omalist, QLatin1StringView("HBOX")).isEmpty()) {
+        put.add(QStringLiteral("HBOX=") + hbox[0] + QLatin1Char(';') + hbox[1]);
+        put.add(QStringLiteral("VBOX=") + vbox[0] + QLatin1Char(';') + vbox[1]);
+        put.add(QStringLiteral("CIRC=") + circ[0] + QLatin1Char(';') + circ[1]);
+    }
+
+    int bridge = 0;
+    if (rightlist && rightlist->dbl != 0)
+        bridge = rightlist->dbl;
+    else if (leftlist)
+        bridge = leftlist->dbl;
+    if (bridge != 0) {
+        const int pos = firstindexofname(omalist, QLatin1StringView("DBL"));
+        if (pos >= 0)
+            omalist[pos] = labelof(omalist.at(pos)).toString() + QLatin1Char('=') + twodecimals(bridge);
+        else
+            put.add(QStringLiteral("DBL=") + twodecimals(bridge));
+    }
+
+    // Frame curve and tilt: "?" stands for an eye without a value.
+    auto writepair = [&](QLatin1StringView label, int tradiilist::*field) {
+        const int r = rightlist ? rightlist->*field : notgiven;
+        const int l = leftlist ? leftlist->*field : notgiven;
+        if (r == notgiven && l == notgiven)
+            return;
+        const QString rtext = r == notgiven ? QStringLiteral("?") : twodecimals(r);
+        const QString ltext = l == notgiven ? QStringLiteral("?") : twodecimals(l);
+        const QString line = label + QLatin1Char('=') + rtext + QLatin1Char(';') + ltext;
+        const int pos = lastindexofname(omalist, label);
+        if (pos >= 0)
+            omalist[pos] = line;
+        else
+            put.add(line);
+    };
+    writepair(QLatin1StringView("FCRV"), &tradiilist::fcrv);
+    writepair(QLatin1StringView("ZTILT"), &tradiilist::ztilt);
+    return true;
+}

@@ -1,0 +1,288 @@
+#include "tracedata/drilllist.h"
+
+#include "foundation/conversions.h"
+#include "platform/formatsettings.h"
+#include "tracedata/radiilist.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+namespace
+{
+
+drilllinedefn parsed(const QString &line)
+{
+    drilllinedefn hole;
+    hole.decodedrill(line);
+    return hole;
+}
+
+QChar eyeof(const QString &line)
+{
+    return parsed(line).eyecode;
+}
+
+} // namespace
+
+struct DrillParseCase {
+    const char *line;
+    const char *tag;
+    char eye;
+    const char *refloc;
+    int startx, starty, diameter, endx, endy, depth;
+    const char *feature;
+    char anglemode;
+    int latangle, vertangle;
+    bool nulldepth, nullend;
+    const char *written;
+};
+
+TEST(DrillLine, ParsesAndWritesBack)
+{
+    const DrillParseCase cases[] = {
+        {"DRILL=R;-22.5;3;1.4", "DRILL", 'R', "C", -2250, 300, 140, -2250, 300, 0, "0", 0, 0, 0, true, true,
+         "DRILL=R;-22.50;3.00;1.40;-22.50;3.00"},
+        {"DRILLE=L;ET;2.5;-1;1.2;;;0.8;H;A;5;-3", "DRILLE", 'L', "ET", 250, -100, 120, 250, -100, 80, "H",
+         'A', 5, -3, false, true, "DRILLE=L;ET;2.50;-1.00;1.20;;;0.80;H;A;5;-3"},
+        // A slot with depth and angles in a DRILL line: the angle fields are read and kept as written.
+        {"DRILL=L;10;-5;2;12;-6;1.5;A;150;2.5", "DRILL", 'L', "C", 1000, -500, 200, 1200, -600, 150, "0", 'A',
+         150, 2, false, false, "DRILL=L;10.00;-5.00;2.00;12.00;-6.00;1.50;A;150;2.5"},
+        {"DRILLE=R;C;3;1;1.2;;;;;B;1.50;2.50", "DRILLE", 'R', "C", 300, 100, 120, 300, 100, 0, "", 'B', 2, 2,
+         true, true, "DRILLE=R;C;3.00;1.00;1.20;;;;;B;1.50;2.50"},
+        // End point given and equal to the start: written out again.
+        {"DRILLE=R;C;2.5;1;1.2;2.5;1;;0;F;0;0", "DRILLE", 'R', "C", 250, 100, 120, 250, 100, 0, "0", 'F', 0,
+         0, true, false, "DRILLE=R;C;2.50;1.00;1.20;2.50;1.00;;0;F;0;0"},
+        // An end x without an end y: the end y is the start y.
+        {"DRILL=B;5;2;1.2;7", "DRILL", 'B', "C", 500, 200, 120, 700, 200, 0, "0", 0, 0, 0, true, false,
+         "DRILL=B;5.00;2.00;1.20;7.00;2.00"},
+        // Defaults apply only when start x is not 0: empty eye and an unknown angle mode stay.
+        {"DRILL=;0;3;1.4;;;;X", "DRILL", 0, "C", 0, 300, 140, 0, 0, 0, "0", 'X', 0, 0, true, false,
+         "DRILL=\"\";0.00;3.00;1.40;;;;X;0;0"},
+        {"DRILL=;1;3;1.4;;;;X", "DRILL", 'B', "C", 100, 300, 140, 100, 300, 0, "0", 'F', 0, 0, true, true,
+         "DRILL=B;1.00;3.00;1.40;1.00;3.00;;F;0;0"},
+        {"DRILLE=R;;2;1;1.2;;;1;;;;", "DRILLE", 'R', "C", 200, 100, 120, 200, 100, 100, "", 0, 0, 0, false,
+         true, "DRILLE=R;C;2.00;1.00;1.20;;;1.00"},
+        // A reference location that starts with a double quote keeps it, and the fields after it.
+        {"DRILLE=R;\"\"x\";5;1;1.2", "DRILLE", 'R', "\"x", 500, 100, 120, 500, 100, 0, "", 0, 0, 0, true,
+         true, "DRILLE=R;\"\"x\";5.00;1.00;1.20"},
+        // Too short (7 characters of value), a blank before "=", another label, no "=": not parsed, and
+        // written back exactly as read.
+        {"DRILL=R;1;2;3", "DRILL", 'B', "C", 0, 0, 0, 0, 0, 0, "0", 'F', 0, 0, false, false, "DRILL=R;1;2;3"},
+        {"DRILL =R;-22.5;3;1.4", "DRILL ", 'B', "C", 0, 0, 0, 0, 0, 0, "0", 'F', 0, 0, false, false,
+         "DRILL =R;-22.5;3;1.4"},
+        {"drill=R;-22.5;3;1.4", "drill", 'B', "C", 0, 0, 0, 0, 0, 0, "0", 'F', 0, 0, false, false,
+         "drill=R;-22.5;3;1.4"},
+        {"DRILL R;-22.5;3;1.4", "DRILL R;-22.5;3;1.4", 'B', "C", 0, 0, 0, 0, 0, 0, "0", 'F', 0, 0, false,
+         false, "DRILL R;-22.5;3;1.4"},
+        {"", "", 'B', "C", 0, 0, 0, 0, 0, 0, "0", 'F', 0, 0, false, false, ""},
+    };
+    for (const DrillParseCase &c : cases) {
+        SCOPED_TRACE(c.line);
+        drilllinedefn hole;
+        hole.startx = 77; // whatever was there before goes
+        hole.decodedrill(QString::fromLatin1(c.line));
+        EXPECT_EQ(hole.tagstr, QString::fromLatin1(c.tag));
+        EXPECT_EQ(hole.eyecode, QChar(c.eye));
+        EXPECT_EQ(hole.reflocation, QString::fromLatin1(c.refloc));
+        EXPECT_EQ(hole.startx, c.startx);
+        EXPECT_EQ(hole.starty, c.starty);
+        EXPECT_EQ(hole.diameter, c.diameter);
+        EXPECT_EQ(hole.endx, c.endx);
+        EXPECT_EQ(hole.endy, c.endy);
+        EXPECT_EQ(hole.depth, c.depth);
+        EXPECT_EQ(hole.feature, QString::fromLatin1(c.feature));
+        EXPECT_EQ(hole.anglemode, QChar(c.anglemode));
+        EXPECT_EQ(hole.latangle, c.latangle);
+        EXPECT_EQ(hole.vertangle, c.vertangle);
+        EXPECT_EQ(hole.nulldepth, c.nulldepth);
+        EXPECT_EQ(hole.nullend, c.nullend);
+        const QString written = hole.encodedrill();
+        EXPECT_EQ(written, QString::fromLatin1(c.written));
+        // Written lines read back to the same hole and write the same text again.
+        EXPECT_EQ(parsed(written).encodedrill(), written);
+    }
+}
+
+TEST(DrillLine, ResetRecordsAndOtherLabels)
+{
+    drilllinedefn hole;
+    hole.clear();
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILL=B;0.00;0.00;0.00;;;;F;0;0"));
+    hole.tagstr = QStringLiteral("DRILL");
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILL=B;0.00;0.00;0.00;;;;F;0;0"));
+    hole.tagstr = QStringLiteral("DRILLE");
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILLE=B;C;0.00;0.00;0.00;;;0.00;0;F;0;0"));
+    hole.tagstr = QStringLiteral("HOLE");
+    EXPECT_EQ(hole.encodedrill(), QString());
+
+    // clear keeps the label and the flag, and forgets the line it was read from.
+    hole.decodedrill(QStringLiteral("DRILL=R;1;2;3"));
+    hole.alwaysini2 = true;
+    hole.clear();
+    EXPECT_EQ(hole.tagstr, QStringLiteral("DRILL"));
+    EXPECT_TRUE(hole.alwaysini2);
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILL=B;0.00;0.00;0.00;;;;F;0;0"));
+}
+
+TEST(DrillLine, AngleRule)
+{
+    struct AngleCase {
+        const char *tag;
+        int angle;
+        bool alwaysini2;
+        const char *field;
+    };
+    const AngleCase cases[] = {
+        {"DRILL", 5, false, "5"},        {"DRILL", -3, false, "-3"},       {"DRILL", 99, false, "99"},
+        {"DRILL", 100, false, "1.00"},   {"DRILL", 150, false, "1.50"},    {"DRILL", 250, false, "2.50"},
+        {"DRILL", 5, true, "5"},         {"DRILLE", 5, false, "5"},        {"DRILLE", 5, true, "0.05"},
+        {"DRILLE", -300, true, "-3.00"}, {"DRILLE", 1234, false, "12.34"},
+    };
+    for (const AngleCase &c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " " + std::to_string(c.angle));
+        drilllinedefn hole;
+        hole.clear();
+        hole.tagstr = QString::fromLatin1(c.tag);
+        hole.alwaysini2 = c.alwaysini2;
+        hole.anglemode = QLatin1Char('A');
+        hole.latangle = c.angle;
+        hole.vertangle = c.angle;
+        const QString field = QString::fromLatin1(c.field);
+        EXPECT_TRUE(hole.encodedrill().endsWith(QLatin1String(";A;") + field + QLatin1Char(';') + field));
+    }
+
+    // No angle mode: no angles.
+    drilllinedefn hole;
+    hole.clear();
+    hole.anglemode = QChar();
+    hole.latangle = 5;
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILL=B;0.00;0.00;0.00"));
+
+    // A changed angle is written by the rule; an unchanged one as it was read.
+    hole.decodedrill(QStringLiteral("DRILLE=L;ET;2.5;-1;1.2;;;0.8;H;A;150;2.5"));
+    EXPECT_EQ(hole.latangle, 150);
+    EXPECT_EQ(hole.vertangle, 2);
+    hole.vertangle = 250;
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILLE=L;ET;2.50;-1.00;1.20;;;0.80;H;A;150;2.50"));
+}
+
+TEST(DrillLine, CommaDecimalMarkStillWritesPoints)
+{
+    FormatGlobalsScope globals;
+    platform::FormatSettings comma;
+    comma.decimalSeparator = QLatin1Char(',');
+    comma.thousandSeparator = QLatin1Char('.');
+    comma.listSeparator = QLatin1Char(';');
+    initformatsettingsfrom(comma);
+    platform::ScopedUserFormatSettings user(comma);
+
+    const drilllinedefn hole = parsed(QStringLiteral("DRILL=R;-22.5;3;1.4;;;0.75"));
+    EXPECT_EQ(hole.startx, -2250);
+    EXPECT_EQ(hole.depth, 75);
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILL=R;-22.50;3.00;1.40;-22.50;3.00;0.75"));
+}
+
+TEST(DrillLine, FormConversion)
+{
+    drilllinedefn hole = parsed(QStringLiteral("DRILL=R;-22.5;3;1.4"));
+    EXPECT_EQ(hole.toDrillE(), QStringLiteral("DRILLE=R;C;-22.50;3.00;1.40;;;;0"));
+    EXPECT_EQ(hole.tagstr, QStringLiteral("DRILLE"));
+
+    hole = parsed(QStringLiteral("DRILLE=L;ET;2.5;-1;1.2;;;0.8;H;A;5;-3"));
+    EXPECT_EQ(hole.fromDrillE(), QStringLiteral("DRILL=L;2.50;-1.00;1.20;2.50;-1.00;0.80;A;5;-3"));
+    EXPECT_EQ(hole.tagstr, QStringLiteral("DRILL"));
+
+    // A line that could not be read stays as it was in either form.
+    hole = parsed(QStringLiteral("DRILL=R;1;2;3"));
+    EXPECT_EQ(hole.toDrillE(), QStringLiteral("DRILL=R;1;2;3"));
+}
+
+TEST(DrillLine, MirrorAndMove)
+{
+    drilllinedefn hole = parsed(QStringLiteral("DRILLE=R;C;10;2;1.2;12;3;;0;A;5;-3"));
+    hole.mirror();
+    EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILLE=L;C;-10.00;2.00;1.20;-12.00;3.00;;0;A;5;-3"));
+    hole.mirror();
+    EXPECT_EQ(hole.eyecode, QLatin1Char('R'));
+    EXPECT_EQ(hole.startx, 1000);
+
+    struct MoveCase {
+        const char *line;
+        int startx, starty, endx, endy;
+    };
+    // pnasal 50, ptemporal 60, pupper 70, plower 80
+    const MoveCase cases[] = {
+        {"DRILLE=R;EN;10;2;1.2;12;3", 1000, 200, 1200, 300},
+        {"DRILL=R;10;2;1.2;12;3", 1050, 270, 1250, 370},
+        {"DRILL=B;10;-2;1.2", 1050, -280, 1050, -280},
+        {"DRILL=R;-10;-2;1.2;-12;1", -1060, -130, -1260, 170},
+        {"DRILL=L;10;2;1.2", 950, 270, 950, 270},
+        {"DRILL=L;-10;2;1.2", -940, 270, -940, 270},
+        {"DRILL=R;1;2;3", 0, 0, 0, 0},
+    };
+    for (const MoveCase &c : cases) {
+        SCOPED_TRACE(c.line);
+        drilllinedefn moved = parsed(QString::fromLatin1(c.line));
+        moved.movedrill(50, 60, 70, 80);
+        EXPECT_EQ(moved.startx, c.startx);
+        EXPECT_EQ(moved.starty, c.starty);
+        EXPECT_EQ(moved.endx, c.endx);
+        EXPECT_EQ(moved.endy, c.endy);
+    }
+
+    drilllinedefn unread = parsed(QStringLiteral("DRILL=R;1;2;3"));
+    unread.mirror();
+    unread.movedrill(50, 60, 70, 80);
+    EXPECT_EQ(unread.encodedrill(), QStringLiteral("DRILL=R;1;2;3"));
+
+    drilllinedefn placeholder = parsed(QStringLiteral("DRILL=R;10;2;1.2"));
+    const QString before = placeholder.encodedrill();
+    placeholder.changerefloc(QStringLiteral("EN"), tradiilist());
+    EXPECT_EQ(placeholder.encodedrill(), before);
+}
+
+TEST(DrillList, MirrorDrillLines)
+{
+    const QString r1 = QStringLiteral("DRILL=R;10;2;1.2");
+    const QString l1 = QStringLiteral("DRILL=L;-11;2;1.2");
+    const QString b1 = QStringLiteral("DRILLE=B;C;0;-3;1.2;;;;0;F;0;0");
+    const QString r2 = QStringLiteral("DRILLE=R;C;-15;1;1.0;;;0.8;H;A;150;2.5");
+    const QString unread = QStringLiteral("DRILL=L;1;2");
+
+    tdrilllist list;
+    list.drilllines = {r1, l1, b1, r2, unread};
+    list.mirrordrilllines();
+    ASSERT_EQ(list.drilllines.size(), 6);
+    EXPECT_EQ(list.drilllines.mid(0, 4), (QStringList{r1, b1, r2, unread}));
+    EXPECT_EQ(list.drilllines.at(4), QStringLiteral("DRILL=L;-10.00;2.00;1.20;-10.00;2.00"));
+    EXPECT_EQ(list.drilllines.at(5), QStringLiteral("DRILLE=L;C;15.00;1.00;1.00;;;0.80;H;A;150;2.5"));
+
+    // Mirroring again keeps the right eye's holes and makes the left ones anew.
+    const QStringList once = list.drilllines;
+    list.mirrordrilllines();
+    EXPECT_EQ(list.drilllines, once);
+
+    // Left first works the other way round.
+    list.drilllines = {l1, r1};
+    list.mirrordrilllines();
+    EXPECT_EQ(list.drilllines, (QStringList{l1, QStringLiteral("DRILL=R;11.00;2.00;1.20;11.00;2.00")}));
+    EXPECT_EQ(eyeof(list.drilllines.at(1)), QLatin1Char('R'));
+
+    const QStringList unchanged[] = {{b1, r1, l1}, {unread, r1}, {}};
+    for (const QStringList &lines : unchanged) {
+        SCOPED_TRACE(lines.join(QLatin1Char('|')).toStdString());
+        list.drilllines = lines;
+        list.mirrordrilllines();
+        EXPECT_EQ(list.drilllines, lines);
+    }
+}
+
+TEST(DrillList, MirrorAngle)
+{
+    const int cases[][2] = {{90, 90}, {30, 150}, {330, 210}, {0, 180}, {360, 180}, {180, 0}, {200, 340}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c[0]);
+        EXPECT_EQ(mirrorangle(c[0]), c[1]);
+    }
+}
