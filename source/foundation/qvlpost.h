@@ -1,0 +1,228 @@
+#pragma once
+// TQVLPost, the program's HTTP and HTTPS client over libcurl: multipart posts of job files to a
+// laboratory script, downloads that never lose the previous copy of the target, page fetches, MD5
+// of files and a daily log. Also the proxy settings that every client of the program reads from
+// ProxySettings.ini, and the pump that keeps the window alive while data flows.
+//
+// Everything runs on the calling (main) thread. Certificate checks stay on. Passwords (proxy,
+// basic authentication, form fields named like a password) never reach the log.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+// ---- Proxy settings --------------------------------------------------------------------------------------
+
+// Section "PROXY" of ProxySettings.ini in the local data folder. The program only reads the file.
+struct tproxysettings {
+    QString host; // trimmed; empty means a direct connection
+    int port = 3128;
+    QString user;     // trimmed
+    QString password; // deciphered from its hexadecimal cipher text, trimmed; never logged
+
+    bool isset() const { return !host.isEmpty(); }
+};
+
+// "<local data folder>ProxySettings.ini".
+QString proxysettingsfilename();
+// Reads the file. False, and settings back at their defaults (no proxy), when the file does not
+// exist or its "HOST" is empty or blank; the other keys are then not read.
+bool readproxysettings(const QString &inifilename, tproxysettings &settings);
+// The lines that tell in a log which proxy is used: "Proxy Info:", the host, the port and the user.
+// The password is left out.
+QStringList proxyloglines(const tproxysettings &settings);
+
+// ---- Keeping the window alive ----------------------------------------------------------------------------
+
+// Called while a transfer runs (on every progress event of the HTTP client, after each FTP log line);
+// the window layer installs one that processes pending events. None is installed at first.
+using ttransferpump = std::function<void()>;
+void settransferpump(ttransferpump pump);
+// Runs the installed pump; does nothing when called from inside the pump itself.
+void pumptransferevents();
+
+// ---- Progress --------------------------------------------------------------------------------------------
+
+// What a transfer reports; the window layer implements it over a progress bar (it may also
+// implement tdownloadprogress of fileroutines.h, and the download handler then hands it on).
+class tqvlprogress
+{
+public:
+    virtual ~tqvlprogress() = default;
+    virtual void setmaximum(qint64 maximum) = 0;
+    virtual qint64 maximum() const = 0;
+    virtual void setposition(qint64 position) = 0;
+    virtual qint64 position() const = 0;
+};
+
+// The progress a client keeps when it is given none: values only, never shown.
+class tqvlhiddenprogress : public tqvlprogress
+{
+public:
+    void setmaximum(qint64 maximum) override { m_maximum = maximum; }
+    qint64 maximum() const override { return m_maximum; }
+    void setposition(qint64 position) override { m_position = position; }
+    qint64 position() const override { return m_position; }
+
+private:
+    qint64 m_maximum = 0;
+    qint64 m_position = 0;
+};
+
+// ---- Plain requests --------------------------------------------------------------------------------------
+
+// One request as the SOAP layer and the raw posts send it.
+struct tqvlrequest {
+    QString url;
+    QByteArray method = "POST"; // "POST" or "GET"
+    QByteArray body;
+    QList<QByteArray> headers; // "Name: value" lines
+    tproxysettings proxy;      // used as given; the proxy file is not read
+    QString username;          // basic authentication when not empty
+    QString password;
+    int connecttimeout = 30000; // milliseconds
+    int stalltimeout = 0;       // milliseconds without data before giving up; 0 waits for ever
+    bool closeafter = false;    // do not keep the connection for a later request
+};
+
+struct tqvlreply {
+    bool transferred = false; // a reply arrived (whatever its status)
+    QString error;            // why not, when transferred is false
+    int code = 0;
+    QString statusline;  // "HTTP/1.1 200 OK"
+    QStringList headers; // raw header lines of the final reply, without the status line
+    QByteArray body;
+};
+
+// ---- The client ------------------------------------------------------------------------------------------
+
+// A field of the multipart form: a text, or a file part when filename is not empty.
+struct tqvlformfield {
+    QString name;
+    QString value;
+    QString filename;
+};
+
+struct tqvltransfer;
+
+class TQVLPost
+{
+public:
+    // Without a progress object the client keeps its own, never shown.
+    TQVLPost();
+    // The progress object is not owned; it must outlive the client.
+    explicit TQVLPost(tqvlprogress *AProgressBar);
+    // Writes the pending log.
+    ~TQVLPost();
+    TQVLPost(const TQVLPost &) = delete;
+    TQVLPost &operator=(const TQVLPost &) = delete;
+
+    void SetSite(const QString &aWebsite);
+    void SetName(const QString &aName);
+    // Credentials for PostRaw.
+    void setusername(const QString &aUsername, const QString &aPassword);
+
+    // Adds a text field to the form of the next post; logged (values of fields named like a password
+    // are masked).
+    void AddExtraField(const QString &aName, const QString &aValue);
+
+    // Each post sends the fields added since the previous post (and its file), then starts an empty
+    // form, whatever the outcome. True exactly when the reply status is 200.
+    bool PostFile(const QString &aFilename, const QString &aCustomer); // with the field "customer"
+    bool PostFile(const QString &aFilename);
+    bool PostFileToFolder(const QString &aFileName, const QString &aTargetFolder); // field "base"
+    bool PostNoFile();
+
+    // Posts the file's bytes as the body with the given content type; basic authentication when a
+    // user name is set; no proxy; the connection is closed afterwards. result receives the reply
+    // body. False (message in ReportError and ResponseText) on any failure or a status other than 200.
+    bool PostRaw(const QString &aTargetURL, const QString &aFileName, QString &result,
+                 const QString &aContentType);
+    bool PostXML(const QString &aTargetURL, const QString &aFileName, QString &result);
+
+    // Downloads into the file. The previous file stays untouched under its own name until the whole
+    // new content has arrived and is then replaced; on any failure it is left as it was, and a new
+    // file is not created. True exactly on status 200 with a body of the announced length.
+    bool GetFile(const QString &aSourceURL, const QString &aFileName);
+
+    // Fetches a page into ReplyStr and Headers; true when the status is 200.
+    bool OpenURL(const QString &aURL);
+    // OpenURL of aURL, or of netcheckaddress() when aURL is empty (false when that is empty too).
+    bool NetCheck(const QString &aURL);
+
+    // The MD5 of the file as 32 upper-case hexadecimal digits, or "No File".
+    void HashFile(const QString &aFileName, QString &result) const;
+    // Writes HashFile's text as the one line of aFilename with the extension ".md5".
+    void md5File(const QString &aFilename) const;
+    // True when both HashFile texts are equal (two missing files compare equal).
+    bool CompareFiles(const QString &aSource, const QString &aTarget) const;
+
+    // One request with nothing from the proxy file and no log lines; progress and the pump as for
+    // the other transfers. Used by the SOAP layer.
+    tqvlreply SendRequest(const tqvlrequest &request);
+
+    void Savelog() { flushlog(); }
+    QString ReportError() const { return pErrstr; }
+
+    // Progress events of a transfer.
+    void WorkBegin(qint64 max);
+    void Working(qint64 count);
+    void WorkEnd();
+
+    QString ProxyINI() const { return pProxyIni; }
+    // Applies a proxy settings file; nothing happens when it does not exist or its HOST is empty
+    // (an earlier setting then stays).
+    void SetProxyINI(const QString &aFileName);
+    const tproxysettings &proxy() const { return m_proxy; }
+
+    int Timeout() const { return pTimeout; }
+    void SetTimeout(int aTimeout) { pTimeout = aTimeout; }
+
+    // The log lines not yet written and the file they go to on the next flush.
+    const QStringList &pendinglog() const { return pLogList; }
+    QString logfilename() const;
+
+    // The address NetCheck uses when given none; empty until the program sets it.
+    static QString netcheckaddress();
+    static void setnetcheckaddress(const QString &address);
+
+    // The last HTTP status code (0 before a request), status line (or error text), reply headers
+    // of the last OpenURL with every ':' replaced by '=', its body, and the error of a GetFile that
+    // failed before its transfer started.
+    int ResponseCode = 0;
+    QString ResponseText;
+    QStringList Headers;
+    QString ReplyStr;
+    QString ErrorStr;
+
+private:
+    void log(const QString &text);
+    void flushlog();
+    void applyproxyfile();
+    void logtls();
+    bool postform(bool withfile, const QString &aFilename);
+    bool perform(tqvltransfer &transfer);
+
+    int pTimeout = 5000;
+    QString pUsername;
+    QString pPassword;
+    QString pWebsite;
+    QString pName = QStringLiteral("file");
+    QStringList pLogList;
+    std::unique_ptr<tqvlhiddenprogress> m_ownprogress;
+    tqvlprogress *pProgressBar = nullptr;
+    QString pErrstr;
+    QString pProxyIni;
+    bool pHttpIOSSLSet = false;
+    QList<tqvlformfield> pParams;
+    tproxysettings m_proxy;
+    bool m_busy = false;
+    void *m_curl = nullptr; // one handle for the object's life, so connections are reused
+};
+
+// Makes TQVLPost::GetFile the download handler of the file routines (fileroutines.h).
+void installqvlpostdownloads();
