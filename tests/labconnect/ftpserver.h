@@ -1,0 +1,159 @@
+#pragma once
+// A real FTP server for tests: tests/labconnect/ftpserver.py (Debian's pyftpdlib) on a free loopback
+// port, serving a temporary folder to the given users; optionally a web proxy that tunnels to it.
+// Header-only so that any test program can use it (#include "labconnect/ftpserver.h").
+//
+//   testsupport::FtpServer server({{"lab", "secret"}});
+//   ASSERT_TRUE(server.started()) << server.error();
+//   ftp.SetHost("127.0.0.1:" + QString::number(server.port()), "lab", "secret", true);
+
+#include "common/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace testsupport
+{
+
+struct FtpUser {
+    FtpUser(const QString &aname, const QString &apassword,
+            const QString &aperms = QStringLiteral("elradfmw"), const QString &ahome = QString(),
+            qint64 aquota = -1)
+        : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota)
+    {
+    }
+    QString name;
+    QString password;
+    QString perms; // "elradfmw" full, "elr" read only
+    QString home;  // folder below the root; the root itself when empty
+    qint64 quota;  // bytes one upload may write before the disk is "full"; -1 no limit
+};
+
+struct FtpServerOptions {
+    bool mlsd = true;   // false: the server answers MLSD as unknown, so clients must use LIST
+    bool proxy = false; // also start a web proxy that only tunnels (CONNECT)
+    QString proxyauth;  // "user:password" the proxy asks for; empty: no authentication
+};
+
+class FtpServer
+{
+public:
+    explicit FtpServer(const QList<FtpUser> &users, const FtpServerOptions &options = {})
+    {
+        if (!m_dir.isValid()) {
+            m_error = QStringLiteral("no temporary folder");
+            return;
+        }
+        QDir(m_dir.path()).mkpath(QStringLiteral("root"));
+        QStringList args{script(), QStringLiteral("--root"), root(), QStringLiteral("--events"),
+                         eventsFile()};
+        for (const FtpUser &user : users) {
+            args << QStringLiteral("--user")
+                 << QStringList{user.name, user.password, user.perms, user.home,
+                                user.quota >= 0 ? QString::number(user.quota) : QString()}
+                        .join(QLatin1Char(':'));
+        }
+        if (!options.mlsd)
+            args << QStringLiteral("--no-mlsd");
+        if (options.proxy)
+            args << QStringLiteral("--proxy");
+        if (!options.proxyauth.isEmpty())
+            args << QStringLiteral("--proxy-auth") << options.proxyauth;
+
+        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
+        // Debian's interpreter: another python3 earlier on PATH may lack pyftpdlib.
+        m_process.start(QStringLiteral("/usr/bin/python3"), args);
+        if (!m_process.waitForStarted(10000)) {
+            m_error = QStringLiteral("cannot start /usr/bin/python3: ") + m_process.errorString();
+            return;
+        }
+        QByteArray out;
+        while (!out.contains("READY\n")) {
+            if (!m_process.waitForReadyRead(20000)) {
+                m_error = QStringLiteral("the server did not start: ") + serverLog();
+                stop();
+                return;
+            }
+            out += m_process.readAllStandardOutput();
+        }
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith("FTP "))
+                m_port = line.mid(4).toInt();
+            else if (line.startsWith("PROXY "))
+                m_proxyport = line.mid(6).toInt();
+        }
+    }
+
+    ~FtpServer() { stop(); }
+    FtpServer(const FtpServer &) = delete;
+    FtpServer &operator=(const FtpServer &) = delete;
+
+    bool started() const { return m_port > 0 && m_process.state() == QProcess::Running; }
+    QString error() const { return m_error; }
+    int port() const { return m_port; }
+    int proxyPort() const { return m_proxyport; }
+    // "127.0.0.1:<port>", the site as the program's settings give it.
+    QString site() const { return QStringLiteral("127.0.0.1:") + QString::number(m_port); }
+
+    // The served folder on disk and a path inside it.
+    QString root() const { return m_dir.filePath(QStringLiteral("root")); }
+    QString path(const QString &relative) const { return root() + QLatin1Char('/') + relative; }
+
+    // The lines the server recorded ("LOGIN <user>", "CONNECT <host:port>").
+    QStringList events() const
+    {
+        QFile file(eventsFile());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    int count(const QString &prefix) const
+    {
+        int n = 0;
+        for (const QString &line : events()) {
+            if (line.startsWith(prefix))
+                ++n;
+        }
+        return n;
+    }
+
+    QString serverLog() const
+    {
+        QFile file(m_dir.filePath(QStringLiteral("server.log")));
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+    // Ends the server (its own process only); the port then refuses connections.
+    void stop()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000)) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+
+private:
+    static QString script()
+    {
+        return QDir::cleanPath(testsupport::dataPath(QStringLiteral("../labconnect/ftpserver.py")));
+    }
+    QString eventsFile() const { return m_dir.filePath(QStringLiteral("events.log")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    QString m_error;
+    int m_port = 0;
+    int m_proxyport = 0;
+};
+
+} // namespace testsupport

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""FTP server for the lab-connect tests, on a free loopback port.
+
+Prints "FTP <port>" (and "PROXY <port>" with --proxy) on stdout once it listens, then serves
+until it is terminated or its stdin closes (the test that started it has gone). Events the
+tests count ("LOGIN <user>", "CONNECT <host:port>") are appended to the --events file before
+the server answers, so a test that got its reply finds the line already written.
+
+Users: --user NAME:PASSWORD:PERMS[:HOME[:QUOTA]]
+  PERMS  pyftpdlib permission letters ("elradfmw" full, "elr" read only)
+  HOME   folder below --root (made when missing); the root itself when empty
+  QUOTA  bytes a single upload may write before the disk reports itself full
+"""
+
+import argparse
+import errno
+import logging
+import os
+import select
+import socket
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
+from pyftpdlib.handlers import FTPHandler, proto_cmds
+from pyftpdlib.servers import FTPServer
+
+EVENTS = None
+EVENTS_LOCK = threading.Lock()
+QUOTAS = {}
+
+
+def record(line):
+    if not EVENTS:
+        return
+    with EVENTS_LOCK:
+        with open(EVENTS, "a", encoding="utf-8") as f:
+            f.write(line + "\n")
+
+
+class _QuotaFile:
+    """A file that fails with "No space left on device" past its quota, like a full disk."""
+
+    def __init__(self, inner, quota):
+        self._inner = inner
+        self._left = quota
+
+    def write(self, data):
+        if len(data) > self._left:
+            raise OSError(errno.ENOSPC, os.strerror(errno.ENOSPC))
+        self._left -= len(data)
+        return self._inner.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self._inner, name)
+
+
+class TestFS(AbstractedFS):
+    def open(self, filename, mode):
+        f = super().open(filename, mode)
+        quota = QUOTAS.get(self.cmd_channel.username)
+        if quota is not None and ("w" in mode or "a" in mode):
+            return _QuotaFile(f, quota)
+        return f
+
+
+class TestHandler(FTPHandler):
+    abstracted_fs = TestFS
+    permit_foreign_addresses = True  # data connections may come through the proxy
+    auth_failed_timeout = 0.05  # refuse a wrong password without the usual pause
+
+    def handle_auth_success(self, home, password, msg_login):
+        record("LOGIN " + self.username)
+        super().handle_auth_success(home, password, msg_login)
+
+
+def pipe(a, b):
+    socks = [a, b]
+    try:
+        while True:
+            ready, _, _ = select.select(socks, [], [], 60)
+            if not ready:
+                return
+            for s in ready:
+                data = s.recv(65536)
+                if not data:
+                    return
+                (b if s is a else a).sendall(data)
+    except OSError:
+        pass
+    finally:
+        a.close()
+        b.close()
+
+
+def serve_proxy(listener, auth):
+    """A web proxy that only tunnels (CONNECT), with optional basic authentication."""
+    import base64
+
+    def handle(client):
+        try:
+            request = b""
+            while b"\r\n\r\n" not in request:
+                chunk = client.recv(4096)
+                if not chunk:
+                    client.close()
+                    return
+                request += chunk
+            head = request.split(b"\r\n\r\n", 1)[0].decode("latin-1").split("\r\n")
+            method, target, _ = head[0].split(" ", 2)
+            headers = {}
+            for line in head[1:]:
+                name, _, value = line.partition(":")
+                headers[name.strip().lower()] = value.strip()
+            if method != "CONNECT":
+                client.sendall(b"HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\n\r\n")
+                client.close()
+                return
+            if auth:
+                expected = "Basic " + base64.b64encode(auth.encode()).decode()
+                if headers.get("proxy-authorization") != expected:
+                    client.sendall(b"HTTP/1.1 407 Proxy Authentication Required\r\n"
+                                   b"Proxy-Authenticate: Basic realm=\"test\"\r\n"
+                                   b"Content-Length: 0\r\n\r\n")
+                    client.close()
+                    return
+            host, _, port = target.rpartition(":")
+            upstream = socket.create_connection((host, int(port)), timeout=10)
+            record("CONNECT " + target)
+            client.sendall(b"HTTP/1.1 200 Connection established\r\n\r\n")
+            pipe(client, upstream)
+        except Exception:  # a broken test connection must not stop the proxy
+            client.close()
+
+    while True:
+        client, _ = listener.accept()
+        threading.Thread(target=handle, args=(client,), daemon=True).start()
+
+
+def exit_with_parent():
+    """Ends the server when the test that started it goes away (its end of stdin closes)."""
+    try:
+        while sys.stdin.buffer.read(4096):
+            pass
+    finally:
+        os._exit(0)
+
+
+def main():
+    global EVENTS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--root", required=True)
+    parser.add_argument("--user", action="append", default=[])
+    parser.add_argument("--events")
+    parser.add_argument("--no-mlsd", action="store_true", help="answer MLSD as unknown (LIST only)")
+    parser.add_argument("--proxy", action="store_true")
+    parser.add_argument("--proxy-auth", default="", help="USER:PASSWORD the proxy asks for")
+    args = parser.parse_args()
+    EVENTS = args.events
+
+    logging.basicConfig(level=logging.WARNING, stream=sys.stderr)
+    authorizer = DummyAuthorizer()
+    for entry in args.user:
+        parts = entry.split(":")
+        name, password, perms = parts[0], parts[1], parts[2]
+        home = os.path.join(args.root, parts[3]) if len(parts) > 3 and parts[3] else args.root
+        os.makedirs(home, exist_ok=True)
+        authorizer.add_user(name, password, home, perm=perms)
+        if len(parts) > 4 and parts[4]:
+            QUOTAS[name] = int(parts[4])
+
+    TestHandler.authorizer = authorizer
+    if args.no_mlsd:
+        cmds = dict(proto_cmds)
+        cmds.pop("MLSD", None)
+        cmds.pop("MLST", None)
+        TestHandler.proto_cmds = cmds
+    server = FTPServer(("127.0.0.1", 0), TestHandler)
+    print("FTP %d" % server.address[1], flush=True)
+
+    if args.proxy:
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(16)
+        threading.Thread(target=serve_proxy, args=(listener, args.proxy_auth), daemon=True).start()
+        print("PROXY %d" % listener.getsockname()[1], flush=True)
+
+    threading.Thread(target=exit_with_parent, daemon=True).start()
+    print("READY", flush=True)
+    server.serve_forever(handle_exit=True)
+
+
+if __name__ == "__main__":
+    main()
