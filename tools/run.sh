@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds the program and starts it. Without a display it runs
-# under a virtual X server (Xvfb).
+# Installs what is needed, builds the program and the tracer simulator, and starts Orbilex connected
+# to the simulator over a pseudo-terminal, so traces arrive without hardware. Without a display it
+# runs under a virtual X server (Xvfb). ORBILEX_NO_SIMULATOR=1 starts the program alone.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -8,10 +9,30 @@ cd "$here"
 bash tools/setup.sh
 build="${ORBILEX_BUILD:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target orbilex
+cmake --build "$build" -j "$(nproc)" --target orbilex tracersim
 
+launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "No display: running under a virtual X server (xvfb-run)."
-  exec xvfb-run -a "$build/bin/orbilex" "$@"
+  launcher=(xvfb-run -a)
 fi
-exec "$build/bin/orbilex" "$@"
+
+if [ "${ORBILEX_NO_SIMULATOR:-0}" = "1" ]; then
+  exec "${launcher[@]}" "$build/bin/orbilex" "$@"
+fi
+
+# A demo set-up beside the build: the program's ini points the serial tracer at port 9, and port 9
+# is mapped to the simulator's pseudo-terminal.
+demo="$here/$build/demo"
+mkdir -p "$demo"
+if [ ! -f "$demo/Quarendeltracer.ini" ]; then
+  printf '[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=9\r\n' > "$demo/Quarendeltracer.ini"
+fi
+rm -f "$demo/tracer"
+"$build/tools/tracersim/tracersim" --link "$demo/tracer" --jobs 3 --job-interval 3000 --quiet &
+sim=$!
+trap 'kill $sim 2>/dev/null || true' EXIT
+for _ in $(seq 50); do [ -e "$demo/tracer" ] && break; sleep 0.1; done
+
+echo "Traces land in $demo/data (the trace folder Quarendeltraces below it)."
+ORBILEX_PORTS="9=$demo/tracer" "${launcher[@]}" "$build/bin/orbilex" INIFOLDER="$demo" FOLDER="$demo/data" "$@"

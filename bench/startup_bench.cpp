@@ -1,0 +1,127 @@
+// Start-up of the main window: creation to the end of the start routine with the window shown, and
+// the resident memory of the idle program afterwards. Offscreen, in temporary folders.
+// Targets: start-up under 1 s, idle memory under 100 MB.
+
+#include "app/tracerfm.h"
+
+#include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "platform/specialfolders.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace
+{
+
+// Resident set size of this process in megabytes, from /proc/self/status.
+double residentmegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+// Answers every message box with OK, so an unconfigured start does not wait for a user.
+class okdialogs : public dialogprovider
+{
+public:
+    int execute(tdialogrequest &) override { return mrok; }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+};
+
+class benchfolders
+{
+public:
+    benchfolders()
+    {
+        using platform::SpecialFolder;
+        const QString root = tmp.path() + QStringLiteral("/");
+        for (const char *f : {"program", "docs", "temp", "config", "data"})
+            QDir().mkpath(root + QLatin1String(f));
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        // A configured serial tracer, as on a practice's machine.
+        QDir().mkpath(root + QStringLiteral("docs/Quarendel"));
+        QFile ini(root + QStringLiteral("docs/Quarendel/Quarendeltracer.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=1\r\n");
+        setcommandlineparams({});
+    }
+    ~benchfolders() { platform::clearFolderOverrides(); }
+
+private:
+    QTemporaryDir tmp;
+};
+
+std::unique_ptr<TTracerfm> startwindow()
+{
+    auto w = std::make_unique<TTracerfm>();
+    w->show();
+    w->Starttimer->stop();
+    w->StarttimerTimer();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void BM_StartupToWindowShown(benchmark::State &state)
+{
+    benchfolders folders;
+    okdialogs dialogs;
+    dialogprovideroverride install(&dialogs);
+    for (auto _ : state) {
+        auto w = startwindow();
+        benchmark::DoNotOptimize(w.get());
+        state.PauseTiming();
+        w->close();
+        w.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StartupToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_IdleMemory(benchmark::State &state)
+{
+    benchfolders folders;
+    okdialogs dialogs;
+    dialogprovideroverride install(&dialogs);
+    auto w = startwindow();
+    // Let the refresh timer and pending paint events run, as an idle program would.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    for (auto _ : state)
+        QCoreApplication::processEvents();
+    state.counters["rss_MB"] = residentmegabytes();
+    w->close();
+}
+BENCHMARK(BM_IdleMemory)->Iterations(100);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,187 @@
+// The program ini: start values, device sections, the save routine's writes and the local set-up file.
+
+#include "app/programsettings.h"
+
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+
+namespace
+{
+// The settings-lock password when the ini holds none; enciphered and deciphered like a stored one.
+const QString builtinpassword = QStringLiteral("tracerset");
+
+const QString secdata = QStringLiteral("Data");
+const QString secorbilex = QStringLiteral("orbilex");
+const QString secconfig = QStringLiteral("Config");
+const QString seclasttime = QStringLiteral("lasttime");
+const QString secmisc = QStringLiteral("Misc");
+const QString seclogging = QStringLiteral("Logging");
+const QString secnetdevices = QStringLiteral("NetDevices");
+} // namespace
+
+QStringList tracerformats(bool withhoyausb)
+{
+    QStringList list{formatoma, formatnidek, formatnetwork, formatusb, formathoya};
+    if (withhoyausb)
+        list << formathoyausb;
+    list << formatnodevice;
+    return list;
+}
+
+QStringList speedentries()
+{
+    return {QStringLiteral("115200"), QStringLiteral("57600"), QStringLiteral("38400"),
+            QStringLiteral("19200"),  QStringLiteral("4800"),  QStringLiteral("9600"),
+            QStringLiteral("2400")};
+}
+
+QStringList dataentries()
+{
+    return {QStringLiteral("8"), QStringLiteral("7")};
+}
+
+QStringList stopentries()
+{
+    return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+}
+
+QStringList parityentries()
+{
+    return {QStringLiteral("NO Parity"), QStringLiteral("ODD Parity"), QStringLiteral("EVEN Parity")};
+}
+
+QStringList flowentries()
+{
+    return {QStringLiteral("Hardware"), QStringLiteral("Xon/Xoff")};
+}
+
+int settingscode(const QString &text)
+{
+    return strtointsafe(text);
+}
+
+void devicesettings::read(const platform::IniFile &ini, const QString &section, const QString &defaultformat)
+{
+    baud = ini.readString(section, QStringLiteral("Baud"), QStringLiteral("9600"));
+    data = ini.readString(section, QStringLiteral("Data"), QStringLiteral("8"));
+    parity = settingscode(ini.readString(section, QStringLiteral("Parity"), QStringLiteral("0")));
+    stop = ini.readString(section, QStringLiteral("Stop"), QStringLiteral("1"));
+    flow = settingscode(ini.readString(section, QStringLiteral("Flow"), QStringLiteral("0")));
+    format = ini.readString(section, QStringLiteral("Format"), defaultformat);
+    binary = ini.readBool(section, QStringLiteral("Binary"), false);
+    crc = ini.readBool(section, QStringLiteral("CRC"), false);
+    hostname = ini.readString(section, QStringLiteral("Hostname"), QString());
+    port = ini.readString(section, QStringLiteral("Port"), QString());
+    usb = ini.readString(section, QStringLiteral("USB"), QString());
+    saveasascii = ini.readBool(section, QStringLiteral("SaveAsAscii"), false);
+}
+
+bool devicesettings::write(platform::IniFile &ini, const QString &section) const
+{
+    bool ok = ini.writeString(section, QStringLiteral("Baud"), baud);
+    ok = ini.writeString(section, QStringLiteral("Data"), data) && ok;
+    ok = ini.writeString(section, QStringLiteral("Parity"), QString::number(parity)) && ok;
+    ok = ini.writeString(section, QStringLiteral("Stop"), stop) && ok;
+    ok = ini.writeString(section, QStringLiteral("Flow"), QString::number(flow)) && ok;
+    ok = ini.writeString(section, QStringLiteral("Format"), format) && ok;
+    ok = ini.writeBool(section, QStringLiteral("Binary"), binary) && ok;
+    ok = ini.writeBool(section, QStringLiteral("CRC"), crc) && ok;
+    ok = ini.writeString(section, QStringLiteral("Hostname"), hostname) && ok;
+    ok = ini.writeString(section, QStringLiteral("Port"), port) && ok;
+    ok = ini.writeString(section, QStringLiteral("USB"), usb) && ok;
+    ok = ini.writeBool(section, QStringLiteral("SaveAsAscii"), saveasascii) && ok;
+    return ok;
+}
+
+QString devicesection(int formatindex, const QString &porttext, const QString &devicetext,
+                      const QString &lastsection)
+{
+    if (formatindex == 2)
+        return devicetext.isEmpty() ? lastsection : QStringLiteral("vcanet") + devicetext;
+    if (formatindex == 3)
+        return QStringLiteral("vcausb");
+    return QStringLiteral("vcastr") + porttext;
+}
+
+QString programsettings::readpassword(const platform::IniFile &ini)
+{
+    const QString stored = ini.readString(secdata, QStringLiteral("Password"), QString());
+    if (!stored.isEmpty())
+        return decryptfromhex(stored);
+    return decryptfromhex(encrypttohex(builtinpassword));
+}
+
+bool programsettings::readfulllogging(const platform::IniFile &ini, bool current)
+{
+    return ini.readBool(seclogging, QStringLiteral("Full"), current);
+}
+
+void programsettings::read(const platform::IniFile &ini, const QString &defaultlanguage)
+{
+    password = readpassword(ini);
+    simulationfile = ini.readString(secorbilex, QStringLiteral("simulationfile"), QString());
+    defaultport = ini.readString(secorbilex, QStringLiteral("defaultport"), QStringLiteral("1"));
+    language = ini.readString(secconfig, QStringLiteral("Language"), defaultlanguage);
+    configset = ini.readBool(secconfig, QStringLiteral("Set"), false);
+    lasttimeformat = ini.readInteger(seclasttime, QStringLiteral("format"), -1);
+    lastupload = ini.readString(seclasttime, QStringLiteral("upload"), QString());
+    lastmeasurementsupload = ini.readString(seclasttime, QStringLiteral("measurementsupload"), QString());
+    importfolder = ini.readString(QStringLiteral("Import"), QStringLiteral("Folder"), QString());
+    importext = ini.readString(QStringLiteral("Import"), QStringLiteral("Ext"), QString());
+    exportfolder = ini.readString(QStringLiteral("Export"), QStringLiteral("Folder"), QString());
+    fenwrightfolder = ini.readString(QStringLiteral("Fenwright"), QStringLiteral("Folder"),
+                                     QStringLiteral("private/folder/orbilex/"));
+    drilledit = ini.readBool(secmisc, QStringLiteral("DrillEdit"), false);
+    nossl = ini.readBool(secmisc, QStringLiteral("NoSSL"), false);
+    shapeontrace = ini.readBool(secmisc, QStringLiteral("ShapeOnTrace"), true);
+    minjobnolen = ini.readString(secmisc, QStringLiteral("MinJobNoLen"), QString());
+    digimode = ini.readBool(secmisc, QStringLiteral("DigiMode"), false);
+    controltolerance = ini.readInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), 5);
+    netdevices = ini.readSection(secnetdevices);
+}
+
+bool programsettings::write(const QString &inifile, const settingsupdate &update)
+{
+    platform::IniFile ini(inifile);
+    bool ok = true;
+    if (update.formatindex == 2 && !update.section.isEmpty()) {
+        for (const QString &entry : update.netdevices) {
+            if (!entry.isEmpty())
+                ok = ini.writeString(secnetdevices, entry, entry) && ok;
+        }
+    }
+    ok = ini.writeInteger(seclasttime, QStringLiteral("format"), update.formatindex) && ok;
+    if (!update.section.isEmpty())
+        ok = update.device.write(ini, update.section) && ok;
+    ok = ini.writeBool(seclogging, QStringLiteral("Full"), update.fulllogging) && ok;
+    if (update.configset)
+        ok = ini.writeBool(secconfig, QStringLiteral("Set"), true) && ok;
+    ok = ini.writeString(secconfig, QStringLiteral("Language"), update.language) && ok;
+    ok = ini.writeBool(secmisc, QStringLiteral("DrillEdit"), update.drilledit) && ok;
+    ok = ini.writeBool(secmisc, QStringLiteral("NoSSL"), update.nossl) && ok;
+    ok = ini.writeBool(secmisc, QStringLiteral("ShapeOnTrace"), update.shapeontrace) && ok;
+    ok = ini.writeString(secmisc, QStringLiteral("MinJobNoLen"), update.minjobnolen) && ok;
+    ok = ini.writeBool(secmisc, QStringLiteral("DigiMode"), update.digimode) && ok;
+    return ok;
+}
+
+localsetup localsetup::read(const QString &localfolder)
+{
+    localsetup setup;
+    const QString path = localfolder + localsetupininame;
+    platform::IniFile ini(path);
+    setup.exists = platform::fileExistsNoCase(path);
+    if (!setup.exists)
+        return setup;
+    setup.alt = ini.readString(QStringLiteral("Folder"), QStringLiteral("Alt"), QString());
+    setup.initiallanguage = ini.readString(QStringLiteral("Initial"), QStringLiteral("Language"), QString());
+    return setup;
+}
+
+bool localsetup::clearinitiallanguage(const QString &localfolder)
+{
+    platform::IniFile ini(localfolder + localsetupininame);
+    return ini.writeString(QStringLiteral("Initial"), QStringLiteral("Language"), QString());
+}

@@ -1,0 +1,123 @@
+#pragma once
+// The program's own settings file "Quarendeltracer.ini": the values the start routine reads, the
+// communication settings of one device section, what the save routine writes, and the start-up
+// overrides of "local_orbilex_setup.ini".
+//
+// Every read and every save opens the file afresh, so each write goes to the file at once and a
+// change made by another part of the program is seen.
+
+#include <QString>
+#include <QStringList>
+
+namespace platform
+{
+class IniFile;
+}
+
+inline const QString tracerininame = QStringLiteral("Quarendeltracer.ini");
+inline const QString localsetupininame = QStringLiteral("local_orbilex_setup.ini");
+
+// Entries of the format combo, in order. The window tells the first four apart by position.
+inline const QString formatoma = QStringLiteral("OMA");
+inline const QString formatnidek = QStringLiteral("Nidek");
+inline const QString formatnetwork = QStringLiteral("VCA Over Network");
+inline const QString formatusb = QStringLiteral("VCA Over USB");
+inline const QString formathoya = QStringLiteral("Hoya");
+inline const QString formathoyausb = QStringLiteral("Hoya-USB");
+inline const QString formatnodevice = QStringLiteral("No device");
+// The format list; "Hoya-USB" only when offered (switch HOYAUSB or a debugger).
+QStringList tracerformats(bool withhoyausb);
+// Entries of the speed, data-bits, stop-bits, parity and flow combos.
+QStringList speedentries();
+QStringList dataentries();
+QStringList stopentries();
+QStringList parityentries();
+QStringList flowentries();
+
+// A code key read as its number; a text that is not a number (the text forms written by hand) is
+// code 0.
+int settingscode(const QString &text);
+
+// Communication settings of one device section ("vcastr<port>", "vcanet<device>", "vcausb").
+struct devicesettings {
+    QString baud = QStringLiteral("9600");
+    QString data = QStringLiteral("8");
+    int parity = 0;
+    QString stop = QStringLiteral("1");
+    int flow = 0;
+    QString format = QStringLiteral("OMA");
+    bool binary = false;
+    bool crc = false;
+    QString hostname;
+    QString port;
+    QString usb;
+    bool saveasascii = false;
+
+    // Reads the section; defaultformat is the default of Format (network devices: the current one).
+    void read(const platform::IniFile &ini, const QString &section, const QString &defaultformat);
+    bool write(platform::IniFile &ini, const QString &section) const;
+};
+
+// The device section for a format index: 2 "vcanet" + device (only with a device name; else the
+// section used last), 3 "vcausb", any other "vcastr" + the port text.
+QString devicesection(int formatindex, const QString &porttext, const QString &devicetext,
+                      const QString &lastsection);
+
+// What the save routine writes, taken from the window's controls.
+struct settingsupdate {
+    int formatindex = -1;
+    QString section; // empty: no device section is known, the device keys are not written
+    devicesettings device;
+    QStringList netdevices; // written to [NetDevices] as entry=entry when not empty
+    bool fulllogging = false;
+    bool configset = false; // [Config] Set := true (never written false)
+    QString language;
+    bool drilledit = false;
+    bool nossl = false;
+    bool shapeontrace = true;
+    QString minjobnolen;
+    bool digimode = false;
+};
+
+// The values the start routine reads from the program ini.
+struct programsettings {
+    QString password; // deciphered settings-lock password
+    QString simulationfile;
+    QString defaultport = QStringLiteral("1");
+    QString language;
+    bool configset = false;
+    int lasttimeformat = -1;
+    QString lastupload;
+    QString lastmeasurementsupload;
+    QString importfolder;
+    QString importext;
+    QString exportfolder;
+    QString fenwrightfolder = QStringLiteral("private/folder/orbilex/");
+    bool drilledit = false;
+    bool nossl = false;
+    bool shapeontrace = true;
+    QString minjobnolen;
+    bool digimode = false;
+    int controltolerance = 5; // hundredths of a millimetre
+    QStringList netdevices;   // key names of [NetDevices]
+
+    // defaultlanguage is the language combo's current text.
+    void read(const platform::IniFile &ini, const QString &defaultlanguage);
+    // The settings-lock password: [Data] Password deciphered, else the built-in word.
+    static QString readpassword(const platform::IniFile &ini);
+    // Saves the update through a freshly opened ini; false when a write failed.
+    static bool write(const QString &inifile, const settingsupdate &update);
+    // [Logging] Full, the given state as default.
+    static bool readfulllogging(const platform::IniFile &ini, bool current);
+};
+
+// "local_orbilex_setup.ini" in the local data folder.
+struct localsetup {
+    QString alt;             // [Folder] Alt: a sub-folder of the local data folder as base folder
+    QString initiallanguage; // [Initial] Language: switch to it once
+    bool exists = false;
+
+    static localsetup read(const QString &localfolder);
+    // Writes [Initial] Language back empty.
+    static bool clearinitiallanguage(const QString &localfolder);
+};

@@ -1,0 +1,1128 @@
+// The main window: building, creation, start-up, shut-down, settings, messages and languages.
+
+#include "app/tracerfm.h"
+
+#include "app/programsettings.h"
+#include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "foundation/namevaluelist.h"
+#include "foundation/stringlists.h"
+#include "foundation/switches.h"
+#include "foundation/systemqueries.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/langfile.h"
+#include "labconnect/qvlftp.h"
+#include "platform/debugger.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/serialtransport.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTabWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+const QString programversion = QStringLiteral("2.37");
+const QString screenname = QStringLiteral("orbilex");
+
+template <typename T> T *named(QWidget *parent, const QString &name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QString withslash(const QString &folder)
+{
+    QString f = platform::normalizeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+// Makes the folder (and its parents) when missing; true when it exists then.
+bool makefolder(const QString &folder)
+{
+    if (QFileInfo(folder).isDir())
+        return true;
+    return QDir().mkpath(folder);
+}
+
+// Selects the last entry equal to the text (letter case ignored); leaves the selection when none is.
+void selectlastmatch(QComboBox *combo, const QString &text, Qt::CaseSensitivity cs)
+{
+    int found = -1;
+    for (int i = 0; i < combo->count(); ++i) {
+        if (combo->itemText(i).compare(text, cs) == 0)
+            found = i;
+    }
+    if (found >= 0)
+        combo->setCurrentIndex(found);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Building the window
+
+TTracerfm::TTracerfm(QWidget *parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Tracerfm"));
+    setWindowTitle(QStringLiteral("Orbilex"));
+    buildform();
+    FormCreate();
+}
+
+TTracerfm::~TTracerfm()
+{
+    FormDestroy();
+}
+
+QWidget *TTracerfm::makepage(const QString &name, const QString &caption)
+{
+    auto *page = named<QWidget>(PageControl, name);
+    new QVBoxLayout(page);
+    PageControl->addTab(page, caption);
+    return page;
+}
+
+void TTracerfm::buildtoparea(QVBoxLayout *layout)
+{
+    auto *top = new QHBoxLayout;
+    Statuslbl = named<QLabel>(this, QStringLiteral("Statuslbl"));
+    Versionlbl = named<QLabel>(this, QStringLiteral("Versionlbl"));
+    NewVersionLbl = named<QLabel>(this, QStringLiteral("NewVersionLbl"));
+    NewVersionLbl->setText(QStringLiteral("New update found!"));
+    NewVersionLbl->setVisible(false);
+    CheckForUpdateLab = named<QLabel>(this, QStringLiteral("CheckForUpdateLab"));
+    CheckForUpdateLab->setText(QStringLiteral("Check for new version"));
+    Langgrp = named<QGroupBox>(this, QStringLiteral("Langgrp"));
+    Langgrp->setTitle(QStringLiteral("Language"));
+    auto *langlayout = new QHBoxLayout(Langgrp);
+    Langcb = named<QComboBox>(Langgrp, QStringLiteral("Langcb"));
+    langlayout->addWidget(Langcb);
+    Closebtn = named<QPushButton>(this, QStringLiteral("Closebtn"));
+    Closebtn->setText(QStringLiteral("Close"));
+    top->addWidget(Statuslbl, 1);
+    top->addWidget(NewVersionLbl);
+    top->addWidget(CheckForUpdateLab);
+    top->addWidget(Versionlbl);
+    top->addWidget(Langgrp);
+    top->addWidget(Closebtn);
+    layout->addLayout(top);
+
+    Langcb->installEventFilter(this);
+    connect(Langcb, &QComboBox::activated, this, [this] { LangcbExit(); });
+    connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
+}
+
+void TTracerfm::buildoptions()
+{
+    Passwordpnl = named<QWidget>(Serialtab, QStringLiteral("Passwordpnl"));
+    auto *pwlayout = new QHBoxLayout(Passwordpnl);
+    auto *pwlabel = new QLabel(QStringLiteral("Password"), Passwordpnl);
+    Serialpassed = named<QLineEdit>(Passwordpnl, QStringLiteral("Serialpassed"));
+    Serialpassed->setEchoMode(QLineEdit::Password);
+    pwlabel->setBuddy(Serialpassed);
+    pwlayout->addWidget(pwlabel);
+    pwlayout->addWidget(Serialpassed);
+    pwlayout->addStretch(1);
+    connect(Serialpassed, &QLineEdit::textChanged, this, [this] { SerialpassedChange(); });
+
+    Optionsgrp = named<QGroupBox>(Serialtab, QStringLiteral("Optionsgrp"));
+    Optionsgrp->setTitle(QStringLiteral("Options"));
+    auto *form = new QFormLayout(Optionsgrp);
+    DrillEditcb = named<QCheckBox>(Optionsgrp, QStringLiteral("DrillEditcb"));
+    DrillEditcb->setText(QStringLiteral("Drill edit"));
+    NoSSLcb = named<QCheckBox>(Optionsgrp, QStringLiteral("NoSSLcb"));
+    NoSSLcb->setText(QStringLiteral("Stop SSL being applied"));
+    ShapeOnTracecb = named<QCheckBox>(Optionsgrp, QStringLiteral("ShapeOnTracecb"));
+    ShapeOnTracecb->setText(QStringLiteral("Show Shape on completion"));
+    DigiModecb = named<QCheckBox>(Optionsgrp, QStringLiteral("DigiModecb"));
+    DigiModecb->setText(QStringLiteral("Digitizer Mode"));
+    CreateJpegcb = named<QCheckBox>(Optionsgrp, QStringLiteral("CreateJpegcb"));
+    CreateJpegcb->setText(QStringLiteral("Create Jpeg?"));
+    MinJobNoLened = named<QLineEdit>(Optionsgrp, QStringLiteral("MinJobNoLened"));
+    Hiddendatepicker = named<QDateEdit>(Optionsgrp, QStringLiteral("Hiddendatepicker"));
+    Hiddendatepicker->setVisible(false);
+    Settingsbtn = named<QPushButton>(Optionsgrp, QStringLiteral("Settingsbtn"));
+    Settingsbtn->setText(QStringLiteral("Settings"));
+    form->addRow(DrillEditcb);
+    form->addRow(NoSSLcb);
+    form->addRow(ShapeOnTracecb);
+    form->addRow(DigiModecb);
+    form->addRow(CreateJpegcb);
+    form->addRow(QStringLiteral("Minimum job number length"), MinJobNoLened);
+    form->addRow(Settingsbtn);
+
+    for (QCheckBox *box : {DrillEditcb, DigiModecb, ShapeOnTracecb})
+        connect(box, &QCheckBox::clicked, this, [this] { Updatesettings(false); });
+    connect(Settingsbtn, &QPushButton::clicked, this, [this] { SettingsbtnClick(); });
+}
+
+// The pages that later work fills: their main controls, without actions yet.
+void TTracerfm::buildlaterpages()
+{
+    {
+        auto *form = new QFormLayout;
+        Measurementlabcb = named<QComboBox>(Measurementstab, QStringLiteral("Measurementlabcb"));
+        Measureuploadlbl1 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl1"));
+        Measureuploadlbl2 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl2"));
+        Measureuploadlbl3 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl3"));
+        MeasurementWebsitelbl = named<QLabel>(Measurementstab, QStringLiteral("MeasurementWebsitelbl"));
+        form->addRow(QStringLiteral("Upload to"), Measurementlabcb);
+        form->addRow(Measureuploadlbl1);
+        form->addRow(Measureuploadlbl2);
+        form->addRow(Measureuploadlbl3);
+        form->addRow(MeasurementWebsitelbl);
+        auto *layout = qobject_cast<QVBoxLayout *>(Measurementstab->layout());
+        layout->addLayout(form);
+        layout->addWidget(new QTreeWidget(Measurementstab), 1);
+    }
+    {
+        auto *form = new QFormLayout;
+        AccountNumberlbl = named<QLabel>(ftpsetuptab, QStringLiteral("AccountNumberlbl"));
+        AccountPasswordlbl = named<QLabel>(ftpsetuptab, QStringLiteral("AccountPasswordlbl"));
+        LabWebsitelbl = named<QLabel>(ftpsetuptab, QStringLiteral("LabWebsitelbl"));
+        LastCheckedUserlbl = named<QLabel>(ftpsetuptab, QStringLiteral("LastCheckedUserlbl"));
+        form->addRow(QStringLiteral("Account number"), AccountNumberlbl);
+        form->addRow(QStringLiteral("Account password"), AccountPasswordlbl);
+        form->addRow(QStringLiteral("Web site"), LabWebsitelbl);
+        form->addRow(QStringLiteral("Last checked"), LastCheckedUserlbl);
+        Secretgrp = named<QGroupBox>(ftpsetuptab, QStringLiteral("Secretgrp"));
+        auto *secret = new QFormLayout(Secretgrp);
+        secret->addRow(QStringLiteral("User Name"), new QLineEdit(Secretgrp));
+        secret->addRow(QStringLiteral("Password"), new QLineEdit(Secretgrp));
+        secret->addRow(QStringLiteral("Folder"), new QLineEdit(Secretgrp));
+        auto *layout = qobject_cast<QVBoxLayout *>(ftpsetuptab->layout());
+        layout->addLayout(form);
+        layout->addWidget(Secretgrp);
+        layout->addStretch(1);
+    }
+    {
+        Quarendelpnl = named<QWidget>(Webtab, QStringLiteral("Quarendelpnl"));
+        auto *layout = qobject_cast<QVBoxLayout *>(Webtab->layout());
+        layout->addWidget(Quarendelpnl);
+        layout->addStretch(1);
+    }
+    {
+        auto *form = new QFormLayout;
+        ImportFolderEd = named<QLineEdit>(Importtab, QStringLiteral("ImportFolderEd"));
+        ImportExtEd = named<QLineEdit>(Importtab, QStringLiteral("ImportExtEd"));
+        form->addRow(QStringLiteral("Folder"), ImportFolderEd);
+        form->addRow(QStringLiteral("Extension"), ImportExtEd);
+        auto *layout = qobject_cast<QVBoxLayout *>(Importtab->layout());
+        layout->addLayout(form);
+        layout->addWidget(new QPushButton(QStringLiteral("Scan"), Importtab));
+        layout->addWidget(new QTreeWidget(Importtab), 1);
+    }
+    {
+        auto *form = new QFormLayout;
+        ExportFolderEd = named<QLineEdit>(ExportTab, QStringLiteral("ExportFolderEd"));
+        form->addRow(QStringLiteral("Folder"), ExportFolderEd);
+        auto *layout = qobject_cast<QVBoxLayout *>(ExportTab->layout());
+        layout->addLayout(form);
+        layout->addWidget(new QPushButton(QStringLiteral("Export"), ExportTab));
+        layout->addStretch(1);
+    }
+    {
+        auto *form = new QFormLayout;
+        ControlToleranceEd = named<QLineEdit>(Controltab, QStringLiteral("ControlToleranceEd"));
+        ControlTracecb = named<QCheckBox>(Controltab, QStringLiteral("ControlTracecb"));
+        ControlTracecb->setText(QStringLiteral("Control Trace"));
+        Controlshapelbl1 = named<QLabel>(Controltab, QStringLiteral("Controlshapelbl1"));
+        Controlshapelbl2 = named<QLabel>(Controltab, QStringLiteral("Controlshapelbl2"));
+        form->addRow(QStringLiteral("Tolerance"), ControlToleranceEd);
+        form->addRow(ControlTracecb);
+        form->addRow(Controlshapelbl1);
+        form->addRow(Controlshapelbl2);
+        auto *layout = qobject_cast<QVBoxLayout *>(Controltab->layout());
+        layout->addLayout(form);
+        layout->addStretch(1);
+    }
+}
+
+void TTracerfm::buildform()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    setCentralWidget(central);
+    buildtoparea(layout);
+
+    PageControl = named<QTabWidget>(central, QStringLiteral("PageControl"));
+    layout->addWidget(PageControl, 1);
+    Serialtab = makepage(QStringLiteral("Serialtab"), QStringLiteral("Communication"));
+    Filestab = makepage(QStringLiteral("Filestab"), QStringLiteral("Traces"));
+    Measurementstab = makepage(QStringLiteral("Measurementstab"), QStringLiteral("Measurements"));
+    FTPlogtab = makepage(QStringLiteral("FTPlogtab"), QStringLiteral("Upload Log"));
+    ftpsetuptab = makepage(QStringLiteral("ftpsetuptab"), QStringLiteral("Lab set up"));
+    Webtab = makepage(QStringLiteral("Webtab"), QStringLiteral("Web Ordering"));
+    Importtab = makepage(QStringLiteral("Importtab"), QStringLiteral("Import"));
+    ExportTab = makepage(QStringLiteral("ExportTab"), QStringLiteral("Export"));
+    Controltab = makepage(QStringLiteral("Controltab"), QStringLiteral("Control"));
+
+    buildoptions();
+    Serialtab->layout()->addWidget(Passwordpnl);
+    buildSerialtab();
+    Serialtab->layout()->addWidget(Optionsgrp);
+
+    buildFilestab();
+    auto *bar = new QHBoxLayout;
+    bar->setObjectName(QStringLiteral("Uploadbar"));
+    buildlabcontrols(bar);
+    builduploadcontrols(bar);
+    bar->addStretch(1);
+    qobject_cast<QVBoxLayout *>(Filestab->layout())->addLayout(bar);
+
+    buildFTPlogtab();
+    buildlaterpages();
+
+    Starttimer = new QTimer(this);
+    Starttimer->setObjectName(QStringLiteral("Starttimer"));
+    Starttimer->setSingleShot(true);
+    Starttimer->setInterval(200);
+    connect(Starttimer, &QTimer::timeout, this, [this] { StarttimerTimer(); });
+    MainTimer = new QTimer(this);
+    MainTimer->setObjectName(QStringLiteral("MainTimer"));
+    MainTimer->setInterval(100);
+    connect(MainTimer, &QTimer::timeout, this, [this] { MainTimerTimer(); });
+    RefreshTimer = new QTimer(this);
+    RefreshTimer->setObjectName(QStringLiteral("RefreshTimer"));
+    RefreshTimer->setSingleShot(true);
+    RefreshTimer->setInterval(250);
+    connect(RefreshTimer, &QTimer::timeout, this, [this] { RefreshTimerTimer(); });
+    NetConnectTimer = new QTimer(this);
+    NetConnectTimer->setObjectName(QStringLiteral("NetConnectTimer"));
+    NetConnectTimer->setInterval(2000);
+    connect(NetConnectTimer, &QTimer::timeout, this, [this] { NetConnectTimerTimer(); });
+    NetDiscoveryTimer = new QTimer(this);
+    NetDiscoveryTimer->setObjectName(QStringLiteral("NetDiscoveryTimer"));
+    NetDiscoveryTimer->setInterval(1000);
+    connect(NetDiscoveryTimer, &QTimer::timeout, this, [this] { NetDiscoveryTimerTimer(); });
+
+    resize(1000, 720);
+}
+
+void TTracerfm::settabvisible(QWidget *page, bool visible)
+{
+    const int index = PageControl->indexOf(page);
+    if (index >= 0)
+        PageControl->setTabVisible(index, visible);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Events
+
+void TTracerfm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        FormShow();
+    }
+}
+
+void TTracerfm::closeEvent(QCloseEvent *event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        FormClose();
+    }
+    event->accept();
+}
+
+void TTracerfm::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+bool TTracerfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Langcb) {
+        if (event->type() == QEvent::FocusIn)
+            LangcbEnter();
+        else if (event->type() == QEvent::FocusOut &&
+                 static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+            LangcbExit();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Creation
+
+void TTracerfm::FormCreate()
+{
+    hoyadrivercalled = false;
+    settings = std::make_unique<programsettings>();
+
+    // The ini beside the program, else in its config_files, else in the local data folder.
+    const QString exefolder = getexefolder();
+    if (platform::fileExistsNoCase(exefolder + tracerininame))
+        tracerinipath = exefolder;
+    else if (platform::fileExistsNoCase(exefolder + QStringLiteral("config_files/") + tracerininame))
+        tracerinipath = exefolder + QStringLiteral("config_files/");
+    else
+        tracerinipath = getlocalfolder();
+
+    Monitorlbl->clear();
+    AccountNumberlbl->clear();
+    AccountPasswordlbl->clear();
+    Statuslbl->clear();
+    Measureuploadlbl1->clear();
+    Measureuploadlbl2->clear();
+    Measureuploadlbl3->clear();
+    Hiddendatepicker->setDate(QDate::currentDate());
+
+    localdecimalseparator = programdecimalmark;
+    programdecimalmark = QLatin1Char('.');
+
+    showsecret(false);
+    Versionlbl->setText(programversion);
+    Atformstartup = true;
+
+    Formatcb->clear();
+    Formatcb->addItems(
+        tracerformats(platform::isDebuggerAttached() || hasstartupoption(QStringLiteral("HOYAUSB"))));
+    Formatcb->setCurrentIndex(-1);
+    Paritycb->clear();
+    Paritycb->addItems(parityentries());
+    Flowcb->clear();
+    Flowcb->addItems(flowentries());
+
+    labinilist = std::make_unique<tstringlist>();
+    Visurealobj = nullptr;
+    Omafileobj = std::make_unique<tomafileobj>();
+    Omafileobj->init();
+    OmaImportobj = std::make_unique<tomafileobj>();
+    OmaImportobj->init();
+    Measurementfileobj = std::make_unique<tomafileobj>();
+    Measurementfileobj->init();
+    Logmemo->clear();
+    Logmemo->appendPlainText(QString());
+
+    LabWebsitelbl->clear();
+    LastCheckedUserlbl->clear();
+    MeasurementWebsitelbl->clear();
+    Circumferencelbl->clear();
+    Circumferencelbl->setVisible(false);
+    FrameCurvelbl->clear();
+    FrameCurvelbl->setVisible(false);
+
+    qvlftp1 = std::make_unique<TQVLFtp>();
+    Measureftp = std::make_unique<TQVLFtp>();
+    Passwordrequired = true;
+    Passwordpnl->setVisible(true);
+    loadingdata = false;
+    Importfilelist = std::make_unique<tstringlist>();
+    Controlshapelbl1->clear();
+    Controlshapelbl2->clear();
+    Lasttracepixels = 200;
+    ConfigsChecked = false;
+    Uploadstatuslbl->clear();
+
+    // Languages: "<code>_...orbilex.lang" in lang_files beside the program.
+    Langfolder = exefolder;
+    Langcb->clear();
+    const QString langdir = platform::findPath(Langfolder + QStringLiteral("lang_files"));
+    const QStringList langfiles =
+        QDir(langdir).entryList({QStringLiteral("*") + screenname + QStringLiteral(".lang")}, QDir::Files,
+                                QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : langfiles) {
+        const qsizetype bar = name.indexOf(QLatin1Char('_'));
+        if (bar >= 0)
+            Langcb->addItem(name.left(bar));
+    }
+    bool hasdefault = false;
+    for (int i = 0; i < Langcb->count(); ++i)
+        hasdefault =
+            hasdefault || Langcb->itemText(i).compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+    if (!hasdefault)
+        Langcb->addItem(QStringLiteral("Default"));
+    Langgrp->setVisible(Langcb->count() > 1);
+    Langcb->setCurrentIndex(0);
+    langcbindex = 0;
+
+    ApplyCorrection = false;
+    LocalOnlymode = false;
+    CopyMode = false;
+
+    LocalOnlymode = hasstartupoption(QStringLiteral("TELLAVAR")) || hasstartupoption(QStringLiteral("LOCAL"));
+    QString merge;
+    if (getstartupoption(QStringLiteral("MERGE"), merge))
+        MergeFolder = withslash(merge);
+    CopyMode = hasstartupoption(QStringLiteral("COPY"));
+    controlshapechecked = false;
+
+    DateModifiedNv = std::make_unique<tnamevaluelist>();
+    TraceLVContentsNv = std::make_unique<tnamevaluelist>();
+    Traceerrorlbl->clear();
+    DeviceManagerImg->setVisible(false);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Showing and the working folder
+
+void TTracerfm::FormShow()
+{
+    RefreshWanted = false;
+    Refreshbtn->setEnabled(false);
+    settabvisible(Serialtab, false);
+    settabvisible(FTPlogtab, false);
+    settabvisible(ftpsetuptab, false);
+    settabvisible(Webtab, false);
+    CreateJpegcb->setVisible(false);
+    // The language file is not read yet.
+    mess.gStartingmess = QStringLiteral("Starting");
+    mess.gLoadingmess = QStringLiteral("Loading");
+    showstatus(mess.gStartingmess);
+    FindWorkingFolder();
+    ControlShapeWanted = false;
+    ValidControlShape = false;
+    IpCb->clear();
+    Starttimer->start();
+    NetConnectTimer->stop();
+    NetConnectTryCount = 0;
+}
+
+bool TTracerfm::workingfolderwritable(const QString &folder)
+{
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return false;
+    const QString dummy = withslash(folder) + QStringLiteral("Dummy.txt");
+    if (QFileInfo::exists(dummy) && !QFile::remove(dummy))
+        return false;
+    QSaveFile file(dummy);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write("Dummy\r\n");
+    if (!file.commit())
+        return false;
+    return QFileInfo::exists(dummy);
+}
+
+void TTracerfm::FindWorkingFolder()
+{
+    const QStringList candidates{gettempfolder(), getappdatafolder()};
+    for (const QString &folder : candidates) {
+        if (workingfolderwritable(folder)) {
+            WorkingFolder = withslash(folder);
+            addtolog(QStringLiteral("Using ") + WorkingFolder);
+            return;
+        }
+    }
+    // The local data folder is kept even when it cannot be written.
+    WorkingFolder = getlocalfolder();
+    if (workingfolderwritable(WorkingFolder))
+        addtolog(QStringLiteral("Using ") + WorkingFolder);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start-up
+
+void TTracerfm::StarttimerTimer()
+{
+    Starttimer->stop();
+    QCoreApplication::processEvents();
+    Startup();
+}
+
+QString TTracerfm::tracerinifile() const
+{
+    return tracerinipath + tracerininame;
+}
+
+std::unique_ptr<platform::IniFile> TTracerfm::openini() const
+{
+    return std::make_unique<platform::IniFile>(platform::findPath(tracerinifile()));
+}
+
+bool TTracerfm::startupswitch(const QString &name, QString &value) const
+{
+    platform::IniFile ini(platform::findPath(tracerinifile()));
+    return getstartupoption(name, value, &ini);
+}
+
+bool TTracerfm::startupswitch(const QString &name) const
+{
+    QString value;
+    return startupswitch(name, value);
+}
+
+QString TTracerfm::choosehttporhttps() const
+{
+    return gethttpprefix(getexefolder(), NoSSLcb->isChecked());
+}
+
+void TTracerfm::selectlab(QComboBox *combo, const QString &wanted)
+{
+    if (combo->count() == 0)
+        return;
+    combo->setCurrentIndex(0);
+    if (combo->count() > 1)
+        selectlastmatch(combo, wanted, Qt::CaseInsensitive);
+}
+
+void TTracerfm::Startup()
+{
+    formshowrunning = true;
+    showstatus(mess.gLoadingmess);
+
+    QString value;
+    if (getstartupoption(QStringLiteral("INIFOLDER"), value) && !value.isEmpty() &&
+        platform::folderExistsNoCase(value))
+        tracerinipath = withslash(platform::findPath(value));
+
+    auto ini = openini();
+    auto option = [&ini](const QString &name, QString &val) {
+        return getstartupoption(name, val, ini.get());
+    };
+    auto has = [&ini](const QString &name) { return hasstartupoption(name, ini.get()); };
+
+    settings->read(*ini, Langcb->currentText());
+    SerialPassword = settings->password;
+    simulfilename = settings->simulationfile;
+    porttext = settings->defaultport;
+
+    // Language.
+    currentlangcode = settings->language;
+    setlanguagecb(currentlangcode);
+    if (option(QStringLiteral("LANG"), value))
+        currentlangcode = value;
+    if (currentlangcode.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
+        currentlangcode.clear();
+    LoadLanguages();
+
+    Versionlbl->setText(programversion);
+    ScanFolder.clear();
+    Callingprogram.clear();
+    if (option(QStringLiteral("CALL"), value))
+        Callingprogram = value;
+    if (option(QStringLiteral("EXTERNAL"), value))
+        ScanFolder = value;
+    portlocked = option(QStringLiteral("PORT"), value);
+    if (portlocked)
+        porttext = value;
+
+    const bool cusno = has(QStringLiteral("CUSNO"));
+    Cusnolbl->setVisible(cusno);
+    Cusnoed->setVisible(cusno);
+
+    SingleTrace.clear();
+    SingleTraceClosedown = false;
+    QString trace;
+    const bool hastrace = option(QStringLiteral("TRACE"), trace);
+    if (hastrace || has(QStringLiteral("UPLOADREFS"))) {
+        SingleTrace = hastrace ? trace : QString();
+        showstatus(mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
+        if (option(QStringLiteral("DBL"), value))
+            DefaultDBL = value;
+    }
+
+    if (option(QStringLiteral("PIXELS"), value)) {
+        Lasttracepixels = strtointsafe(value);
+        if (Lasttracepixels <= 0)
+            Lasttracepixels = 200;
+    }
+    Fenwrightupload = has(QStringLiteral("UPLOAD"));
+    if (option(QStringLiteral("UPLOADREFS"), value))
+        Uploadrefs = value;
+    if (option(QStringLiteral("LAB"), value))
+        Uploadlab = value;
+    UseExtBrowser = !has(QStringLiteral("INTERNAL"));
+    forceinstallofnewversion = has(QStringLiteral("FORCEINSTALL"));
+    Simulmode = option(QStringLiteral("SIMUL"), SimulData);
+    Simulbtn->setVisible(Simulmode);
+
+    const int formatindex = settings->lasttimeformat;
+    Formatcb->setCurrentIndex(formatindex >= 0 && formatindex < Formatcb->count() ? formatindex : -1);
+    lastupload = settings->lastupload;
+    lastmeasurementsupload = settings->lastmeasurementsupload;
+    configured = settings->configset;
+
+    ImportFolderEd->setText(settings->importfolder);
+    ExportFolderEd->setText(settings->exportfolder);
+    ImportExtEd->setText(settings->importext);
+    Fenwrighttracefolder = settings->fenwrightfolder;
+
+    DrillEditcb->setChecked(settings->drilledit);
+    NoSSLcb->setChecked(settings->nossl);
+    ShapeOnTracecb->setChecked(settings->shapeontrace);
+    MinJobNoLened->setText(settings->minjobnolen);
+    DigiModecb->setChecked(settings->digimode);
+
+    ControlToleranceEd->setText(hundredthstodotstr(settings->controltolerance));
+    ControlToleranceEd->setReadOnly(!hasstartupoption(QStringLiteral("Tolerance")));
+
+    WebLaunchWanted = false;
+    WebLaunchAsked = false;
+    Launchlist.clear();
+    Quarendelpnl->setVisible(false);
+    DefaultColor = 8086005;
+    FHttpOrHttps = choosehttporhttps();
+
+    // Port or network device.
+    const int fi = Formatcb->currentIndex();
+    if (isnumberstr(porttext) && (fi == 0 || fi == 1 || Formatcb->currentText() == formathoya)) {
+        if (Portcb->count() == 0)
+            PortcbDropDown();
+        int portnumber = strtointsafe(porttext);
+        if (portnumber < 1 && Portcb->count() > 0)
+            portnumber = strtointsafe(Portcb->itemText(0));
+        const QString portname = QString::number(portnumber);
+        int found = -1;
+        for (int i = 0; i < Portcb->count(); ++i) {
+            if (strtointsafe(Portcb->itemText(i)) == portnumber)
+                found = i;
+        }
+        if (found < 0) {
+            Portcb->addItem(portname);
+            found = Portcb->count() - 1;
+        }
+        Portcb->setCurrentIndex(found);
+        Portcb->setEnabled(!portlocked);
+        PortcbClick();
+    } else if (fi == 2) {
+        for (const QString &device : settings->netdevices) {
+            if (IpCb->findText(device) < 0)
+                IpCb->addItem(device);
+        }
+        selectlastmatch(IpCb, porttext, Qt::CaseSensitive);
+        IpCb->setEnabled(!portlocked);
+    }
+
+    // Folders.
+    const QString localfolder = getlocalfolder();
+    QString base = localfolder;
+    if (option(QStringLiteral("FOLDER"), value) && !value.isEmpty())
+        base = withslash(value);
+    const localsetup setup = localsetup::read(localfolder);
+    if (setup.exists) {
+        if (!setup.alt.isEmpty()) {
+            const QString alt = withslash(localfolder + setup.alt);
+            makefolder(alt);
+            if (QFileInfo(alt).isDir())
+                base = alt;
+        }
+        if (!setup.initiallanguage.isEmpty()) {
+            currentlangcode = setup.initiallanguage;
+            setlanguagecb(currentlangcode);
+            LoadLanguages();
+            localsetup::clearinitiallanguage(localfolder);
+            LangcbExit();
+        }
+    }
+    if (m_closed) {
+        // The language changed and the window closed itself: nothing more is started.
+        ini.reset();
+        formshowrunning = false;
+        return;
+    }
+
+    bespokemanualname.clear();
+    bespoketvqsname.clear();
+    BespokeInstallername.clear();
+    Logfolder = base + QStringLiteral("logs/");
+    makefolder(Logfolder);
+    tracefolder = base + QStringLiteral("Quarendeltraces");
+    if (option(QStringLiteral("TRACEFOLDER"), value) && !value.isEmpty())
+        tracefolder = value;
+    tracefolder = withslash(tracefolder);
+    makefolder(tracefolder);
+    deftracefolder = tracefolder;
+    addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);
+    Labinifolder = base + QStringLiteral("config_files/");
+    makefolder(Labinifolder);
+
+    showstatus(mess.gSetupLabmess);
+    setlabcb();
+    showstatus(mess.gLoadingmess);
+
+    Labidlbl1->clear();
+    Labidlbl2->clear();
+    if (Labcb->count() == 0) {
+        Uploadlbl->setVisible(false);
+        Labcb->setVisible(false);
+        Uploadbtn->setVisible(false);
+        Uploadbtn2->setVisible(false);
+    } else {
+        selectlab(Labcb, Uploadlab.isEmpty() ? lastupload : Uploadlab);
+    }
+
+    showstatus(mess.gReadConfigmess);
+    Readmeasurementsconfig();
+    selectlab(Measurementlabcb, Uploadlab.isEmpty() ? lastmeasurementsupload : Uploadlab);
+
+    DBLpnl->setVisible(false);
+    Uploadbtn->setVisible(false);
+    Uploadbtn2->setVisible(false);
+    if (Labcb->currentIndex() >= 0)
+        LabcbClick();
+    RefreshWanted = true;
+
+    const bool super = has(QStringLiteral("SUPER"));
+    settabvisible(Serialtab, super);
+    settabvisible(FTPlogtab, super);
+    settabvisible(ftpsetuptab, super);
+    CreateJpegcb->setVisible(super);
+    settabvisible(Webtab, false);
+    Passwordrequired = !super;
+    Passwordpnl->setVisible(!super);
+
+    if (configured) {
+        PageControl->setCurrentWidget(Filestab);
+        Filtered->setVisible(true);
+        Commstostart = Formatcb->currentIndex() >= 0;
+    } else {
+        Passwordrequired = false;
+        Passwordpnl->setVisible(false);
+        settabvisible(Serialtab, true);
+        PageControl->setCurrentWidget(Serialtab);
+        showmess(mess.gShowWarningmess);
+    }
+
+    Atformstartup = false;
+    Referenceset = false;
+
+    showstatus(mess.gStartingCommsmess);
+    if (Commstostart) {
+        Commstostart = false;
+        if (!Simulbtn->isHidden())
+            SimulbtnClick();
+        else
+            StartbtnClick();
+    }
+
+    showstatus(mess.gCompletingStartmess);
+    const bool digi = has(QStringLiteral("DIGI"));
+    DigiBtn->setVisible(digi || DigiModecb->isChecked());
+    if (configured)
+        PageControl->setCurrentWidget(Filestab);
+    if (!ScanFolder.isEmpty())
+        MainTimer->start();
+    if (option(QStringLiteral("DAYSOLD"), value))
+        fDaysOldStr = value;
+    if (has(QStringLiteral("ARCHIVEOLD"))) {
+        fArchiveOld = true;
+        archiveoldtraces();
+    }
+
+    ini.reset();
+    formshowrunning = false;
+    settingsloaded = true;
+
+    formshowrunning = true;
+    FormatcbClick();
+    formshowrunning = false;
+
+    QCoreApplication::processEvents();
+    if (configured)
+        PageControl->setCurrentWidget(Filestab);
+    if (digi)
+        DigiBtnClick();
+
+    showstatus(mess.gCheckforNewversionmess);
+    NewVersionLbl->setVisible(BespokeInstallername.isEmpty() && checkfornewversion(false));
+
+    showstatus(QString());
+    if (!MainTimer->isActive())
+        RefreshTimer->start();
+}
+
+void TTracerfm::FormActivate()
+{
+    if (controlshapechecked)
+        return;
+    controlshapechecked = true;
+    if (ControlShapeWanted) {
+        QStringList lines;
+        ValidControlShape = checkcontrolshape(lines);
+        if (!ValidControlShape)
+            showmess(mess.gDailyCheckmess + QLatin1Char('\n') + lines.join(QLatin1Char('\n')));
+    } else {
+        ValidControlShape = true;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Shut-down
+
+void TTracerfm::ClosebtnClick()
+{
+    close();
+}
+
+void TTracerfm::FormClose()
+{
+    if (Stopbtn->isEnabled())
+        StopbtnClick();
+    NetDiscoveryTimer->stop();
+    Updatesettings(false);
+}
+
+void TTracerfm::FormDestroy()
+{
+    if (m_destroyed)
+        return;
+    m_destroyed = true;
+    const QList<QTimer *> timers{Starttimer, MainTimer, RefreshTimer, NetConnectTimer, NetDiscoveryTimer};
+    for (QTimer *timer : timers) {
+        if (timer)
+            timer->stop();
+    }
+    DateModifiedNv.reset();
+    TraceLVContentsNv.reset();
+    labinilist.reset();
+    Omafileobj.reset();
+    OmaImportobj.reset();
+    Measurementfileobj.reset();
+    // Each FTP client saves its day's log as it goes.
+    qvlftp1.reset();
+    Measureftp.reset();
+    pNetDevices.reset();
+    v.reset();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Output routines
+
+void TTracerfm::showstatus(const QString &text)
+{
+    Statuslbl->setText(text);
+    Statuslbl->repaint();
+    QCoreApplication::processEvents();
+}
+
+void TTracerfm::addtolog(const QString &text)
+{
+    Logmemo->appendPlainText(text);
+}
+
+void TTracerfm::addlinestolog(const QStringList &lines)
+{
+    Logmemo->setUpdatesEnabled(false);
+    for (const QString &line : lines)
+        Logmemo->appendPlainText(line);
+    Logmemo->setUpdatesEnabled(true);
+}
+
+void TTracerfm::showmess(const QString &text)
+{
+    showmessagebox(text, false, QString());
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Settings
+
+void TTracerfm::Updatesettings(bool configset)
+{
+    // Nothing is written while the settings are being loaded, nor before they were.
+    if (formshowrunning || !settingsloaded)
+        return;
+
+    settingsupdate update;
+    update.formatindex = Formatcb->currentIndex();
+    if (update.formatindex == 2 && !IpCb->currentText().isEmpty()) {
+        if (IpCb->findText(IpCb->currentText()) < 0)
+            IpCb->addItem(IpCb->currentText());
+        for (int i = 0; i < IpCb->count(); ++i)
+            update.netdevices << IpCb->itemText(i);
+    }
+    sectionstr = devicesection(update.formatindex, Portcb->currentText(), IpCb->currentText(), sectionstr);
+    update.section = sectionstr;
+
+    speedstr = Speedcb->currentText().trimmed();
+    datastr = Datacb->currentText();
+    paritystr = QString::number(qMax(0, paritytexttocode(Paritycb->currentText())));
+    stopstr = Stopcb->currentText();
+    flowstr = QString::number(qMax(0, flowtexttocode(Flowcb->currentText())));
+    formatstr = Formatcb->currentText();
+
+    update.device.baud = speedstr;
+    update.device.data = datastr;
+    update.device.parity = strtointsafe(paritystr);
+    update.device.stop = stopstr;
+    update.device.flow = strtointsafe(flowstr);
+    update.device.format = formatstr;
+    update.device.binary = Binarycb->isChecked();
+    update.device.crc = CRCcb->isChecked();
+    update.device.hostname = HostEd->text();
+    update.device.port = PortEd->text();
+    update.device.usb = USBDeviceCB->currentText();
+    update.device.saveasascii = SaveAsAsciicb->isChecked();
+
+    update.fulllogging = Fullloggingcb->isChecked();
+    update.configset = configset;
+    update.language = Langcb->currentText();
+    update.drilledit = DrillEditcb->isChecked();
+    update.nossl = NoSSLcb->isChecked();
+    FHttpOrHttps = choosehttporhttps();
+    update.shapeontrace = ShapeOnTracecb->isChecked();
+    update.minjobnolen = MinJobNoLened->text();
+    update.digimode = DigiModecb->isChecked();
+
+    if (!programsettings::write(tracerinifile(), update))
+        addtolog(QStringLiteral("Settings not saved: ") + tracerinifile());
+}
+
+void TTracerfm::setloggingcb()
+{
+    const auto ini = openini();
+    Fullloggingcb->setChecked(programsettings::readfulllogging(*ini, Fullloggingcb->isChecked()));
+}
+
+void TTracerfm::setspeedcb()
+{
+    selectlastmatch(Speedcb, speedstr, Qt::CaseSensitive);
+}
+
+void TTracerfm::setdatacb()
+{
+    selectlastmatch(Datacb, datastr, Qt::CaseSensitive);
+}
+
+void TTracerfm::setstopcb()
+{
+    selectlastmatch(Stopcb, stopstr, Qt::CaseSensitive);
+}
+
+void TTracerfm::setformatcb()
+{
+    selectlastmatch(Formatcb, formatstr, Qt::CaseSensitive);
+}
+
+void TTracerfm::setparitycb()
+{
+    const int code = settingscode(paritystr);
+    int found = -1;
+    for (int i = 0; i < Paritycb->count(); ++i) {
+        if (paritytexttocode(Paritycb->itemText(i)) == code)
+            found = i;
+    }
+    if (found >= 0)
+        Paritycb->setCurrentIndex(found);
+}
+
+void TTracerfm::setflowcb()
+{
+    const int code = settingscode(flowstr);
+    int found = -1;
+    for (int i = 0; i < Flowcb->count(); ++i) {
+        if (flowtexttocode(Flowcb->itemText(i)) == code)
+            found = i;
+    }
+    if (found >= 0)
+        Flowcb->setCurrentIndex(found);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Languages
+
+void TTracerfm::LoadLanguages()
+{
+    langmessdefn translator;
+    translator.init(this, Langfolder, screenname, currentlangcode,
+                    hascommandlineoption(QStringLiteral("CREATE")));
+    translator.doscreenparse(this);
+    mess.readmessages(translator);
+    translator.done();
+}
+
+void TTracerfm::setlanguagecb(const QString &code)
+{
+    selectlastmatch(Langcb, code, Qt::CaseInsensitive);
+}
+
+void TTracerfm::LangcbEnter()
+{
+    langcbindex = Langcb->currentIndex();
+}
+
+void TTracerfm::LangcbExit()
+{
+    if (m_closed)
+        return;
+    platform::IniFile ini(platform::findPath(tracerinifile()));
+    ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), Langcb->currentText());
+    if (Langcb->currentIndex() != langcbindex) {
+        // The new language applies at the next start.
+        langcbindex = Langcb->currentIndex();
+        closedbylanguage = true;
+        close();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Settings lock
+
+bool TTracerfm::checkpassword()
+{
+    const bool locked = Passwordrequired && !Passwordpnl->isHidden();
+    if (locked)
+        Serialpassed->setFocus();
+    return locked;
+}
+
+void TTracerfm::SerialpassedChange()
+{
+    if (Serialpassed->text() != SerialPassword)
+        return;
+    Passwordpnl->setVisible(false);
+    Passwordrequired = false;
+    DeviceManagerImg->setVisible(true);
+    if (Formatcb->currentText().compare(formatnetwork, Qt::CaseInsensitive) == 0)
+        NetworkRefreshBtn->setVisible(true);
+}
+
+void TTracerfm::SettingsbtnClick()
+{
+    settabvisible(Serialtab, true);
+    if (!LocalOnlymode)
+        settabvisible(ftpsetuptab, true);
+    QCoreApplication::processEvents();
+    PageControl->setCurrentWidget(Serialtab);
+}
+
+void TTracerfm::showsecret(bool show)
+{
+    Secretgrp->setVisible(show);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Pages that later work fills
+
+void TTracerfm::Readmeasurementsconfig() {}
+
+bool TTracerfm::checkfornewversion(bool manual)
+{
+    Q_UNUSED(manual);
+    return false;
+}
+
+bool TTracerfm::checkcontrolshape(QStringList &lines)
+{
+    lines.clear();
+    return true;
+}

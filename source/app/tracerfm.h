@@ -1,0 +1,635 @@
+#pragma once
+// The main window: its pages, timers and the life of the program from creation to destruction.
+//
+// The window is shared by several parts of the program; each part keeps its methods in its own
+// source file and its own fields in its own block below:
+//   tracerfm.cpp             creation, start-up, shut-down, settings, messages and languages
+//   tracerfm_connection.cpp  tracer connection and poll (builds the Communication page's controls)
+//   tracerfm_capture.cpp     trace capture and saving
+//   tracerfm_tracelist.cpp   trace list (builds the Traces page)
+//   tracerfm_labs.cpp        laboratory settings
+//   tracerfm_upload.cpp      upload (builds the Upload Log page)
+//
+// Widgets carry their field name as object name; the language files address them by it.
+
+#include "app/userconst.h"
+
+#include <QColor>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QBoxLayout;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTabWidget;
+class QTimer;
+class QTreeWidget;
+class QVBoxLayout;
+class QWidget;
+
+class tvcaobj;
+class tomafileobj;
+class tnamevaluelist;
+class tstringlist;
+class TQVLNetDetect;
+class TQVLFtp;
+class tvisurealobj;
+class programsettings;
+
+namespace platform
+{
+class IniFile;
+}
+
+class TTracerfm : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    // Builds the window's widgets and runs FormCreate.
+    explicit TTracerfm(QWidget *parent = nullptr);
+    // Runs FormDestroy.
+    ~TTracerfm() override;
+    TTracerfm(const TTracerfm &) = delete;
+    TTracerfm &operator=(const TTracerfm &) = delete;
+
+    // ------------------------------------------------------------------------------------------------
+    // Main window: creation, start-up, shut-down, settings, messages, languages (tracerfm.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Life cycle. FormShow runs when the window is first shown, FormClose when it is closed.
+    void FormCreate();
+    void FormShow();
+    void StarttimerTimer();
+    void Startup();
+    void FormActivate();
+    void FormClose();
+    void FormDestroy();
+    void FormResize() {}
+    void ClosebtnClick();
+
+    // Output routines.
+    void showstatus(const QString &text);
+    void addtolog(const QString &text);
+    void addlinestolog(const QStringList &lines);
+    void showmess(const QString &text);
+
+    // Working folder: the first writable of the temporary, application-data and local data folders.
+    void FindWorkingFolder();
+    static bool workingfolderwritable(const QString &folder);
+
+    // Settings (the program ini and the device sections).
+    void Updatesettings(bool configset);
+    void setloggingcb();
+    void setspeedcb();
+    void setdatacb();
+    void setstopcb();
+    void setformatcb();
+    void setparitycb();
+    void setflowcb();
+    // The program ini, opened afresh: every write goes to the file at once.
+    QString tracerinifile() const;
+    std::unique_ptr<platform::IniFile> openini() const;
+    // A switch from the command line, then the [DATA] section of the program ini.
+    bool startupswitch(const QString &name, QString &value) const;
+    bool startupswitch(const QString &name) const;
+    // The program's web prefix for the no-SSL box: "http://" or "https://".
+    QString choosehttporhttps() const;
+
+    // Languages and messages.
+    void LoadLanguages();
+    void setlanguagecb(const QString &code);
+    void LangcbEnter();
+    void LangcbExit();
+
+    // Settings locks (the Communication page password).
+    bool checkpassword();
+    void SerialpassedChange();
+    void SettingsbtnClick();
+    void showsecret(bool show);
+
+    // Services of pages that later work fills; they do nothing yet.
+    void Readmeasurementsconfig();
+    bool checkfornewversion(bool manual);
+    bool checkcontrolshape(QStringList &lines);
+
+    // Fields of the window (used under these names by every part).
+    QString tracerinipath;
+    QString WorkingFolder;
+    QString Langfolder;
+    QString Labinifolder;
+    QString Logfolder;
+    QString tracefolder;
+    QString deftracefolder;
+    QString ScanFolder;
+    QString Callingprogram;
+    QString SingleTrace;
+    bool SingleTraceClosedown = false;
+    QString Uploadrefs;
+    QString Uploadlab;
+    QString DefaultDBL;
+    QString Fenwrighttracefolder;
+    bool Fenwrightupload = false;
+    QString SerialPassword;
+    bool Passwordrequired = true;
+    QString simulfilename;
+    bool Simulmode = false;
+    QString SimulData;
+    std::unique_ptr<tvcaobj> v;
+    std::unique_ptr<tomafileobj> Omafileobj;
+    std::unique_ptr<tomafileobj> OmaImportobj;
+    std::unique_ptr<tomafileobj> Measurementfileobj;
+    std::unique_ptr<TQVLFtp> qvlftp1;
+    std::unique_ptr<TQVLFtp> Measureftp;
+    std::unique_ptr<tnamevaluelist> DateModifiedNv;
+    std::unique_ptr<tnamevaluelist> TraceLVContentsNv;
+    std::unique_ptr<tstringlist> labinilist;
+    std::unique_ptr<tstringlist> Importfilelist;
+    std::unique_ptr<TQVLNetDetect> pNetDevices;
+    tvisurealobj *Visurealobj = nullptr; // made by the measurements page
+    userconstdefn mess;
+    int Lasttracepixels = 200;
+    int DefaultColor = 8086005; // red in the low byte
+    QChar localdecimalseparator;
+    bool formshowrunning = false;
+    bool Atformstartup = false;
+    bool Commstostart = false;
+    bool RefreshWanted = false;
+    bool ConfigsChecked = false;
+    bool controlshapechecked = false;
+    bool forceinstallofnewversion = false;
+    bool UseExtBrowser = false;
+    bool LocalOnlymode = false;
+    bool CopyMode = false;
+    QString MergeFolder;
+    QString fDaysOldStr;
+    bool fArchiveOld = false;
+    bool ControlShapeWanted = false;
+    bool ValidControlShape = false;
+    bool hoyadrivercalled = false;
+    QString bespokemanualname;
+    QString bespoketvqsname;
+    QString BespokeInstallername;
+
+    // Further state of this block.
+    bool configured = false;      // [Config] Set as read at start
+    bool Referenceset = false;    // a reference was typed since the last trace (trace list)
+    bool loadingdata = false;     // lists are being filled
+    bool ApplyCorrection = false; // the laboratory's size correction is applied
+    bool WebLaunchWanted = false; // launch from the laboratory product
+    bool WebLaunchAsked = false;
+    QStringList Launchlist;
+    QString FHttpOrHttps = QStringLiteral("https://");
+    QString lastupload;             // [lasttime] upload
+    QString lastmeasurementsupload; // [lasttime] measurementsupload
+    QString porttext;               // [orbilex] defaultport, or PORT=
+    bool portlocked = false;        // PORT= given: the port or device combo is locked
+    int langcbindex = -1;           // the language combo's index when it was entered
+    bool NewVersionpresent = false;
+    bool NewVersiontobeinstalled = false;
+    bool closedbylanguage = false; // the language was changed: the window closed itself
+    bool settingsloaded = false;   // the start routine has read the settings: saves may write
+    // The settings as last read from or written to the program ini.
+    std::unique_ptr<programsettings> settings;
+
+    // Widgets of this block.
+    QTabWidget *PageControl = nullptr;
+    QWidget *Serialtab = nullptr;
+    QWidget *Filestab = nullptr;
+    QWidget *Measurementstab = nullptr;
+    QWidget *FTPlogtab = nullptr;
+    QWidget *ftpsetuptab = nullptr;
+    QWidget *Webtab = nullptr;
+    QWidget *Importtab = nullptr;
+    QWidget *ExportTab = nullptr;
+    QWidget *Controltab = nullptr;
+    QLabel *Statuslbl = nullptr;
+    QLabel *Versionlbl = nullptr;
+    QLabel *NewVersionLbl = nullptr; // "New update found!"
+    QLabel *CheckForUpdateLab = nullptr;
+    QPushButton *Closebtn = nullptr;
+    QGroupBox *Langgrp = nullptr;
+    QComboBox *Langcb = nullptr;
+    // Password panel of the Communication page (settings lock).
+    QWidget *Passwordpnl = nullptr;
+    QLineEdit *Serialpassed = nullptr;
+    QPushButton *Settingsbtn = nullptr;
+    // Options of the program, on the Communication page.
+    QGroupBox *Optionsgrp = nullptr;
+    QCheckBox *DrillEditcb = nullptr;    // "Drill edit"
+    QCheckBox *NoSSLcb = nullptr;        // "Stop SSL being applied"
+    QCheckBox *ShapeOnTracecb = nullptr; // "Show Shape on completion"
+    QLineEdit *MinJobNoLened = nullptr;  // minimum job-number length
+    QCheckBox *DigiModecb = nullptr;     // "Digitizer Mode"
+    QCheckBox *CreateJpegcb = nullptr;   // "Create Jpeg?"
+    QDateEdit *Hiddendatepicker = nullptr;
+    // Import and export pages.
+    QLineEdit *ImportFolderEd = nullptr;
+    QLineEdit *ImportExtEd = nullptr;
+    QLineEdit *ExportFolderEd = nullptr;
+    // Control page.
+    QLineEdit *ControlToleranceEd = nullptr;
+    QCheckBox *ControlTracecb = nullptr; // "Control Trace"
+    QLabel *Controlshapelbl1 = nullptr;
+    QLabel *Controlshapelbl2 = nullptr;
+    // Measurements page.
+    QComboBox *Measurementlabcb = nullptr;
+    QLabel *Measureuploadlbl1 = nullptr;
+    QLabel *Measureuploadlbl2 = nullptr;
+    QLabel *Measureuploadlbl3 = nullptr;
+    QLabel *MeasurementWebsitelbl = nullptr;
+    // Lab set up page.
+    QLabel *AccountNumberlbl = nullptr;
+    QLabel *AccountPasswordlbl = nullptr;
+    QLabel *LabWebsitelbl = nullptr;
+    QLabel *LastCheckedUserlbl = nullptr;
+    QGroupBox *Secretgrp = nullptr;  // protected lab set-up fields (showsecret)
+    QWidget *Quarendelpnl = nullptr; // launch panel of the web ordering page
+
+    // Timers shared by the parts: start (here), poll, refresh, reconnect and discovery (connection).
+    QTimer *Starttimer = nullptr;
+    QTimer *MainTimer = nullptr;
+    QTimer *RefreshTimer = nullptr;
+    QTimer *NetConnectTimer = nullptr;
+    QTimer *NetDiscoveryTimer = nullptr;
+    int NetConnectTryCount = 0;
+
+    // ------------------------------------------------------------------------------------------------
+    // Tracer connection and poll (tracerfm_connection.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the Communication page's controls into Serialtab's layout (a QVBoxLayout). The
+    // controls below are read by the settings code of the main-window block: keep their names.
+    void buildSerialtab();
+    // Arranges the page for the chosen format.
+    void FormatcbClick();
+    // Fills the port combo with the serial port numbers of the system.
+    void PortcbDropDown();
+    // Loads the chosen port's settings ("vcastr<port>").
+    void PortcbClick();
+    // Choice of a network device: its settings ("vcanet<name>") and the host and port found for it.
+    void IpCbClick();
+    void IpCbChange();
+    void USBDeviceCBClick();
+    // A serial or network setting changed by the user: saved at once.
+    void commsettingchanged();
+    void FullloggingcbClick();
+    void MonitorcbClick();
+    void StartbtnClick();
+    void StopbtnClick();
+    void SimulbtnClick();
+    void GetbtnClick();
+    void NetworkRefreshBtnClick();
+    void MainTimerTimer();
+    void NetConnectTimerTimer();
+    void NetDiscoveryTimerTimer();
+    void RefreshTimerTimer();
+    // Moves the session's new log lines into the session log memo.
+    void updatelog();
+    // Stops the main timer; a tick that is running does not start it again.
+    void stopmaintimer();
+    // After a found trace that was not a control trace: the day's control-shape upload of the chosen
+    // laboratory, at most once a day.
+    void controlshapeaftertrace();
+    // Saves the session's trace as the day's control shape (installed by the control-shape page);
+    // while it is not installed a control trace is saved as a job.
+    std::function<void()> savecontroltrace;
+    // The close-down of a finished single job and of a scan folder (installed by the single-job
+    // launch); run on every main-timer tick after the poll.
+    std::function<void()> singlejobtick;
+
+    QComboBox *Formatcb = nullptr;
+    QComboBox *Portcb = nullptr;
+    QComboBox *Speedcb = nullptr;
+    QComboBox *Datacb = nullptr;
+    QComboBox *Paritycb = nullptr;
+    QComboBox *Stopcb = nullptr;
+    QComboBox *Flowcb = nullptr;
+    QCheckBox *Binarycb = nullptr;      // "Binary required"
+    QCheckBox *CRCcb = nullptr;         // "CRC Needed"
+    QCheckBox *SaveAsAsciicb = nullptr; // "Save as Ascii"
+    QCheckBox *Fullloggingcb = nullptr; // "Show full logging"
+    QCheckBox *Monitorcb = nullptr;     // "Monitor Port for input"
+    QLabel *Monitorlbl = nullptr;
+    QComboBox *IpCb = nullptr; // network device
+    QLineEdit *HostEd = nullptr;
+    QLineEdit *PortEd = nullptr;
+    QPushButton *NetworkRefreshBtn = nullptr; // "Refresh net."
+    QLabel *NetLooklbl = nullptr;             // "Net Look"
+    QComboBox *USBDeviceCB = nullptr;
+    QComboBox *USBPathCB = nullptr;
+    QLabel *GetHoyaDriverlbl = nullptr; // "Get Hoya Driver"
+    QPushButton *Startbtn = nullptr;
+    QPushButton *Stopbtn = nullptr;
+    QPushButton *Simulbtn = nullptr;
+    QPushButton *Getbtn = nullptr;
+    QLabel *DeviceManagerImg = nullptr;
+    QPlainTextEdit *Logmemo = nullptr; // session log
+    // Kept texts of the current device section.
+    QString speedstr;
+    QString datastr;
+    QString paritystr;
+    QString stopstr;
+    QString flowstr;
+    QString formatstr;
+    QString sectionstr;
+    int inactivecount = 0;
+    int logcount = 0;
+    // Time (platform clock, ms) of the last accepted Get press; -1 before the first.
+    qint64 lasttimegetpressed = -1;
+    // UDP port of the discovery listener (tests use another).
+    int discoveryport = 33511;
+    bool m_inmaintick = false;       // a main-timer tick is running
+    bool m_maintimerstopped = false; // the timer was stopped during the running tick
+
+    // ------------------------------------------------------------------------------------------------
+    // Trace capture (tracerfm_capture.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Saves the session's current job as a job file in the trace folder, with the single-job DBL step,
+    // the last-trace pictures and summaries and the merge.
+    void savetracetolocalfile();
+    // Checks both eyes of a saved job file; on failure marks the file BAD, writes error.txt beside it
+    // and warns. True when good.
+    bool checksavedtrace(const QString &path);
+    // In the job file (path; empty: the file of Omafileobj) adds, replaces or, for an empty text,
+    // deletes the BAD record, and shows the text (or the job's DBL) in the selected row's note.
+    void setbadmark(const QString &text, const QString &path = QString());
+    // Merges the saved job <trace folder><source>.oma into <merge folder><target>.oma.
+    void MergeOMAfiles(const QString &source, const QString &target);
+    // Inserts the device identity records of the session into its job records.
+    void adddeviceidentity();
+
+    // After a save: the first row of the new listing selected (and shown in the trace viewer when
+    // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.
+    void showsavedtrace(const QString &filename, bool click);
+    // The note column of the file's row, when the list shows it.
+    void shownote(const QString &filename, const QString &note);
+
+    // The job file last saved from the tracer (full path); empty before the first.
+    QString lastsavedtrace;
+    // Single-job mode: the reference as given and the file name made from it (SingleTrace holds the
+    // name after the first save).
+    QString singletracereference;
+    QString singletracename;
+
+    // ------------------------------------------------------------------------------------------------
+    // Trace list (tracerfm_tracelist.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the Traces page into Filestab's layout (a QVBoxLayout). The controls below are read by
+    // the start routine: keep their names.
+    void buildFilestab();
+    // Re-lists the job files of the trace folder (with the list cache); no row is selected after.
+    void RefreshbtnClick();
+    // Shows the selected job: shapes, circumferences, frame curve, reference, DBL; checks its shapes
+    // and sets or clears its BAD record.
+    void ListView1Click();
+    void ListView1DblClick();
+    void ListView1ColumnClick(int column);
+    // Renames the selected job after the reference (and customer number) typed.
+    void NameedExit();
+    void NameedChange();
+    // Sets the selected job's DBL from the DBL edit.
+    void DBLedExit();
+    void DBLBtnClick();
+    void DeletebtnClick();
+    void ArchivebtnClick();
+    void CopyBtnClick();
+    // Moves the job files older than DAYSOLD into the Archive folder (switches ARCHIVEOLD, DAYSOLD).
+    void archiveoldtraces();
+    void EdittracebtnClick();
+    void EditDrillbtnClick();
+    void GrowImageClick();
+    // Shows the selected job in the trace viewer when "Show Shape on completion" is checked.
+    void DisplayTrace();
+    void DigiBtnClick();
+    // The first selected row in list order, or nullptr; and its job file's full path.
+    class QTreeWidgetItem *selectedtracerow() const;
+    QString selectedtracepath() const;
+    // The row of a job file name (letter case ignored), or nullptr.
+    class QTreeWidgetItem *findtracerow(const QString &filename) const;
+
+    // The windows the trace list opens. They are built by later work and install themselves here;
+    // each gets the job file's full path and reference and returns its modal result (the trace
+    // viewer is not modal, the digitizer gets the trace folder as its output folder).
+    struct traceeditorwindows {
+        virtual ~traceeditorwindows() = default;
+        virtual int shapeeditor(const QString &path, const QString &reference, const QString &langfolder,
+                                const QString &language) = 0;
+        virtual int drilleditor(const QString &path, const QString &reference) = 0;
+        virtual int drilleeditor(const QString &path, const QString &reference) = 0;
+        virtual void traceviewer(const QString &path, const QString &caption, const QString &langfolder,
+                                 const QString &language) = 0;
+        virtual int digitizer(const QString &outputfolder) = 0;
+    };
+    traceeditorwindows *Editorwindows = nullptr; // not owned
+
+    QPushButton *Refreshbtn = nullptr; // "Refresh List"
+    QLineEdit *Filtered = nullptr;     // filter edit
+    QLabel *Cusnolbl = nullptr;        // customer number
+    QLineEdit *Cusnoed = nullptr;
+    QPushButton *DigiBtn = nullptr; // "Digitizer"
+    QLabel *Traceerrorlbl = nullptr;
+    QLabel *Circumferencelbl = nullptr; // "Circumference"
+    QLabel *FrameCurvelbl = nullptr;    // "Frame Curve"
+    QWidget *DBLpnl = nullptr;
+    QTreeWidget *ListView1 = nullptr; // Filename, Trace Reference, Date/Time, DBL / Note, Uploaded
+    QLineEdit *Nameed = nullptr;      // "Reference for Trace"
+    QPushButton *SetRefbtn = nullptr; // "Set Reference"
+    QLineEdit *DBLed = nullptr;
+    QPushButton *DBLBtn = nullptr;       // "Set DBL"
+    QPushButton *Deletebtn = nullptr;    // "Delete Highlighted"
+    QPushButton *Archivebtn = nullptr;   // "Archive Highlighted"
+    QPushButton *CopyBtn = nullptr;      // "Copy Highlighted"
+    QPushButton *Edittracebtn = nullptr; // "Edit Trace"
+    QPushButton *EditDrillbtn = nullptr; // "Edit Drill"
+    QCheckBox *DrillEcb = nullptr;       // DRILLE rather than DRILL editor (never shown)
+    QPushButton *GrowImage = nullptr;    // "Show Large"
+    QLabel *RightImage = nullptr;
+    QLabel *LeftImage = nullptr;
+    QLabel *RightCirclbl = nullptr;
+    QLabel *LeftCirclbl = nullptr;
+    QLabel *FcrvRightlbl = nullptr;
+    QLabel *FcrvLeftlbl = nullptr;
+    QLabel *FcrvAvgcaplbl = nullptr;
+    QLabel *FcrvAvglbl = nullptr;
+    bool ListView1sortdirection = false; // the list sorter's direction
+    bool tracelistbusy = false;          // a listing runs
+    bool dblexitbusy = false;            // DBL entry runs (its message would end the edit again)
+
+    // ------------------------------------------------------------------------------------------------
+    // Laboratory settings (tracerfm_labs.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the laboratory choice of the Traces page (Uploadlbl, Labcb, the account labels) into the
+    // upload bar, the laboratory tree of the Lab set up page and the laboratory combo of the Web
+    // Ordering page.
+    void buildlabcontrols(QBoxLayout *bar);
+    // Rebuilds the laboratory lists (Labcb, Measurementlabcb, Weblabcb, labstv) and labinilist from
+    // the upload ini files of Labinifolder; with forcecheck every file is refreshed from the maker's
+    // site first (else only files older than half a day). Also decides ControlShapeWanted.
+    void setlabcb(bool forcecheck = true);
+    // Reads the laboratory of a trace-combo entry (name, or name:account) into the window's state:
+    // the full set, or with getcontroldays only what the control-shape check needs.
+    void GetLabinfo(const QString &labname, bool getcontroldays);
+    // The user picked a laboratory: a full read, then the trace list is refreshed.
+    void LabcbClick();
+    // Fetches the latest upload ini of one laboratory and merges it into its file in Labinifolder;
+    // true when that worked. Nothing is tried, and false returned, without a lab id or in local-only mode.
+    bool GetLatestconfig(const QString &labid);
+    // GetLatestconfig for every laboratory of labstv in turn until one fails; when all worked the
+    // chosen laboratory is read again.
+    void getlatestconfigs();
+    // The smallest control-days value over all laboratories, empty when not above 0.
+    QString FindMinimumControlDays();
+    // The route settings of a trace-combo entry read fresh from its upload ini (no window state is
+    // touched); false when no laboratory has that name. The upload calls this before it sends.
+    bool readlabroute(const QString &entry, struct tlabsettings &route) const;
+
+    // State of the laboratory read last (GetLabinfo).
+    QString LiveIniname;
+    QString Hostftpsite;
+    bool UseLan = false;
+    bool UseLANLocal = false;
+    bool UsePHP = true;
+    bool UseWebService = false;
+    QString Labwebservice;
+    bool UseNidek = false;
+    bool ForceAscii = false;
+    bool Singlefolder = false;
+    bool UploadAnyway = false;
+    QString Hosttracefolder;
+    QString Useraccountnumber;
+    QString Useraccountpassword;
+    QString labwebsite;
+    QString URLtocall;
+    QString Userlastchecked;
+    QString Plasticcorr;
+    QString Metalcorr;
+    QString Rimlesscorr;
+    QString Supracorr;
+    QString Fullrimcorr;
+    QString Patterncorr;
+    QString Controldays;
+    QString ControlFolder;
+    int labcontroldate = 0; // whole days since 30 December 1899
+    bool ResetControlShapeAllowed = true;
+    // The maker's host that serves the upload ini files, and the download used to fetch them (empty:
+    // the program's HTTP client). Tests replace both.
+    QString Makerwebhost = QStringLiteral("www.quarendel.com");
+    std::function<bool(const QString &url, const QString &filename)> labconfigdownload;
+    // Services of the control-shape and web-ordering pages that the laboratory lists and reads call;
+    // nothing happens while they are not installed.
+    std::function<void()> controlshapesetup;         // set up the control folder and show the shapes
+    std::function<void(int lastdate)> controlupload; // upload the control shapes since lastdate
+    std::function<void()> weblaunchcheck;            // check the URL protocol for web launches
+
+    QComboBox *Labcb = nullptr;             // laboratory to upload to (on the Traces page)
+    QLabel *Uploadlbl = nullptr;            // label of Labcb
+    QLabel *Labidlbl1 = nullptr;            // the chosen account
+    QLabel *Labidlbl2 = nullptr;            // the account's password (kept hidden)
+    QTreeWidget *labstv = nullptr;          // lab ids (Lab set up page)
+    QCheckBox *ControlShapecb = nullptr;    // "Control Shape" of the chosen laboratory (Lab set up page)
+    QLabel *ControlUploadDatelbl = nullptr; // date of its last control-shape upload
+    QComboBox *Weblabcb = nullptr;          // laboratory of the Web Ordering page
+
+    // ------------------------------------------------------------------------------------------------
+    // Upload (tracerfm_upload.cpp)
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the upload buttons of the Traces page into the upload bar.
+    void builduploadcontrols(QBoxLayout *bar);
+    // Builds the Upload Log page into FTPlogtab's layout (a QVBoxLayout).
+    void buildFTPlogtab();
+
+    // "Upload Highlighted": sends the highlighted traces to the laboratory of the trace combo by the
+    // route its upload ini (read afresh) asks for, logs the run and stamps every job that was sent.
+    void UploadbtnClick();
+    // Highlights exactly the traces named by Uploadrefs (";"-separated) and uploads them.
+    void Uploadrequestedtraces();
+    // "Upload to New Order": the upload, then the web ordering for the trace that was sent.
+    void UploadWebbtnClick();
+    // The size correction offered for one job file before it is sent (when the laboratory asks).
+    void CheckForCorrection(const QString &Filename);
+    // Makes the .nidek copy of a trace with the outside converter and adds it to filelist; a missing
+    // converter is logged in loglist.
+    void makenidekcopy(const QString &path, QStringList &filelist, QStringList &loglist);
+    // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
+    void savelabcorrections();
+    // The laboratory script and web-service senders with the state of the laboratory read last.
+    void uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
+                      QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
+    void uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
+                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
+    // Appends lines to the upload log, each after the date and time.
+    void appenduploadlog(const QStringList &lines);
+    // Upload Log page: "Show Tracer Log" (the upload log) and "Show Transfer Log" (today's FTP log).
+    void LoadftplogbtnClick();
+    void showftplogging();
+
+    // The reference of the trace highlighted first when a route other than the copy ran.
+    QString TraceSpecified;
+    // "View Web Site" of the web ordering page, run after "Upload to New Order" sent a trace;
+    // installed by that page.
+    std::function<void()> webordering;
+    // Shows the size-correction window for a job and returns its modal result. shapecorr holds the
+    // laboratory's plastic, metal, rimless and supra corrections; correction goes in as the text to
+    // start with and comes back as the one last typed; the window changes the job's records. When
+    // none is installed the window's own size-correction window (Correctionfm) is shown.
+    std::function<int(const QStringList &shapecorr, QString &correction, tomafileobj &job,
+                      const QString &jobname)>
+        sizecorrection;
+    // "Adjust Trace Size", made on first use and kept (a child of the window).
+    class TVCACorrectionfm *Correctionfm = nullptr;
+
+    QPushButton *Uploadbtn = nullptr;  // "Upload Highlighted" (on the Traces page)
+    QPushButton *Uploadbtn2 = nullptr; // "Upload to New Order" (on the Traces page)
+    QLabel *Uploadstatuslbl = nullptr;
+    QPlainTextEdit *Ftplogmemo = nullptr; // the Upload Log page's text
+    QPushButton *Loadftplogbtn = nullptr; // "Show Tracer Log"
+    QPushButton *Showftplogbtn = nullptr; // "Show Transfer Log"
+
+private:
+    // The laboratory of the running upload, read just before it; null outside a run.
+    struct tlabsettings *m_uploadlab = nullptr;
+    bool m_uploadrunning = false;
+    // "<upload ini>|<account>=YYMMDD" of the last daily user-data request of this run of the program.
+    QStringList m_userdatachecked;
+    class tlabsenders makesenders(const QString &hostftpsite, const QString &labwebservicetext,
+                                  const QString &website);
+    QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
+                             bool &copyroute);
+    void uploadbyftp(const struct tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
+                     QStringList &loglist);
+
+public:
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildform();
+    QWidget *makepage(const QString &name, const QString &caption);
+    void buildtoparea(QVBoxLayout *layout);
+    void buildoptions();
+    void buildlaterpages();
+    void settabvisible(QWidget *page, bool visible);
+    void selectlab(QComboBox *combo, const QString &wanted);
+
+    bool m_shown = false;
+    bool m_closed = false;
+    bool m_destroyed = false;
+};

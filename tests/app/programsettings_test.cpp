@@ -1,0 +1,182 @@
+// The program ini: device sections, the save routine's writes, the password and the local set-up file.
+
+#include "app/programsettings.h"
+
+#include "foundation/cipher.h"
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class ProgramSettingsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        path = tmp.path() + QStringLiteral("/") + tracerininame;
+    }
+    void write(const QByteArray &bytes)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QTemporaryDir tmp;
+    QString path;
+};
+
+TEST(ProgramSettings, DeviceSectionByFormat)
+{
+    struct row {
+        int index;
+        const char *port;
+        const char *device;
+        const char *expected;
+    };
+    const row rows[] = {
+        {0, "1", "", "vcastr1"},    {1, "4", "x", "vcastr4"}, {2, "1", "Lab2", "vcanetLab2"},
+        {2, "1", "", "vcanetLast"}, {3, "1", "x", "vcausb"},  {4, "2", "", "vcastr2"},
+        {5, "7", "x", "vcastr7"}, // "Hoya-USB" or "No device" keep the serial port's section
+        {-1, "1", "", "vcastr1"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.index);
+        EXPECT_EQ(devicesection(r.index, QLatin1String(r.port), QLatin1String(r.device),
+                                QStringLiteral("vcanetLast")),
+                  QLatin1String(r.expected));
+    }
+}
+
+TEST(ProgramSettings, FormatListOffersHoyaUsbOnlyWhenAsked)
+{
+    EXPECT_EQ(
+        tracerformats(false),
+        (QStringList{QStringLiteral("OMA"), QStringLiteral("Nidek"), QStringLiteral("VCA Over Network"),
+                     QStringLiteral("VCA Over USB"), QStringLiteral("Hoya"), QStringLiteral("No device")}));
+    EXPECT_EQ(tracerformats(true).at(5), QStringLiteral("Hoya-USB"));
+    EXPECT_EQ(tracerformats(true).size(), 7);
+}
+
+TEST_F(ProgramSettingsTest, DeviceSectionReadsDefaultsAndCodesOnly)
+{
+    write("[vcastr1]\r\nParity=EVEN Parity\r\nFlow=1\r\nBinary=yes\r\n");
+    const platform::IniFile ini(path);
+    devicesettings d;
+    d.read(ini, QStringLiteral("vcastr1"), QStringLiteral("OMA"));
+    EXPECT_EQ(d.parity, 0) << "only codes are understood";
+    EXPECT_EQ(d.flow, 1);
+    EXPECT_FALSE(d.binary);
+    EXPECT_EQ(d.baud, QStringLiteral("9600"));
+    EXPECT_EQ(d.data, QStringLiteral("8"));
+    EXPECT_EQ(d.stop, QStringLiteral("1"));
+    EXPECT_EQ(d.format, QStringLiteral("OMA"));
+
+    devicesettings n;
+    n.read(ini, QStringLiteral("vcanetX"), QStringLiteral("VCA Over Network"));
+    EXPECT_EQ(n.format, QStringLiteral("VCA Over Network"));
+}
+
+TEST_F(ProgramSettingsTest, WriteRoundTripsAndLeavesConfigSetAlone)
+{
+    write("[Config]\r\nSet=0\r\n[Control]\r\nTolerance=12\r\n");
+    settingsupdate u;
+    u.formatindex = 2;
+    u.section = QStringLiteral("vcanetLab");
+    u.netdevices = {QStringLiteral("Lab"), QStringLiteral("User Configured")};
+    u.device.baud = QStringLiteral("38400");
+    u.device.parity = 1;
+    u.device.crc = true;
+    u.device.hostname = QStringLiteral("10.0.0.5");
+    u.device.port = QStringLiteral("3000");
+    u.device.saveasascii = true;
+    u.language = QStringLiteral("de");
+    u.minjobnolen = QStringLiteral("6");
+    u.shapeontrace = false;
+    u.digimode = true;
+    ASSERT_TRUE(programsettings::write(path, u));
+
+    platform::IniFile ini(path);
+    programsettings s;
+    s.read(ini, QStringLiteral("Default"));
+    EXPECT_FALSE(s.configset) << "a save without configset does not touch [Config] Set";
+    EXPECT_EQ(s.lasttimeformat, 2);
+    EXPECT_EQ(s.language, QStringLiteral("de"));
+    EXPECT_EQ(s.minjobnolen, QStringLiteral("6"));
+    EXPECT_FALSE(s.shapeontrace);
+    EXPECT_TRUE(s.digimode);
+    EXPECT_EQ(s.controltolerance, 12);
+    EXPECT_EQ(s.netdevices, (QStringList{QStringLiteral("Lab"), QStringLiteral("User Configured")}));
+    EXPECT_EQ(ini.readString(QStringLiteral("NetDevices"), QStringLiteral("Lab"), {}), QStringLiteral("Lab"));
+    devicesettings d;
+    d.read(ini, QStringLiteral("vcanetLab"), QString());
+    EXPECT_EQ(d.baud, QStringLiteral("38400"));
+    EXPECT_EQ(d.parity, 1);
+    EXPECT_TRUE(d.crc);
+    EXPECT_EQ(d.hostname, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(d.port, QStringLiteral("3000"));
+    EXPECT_TRUE(d.saveasascii);
+
+    u.configset = true;
+    ASSERT_TRUE(programsettings::write(path, u));
+    s.read(platform::IniFile(path), QString());
+    EXPECT_TRUE(s.configset);
+}
+
+TEST_F(ProgramSettingsTest, NetworkFormatWithoutDeviceWritesNoDeviceKeys)
+{
+    settingsupdate u;
+    u.formatindex = 2;
+    ASSERT_TRUE(programsettings::write(path, u));
+    const platform::IniFile ini(path);
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("NetDevices")));
+    EXPECT_EQ(ini.readSections(), (QStringList{QStringLiteral("lasttime"), QStringLiteral("Logging"),
+                                               QStringLiteral("Config"), QStringLiteral("Misc")}));
+}
+
+TEST_F(ProgramSettingsTest, DefaultsOfAMissingFile)
+{
+    programsettings s;
+    s.read(platform::IniFile(path), QStringLiteral("Default"));
+    EXPECT_EQ(s.defaultport, QStringLiteral("1"));
+    EXPECT_EQ(s.language, QStringLiteral("Default"));
+    EXPECT_EQ(s.lasttimeformat, -1);
+    EXPECT_FALSE(s.configset);
+    EXPECT_TRUE(s.shapeontrace);
+    EXPECT_EQ(s.controltolerance, 5);
+    EXPECT_EQ(s.fenwrightfolder, QStringLiteral("private/folder/orbilex/"));
+    EXPECT_EQ(s.password.size(), 9);
+    EXPECT_FALSE(QFile::exists(path)) << "reading never creates the file";
+}
+
+TEST_F(ProgramSettingsTest, StoredPasswordIsDeciphered)
+{
+    write(("[Data]\r\nPassword=" + encrypttohex(QStringLiteral("Secret7")) + "\r\n").toLatin1());
+    EXPECT_EQ(programsettings::readpassword(platform::IniFile(path)), QStringLiteral("Secret7"));
+}
+
+TEST_F(ProgramSettingsTest, LocalSetupIsReadAndItsLanguageCleared)
+{
+    const QString folder = tmp.path() + QStringLiteral("/");
+    EXPECT_FALSE(localsetup::read(folder).exists);
+    QFile file(folder + localsetupininame);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Folder]\r\nAlt=branch\r\n[Initial]\r\nLanguage=de\r\n");
+    file.close();
+    localsetup setup = localsetup::read(folder);
+    EXPECT_TRUE(setup.exists);
+    EXPECT_EQ(setup.alt, QStringLiteral("branch"));
+    EXPECT_EQ(setup.initiallanguage, QStringLiteral("de"));
+    ASSERT_TRUE(localsetup::clearinitiallanguage(folder));
+    setup = localsetup::read(folder);
+    EXPECT_TRUE(setup.initiallanguage.isEmpty());
+    EXPECT_EQ(setup.alt, QStringLiteral("branch"));
+}
+
+} // namespace

@@ -1,0 +1,369 @@
+// The main window's life: creation, the start routine, shut-down and a restart, offscreen in temporary
+// folders. The start timer is fired by the test.
+
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "foundation/conversions.h"
+#include "foundation/switches.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+#include "platform/serialports.h"
+#include "platform/specialfolders.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+namespace
+{
+
+using platform::SpecialFolder;
+
+void writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+class TracerfmTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/");
+        program = root + QStringLiteral("program/");
+        local = root + QStringLiteral("docs/Quarendel/");
+        for (const QString &f : {program, root + QStringLiteral("docs"), root + QStringLiteral("temp"),
+                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
+            QDir().mkpath(f);
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, program);
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
+        platform::setDebuggerAttachedOverride(false);
+        // No serial device of the machine is ever touched: ports exist only where a test maps them.
+        platform::setSerialDeviceRoot(root + QStringLiteral("dev"), root + QStringLiteral("sys"));
+        setcommandlineparams({});
+        keptdecimalmark = programdecimalmark;
+        keptlangcode = currentlangcode;
+    }
+
+    void TearDown() override
+    {
+        setcommandlineparams({});
+        platform::clearPortDevices();
+        platform::setSerialDeviceRoot(QStringLiteral("/dev"), QStringLiteral("/sys/class/tty"));
+        for (int fd : ptymasters)
+            ::close(fd);
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        programdecimalmark = keptdecimalmark;
+        currentlangcode = keptlangcode;
+    }
+
+    // Creates and shows the window and runs the start routine as the start timer would.
+    std::unique_ptr<TTracerfm> start()
+    {
+        auto w = std::make_unique<TTracerfm>();
+        w->show();
+        EXPECT_TRUE(w->Starttimer->isActive());
+        w->Starttimer->stop();
+        w->StarttimerTimer();
+        return w;
+    }
+
+    // Points a port number at a new pseudo-terminal, so the tracer link opens as on a real port.
+    void mapport(int port)
+    {
+        const int fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(fd, 0);
+        ptymasters << fd;
+        ASSERT_EQ(::grantpt(fd), 0);
+        ASSERT_EQ(::unlockpt(fd), 0);
+        platform::setPortDevice(port, QString::fromLocal8Bit(::ptsname(fd)));
+    }
+
+    QString inipath() const { return local + tracerininame; }
+
+    // A program ini that says the tracer was configured for serial port 1 (OMA).
+    void writeconfigured(const QString &path, const QString &extra = {})
+    {
+        writefile(path,
+                  (QStringLiteral("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n") + extra).toLatin1());
+    }
+
+    QTemporaryDir tmp;
+    QString root, program, local;
+    QList<int> ptymasters;
+    QChar keptdecimalmark;
+    QString keptlangcode;
+};
+
+TEST_F(TracerfmTest, FirstStartCreatesFoldersWarnsAndShutDownWritesTheSettings)
+{
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    auto w = start();
+
+    // Folders of the local data folder, the ini looked for there.
+    EXPECT_EQ(w->tracerinipath, local);
+    for (const QString &f :
+         {QStringLiteral("logs"), QStringLiteral("Quarendeltraces"), QStringLiteral("config_files")})
+        EXPECT_TRUE(QFileInfo(local + f).isDir()) << f.toStdString();
+    EXPECT_EQ(w->tracefolder, local + QStringLiteral("Quarendeltraces/"));
+    EXPECT_EQ(w->Logfolder, local + QStringLiteral("logs/"));
+    EXPECT_EQ(w->Labinifolder, local + QStringLiteral("config_files/"));
+    EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("temp/"));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("temp/Dummy.txt")));
+    EXPECT_TRUE(
+        w->Logmemo->toPlainText().contains(QStringLiteral("Default Trace Folder: ") + w->tracefolder));
+    EXPECT_EQ(programdecimalmark, QLatin1Char('.'));
+
+    // Not configured: the warning, the Communication page without password, no tracer link.
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(
+        QStringLiteral("Before you can start making frame traces")));
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QLatin1Char('\n')));
+    EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
+    EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
+    EXPECT_FALSE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->ftpsetuptab)));
+    EXPECT_FALSE(w->Passwordrequired);
+    EXPECT_FALSE(w->Atformstartup);
+    EXPECT_FALSE(w->formshowrunning);
+    EXPECT_TRUE(w->Statuslbl->text().isEmpty());
+    EXPECT_TRUE(w->RefreshTimer->isActive());
+    EXPECT_FALSE(QFileInfo::exists(inipath())) << "nothing is written while starting";
+
+    w->close();
+    ASSERT_TRUE(QFileInfo::exists(inipath()));
+    const platform::IniFile ini(inipath());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("lasttime"), QStringLiteral("format"), 99), -1);
+    EXPECT_EQ(ini.readString(QStringLiteral("Config"), QStringLiteral("Language"), {}),
+              QStringLiteral("Default"));
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("Misc"), QStringLiteral("ShapeOnTrace")));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("Config"), QStringLiteral("Set")))
+        << "only an opened tracer link confirms the configuration";
+}
+
+TEST_F(TracerfmTest, SettingsSurviveARestart)
+{
+    writeconfigured(inipath(), QStringLiteral("[orbilex]\r\ndefaultport=2\r\n"));
+    mapport(2);
+    {
+        auto w = start();
+        EXPECT_EQ(w->Formatcb->currentIndex(), 0);
+        EXPECT_EQ(w->Portcb->currentText(), QStringLiteral("2"));
+        EXPECT_NE(w->v, nullptr) << "a configured start opens the tracer link";
+        w->MinJobNoLened->setText(QStringLiteral("6"));
+        w->DrillEditcb->setChecked(true);
+        w->ShapeOnTracecb->setChecked(false);
+        w->Speedcb->setCurrentText(QStringLiteral("19200"));
+        w->Paritycb->setCurrentText(QStringLiteral("EVEN Parity"));
+        w->Flowcb->setCurrentText(QStringLiteral("Xon/Xoff"));
+        w->CRCcb->setChecked(true);
+        w->Formatcb->setCurrentIndex(1);
+        w->close();
+    }
+    const platform::IniFile ini(inipath());
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr2"), QStringLiteral("Baud"), {}), QStringLiteral("19200"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr2"), QStringLiteral("Parity"), {}), QStringLiteral("2"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr2"), QStringLiteral("Flow"), {}), QStringLiteral("1"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr2"), QStringLiteral("Format"), {}),
+              QStringLiteral("Nidek"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr2"), QStringLiteral("CRC"), {}), QStringLiteral("1"));
+
+    auto w = start();
+    EXPECT_EQ(w->MinJobNoLened->text(), QStringLiteral("6"));
+    EXPECT_TRUE(w->DrillEditcb->isChecked());
+    EXPECT_FALSE(w->ShapeOnTracecb->isChecked());
+    EXPECT_EQ(w->Formatcb->currentIndex(), 1);
+    EXPECT_EQ(w->PageControl->currentWidget(), w->Filestab);
+    EXPECT_TRUE(w->Passwordrequired);
+    EXPECT_FALSE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
+    w->close();
+}
+
+TEST_F(TracerfmTest, NoFormatStartsNoTracerLink)
+{
+    writefile(inipath(), "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n");
+    mapport(1);
+    auto w = start();
+    EXPECT_EQ(w->Formatcb->currentIndex(), -1);
+    EXPECT_EQ(w->v, nullptr);
+    EXPECT_FALSE(w->MainTimer->isActive());
+    w->close();
+}
+
+TEST_F(TracerfmTest, ClosingBeforeTheSettingsWereLoadedWritesNothing)
+{
+    auto w = std::make_unique<TTracerfm>();
+    w->show();
+    w->close();
+    EXPECT_FALSE(QFileInfo::exists(inipath()));
+    EXPECT_FALSE(QFileInfo::exists(program + tracerininame));
+}
+
+TEST_F(TracerfmTest, IniInConfigFilesBesideTheProgramIsUsedAndSavedTo)
+{
+    const QString path = program + QStringLiteral("config_files/") + tracerininame;
+    writeconfigured(path, QStringLiteral("[Misc]\r\nMinJobNoLen=4\r\n"));
+    auto w = start();
+    EXPECT_EQ(w->tracerinipath, program + QStringLiteral("config_files/"));
+    EXPECT_EQ(w->MinJobNoLened->text(), QStringLiteral("4"));
+    w->MinJobNoLened->setText(QStringLiteral("5"));
+    w->close();
+    EXPECT_EQ(platform::IniFile(path).readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
+              QStringLiteral("5"));
+    EXPECT_FALSE(QFileInfo::exists(inipath()));
+}
+
+TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)
+{
+    writeconfigured(inipath(), QStringLiteral("[DATA]\r\nPIXELS=300\r\nSUPER=1\r\n"));
+    const QString traces = root + QStringLiteral("mytraces");
+    setcommandlineparams({QStringLiteral("PORT=3"), QStringLiteral("TRACEFOLDER=") + traces,
+                          QStringLiteral("CUSNO"), QStringLiteral("LAB=Acme"),
+                          QStringLiteral("MERGE=") + root + QStringLiteral("merge"),
+                          QStringLiteral("TRACE=J77"), QStringLiteral("DBL=18")});
+    auto w = start();
+    // PORT=3 selects port 3 although no such port is listed, and locks the combo.
+    EXPECT_EQ(w->Portcb->currentText(), QStringLiteral("3"));
+    EXPECT_FALSE(w->Portcb->isEnabled());
+    EXPECT_EQ(w->tracefolder, traces + QStringLiteral("/"));
+    EXPECT_TRUE(QFileInfo(traces).isDir());
+    EXPECT_FALSE(w->Cusnoed->isHidden());
+    EXPECT_EQ(w->Uploadlab, QStringLiteral("Acme"));
+    EXPECT_EQ(w->MergeFolder, root + QStringLiteral("merge/"));
+    EXPECT_EQ(w->SingleTrace, QStringLiteral("J77"));
+    EXPECT_EQ(w->DefaultDBL, QStringLiteral("18"));
+    EXPECT_EQ(w->Lasttracepixels, 300);
+    // SUPER from the ini's [DATA] section: the hidden tabs show and no password is asked.
+    EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
+    EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->FTPlogtab)));
+    EXPECT_FALSE(w->Passwordrequired);
+    EXPECT_TRUE(w->Passwordpnl->isHidden());
+    w->close();
+}
+
+TEST_F(TracerfmTest, PasswordUnlocksTheCommunicationPageWhenTheTextMatches)
+{
+    writeconfigured(inipath());
+    mapport(1);
+    auto w = start();
+    ASSERT_TRUE(w->Passwordrequired);
+    EXPECT_TRUE(w->checkpassword());
+    w->Serialpassed->setText(w->SerialPassword.left(3));
+    EXPECT_TRUE(w->Passwordrequired);
+    w->Serialpassed->setText(w->SerialPassword);
+    EXPECT_FALSE(w->Passwordrequired);
+    EXPECT_FALSE(w->checkpassword());
+    w->Serialpassed->setText(w->SerialPassword + QStringLiteral("x"));
+    EXPECT_FALSE(w->Passwordrequired) << "typing on does not lock again";
+    w->close();
+}
+
+TEST_F(TracerfmTest, LanguageChangeClosesAndTheNextStartUsesIt)
+{
+    // de and fr language files: the combo offers de, fr, Default.
+    writeconfigured(inipath());
+    writefile(program + QStringLiteral("lang_files/de_orbilex.lang"), "\xEF\xBB\xBF");
+    writefile(program + QStringLiteral("lang_files/fr_orbilex.lang"),
+              "\xEF\xBB\xBFmessage_Please_retrace=Veuillez recommencer\r\n");
+    // The installer asks for French once.
+    writefile(local + localsetupininame, "[Initial]\r\nLanguage=fr\r\n");
+    {
+        auto w = start();
+        EXPECT_EQ(w->Langcb->count(), 3);
+        EXPECT_TRUE(w->closedbylanguage);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->mess.gRetraceMess, QStringLiteral("Veuillez recommencer"));
+    }
+    EXPECT_EQ(platform::IniFile(local + localsetupininame)
+                  .readString(QStringLiteral("Initial"), QStringLiteral("Language"), QStringLiteral("?")),
+              QString());
+    const platform::IniFile ini(inipath());
+    EXPECT_EQ(ini.readString(QStringLiteral("Config"), QStringLiteral("Language"), {}), QStringLiteral("fr"));
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("Misc"))) << "a close while starting saves nothing else";
+
+    auto w = start();
+    EXPECT_FALSE(w->closedbylanguage);
+    EXPECT_EQ(currentlangcode, QStringLiteral("fr"));
+    EXPECT_EQ(w->Langcb->currentText(), QStringLiteral("fr"));
+    EXPECT_EQ(w->mess.gRetraceMess, QStringLiteral("Veuillez recommencer"));
+    EXPECT_EQ(w->mess.gLeftMess, QStringLiteral("Left"));
+
+    // Choosing another entry saves it and closes the window.
+    w->LangcbEnter();
+    w->Langcb->setCurrentText(QStringLiteral("Default"));
+    w->LangcbExit();
+    EXPECT_TRUE(w->closedbylanguage);
+    EXPECT_EQ(
+        platform::IniFile(inipath()).readString(QStringLiteral("Config"), QStringLiteral("Language"), {}),
+        QStringLiteral("Default"));
+}
+
+TEST_F(TracerfmTest, CreateSwitchRecordsTextsAndMessages)
+{
+    writeconfigured(inipath());
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
+    auto w = start();
+    w->close();
+    QFile file(program + QStringLiteral("lang_files/xx_orbilex.lang"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("message_Please_retrace=Please retrace")));
+    EXPECT_TRUE(text.contains(QStringLiteral("message_Daily_check.=Daily check.||Please calibrate")));
+    EXPECT_TRUE(text.contains(QStringLiteral("button_Closebtn=Close")));
+    EXPECT_TRUE(text.contains(QStringLiteral("tabs_Filestab=Traces")));
+}
+
+TEST_F(TracerfmTest, WorkingFolderFallsBackInOrder)
+{
+    // No temporary folder: the application-data folder is next.
+    platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("missing"));
+    scripteddialogs dialogs;
+    auto w = std::make_unique<TTracerfm>();
+    w->FindWorkingFolder();
+    EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("config/Quarendel/"));
+    EXPECT_FALSE(TTracerfm::workingfolderwritable(root + QStringLiteral("missing")));
+}
+
+TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
+{
+    scripteddialogs dialogs;
+    auto w = std::make_unique<TTracerfm>();
+    w->ControlShapeWanted = false;
+    w->FormActivate();
+    EXPECT_TRUE(w->ValidControlShape);
+    EXPECT_TRUE(w->controlshapechecked);
+    w->ValidControlShape = false;
+    w->FormActivate();
+    EXPECT_FALSE(w->ValidControlShape);
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+}
+
+} // namespace
