@@ -8,7 +8,7 @@ cd "$here"
 
 bash tools/setup.sh
 build="${ORBILEX_BUILD:-build}"
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILEX_WERROR=OFF -DORBILEX_SANITIZE=OFF -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target orbilex tracersim
 
 launcher=()
