@@ -90,19 +90,6 @@ FormatGlobalsScope::~FormatGlobalsScope()
 namespace
 {
 
-QString trimmed(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1).unicode() <= 32) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 bool isasciidigit(QChar c)
 {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -253,12 +240,13 @@ std::optional<Decimal> parseusernumber(const QString &text)
     if (text.isEmpty()) {
         return std::nullopt;
     }
-    return parsedecimal(trimmed(normalisedecimalmark(text)), platform::userFormatSettings().decimalSeparator);
+    return parsedecimal(trimblanksandcontrols(normalisedecimalmark(text)),
+                        platform::userFormatSettings().decimalSeparator);
 }
 
 std::optional<qint64> parsewhole(const QString &text)
 {
-    const QString t = trimmed(text);
+    const QString t = trimblanksandcontrols(text);
     qsizetype i = 0;
     bool negative = false;
     if (i < t.size() && (t.at(i) == QLatin1Char('+') || t.at(i) == QLatin1Char('-'))) {
@@ -507,7 +495,7 @@ int strtohundredths(const QString &text)
 
 bool isnumberstr(const QString &text)
 {
-    const QString t = trimmed(text);
+    const QString t = trimblanksandcontrols(text);
     int marks = 0;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t.at(i);
@@ -579,7 +567,7 @@ QString hundredthstostrpad6(int hundredths)
 
 QString floattostr2dp(double value)
 {
-    return trimmed(fixedformat(value, 2, 16, systemlocalecopy.decimalSeparator));
+    return trimblanksandcontrols(fixedformat(value, 2, 16, systemlocalecopy.decimalSeparator));
 }
 
 QString floattostrfixed(double value, int decimals, int precision)
@@ -594,7 +582,7 @@ QString floattostr2dppad10(double value)
 
 QString floattostr2dp10(double value)
 {
-    return trimmed(fixedformat(value, 2, 10, systemlocalecopy.decimalSeparator));
+    return trimblanksandcontrols(fixedformat(value, 2, 10, systemlocalecopy.decimalSeparator));
 }
 
 QString striptrailingzeros(const QString &text)
@@ -643,17 +631,17 @@ QString inttostrpad6(int value)
 
 QString padleftzeros(const QString &text, int length)
 {
-    return padleft(trimmed(text), length, QLatin1Char('0'));
+    return padleft(trimblanksandcontrols(text), length, QLatin1Char('0'));
 }
 
 QString padleftchar(const QString &text, int length, QChar fill)
 {
-    return padleft(trimmed(text), length, fill);
+    return padleft(trimblanksandcontrols(text), length, fill);
 }
 
 QString padrightchar(const QString &text, int length, QChar fill)
 {
-    return padright(trimmed(text), length, fill);
+    return padright(trimblanksandcontrols(text), length, fill);
 }
 
 QString padrightblanks(const QString &text, int length)
@@ -740,6 +728,15 @@ QString timehhmm(bool utc)
 {
     const QTime t = timenow(utc);
     return twodigits(t.hour()) + twodigits(t.minute());
+}
+
+QString userdatetimetext(const QDateTime &when)
+{
+    const platform::FormatSettings &fs = platform::userFormatSettings();
+    const QString sep = fs.timeSeparator;
+    return when.date().toString(fs.shortDateFormat) + QLatin1Char(' ') +
+           when.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
+                                QStringLiteral("ss"));
 }
 
 QString formatcompacttime(const QString &text)
@@ -910,6 +907,6 @@ bool validatenumbermess(const QString &label, const QString &text, QString &mess
     default:
         break;
     }
-    message = ok ? QString() : trimmed(label) + QLatin1Char(' ') + reason;
+    message = ok ? QString() : trimblanksandcontrols(label) + QLatin1Char(' ') + reason;
     return ok;
 }

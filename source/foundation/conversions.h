@@ -138,6 +138,9 @@ QDateTime nowutc();
 QString timehhmmss(bool utc);
 QString timehhmmssms(bool utc);
 QString timehhmm(bool utc);
+// The date in the user's short date format, a blank and the time as hours, minutes and seconds with the
+// user's time separator: the stamp of log lines.
+QString userdatetimetext(const QDateTime &when);
 // HHMMSS -> HH:MM:SS, HHMM -> HH:MM, HHMMSSmmmm -> HH:MM:SS:mmmm; other lengths unchanged.
 QString formatcompacttime(const QString &text);
 // DD/MM/YY (MM/DD/YY when monthfirst) with the user's date separator, from YYMMDD or DDMMYY.

@@ -2,6 +2,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
+#include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
@@ -171,27 +172,6 @@ bool attributesallow(const QFileInfo &info, int attributes)
 QString sizetext(const QFileInfo &info)
 {
     return QString::number(info.isDir() ? 0 : info.size());
-}
-
-// Splits file content the way a list loader does: CR LF, LF or a lone CR end a line; a final
-// line end does not add an empty line.
-QStringList splitlines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines.append(text.mid(start, i - start));
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
-    }
-    if (start < n)
-        lines.append(text.mid(start));
-    return lines;
 }
 
 // The list loader's decoding: a byte-order mark selects UTF-8 or UTF-16, else 8-bit text.

@@ -13,17 +13,6 @@
 namespace
 {
 
-QString trimblanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 // Letter case ignored; texts that differ only in case keep a fixed order.
 bool textless(const QString &a, const QString &b)
 {
@@ -66,7 +55,7 @@ bool tnamevaluelist::namepresent(const QString &aname) const
 
 QString tnamevaluelist::getvalue(const QString &aname) const
 {
-    const QString name = upcasename ? upperstr(trimblanks(aname)) : aname;
+    const QString name = upcasename ? upperstr(trimblanksandcontrols(aname)) : aname;
     const auto it = dict.constFind(name);
     return it == dict.constEnd() ? Notpresentcode : *it;
 }
@@ -158,7 +147,7 @@ void tnamevaluelist::importwith(const QStringList &alist, QChar separator)
         const QString name = storename(p < 0 ? line : line.left(p));
         if (dict.contains(name))
             continue;
-        QString value = trimblanks(p < 0 ? line : line.mid(p + 1));
+        QString value = trimblanksandcontrols(p < 0 ? line : line.mid(p + 1));
         if (upcasevalues)
             value = upperstr(value);
         dict.insert(name, value);
@@ -239,6 +228,6 @@ void tnamevaluelist::savetocsv(const QString &aname) const
     QStringList list;
     list.reserve(qsizetype(pairs.size()));
     for (const auto &[name, value] : pairs)
-        list.append(name + separator + trimblanks(value));
+        list.append(name + separator + trimblanksandcontrols(value));
     savelisttofile(list, aname);
 }

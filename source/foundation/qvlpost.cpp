@@ -1,11 +1,11 @@
 #include "foundation/qvlpost.h"
 
 #include "foundation/cipher.h"
+#include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
-#include "platform/formatsettings.h"
 #include "platform/inifile.h"
 
 #include <QCryptographicHash>
@@ -92,16 +92,6 @@ QString decodebody(const QByteArray &body, const QStringList &headers)
             return decoder.decode(body);
     }
     return QString::fromUtf8(body);
-}
-
-QString logtimestamp()
-{
-    const QDateTime now = platform::clock().now();
-    const platform::FormatSettings &format = platform::userFormatSettings();
-    const QString sep = format.timeSeparator;
-    return now.date().toString(format.shortDateFormat) + QLatin1Char(' ') +
-           now.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
-                               QStringLiteral("ss"));
 }
 
 } // namespace
@@ -779,7 +769,7 @@ void TQVLPost::logtls()
 
 void TQVLPost::log(const QString &text)
 {
-    pLogList.append(logtimestamp() + QLatin1Char(' ') + text);
+    pLogList.append(userdatetimetext(platform::clock().now()) + QLatin1Char(' ') + text);
 }
 
 QString TQVLPost::logfilename() const

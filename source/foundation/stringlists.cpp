@@ -12,18 +12,6 @@ namespace
 
 const QChar quotechar = QLatin1Char('"');
 
-// Blanks and control characters off both ends.
-QString trimblanks(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 bool asciiletter(char16_t c)
 {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -283,7 +271,7 @@ QString namepart(const QString &text)
 QString valuepart(const QString &text)
 {
     const qsizetype p = text.indexOf(namevalueseparator);
-    return trimblanks(p < 0 ? text : text.mid(p + 1));
+    return trimblanksandcontrols(p < 0 ? text : text.mid(p + 1));
 }
 
 QString valuepartupper(const QString &text)
@@ -349,6 +337,25 @@ QString makerightleftdot(const QString &name, const QString &right, const QStrin
 
 // ---------------------------------------------------------------------------------------------
 // Splitting and joining
+
+QStringList splitlines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
 
 void strtolist(const QString &text, QStringList &list, QChar delimiter)
 {
@@ -505,7 +512,7 @@ void addquotedfield(QString &line, const QString &field, QChar delimiter)
 {
     const QString f =
         (field.startsWith(quotechar) && field.endsWith(quotechar)) ? field : enclose(field, quotechar);
-    if (!trimblanks(line).isEmpty()) {
+    if (!trimblanksandcontrols(line).isEmpty()) {
         line += delimiter;
         line += f;
     } else {
@@ -745,7 +752,7 @@ void buildcsvindex(const QStringList &list, tstringlist &index, int column, QCha
         strtolist(list.at(n), fields, delimiter);
         if (fields.size() < qsizetype(column) + 1)
             continue;
-        const QString key = trimblanks(fields.at(column));
+        const QString key = trimblanksandcontrols(fields.at(column));
         if (key.isEmpty())
             continue;
         const QString hash = index.casesensitive() ? key : key.toCaseFolded();
@@ -801,7 +808,7 @@ void getindexedrows(const tstringlist &index, const QStringList &data, const QSt
     for (const QString &part : std::as_const(parts)) {
         // A part that is not a row number is skipped (it must not read as line 0, the header).
         bool ok = false;
-        const int row = trimblanks(part).toInt(&ok);
+        const int row = trimblanksandcontrols(part).toInt(&ok);
         if (ok && row >= 0 && row < data.size())
             result.append(data.at(row));
     }

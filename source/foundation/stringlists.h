@@ -86,6 +86,8 @@ QString makerightleft(const QString &name, const QString &right, const QString &
 QString makerightleftdot(const QString &name, const QString &right, const QString &left);
 
 // Splitting and joining.
+// The lines of a text: CR LF, LF or a lone CR ends a line; a line end at the very end adds no empty line.
+QStringList splitlines(const QString &text);
 void strtolist(const QString &text, QStringList &list, QChar delimiter);
 void strtolistnoempty(const QString &text, QChar delimiter, QStringList &list);
 void delimitedtolist(QChar delimiter, const QString &text, QStringList &list);

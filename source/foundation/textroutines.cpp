@@ -7,19 +7,6 @@
 namespace
 {
 
-QString trimmed(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1).unicode() <= 32) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 bool isasciialnum(QChar c)
 {
     const char16_t u = c.unicode();
@@ -85,6 +72,17 @@ QString hexbyte(int value)
 
 // ---- Characters, words and paths ------------------------------------------------------------------------
 
+QString trimblanksandcontrols(const QString &text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first).unicode() <= 32)
+        ++first;
+    while (last > first && text.at(last - 1).unicode() <= 32)
+        --last;
+    return text.mid(first, last - first);
+}
+
 QChar strfirstchar(const QString &text)
 {
     return text.isEmpty() ? QChar() : text.front();
@@ -107,7 +105,7 @@ QChar charat(const QString &text, int index)
 
 QString firstword(const QString &text)
 {
-    const QString t = trimmed(text);
+    const QString t = trimblanksandcontrols(text);
     const qsizetype blank = t.indexOf(QLatin1Char(' '));
     return blank < 0 ? t : t.left(blank);
 }
@@ -156,7 +154,7 @@ QString upperstr(const QString &text)
 
 QString capitalisewords(const QString &text)
 {
-    QString t = trimmed(text);
+    QString t = trimblanksandcontrols(text);
     bool start = true;
     for (qsizetype i = 0; i < t.size(); ++i) {
         const QChar c = t.at(i);
@@ -249,7 +247,7 @@ bool wildcardmatch(const QString &text, const QString &pattern)
 
 QString trimunquote(const QString &text)
 {
-    const QString t = trimmed(text);
+    const QString t = trimblanksandcontrols(text);
     if (t.size() > 1 && t.startsWith(quote) && t.endsWith(quote)) {
         return t.mid(1, t.size() - 2);
     }

@@ -12,6 +12,8 @@
 
 // ---- Characters, words and paths ------------------------------------------------------------------------
 
+// Blanks and control characters (codes 0 to 32) off both ends.
+QString trimblanksandcontrols(const QString &text);
 QChar strfirstchar(const QString &text);
 QChar strlastchar(const QString &text);
 char ansistrlastchar(const QByteArray &text);

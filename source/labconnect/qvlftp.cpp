@@ -7,7 +7,6 @@
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
-#include "platform/formatsettings.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,16 +69,6 @@ tftplogviewer *&installedviewer()
 QString booltext(bool value)
 {
     return value ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-}
-
-// The program's date-time text: the user's short date and the time with seconds.
-QString datetimetext(const QDateTime &when)
-{
-    const platform::FormatSettings &format = platform::userFormatSettings();
-    const QString sep = format.timeSeparator;
-    return when.date().toString(format.shortDateFormat) + QLatin1Char(' ') +
-           when.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
-                                QStringLiteral("ss"));
 }
 
 // ".OMA" from "job.oma"; empty without a dot.
@@ -470,7 +459,7 @@ QString TQVLFtp::scrub(const QString &text) const
 
 void TQVLFtp::addlog(const QString &text)
 {
-    loglist.append(datetimetext(platform::clock().now()) + QLatin1Char(' ') + text);
+    loglist.append(userdatetimetext(platform::clock().now()) + QLatin1Char(' ') + text);
     pumptransferevents();
 }
 
@@ -1072,7 +1061,7 @@ void TQVLFtp::scandirectory(const QString &ext, QStringList *filelist, QStringLi
             if (sizelist != nullptr)
                 sizelist->append(QString::number(std::max<qint64>(item.size, 0)));
             if (timelist != nullptr)
-                timelist->append(datetimetext(item.modified.isValid() ? item.modified : now));
+                timelist->append(userdatetimetext(item.modified.isValid() ? item.modified : now));
         }
     }
     addlog(QString::number(count) + QStringLiteral(" files found"));
@@ -1098,7 +1087,7 @@ void TQVLFtp::ScanDirectoryForFiles(const QString &aMatchStr, QStringList &FileL
                 continue;
             FileList.append(item.name);
             SizeList.append(QString::number(std::max<qint64>(item.size, 0)));
-            DateList.append(datetimetext(item.modified.isValid() ? item.modified : now));
+            DateList.append(userdatetimetext(item.modified.isValid() ? item.modified : now));
         }
     }
     addlog(QString::number(FileList.size()) + QStringLiteral(" files found"));
@@ -1120,7 +1109,7 @@ void TQVLFtp::scandirectoryformatchfilename(const QString &filename, QStringList
             continue;
         filelist.append(item.name);
         sizelist.append(padleftchar(QString::number(std::max<qint64>(item.size, 0)), 6, QLatin1Char(' ')));
-        timelist.append(datetimetext(item.modified.isValid() ? item.modified : now));
+        timelist.append(userdatetimetext(item.modified.isValid() ? item.modified : now));
     }
 }
 

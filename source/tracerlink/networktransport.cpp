@@ -1,8 +1,9 @@
 #include "tracerlink/networktransport.h"
 
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/formatsettings.h"
 #include "platform/specialfolders.h"
 
 #include <QHostAddress>
@@ -15,18 +16,9 @@
 namespace
 {
 
-QString datetimetext(const QDateTime &when)
-{
-    const platform::FormatSettings &fs = platform::userFormatSettings();
-    const QString sep = fs.timeSeparator;
-    return when.date().toString(fs.shortDateFormat) + QLatin1Char(' ') +
-           when.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
-                                QStringLiteral("ss"));
-}
-
 QString now()
 {
-    return datetimetext(platform::clock().now());
+    return userdatetimetext(platform::clock().now());
 }
 
 // Bytes for the server's log: control characters by name or as "<#n>", codes above 120 as "<n>".
@@ -84,28 +76,6 @@ QString rendered(const QByteArray &bytes)
         }
     }
     return out;
-}
-
-// Lines of a text as a string list splits them: CR LF, LF and CR each end a line.
-QStringList textlines(const QString &text)
-{
-    QStringList lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
-                ++i;
-            }
-            start = i + 1;
-        }
-    }
-    if (start < n) {
-        lines << text.mid(start);
-    }
-    return lines;
 }
 
 // The value of the first line "name=value" whose name matches (case ignored); found tells whether any did.
@@ -172,7 +142,7 @@ void TQVLNetDetect::readpending()
 
 void TQVLNetDetect::UDPRead(const QByteArray &AData)
 {
-    const QStringList lines = textlines(QString::fromLatin1(AData));
+    const QStringList lines = splitlines(QString::fromLatin1(AData));
     const QString ip = linevalue(lines, QStringLiteral("IP"));
     bool portok = false;
     const int port = linevalue(lines, QStringLiteral("PORT")).trimmed().toInt(&portok, 10);

@@ -1,7 +1,7 @@
 #include "tracerlink/serialtransport.h"
 
+#include "foundation/conversions.h"
 #include "platform/clock.h"
-#include "platform/formatsettings.h"
 #include "platform/serialports.h"
 
 #include <QSocketNotifier>
@@ -48,15 +48,6 @@ bool speedcode(int baud, speed_t &code)
         }
     }
     return false;
-}
-
-QString datetimetext(const QDateTime &when)
-{
-    const platform::FormatSettings &fs = platform::userFormatSettings();
-    const QString sep = fs.timeSeparator;
-    return when.date().toString(fs.shortDateFormat) + QLatin1Char(' ') +
-           when.time().toString(QStringLiteral("hh") + sep + QStringLiteral("mm") + sep +
-                                QStringLiteral("ss"));
 }
 
 } // namespace
@@ -533,7 +524,7 @@ QStringList tqvlserial::FindPorts()
 void tqvlserial::AddError(const QString &amess)
 {
     errormess = amess;
-    errorlist << datetimetext(platform::clock().now()) + QLatin1Char(' ') + amess;
+    errorlist << userdatetimetext(platform::clock().now()) + QLatin1Char(' ') + amess;
 }
 
 int tqvlserial::closeserial()

@@ -8,18 +8,6 @@
 namespace
 {
 
-// Trims blanks and control characters at both ends, as record labels and values are trimmed.
-QString trimctl(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32)
-        ++first;
-    while (last > first && text.at(last - 1).unicode() <= 32)
-        --last;
-    return text.mid(first, last - first);
-}
-
 bool isslot(int slot)
 {
     return slot >= 1 && slot <= tvcadataobj::slotcount;
@@ -101,7 +89,7 @@ void tvcadataobj::addtoconfiguration(const QString &tagstr, const QString &datas
 
 void tvcadataobj::addtojoblist(const QString &tagstr, const QString &datastr)
 {
-    if (trimctl(tagstr).isEmpty())
+    if (trimblanksandcontrols(tagstr).isEmpty())
         return;
     jobdatalist << tagstr + QLatin1Char('=') + datastr;
 }
@@ -236,8 +224,8 @@ bool tvcadataobj::tracerdevice() const
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
-        if (trimctl(line.left(eq)) == QLatin1String("DEV") &&
-            trimctl(line.mid(eq + 1)) == QLatin1String("TRC"))
+        if (trimblanksandcontrols(line.left(eq)) == QLatin1String("DEV") &&
+            trimblanksandcontrols(line.mid(eq + 1)) == QLatin1String("TRC"))
             return true;
     }
     return false;

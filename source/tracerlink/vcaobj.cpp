@@ -14,24 +14,10 @@
 namespace
 {
 
-// Blanks and control characters off both ends.
-QString trimctl(const QString &text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text.at(first).unicode() <= 32) {
-        ++first;
-    }
-    while (last > first && text.at(last - 1).unicode() <= 32) {
-        --last;
-    }
-    return text.mid(first, last - first);
-}
-
 void splitrecord(const QString &line, QString &label, QString &value)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
-    label = trimctl(eq < 0 ? line : line.left(eq));
+    label = trimblanksandcontrols(eq < 0 ? line : line.left(eq));
     value = eq < 0 ? QString() : line.mid(eq + 1);
 }
 
@@ -669,7 +655,7 @@ void tvcaobj::senddata(const QStringList &datalist)
         QString value;
         splitrecord(line, label, value);
         hasstatus = hasstatus || (label.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0 &&
-                                  !trimctl(value).isEmpty());
+                                  !trimblanksandcontrols(value).isEmpty());
     }
     if (!hasstatus) {
         records << QStringLiteral("STATUS=0");

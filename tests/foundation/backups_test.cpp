@@ -2,7 +2,9 @@
 
 #include "foundation/backups.h"
 
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,10 +14,6 @@
 
 #include <ostream>
 
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 [[maybe_unused]] static void PrintTo(const QStringList &l, std::ostream *os)
 {
     *os << '[' << l.join("|").toStdString() << ']';
@@ -29,17 +27,8 @@ class Backups : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
     QString folder() const { return m_dir.path() + '/'; }
-    void write(const QString &name, const QByteArray &content) const
-    {
-        QFile f(folder() + name);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QByteArray read(const QString &name) const
-    {
-        QFile f(folder() + name);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void write(const QString &name, const QByteArray &content) const { writebytes(folder() + name, content); }
+    QByteArray read(const QString &name) const { return readbytes(folder() + name); }
     QStringList files() const { return QDir(m_dir.path()).entryList(QDir::Files, QDir::Name); }
     QTemporaryDir m_dir;
 };

@@ -427,6 +427,18 @@ TEST_F(ConversionDates, StampsOfNow)
     EXPECT_EQ(timehhmmss(true), utc.toString(QStringLiteral("HHmmss")));
 }
 
+TEST_F(ConversionDates, UserDateTimeText)
+{
+    EXPECT_EQ(userdatetimetext(now()), QStringLiteral("15/01/2024 10:00:01"));
+    // Midnight keeps its time.
+    EXPECT_EQ(userdatetimetext(QDateTime(QDate(2024, 2, 29), QTime(0, 0))),
+              QStringLiteral("29/02/2024 00:00:00"));
+    platform::FormatSettings dots = commasettings();
+    dots.timeSeparator = QLatin1Char('.');
+    platform::ScopedUserFormatSettings guard(dots);
+    EXPECT_EQ(userdatetimetext(now()), QStringLiteral("15.01.2024 10.00.01"));
+}
+
 TEST_F(ConversionDates, CompactDatesToDates)
 {
     const QDateTime jan31(QDate(2024, 1, 31), QTime(0, 0));

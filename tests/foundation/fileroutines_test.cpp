@@ -4,20 +4,14 @@
 #include "foundation/switches.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 #include <csignal>
 #include <sys/resource.h>
@@ -44,18 +38,8 @@ protected:
         setcommandlineparams({});
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    void put(const QString &name, const QByteArray &bytes) const
-    {
-        QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray content(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QString &name, const QByteArray &bytes) const { writebytes(path(name), bytes); }
+    QByteArray content(const QString &name) const { return readbytes(path(name)); }
     void touch(const QString &name, const QDateTime &time) const
     {
         QFile f(path(name));

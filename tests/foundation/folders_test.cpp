@@ -1,6 +1,7 @@
 #include "foundation/folders.h"
 
 #include "foundation/switches.h"
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 
 #include <QDir>
@@ -8,14 +9,6 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

@@ -1,6 +1,7 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,19 +14,6 @@
 
 namespace
 {
-
-QByteArray readbytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writebytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QStringList exported(const tnamevaluelist &store)
 {

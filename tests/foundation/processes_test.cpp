@@ -1,6 +1,8 @@
 #include "foundation/processes.h"
 
 #include "platform/process.h"
+#include "platform/qtprint.h"
+#include "testfiles.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -9,14 +11,6 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {
@@ -31,11 +25,7 @@ protected:
         platform::setDesktopOpener({});
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QByteArray content(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    QByteArray content(const QString &name) const { return readbytes(path(name)); }
     QTemporaryDir m_dir;
 };
 

@@ -7,19 +7,14 @@
 #include "httptestserver.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
+#include "testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {
@@ -42,18 +37,8 @@ protected:
         platform::setLocalFolderOverride(QString());
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    void put(const QString &name, const QByteArray &bytes) const
-    {
-        QDir().mkpath(QFileInfo(path(name)).absolutePath());
-        QFile f(path(name));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    QByteArray content(const QString &name) const
-    {
-        QFile f(path(name));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-    }
+    void put(const QString &name, const QByteArray &bytes) const { writebytes(path(name), bytes); }
+    QByteArray content(const QString &name) const { return readbytes(path(name)); }
     QStringList filesin(const QString &folder) const
     {
         return QDir(path(folder)).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);

@@ -247,6 +247,26 @@ TEST(StringLists, FirstCsvFieldUsesTheSystemListSeparator)
     EXPECT_EQ(firstcsvfield(""), "");
 }
 
+TEST(StringLists, SplitLinesAtEveryLineEnd)
+{
+    const struct {
+        const char *text;
+        QStringList expected;
+    } cases[] = {
+        {"a\r\nb\nc\rd", {"a", "b", "c", "d"}},
+        {"a\r\n", {"a"}},
+        {"a\n\n", {"a", ""}},
+        {"\r\r\n", {"", ""}},
+        {"\n\rx", {"", "", "x"}},
+        {"", {}},
+        {"no end", {"no end"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(splitlines(QString::fromLatin1(c.text)), c.expected);
+    }
+}
+
 TEST(StringLists, LinesAndColumns)
 {
     const QStringList list{"zero", "one"};

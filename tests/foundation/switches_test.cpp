@@ -2,20 +2,13 @@
 
 #include "foundation/folders.h"
 #include "platform/inifile.h"
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

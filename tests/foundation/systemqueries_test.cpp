@@ -1,6 +1,7 @@
 #include "foundation/systemqueries.h"
 
 #include "platform/debugger.h"
+#include "platform/qtprint.h"
 #include "platform/serialports.h"
 #include "platform/specialfolders.h"
 
@@ -8,14 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Readable failure messages.
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

@@ -75,6 +75,25 @@ TEST(TextRoutines, WordsAndPaths)
     }
 }
 
+TEST(TextRoutines, TrimBlanksAndControls)
+{
+    const struct {
+        QString text;
+        const char *expected;
+    } cases[] = {
+        {s("\t\x01 a b \r\n\x1f"), "a b"},
+        {QString(QChar(0)) + s("x") + QChar(0), "x"},
+        {s(" \t\r\n "), ""},
+        {QString(), ""},
+        // Only codes up to the blank go: a no-break space and DEL stay.
+        {s("\u00a0x\x7f"), "\u00a0x\x7f"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        EXPECT_EQ(trimblanksandcontrols(c.text), s(c.expected));
+    }
+}
+
 TEST(TextRoutines, CaseAndSearch)
 {
     EXPECT_EQ(upperstr(s("straße é")), s("STRASSE É"));

@@ -5,6 +5,7 @@
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/testfiles.h"
 #include "labconnect/ftpserver.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
@@ -58,20 +59,6 @@ private:
     qint64 m_position = 0;
 };
 
-QByteArray readall(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void writeall(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(bytes);
-}
-
 void setmtime(const QString &path, const QDateTime &when)
 {
     QFile file(path);
@@ -95,13 +82,13 @@ protected:
     QString localfile(const QString &name, const QByteArray &bytes)
     {
         const QString path = m_local.filePath(QStringLiteral("work/") + name);
-        writeall(path, bytes);
+        writebytes(path, bytes);
         return path;
     }
 
     static QStringList daylog()
     {
-        return QString::fromLatin1(readall(TQVLFtp::daylogfilename()))
+        return QString::fromLatin1(readbytes(TQVLFtp::daylogfilename()))
             .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     }
 
@@ -150,7 +137,7 @@ TEST_F(QVLFtpTest, UploadGoesUpUnderTemporaryNameAndIsRenamedOnlyAfterTheCheck)
 {
     FtpServer server(users());
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    writeall(server.path(QStringLiteral("jobs/1234.$$$")), "left over from a broken upload");
+    writebytes(server.path(QStringLiteral("jobs/1234.$$$")), "left over from a broken upload");
     // CR LF text and bytes above 127 must both arrive unchanged.
     const QByteArray bytes = jobbytes + "NOTE=Caf\xe9\r\n";
     const QString source = localfile(QStringLiteral("1234.oma"), bytes);
@@ -160,7 +147,7 @@ TEST_F(QVLFtpTest, UploadGoesUpUnderTemporaryNameAndIsRenamedOnlyAfterTheCheck)
     ASSERT_TRUE(ftp.ftpcd(QStringLiteral("jobs")));
     ASSERT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), bytes.size(), false, false));
 
-    EXPECT_EQ(readall(server.path(QStringLiteral("jobs/1234.oma"))), bytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/1234.oma"))), bytes);
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("jobs/1234.$$$"))));
     EXPECT_TRUE(QFileInfo::exists(source));
     expectinorder(
@@ -172,7 +159,7 @@ TEST_F(QVLFtpTest, UploadGoesUpUnderTemporaryNameAndIsRenamedOnlyAfterTheCheck)
     // The job's text lines go up in binary mode as well, whatever the server's line ends.
     const QString second = localfile(QStringLiteral("5678.oma"), jobbytes);
     ASSERT_TRUE(ftp.uploadfile(second, QString(), QStringLiteral("5678.oma"), -1, true, false));
-    EXPECT_EQ(readall(server.path(QStringLiteral("jobs/5678.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/5678.oma"))), jobbytes);
     EXPECT_FALSE(QFileInfo::exists(second)) << "deleteafter";
 }
 
@@ -180,7 +167,7 @@ TEST_F(QVLFtpTest, ExistingTargetRefusesTheUploadAndNothingIsSent)
 {
     FtpServer server(users());
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    writeall(server.path(QStringLiteral("1234.oma")), "the lab's copy");
+    writebytes(server.path(QStringLiteral("1234.oma")), "the lab's copy");
     const QString source = localfile(QStringLiteral("1234.oma"), jobbytes);
 
     TQVLFtp ftp;
@@ -188,7 +175,7 @@ TEST_F(QVLFtpTest, ExistingTargetRefusesTheUploadAndNothingIsSent)
     EXPECT_FALSE(ftp.uploadfile(source, QString(), QStringLiteral("1234.OMA"), -1, false, false));
     EXPECT_TRUE(texts(ftp.loglist).contains(QStringLiteral("File already exists 1234.OMA")));
     EXPECT_FALSE(texts(ftp.loglist).contains(QStringLiteral("Put file 1234.$$$")));
-    EXPECT_EQ(readall(server.path(QStringLiteral("1234.oma"))), "the lab's copy");
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("1234.oma"))), "the lab's copy");
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("1234.$$$"))));
 
     // Without the temporary name, deleteremote replaces the server's file.
@@ -196,7 +183,7 @@ TEST_F(QVLFtpTest, ExistingTargetRefusesTheUploadAndNothingIsSent)
     EXPECT_FALSE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), -1, false, false));
     EXPECT_TRUE(texts(ftp.loglist).contains(QStringLiteral("File exists 1234.oma")));
     EXPECT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), -1, false, true));
-    EXPECT_EQ(readall(server.path(QStringLiteral("1234.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("1234.oma"))), jobbytes);
 }
 
 TEST_F(QVLFtpTest, MissingFoldersAreCreatedAndEntered)
@@ -226,7 +213,7 @@ TEST_F(QVLFtpTest, MissingFoldersAreCreatedAndEntered)
     // A file sent now lands in that folder.
     const QString source = localfile(QStringLiteral("a.oma"), jobbytes);
     ASSERT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("a.oma"), -1, false, false));
-    EXPECT_EQ(readall(server.path(QStringLiteral("jobs/1234/a.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/1234/a.oma"))), jobbytes);
 
     ftp.Automakedir = false;
     EXPECT_FALSE(ftp.ftpcd(QStringLiteral("/nothere")));
@@ -244,7 +231,7 @@ TEST_F(QVLFtpTest, UploadThroughTheTempSubFolder)
     ftp.putviasub = true;
     ASSERT_TRUE(ftp.uploadfile(source, QStringLiteral("jobs"), QStringLiteral("9.oma"), jobbytes.size(),
                                false, false));
-    EXPECT_EQ(readall(server.path(QStringLiteral("jobs/9.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/9.oma"))), jobbytes);
     EXPECT_TRUE(QDir(server.path(QStringLiteral("jobs/temp"))).isEmpty());
     EXPECT_EQ(ftp.currentworkingdirectory, QStringLiteral("/jobs"));
 }
@@ -347,11 +334,11 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
 TEST_F(QVLFtpTest, DayLogIsAppendedAndKeptForThirtyDays)
 {
     const QString folder = m_local.path() + QStringLiteral("/Quarendel/QVLFTP/");
-    writeall(folder + QStringLiteral("011123.FTPLOG"), "old\r\n");
+    writebytes(folder + QStringLiteral("011123.FTPLOG"), "old\r\n");
     setmtime(folder + QStringLiteral("011123.FTPLOG"), m_clock.now().addDays(-40));
-    writeall(folder + QStringLiteral("101223.FTPLOG"), "recent\r\n");
+    writebytes(folder + QStringLiteral("101223.FTPLOG"), "recent\r\n");
     setmtime(folder + QStringLiteral("101223.FTPLOG"), m_clock.now().addDays(-20));
-    writeall(folder + QStringLiteral("notes.txt"), "not a log\r\n");
+    writebytes(folder + QStringLiteral("notes.txt"), "not a log\r\n");
     setmtime(folder + QStringLiteral("notes.txt"), m_clock.now().addDays(-40));
 
     {
@@ -390,10 +377,10 @@ TEST_P(QVLFtpScanTest, ScansParseTheListing)
     options.mlsd = GetParam();
     FtpServer server(users(), options);
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    writeall(server.path(QStringLiteral("a.oma")), "12345");
-    writeall(server.path(QStringLiteral("b.OMA")), "1234567");
-    writeall(server.path(QStringLiteral("c.txt")), "1");
-    writeall(server.path(QStringLiteral("with blank.oma")), "12");
+    writebytes(server.path(QStringLiteral("a.oma")), "12345");
+    writebytes(server.path(QStringLiteral("b.OMA")), "1234567");
+    writebytes(server.path(QStringLiteral("c.txt")), "1");
+    writebytes(server.path(QStringLiteral("with blank.oma")), "12");
     QDir().mkpath(server.path(QStringLiteral("sub.oma")));
     setmtime(server.path(QStringLiteral("a.oma")), m_clock.now().addDays(-40));
     setmtime(server.path(QStringLiteral("c.txt")), m_clock.now().addDays(-40));
@@ -527,7 +514,7 @@ TEST_F(QVLFtpTest, ProxyCarriesTheSessionAndItsPasswordStaysOutOfTheLog)
     EXPECT_EQ(ftp.GetProxyINI(), ini.fileName());
     ASSERT_TRUE(ftp.uploadfile(source, QStringLiteral("viaproxy"), QStringLiteral("p.oma"), -1, false, false))
         << ftp.errmessage.toStdString();
-    EXPECT_EQ(readall(server.path(QStringLiteral("viaproxy/p.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("viaproxy/p.oma"))), jobbytes);
     EXPECT_TRUE(
         server.events().contains(QStringLiteral("CONNECT 127.0.0.1:") + QString::number(server.port())));
     expectinorder(texts(ftp.loglist), {QStringLiteral("Proxy Info:"), QStringLiteral("127.0.0.1"),
@@ -556,7 +543,7 @@ TEST_F(QVLFtpTest, HundredUploadsShareOneConnection)
         ASSERT_TRUE(ftp.loglist.isEmpty());
     }
     EXPECT_EQ(QDir(server.path(QStringLiteral("bulk"))).entryList(QDir::Files).size(), 100);
-    EXPECT_EQ(readall(server.path(QStringLiteral("bulk/job099.oma"))), bytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("bulk/job099.oma"))), bytes);
     EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 1) << "the connection is reused";
     EXPECT_EQ(progress.maximum(), bytes.size());
     EXPECT_EQ(progress.position(), bytes.size());
@@ -594,7 +581,7 @@ TEST_F(QVLFtpTest, DownloadReplacesTheTargetOnlyAfterAFullFetch)
 {
     FtpServer server(users());
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    writeall(server.path(QStringLiteral("in/order.txt")), "new order");
+    writebytes(server.path(QStringLiteral("in/order.txt")), "new order");
     const QString target = localfile(QStringLiteral("order.txt"), "previous");
     const QString folder = QFileInfo(target).absolutePath();
     TQVLFtp ftp;
@@ -603,14 +590,14 @@ TEST_F(QVLFtpTest, DownloadReplacesTheTargetOnlyAfterAFullFetch)
 
     EXPECT_EQ(ftp.downloadfile(QStringLiteral("missing.txt"), folder, QStringLiteral("order.txt"), -1, false),
               101);
-    EXPECT_EQ(readall(target), "previous");
+    EXPECT_EQ(readbytes(target), "previous");
     EXPECT_EQ(ftp.downloadfile(QStringLiteral("order.txt"), folder, QStringLiteral("order.txt"), 3, false),
               104);
-    EXPECT_EQ(readall(target), "previous");
+    EXPECT_EQ(readbytes(target), "previous");
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/order.$$$")));
 
     EXPECT_EQ(ftp.downloadfile(QStringLiteral("order.txt"), folder, QStringLiteral("order.txt"), 9, true), 0);
-    EXPECT_EQ(readall(target), "new order");
+    EXPECT_EQ(readbytes(target), "new order");
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("in/order.txt"))));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/order.$$$")));
 }
@@ -619,12 +606,12 @@ TEST_F(QVLFtpTest, RenameAndNoop)
 {
     FtpServer server(users());
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    writeall(server.path(QStringLiteral("a.oma")), "abc");
-    writeall(server.path(QStringLiteral("empty.oma")), "");
+    writebytes(server.path(QStringLiteral("a.oma")), "abc");
+    writebytes(server.path(QStringLiteral("empty.oma")), "");
     TQVLFtp ftp;
     connect(ftp, server);
     EXPECT_TRUE(ftp.Rename(QStringLiteral("a.oma"), QStringLiteral("b.oma")));
-    EXPECT_EQ(readall(server.path(QStringLiteral("b.oma"))), "abc");
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("b.oma"))), "abc");
     EXPECT_FALSE(ftp.Rename(QStringLiteral("empty.oma"), QStringLiteral("e.oma"))) << "size 0 on the server";
     EXPECT_FALSE(ftp.Rename(QStringLiteral("none.oma"), QStringLiteral("x.oma")));
     EXPECT_TRUE(ftp.deletefile(QStringLiteral("b.oma")));
@@ -653,7 +640,7 @@ TEST(QVLFtpFiles, IsBinaryLooksAtTheFirstThousandBytes)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.filePath(QString::fromLatin1(c.name));
-        writeall(path, c.bytes);
+        writebytes(path, c.bytes);
         EXPECT_EQ(TQVLFtp::IsBinary(path), c.binary);
     }
     EXPECT_TRUE(TQVLFtp::IsBinary(dir.filePath(QStringLiteral("missing"))));
@@ -672,7 +659,7 @@ TEST_F(QVLFtpTest, TransferTypeAndDisplayedLog)
               (QStringList{QStringLiteral("Set Binary FALSE"), QStringLiteral("Set Binary TRUE")}));
 
     struct Viewer : tftplogviewer {
-        void showlogfile(const QString &filename) override { shown = readall(filename); }
+        void showlogfile(const QString &filename) override { shown = readbytes(filename); }
         void showwarning(const QString &text) override { warning = text; }
         QByteArray shown;
         QString warning;

@@ -5,6 +5,7 @@
 #include "foundation/cipher.h"
 #include "foundation/qvlpost.h"
 #include "foundation/textroutines.h"
+#include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 
 #include <QDir>
@@ -12,13 +13,6 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace
 {

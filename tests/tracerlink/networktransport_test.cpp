@@ -3,12 +3,11 @@
 
 #include "tracerlink/networktransport.h"
 
+#include "eventwait.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 #include "platform/specialfolders.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -19,23 +18,10 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
 
 namespace
 {
-
-bool waitfor(const std::function<bool()> &done, int msecs = 5000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QString describe(const TQVLNetDevices &devices)
 {

@@ -3,12 +3,11 @@
 
 #include "tracerlink/serialtransport.h"
 
+#include "eventwait.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 #include "platform/serialports.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -36,18 +35,6 @@ public:
     }
     std::function<void()> onsleep;
 };
-
-bool waitfor(const std::function<bool()> &done, int msecs = 5000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class SerialTransport : public ::testing::Test
 {

@@ -1,6 +1,7 @@
 // The tracer simulator: its side of the conversation driven byte for byte, and its link over a
 // pseudo-terminal (read through the serial transport) and over TCP with its discovery datagrams.
 
+#include "eventwait.h"
 #include "simlink.h"
 #include "tracersim.h"
 
@@ -11,14 +12,11 @@
 
 #include "platform/serialports.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 
 namespace
 {
@@ -28,17 +26,6 @@ constexpr char NAK = 21;
 constexpr char FS = 28;
 constexpr char GS = 29;
 constexpr char RS = 30;
-
-bool waitfor(const std::function<bool()> &done, int msecs = 5000)
-{
-    QDeadlineTimer deadline(msecs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QByteArray host(const QStringList &records)
 {

@@ -1,6 +1,7 @@
 #include "foundation/ui/langfile.h"
 
 #include "foundation/fileroutines.h"
+#include "foundation/stringlists.h"
 #include "platform/filelookup.h"
 
 #include <QCheckBox>
@@ -46,18 +47,6 @@ const QChar bar = QLatin1Char('|');
 QString codeordefault(const QString &code)
 {
     return code.isEmpty() ? QString(defaultcode) : code;
-}
-
-// Lines of a text; a line break at the very end does not start another line.
-QStringList splitlines(const QString &text)
-{
-    QString t = text;
-    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = t.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.constLast().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 bool writeutf8lines(const QStringList &lines, const QString &filename)

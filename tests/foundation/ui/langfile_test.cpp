@@ -2,6 +2,7 @@
 // recording, and the message tables beside the translators.
 
 #include "common/testsupport.h"
+#include "foundation/testfiles.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/langtexts.h"
 
@@ -25,20 +26,6 @@
 
 namespace
 {
-
-QByteArray readbytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writebytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QByteArray utf8file(const QStringList &lines)
 {
