@@ -328,7 +328,6 @@ public:
     QLabel *NetLooklbl = nullptr;             // "Net Look"
     QComboBox *USBDeviceCB = nullptr;
     QComboBox *USBPathCB = nullptr;
-    QLabel *GetHoyaDriverlbl = nullptr; // "Get Hoya Driver"
     QPushButton *Startbtn = nullptr;
     QPushButton *Stopbtn = nullptr;
     QPushButton *Simulbtn = nullptr;
@@ -351,6 +350,11 @@ public:
     int discoveryport = 33511;
     bool m_inmaintick = false;       // a main-timer tick is running
     bool m_maintimerstopped = false; // the timer was stopped during the running tick
+    // A session replaced or stopped while a tick ran (the tick lets other handlers run) lives on
+    // until the tick ends.
+    std::unique_ptr<tvcaobj> m_retiredsession;
+    // Makes session the current one (nullptr: none); the old one goes now, or after the running tick.
+    void setsession(std::unique_ptr<tvcaobj> session);
 
     // ------------------------------------------------------------------------------------------------
     // Trace capture (tracerfm_capture.cpp)
@@ -363,12 +367,15 @@ public:
     // and warns. True when good.
     bool checksavedtrace(const QString &path);
     // In the job file (path; empty: the file of Omafileobj) adds, replaces or, for an empty text,
-    // deletes the BAD record, and shows the text (or the job's DBL) in the selected row's note.
+    // deletes the BAD record, and shows the text (or the job's DBL) in the note of the file's row.
     void setbadmark(const QString &text, const QString &path = QString());
     // Merges the saved job <trace folder><source>.oma into <merge folder><target>.oma.
     void MergeOMAfiles(const QString &source, const QString &target);
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
+    // The identity the device gave when it asked to be initialised, as "label=value" lines; used for
+    // identity records its configuration records lack.
+    QStringList sessionidentity() const;
 
     // After a save: the first row of the new listing selected (and shown in the trace viewer when
     // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.
@@ -525,9 +532,9 @@ public:
     QString ControlFolder;
     int labcontroldate = 0; // whole days since 30 December 1899
     bool ResetControlShapeAllowed = true;
-    // The maker's host that serves the upload ini files, and the download used to fetch them (empty:
-    // the program's HTTP client). Tests replace both.
-    QString Makerwebhost = QStringLiteral("www.quarendel.com");
+    // The maker's host that serves the upload ini files (defaultmakerwebhost of labsettings.h), and
+    // the download used to fetch them (empty: the program's HTTP client). Tests replace both.
+    QString Makerwebhost;
     std::function<bool(const QString &url, const QString &filename)> labconfigdownload;
     // Services of the control-shape and web-ordering pages that the laboratory lists and reads call;
     // nothing happens while they are not installed.
@@ -606,6 +613,8 @@ private:
     bool m_uploadrunning = false;
     // "<upload ini>|<account>=YYMMDD" of the last daily user-data request of this run of the program.
     QStringList m_userdatachecked;
+    QString userdatachecked(const QString &ininame, const QString &account) const;
+    void setuserdatachecked(const QString &ininame, const QString &account, const QString &day);
     class tlabsenders makesenders(const QString &hostftpsite, const QString &labwebservicetext,
                                   const QString &website);
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,

@@ -1,0 +1,339 @@
+// The laboratory script and web-service senders.
+
+#include "app/labsenders.h"
+
+#include "app/labsettings.h"
+
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "foundation/qvlpost.h"
+#include "foundation/systemqueries.h"
+#include "foundation/textroutines.h"
+#include "foundation/ui/dialogs.h"
+#include "labconnect/soapservices.h"
+#include "platform/clock.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+
+#include <QFileInfo>
+
+#include <exception>
+
+namespace
+{
+
+const QString scriptpath = QStringLiteral("/cgi-bin/fw.php");
+const QString crlf = QStringLiteral("\r\n");
+
+QString runheader(const QString &route, const QString &folder, const QString &account, qsizetype files)
+{
+    return route + folder + QLatin1Char(' ') + account + QStringLiteral("  ") + QString::number(files) +
+           QStringLiteral(" files");
+}
+
+QString filestem(const QString &path)
+{
+    return QFileInfo(path).completeBaseName();
+}
+
+// The ".Nidek" file beside a job (any letter case), or empty.
+QString nidekcompanion(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString companion = platform::findPath(info.path() + QLatin1Char('/') + info.completeBaseName() +
+                                                 QStringLiteral(".Nidek"));
+    if (companion.compare(platform::findPath(path), Qt::CaseInsensitive) == 0 ||
+        !QFileInfo(companion).isFile())
+        return {};
+    return companion;
+}
+
+QStringList replylines(const QString &reply)
+{
+    QString text = reply;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text.split(QLatin1Char('\n'));
+}
+
+// A reply as it may go to the log: the value of any line named like a password is masked.
+QString loggablereply(const QString &reply)
+{
+    QStringList lines = replylines(reply);
+    for (QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive))
+            line = line.left(eq + 1) + QStringLiteral("****");
+    }
+    return lines.join(crlf);
+}
+
+QString exceptiontext(const std::exception &e)
+{
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+tmakerweb makerweb()
+{
+    return makerwebforhost(QString::fromLatin1(defaultmakerwebhost));
+}
+
+tmakerweb makerwebforhost(const QString &host)
+{
+    return {host, host.section(QLatin1Char('.'), 1)};
+}
+
+// ---- Addresses, folders and texts ---------------------------------------------------------------------
+
+QString scriptaddress(const QString &scheme, const QString &site, const tmakerweb &web)
+{
+    QString address = scheme + web.host + scriptpath;
+    if (!site.contains(QLatin1String("ftp"), Qt::CaseInsensitive)) {
+        const QString word = getlocationtype(site);
+        if (word.compare(QLatin1String("www"), Qt::CaseInsensitive) != 0)
+            address = scheme + word + QLatin1Char('.') + web.domain + scriptpath;
+    }
+    if (!site.contains(web.domain, Qt::CaseInsensitive))
+        address = scheme + site + scriptpath;
+    return address;
+}
+
+QString scriptfolder(const QString &folder, bool fenwrightupload)
+{
+    QString result = folder;
+    const QString word = QStringLiteral("folder");
+    const qsizetype at = result.indexOf(word, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        result = result.mid(at + word.size() + 1);
+    if (fenwrightupload)
+        result = QStringLiteral("orbilex");
+    result.replace(QLatin1Char('/'), QLatin1Char('\\'));
+    return result;
+}
+
+QString scriptcustomer(const QString &scriptfolder, const QString &account)
+{
+    if (scriptfolder.isEmpty())
+        return account;
+    const QString folder =
+        scriptfolder.endsWith(QLatin1Char('\\')) ? scriptfolder : scriptfolder + QLatin1Char('\\');
+    return folder + account;
+}
+
+QString servicefolderword(const QString &folder)
+{
+    const QStringList parts = folder.split(QLatin1Char('/'));
+    QString word;
+    for (int i = 0; i + 1 < parts.size(); ++i) {
+        if (parts.at(i).compare(QLatin1String("folder"), Qt::CaseInsensitive) == 0)
+            word = parts.at(i + 1);
+    }
+    return word;
+}
+
+QString serviceaddress(const QString &labwebservice, const QString &scheme, const QString &labwebsite,
+                       const QString &folderword, const tmakerweb &web, bool haswsswitch,
+                       const QString &wsvalue)
+{
+    if (haswsswitch && !wsvalue.isEmpty())
+        return wsvalue;
+    QString address = labwebservice;
+    if (address.isEmpty())
+        address = scheme + getlocationtype(labwebsite) + QLatin1Char('.') + web.domain +
+                  QStringLiteral("/cgi-bin/") + folderword + QStringLiteral("/qvlwscgi.exe/soap");
+    address.remove(QStringLiteral("http://"), Qt::CaseInsensitive);
+    address.remove(QStringLiteral("https://"), Qt::CaseInsensitive);
+    return scheme + address;
+}
+
+QString serviceuploadrequest(const QString &user, const QString &password, const QString &job,
+                             const QString &tracedatabase64)
+{
+    const QString text = QStringLiteral("User=") + user + crlf + QStringLiteral("Password=") + password +
+                         crlf + QStringLiteral("Job=") + job + crlf + QStringLiteral("Tracedata=") +
+                         tracedatabase64 + crlf;
+    return urlencodestr(text, false, false);
+}
+
+QString serviceuserrequest(const QString &user, const QString &password)
+{
+    const QString text = QStringLiteral("User=") + user + crlf + QStringLiteral("Password=") + password +
+                         crlf + QStringLiteral("UserofInterest=") + user + crlf;
+    return urlencodestr(text, false, false);
+}
+
+QString cleanservicereply(const QString &decodedreply)
+{
+    QString reply = decodedreply;
+    if (reply.size() >= 20 && reply.at(2) == QLatin1Char('/') && reply.at(5) == QLatin1Char('/'))
+        reply = reply.mid(19);
+    if (reply == crlf || reply == QLatin1String("\n") || reply == QLatin1String("\r"))
+        reply.clear();
+    return reply;
+}
+
+bool servicereplysaved(const QString &cleanedreply)
+{
+    return cleanedreply.isEmpty() || cleanedreply.contains(QLatin1String("Saved:"), Qt::CaseInsensitive);
+}
+
+QString controldaysfromreply(const QString &decodedreply)
+{
+    for (const QString &line : replylines(decodedreply)) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).trimmed().compare(QLatin1String("ControlDays"), Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1).trimmed();
+    }
+    return {};
+}
+
+// ---- The senders --------------------------------------------------------------------------------------
+
+void tlabsenders::status(const QString &text) const
+{
+    if (showstatus)
+        showstatus(text);
+}
+
+void tlabsenders::correction(const QString &filename) const
+{
+    if (checkforcorrection)
+        checkforcorrection(filename);
+}
+
+void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
+                               QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
+{
+    Q_UNUSED(password); // the script is not given the password
+    loglist << runheader(QStringLiteral("Upload via PHP "), ftpfolder, webuser, flist.size());
+    if (flist.isEmpty())
+        return;
+    try {
+        TQVLPost post;
+        post.SetSite(scriptaddress(settings.scheme, settings.hostftpsite, settings.maker));
+        post.SetName(QStringLiteral("file"));
+        const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
+        for (const QString &file : flist) {
+            status(settings.uploadtext + QLatin1Char(' ') + filestem(file));
+            correction(file);
+            loglist << QStringLiteral("PHP upload ") + file;
+            try {
+                if (post.PostFile(file, customer)) {
+                    uploadedlist << file;
+                    loglist << QStringLiteral("Success");
+                } else {
+                    loglist << QStringLiteral("Failed");
+                }
+            } catch (const std::exception &e) {
+                loglist << QStringLiteral("Failed") + exceptiontext(e);
+            }
+            loglist << post.ResponseText;
+
+            // The companion goes with its job but is not one of the files the caller counts.
+            const QString companion = nidekcompanion(file);
+            if (companion.isEmpty())
+                continue;
+            loglist << QStringLiteral("PHP upload ") + companion;
+            try {
+                loglist << (post.PostFile(companion, customer) ? QStringLiteral("Success")
+                                                               : QStringLiteral("Failed"));
+                loglist << post.ResponseText;
+            } catch (const std::exception &e) {
+                loglist << QStringLiteral("Failed ") + companion + QLatin1Char(' ') + exceptiontext(e);
+            }
+        }
+    } catch (const std::exception &e) {
+        loglist << QStringLiteral("Failed") + exceptiontext(e);
+    }
+}
+
+void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &webuser,
+                                      const QString &password, QStringList &uploadedlist,
+                                      QStringList &loglist, const QStringList &flist)
+{
+    loglist << runheader(QStringLiteral("Upload via WS "), ftpfolder, webuser, flist.size());
+    if (flist.isEmpty())
+        return;
+    try {
+        const QString address = serviceaddress(settings.labwebservice, settings.scheme, settings.labwebsite,
+                                               servicefolderword(ftpfolder), settings.maker,
+                                               settings.haswsswitch, settings.wsswitch);
+        std::unique_ptr<IProcessor> service =
+            processorfactory ? processorfactory(address) : GetIProcessor(false, address);
+        if (!service) {
+            loglist << QStringLiteral("FailedNo web service at ") + address;
+            return;
+        }
+        for (const QString &file : flist) {
+            correction(file);
+            const QString job = urldecodestr(filestem(file));
+            status(settings.uploadtext + QLatin1Char(' ') + job);
+            tomafileobj oma;
+            const bool read = oma.readomafile(file);
+            loglist << QStringLiteral("WS upload ") + file;
+            if (!read) {
+                loglist << QStringLiteral("FailedCannot read ") + file;
+                continue;
+            }
+            oma.encodebase64();
+            const QString request =
+                serviceuploadrequest(webuser, password, job, QString::fromLatin1(oma.omastrasbase64));
+            QString reply;
+            try {
+                reply = cleanservicereply(urldecodestr(service->doUploadtracefile(request)));
+            } catch (const std::exception &e) {
+                loglist << QStringLiteral("Failed") + exceptiontext(e);
+                continue;
+            }
+            if (servicereplysaved(reply)) {
+                uploadedlist << file;
+                loglist << QStringLiteral("Success ") + settings.wsswitch;
+            } else {
+                loglist << QStringLiteral("Failed") + loggablereply(reply);
+            }
+        }
+
+        const QString today = datetoyymmdd(platform::clock().now());
+        if (!account.Controldays.isEmpty() && (account.Userlastchecked != today || settings.indebugger)) {
+            getwebserviceuserdata(*service, loglist);
+            account.Userlastchecked = today;
+        }
+    } catch (const std::exception &e) {
+        loglist << QStringLiteral("Failed") + exceptiontext(e);
+    }
+}
+
+void tlabsenders::getwebserviceuserdata(IProcessor &service, QStringList &loglist)
+{
+    const QString ininame = platform::findPath(account.LiveIniname);
+    if (account.Useraccountpassword.isEmpty()) {
+        const platform::IniFile ini(ininame);
+        const QString name =
+            ini.readString(QStringLiteral("Lab"), QStringLiteral("Name"), account.labtext).trimmed();
+        QString answer;
+        if (inputdialog(account.passwordcaption + QLatin1Char(' ') + name,
+                        account.passwordprompt + QLatin1Char(' ') + account.labtext, answer)) {
+            account.Useraccountpassword = answer;
+            platform::IniFile(ininame).writeString(account.Useraccountnumber, QStringLiteral("password"),
+                                                   encrypttohex(answer));
+        }
+    }
+    try {
+        const QString reply = urldecodestr(
+            service.doGetUser(serviceuserrequest(account.Useraccountnumber, account.Useraccountpassword)));
+        loglist << QStringLiteral("WS get user data ") + loggablereply(reply);
+        const QString days = controldaysfromreply(reply);
+        if (!days.isEmpty()) {
+            account.Controldays = days;
+            platform::IniFile(ininame).writeString(QStringLiteral("Control"), QStringLiteral("LocalDays"),
+                                                   days);
+        }
+    } catch (const std::exception &) {
+        // The user data is a nicety: the upload itself is done.
+        if (processevents)
+            processevents();
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// The two upload routes that hand a list of job files to a server in one run: the laboratory
+// script (an HTTP multipart post per file, TQVLPost) and the laboratory product's web service
+// (IProcessor.doUploadtracefile per file, the job Base64-encoded). Used for traces, measurements and
+// control shapes. Every file gets its log lines and the next file follows; the caller compares the
+// uploaded list with its file list. The account password is sent to the web service only and never
+// reaches a log.
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class IProcessor;
+
+// The maker's web host (the script and the laboratory settings live there) and its domain (the
+// laboratories' own hosts and services below it). Configuration values.
+struct tmakerweb {
+    QString host;
+    QString domain;
+};
+// The program's default, and the web of a host: its domain is the host without its server word.
+tmakerweb makerweb();
+tmakerweb makerwebforhost(const QString &host);
+
+// ---- Addresses, folders and texts ---------------------------------------------------------------------
+
+// The script address for a laboratory site: on the maker's host, on a host of the maker's domain
+// named by the site's server word, or on the site itself when the site is outside the maker's domain.
+QString scriptaddress(const QString &scheme, const QString &site, const tmakerweb &web);
+// The script's remote folder: what follows "folder" and one more character, "orbilex" with the
+// UPLOAD switch, "\" for every "/".
+QString scriptfolder(const QString &folder, bool fenwrightupload);
+// The "customer" form field: the folder with a trailing "\" (none when empty), then the account.
+QString scriptcustomer(const QString &scriptfolder, const QString &account);
+// The part of a "/"-separated folder that follows the last part equal to "folder"; empty when none.
+QString servicefolderword(const QString &folder);
+// The web-service address: the laboratory's own address, or the one built on the maker's domain;
+// any "http://" or "https://" is removed and the scheme put in front. The switch WS with a value
+// replaces it all.
+QString serviceaddress(const QString &labwebservice, const QString &scheme, const QString &labwebsite,
+                       const QString &folderword, const tmakerweb &web, bool haswsswitch,
+                       const QString &wsvalue);
+// The upload request: "User=", "Password=", "Job=" and "Tracedata=" lines, each ended by CR LF,
+// URL-encoded as a whole.
+QString serviceuploadrequest(const QString &user, const QString &password, const QString &job,
+                             const QString &tracedatabase64);
+// The user-data request: "User=", "Password=", "UserofInterest=" lines, URL-encoded.
+QString serviceuserrequest(const QString &user, const QString &password);
+// The decoded reply with a leading 19-character date and time dropped (when the reply has 20
+// characters or more and its 3rd and 6th are "/"); a bare line break becomes empty.
+QString cleanservicereply(const QString &decodedreply);
+// An empty reply or one holding "Saved:" (case ignored).
+bool servicereplysaved(const QString &cleanedreply);
+// The trimmed ControlDays value of a name=value reply; empty when absent.
+QString controldaysfromreply(const QString &decodedreply);
+
+// ---- The senders --------------------------------------------------------------------------------------
+
+class tlabsenders
+{
+public:
+    // What the routes read of the program and the laboratory.
+    struct tsettings {
+        QString scheme = QStringLiteral("https://"); // the program's web prefix
+        QString hostftpsite;                         // the laboratory's site
+        QString labwebservice;                       // its web-service address, when it has one
+        QString labwebsite;                          // its ordering site
+        bool fenwrightupload = false;                // switch UPLOAD
+        bool haswsswitch = false;                    // switch WS ...
+        QString wsswitch;                            // ... and its value
+        bool indebugger = false;
+        QString uploadtext = QStringLiteral("Upload"); // the status word
+        tmakerweb maker = makerweb();
+    };
+    // The account state the daily user-data request reads and updates.
+    struct taccount {
+        QString Useraccountnumber;
+        QString Useraccountpassword;
+        QString LiveIniname; // the laboratory's upload ini
+        QString Controldays;
+        QString Userlastchecked; // YYMMDD of the last request this run
+        QString labtext;         // the laboratory as the trace combo shows it
+        QString passwordcaption = QStringLiteral("Missing Lab Account password for");
+        QString passwordprompt = QStringLiteral("Your account password at");
+    };
+
+    tsettings settings;
+    taccount account;
+
+    // Status line, and the size correction offered before each file is sent (may change the file).
+    std::function<void(const QString &text)> showstatus;
+    std::function<void(const QString &filename)> checkforcorrection;
+    // Pumps pending events after a swallowed failure.
+    std::function<void()> processevents;
+    // Makes the service interface for an address; GetIProcessor when not set.
+    std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
+
+    // Posts every file to the laboratory script ("customer" = folder and account); a file whose
+    // ".Nidek" companion exists is followed by it. The password is not sent.
+    void uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
+                      QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
+    // Calls the web service once per file; then, once a day (every time under the debugger) when
+    // the laboratory reports control days, the user-data request.
+    void uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
+                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
+    // The daily user-data request over the run's interface: asks for a missing password first (and
+    // keeps it enciphered in the upload ini), then keeps the reported ControlDays.
+    void getwebserviceuserdata(IProcessor &service, QStringList &loglist);
+
+private:
+    void status(const QString &text) const;
+    void correction(const QString &filename) const;
+};

@@ -1,0 +1,349 @@
+// The laboratories' upload ini files.
+
+#include "app/labsettings.h"
+
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/qvlpost.h"
+#include "foundation/stringlists.h"
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <limits>
+
+namespace
+{
+
+const QString sLab = QStringLiteral("Lab");
+const QString sData = QStringLiteral("Data");
+const QString sCorrection = QStringLiteral("Correction");
+const QString sControl = QStringLiteral("Control");
+const QString sRequired = QStringLiteral("Required");
+const QString sOrbilex = QStringLiteral("Orbilex");
+
+const QString familybase = QStringLiteral("Seiko");
+
+QString str(const platform::IniFile &ini, const QString &section, const QString &key,
+            const QString &def = QString())
+{
+    return ini.readString(section, key, def);
+}
+
+// The deciphered value of the enciphered key, else the plain key.
+QString hexorplain(const platform::IniFile &ini, const QString &hexkey, const QString &plainkey,
+                   const QString &def = QString())
+{
+    const QString value = decryptfromhex(str(ini, sData, hexkey));
+    return value.isEmpty() ? str(ini, sData, plainkey, def) : value;
+}
+
+QString ensureslash(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+bool islabinifilename(const QString &filename)
+{
+    return filename.endsWith(QLatin1String(labinisuffix), Qt::CaseInsensitive) &&
+           !filename.contains(QLatin1String(".iniupload.ini"), Qt::CaseInsensitive);
+}
+
+QString labidfromfilename(const QString &filename)
+{
+    return filename.left(qMax<qsizetype>(0, filename.size() - qsizetype(sizeof(labinisuffix) - 1)));
+}
+
+QStringList labinifilenames(const QString &folder)
+{
+    QStringList result;
+    if (folder.isEmpty())
+        return result;
+    const QStringList names = QDir(folder).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString &name : names) {
+        if (islabinifilename(name))
+            result.append(name);
+    }
+    return result;
+}
+
+QString findaccountvalue(const QString &def, const QString &account, const QString &list)
+{
+    const QStringList entries = list.split(QLatin1Char('|'));
+    for (const QString &entry : entries) {
+        if (entry.isEmpty())
+            continue;
+        const QStringList parts = entry.split(QLatin1Char(':'));
+        if (parts.at(0).compare(account, Qt::CaseInsensitive) == 0)
+            return parts.value(1);
+    }
+    return def;
+}
+
+void splitlabentry(const QString &entry, QString &labname, QString &account)
+{
+    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
+    if (colon < 0) {
+        labname = entry;
+        account.clear();
+    } else {
+        labname = entry.left(colon);
+        account = entry.mid(colon + 1);
+    }
+}
+
+QString labinifilefor(const tstringlist &labinilist, const QString &labname)
+{
+    const QStringList &lines = labinilist.strings();
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        const QString &line = lines.at(i);
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq >= 0 && QStringView(line).left(eq) == labname)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+
+tlabentry readlabentry(const QString &folder, const QString &filename)
+{
+    const platform::IniFile ini(ensureslash(folder) + filename);
+    tlabentry entry;
+    entry.filename = filename;
+    entry.labid = labidfromfilename(filename);
+    entry.name = str(ini, sLab, QStringLiteral("Name"));
+    const QString accounts = str(ini, sData, QStringLiteral("UserAccountnumber"));
+    if (accounts.contains(QLatin1Char(':')))
+        strtolistnoempty(accounts, QLatin1Char(':'), entry.accounts);
+    entry.resetallowed = ini.readBool(sControl, QStringLiteral("ResetAllowed"), true);
+    entry.controlshape = ini.readBool(sControl, QStringLiteral("Shape"), true);
+    entry.controldays = str(ini, sControl, QStringLiteral("LocalDays"));
+    if (entry.controldays.isEmpty())
+        entry.controldays = str(ini, sControl, QStringLiteral("Days"));
+    return entry;
+}
+
+bool labwantscontrolshape(const tlabentry &entry, bool nodevice)
+{
+    return entry.controlshape && !nodevice && strtointsafe(entry.controldays) <= 98;
+}
+
+bool isfamilybase(const QString &labid)
+{
+    return labid.compare(familybase, Qt::CaseInsensitive) == 0;
+}
+
+bool isfamilymember(const QString &labid)
+{
+    if (labid.isEmpty() || isfamilybase(labid))
+        return false;
+    const qsizetype n = qMin(labid.size(), familybase.size());
+    return QStringView(labid).left(n).compare(QStringView(familybase).left(n), Qt::CaseInsensitive) == 0;
+}
+
+void sharefamilysite(const QString &folder, const QList<tlabentry> &entries)
+{
+    QString basefile;
+    QStringList members;
+    for (const tlabentry &entry : entries) {
+        if (isfamilybase(entry.labid))
+            basefile = entry.filename;
+        else if (isfamilymember(entry.labid))
+            members.append(entry.filename);
+    }
+    if (basefile.isEmpty() || members.isEmpty())
+        return;
+    const platform::IniFile base(ensureslash(folder) + basefile);
+    const QString site = str(base, sData, QStringLiteral("Site"));
+    const QString website = str(base, sData, QStringLiteral("Website"));
+    for (const QString &member : std::as_const(members)) {
+        platform::IniFile ini(ensureslash(folder) + member);
+        ini.writeString(sData, QStringLiteral("Site"), site);
+        ini.writeString(sData, QStringLiteral("Website"), website);
+    }
+}
+
+tlabsettings readlabsettings(const QString &inipath, const QString &account)
+{
+    const platform::IniFile ini(inipath);
+    tlabsettings s;
+    s.LiveIniname = inipath;
+    s.labname = str(ini, sLab, QStringLiteral("Name"));
+    s.Hostftpsite = str(ini, sData, QStringLiteral("Site"));
+    s.UseLANLocal = ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
+    s.UseLan = s.Hostftpsite.isEmpty() || s.Hostftpsite == QLatin1String("LAN") || s.UseLANLocal;
+    s.ftpuser = hexorplain(ini, QStringLiteral("User2"), QStringLiteral("User"));
+    s.ftppassword = hexorplain(ini, QStringLiteral("Password"), QStringLiteral("Apassword"));
+    s.passive = ini.readBool(sData, QStringLiteral("Passive"), false);
+    s.ApplyCorrection = ini.readBool(sData, QStringLiteral("ApplyCorrection"), false);
+    s.Hosttracefolder = hexorplain(ini, QStringLiteral("Hosttracefolder2"), QStringLiteral("Hosttracefolder"),
+                                   QStringLiteral("traces"));
+
+    s.Useraccountnumber = account.isEmpty() ? str(ini, sData, QStringLiteral("UserAccountnumber")) : account;
+    if (!s.Useraccountnumber.isEmpty())
+        s.Useraccountpassword = decryptfromhex(str(ini, s.Useraccountnumber, QStringLiteral("Password")));
+
+    s.Plasticcorr = str(ini, sCorrection, QStringLiteral("Plastic"));
+    s.Metalcorr = str(ini, sCorrection, QStringLiteral("Metal"));
+    s.Rimlesscorr = str(ini, sCorrection, QStringLiteral("Rimless"));
+    s.Supracorr = str(ini, sCorrection, QStringLiteral("Supra"));
+    s.Fullrimcorr = str(ini, sCorrection, QStringLiteral("Fullrim"), s.Metalcorr);
+    s.Patterncorr = str(ini, sCorrection, QStringLiteral("Pattern"), s.Supracorr);
+    s.labwebsite = str(ini, sData, QStringLiteral("Website"));
+    s.Userlastchecked = str(ini, sData, QStringLiteral("Userlastchecked"));
+
+    s.controlshape = ini.readBool(sControl, QStringLiteral("Shape"), true);
+    QString days = str(ini, sControl, QStringLiteral("LocalDays"));
+    if (days.isEmpty())
+        days = str(ini, sControl, QStringLiteral("Days"));
+    s.Controldays = findaccountvalue(days, s.Useraccountnumber, str(ini, sControl, QStringLiteral("List")));
+    s.ControlFolder = findaccountvalue(QStringLiteral("0"), s.Useraccountnumber,
+                                       str(ini, QStringLiteral("ControlFolder"), QStringLiteral("List")));
+
+    s.UseNidek = ini.readBool(sData, QStringLiteral("Nidek"), false);
+    s.ForceAscii = ini.readBool(sData, QStringLiteral("ForceAscii"), false);
+    s.URLtocall = str(ini, sData, QStringLiteral("URL"));
+    s.UsePHP = ini.readBool(sData, QStringLiteral("PHP"), true);
+    s.Measurements = ini.readBool(sData, QStringLiteral("Measurements"), false);
+    const QString service = str(ini, sData, QStringLiteral("WebserviceUpload"));
+    if (service.size() < 6) {
+        s.UseWebService = ini.readBool(sData, QStringLiteral("WebserviceUpload"), false);
+        s.Labwebservice.clear();
+    } else {
+        s.UseWebService = true;
+        s.Labwebservice = service;
+    }
+    s.UploadAnyway = ini.readBool(sData, QStringLiteral("UploadAnyway"), false);
+    s.bespoketvqsname = str(ini, sData, QStringLiteral("Remote"));
+    s.bespokemanualname = str(ini, sData, QStringLiteral("Manual"));
+    s.BespokeInstallername = str(ini, sData, QStringLiteral("Installer"));
+    s.Singlefolder = ini.readBool(sData, QStringLiteral("Singlefolder"), false);
+    s.labcontroldate = ini.readInteger(sData, QStringLiteral("ControlUploadDate"), 0);
+    s.Launchfromweb = ini.readBool(sOrbilex, QStringLiteral("Launchfromweb"), false);
+    s.TraceFolder = str(ini, sData, QStringLiteral("TraceFolder"));
+    return s;
+}
+
+bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const QString &entry,
+                  tlabsettings &settings)
+{
+    QString name;
+    QString account;
+    splitlabentry(entry, name, account);
+    const QString file = labinifilefor(labinilist, name);
+    if (file.isEmpty())
+        return false;
+    settings = readlabsettings(ensureslash(labfolder) + file, account);
+    return true;
+}
+
+int datetodays(const QDate &date)
+{
+    static const QDate epoch(1899, 12, 30);
+    if (!date.isValid())
+        return 0;
+    const qint64 days = epoch.daysTo(date);
+    return days > 0 && days < std::numeric_limits<int>::max() ? int(days) : 0;
+}
+
+QDate daystodate(int days)
+{
+    return QDate(1899, 12, 30).addDays(days);
+}
+
+// ---- The latest upload ini -----------------------------------------------------------------------------
+
+QString latestconfigurl(const QString &scheme, const QString &host, const QString &labid)
+{
+    return scheme + host + QStringLiteral("/cgi-bin/gf.php?sub=/private/fenwright/config_files/&filename=") +
+           labid + QLatin1String(labinisuffix);
+}
+
+bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log)
+{
+    log.append(downloaded);
+    log.append(local);
+    const platform::IniFile source(downloaded);
+    if (!source.sectionExists(sLab) || !source.sectionExists(sData)) {
+        log.append(QStringLiteral("Not an upload ini, nothing merged: ") + downloaded);
+        return false;
+    }
+    platform::IniFile target(local);
+    const bool locallan = target.readBool(sData, QStringLiteral("UseLocalLAN"), false);
+
+    // Writes one value, with its log lines; the Password's value is never logged.
+    auto put = [&](const QString &section, const QString &key, const QString &value) {
+        const QString shown =
+            key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 && !value.isEmpty()
+                ? QStringLiteral("*****")
+                : value;
+        log.append(section + QLatin1Char(' ') + key);
+        log.append(shown);
+        target.writeString(section, key, value);
+        log.append(QStringLiteral("Updated ") + section + QLatin1Char(' ') + key + QStringLiteral(" > ") +
+                   shown);
+    };
+    auto copy = [&](const QString &section, const QString &key) {
+        put(section, key, str(source, section, key));
+    };
+
+    const QString name = str(source, sLab, QStringLiteral("Name"));
+    if (!name.isEmpty())
+        put(sLab, QStringLiteral("Name"), name);
+    for (const char *key : {"Site", "Password", "User2"})
+        copy(sData, QString::fromLatin1(key));
+    if (source.readBool(sData, QStringLiteral("ForceAscii"), false))
+        copy(sData, QStringLiteral("ForceAscii"));
+    if (!locallan)
+        copy(sData, QStringLiteral("Hosttracefolder2"));
+    for (const char *key : {"HostMeasurementfolder2", "Website", "PHP", "Webserviceupload", "Remote",
+                            "Manual", "URL", "UploadAnyway"})
+        copy(sData, QString::fromLatin1(key));
+
+    // Values the maker's site keeps in [Required] are also the laboratory's own settings.
+    struct required {
+        const char *key;
+        const char *section;
+        const char *target;
+    };
+    static const required requiredkeys[] = {{"PHP", "Data", "PHP"},
+                                            {"Control", "Control", "Shape"},
+                                            {"ControlDays", "Control", "Days"},
+                                            {"List", "Control", "List"}};
+    for (const required &r : requiredkeys) {
+        const QString key = QString::fromLatin1(r.key);
+        const QString value = str(source, sRequired, key);
+        put(sRequired, key, value);
+        if (!value.isEmpty())
+            target.writeString(QString::fromLatin1(r.section), QString::fromLatin1(r.target), value);
+    }
+    copy(sControl, QStringLiteral("ResetAllowed"));
+    copy(sOrbilex, QStringLiteral("Launchfromweb"));
+    return true;
+}
+
+tlabdownload httplabdownload()
+{
+    return [](const QString &url, const QString &filename) {
+        TQVLPost post;
+        return post.GetFile(url, filename);
+    };
+}
+
+bool getlatestlabconfig(const QString &url, const QString &workingfile, const QString &localfile,
+                        const tlabdownload &download, QStringList &log)
+{
+    log.append(url);
+    erasediskfile(workingfile);
+    const bool fetched = download ? download(url, workingfile) : httplabdownload()(url, workingfile);
+    if (!fetched || !QFileInfo::exists(workingfile)) {
+        log.append(QStringLiteral("Download failed: ") + url);
+        return false;
+    }
+    return mergelabconfig(workingfile, localfile, log);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The laboratories' upload ini files: one "<lab id>upload.ini" per laboratory in the laboratory
+// folder. Reading the list of laboratories, reading one laboratory's settings (the route, folders,
+// account, corrections and control-shape values), per-account look-ups, and fetching the latest
+// file from the maker's site and merging it into the local one.
+//
+// Everything here is plain: no widgets, no message boxes. The main window (tracerfm_labs.cpp) shows
+// the results.
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class tstringlist;
+
+// The file name of a laboratory: the lab id followed by this.
+inline constexpr char labinisuffix[] = "upload.ini";
+
+// The host of the maker's site that serves the laboratories' upload ini files.
+inline constexpr char defaultmakerwebhost[] = "www.quarendel.com";
+
+// True for "<lab id>upload.ini" (letter case ignored), except names holding ".iniupload.ini",
+// which are copies and not laboratories.
+bool islabinifilename(const QString &filename);
+// The file name without its last 10 characters ("upload.ini").
+QString labidfromfilename(const QString &filename);
+// The laboratories' file names (no folder) in the folder, in name order (letter case ignored).
+QStringList labinifilenames(const QString &folder);
+
+// The list text is entries joined by "|", each an account, ":" and a value. The value of the first
+// entry whose account equals the given one (letter case ignored); def when none does.
+QString findaccountvalue(const QString &def, const QString &account, const QString &list);
+
+// A laboratory entry of the trace combo: a name, or a name, ":" and an account.
+void splitlabentry(const QString &entry, QString &labname, QString &account);
+// The file name of the last "name=file" line of labinilist whose name equals labname exactly;
+// empty when none does.
+QString labinifilefor(const tstringlist &labinilist, const QString &labname);
+
+// What the laboratory lists need of one upload ini.
+struct tlabentry {
+    QString filename;         // "<lab id>upload.ini"
+    QString labid;            // the file name without "upload.ini"
+    QString name;             // [Lab] Name
+    QStringList accounts;     // [Data] UserAccountnumber split on ":" when it holds one, else empty
+    bool resetallowed = true; // [Control] ResetAllowed
+    bool controlshape = true; // [Control] Shape
+    QString controldays;      // [Control] LocalDays, else [Control] Days
+};
+tlabentry readlabentry(const QString &folder, const QString &filename);
+
+// Whether a laboratory wants the daily control shape: its [Control] Shape is set, the tracer is a
+// device ("No device" is not) and its days are not above 98.
+bool labwantscontrolshape(const tlabentry &entry, bool nodevice);
+
+// Laboratory families: the lab id "Seiko" is the base, and any other lab id that agrees with it over
+// the shorter of the two lengths (letter case ignored) is a member.
+bool isfamilybase(const QString &labid);
+bool isfamilymember(const QString &labid);
+// Writes the base file's [Data] Site and [Data] Website into every member's file. Nothing happens
+// without a base or without members.
+void sharefamilysite(const QString &folder, const QList<tlabentry> &entries);
+
+// One laboratory's settings, read afresh from its upload ini for one account.
+struct tlabsettings {
+    QString LiveIniname; // the file read
+    QString labname;     // [Lab] Name
+    QString Hostftpsite; // [Data] Site
+    bool UseLANLocal = false;
+    // The copy route: an empty site, the site "LAN" (exactly), or this laboratory's UseLocalLAN.
+    bool UseLan = false;
+    QString ftpuser;     // User2 deciphered, else User
+    QString ftppassword; // Password deciphered, else Apassword
+    bool passive = false;
+    bool ApplyCorrection = false;
+    QString Hosttracefolder; // Hosttracefolder2 deciphered, else Hosttracefolder ("traces")
+    // The account asked for, else [Data] UserAccountnumber.
+    QString Useraccountnumber;
+    QString Useraccountpassword; // [<account>] Password deciphered
+    QString Plasticcorr, Metalcorr, Rimlesscorr, Supracorr;
+    QString Fullrimcorr; // default: Metal's value
+    QString Patterncorr; // default: Supra's value
+    QString labwebsite;  // [Data] Website
+    QString Userlastchecked;
+    bool controlshape = true; // [Control] Shape
+    QString Controldays;      // LocalDays, else Days, then the account's own value of [Control] List
+    QString ControlFolder;    // the account's value of [ControlFolder] List, else "0"
+    bool UseNidek = false;
+    bool ForceAscii = false;
+    QString URLtocall;
+    bool UsePHP = true;
+    bool Measurements = false;
+    bool UseWebService = false;
+    QString Labwebservice; // the service address when WebserviceUpload holds one, else empty
+    bool UploadAnyway = false;
+    QString bespoketvqsname, bespokemanualname, BespokeInstallername; // Remote, Manual, Installer
+    bool Singlefolder = false;
+    int labcontroldate = 0; // [Data] ControlUploadDate, whole days since 30 December 1899
+    bool Launchfromweb = false;
+    QString TraceFolder; // [Data] TraceFolder as written
+};
+tlabsettings readlabsettings(const QString &inipath, const QString &account = QString());
+
+// The settings of the laboratory of a trace-combo entry (name, or name:account), read fresh from its
+// file in labfolder; false when labinilist has no file for the name. The upload reads the route with
+// this just before it sends, so the route always belongs to the laboratory it sends to.
+bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const QString &entry,
+                  tlabsettings &settings);
+
+// Whole days since 30 December 1899 and back.
+int datetodays(const QDate &date);
+QDate daystodate(int days);
+
+// ---- The latest upload ini from the maker's site ---------------------------------------------------------
+
+// scheme ("https://" or "http://") + host + the script's path and query + lab id + "upload.ini".
+QString latestconfigurl(const QString &scheme, const QString &host, const QString &labid);
+
+// Merges the downloaded file's values into the local file and adds what it did to log. A download
+// without a [Lab] or a [Data] section (an error page, an empty reply) is not an upload ini: nothing
+// is written and false returned. Password values never reach the log.
+bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log);
+
+// Downloads an address into a file; true on success. The default is the program's HTTP client.
+using tlabdownload = std::function<bool(const QString &url, const QString &filename)>;
+tlabdownload httplabdownload();
+
+// Erases workingfile, downloads url into it and merges it into localfile. True when the download
+// succeeded and the reply was an upload ini that was merged. log gets the address first, then the
+// merge's lines.
+bool getlatestlabconfig(const QString &url, const QString &workingfile, const QString &localfile,
+                        const tlabdownload &download, QStringList &log);

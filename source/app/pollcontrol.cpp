@@ -1,0 +1,72 @@
+// Decisions of the tracer timers.
+
+#include "app/pollcontrol.h"
+
+#include <climits>
+
+int pollcontrol::tick(int &inactivecount, int &logcount, pollsession *session, pollhost &host)
+{
+    if (logcount < INT_MAX)
+        ++logcount;
+    if (inactivecount < INT_MAX)
+        ++inactivecount;
+    const int interval = inactivecount <= idleticks ? fastinterval : slowinterval;
+
+    bool tracepending = false;
+    if (session && session->active() && session->linkdown()) {
+        // A dropped network link is not polled; the window opens it again.
+        host.linklost();
+    } else if (session && session->active()) {
+        session->process();
+        if (session->tracefound()) {
+            host.savetrace(session->nidekmode());
+            session->cleartracefound();
+            host.updatelog();
+        }
+        tracepending = session->tracefound();
+        if (session->datareceived()) {
+            inactivecount = 0;
+            if (session->nidekmode()) {
+                host.updatelog();
+                host.transmitting();
+            }
+        }
+    }
+    if (logcount % logticks == 0 && !tracepending)
+        host.updatelog();
+    host.updatelog();
+    return interval;
+}
+
+pollcontrol::reconnectaction pollcontrol::reconnect(bool sessionexists, bool netmode, bool linkopen,
+                                                    int &trycount, const QString &host, const QString &port)
+{
+    if (!sessionexists || !netmode || linkopen || trycount >= maxreconnecttries)
+        return reconnectaction::none;
+    ++trycount;
+    if (!host.isEmpty() || !port.isEmpty())
+        return reconnectaction::restart;
+    return reconnectaction::discover;
+}
+
+int pollcontrol::discoveryinterval(bool listener, int devicesfound)
+{
+    if (!listener)
+        return discoveryfailed;
+    return devicesfound > 0 ? discoveryfound : discoverylooking;
+}
+
+QStringList pollcontrol::trimmedlog(const QStringList &lines)
+{
+    if (lines.size() <= keptloglines)
+        return lines;
+    return lines.mid(lines.size() - keptloglines);
+}
+
+bool acceptgetpress(qint64 &lastpress, qint64 now)
+{
+    if (lastpress >= 0 && now - lastpress < getpressguardmsecs)
+        return false;
+    lastpress = now;
+    return true;
+}

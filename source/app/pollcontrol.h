@@ -1,0 +1,90 @@
+#pragma once
+// The decisions of the main window's tracer timers, apart from the window: one poll of the session per
+// main-timer tick with its counters and interval, when a networked tracer is opened again, the interval
+// of the discovery timer, the ten-second guard of the Get button and the trimming of the session log.
+
+#include <QString>
+#include <QStringList>
+
+// What a tick needs of the tracer session.
+class pollsession
+{
+public:
+    virtual ~pollsession() = default;
+    virtual bool active() const = 0;
+    // One poll: send, read and handle a complete message.
+    virtual void process() = 0;
+    virtual bool tracefound() const = 0;
+    virtual void cleartracefound() = 0;
+    // Bytes came in during the last poll.
+    virtual bool datareceived() const = 0;
+    virtual bool nidekmode() const = 0;
+    // A networked session whose connection is no longer open.
+    virtual bool linkdown() const = 0;
+};
+
+// The window's side of a tick.
+class pollhost
+{
+public:
+    virtual ~pollhost() = default;
+    // The session found a trace: log it and save it (as a job, or as the day's control shape).
+    virtual void savetrace(bool nidek) = 0;
+    // Moves the session's new log lines to the communication page.
+    virtual void updatelog() = 0;
+    // Nidek mode: data is coming in.
+    virtual void transmitting() = 0;
+    // A networked tracer's connection dropped while it was being polled.
+    virtual void linklost() = 0;
+};
+
+class pollcontrol
+{
+public:
+    static constexpr int fastinterval = 100; // ms between ticks while data comes
+    static constexpr int slowinterval = 500; // ms between ticks once idle
+    static constexpr int idleticks = 100;    // ticks without data before the poll slows down
+    static constexpr int logticks = 100;     // the log is moved at least every this many ticks
+
+    // Steps 1 and 3 to 8 of a main-timer tick on the window's counters; session may be null. Returns the
+    // interval the timer runs at from now on.
+    static int tick(int &inactivecount, int &logcount, pollsession *session, pollhost &host);
+
+    // ---- Reconnecting a networked tracer ------------------------------------------------------------------
+    // Tries of the reconnect timer after one loss of the connection.
+    static constexpr int maxreconnecttries = 5;
+    // A failed Start keeps the reconnect timer running while the try count is at most this.
+    static constexpr int maxretrycount = 11;
+    static constexpr int reconnectinterval = 2000;
+
+    enum class reconnectaction {
+        none,     // nothing to do
+        restart,  // run Start again (the count went up)
+        discover, // no host and port: run discovery instead (the count went up)
+    };
+    // Only for an existing networked session whose connection is not open and while fewer than
+    // maxreconnecttries tries were made.
+    static reconnectaction reconnect(bool sessionexists, bool netmode, bool linkopen, int &trycount,
+                                     const QString &host, const QString &port);
+    static bool retryafterfailure(int trycount) { return trycount <= maxretrycount; }
+
+    // ---- Discovery ----------------------------------------------------------------------------------------
+    static constexpr int discoverylooking = 1000;
+    static constexpr int discoveryfound = 60000;
+    static constexpr int discoveryfailed = 3600000;
+    // The interval after a discovery tick.
+    static int discoveryinterval(bool listener, int devicesfound);
+
+    // ---- Session log --------------------------------------------------------------------------------------
+    static constexpr int maxloglines = 50000;
+    static constexpr int keptloglines = 400;
+    // True when the memo must be cut before new lines are added.
+    static bool logneedstrim(int memolines) { return memolines > maxloglines; }
+    // The last keptloglines lines.
+    static QStringList trimmedlog(const QStringList &lines);
+};
+
+// The Get button: a press less than ten seconds after the last accepted one (lastpress, -1 for none) is
+// ignored. True, and lastpress set to now, when the press is accepted. Times are platform clock ms.
+inline constexpr qint64 getpressguardmsecs = 10000;
+bool acceptgetpress(qint64 &lastpress, qint64 now);

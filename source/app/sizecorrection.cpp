@@ -1,0 +1,101 @@
+// The size correction of a job.
+
+#include "app/sizecorrection.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "platform/formatsettings.h"
+#include "tracedata/omafile.h"
+
+shapecorrdefn shapecorrdefn::fromlist(const QStringList &values)
+{
+    return {values.value(0), values.value(1), values.value(2), values.value(3)};
+}
+
+bool correctionforitem(const shapecorrdefn &corrections, int item, QString &text)
+{
+    switch (item) {
+    case 0:
+        text = corrections.plasticcorr;
+        return true;
+    case 1:
+        text = corrections.metalcorr;
+        return true;
+    case 2:
+        text = corrections.supracorr;
+        return true;
+    case 3:
+        text = corrections.rimlesscorr;
+        return true;
+    default:
+        return false;
+    }
+}
+
+int mmtohundredths(const QString &text)
+{
+    const QChar mark = platform::userFormatSettings().decimalSeparator;
+    QString t = text;
+    if (mark != QLatin1Char('.') && !t.contains(mark))
+        t.replace(QLatin1Char('.'), mark);
+    return strtohundredths(t);
+}
+
+void tsizecorrection::load(const tomafileobj &job)
+{
+    tradiilist radlist;
+    radlist.extractradiilistfromomalist2(job.omalist, &rightlist, &leftlist, true);
+
+    // The earlier correction comes off both eyes; the recorded circumference goes with it.
+    previouscorrection = job.findvalue(QStringLiteral("_Correct"));
+    const int previous = mmtohundredths(previouscorrection);
+    if (previous != 0) {
+        rightlist.explode(-previous);
+        leftlist.explode(-previous);
+    }
+    rcirctext = hundredthstostr(rightlist.circ());
+    lcirctext = hundredthstostr(leftlist.circ());
+    const QString before = job.findvalue(QStringLiteral("_B4CIRC"));
+    if (!before.isEmpty())
+        splitrightleft(before, rcirctext, lcirctext);
+
+    rightlist.findcirc();
+    leftlist.findcirc();
+    rcalccirc = rightlist.fcirc;
+    lcalccirc = leftlist.fcirc;
+    newrightlist.clear();
+    newleftlist.clear();
+}
+
+bool tsizecorrection::apply(const QString &text, tomafileobj &job)
+{
+    const int d = mmtohundredths(text);
+    if (d < -maximum || d > maximum)
+        return false;
+    correction = d;
+
+    auto correct = [d](const tradiilist &from, tradiilist &to) {
+        to = tradiilist();
+        to.copyradii(from);
+        to.fcrv = from.fcrv;
+        to.ztilt = from.ztilt;
+        if (d != 0) {
+            to.explode(d);
+            to.findcirc();
+        }
+    };
+    correct(rightlist, newrightlist);
+    correct(leftlist, newleftlist);
+    newrcirc = newrightlist.fcirc;
+    newlcirc = newleftlist.fcirc;
+    rdiff = newrcirc - rcalccirc;
+    ldiff = newlcirc - lcalccirc;
+    adjrcirc = mmtohundredths(rcirctext) + rdiff;
+    adjlcirc = mmtohundredths(lcirctext) + ldiff;
+    newrightlist.omacirc = adjrcirc;
+    newleftlist.omacirc = adjlcirc;
+
+    tradiilist::passradiilisttoomalist2(job.omalist, &newrightlist, &newleftlist, true);
+    job.listtoomastr();
+    return true;
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The rows of the trace list and their cache.
+//
+// A row is one job file "*.oma" of the trace folder: its reference, its time, its note (the DBL, or
+// why there is none, and a BAD record) and its upload stamp. Reading every job file at every listing
+// would be slow, so the note and upload stamp are kept in "TraceLVContents.txt" in the working folder:
+//   <file name><time stamp YYMMDDHHNNSS>=<note>|<upload stamp>
+// (the two fields joined by the program's delimited-text rule). A file whose name and stamp are not
+// in the cache is read; entries of files that were not listed are dropped when the cache is saved.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class tnamevaluelist;
+
+inline const QString tracelvcachename = QStringLiteral("TraceLVContents.txt");
+
+// The notes of jobs without a usable DBL and of unreadable files (the messages gdbliszeromess,
+// gdblnotsetmess and gErrorreadingfilemess).
+struct tracenotetexts {
+    QString dbliszero = QStringLiteral("Please enter DBL");
+    QString dblnotset = QStringLiteral("DBL required");
+    QString errorreading = QStringLiteral("Error reading file");
+};
+
+// Note and upload stamp of a job file.
+struct tracenote {
+    QString note;
+    QString uploaded;
+};
+// Reads the job file. A zero DBL record takes the default DBL (when one is given) and the file is
+// written; then a zero DBL gives "Please enter DBL", a missing one "DBL required", and a BAD record
+// adds " Error:" and its value. An empty note becomes the DBL. The upload stamp is the value of
+// _Uploaded.
+tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts);
+
+// Cache key, value and stamp.
+QString tracelvstamp(const QDateTime &modified);
+QString tracelvkey(const QString &filename, const QDateTime &modified);
+QString tracelvvalue(const tracenote &note);
+tracenote splittracelvvalue(const QString &value);
+
+// The days of the DAYSOLD switch; 0 (no limit) unless a whole number above 0.
+int daysoldlimit(const QString &text);
+// Files older than this count as old: now less the days times 24 hours; invalid for no limit.
+QDateTime oldtracecutoff(int days, const QDateTime &now);
+// The job files ("*.oma", any letter case) of the folder last changed before the cutoff.
+QStringList oldtracefiles(const QString &folder, const QDateTime &cutoff);
+
+// The file's time as the "Date/Time" column shows it: day, month and year as numbers in the order and
+// with the separator of the user's short date, then the time with seconds.
+QString tracelvdatetext(const QDateTime &time);
+
+struct tracelvrow {
+    QString filename; // name in the trace folder
+    QString reference;
+    QDateTime modified;
+    QString note;
+    QString uploaded;
+};
+
+struct tracelistoptions {
+    QString folder;  // the trace folder
+    QString filter;  // only references holding this text (letter case ignored)
+    int daysold = 0; // only files younger than this many days; 0 for all
+    QString defaultdbl;
+    tracenotetexts texts;
+};
+
+struct tracelisting {
+    QList<tracelvrow> rows; // newest first
+    int newest = -1;        // the newest row of the last 1000 days; -1 when none
+    int filesread = 0;      // files read because the cache did not know them
+};
+
+class tracelistcache
+{
+public:
+    // contents: the cache (TraceLVContentsNv); datemodified: file name -> stamp of the files listed
+    // last (DateModifiedNv).
+    tracelistcache(tnamevaluelist &contents, tnamevaluelist &datemodified);
+
+    // Loads the cache file, lists the folder, then prunes and saves the cache.
+    tracelisting listfolder(const tracelistoptions &options, const QString &cachefile);
+    // Drops the entries of files not in datemodified and writes the cache file (when it changed).
+    void savetracelvcache(const QString &cachefile);
+
+private:
+    tnamevaluelist &m_contents;
+    tnamevaluelist &m_datemodified;
+    bool m_changed = false;
+};

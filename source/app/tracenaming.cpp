@@ -1,0 +1,136 @@
+// Names and records of a job saved from the tracer.
+
+#include "app/tracenaming.h"
+
+#include "app/tracereference.h"
+#include "foundation/conversions.h"
+#include "foundation/textroutines.h"
+
+namespace
+{
+
+QString labelof(const QString &record)
+{
+    const qsizetype eq = record.indexOf(QLatin1Char('='));
+    return (eq < 0 ? record : record.left(eq)).trimmed();
+}
+
+bool haslabel(const QString &record, const QString &label)
+{
+    return labelof(record).compare(label, Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QString datetimetracename(const QDateTime &when)
+{
+    return QLatin1Char('_') + when.toString(QStringLiteral("yyMMddHHmmss"));
+}
+
+QString encodetracename(const QString &reference)
+{
+    return encodejobname(trimunquote(reference));
+}
+
+QString padjobnumber(const QString &value, int minlength)
+{
+    if (value.trimmed().isEmpty() || !isnumberstr(value))
+        return value;
+    return padleftzeros(value, minlength);
+}
+
+qsizetype recordindex(const QStringList &records, const QString &label)
+{
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (haslabel(records.at(i), label))
+            return i;
+    }
+    return -1;
+}
+
+QString recordvalue(const QStringList &records, const QString &label)
+{
+    const qsizetype i = recordindex(records, label);
+    if (i < 0)
+        return {};
+    const QString &record = records.at(i);
+    const qsizetype eq = record.indexOf(QLatin1Char('='));
+    return eq < 0 ? QString() : record.mid(eq + 1);
+}
+
+void setrecord(QStringList &records, const QString &label, const QString &value)
+{
+    const qsizetype i = recordindex(records, label);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            records.removeAt(i);
+        return;
+    }
+    const QString record = label + QLatin1Char('=') + value;
+    if (i >= 0)
+        records[i] = record;
+    else
+        records.append(record);
+}
+
+void adddeviceidentity(QStringList &job, const QStringList &configlist, const QStringList &identity)
+{
+    qsizetype at = job.size();
+    for (qsizetype i = 0; i < job.size(); ++i) {
+        const QString label = labelof(job.at(i));
+        if (label.compare(QLatin1String("ANS"), Qt::CaseInsensitive) != 0 &&
+            label.compare(QLatin1String("REQ"), Qt::CaseInsensitive) != 0 &&
+            label.compare(QLatin1String("JOB"), Qt::CaseInsensitive) != 0) {
+            at = i;
+            break;
+        }
+    }
+    // Each is inserted at the same place, so they end up in the reverse of this order.
+    for (const char *wanted : {"MID", "MODEL", "DEV", "SN", "MNAME", "VEN"}) {
+        const QString label = QLatin1String(wanted);
+        const QStringList *source = &configlist;
+        qsizetype i = recordindex(configlist, label);
+        if (i < 0) {
+            source = &identity;
+            i = recordindex(identity, label);
+        }
+        if (i < 0)
+            continue;
+        const QString &record = source->at(i);
+        const qsizetype eq = record.indexOf(QLatin1Char('='));
+        job.insert(at, labelof(record) + QLatin1Char('=') + (eq < 0 ? QString() : record.mid(eq + 1)));
+    }
+}
+
+tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoblength,
+                                const QString &singletrace, const QDateTime &now)
+{
+    tracenamechoice choice;
+    choice.name = datetimetracename(now);
+    choice.jobvalue = padjobnumber(jobvalue, strtointsafe(minjoblength));
+    const QString &value = choice.jobvalue;
+    if (!value.isEmpty() && !value.contains(QLatin1Char('?')) && value.size() > 3) {
+        // A value of blanks or quotes alone would leave no name: the date-time name stays then.
+        const QString encoded = encodetracename(value);
+        if (!encoded.isEmpty())
+            choice.name = encoded;
+    }
+    if (!singletrace.isEmpty()) {
+        const QString encoded = encodetracename(singletrace);
+        if (!encoded.isEmpty())
+            choice.name = encoded;
+    }
+    return choice;
+}
+
+tracenamechoice preparejobrecords(QStringList &job, const QStringList &configlist,
+                                  const QString &minjoblength, const QString &singletrace,
+                                  const QString &version, const QDateTime &now, const QStringList &identity)
+{
+    const tracenamechoice choice =
+        choosetracename(recordvalue(job, QStringLiteral("JOB")), minjoblength, singletrace, now);
+    setrecord(job, QStringLiteral("JOB"), choice.jobvalue);
+    setrecord(job, QStringLiteral("_OrbilexVer"), version);
+    adddeviceidentity(job, configlist, identity);
+    return choice;
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The name and the records of a job as it is saved from the tracer: the file name (the job number
+// percent-encoded, or the date and time), the padded job number, the program's version stamp and the
+// device identity copied from the device's configuration records.
+//
+// Records are "label=value" lines; labels are compared without regard to case.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// "_" followed by the date as YYMMDD and the time as HHMMSS: the name of a job without a usable number.
+QString datetimetracename(const QDateTime &when);
+
+// A reference as a file name: trimmed, one pair of enclosing double quotes removed, then percent-encoded
+// (ASCII letters and digits stay, a blank is "%20", every other character "%" and two upper-case hex
+// digits per byte), so no name leaves its folder. Empty when nothing is left of the reference.
+QString encodetracename(const QString &reference);
+
+// A job number that is a non-empty number, trimmed and left-padded with "0" to minlength; any other
+// value unchanged.
+QString padjobnumber(const QString &value, int minlength);
+
+// The value after the first "=" of the first record with the label; empty when there is none.
+QString recordvalue(const QStringList &records, const QString &label);
+// Index of the first record with the label; -1 when there is none.
+qsizetype recordindex(const QStringList &records, const QString &label);
+// Replaces the value of the first record with the label, else appends label=value; an empty value
+// deletes that record instead.
+void setrecord(QStringList &records, const QString &label, const QString &value);
+
+// Inserts the device's identity records (VEN, MNAME, SN, DEV, MODEL, MID, each only when the device sent
+// it) in front of the first record that is none of ANS, REQ and JOB. A label missing from the
+// configuration records is taken from identity ("label=value" lines, the identity the device gave when it
+// asked to be initialised), when it is there.
+void adddeviceidentity(QStringList &job, const QStringList &configlist, const QStringList &identity = {});
+
+// The file name and JOB value chosen for a job.
+struct tracenamechoice {
+    QString jobvalue; // the JOB value to write back (empty: the record goes)
+    QString name;     // file name without folder and extension
+};
+
+// Chooses the name of a job: the JOB value padded to the minimum length (a text; not a number counts as
+// no minimum); the value percent-encoded when it holds no "?" and is longer than 3 characters, else the
+// date-time name; in single-job mode the reference instead.
+tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoblength,
+                                const QString &singletrace, const QDateTime &now);
+
+// Prepares the session's job records for saving: the padded JOB value, the version stamp and the device
+// identity. Returns the chosen name.
+tracenamechoice preparejobrecords(QStringList &job, const QStringList &configlist,
+                                  const QString &minjoblength, const QString &singletrace,
+                                  const QString &version, const QDateTime &now,
+                                  const QStringList &identity = {});

@@ -1,0 +1,49 @@
+#pragma once
+// Job references and the job file names made from them: a job file is named after its reference,
+// percent-encoded, with ".oma"; a name that begins with "_" is a date-time name without a reference.
+// A reference may carry a customer number in front, separated by "-".
+
+#include <QString>
+
+// The reference shown for a job file without one.
+inline const QString tracenoreference = QStringLiteral("No Reference");
+
+// A reference as a file name without extension: ASCII letters and digits stay, a blank becomes
+// "%20", every other character "%" and two upper-case hex digits per byte (high byte first above
+// 255). The result holds no separator and no dot, so it never leaves its folder.
+QString encodejobname(const QString &reference);
+
+// The reference of a job file name (with or without folder): "No Reference" for a date-time name,
+// else the percent-decoded name without its extension.
+QString tracereference(const QString &filename);
+// The same for the reference edit: empty for a date-time name.
+QString editreference(const QString &filename);
+
+// Splits a reference at its first "-" into customer number and reference; without "-" the customer
+// number is empty.
+void splitrefer(const QString &refer, QString &cusno, QString &reference);
+// Joins them with "-", or gives the reference alone when the number is empty.
+QString makerefer(const QString &cusno, const QString &reference);
+
+// True when the reference passes the list filter: the filter is empty or occurs in the reference,
+// letter case ignored.
+bool tracefiltermatch(const QString &reference, const QString &filter);
+
+// Where a job may go under a new reference in the trace folder (ending in "/").
+struct tracetarget {
+    enum class tstatus {
+        ok,     // path is free
+        empty,  // no reference given
+        same,   // the reference names the job's own file: nothing to do
+        inuse,  // a file of that name (or of its decoded name) exists
+        outside // the name would leave the trace folder
+    };
+    tstatus status = tstatus::empty;
+    QString filename; // "<encoded reference>.oma"
+    QString path;     // folder + filename
+};
+
+// The target for renaming or copying the job file `currentname` (a name in the folder; empty for a
+// copy) to the reference, encoded like every job name (encodetracename). Refused when that file, or
+// the file of the reference as typed, exists already (letter case ignored).
+tracetarget jobtarget(const QString &folder, const QString &reference, const QString &currentname);

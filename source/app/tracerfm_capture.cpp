@@ -1,0 +1,257 @@
+// Trace capture and saving of the main window: a found trace becomes a job file in the trace folder,
+// with the single-job DBL step and its shape check, the last-trace pictures and summaries, and the
+// merge into the merge folder.
+
+#include "app/tracerfm.h"
+
+#include "app/dblrules.h"
+#include "app/tracecheck.h"
+#include "app/tracenaming.h"
+#include "app/tracesummary.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/ui/dialogs.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/filelookup.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTreeWidget>
+
+#include <utility>
+
+namespace
+{
+
+const QString errorfilename = QStringLiteral("error.txt");
+// Columns of the trace list: Filename, Trace Reference, Date/Time, DBL / Note, Uploaded.
+constexpr int tracenotecolumn = 3;
+
+QString folderof(const QString &path)
+{
+    return QFileInfo(path).absolutePath() + QLatin1Char('/');
+}
+
+} // namespace
+
+QStringList TTracerfm::sessionidentity() const
+{
+    QStringList identity;
+    if (!v)
+        return identity;
+    const defnstrings &d = v->dataobj->d;
+    const std::pair<const char *, QString> given[] = {{"VEN", d.vendor},  {"MNAME", d.Modelname},
+                                                      {"SN", d.serialno}, {"DEV", d.DevType},
+                                                      {"MODEL", d.Model}, {"MID", d.MachineID}};
+    for (const auto &[label, value] : given) {
+        if (!value.isEmpty())
+            identity << QLatin1String(label) + QLatin1Char('=') + value;
+    }
+    return identity;
+}
+
+void TTracerfm::adddeviceidentity()
+{
+    if (v)
+        ::adddeviceidentity(v->dataobj->jobdatalist, v->dataobj->configlist, sessionidentity());
+}
+
+void TTracerfm::savetracetolocalfile()
+{
+    if (!v)
+        return;
+    // The job is copied: saving lets other handlers run, and Stop may end the session meanwhile.
+    QStringList job = v->dataobj->jobdatalist;
+
+    // A single job is named after its reference. After the first save SingleTrace holds the encoded
+    // name; a retrace must not encode it again.
+    QString reference;
+    if (!SingleTrace.isEmpty()) {
+        if (SingleTrace != singletracename)
+            singletracereference = SingleTrace;
+        reference = singletracereference;
+    }
+    const tracenamechoice choice =
+        preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference, Versionlbl->text(),
+                          platform::clock().now(), sessionidentity());
+    if (!reference.isEmpty()) {
+        SingleTrace = choice.name;
+        singletracename = choice.name;
+    }
+    const QString path = tracefolder + choice.name + QStringLiteral(".oma");
+    addtolog(QStringLiteral("Filename:") + path);
+
+    Omafileobj->omalist = job;
+    Omafileobj->listtoomastr();
+    if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty())
+        return;
+    const QString jobtext = Omafileobj->omastr;
+    if (!Omafileobj->writeomafile(path)) {
+        addtolog(QStringLiteral("Job not saved: ") + path);
+        return;
+    }
+    lastsavedtrace = path;
+    RefreshbtnClick();
+    showsavedtrace(QFileInfo(path).fileName(), false);
+    Omafileobj->omastr = jobtext;
+    Omafileobj->omastrtolist();
+
+    // Single job: the DBL is completed and the shape checked; only a good file with a DBL finishes it.
+    QString askeddbl;
+    bool deleted = false;
+    if (!SingleTrace.isEmpty()) {
+        bool havedbl = recordindex(Omafileobj->omalist, QStringLiteral("DBL")) >= 0;
+        if (havedbl && !DefaultDBL.isEmpty() &&
+            strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) == 0) {
+            const int fallback = readdblentry(DefaultDBL).hundredths;
+            if (fallback != 0) {
+                setjobdbl(Omafileobj->omalist, hundredthstodotstr(fallback));
+                Omafileobj->listtoomastr();
+                Omafileobj->writeomafile(path);
+            }
+        }
+        havedbl = havedbl && strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) != 0;
+        if (havedbl) {
+            if (checksavedtrace(path))
+                SingleTraceClosedown = true;
+            else
+                deleted = QFile::remove(path);
+        } else {
+            QString answer;
+            const dblentry entry = inputdialog(QStringLiteral("DBL"), QStringLiteral("DBL"), answer)
+                                       ? readdblentry(answer)
+                                       : dblentry();
+            if (entry.status == dblentry::tstatus::accepted) {
+                askeddbl = entry.value;
+                Omafileobj->omastrtolist();
+                setjobdbl(Omafileobj->omalist, entry.value);
+                Omafileobj->listtoomastr();
+                Omafileobj->writeomafile(path);
+                if (checksavedtrace(path)) {
+                    RefreshbtnClick();
+                    showsavedtrace(QFileInfo(path).fileName(), true);
+                    SingleTraceClosedown = true;
+                } else {
+                    deleted = QFile::remove(path);
+                }
+            }
+        }
+        if (deleted) {
+            addtolog(QStringLiteral("Deleted:") + path);
+            lastsavedtrace.clear();
+            RefreshbtnClick();
+            return;
+        }
+    }
+
+    const lasttraceresult pictures = writelasttrace(path, tracefolder, Lasttracepixels, askeddbl);
+    for (const QString &failure : pictures.failures)
+        addtolog(QStringLiteral("Not saved: ") + failure);
+
+    MergeOMAfiles(choice.name, choice.name);
+}
+
+bool TTracerfm::checksavedtrace(const QString &path)
+{
+    const QString errorfile = folderof(path) + errorfilename;
+    if (QFileInfo::exists(errorfile))
+        QFile::remove(errorfile);
+    const QStringList errors = traceerrorlines(checktraceshapes(path));
+    if (errors.isEmpty())
+        return true;
+    setbadmark(errors.first(), path);
+    QString text;
+    for (const QString &line : errors)
+        text += line + QStringLiteral("\r\n");
+    if (!writebytestofile(platform::toAnsi(text), errorfile))
+        addtolog(QStringLiteral("Not saved: ") + errorfile);
+    showmessagebox(retracewarning(errors), true, QString());
+    return false;
+}
+
+void TTracerfm::setbadmark(const QString &text, const QString &path)
+{
+    const QString file = path.isEmpty() ? Omafileobj->omadatafilename : path;
+    if (file.isEmpty())
+        return;
+    if (!writebadmark(file, text)) {
+        addtolog(QStringLiteral("Not saved: ") + file);
+        return;
+    }
+    if (QFileInfo(Omafileobj->omadatafilename) == QFileInfo(file) && Omafileobj->readomafile(file))
+        Omafileobj->omastrtolist();
+    QString note = text;
+    if (note.isEmpty()) {
+        tomafileobj job;
+        if (job.readomafile(file)) {
+            job.omastrtolist();
+            note = job.findvalue(QStringLiteral("DBL"));
+        }
+    }
+    shownote(QFileInfo(file).fileName(), note);
+}
+
+void TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
+{
+    if (MergeFolder.isEmpty())
+        return;
+    QString targetfile = MergeFolder + target + QStringLiteral(".oma");
+    if (!platform::fileExistsNoCase(targetfile) && isnumberstrnonempty(target)) {
+        QString number = target.trimmed();
+        while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
+            number.remove(0, 1);
+        targetfile = MergeFolder + number + QStringLiteral(".oma");
+    }
+    if (!platform::fileExistsNoCase(targetfile))
+        return;
+    targetfile = platform::findPath(targetfile);
+    // Without the saved job there is nothing to merge: the laboratory's file is left alone.
+    tomafileobj job;
+    if (!job.readomafile(tracefolder + source + QStringLiteral(".oma")))
+        return;
+    job.omastrtolist();
+    job.mergeomafile(targetfile);
+    job.recalcglazeblocking(false);
+    job.listtoomastr();
+    if (job.writeomafile(targetfile))
+        addtolog(QStringLiteral("Merged:") + targetfile);
+    else
+        addtolog(QStringLiteral("Not saved: ") + targetfile);
+}
+
+void TTracerfm::showsavedtrace(const QString &filename, bool click)
+{
+    if (!ListView1 || ListView1->topLevelItemCount() == 0)
+        return;
+    if (!click) {
+        ListView1->clearSelection();
+        QTreeWidgetItem *first = ListView1->topLevelItem(0);
+        first->setSelected(true);
+        ListView1->setCurrentItem(first);
+        if (ShapeOnTracecb->isChecked())
+            DisplayTrace();
+        return;
+    }
+    QTreeWidgetItem *row = findtracerow(filename);
+    if (!row || (row->isSelected() && selectedtracerow() == row))
+        return;
+    ListView1->clearSelection();
+    row->setSelected(true);
+    ListView1->setCurrentItem(row);
+    ListView1Click();
+}
+
+void TTracerfm::shownote(const QString &filename, const QString &note)
+{
+    if (!ListView1)
+        return;
+    if (QTreeWidgetItem *row = findtracerow(filename))
+        row->setText(tracenotecolumn, note);
+}

@@ -1,0 +1,794 @@
+// Tracer connection and poll of the main window: the Communication page, Start, Stop, Simulation and
+// Get, the main timer's poll of the session, the reconnect and discovery timers and the session log.
+
+#include "app/tracerfm.h"
+
+#include "app/labsettings.h"
+#include "app/pollcontrol.h"
+#include "app/programsettings.h"
+#include "foundation/conversions.h"
+#include "foundation/ui/dialogs.h"
+#include "platform/clock.h"
+#include "platform/filelookup.h"
+#include "platform/formatsettings.h"
+#include "platform/inifile.h"
+#include "platform/serialports.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/serialtransport.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace
+{
+
+const QString userconfigured = QStringLiteral("User Configured"); // gUserConfigure
+
+template <typename T> T *named(QWidget *parent, const char *name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+// Runs an action when the combo is about to open its list (mouse press or the keys that open it).
+class dropdownwatch : public QObject
+{
+public:
+    dropdownwatch(QObject *parent, std::function<void()> action)
+        : QObject(parent), m_action(std::move(action))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress)
+            m_action();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+// The session as the poll sees it.
+class vcapollsession : public pollsession
+{
+public:
+    explicit vcapollsession(tvcaobj &session) : v(session) {}
+    bool active() const override { return v.active; }
+    void process() override { v.process(); }
+    bool tracefound() const override { return v.tracefound; }
+    void cleartracefound() override { v.tracefound = false; }
+    bool datareceived() const override { return v.datareceived; }
+    bool nidekmode() const override { return v.Nidekmode; }
+    bool linkdown() const override { return v.NetMode && (!v.vcaNet || !v.vcaNet->Opened()); }
+
+private:
+    tvcaobj &v;
+};
+
+// The window as the poll sees it.
+class windowpollhost : public pollhost
+{
+public:
+    explicit windowpollhost(TTracerfm &window) : w(window) {}
+    void savetrace(bool nidek) override
+    {
+        if (nidek)
+            w.showstatus(w.mess.gTracedatasentmess);
+        w.addtolog(QStringLiteral("Trace found"));
+        const bool controltrace = w.ControlTracecb && w.ControlTracecb->isChecked() && w.savecontroltrace;
+        if (controltrace)
+            w.savecontroltrace();
+        else
+            w.savetracetolocalfile();
+        if (!controltrace)
+            w.controlshapeaftertrace();
+    }
+    void updatelog() override { w.updatelog(); }
+    void transmitting() override
+    {
+        if (w.Statuslbl->text() != w.mess.gTracedatasentmess)
+            w.showstatus(w.mess.gtransmittingmess);
+    }
+    void linklost() override
+    {
+        if (w.NetConnectTimer->isActive())
+            return;
+        w.addtolog(QStringLiteral("Connection lost ") + w.HostEd->text() + QLatin1Char(':') +
+                   w.PortEd->text());
+        w.NetConnectTimer->start(pollcontrol::reconnectinterval);
+    }
+
+private:
+    TTracerfm &w;
+};
+
+// Formats that are listed but whose link is not built yet.
+bool formatavailable(int index, const QString &text)
+{
+    if (index == 1 || index == 3)
+        return false;
+    return text != formathoya && text != formathoyausb;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Building the page
+
+void TTracerfm::buildSerialtab()
+{
+    auto *page = qobject_cast<QVBoxLayout *>(Serialtab->layout());
+    auto *box = new QWidget(Serialtab);
+    box->setObjectName(QStringLiteral("Connectionbox"));
+    auto *form = new QFormLayout(box);
+    form->setObjectName(QStringLiteral("Connectionform"));
+    Formatcb = named<QComboBox>(box, "Formatcb");
+    Portcb = named<QComboBox>(box, "Portcb");
+    Speedcb = named<QComboBox>(box, "Speedcb");
+    Speedcb->addItems(speedentries());
+    Datacb = named<QComboBox>(box, "Datacb");
+    Datacb->addItems(dataentries());
+    Paritycb = named<QComboBox>(box, "Paritycb");
+    Stopcb = named<QComboBox>(box, "Stopcb");
+    Stopcb->addItems(stopentries());
+    Flowcb = named<QComboBox>(box, "Flowcb");
+    IpCb = named<QComboBox>(box, "IpCb");
+    HostEd = named<QLineEdit>(box, "HostEd");
+    PortEd = named<QLineEdit>(box, "PortEd");
+    USBDeviceCB = named<QComboBox>(box, "USBDeviceCB");
+    USBPathCB = named<QComboBox>(box, "USBPathCB");
+    USBPathCB->setVisible(false);
+    form->addRow(QStringLiteral("Format"), Formatcb);
+    form->addRow(QStringLiteral("Port"), Portcb);
+    form->addRow(QStringLiteral("Speed"), Speedcb);
+    form->addRow(QStringLiteral("Data bits"), Datacb);
+    form->addRow(QStringLiteral("Parity"), Paritycb);
+    form->addRow(QStringLiteral("Stop bits"), Stopcb);
+    form->addRow(QStringLiteral("Flow"), Flowcb);
+    form->addRow(QStringLiteral("Device"), IpCb);
+    form->addRow(QStringLiteral("IP"), HostEd);
+    form->addRow(QStringLiteral("Port"), PortEd);
+    form->addRow(QStringLiteral("USB"), USBDeviceCB);
+    form->addRow(QString(), USBPathCB);
+    Binarycb = named<QCheckBox>(box, "Binarycb");
+    Binarycb->setText(QStringLiteral("Binary required"));
+    CRCcb = named<QCheckBox>(box, "CRCcb");
+    CRCcb->setText(QStringLiteral("CRC Needed"));
+    SaveAsAsciicb = named<QCheckBox>(box, "SaveAsAsciicb");
+    SaveAsAsciicb->setText(QStringLiteral("Save as Ascii"));
+    Fullloggingcb = named<QCheckBox>(box, "Fullloggingcb");
+    Fullloggingcb->setText(QStringLiteral("Show full logging"));
+    Monitorcb = named<QCheckBox>(box, "Monitorcb");
+    Monitorcb->setText(QStringLiteral("Monitor Port for input"));
+    Monitorcb->setVisible(false);
+    Monitorlbl = named<QLabel>(box, "Monitorlbl");
+    Monitorlbl->setVisible(false);
+    form->addRow(Binarycb);
+    form->addRow(CRCcb);
+    form->addRow(SaveAsAsciicb);
+    form->addRow(Fullloggingcb);
+    form->addRow(Monitorcb);
+    form->addRow(Monitorlbl);
+    page->addWidget(box);
+
+    auto *buttons = new QHBoxLayout;
+    Startbtn = named<QPushButton>(Serialtab, "Startbtn");
+    Startbtn->setText(QStringLiteral("Start"));
+    Stopbtn = named<QPushButton>(Serialtab, "Stopbtn");
+    Stopbtn->setText(QStringLiteral("Stop"));
+    Stopbtn->setEnabled(false);
+    Simulbtn = named<QPushButton>(Serialtab, "Simulbtn");
+    Simulbtn->setText(QStringLiteral("Simulation"));
+    Simulbtn->setVisible(false);
+    Getbtn = named<QPushButton>(Serialtab, "Getbtn");
+    Getbtn->setText(QStringLiteral("Press to get data from the tracer"));
+    Getbtn->setVisible(false);
+    NetworkRefreshBtn = named<QPushButton>(Serialtab, "NetworkRefreshBtn");
+    NetworkRefreshBtn->setText(QStringLiteral("Refresh net."));
+    NetworkRefreshBtn->setVisible(false);
+    NetLooklbl = named<QLabel>(Serialtab, "NetLooklbl");
+    NetLooklbl->setText(QStringLiteral("Net Look"));
+    NetLooklbl->setVisible(false);
+    DeviceManagerImg = named<QLabel>(Serialtab, "DeviceManagerImg");
+    buttons->addWidget(Startbtn);
+    buttons->addWidget(Stopbtn);
+    buttons->addWidget(Simulbtn);
+    buttons->addWidget(Getbtn);
+    buttons->addWidget(NetworkRefreshBtn);
+    buttons->addWidget(NetLooklbl);
+    buttons->addWidget(DeviceManagerImg);
+    buttons->addStretch();
+    page->addLayout(buttons);
+    Logmemo = named<QPlainTextEdit>(Serialtab, "Logmemo");
+    Logmemo->setReadOnly(true);
+    page->addWidget(Logmemo, 1);
+
+    // Every settings control checks the settings lock first; a locked page changes nothing.
+    auto unlocked = [this](auto action) {
+        return [this, action] {
+            if (!checkpassword())
+                (this->*action)();
+        };
+    };
+    connect(Formatcb, &QComboBox::activated, this, unlocked(&TTracerfm::FormatcbClick));
+    Portcb->installEventFilter(new dropdownwatch(Portcb, [this] {
+        if (Portcb->isEnabled() && !checkpassword())
+            PortcbDropDown();
+    }));
+    connect(Portcb, &QComboBox::activated, this, unlocked(&TTracerfm::PortcbClick));
+    connect(IpCb, &QComboBox::activated, this, [this] {
+        if (checkpassword())
+            return;
+        IpCbClick();
+        IpCbChange();
+    });
+    for (QComboBox *combo : {Speedcb, Datacb, Paritycb, Stopcb, Flowcb})
+        connect(combo, &QComboBox::activated, this, unlocked(&TTracerfm::commsettingchanged));
+    for (QCheckBox *check : {Binarycb, CRCcb, SaveAsAsciicb})
+        connect(check, &QCheckBox::clicked, this, unlocked(&TTracerfm::commsettingchanged));
+    for (QLineEdit *edit : {HostEd, PortEd})
+        connect(edit, &QLineEdit::editingFinished, this, unlocked(&TTracerfm::commsettingchanged));
+    connect(USBDeviceCB, &QComboBox::activated, this, unlocked(&TTracerfm::USBDeviceCBClick));
+    connect(USBPathCB, &QComboBox::currentTextChanged, this,
+            [this](const QString &text) { USBPathCB->setToolTip(text); });
+    // Like the original check box, a change made by the program shows or hides the monitor box too.
+    connect(Fullloggingcb, &QCheckBox::toggled, this, [this] { FullloggingcbClick(); });
+    connect(Monitorcb, &QCheckBox::clicked, this, [this] { MonitorcbClick(); });
+    connect(Startbtn, &QPushButton::clicked, this, [this] { StartbtnClick(); });
+    connect(Stopbtn, &QPushButton::clicked, this, [this] { StopbtnClick(); });
+    connect(Simulbtn, &QPushButton::clicked, this, [this] { SimulbtnClick(); });
+    connect(Getbtn, &QPushButton::clicked, this, [this] { GetbtnClick(); });
+    connect(NetworkRefreshBtn, &QPushButton::clicked, this, [this] { NetworkRefreshBtnClick(); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Arranging the page
+
+namespace
+{
+
+void showrows(QFormLayout *form, std::initializer_list<QWidget *> fields, bool visible)
+{
+    for (QWidget *field : fields)
+        form->setRowVisible(field, visible);
+}
+
+} // namespace
+
+void TTracerfm::FormatcbClick()
+{
+    if (!formshowrunning)
+        Updatesettings(false);
+    Getbtn->setVisible(false);
+    NetworkRefreshBtn->setVisible(false);
+
+    auto *form = qobject_cast<QFormLayout *>(Formatcb->parentWidget()->layout());
+    auto showserial = [&](bool visible) {
+        showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, visible);
+    };
+    auto refilldevices = [this] {
+        const auto ini = openini();
+        for (const QString &device : ini->readSection(QStringLiteral("NetDevices"))) {
+            if (IpCb->findText(device) < 0)
+                IpCb->addItem(device);
+        }
+        if (IpCb->count() == 0 || IpCb->findText(userconfigured) < 0)
+            IpCb->addItem(userconfigured);
+    };
+    auto shownetwork = [&](bool visible) {
+        showrows(form, {IpCb, HostEd, PortEd}, visible);
+        refilldevices();
+    };
+    auto showusb = [&](bool visible) {
+        // The USB link is not built yet: its device list stays empty.
+        showrows(form, {USBDeviceCB}, visible);
+        USBPathCB->setVisible(false);
+    };
+
+    const int index = Formatcb->currentIndex();
+    const QString text = Formatcb->currentText();
+    switch (index) {
+    case 0:
+        if (v)
+            v->SetNidek(false);
+        showserial(true);
+        shownetwork(false);
+        showusb(false);
+        break;
+    case 1:
+        if (v)
+            v->SetNidek(true);
+        Getbtn->setVisible(true);
+        showserial(true);
+        shownetwork(false);
+        showusb(false);
+        break;
+    case 2:
+        if (IpCb->currentText() != userconfigured)
+            NetDiscoveryTimer->start();
+        showserial(false);
+        showusb(false);
+        shownetwork(true);
+        NetworkRefreshBtn->setVisible(!Passwordrequired || Passwordpnl->isHidden());
+        if (IpCb->currentText() == userconfigured && formshowrunning)
+            IpCbClick();
+        break;
+    case 3:
+        showserial(false);
+        shownetwork(false);
+        showusb(true);
+        break;
+    default:
+        break;
+    }
+    if (text == formathoya) {
+        if (v)
+            v->SetHoya(true);
+        showserial(true);
+    } else if (text == formathoyausb) {
+        if (v)
+            v->SetHoya(true);
+        showserial(false);
+        showusb(true);
+    } else if (text == formatnodevice) {
+        showserial(false);
+        shownetwork(false);
+        showusb(false);
+        ControlShapeWanted = false;
+    }
+}
+
+void TTracerfm::PortcbDropDown()
+{
+    const QString current = Portcb->currentText();
+    QStringList numbers;
+    for (const QString &name : platform::serialPortNames()) {
+        const int number = platform::portNumber(name);
+        if (number > 0)
+            numbers << QString::number(number);
+    }
+    Portcb->clear();
+    Portcb->addItems(numbers);
+    if (!current.isEmpty()) {
+        if (Portcb->findText(current) < 0)
+            Portcb->addItem(current);
+        Portcb->setCurrentIndex(Portcb->findText(current));
+    }
+}
+
+void TTracerfm::PortcbClick()
+{
+    const QString port = Portcb->currentText();
+    if (!formshowrunning && settingsloaded)
+        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
+    sectionstr = QStringLiteral("vcastr") + port;
+    devicesettings device;
+    device.read(*openini(), sectionstr, formatoma);
+    speedstr = device.baud;
+    datastr = device.data;
+    paritystr = QString::number(device.parity);
+    stopstr = device.stop;
+    flowstr = QString::number(device.flow);
+    formatstr = device.format;
+    Binarycb->setChecked(device.binary);
+    CRCcb->setChecked(device.crc);
+    SaveAsAsciicb->setChecked(device.saveasascii);
+    setspeedcb();
+    setdatacb();
+    setparitycb();
+    setstopcb();
+    setflowcb();
+    setformatcb();
+    setloggingcb();
+}
+
+void TTracerfm::IpCbClick()
+{
+    const QString device = IpCb->currentText();
+    if (!device.isEmpty() && !formshowrunning && settingsloaded)
+        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), device);
+    const auto ini = openini();
+    const QString section = QStringLiteral("vcanet") + device;
+    formatstr = ini->readString(section, QStringLiteral("Format"), Formatcb->currentText());
+    setformatcb();
+    if (pNetDevices && pNetDevices->Count() > 0) {
+        for (const TQVLNetDevice &found : pNetDevices->Devices()) {
+            if (found.Name.compare(device, Qt::CaseInsensitive) == 0) {
+                HostEd->setText(found.Host);
+                PortEd->setText(QString::number(found.Port));
+            }
+        }
+    }
+    if (HostEd->text().isEmpty())
+        HostEd->setText(ini->readString(section, QStringLiteral("Hostname"), QString()));
+    if (PortEd->text().isEmpty())
+        PortEd->setText(ini->readString(section, QStringLiteral("Port"), QString()));
+    const bool typed = device.compare(userconfigured, Qt::CaseInsensitive) == 0;
+    HostEd->setEnabled(typed);
+    PortEd->setEnabled(typed);
+    CRCcb->setChecked(ini->readBool(section, QStringLiteral("CRC"), false));
+    setloggingcb();
+}
+
+void TTracerfm::IpCbChange()
+{
+    Updatesettings(false);
+    const bool typed = IpCb->currentText().compare(userconfigured, Qt::CaseInsensitive) == 0;
+    HostEd->setEnabled(typed);
+    PortEd->setEnabled(typed);
+}
+
+void TTracerfm::USBDeviceCBClick()
+{
+    if (USBDeviceCB->currentIndex() < USBPathCB->count())
+        USBPathCB->setCurrentIndex(USBDeviceCB->currentIndex());
+    Updatesettings(false);
+}
+
+void TTracerfm::commsettingchanged()
+{
+    Updatesettings(false);
+}
+
+void TTracerfm::FullloggingcbClick()
+{
+    Monitorcb->setVisible(Fullloggingcb->isChecked());
+}
+
+void TTracerfm::MonitorcbClick()
+{
+    if (Monitorcb->isChecked()) {
+        Monitorlbl->clear();
+        Monitorlbl->setVisible(true);
+        if (v)
+            v->monitorlab = [this](const QString &text) { Monitorlbl->setText(text); };
+    } else {
+        Monitorlbl->setVisible(false);
+        if (v)
+            v->monitorlab = nullptr;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Start, Stop, Simulation, Get
+
+void TTracerfm::StartbtnClick()
+{
+    Updatesettings(false);
+    const int index = Formatcb->currentIndex();
+    const QString format = Formatcb->currentText();
+    if (!formatavailable(index, format)) {
+        const QString text = QStringLiteral("The format ") + format + QStringLiteral(" is not available yet");
+        addtolog(text);
+        showstatus(text);
+        return;
+    }
+
+    Startbtn->setEnabled(false);
+    Stopbtn->setEnabled(true);
+    Simulbtn->setVisible(false);
+
+    setsession(std::make_unique<tvcaobj>());
+    v->fulllogging = Fullloggingcb->isChecked();
+    v->dataobj->preferbinary = Binarycb->isChecked();
+    v->dataobj->sendcrc = CRCcb->isChecked();
+    if (Monitorcb->isChecked() && !Monitorcb->isHidden())
+        v->monitorlab = [this](const QString &text) { Monitorlbl->setText(text); };
+
+    bool opened = false;
+    if (index == 2) {
+        const QString device = IpCb->currentText();
+        const QString host = HostEd->text();
+        const QString port = PortEd->text();
+        if (host.isEmpty())
+            addtolog(QStringLiteral("Check host IP address for ") + device);
+        if (port.isEmpty())
+            addtolog(QStringLiteral("Check Port number for ") + device);
+        NetDiscoveryTimer->stop();
+        v->SetNetwork(true);
+        v->NetMode = true;
+        v->vcaNet->setDeviceName(device);
+        opened = v->vcaNet->Open(host, strtointsafe(port));
+        if (opened) {
+            MainTimer->start();
+            NetConnectTimer->stop();
+            // Every loss of the connection may be retried afresh.
+            NetConnectTryCount = 0;
+            inactivecount = 0;
+            addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
+                     QString::number(v->vcaNet->Port()));
+        } else {
+            Startbtn->setEnabled(true);
+            Stopbtn->setEnabled(false);
+            addtolog(QStringLiteral("Could not open connection to ") + device + QStringLiteral(" Host:") +
+                     host + QStringLiteral(" Port:") + port);
+            if (pollcontrol::retryafterfailure(NetConnectTryCount))
+                NetConnectTimer->start(pollcontrol::reconnectinterval);
+            else
+                NetConnectTimer->stop();
+        }
+    } else {
+        const int port = strtointsafe(Portcb->currentText());
+        v->portsettings.setportsettings(
+            port, strtointsafe(Speedcb->currentText()), strtointsafe(Datacb->currentText()),
+            qMax(0, paritytexttocode(Paritycb->currentText())), strtointsafe(Stopcb->currentText()),
+            qMax(0, flowtexttocode(Flowcb->currentText())));
+        v->SetNidek(index == 1);
+        v->SetHoya(format == formathoya);
+        Getbtn->setVisible(index == 1);
+        v->openport();
+        opened = v->vcacom->Opened();
+        if (opened) {
+            addtolog(QStringLiteral("Port opened. ") + Portcb->currentText());
+            MainTimer->start();
+            if (SingleTrace.isEmpty() && !v->Nidekmode)
+                showstatus(mess.gWaitingforthetracertosenddatamess);
+            inactivecount = 0;
+        } else {
+            addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
+            Startbtn->setEnabled(true);
+            Stopbtn->setEnabled(false);
+            Simulbtn->setVisible(Simulmode);
+            // The user must be able to correct the settings: the page opens without the password.
+            Passwordrequired = false;
+            Passwordpnl->setVisible(false);
+            PageControl->setTabVisible(PageControl->indexOf(Serialtab), true);
+            PageControl->setCurrentWidget(Serialtab);
+            setsession(nullptr);
+        }
+    }
+
+    // Only a link that opened confirms the communication settings.
+    if (opened)
+        Updatesettings(true);
+    logcount = 0;
+}
+
+void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)
+{
+    if (m_inmaintick && v)
+        m_retiredsession = std::move(v);
+    v = std::move(session);
+}
+
+void TTracerfm::stopmaintimer()
+{
+    MainTimer->stop();
+    m_maintimerstopped = true;
+}
+
+void TTracerfm::StopbtnClick()
+{
+    stopmaintimer();
+    Stopbtn->setEnabled(false);
+    Simulbtn->setVisible(Simulmode);
+    Startbtn->setEnabled(true);
+    if (Formatcb->currentIndex() == 2)
+        NetDiscoveryTimer->start();
+    setsession(nullptr);
+    if (SingleTrace.isEmpty())
+        showstatus(mess.gConnectiontothetracerstoppedmess);
+}
+
+void TTracerfm::SimulbtnClick()
+{
+    QString file;
+    if (!SimulData.isEmpty() && QFileInfo(platform::findPath(SimulData)).isFile()) {
+        file = platform::findPath(SimulData);
+    } else {
+        file = simulfilename;
+        const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Simulation"),
+                                                            file.isEmpty() ? QString() : file);
+        if (!chosen.isEmpty())
+            file = chosen;
+    }
+    if (file.isEmpty() || !QFileInfo(file).isFile())
+        return;
+
+    showstatus(QStringLiteral("Simulation mode"));
+    simulfilename = file;
+    openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
+    setsession(std::make_unique<tvcaobj>());
+    v->setsimulationmode(file);
+    v->portsettings.vcaport = 1;
+    v->SetNidek(Formatcb->currentIndex() == 1);
+    v->SetHoya(Formatcb->currentText() == formathoya || Formatcb->currentText() == formathoyausb);
+    v->dataobj->sendcrc = CRCcb->isChecked();
+    MainTimer->start();
+    Stopbtn->setEnabled(true);
+    Startbtn->setEnabled(false);
+    Simulbtn->setVisible(false);
+}
+
+void TTracerfm::GetbtnClick()
+{
+    if (!acceptgetpress(lasttimegetpressed, platform::clock().msecsSinceStart()))
+        return;
+    // The Nidek exchange asks again on the next poll once its state is reset; until that protocol is
+    // in, only a stopped link is started.
+    if (Startbtn->isEnabled())
+        StartbtnClick();
+    showstatus(mess.gWaitingforthetracertosenddatamess);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Timers
+
+void TTracerfm::MainTimerTimer()
+{
+    // The tick pumps events: the timer is off meanwhile so that a tick is never entered twice. A Stop
+    // (or anything else that stops the timer) during the tick keeps it off.
+    if (m_inmaintick)
+        return;
+    m_inmaintick = true;
+    m_maintimerstopped = false;
+    MainTimer->stop();
+    QCoreApplication::processEvents();
+    if (RefreshWanted) {
+        RefreshWanted = false;
+        RefreshTimer->start();
+    }
+
+    windowpollhost host(*this);
+    std::unique_ptr<vcapollsession> session;
+    if (v)
+        session = std::make_unique<vcapollsession>(*v);
+    const int interval = pollcontrol::tick(inactivecount, logcount, session.get(), host);
+
+    m_inmaintick = false;
+    session.reset();
+    m_retiredsession.reset();
+    if (!m_maintimerstopped)
+        MainTimer->start(interval);
+
+    if (singlejobtick)
+        singlejobtick();
+
+    // The first tick fetches the latest configuration of every laboratory.
+    if (!ConfigsChecked) {
+        ConfigsChecked = true;
+        const bool running = MainTimer->isActive();
+        MainTimer->stop();
+        getlatestconfigs();
+        if (running)
+            MainTimer->start();
+    }
+
+    if (!Uploadrefs.isEmpty()) {
+        stopmaintimer();
+        Uploadrequestedtraces();
+        close();
+    }
+}
+
+void TTracerfm::controlshapeaftertrace()
+{
+    if (!ControlShapecb || !ControlShapecb->isChecked())
+        return;
+    const int today = datetodays(platform::clock().now().date());
+    if (today <= labcontroldate)
+        return;
+    const int lastdate = labcontroldate;
+    labcontroldate = today;
+    if (ControlUploadDatelbl)
+        ControlUploadDatelbl->setText(
+            daystodate(today).toString(platform::userFormatSettings().shortDateFormat));
+    if (controlupload)
+        controlupload(lastdate);
+}
+
+void TTracerfm::NetConnectTimerTimer()
+{
+    const bool linkopen = v && v->vcaNet && v->vcaNet->Opened();
+    switch (pollcontrol::reconnect(v != nullptr, v && v->NetMode, linkopen, NetConnectTryCount,
+                                   HostEd->text(), PortEd->text())) {
+    case pollcontrol::reconnectaction::none:
+        break;
+    case pollcontrol::reconnectaction::restart:
+        NetConnectTimer->stop();
+        QCoreApplication::processEvents();
+        StartbtnClick();
+        break;
+    case pollcontrol::reconnectaction::discover:
+        NetConnectTimer->stop();
+        QCoreApplication::processEvents();
+        NetDiscoveryTimer->start();
+        NetConnectTimer->start(pollcontrol::reconnectinterval);
+        break;
+    }
+}
+
+void TTracerfm::NetDiscoveryTimerTimer()
+{
+    NetDiscoveryTimer->stop();
+    NetLooklbl->setVisible(true);
+    QCoreApplication::processEvents();
+    if (!pNetDevices)
+        pNetDevices = std::make_unique<TQVLNetDetect>(discoveryport);
+    const bool listening = pNetDevices->Active();
+    int interval = pollcontrol::discoveryinterval(listening, 0);
+    if (listening) {
+        // A copy: the device choice below may let the listener take in more datagrams.
+        const TQVLNetDevices devices = pNetDevices->Devices();
+        for (const TQVLNetDevice &device : devices) {
+            if (IpCb->findText(device.Name) < 0)
+                IpCb->addItem(device.Name);
+        }
+        for (qsizetype i = 0; i < devices.size(); ++i) {
+            interval = pollcontrol::discoveryinterval(true, int(devices.size()));
+            IpCbClick();
+        }
+    } else {
+        addtolog(QStringLiteral("Net Discovery Timer error"));
+    }
+    if (IpCb->count() > 0 && IpCb->findText(userconfigured) < 0)
+        IpCb->addItem(userconfigured);
+    NetDiscoveryTimer->start(interval);
+    NetLooklbl->setVisible(false);
+}
+
+void TTracerfm::NetworkRefreshBtnClick()
+{
+    if (dialogmessage(mess.gConfirmsettingsdeletion, tmsgdlgtype::confirmation,
+                      {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes)
+        return;
+    NetworkRefreshBtn->setEnabled(false);
+    if (Formatcb->currentIndex() == 2 && !IpCb->currentText().isEmpty()) {
+        if (IpCb->findText(IpCb->currentText()) < 0)
+            IpCb->addItem(IpCb->currentText());
+        const auto ini = openini();
+        for (int i = 0; i < IpCb->count(); ++i) {
+            ini->eraseSection(QStringLiteral("vcanet") + IpCb->itemText(i));
+            ini->deleteKey(QStringLiteral("NetDevices"), IpCb->itemText(i));
+        }
+    }
+    IpCb->clear();
+    HostEd->clear();
+    PortEd->clear();
+    Updatesettings(false);
+    NetDiscoveryTimer->start(pollcontrol::discoverylooking);
+    NetworkRefreshBtn->setEnabled(true);
+}
+
+void TTracerfm::RefreshTimerTimer()
+{
+    RefreshTimer->stop();
+    QCoreApplication::processEvents();
+    RefreshbtnClick();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Session log
+
+void TTracerfm::updatelog()
+{
+    if (!v || v->loggingtext.isEmpty() || !v->datareceived)
+        return;
+    if (pollcontrol::logneedstrim(Logmemo->blockCount())) {
+        QStringList lines = Logmemo->toPlainText().split(QLatin1Char('\n'));
+        lines = pollcontrol::trimmedlog(lines);
+        Logmemo->clear();
+        addlinestolog(lines);
+    }
+    addlinestolog(v->loggingtext);
+    v->loggingtext.clear();
+}

@@ -1,0 +1,308 @@
+// Laboratory upload settings of the main window: the laboratory lists, the chosen laboratory's
+// settings and the latest upload ini from the maker's site. The file work is in labsettings.cpp.
+
+#include "app/labsettings.h"
+#include "app/tracerfm.h"
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/stringlists.h"
+#include "foundation/ui/dialogs.h"
+#include "labconnect/qvlftp.h"
+#include "platform/clock.h"
+#include "platform/formatsettings.h"
+#include "platform/inifile.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace
+{
+
+const QString nodeviceformat = QStringLiteral("No device");
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+void TTracerfm::buildlabcontrols(QBoxLayout *bar)
+{
+    Makerwebhost = QLatin1String(defaultmakerwebhost);
+    Uploadlbl = new QLabel(QStringLiteral("Upload traces to:"), this);
+    Uploadlbl->setObjectName(QStringLiteral("Uploadlbl"));
+    Labcb = new QComboBox(this);
+    Labcb->setObjectName(QStringLiteral("Labcb"));
+    Labidlbl1 = new QLabel(this);
+    Labidlbl1->setObjectName(QStringLiteral("Labidlbl1"));
+    Labidlbl2 = new QLabel(this);
+    Labidlbl2->setObjectName(QStringLiteral("Labidlbl2"));
+    bar->addWidget(Uploadlbl);
+    bar->addWidget(Labcb);
+    bar->addWidget(Labidlbl1);
+    bar->addWidget(Labidlbl2);
+    connect(Labcb, &QComboBox::activated, this, [this] { LabcbClick(); });
+
+    // The laboratory tree heads the Lab set up page; the chosen laboratory's control-shape values
+    // follow it.
+    labstv = new QTreeWidget(ftpsetuptab);
+    labstv->setObjectName(QStringLiteral("labstv"));
+    labstv->setHeaderHidden(true);
+    labstv->setRootIsDecorated(false);
+    ControlShapecb = new QCheckBox(QStringLiteral("Control Shape"), ftpsetuptab);
+    ControlShapecb->setObjectName(QStringLiteral("ControlShapecb"));
+    ControlShapecb->setChecked(true);
+    ControlUploadDatelbl = new QLabel(ftpsetuptab);
+    ControlUploadDatelbl->setObjectName(QStringLiteral("ControlUploadDatelbl"));
+    if (auto *setup = qobject_cast<QBoxLayout *>(ftpsetuptab->layout())) {
+        setup->insertWidget(0, labstv);
+        setup->insertWidget(1, ControlShapecb);
+        setup->insertWidget(2, ControlUploadDatelbl);
+    }
+
+    Weblabcb = new QComboBox(Webtab);
+    Weblabcb->setObjectName(QStringLiteral("Weblabcb"));
+    if (auto *web = qobject_cast<QBoxLayout *>(Webtab->layout()))
+        web->insertWidget(0, Weblabcb);
+}
+
+void TTracerfm::setlabcb(bool forcecheck)
+{
+    if (LocalOnlymode) {
+        Labcb->clear();
+        for (QWidget *widget : {static_cast<QWidget *>(Uploadbtn), static_cast<QWidget *>(Uploadbtn2),
+                                static_cast<QWidget *>(Labcb), static_cast<QWidget *>(Uploadlbl),
+                                static_cast<QWidget *>(Labidlbl1), static_cast<QWidget *>(Labidlbl2)}) {
+            if (widget)
+                widget->setVisible(false);
+        }
+        settabvisible(Webtab, false);
+    }
+
+    ControlShapeWanted = false;
+    ResetControlShapeAllowed = true;
+    Controldays.clear();
+    bool controlallowed = !startupswitch(QStringLiteral("DIGI")) && !startupswitch(QStringLiteral("NOCHECK"));
+    const bool nocontrol = startupswitch(QStringLiteral("NOCONTROL"));
+    const bool nodevice = Formatcb && Formatcb->currentText() == nodeviceformat;
+    Labcb->clear();
+    if (Measurementlabcb)
+        Measurementlabcb->clear();
+    Weblabcb->clear();
+    labstv->clear();
+    labinilist->clear();
+
+    const QDateTime halfdayago = platform::clock().now().addSecs(-12 * 60 * 60);
+    QList<tlabentry> entries;
+    for (const QString &file : labinifilenames(Labinifolder)) {
+        ConfigsChecked = true;
+        if (forcecheck || QFileInfo(Labinifolder + file).lastModified() < halfdayago)
+            GetLatestconfig(labidfromfilename(file));
+        const tlabentry entry = readlabentry(Labinifolder, file);
+        entries.append(entry);
+
+        if (entry.accounts.isEmpty()) {
+            Labcb->addItem(entry.name);
+        } else {
+            for (const QString &account : entry.accounts)
+                Labcb->addItem(entry.name + QLatin1Char(':') + account);
+        }
+        if (Measurementlabcb)
+            Measurementlabcb->addItem(entry.name);
+        Weblabcb->addItem(entry.name);
+        new QTreeWidgetItem(labstv, QStringList{entry.labid});
+        labinilist->add(entry.name + QLatin1Char('=') + file);
+
+        if (!entry.resetallowed)
+            ResetControlShapeAllowed = false;
+        Controldays = entry.controldays;
+        bool wanted = labwantscontrolshape(entry, nodevice);
+        if (nocontrol) {
+            wanted = false;
+            controlallowed = false;
+        }
+        if (wanted && controlallowed) {
+            ControlShapeWanted = true;
+            addtolog(QStringLiteral("Control Shape needed for ") + entry.name + QStringLiteral("  ") +
+                     Controldays);
+        }
+    }
+
+    settabvisible(Controltab, ControlShapeWanted);
+    if (ControlShapeWanted && controlshapesetup)
+        controlshapesetup();
+    sharefamilysite(Labinifolder, entries);
+}
+
+void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
+{
+    const bool full = !getcontroldays;
+    QString name;
+    QString account;
+    splitlabentry(labname, name, account);
+    const QString file = labinifilefor(*labinilist, name);
+    if (file.isEmpty()) {
+        showmess(mess.gLabdetailsnotdiscoveredmess);
+        return;
+    }
+    const QString path = Labinifolder + file;
+    tlabsettings s = readlabsettings(path, account);
+
+    // An account asked for once start-up is over; the values that depend on it are read again.
+    if (full && s.Useraccountnumber.isEmpty() && !Atformstartup) {
+        QString answer;
+        if (inputdialog(mess.gMissingLabAccountnumberformess + QLatin1Char(' ') + file,
+                        mess.gYouraccountNumberatlabmess, answer) &&
+            !answer.isEmpty()) {
+            platform::IniFile(path).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
+                                                answer);
+            s = readlabsettings(path, answer);
+        }
+    }
+
+    LiveIniname = path;
+    Useraccountnumber = s.Useraccountnumber;
+    Userlastchecked = s.Userlastchecked;
+    ControlShapecb->setChecked(s.controlshape);
+    Controldays = s.Controldays;
+    ControlFolder = s.ControlFolder;
+    if (!full)
+        return;
+
+    Hostftpsite = s.Hostftpsite;
+    UseLANLocal = s.UseLANLocal;
+    UseLan = s.UseLan;
+    ApplyCorrection = s.ApplyCorrection;
+    Hosttracefolder = s.Hosttracefolder;
+    Plasticcorr = s.Plasticcorr;
+    Metalcorr = s.Metalcorr;
+    Rimlesscorr = s.Rimlesscorr;
+    Supracorr = s.Supracorr;
+    Fullrimcorr = s.Fullrimcorr;
+    Patterncorr = s.Patterncorr;
+    labwebsite = s.labwebsite;
+
+    UseNidek = s.UseNidek;
+    if (UseNidek)
+        purgeoldfiles(getlocalfolder(), QStringLiteral("Nidek*.log"), 28);
+    ForceAscii = s.ForceAscii;
+    URLtocall = s.URLtocall;
+    UsePHP = s.UsePHP;
+    settabvisible(Measurementstab, s.Measurements);
+    UseWebService = s.UseWebService;
+    Labwebservice = s.Labwebservice;
+    UploadAnyway = s.UploadAnyway;
+    bespoketvqsname = s.bespoketvqsname;
+    bespokemanualname = s.bespokemanualname;
+    BespokeInstallername = s.BespokeInstallername;
+    Singlefolder = s.Singlefolder;
+
+    // Control shapes go up at most once a day, through the laboratory script.
+    labcontroldate = s.labcontroldate;
+    auto showcontroldate = [this] {
+        ControlUploadDatelbl->setText(
+            labcontroldate == 0
+                ? QString()
+                : daystodate(labcontroldate).toString(platform::userFormatSettings().shortDateFormat));
+    };
+    showcontroldate();
+    const int today = datetodays(platform::clock().now().date());
+    if (ControlShapecb->isChecked() && UsePHP && today > labcontroldate && controlupload) {
+        const int lastdate = labcontroldate;
+        labcontroldate = today;
+        showcontroldate();
+        showstatus(mess.gUploadControlmess);
+        controlupload(lastdate);
+        showstatus(QString());
+    }
+
+    if (s.Launchfromweb) {
+        if (weblaunchcheck)
+            weblaunchcheck();
+        if (!Launchlist.contains(name))
+            Launchlist.append(name);
+    }
+    Useraccountpassword = s.Useraccountpassword;
+    Labidlbl1->setText(Useraccountnumber);
+    Labidlbl2->setVisible(false);
+    if (!UseLan && !UsePHP)
+        qvlftp1->SetHost(s.Hostftpsite, s.ftpuser, s.ftppassword, s.passive);
+
+    tracefolder = slashed(deftracefolder);
+    if (!s.TraceFolder.isEmpty()) {
+        QString folder = s.TraceFolder;
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        if (!QFileInfo(folder).isDir())
+            QDir().mkpath(folder);
+        if (QFileInfo(folder).isDir())
+            tracefolder = slashed(folder);
+        else
+            addtolog(labname + QStringLiteral(" trace folder error: ") + s.TraceFolder);
+    }
+    addtolog(labname + QStringLiteral(" trace folder: ") + tracefolder);
+}
+
+void TTracerfm::LabcbClick()
+{
+    GetLabinfo(Labcb->currentText(), false);
+    RefreshbtnClick();
+}
+
+bool TTracerfm::GetLatestconfig(const QString &labid)
+{
+    if (labid.isEmpty() || LocalOnlymode || Labinifolder.isEmpty())
+        return false;
+    QStringList log;
+    const bool merged =
+        getlatestlabconfig(latestconfigurl(FHttpOrHttps, Makerwebhost, labid),
+                           getlocalfolder() + QStringLiteral("workingupload.ini"),
+                           Labinifolder + labid + QLatin1String(labinisuffix), labconfigdownload, log);
+    const QString daylog = TQVLFtp::daylogfilename();
+    QDir().mkpath(QFileInfo(daylog).absolutePath());
+    appendlisttofile(log, daylog);
+    if (Ftplogmemo)
+        showftplogging();
+    return merged;
+}
+
+void TTracerfm::getlatestconfigs()
+{
+    const int count = labstv->topLevelItemCount();
+    for (int i = 0; i < count; ++i) {
+        if (!GetLatestconfig(labstv->topLevelItem(i)->text(0)))
+            return;
+    }
+    if (count > 0)
+        LabcbClick();
+}
+
+QString TTracerfm::FindMinimumControlDays()
+{
+    int minimum = 999;
+    for (int i = 0; i < Labcb->count(); ++i) {
+        GetLabinfo(Labcb->itemText(i), true);
+        minimum = qMin(minimum, strtointsafe(Controldays));
+    }
+    // The chosen laboratory's values are those of its own file again.
+    if (Labcb->currentIndex() >= 0)
+        GetLabinfo(Labcb->currentText(), true);
+    Controldays = QString::number(minimum);
+    return minimum > 0 ? Controldays : QString();
+}
+
+bool TTracerfm::readlabroute(const QString &entry, tlabsettings &route) const
+{
+    return ::readlabroute(*labinilist, Labinifolder, entry, route);
+}

@@ -1,0 +1,785 @@
+// Trace list, reference, DBL and archive of the main window.
+
+#include "app/tracerfm.h"
+
+#include "app/dblrules.h"
+#include "app/tracecheck.h"
+#include "app/traceextras.h"
+#include "app/tracelistcache.h"
+#include "app/tracenaming.h"
+#include "app/tracereference.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/namevaluelist.h"
+#include "foundation/textroutines.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/listviews.h"
+#include "platform/clock.h"
+#include "platform/filelookup.h"
+#include "platform/fileopen.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+#include "tracedata/radiilist.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int picturesize = 160;
+
+// Columns of the trace list; the file name column is kept at width 0.
+constexpr int colfilename = 0;
+constexpr int colreference = 1;
+constexpr int coldatetime = 2;
+constexpr int colnote = 3;
+constexpr int coluploaded = 4;
+
+template <typename T> T *named(QWidget *parent, const QString &name)
+{
+    auto *w = new T(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QPushButton *namedbutton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = named<QPushButton>(parent, name);
+    button->setText(caption);
+    return button;
+}
+
+// A message text, or its English text while the language file is not read yet.
+QString messtext(const QString &text, const QString &english)
+{
+    return text.isEmpty() ? english : text;
+}
+
+// A 24-bit colour with red in the low byte.
+QColor colourof(int value)
+{
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QString withslash(const QString &folder)
+{
+    QString f = platform::normalizeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+// The ".nidek" twin of a job file.
+QString nidektwin(const QString &path)
+{
+    const QFileInfo info(path);
+    return platform::findPath(info.path() + QLatin1Char('/') + info.completeBaseName() +
+                              QStringLiteral(".nidek"));
+}
+
+QPixmap shapepicture(tradiilist &shape)
+{
+    QPixmap picture(picturesize, picturesize);
+    picture.fill(Qt::white);
+    if (shape.readcount() > 0) {
+        QPainter painter(&picture);
+        shape.drawshape(painter, picturesize, picturesize, 0, false);
+    }
+    return picture;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Building the page
+
+void TTracerfm::buildFilestab()
+{
+    auto *page = qobject_cast<QVBoxLayout *>(Filestab->layout());
+
+    auto *top = new QHBoxLayout;
+    auto *filterlbl = new QLabel(QStringLiteral("Filter"), Filestab);
+    filterlbl->setObjectName(QStringLiteral("Filterlbl"));
+    Filtered = named<QLineEdit>(Filestab, QStringLiteral("Filtered"));
+    Filtered->setVisible(false);
+    filterlbl->setBuddy(Filtered);
+    Refreshbtn = namedbutton(Filestab, QStringLiteral("Refreshbtn"), QStringLiteral("Refresh List"));
+    DigiBtn = namedbutton(Filestab, QStringLiteral("DigiBtn"), QStringLiteral("Digitizer"));
+    DigiBtn->setVisible(false);
+    top->addWidget(filterlbl);
+    top->addWidget(Filtered, 1);
+    top->addWidget(Refreshbtn);
+    top->addWidget(DigiBtn);
+    page->addLayout(top);
+
+    auto *body = new QHBoxLayout;
+    ListView1 = named<QTreeWidget>(Filestab, QStringLiteral("ListView1"));
+    ListView1->setColumnCount(5);
+    ListView1->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Trace Reference"),
+                                QStringLiteral("Date/Time"), QStringLiteral("DBL / Note"),
+                                QStringLiteral("Uploaded")});
+    ListView1->setRootIsDecorated(false);
+    ListView1->setUniformRowHeights(true);
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    ListView1->setSortingEnabled(false);
+    ListView1->setToolTip(
+        QStringLiteral("You can use Shift and Ctrl key to select multiple traces for deletion"));
+    ListView1->header()->setMinimumSectionSize(0);
+    ListView1->header()->setSectionsClickable(true);
+    ListView1->setColumnWidth(colfilename, 0);
+    ListView1->setColumnWidth(colreference, 160);
+    ListView1->setColumnWidth(coldatetime, 140);
+    ListView1->setColumnWidth(colnote, 160);
+    body->addWidget(ListView1, 1);
+
+    auto *side = new QVBoxLayout;
+    DBLpnl = named<QWidget>(Filestab, QStringLiteral("DBLpnl"));
+    auto *grid = new QGridLayout(DBLpnl);
+    grid->setContentsMargins(0, 0, 0, 0);
+    Cusnolbl = named<QLabel>(DBLpnl, QStringLiteral("Cusnolbl"));
+    Cusnolbl->setText(QStringLiteral("Customer number"));
+    Cusnolbl->setVisible(false);
+    Cusnoed = named<QLineEdit>(DBLpnl, QStringLiteral("Cusnoed"));
+    Cusnoed->setVisible(false);
+    auto *namelbl = new QLabel(QStringLiteral("Reference for Trace"), DBLpnl);
+    namelbl->setObjectName(QStringLiteral("Namelbl"));
+    Nameed = named<QLineEdit>(DBLpnl, QStringLiteral("Nameed"));
+    namelbl->setBuddy(Nameed);
+    SetRefbtn = namedbutton(DBLpnl, QStringLiteral("SetRefbtn"), QStringLiteral("Set Reference"));
+    auto *dbllbl = new QLabel(QStringLiteral("DBL"), DBLpnl);
+    dbllbl->setObjectName(QStringLiteral("DBLlbl"));
+    DBLed = named<QLineEdit>(DBLpnl, QStringLiteral("DBLed"));
+    dbllbl->setBuddy(DBLed);
+    DBLBtn = namedbutton(DBLpnl, QStringLiteral("DBLBtn"), QStringLiteral("Set DBL"));
+    grid->addWidget(Cusnolbl, 0, 0);
+    grid->addWidget(Cusnoed, 0, 1);
+    grid->addWidget(namelbl, 1, 0);
+    grid->addWidget(Nameed, 1, 1);
+    grid->addWidget(SetRefbtn, 1, 2);
+    grid->addWidget(dbllbl, 2, 0);
+    grid->addWidget(DBLed, 2, 1);
+    grid->addWidget(DBLBtn, 2, 2);
+    side->addWidget(DBLpnl);
+
+    auto *pictures = new QGridLayout;
+    RightImage = named<QLabel>(Filestab, QStringLiteral("RightImage"));
+    LeftImage = named<QLabel>(Filestab, QStringLiteral("LeftImage"));
+    for (QLabel *image : {RightImage, LeftImage}) {
+        image->setFixedSize(picturesize, picturesize);
+        image->setAlignment(Qt::AlignCenter);
+    }
+    RightCirclbl = named<QLabel>(Filestab, QStringLiteral("RightCirclbl"));
+    LeftCirclbl = named<QLabel>(Filestab, QStringLiteral("LeftCirclbl"));
+    Circumferencelbl = named<QLabel>(Filestab, QStringLiteral("Circumferencelbl"));
+    Circumferencelbl->setText(QStringLiteral("Circumference"));
+    pictures->addWidget(RightImage, 0, 0);
+    pictures->addWidget(LeftImage, 0, 1);
+    pictures->addWidget(RightCirclbl, 1, 0, Qt::AlignHCenter);
+    pictures->addWidget(LeftCirclbl, 1, 1, Qt::AlignHCenter);
+    pictures->addWidget(Circumferencelbl, 2, 0, 1, 2, Qt::AlignHCenter);
+    side->addLayout(pictures);
+
+    auto *curve = new QHBoxLayout;
+    FrameCurvelbl = named<QLabel>(Filestab, QStringLiteral("FrameCurvelbl"));
+    FrameCurvelbl->setText(QStringLiteral("Frame Curve"));
+    FcrvRightlbl = named<QLabel>(Filestab, QStringLiteral("FcrvRightlbl"));
+    FcrvLeftlbl = named<QLabel>(Filestab, QStringLiteral("FcrvLeftlbl"));
+    FcrvAvgcaplbl = named<QLabel>(Filestab, QStringLiteral("FcrvAvgcaplbl"));
+    FcrvAvglbl = named<QLabel>(Filestab, QStringLiteral("FcrvAvglbl"));
+    for (QLabel *label : {FrameCurvelbl, FcrvRightlbl, FcrvLeftlbl, FcrvAvgcaplbl, FcrvAvglbl}) {
+        label->setToolTip(QStringLiteral("Frame Curve"));
+        curve->addWidget(label);
+    }
+    curve->addStretch(1);
+    side->addLayout(curve);
+
+    Traceerrorlbl = named<QLabel>(Filestab, QStringLiteral("Traceerrorlbl"));
+    Traceerrorlbl->setWordWrap(true);
+    side->addWidget(Traceerrorlbl);
+
+    auto *buttons = new QGridLayout;
+    Edittracebtn = namedbutton(Filestab, QStringLiteral("Edittracebtn"), QStringLiteral("Edit Trace"));
+    EditDrillbtn = namedbutton(Filestab, QStringLiteral("EditDrillbtn"), QStringLiteral("Edit Drill"));
+    DrillEcb = named<QCheckBox>(Filestab, QStringLiteral("DrillEcb"));
+    DrillEcb->setText(QStringLiteral("DRILLE"));
+    DrillEcb->setVisible(false);
+    GrowImage = namedbutton(Filestab, QStringLiteral("GrowImage"), QStringLiteral("Show Large"));
+    Deletebtn = namedbutton(Filestab, QStringLiteral("Deletebtn"), QStringLiteral("Delete Highlighted"));
+    Archivebtn = namedbutton(Filestab, QStringLiteral("Archivebtn"), QStringLiteral("Archive Highlighted"));
+    CopyBtn = namedbutton(Filestab, QStringLiteral("CopyBtn"), QStringLiteral("Copy Highlighted"));
+    buttons->addWidget(Edittracebtn, 0, 0);
+    buttons->addWidget(EditDrillbtn, 0, 1);
+    buttons->addWidget(GrowImage, 1, 0);
+    buttons->addWidget(DrillEcb, 1, 1);
+    buttons->addWidget(Deletebtn, 2, 0);
+    buttons->addWidget(Archivebtn, 2, 1);
+    buttons->addWidget(CopyBtn, 3, 0);
+    side->addLayout(buttons);
+    side->addStretch(1);
+    for (QWidget *w : {static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(GrowImage),
+                       static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
+                       static_cast<QWidget *>(CopyBtn)})
+        w->setVisible(false);
+
+    body->addLayout(side);
+    page->addLayout(body, 1);
+
+    connect(Refreshbtn, &QPushButton::clicked, this, [this] { RefreshbtnClick(); });
+    connect(Filtered, &QLineEdit::textChanged, this, [this] { RefreshbtnClick(); });
+    connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+    connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
+    connect(ListView1->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { ListView1ColumnClick(column); });
+    connect(Nameed, &QLineEdit::textChanged, this, [this] { NameedChange(); });
+    connect(Cusnoed, &QLineEdit::textChanged, this, [this] { NameedChange(); });
+    connect(Nameed, &QLineEdit::editingFinished, this, [this] { NameedExit(); });
+    connect(Cusnoed, &QLineEdit::editingFinished, this, [this] { NameedExit(); });
+    connect(SetRefbtn, &QPushButton::clicked, this, [this] { NameedExit(); });
+    connect(DBLed, &QLineEdit::editingFinished, this, [this] { DBLedExit(); });
+    connect(DBLBtn, &QPushButton::clicked, this, [this] { DBLBtnClick(); });
+    connect(Deletebtn, &QPushButton::clicked, this, [this] { DeletebtnClick(); });
+    connect(Archivebtn, &QPushButton::clicked, this, [this] { ArchivebtnClick(); });
+    connect(CopyBtn, &QPushButton::clicked, this, [this] { CopyBtnClick(); });
+    connect(Edittracebtn, &QPushButton::clicked, this, [this] { EdittracebtnClick(); });
+    connect(EditDrillbtn, &QPushButton::clicked, this, [this] { EditDrillbtnClick(); });
+    connect(GrowImage, &QPushButton::clicked, this, [this] { GrowImageClick(); });
+    connect(DigiBtn, &QPushButton::clicked, this, [this] { DigiBtnClick(); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Rows
+
+QTreeWidgetItem *TTracerfm::selectedtracerow() const
+{
+    if (!ListView1)
+        return nullptr;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = ListView1->topLevelItem(i);
+        if (item->isSelected())
+            return item;
+    }
+    return nullptr;
+}
+
+QString TTracerfm::selectedtracepath() const
+{
+    const QTreeWidgetItem *row = selectedtracerow();
+    return row ? withslash(tracefolder) + row->text(colfilename) : QString();
+}
+
+QTreeWidgetItem *TTracerfm::findtracerow(const QString &filename) const
+{
+    return ListView1 ? findlistitem(ListView1, filename) : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Listing
+
+void TTracerfm::RefreshbtnClick()
+{
+    if (tracelistbusy || !ListView1)
+        return;
+    tracelistbusy = true;
+
+    for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
+                       static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(EditDrillbtn),
+                       static_cast<QWidget *>(DrillEcb)})
+        w->setVisible(false);
+    DrillEcb->setChecked(true);
+    Refreshbtn->setEnabled(false);
+    QCoreApplication::processEvents();
+    showstatus(QStringLiteral("Loading traces"));
+
+    const bool hadselection = selectedtracerow() != nullptr;
+    ListView1->setUpdatesEnabled(false);
+    {
+        const QSignalBlocker blocker(ListView1);
+        ListView1->clear();
+    }
+    DBLed->clear();
+    Nameed->clear();
+    ListView1->setColumnWidth(colfilename, 0);
+
+    if (!tracefolder.isEmpty() && DateModifiedNv && TraceLVContentsNv) {
+        tracelistoptions options;
+        options.folder = tracefolder;
+        options.filter = Filtered->text();
+        options.daysold = daysoldlimit(fDaysOldStr);
+        options.defaultdbl = DefaultDBL;
+        options.texts.dbliszero = messtext(mess.gdbliszeromess, options.texts.dbliszero);
+        options.texts.dblnotset = messtext(mess.gdblnotsetmess, options.texts.dblnotset);
+        options.texts.errorreading = messtext(mess.gErrorreadingfilemess, options.texts.errorreading);
+        const QString cachefile =
+            WorkingFolder.isEmpty() ? QString() : withslash(WorkingFolder) + tracelvcachename;
+
+        tracelistcache cache(*TraceLVContentsNv, *DateModifiedNv);
+        tracelisting listing = cache.listfolder(options, cachefile);
+
+        // With no row chosen before, the newest job comes first.
+        if (!hadselection && listing.newest > 0)
+            listing.rows.move(listing.newest, 0);
+
+        const QBrush background(colourof(DefaultColor));
+        QList<QTreeWidgetItem *> items;
+        items.reserve(listing.rows.size());
+        for (const tracelvrow &row : std::as_const(listing.rows)) {
+            auto *item = new QTreeWidgetItem(
+                {row.filename, row.reference, tracelvdatetext(row.modified), row.note, row.uploaded});
+            for (int c = 0; c < 5; ++c)
+                item->setBackground(c, background);
+            items << item;
+        }
+        const QSignalBlocker blocker(ListView1);
+        ListView1->addTopLevelItems(items);
+    }
+    // Rows come newest first; the sorter's direction is as after one date sort.
+    ListView1sortdirection = true;
+
+    showstatus(QString());
+    Refreshbtn->setEnabled(true);
+    ListView1->setUpdatesEnabled(true);
+    tracelistbusy = false;
+}
+
+void TTracerfm::ListView1ColumnClick(int column)
+{
+    sortlistview(this, ListView1, column, ListView1sortdirection, false, column == coldatetime, 0);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Showing a job
+
+void TTracerfm::ListView1Click()
+{
+    // Filling and disabling the DBL edit may take its focus; that is no DBL entry.
+    struct tguard {
+        bool &flag;
+        bool kept;
+        ~tguard() { flag = kept; }
+    } guard{dblexitbusy, dblexitbusy};
+    dblexitbusy = true;
+
+    for (QPushButton *button : {Uploadbtn, Uploadbtn2}) {
+        if (button)
+            button->setVisible(false);
+    }
+    Traceerrorlbl->clear();
+    for (QLabel *label : {FcrvRightlbl, FcrvLeftlbl, FcrvAvglbl}) {
+        label->clear();
+    }
+    DBLed->clear();
+    Nameed->clear();
+    RightCirclbl->clear();
+    LeftCirclbl->clear();
+    const QColor normal = Circumferencelbl->palette().color(QPalette::WindowText);
+    for (QLabel *label : {FrameCurvelbl, FcrvRightlbl, FcrvLeftlbl, FcrvAvgcaplbl, FcrvAvglbl}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, normal);
+        label->setPalette(palette);
+    }
+
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row)
+        return;
+    Deletebtn->setVisible(true);
+    Archivebtn->setVisible(true);
+    CopyBtn->setVisible(true);
+    const QString filename = row->text(colfilename);
+    const QString path = withslash(tracefolder) + filename;
+
+    // The shape check: a bad job is marked and the user asked to retrace; a job marked bad before
+    // that now checks good loses its mark.
+    const QList<traceshapeerror> errors = checktraceshapes(path);
+    QStringList lines;
+    for (const traceshapeerror &error : errors) {
+        QString word;
+        switch (error.eye) {
+        case traceshapeerror::right:
+            word = messtext(mess.gRightMess, QStringLiteral("Right"));
+            break;
+        case traceshapeerror::left:
+            word = messtext(mess.gLeftMess, QStringLiteral("Left"));
+            break;
+        case traceshapeerror::rightz:
+            word = messtext(mess.gRightZmess, QStringLiteral("RightZ"));
+            break;
+        case traceshapeerror::leftz:
+            word = messtext(mess.gLeftZmess, QStringLiteral("LeftZ"));
+            break;
+        }
+        lines << word + QLatin1Char(':') + error.text;
+    }
+    if (lines.isEmpty()) {
+        if (row->text(colnote).contains(QLatin1String("Error:")))
+            setbadmark(QString(), path);
+    } else {
+        warningmessage(lines.join(QLatin1Char('\n')) + QStringLiteral("\n ") +
+                           messtext(mess.gRetraceMess, QStringLiteral("Please retrace")),
+                       QString());
+        QString first = lines.first();
+        first.replace(QLatin1String("\r\n"), QLatin1String("|"));
+        first.replace(QLatin1Char('\n'), QLatin1Char('|'));
+        first.replace(QLatin1Char('\r'), QLatin1Char('|'));
+        setbadmark(first, path);
+        Traceerrorlbl->setText(first);
+    }
+
+    // Drill editing, frame curve and pictures.
+    EditDrillbtn->setVisible(false);
+    DrillEcb->setVisible(false);
+    tomafileobj job;
+    if (job.readomafile(path))
+        job.omastrtolist();
+    const traceextras extras = readtraceextras(job);
+    const drillchoice drill = choosedrilleditor(extras, DrillEditcb && DrillEditcb->isChecked());
+    if (drill.editdrill) {
+        EditDrillbtn->setVisible(true);
+        DrillEcb->setChecked(drill.drille);
+    }
+    FrameCurvelbl->setVisible(extras.hasfcrv);
+    if (extras.hasfcrv) {
+        const framecurve curve = readframecurve(extras.fcrv);
+        FcrvRightlbl->setText(hundredthstostr(curve.right));
+        FcrvLeftlbl->setText(hundredthstostr(curve.left));
+        FcrvAvgcaplbl->setText(QStringLiteral("Avg"));
+        FcrvAvglbl->setText(hundredthstostr(curve.average));
+        if (curve.differ) {
+            for (QLabel *label : {FrameCurvelbl, FcrvRightlbl, FcrvLeftlbl, FcrvAvgcaplbl, FcrvAvglbl}) {
+                QPalette palette = label->palette();
+                palette.setColor(QPalette::WindowText, Qt::red);
+                label->setPalette(palette);
+            }
+        }
+    } else {
+        FcrvAvgcaplbl->clear();
+    }
+
+    tradiilist shape;
+    tradiilist right;
+    tradiilist left;
+    shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
+    RightImage->setPixmap(shapepicture(right));
+    LeftImage->setPixmap(shapepicture(left));
+    const int rightcirc = right.readcount() > 0 ? right.circ() : 0;
+    const int leftcirc = left.readcount() > 0 ? left.circ() : 0;
+    if (rightcirc != 0)
+        RightCirclbl->setText(hundredthstostr(rightcirc));
+    if (leftcirc != 0)
+        LeftCirclbl->setText(hundredthstostr(leftcirc));
+    Circumferencelbl->setText(QStringLiteral("Circumference"));
+    Circumferencelbl->setVisible(true);
+
+    // Reference and DBL.
+    QString cusno;
+    QString reference;
+    splitrefer(editreference(filename), cusno, reference);
+    Cusnoed->setText(cusno);
+    Nameed->setText(reference);
+    DBLpnl->setVisible(true);
+
+    const QString note = row->text(colnote);
+    const QString dblnotset = messtext(mess.gdblnotsetmess, QStringLiteral("DBL required"));
+    const QString dbliszero = messtext(mess.gdbliszeromess, QStringLiteral("Please enter DBL"));
+    if (note != dblnotset && note != dbliszero) {
+        DBLed->setText(note);
+        DBLed->setEnabled(false);
+    } else {
+        DBLed->setEnabled(true);
+    }
+    DBLBtn->setVisible(!DBLed->isEnabled());
+
+    GrowImage->setVisible(true);
+    if (!LocalOnlymode) {
+        for (QPushButton *button : {Uploadbtn, Uploadbtn2}) {
+            if (button)
+                button->setVisible(true);
+        }
+    }
+}
+
+void TTracerfm::ListView1DblClick()
+{
+    EdittracebtnClick();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Reference and DBL
+
+void TTracerfm::NameedChange()
+{
+    Referenceset = false;
+}
+
+void TTracerfm::NameedExit()
+{
+    const QString reference = Nameed->text().trimmed();
+    if (reference.isEmpty() || Referenceset)
+        return;
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row)
+        return;
+    const QString oldname = row->text(colfilename);
+    const QString folder = withslash(tracefolder);
+    const tracetarget target = jobtarget(folder, makerefer(Cusnoed->text().trimmed(), reference), oldname);
+    switch (target.status) {
+    case tracetarget::tstatus::same:
+        Referenceset = true;
+        return;
+    case tracetarget::tstatus::inuse:
+        showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
+        return;
+    case tracetarget::tstatus::empty:
+    case tracetarget::tstatus::outside:
+        showmess(QStringLiteral("Invalid reference"));
+        return;
+    case tracetarget::tstatus::ok:
+        break;
+    }
+    const int code = renamediskfile(folder + oldname, target.path);
+    if (code != 0) {
+        showmess(QStringLiteral("Rename failed: ") + oldname + QStringLiteral(" (") +
+                 platform::winErrorText(code) + QLatin1Char(')'));
+        return;
+    }
+    RefreshbtnClick();
+
+    const QString newbase = QFileInfo(target.filename).completeBaseName();
+    MergeOMAfiles(newbase, newbase);
+    if (SaveAsAsciicb && SaveAsAsciicb->isChecked() && QFileInfo::exists(target.path)) {
+        addtolog(QStringLiteral(" >>  Save as Ascii after name change  <<"));
+        tomafileobj job;
+        if (job.readomafile(target.path)) {
+            job.omastrtolist();
+            QStringList ascii;
+            if (job.omafileasascii(&ascii, false, 0, false)) {
+                job.omalist = ascii;
+                job.listtoomastr();
+                job.writeomafile(target.path);
+            }
+        }
+    }
+    Referenceset = true;
+}
+
+void TTracerfm::DBLBtnClick()
+{
+    DBLed->setEnabled(true);
+    DBLBtn->setVisible(false);
+    trysetfocus(DBLed);
+}
+
+void TTracerfm::DBLedExit()
+{
+    if (dblexitbusy)
+        return;
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row)
+        return;
+    dblexitbusy = true;
+    const dblentry entry = readdblentry(DBLed->text());
+    const QString invalid = messtext(mess.gInvaliddblmess, QStringLiteral("Invalid DBL"));
+    switch (entry.status) {
+    case dblentry::tstatus::empty:
+        break;
+    case dblentry::tstatus::invalid:
+        showmess(invalid);
+        break;
+    case dblentry::tstatus::outofrange:
+        showmess(invalid + QLatin1Char('\n') + dblrangemessage());
+        break;
+    case dblentry::tstatus::accepted: {
+        const QString path = withslash(tracefolder) + row->text(colfilename);
+        tomafileobj job;
+        if (!job.readomafile(path)) {
+            showmess(messtext(mess.gErrorreadingfilemess, QStringLiteral("Error reading file")));
+            break;
+        }
+        job.omastrtolist();
+        setjobdbl(job.omalist, entry.value);
+        job.listtoomastr();
+        if (!job.writeomafile(path))
+            showmess(QStringLiteral("Cannot write ") + path);
+        RefreshbtnClick();
+        break;
+    }
+    }
+    dblexitbusy = false;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Delete, archive, copy
+
+void TTracerfm::DeletebtnClick()
+{
+    const QString folder = withslash(tracefolder);
+    for (QTreeWidgetItem *row : ListView1->selectedItems()) {
+        const QString path = folder + row->text(colfilename);
+        erasediskfile(path);
+        const QString twin = nidektwin(path);
+        if (QFileInfo::exists(twin))
+            erasediskfile(twin);
+    }
+    RefreshbtnClick();
+}
+
+void TTracerfm::ArchivebtnClick()
+{
+    const QString folder = withslash(tracefolder);
+    const QString defaultarchive = withslash(platform::findPath(folder + QStringLiteral("archive")));
+    if (!QFileInfo(defaultarchive).isDir())
+        QDir().mkpath(defaultarchive);
+    QString start;
+    {
+        const auto ini = openini();
+        start = ini->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), defaultarchive);
+    }
+    // The browse dialog leaves the choice empty when the user cancels.
+    QString chosen;
+    choosefolderold(this, QStringLiteral("Archive Highlighted"), start, chosen);
+    chosen = withslash(chosen);
+    if (chosen == folder || chosen.isEmpty())
+        return;
+    if (!QFileInfo(chosen).isDir())
+        QDir().mkpath(chosen);
+    openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
+    for (QTreeWidgetItem *row : ListView1->selectedItems()) {
+        const QString name = row->text(colfilename);
+        movefilebycopy(folder + name, chosen + name);
+        const QString twin = nidektwin(folder + name);
+        if (QFileInfo::exists(twin))
+            movefilebycopy(twin, chosen + QFileInfo(twin).fileName());
+    }
+    RefreshbtnClick();
+}
+
+void TTracerfm::archiveoldtraces()
+{
+    const QDateTime cutoff = oldtracecutoff(daysoldlimit(fDaysOldStr), platform::clock().now());
+    if (!cutoff.isValid() || tracefolder.isEmpty())
+        return;
+    const QString folder = withslash(tracefolder);
+    const QStringList names = oldtracefiles(folder, cutoff);
+    if (names.isEmpty())
+        return;
+    // The same folder as "archive" of the archive button, whatever the letter case on disk.
+    const QString archive = withslash(platform::findPath(folder + QStringLiteral("Archive")));
+    if (!QFileInfo(archive).isDir())
+        QDir().mkpath(archive);
+    for (const QString &name : names)
+        movefilebycopy(folder + name, archive + name);
+}
+
+void TTracerfm::CopyBtnClick()
+{
+    const QList<QTreeWidgetItem *> rows = ListView1->selectedItems();
+    if (rows.size() != 1)
+        return;
+    QTreeWidgetItem *row = rows.first();
+    QString answer = SingleTrace.isEmpty() ? row->text(colreference) : urldecodestr(SingleTrace);
+    if (!inputdialog(QStringLiteral("Copy Highlighted"), mess.gCopyPrompt, answer))
+        return;
+    answer = answer.trimmed();
+    if (answer.isEmpty())
+        return;
+    const QString folder = withslash(tracefolder);
+    const tracetarget target = jobtarget(folder, answer, QString());
+    switch (target.status) {
+    case tracetarget::tstatus::ok:
+        break;
+    case tracetarget::tstatus::inuse:
+        showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
+        return;
+    case tracetarget::tstatus::same:
+    case tracetarget::tstatus::empty:
+    case tracetarget::tstatus::outside:
+        showmess(QStringLiteral("Invalid reference"));
+        return;
+    }
+    const int code = copyfileblocks(folder + row->text(colfilename), target.path);
+    if (code != 0) {
+        showmess(lasterrortext.isEmpty() ? QStringLiteral("Copy failed") : lasterrortext);
+        return;
+    }
+    RefreshbtnClick();
+    if (ListView1->topLevelItemCount() > 0 &&
+        ListView1->topLevelItem(0)->text(colfilename) == target.filename) {
+        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+        ListView1->topLevelItem(0)->setSelected(true);
+    }
+    const QString newbase = QFileInfo(target.filename).completeBaseName();
+    if (!SingleTrace.isEmpty() && newbase.compare(SingleTrace, Qt::CaseInsensitive) != 0)
+        SingleTrace = newbase;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Editors and viewer
+
+void TTracerfm::EdittracebtnClick()
+{
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row || row->text(colreference) == tracenoreference) {
+        showmess(tracenoreference);
+        return;
+    }
+    if (!Editorwindows)
+        return;
+    if (Editorwindows->shapeeditor(selectedtracepath(), row->text(colreference), Langfolder,
+                                   currentlangcode) == mrok)
+        RefreshbtnClick();
+}
+
+void TTracerfm::EditDrillbtnClick()
+{
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row || row->text(colreference) == tracenoreference) {
+        showmess(tracenoreference);
+        return;
+    }
+    if (!Editorwindows)
+        return;
+    const QString path = selectedtracepath();
+    const QString reference = row->text(colreference);
+    const int result = DrillEcb->isChecked() ? Editorwindows->drilleeditor(path, reference)
+                                             : Editorwindows->drilleditor(path, reference);
+    if (result == mrok)
+        RefreshbtnClick();
+}
+
+void TTracerfm::GrowImageClick()
+{
+    QTreeWidgetItem *row = selectedtracerow();
+    if (!row || !Editorwindows)
+        return;
+    QString path = selectedtracepath();
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".oma");
+    Editorwindows->traceviewer(path, row->text(colreference), Langfolder, currentlangcode);
+}
+
+void TTracerfm::DisplayTrace()
+{
+    if (ShapeOnTracecb && ShapeOnTracecb->isChecked())
+        GrowImageClick();
+}
+
+void TTracerfm::DigiBtnClick()
+{
+    if (Editorwindows)
+        Editorwindows->digitizer(withslash(tracefolder));
+    RefreshbtnClick();
+}

@@ -1,0 +1,629 @@
+// Upload of traces from the main window: the choice of jobs, the copy, script, web-service and FTP
+// routes, .nidek and ASCII copies, the size correction, the upload log and the _Uploaded stamps.
+
+#include "app/tracerfm.h"
+
+#include "app/labsenders.h"
+#include "app/labsettings.h"
+#include "app/sizecorrfm.h"
+#include "app/uploadroutes.h"
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/processes.h"
+#include "foundation/stringlists.h"
+#include "foundation/systemqueries.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
+#include "labconnect/qvlftp.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace
+{
+
+// Columns of the trace list.
+constexpr int colfilename = 0;
+constexpr int colreference = 1;
+constexpr int colnote = 3;
+
+QString messtext(const QString &text, const QString &english)
+{
+    return text.isEmpty() ? english : text;
+}
+
+QString withslash(const QString &folder)
+{
+    QString f = platform::normalizeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+bool samefolder(const QString &a, const QString &b)
+{
+    return QDir::cleanPath(withslash(a)).compare(QDir::cleanPath(withslash(b)), Qt::CaseInsensitive) == 0;
+}
+
+bool isnidekfile(const QString &path)
+{
+    return QFileInfo(path).suffix().compare(QLatin1String("nidek"), Qt::CaseInsensitive) == 0;
+}
+
+// A name from outside that stays in its folder.
+bool plainfilename(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QString filetext(const QString &path)
+{
+    bool ok = false;
+    const QByteArray bytes = readfilebytes(path, &ok);
+    return ok ? platform::fromAnsi(bytes) : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// Building
+
+void TTracerfm::builduploadcontrols(QBoxLayout *bar)
+{
+    Uploadbtn = new QPushButton(QStringLiteral("Upload Highlighted"), this);
+    Uploadbtn->setObjectName(QStringLiteral("Uploadbtn"));
+    Uploadbtn2 = new QPushButton(QStringLiteral("Upload to New Order"), this);
+    Uploadbtn2->setObjectName(QStringLiteral("Uploadbtn2"));
+    Uploadstatuslbl = new QLabel(this);
+    Uploadstatuslbl->setObjectName(QStringLiteral("Uploadstatuslbl"));
+    bar->addWidget(Uploadbtn);
+    bar->addWidget(Uploadbtn2);
+    bar->addWidget(Uploadstatuslbl);
+    connect(Uploadbtn, &QPushButton::clicked, this, [this] { UploadbtnClick(); });
+    connect(Uploadbtn2, &QPushButton::clicked, this, [this] { UploadWebbtnClick(); });
+}
+
+void TTracerfm::buildFTPlogtab()
+{
+    auto *page = qobject_cast<QVBoxLayout *>(FTPlogtab->layout());
+    auto *buttons = new QHBoxLayout;
+    Loadftplogbtn = new QPushButton(QStringLiteral("Show Tracer Log"), FTPlogtab);
+    Loadftplogbtn->setObjectName(QStringLiteral("Loadftplogbtn"));
+    Showftplogbtn = new QPushButton(QStringLiteral("Show Transfer Log"), FTPlogtab);
+    Showftplogbtn->setObjectName(QStringLiteral("Showftplogbtn"));
+    buttons->addWidget(Loadftplogbtn);
+    buttons->addWidget(Showftplogbtn);
+    buttons->addStretch(1);
+    page->addLayout(buttons);
+    Ftplogmemo = new QPlainTextEdit(FTPlogtab);
+    Ftplogmemo->setObjectName(QStringLiteral("Ftplogmemo"));
+    Ftplogmemo->setReadOnly(true);
+    Ftplogmemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    page->addWidget(Ftplogmemo, 1);
+    connect(Loadftplogbtn, &QPushButton::clicked, this, [this] { LoadftplogbtnClick(); });
+    connect(Showftplogbtn, &QPushButton::clicked, this, [this] { showftplogging(); });
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The upload log and its page
+
+void TTracerfm::appenduploadlog(const QStringList &lines)
+{
+    if (lines.isEmpty() || Logfolder.isEmpty())
+        return;
+    const QString stamp = stampdatetimetext(platform::clock().now()) + QLatin1Char(' ');
+    QStringList stamped;
+    stamped.reserve(lines.size());
+    for (const QString &line : lines)
+        stamped << stamp + line;
+    QDir().mkpath(Logfolder);
+    if (!writelistappend(withslash(Logfolder) + uploadlogname, stamped))
+        addtolog(QStringLiteral("Upload log not written: ") + withslash(Logfolder) + uploadlogname);
+}
+
+void TTracerfm::LoadftplogbtnClick()
+{
+    const QString log = platform::findPath(withslash(Logfolder) + uploadlogname);
+    if (QFileInfo(log).isFile())
+        Ftplogmemo->setPlainText(filetext(log));
+}
+
+void TTracerfm::showftplogging()
+{
+    Ftplogmemo->clear();
+    const QString daylog = TQVLFtp::daylogfilename();
+    QDir().mkpath(QFileInfo(daylog).absolutePath());
+    if (QFileInfo(daylog).isFile())
+        Ftplogmemo->setPlainText(filetext(daylog));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Requested uploads and the web-ordering button
+
+void TTracerfm::Uploadrequestedtraces()
+{
+    QStringList references;
+    strtolist(Uploadrefs, references, QLatin1Char(';'));
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = ListView1->topLevelItem(i);
+        row->setSelected(matchesuploadrefs(row->text(colfilename), references));
+    }
+    UploadbtnClick();
+}
+
+void TTracerfm::UploadWebbtnClick()
+{
+    UploadbtnClick();
+    if (!TraceSpecified.isEmpty() && webordering)
+        webordering();
+    TraceSpecified.clear();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// The upload
+
+void TTracerfm::UploadbtnClick()
+{
+    if (m_uploadrunning)
+        return;
+    if (Labcb->currentIndex() < 0 || Labcb->currentText().isEmpty()) {
+        showmess(messtext(mess.gPleaseselectlabmess, QStringLiteral("Please select a lab")));
+        return;
+    }
+    if (!Traceerrorlbl->text().isEmpty()) {
+        showmess(QStringLiteral("Trace Error detected - please retrace"));
+        return;
+    }
+    // The route, folders and account of the laboratory sent to, read just now from its file.
+    tlabsettings lab;
+    if (!readlabroute(Labcb->currentText(), lab)) {
+        showmess(messtext(mess.gLabdetailsnotdiscoveredmess,
+                          QStringLiteral("Lab upload details are not discovered")));
+        return;
+    }
+    if (lab.Useraccountnumber.isEmpty())
+        return;
+
+    m_uploadrunning = true;
+    m_uploadlab = &lab;
+    showbusycursor();
+    showstatus(messtext(mess.gUploadmess, QStringLiteral("Upload")));
+    Uploadbtn->setVisible(false);
+    Uploadbtn2->setVisible(false);
+    QCoreApplication::processEvents();
+    lastupload = Labcb->currentText();
+    openini()->writeString(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
+
+    // The highlighted rows as texts: events are processed during the run and a refresh of the
+    // list would take the rows away.
+    struct tpicked {
+        QString filename;
+        QString reference;
+        QString note;
+    };
+    auto highlighted = [this] {
+        QList<tpicked> picked;
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = ListView1->topLevelItem(i);
+            if (row->isSelected())
+                picked.append({row->text(colfilename), row->text(colreference), row->text(colnote)});
+        }
+        return picked;
+    };
+    QList<tpicked> rows = highlighted();
+
+    // Copy mode: the one highlighted job is first copied under the single-job name.
+    const QString singlename = SingleTrace + QStringLiteral(".oma");
+    if (CopyMode && rows.size() == 1 && !SingleTrace.isEmpty() && plainfilename(singlename)) {
+        copyfileblocks(tracefolder + rows.first().filename, tracefolder + singlename);
+        RefreshbtnClick();
+        ListView1->clearSelection();
+        if (QTreeWidgetItem *row = findtracerow(singlename)) {
+            row->setSelected(true);
+            ListView1->setCurrentItem(row);
+        }
+        rows = highlighted();
+    }
+
+    QStringList filelist;
+    QStringList loglist;
+    const QString notuploaded = messtext(mess.gNotUploadedmess, QStringLiteral("Not Uploaded"));
+    for (const tpicked &row : std::as_const(rows)) {
+        const QString path = tracefolder + row.filename;
+        const ttraceentrycheck check = checktraceentry(row.reference, row.note, notuploaded);
+        if (check.accepted)
+            filelist << path;
+        else
+            showmess(check.message);
+        if (lab.UseNidek)
+            makenidekcopy(path, filelist, loglist);
+    }
+
+    TraceSpecified.clear();
+    QStringList uploaded;
+    if (filelist.isEmpty()) {
+        showmess(messtext(mess.gNotracesareselectedmess, QStringLiteral("No traces are selected")));
+        appenduploadlog(loglist);
+    } else {
+        if (!rows.isEmpty())
+            TraceSpecified = rows.first().reference;
+        bool copyroute = false;
+        uploaded = uploadtraces(lab, filelist, loglist, copyroute);
+        if (copyroute)
+            TraceSpecified.clear();
+    }
+    showstatus(QString());
+
+    // Stamps: an ASCII copy that was sent is erased and its job stamped.
+    const QString temp = gettempfolder();
+    const QDateTime now = platform::clock().now();
+    for (QString path : std::as_const(uploaded)) {
+        const QFileInfo info(path);
+        if (samefolder(info.path(), temp)) {
+            erasediskfile(path);
+            path = tracefolder + info.fileName();
+        }
+        tomafileobj job;
+        if (!job.readomafile(path))
+            continue;
+        job.omastrtolist();
+        if (stampuploaded(job.omalist, now)) {
+            job.listtoomastr();
+            job.writeomafile(path);
+        }
+    }
+
+    shownormalcursor();
+    Uploadbtn->setVisible(true);
+    Uploadbtn2->setVisible(true);
+    m_uploadlab = nullptr;
+    m_uploadrunning = false;
+    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD")))
+        ClosebtnClick();
+}
+
+QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
+                                    bool &copyroute)
+{
+    // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs.
+    QStringList files = filelist;
+    if (lab.ForceAscii) {
+        const QString temp = gettempfolder();
+        QDir().mkpath(temp);
+        for (QString &file : files) {
+            if (isnidekfile(file))
+                continue;
+            tomafileobj job;
+            if (!job.readomafile(file))
+                continue;
+            job.omastrtolist();
+            tomafileobj copy;
+            if (!job.omafileasascii(&copy.omalist, false, 0, false))
+                continue;
+            copy.listtoomastr();
+            const QString target = temp + QFileInfo(file).fileName();
+            if (copy.writeomafile(target))
+                file = target;
+            else
+                loglist << QStringLiteral("ASCII copy not written: ") + target;
+        }
+    }
+
+    QStringList uploaded;
+    const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
+    if (lab.UseLan) {
+        copyroute = true;
+        for (const QString &file : std::as_const(files)) {
+            const QString name = QFileInfo(file).fileName();
+            loglist << QStringLiteral("Copying:") + file;
+            showstatus(upload + QLatin1Char(' ') + name);
+            const tcopytarget target = copytarget(lab.Hosttracefolder, name);
+            QDir().mkpath(target.folder);
+            const int code = copyfileblocks(file, target.path());
+            if (code != 0) {
+                loglist << QStringLiteral("Copy error:") + QString::number(code) + QLatin1Char(' ') +
+                               lasterrortext;
+                continue;
+            }
+            loglist << QStringLiteral("Copied:") + target.folder;
+            uploaded << file;
+            CheckForCorrection(target.path());
+        }
+        appenduploadlog(loglist);
+        return uploaded;
+    }
+
+    QString ws;
+    if (startupswitch(QStringLiteral("WS"), ws))
+        lab.UseWebService = true;
+    if (lab.UsePHP || lab.UseWebService) {
+        tlabsenders senders = makesenders(lab.Hostftpsite, lab.Labwebservice, lab.labwebsite);
+        senders.account.Useraccountnumber = lab.Useraccountnumber;
+        senders.account.Useraccountpassword = lab.Useraccountpassword;
+        senders.account.LiveIniname = lab.LiveIniname;
+        senders.account.Controldays = lab.Controldays;
+        const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
+        senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
+        if (lab.UseWebService)
+            senders.uploadviawebservice(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
+                                        uploaded, loglist, files);
+        else
+            senders.uploadviaphp(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
+                                 uploaded, loglist, files);
+        lab.Useraccountpassword = senders.account.Useraccountpassword;
+        lab.Controldays = senders.account.Controldays;
+        setuserdatachecked(lab.LiveIniname, lab.Useraccountnumber, senders.account.Userlastchecked);
+        // The window keeps what the run learnt of the laboratory it last read.
+        if (lab.LiveIniname == LiveIniname && lab.Useraccountnumber == Useraccountnumber) {
+            Useraccountpassword = lab.Useraccountpassword;
+            Controldays = lab.Controldays;
+            Userlastchecked = senders.account.Userlastchecked;
+        }
+    } else {
+        uploadbyftp(lab, files, uploaded, loglist);
+    }
+
+    if (uploaded.size() < files.size())
+        warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
+    appenduploadlog(loglist);
+    showftplogging();
+    return uploaded;
+}
+
+void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
+                            QStringList &loglist)
+{
+    const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
+    showstatus(upload + QStringLiteral(" FTP"));
+    TQVLFtp &ftp = *qvlftp1;
+    ftp.SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
+    // Job files go byte for byte: an ASCII transfer would change their line ends.
+    ftp.ForceBinary = true;
+    ftp.SetTransferType(true);
+    ftp.savelog();
+    ftp.makeconnection();
+    ftp.savelog();
+    if (!ftp.connectionmade) {
+        loglist << QStringLiteral("Connection error:") + ftp.errmessage;
+        loglist << QStringLiteral("Not connected:");
+        return;
+    }
+
+    bool infolder = true;
+    for (const QString &folder : ftpremotefolders(Fenwrightupload, Fenwrighttracefolder, lab.Hosttracefolder,
+                                                  lab.Singlefolder, lab.Useraccountnumber)) {
+        if (!ftp.ftpcd(folder)) {
+            // Sending into another folder than the laboratory's would lose the jobs.
+            loglist << QStringLiteral("Could not change to ") + folder + QLatin1Char(':') + ftp.errmessage;
+            infolder = false;
+            break;
+        }
+        ftp.savelog();
+    }
+
+    if (infolder) {
+        for (const QString &file : filelist) {
+            const QFileInfo info(file);
+            showstatus(upload + QLatin1Char(' ') + info.completeBaseName());
+            CheckForCorrection(file);
+            const QString remote = ftpremotename(info.fileName(), lab.Singlefolder, lab.Useraccountnumber);
+            ftp.errmessage.clear();
+            ftp.errcode = 0;
+            const bool sent = ftp.uploadfile(file, QString(), remote, -1, false, false);
+            ftp.savelog();
+            if (sent) {
+                loglist << QStringLiteral("Uploaded:") + file;
+                uploaded << file;
+            } else {
+                loglist << file + QLatin1Char(':') +
+                               (ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage);
+            }
+        }
+    }
+
+    if (!uploaded.isEmpty() && !SingleTraceClosedown)
+        dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
+                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+    if (!ftp.disconnect())
+        loglist << QStringLiteral("Disconnection error:") + ftp.errmessage;
+    ftp.savelog();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Senders for every caller
+
+tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &labwebservicetext,
+                                   const QString &website)
+{
+    tlabsenders senders;
+    senders.settings.scheme = FHttpOrHttps;
+    senders.settings.hostftpsite = hostftpsite;
+    senders.settings.labwebservice = labwebservicetext;
+    senders.settings.labwebsite = website;
+    senders.settings.fenwrightupload = Fenwrightupload;
+    senders.settings.haswsswitch = startupswitch(QStringLiteral("WS"), senders.settings.wsswitch);
+    senders.settings.indebugger = indebugger();
+    senders.settings.uploadtext = messtext(mess.gUploadmess, QStringLiteral("Upload"));
+    senders.settings.maker = makerwebforhost(Makerwebhost);
+    senders.account.labtext = Labcb ? Labcb->currentText() : QString();
+    senders.account.passwordcaption =
+        messtext(mess.gMissingLabAccountpasswordmess, QStringLiteral("Missing Lab Account password for"));
+    senders.account.passwordprompt =
+        messtext(mess.gYouraccountpasswordatmess, QStringLiteral("Your account password at"));
+    senders.showstatus = [this](const QString &text) { showstatus(text); };
+    senders.checkforcorrection = [this](const QString &file) { CheckForCorrection(file); };
+    senders.processevents = [] { QCoreApplication::processEvents(); };
+    return senders;
+}
+
+void TTracerfm::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
+                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
+{
+    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
+    senders.uploadviaphp(ftpfolder, webuser, password, uploadedlist, loglist, flist);
+}
+
+void TTracerfm::uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
+                                    QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
+{
+    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
+    senders.account.Useraccountnumber = Useraccountnumber;
+    senders.account.Useraccountpassword = Useraccountpassword;
+    senders.account.LiveIniname = LiveIniname;
+    senders.account.Controldays = Controldays;
+    const QString checked = userdatachecked(LiveIniname, Useraccountnumber);
+    senders.account.Userlastchecked = checked.isEmpty() ? Userlastchecked : checked;
+    senders.uploadviawebservice(ftpfolder, webuser, password, uploadedlist, loglist, flist);
+    Useraccountpassword = senders.account.Useraccountpassword;
+    Controldays = senders.account.Controldays;
+    Userlastchecked = senders.account.Userlastchecked;
+    setuserdatachecked(LiveIniname, Useraccountnumber, Userlastchecked);
+}
+
+// The day of the last user-data request is kept for the run of the program: reading a laboratory
+// again gives the upload ini's older value.
+QString TTracerfm::userdatachecked(const QString &ininame, const QString &account) const
+{
+    const QString key = ininame + QLatin1Char('|') + account + QLatin1Char('=');
+    for (const QString &line : m_userdatachecked) {
+        if (line.startsWith(key))
+            return line.mid(key.size());
+    }
+    return {};
+}
+
+void TTracerfm::setuserdatachecked(const QString &ininame, const QString &account, const QString &day)
+{
+    const QString key = ininame + QLatin1Char('|') + account + QLatin1Char('=');
+    m_userdatachecked.erase(std::remove_if(m_userdatachecked.begin(), m_userdatachecked.end(),
+                                           [&key](const QString &line) { return line.startsWith(key); }),
+                            m_userdatachecked.end());
+    if (!day.isEmpty())
+        m_userdatachecked << key + day;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Nidek copies
+
+void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStringList &loglist)
+{
+    const QString converter = platform::findPath(getexefolder() + nidekconvertername);
+    if (!QFileInfo(converter).isFile()) {
+        loglist << QStringLiteral("Nidek converter not found: ") + converter;
+        return;
+    }
+    tomafileobj job;
+    if (!job.readomafile(path)) {
+        loglist << QStringLiteral("Nidek copy: cannot read ") + path;
+        return;
+    }
+    job.omastrtolist();
+    tomafileobj ascii;
+    job.omafileasascii(&ascii.omalist, false, 0, false);
+    ascii.listtoomastr();
+    const QString asciipath = getlocalfolder() + QStringLiteral("__ASCII.OMA");
+    QDir().mkpath(getlocalfolder());
+    const QString output = asciipath + QStringLiteral(".NDK");
+    // An output left by an earlier job must not pass for this one's.
+    erasediskfile(output);
+    if (!ascii.writeomafile(asciipath)) {
+        loglist << QStringLiteral("Nidek copy: cannot write ") + asciipath;
+        return;
+    }
+    runandwait(converter, QLatin1Char('"') + asciipath + QLatin1Char('"'));
+
+    const QString made = platform::findPath(output);
+    if (!QFileInfo(made).isFile()) {
+        showmess(QStringLiteral("Nidek file not created") + QLatin1Char('\n') + output);
+        return;
+    }
+    const QFileInfo info(path);
+    const QString target = withslash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
+    movefilebycopy(made, target);
+    if (QFileInfo(target).isFile())
+        filelist << target;
+    else
+        showmess(QStringLiteral("Missing ") + target);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Size correction
+
+void TTracerfm::CheckForCorrection(const QString &Filename)
+{
+    // During a trace upload the laboratory read for it counts, else the one read last.
+    tlabsettings *lab = m_uploadlab;
+    // A .nidek copy is not a VCA job.
+    if (!(lab ? lab->ApplyCorrection : ApplyCorrection) || isnidekfile(Filename))
+        return;
+    tomafileobj job;
+    if (!job.readomafile(Filename))
+        return;
+    job.omastrtolist();
+    QString fullrim = lab ? lab->Fullrimcorr : Fullrimcorr;
+    QString pattern = lab ? lab->Patterncorr : Patterncorr;
+    const QStringList shapecorr =
+        lab ? QStringList{lab->Plasticcorr, lab->Metalcorr, lab->Rimlesscorr, lab->Supracorr}
+            : QStringList{Plasticcorr, Metalcorr, Rimlesscorr, Supracorr};
+    const int frametype = correctionframetype(job.omalist);
+    const tcorrectionbefore before = correctionbefore(job.omalist);
+    QString correction = correctionforframetype(frametype, fullrim, pattern);
+
+    const QString jobname = QFileInfo(Filename).completeBaseName();
+    int result = mrcancel;
+    if (sizecorrection) {
+        result = sizecorrection(shapecorr, correction, job, jobname);
+    } else {
+        if (!Correctionfm)
+            Correctionfm = new TVCACorrectionfm(this);
+        result = showsizecorrection(*Correctionfm, this, shapecorr, correction, job, jobname);
+    }
+    if (result != mrok)
+        return;
+
+    const bool fullrimtype = frametype == 1 || frametype == 2;
+    if ((fullrimtype && correction != fullrim) || (frametype == 3 && correction != pattern)) {
+        (fullrimtype ? fullrim : pattern) = correction;
+        if (lab) {
+            lab->Fullrimcorr = fullrim;
+            lab->Patterncorr = pattern;
+        }
+        Fullrimcorr = fullrim;
+        Patterncorr = pattern;
+        savelabcorrections();
+    }
+    if (correction.isEmpty())
+        return;
+    addcorrectionrecords(job.omalist, before, correction, platform::clock().now());
+    job.listtoomastr();
+    job.writeomafile(Filename);
+}
+
+void TTracerfm::savelabcorrections()
+{
+    const QString file = labinilist ? labinifilefor(*labinilist, Labcb->currentText()) : QString();
+    if (file.isEmpty())
+        return;
+    platform::IniFile ini(platform::findPath(withslash(Labinifolder) + file));
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), Fullrimcorr);
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), Patterncorr);
+}

@@ -1,0 +1,216 @@
+// The decisions of the trace upload that need no window.
+
+#include "app/uploadroutes.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "platform/filelookup.h"
+#include "platform/formatsettings.h"
+#include "tracedata/tracecodecs.h"
+
+#include <QFileInfo>
+
+const QString noreferencetext = QStringLiteral("No Reference");
+const QString uploadlogname = QStringLiteral("Quarendeltracerftp.log");
+const QString nidekconvertername = QStringLiteral("OMA2NDK.exe");
+
+namespace
+{
+
+QString withslash(const QString &folder)
+{
+    QString f = platform::normalizeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
+QString recordvalue(const QStringList &records, const QString &label)
+{
+    const int i = findrecord(records, label);
+    return i < 0 ? QString() : records.at(i).mid(records.at(i).indexOf(QLatin1Char('=')) + 1);
+}
+
+// Before the first TRCFMT record, or at the end.
+int trcfmtplace(const QStringList &records)
+{
+    const int i = findrecord(records, QStringLiteral("TRCFMT"));
+    return i < 0 ? int(records.size()) : i;
+}
+
+} // namespace
+
+QString recordlabel(const QString &line)
+{
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    return eq < 0 ? line : line.left(eq);
+}
+
+int findrecord(const QStringList &records, const QString &label)
+{
+    for (int i = 0; i < records.size(); ++i) {
+        const QString &line = records.at(i);
+        if (line.indexOf(QLatin1Char('=')) >= 0 && recordlabel(line).compare(label, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+tuploadroute chooseuploadroute(bool uselan, bool usephp, bool usewebservice)
+{
+    if (uselan)
+        return tuploadroute::copy;
+    if (usewebservice)
+        return tuploadroute::webservice;
+    if (usephp)
+        return tuploadroute::script;
+    return tuploadroute::ftp;
+}
+
+ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
+                                 const QString &notuploadedtext)
+{
+    ttraceentrycheck check;
+    if (!isnumberstr(note)) {
+        check.message = notuploadedtext + QLatin1Char(' ') + reference + QLatin1Char('\n') + note;
+        return check;
+    }
+    if (reference == noreferencetext) {
+        check.message = noreferencetext;
+        return check;
+    }
+    check.accepted = true;
+    return check;
+}
+
+tcopytarget copytarget(const QString &hosttracefolder, const QString &filename)
+{
+    tcopytarget target;
+    target.folder = withslash(hosttracefolder);
+    target.name = filename;
+    const qsizetype dash = filename.indexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return target;
+    const QString sub = filename.left(dash);
+    if (sub == QLatin1String(".") || sub == QLatin1String(".."))
+        return target;
+    if (!sub.isEmpty())
+        target.folder += sub + QLatin1Char('/');
+    target.name = filename.mid(dash + 1);
+    return target;
+}
+
+QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,
+                             const QString &hosttracefolder, bool singlefolder, const QString &account)
+{
+    if (fenwrightupload)
+        return {fenwrightfolder};
+    QStringList folders{hosttracefolder};
+    if (!singlefolder && !account.isEmpty() && !hosttracefolder.contains(account))
+        folders << account;
+    return folders;
+}
+
+QString ftpremotename(const QString &filename, bool singlefolder, const QString &account)
+{
+    return singlefolder ? account + QLatin1Char('_') + filename : filename;
+}
+
+bool matchesuploadrefs(const QString &caption, const QStringList &references)
+{
+    const QString name = QFileInfo(caption).completeBaseName();
+    for (const QString &reference : references) {
+        if (name.compare(reference, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+QString stampdatetext(const QDateTime &when)
+{
+    return when.date().toString(platform::userFormatSettings().shortDateFormat);
+}
+
+QString stampdatetimetext(const QDateTime &when)
+{
+    const QString sep(platform::userFormatSettings().timeSeparator);
+    const QTime t = when.time();
+    return stampdatetext(when) + QLatin1Char(' ') +
+           QStringLiteral("%1").arg(t.hour(), 2, 10, QLatin1Char('0')) + sep +
+           QStringLiteral("%1").arg(t.minute(), 2, 10, QLatin1Char('0')) + sep +
+           QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'));
+}
+
+bool stampuploaded(QStringList &records, const QDateTime &now)
+{
+    if (records.size() <= 10)
+        return false;
+    const QString label = QStringLiteral("_Uploaded");
+    const int existing = findrecord(records, label);
+    if (existing >= 0) {
+        records[existing] = label + QLatin1Char('=') + stampdatetext(now);
+        return true;
+    }
+    const int trcfmt = findrecord(records, QStringLiteral("TRCFMT"));
+    if (trcfmt < 0)
+        return false;
+    records.insert(trcfmt, label + QLatin1Char('=') + stampdatetimetext(now));
+    return true;
+}
+
+int correctionframetype(const QStringList &records)
+{
+    QString value = recordvalue(records, QStringLiteral("FTYP"));
+    if (findrecord(records, QStringLiteral("FTYP")) < 0) {
+        const ttrcfmtsetting setting(recordvalue(records, QStringLiteral("TRCFMT")));
+        return setting.source == QLatin1Char('P') ? 3 : 2;
+    }
+    if (value.contains(QLatin1Char(';'))) {
+        QString right;
+        QString left;
+        splitrightleft(value, right, left);
+        value = left.trimmed() == QLatin1String("~") ? right : left;
+    }
+    return strtointsafe(value);
+}
+
+QString correctionforframetype(int frametype, const QString &fullrim, const QString &pattern)
+{
+    if (frametype == 1 || frametype == 2)
+        return fullrim;
+    if (frametype == 3)
+        return pattern;
+    return {};
+}
+
+tcorrectionbefore correctionbefore(const QStringList &records)
+{
+    auto either = [&records](const QString &first, const QString &second) {
+        return findrecord(records, first) >= 0 ? recordvalue(records, first) : recordvalue(records, second);
+    };
+    tcorrectionbefore before;
+    before.circ = either(QStringLiteral("_B4CIRC"), QStringLiteral("CIRC"));
+    before.hbox = either(QStringLiteral("_B4HBOX"), QStringLiteral("HBOX"));
+    before.vbox = either(QStringLiteral("_B4VBOX"), QStringLiteral("VBOX"));
+    return before;
+}
+
+void addcorrectionrecords(QStringList &records, const tcorrectionbefore &before, const QString &correction,
+                          const QDateTime &now)
+{
+    if (findrecord(records, QStringLiteral("_CORR")) >= 0) {
+        for (int i = records.size() - 1; i >= 0; --i) {
+            const QString label = recordlabel(records.at(i));
+            if (label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
+                label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive))
+                records.removeAt(i);
+        }
+    }
+    const int at = trcfmtplace(records);
+    const QStringList added{
+        QStringLiteral("_B4CIRC=") + before.circ, QStringLiteral("_B4HBOX=") + before.hbox,
+        QStringLiteral("_B4VBOX=") + before.vbox, QStringLiteral("_CORRECT=") + correction,
+        QStringLiteral("_CORR=") + stampdatetimetext(now)};
+    for (int i = 0; i < added.size(); ++i)
+        records.insert(at + i, added.at(i));
+}

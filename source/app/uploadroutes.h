@@ -1,0 +1,91 @@
+#pragma once
+// The decisions of the trace upload that need no window: which route a laboratory takes, which
+// highlighted traces may go, where a LAN copy lands, the FTP folders and names, the _Uploaded stamp,
+// and the records that document a size correction.
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+// The reference the trace list shows for a job that has none.
+extern const QString noreferencetext; // "No Reference"
+// The upload log in the log folder.
+extern const QString uploadlogname; // "Quarendeltracerftp.log"
+// The outside converter that makes a job's .nidek copy, looked for in the program folder.
+extern const QString nidekconvertername; // "OMA2NDK.exe"
+
+enum class tuploadroute {
+    copy,       // a copy into a folder (site empty or "LAN", or the local-LAN flag)
+    webservice, // one call of the laboratory product's web service per file
+    script,     // an HTTP multipart post per file to the laboratory script
+    ftp         // temporary name, then rename
+};
+tuploadroute chooseuploadroute(bool uselan, bool usephp, bool usewebservice);
+
+// A highlighted trace-list entry: it goes when its note is a number or empty and it has a reference.
+// Otherwise message is what the user is told ("No Reference", or the not-uploaded text, a blank,
+// the reference, a line break and the note).
+struct ttraceentrycheck {
+    bool accepted = false;
+    QString message;
+};
+ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
+                                 const QString &notuploadedtext);
+
+// Where a LAN copy of a job file lands. A name holding "-" goes into the sub-folder named by the
+// part before the first "-", under the part after it. A sub-folder "." or ".." would leave the
+// target folder: the file then keeps its whole name in the target folder itself.
+struct tcopytarget {
+    QString folder; // with a trailing "/"
+    QString name;
+    QString path() const { return folder + name; }
+};
+tcopytarget copytarget(const QString &hosttracefolder, const QString &filename);
+
+// The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
+// UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
+// the account's folder below it when the account does not already occur in the trace folder.
+QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,
+                             const QString &hosttracefolder, bool singlefolder, const QString &account);
+// The name a job gets on the server: the account and "_" in front when the accounts share a folder.
+QString ftpremotename(const QString &filename, bool singlefolder, const QString &account);
+
+// True when the trace-list caption without its extension is one of the references (case ignored).
+bool matchesuploadrefs(const QString &caption, const QStringList &references);
+
+// Date texts of the stamps: the user's short date, and that with the long time after a blank.
+QString stampdatetext(const QDateTime &when);
+QString stampdatetimetext(const QDateTime &when);
+
+// Stamps a job's records after an upload; jobs of 10 records or fewer are left alone. A first upload
+// inserts "_Uploaded=" with date and time before the first TRCFMT record (no TRCFMT: no stamp);
+// a later one replaces that record by "_Uploaded=" with the date alone. True when a record changed.
+bool stampuploaded(QStringList &records, const QDateTime &now);
+
+// ---- Size correction ----------------------------------------------------------------------------------
+
+// The frame type the correction is chosen by: FTYP, else 3 for a pattern trace (TRCFMT source "P")
+// and 2 otherwise. Of a right;left value the left part counts ("~" meaning the right part); a value
+// that is not a number gives 0.
+int correctionframetype(const QStringList &records);
+// The correction offered first: the full-rim one for frame types 1 and 2, the pattern one for 3.
+QString correctionforframetype(int frametype, const QString &fullrim, const QString &pattern);
+
+// Circumferences and boxes before any correction: _B4CIRC, _B4HBOX, _B4VBOX, else CIRC, HBOX, VBOX.
+struct tcorrectionbefore {
+    QString circ;
+    QString hbox;
+    QString vbox;
+};
+tcorrectionbefore correctionbefore(const QStringList &records);
+
+// Records the correction in the job: when it already carries a _CORR record every _B4... and _CORR...
+// record goes first; then _B4CIRC, _B4HBOX, _B4VBOX, _CORRECT and _CORR (date and time) are inserted
+// in this order before the first TRCFMT record (at the end when there is none).
+void addcorrectionrecords(QStringList &records, const tcorrectionbefore &before, const QString &correction,
+                          const QDateTime &now);
+
+// The label of a record line (the text before the first "=").
+QString recordlabel(const QString &line);
+// The index of the first record with the label (case ignored), or -1.
+int findrecord(const QStringList &records, const QString &label);

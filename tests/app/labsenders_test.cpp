@@ -1,0 +1,322 @@
+#include "app/labsenders.h"
+
+#include "uploadtestservers.h"
+
+#include "common/testsupport.h"
+#include "foundation/cipher.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+const tmakerweb maker{QStringLiteral("www.quarendel.com"), QStringLiteral("quarendel.com")};
+
+QByteArray jobbytes(const QByteArray &job)
+{
+    return "REQ=FIL\r\nJOB=" + job + "\r\nTRCFMT=1;4;E;R;F\r\nR=2500;2500;2500;2500\r\n_NOTE=caf\xe9\r\n";
+}
+
+} // namespace
+
+TEST(LabSenders, ScriptAddress)
+{
+    struct tcase {
+        const char *site;
+        const char *address;
+    } cases[] = {
+        {"new.quarendel.com", "https://new.quarendel.com/cgi-bin/fw.php"},
+        {"www.quarendel.com", "https://www.quarendel.com/cgi-bin/fw.php"},
+        {"ftp.quarendel.com", "https://www.quarendel.com/cgi-bin/fw.php"},
+        {"ftp.acmelab.com", "https://ftp.acmelab.com/cgi-bin/fw.php"},
+        {"127.0.0.1:8080", "https://127.0.0.1:8080/cgi-bin/fw.php"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.site);
+        EXPECT_EQ(scriptaddress(QStringLiteral("https://"), QString::fromLatin1(c.site), maker),
+                  QString::fromLatin1(c.address));
+    }
+}
+
+TEST(LabSenders, FoldersOfScriptAndService)
+{
+    EXPECT_EQ(scriptfolder(QStringLiteral("private/folder/acme/traces"), false),
+              QStringLiteral("acme\\traces"));
+    EXPECT_EQ(scriptfolder(QStringLiteral("private/folder/acme/traces"), true), QStringLiteral("orbilex"));
+    EXPECT_EQ(scriptfolder(QStringLiteral("traces/in"), false), QStringLiteral("traces\\in"));
+    EXPECT_EQ(scriptcustomer(QStringLiteral("acme\\traces"), QStringLiteral("1234")),
+              QStringLiteral("acme\\traces\\1234"));
+    EXPECT_EQ(scriptcustomer(QString(), QStringLiteral("1234")), QStringLiteral("1234"));
+
+    EXPECT_EQ(servicefolderword(QStringLiteral("private/folder/acme/traces")), QStringLiteral("acme"));
+    EXPECT_EQ(servicefolderword(QStringLiteral("Folder/a/FOLDER/b")), QStringLiteral("b"));
+    EXPECT_EQ(servicefolderword(QStringLiteral("traces")), QString());
+    EXPECT_EQ(servicefolderword(QStringLiteral("private/folder")), QString());
+}
+
+TEST(LabSenders, ServiceAddress)
+{
+    const QString https = QStringLiteral("https://");
+    EXPECT_EQ(serviceaddress(QStringLiteral("HTTP://lab.example/ws/soap"), https, QString(), QString(), maker,
+                             false, QString()),
+              QStringLiteral("https://lab.example/ws/soap"));
+    EXPECT_EQ(serviceaddress(QString(), https, QStringLiteral("new.quarendel.com"), QStringLiteral("acme"),
+                             maker, false, QString()),
+              QStringLiteral("https://new.quarendel.com/cgi-bin/acme/qvlwscgi.exe/soap"));
+    EXPECT_EQ(serviceaddress(QString(), QStringLiteral("http://"), QString(), QStringLiteral("acme"), maker,
+                             false, QString()),
+              QStringLiteral("http://www.quarendel.com/cgi-bin/acme/qvlwscgi.exe/soap"));
+    // WS= with a value replaces everything; a bare WS does not.
+    EXPECT_EQ(serviceaddress(QStringLiteral("lab.example/soap"), https, QString(), QString(), maker, true,
+                             QStringLiteral("http://test.example:81/soap")),
+              QStringLiteral("http://test.example:81/soap"));
+    EXPECT_EQ(serviceaddress(QStringLiteral("lab.example/soap"), https, QString(), QString(), maker, true,
+                             QString()),
+              QStringLiteral("https://lab.example/soap"));
+}
+
+TEST(LabSenders, ServiceReplies)
+{
+    struct tcase {
+        const char *reply;
+        const char *cleaned;
+        bool saved;
+    } cases[] = {
+        {"15/01/2024 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"15/01/2024 10:00:00\r\n", "", true},
+        {"", "", true},
+        {"\r\n", "", true},
+        {"saved: 1001", "saved: 1001", true},
+        {"15/01/2024 10:00:00Error: no such account", "Error: no such account", false},
+        {"Error: no such account", "Error: no such account", false},
+        // Too short to carry a date and time.
+        {"15/01/2024 10:00:0", "15/01/2024 10:00:0", false},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.reply);
+        const QString cleaned = cleanservicereply(QString::fromLatin1(c.reply));
+        EXPECT_EQ(cleaned, QString::fromLatin1(c.cleaned));
+        EXPECT_EQ(servicereplysaved(cleaned), c.saved);
+    }
+    EXPECT_EQ(controldaysfromreply(QStringLiteral("Name=Acme\r\ncontroldays= 14 \r\n")),
+              QStringLiteral("14"));
+    EXPECT_EQ(controldaysfromreply(QStringLiteral("Name=Acme")), QString());
+}
+
+class LabSendersRun : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        platform::setLocalFolderOverride(dir.path() + QStringLiteral("/local/"));
+        folder = dir.path() + QStringLiteral("/jobs/");
+        QDir().mkpath(folder);
+        senders.settings.scheme = QStringLiteral("http://");
+        senders.checkforcorrection = [this](const QString &file) { corrected << file; };
+        senders.showstatus = [this](const QString &text) { statuses << text; };
+    }
+    void TearDown() override { platform::setLocalFolderOverride(QString()); }
+
+    QString writejob(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(folder + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return folder + name;
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    tlabsenders senders;
+    QStringList corrected, statuses, uploaded, log;
+};
+
+TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
+{
+    httptest::server server([](const httptest::request &req) {
+        for (const httptest::formpart &part : httptest::parseform(req)) {
+            if (part.name == "file" && part.filename.startsWith("B2"))
+                return httptest::response::text(500, "Internal Server Error");
+        }
+        return httptest::response::text(200, "OK", "stored");
+    });
+    ASSERT_TRUE(server.listening());
+    senders.settings.hostftpsite = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString nidek = writejob(QStringLiteral("A1.NIDEK"), "nidek data");
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    senders.uploadviaphp(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
+                         QStringLiteral("secret-pw"), uploaded, log, {a, b});
+
+    EXPECT_EQ(uploaded, QStringList{a});
+    EXPECT_EQ(corrected, (QStringList{a, b}));
+    EXPECT_EQ(statuses, (QStringList{QStringLiteral("Upload A1"), QStringLiteral("Upload B2")}));
+
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 3); // the job, its companion, the second job
+    const QByteArray expectedfiles[] = {"A1.oma", "A1.NIDEK", "B2.oma"};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(requests[i].path(), "/cgi-bin/fw.php");
+        QByteArray customer, filename, data;
+        for (const httptest::formpart &part : httptest::parseform(requests[i])) {
+            if (part.name == "customer")
+                customer = part.data;
+            if (part.name == "file") {
+                filename = part.filename;
+                data = part.data;
+            }
+        }
+        EXPECT_EQ(customer, "acme\\traces\\1234");
+        EXPECT_EQ(filename, expectedfiles[i]);
+        EXPECT_FALSE(requests[i].body.contains("secret-pw"));
+    }
+    EXPECT_EQ(httptest::parseform(requests[0]).last().data, jobbytes("A1"));
+
+    EXPECT_EQ(log.first(), QStringLiteral("Upload via PHP private/folder/acme/traces 1234  2 files"));
+    EXPECT_EQ(log.mid(1, 3), (QStringList{QStringLiteral("PHP upload ") + a, QStringLiteral("Success"),
+                                          QStringLiteral("HTTP/1.1 200 OK")}));
+    EXPECT_EQ(log.mid(4, 3), (QStringList{QStringLiteral("PHP upload ") + nidek, QStringLiteral("Success"),
+                                          QStringLiteral("HTTP/1.1 200 OK")}));
+    EXPECT_EQ(log.at(7), QStringLiteral("PHP upload ") + b);
+    EXPECT_EQ(log.at(8), QStringLiteral("Failed"));
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+TEST_F(LabSendersRun, ScriptWithNoFilesOnlyLogs)
+{
+    senders.uploadviaphp(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log, {});
+    EXPECT_EQ(log, QStringList{QStringLiteral("Upload via PHP traces 1234  0 files")});
+    EXPECT_TRUE(uploaded.isEmpty());
+}
+
+TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
+{
+    httptest::server server(uploadtest::soapservice([](const QString &job) {
+        return job == QLatin1String("B 2") ? QStringLiteral("15/01/2024 10:00:00Error: job refused")
+                                           : QStringLiteral("15/01/2024 10:00:00Saved: ") + job;
+    }));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B%202.oma"), jobbytes("B 2"));
+    const QString missing = folder + QStringLiteral("gone.oma");
+    senders.uploadviawebservice(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
+                                QStringLiteral("secret-pw"), uploaded, log, {a, b, missing});
+
+    EXPECT_EQ(uploaded, QStringList{a});
+    EXPECT_EQ(corrected, (QStringList{a, b, missing}));
+    EXPECT_EQ(statuses.at(1), QStringLiteral("Upload B 2"));
+
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    const uploadtest::soapcall call = uploadtest::readsoapcall(requests[0].body);
+    EXPECT_EQ(call.operation, QStringLiteral("doUploadtracefile"));
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("User")), QStringLiteral("1234"));
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("Password")), QStringLiteral("secret-pw"));
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("Job")), QStringLiteral("A1"));
+    EXPECT_EQ(QByteArray::fromBase64(uploadtest::requestvalue(call, QStringLiteral("Tracedata")).toLatin1()),
+              jobbytes("A1"));
+
+    EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  3 files"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Success ")));
+    EXPECT_TRUE(log.contains(QStringLiteral("FailedError: job refused")));
+    EXPECT_TRUE(log.contains(QStringLiteral("WS upload ") + missing));
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
+{
+    httptest::server server(
+        [](const httptest::request &) { return httptest::response::text(503, "Service Unavailable"); });
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw"),
+                                uploaded, log, {a, b});
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(log.filter(QStringLiteral("Failed")).size(), 2);
+}
+
+TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
+    const platform::ClockOverride useclock(clock);
+    httptest::server server(
+        uploadtest::soapservice({}, QStringLiteral("Name=Acme\r\nPassword=pw9\r\nControlDays=5")));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+
+    const QString ini = dir.path() + QStringLiteral("/acmeupload.ini");
+    platform::IniFile(ini).writeString(QStringLiteral("Lab"), QStringLiteral("Name"),
+                                       QStringLiteral(" Acme Lab "));
+    senders.account.Useraccountnumber = QStringLiteral("1234");
+    senders.account.LiveIniname = ini;
+    senders.account.Controldays = QStringLiteral("7");
+    senders.account.labtext = QStringLiteral("Acme Lab");
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("pw9"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log,
+                                {a});
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].title, QStringLiteral("Missing Lab Account password for Acme Lab"));
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Your account password at Acme Lab"));
+    EXPECT_EQ(senders.account.Useraccountpassword, QStringLiteral("pw9"));
+    const platform::IniFile written(ini);
+    EXPECT_EQ(written.readString(QStringLiteral("1234"), QStringLiteral("password"), QString()),
+              encrypttohex("pw9"));
+    EXPECT_EQ(written.readString(QStringLiteral("Control"), QStringLiteral("LocalDays"), QString()),
+              QStringLiteral("5"));
+    EXPECT_EQ(senders.account.Controldays, QStringLiteral("5"));
+    EXPECT_EQ(senders.account.Userlastchecked, QStringLiteral("240115"));
+
+    auto usercalls = [&server] {
+        int n = 0;
+        for (const httptest::request &req : server.requests())
+            n += uploadtest::readsoapcall(req.body).operation == QLatin1String("doGetUser") ? 1 : 0;
+        return n;
+    };
+    ASSERT_EQ(usercalls(), 1);
+    const uploadtest::soapcall call = uploadtest::readsoapcall(server.requests().last().body);
+    EXPECT_EQ(uploadtest::requestlines(call),
+              (QStringList{QStringLiteral("User=1234"), QStringLiteral("Password=pw9"),
+                           QStringLiteral("UserofInterest=1234")}));
+    // The reply is logged without the password it carries.
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("pw9")));
+
+    // Once a day; again the next day; every time under the debugger.
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),
+                                uploaded, log, {a});
+    EXPECT_EQ(usercalls(), 1);
+    clock.advance(24 * 3600 * 1000LL);
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),
+                                uploaded, log, {a});
+    EXPECT_EQ(usercalls(), 2);
+    senders.settings.indebugger = true;
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),
+                                uploaded, log, {a});
+    EXPECT_EQ(usercalls(), 3);
+}

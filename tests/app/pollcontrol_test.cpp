@@ -1,0 +1,189 @@
+// Decisions of the tracer timers, with a fake session and a fake window.
+
+#include "app/pollcontrol.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class fakesession : public pollsession
+{
+public:
+    bool active() const override { return isactive; }
+    void process() override
+    {
+        ++polls;
+        datareceivedflag = !incoming.isEmpty() && incoming.takeFirst();
+        if (tracenext) {
+            tracefoundflag = true;
+            tracenext = false;
+        }
+    }
+    bool tracefound() const override { return tracefoundflag; }
+    void cleartracefound() override { tracefoundflag = false; }
+    bool datareceived() const override { return datareceivedflag; }
+    bool nidekmode() const override { return nidek; }
+    bool linkdown() const override { return down; }
+
+    bool isactive = true;
+    bool nidek = false;
+    bool down = false;
+    bool tracenext = false;
+    bool tracefoundflag = false;
+    bool datareceivedflag = false;
+    QList<bool> incoming; // per poll: data came
+    int polls = 0;
+};
+
+class fakehost : public pollhost
+{
+public:
+    void savetrace(bool nidekmode) override
+    {
+        saved << nidekmode;
+        events << QStringLiteral("save");
+    }
+    void updatelog() override
+    {
+        ++logupdates;
+        events << QStringLiteral("log");
+    }
+    void transmitting() override { events << QStringLiteral("transmitting"); }
+    void linklost() override { events << QStringLiteral("lost"); }
+
+    QList<bool> saved;
+    int logupdates = 0;
+    QStringList events;
+};
+
+TEST(PollControl, IntervalSlowsAfterHundredIdleTicksAndRecoversAtTheNextTick)
+{
+    fakesession session;
+    fakehost host;
+    int inactive = 0;
+    int logcount = 0;
+    for (int i = 1; i <= 100; ++i)
+        EXPECT_EQ(pollcontrol::tick(inactive, logcount, &session, host), pollcontrol::fastinterval) << i;
+    EXPECT_EQ(pollcontrol::tick(inactive, logcount, &session, host), pollcontrol::slowinterval);
+    EXPECT_EQ(inactive, 101);
+
+    // One message: the counter restarts, the interval returns at the next tick.
+    session.incoming = {true};
+    EXPECT_EQ(pollcontrol::tick(inactive, logcount, &session, host), pollcontrol::slowinterval);
+    EXPECT_EQ(inactive, 0);
+    EXPECT_EQ(pollcontrol::tick(inactive, logcount, &session, host), pollcontrol::fastinterval);
+    EXPECT_EQ(session.polls, 103);
+    EXPECT_EQ(logcount, 103);
+}
+
+TEST(PollControl, FoundTraceIsSavedOnceAndTheLogMoved)
+{
+    fakesession session;
+    fakehost host;
+    int inactive = 0;
+    int logcount = 0;
+    session.tracenext = true;
+    session.incoming = {true};
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(host.saved, QList<bool>{false});
+    EXPECT_FALSE(session.tracefoundflag);
+    EXPECT_EQ(host.events, (QStringList{"save", "log", "log"}));
+
+    host.events.clear();
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(host.saved.size(), 1);
+    EXPECT_EQ(host.events, QStringList{"log"});
+
+    // Nidek: data coming in moves the log and shows that it is transmitting.
+    session.nidek = true;
+    session.incoming = {true};
+    host.events.clear();
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(host.events, (QStringList{"log", "transmitting", "log"}));
+}
+
+TEST(PollControl, EveryHundredthTickMovesTheLogOnceMore)
+{
+    fakehost host;
+    int inactive = 0;
+    int logcount = 98;
+    pollcontrol::tick(inactive, logcount, nullptr, host);
+    EXPECT_EQ(host.logupdates, 1);
+    pollcontrol::tick(inactive, logcount, nullptr, host);
+    EXPECT_EQ(logcount, 100);
+    EXPECT_EQ(host.logupdates, 3);
+}
+
+TEST(PollControl, InactiveOrMissingSessionIsNotPolled)
+{
+    fakesession session;
+    session.isactive = false;
+    session.down = true;
+    fakehost host;
+    int inactive = 0;
+    int logcount = 0;
+    pollcontrol::tick(inactive, logcount, &session, host);
+    pollcontrol::tick(inactive, logcount, nullptr, host);
+    EXPECT_EQ(session.polls, 0);
+    EXPECT_FALSE(host.events.contains(QStringLiteral("lost")));
+
+    // A dropped network link is not polled; the window is told instead.
+    session.isactive = true;
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_TRUE(host.events.contains(QStringLiteral("lost")));
+    EXPECT_EQ(session.polls, 0);
+}
+
+TEST(PollControl, ReconnectTriesFiveTimesPerLoss)
+{
+    using action = pollcontrol::reconnectaction;
+    int tries = 0;
+    const QString host = QStringLiteral("10.0.0.5");
+    EXPECT_EQ(pollcontrol::reconnect(false, true, false, tries, host, {}), action::none);
+    EXPECT_EQ(pollcontrol::reconnect(true, false, false, tries, host, {}), action::none);
+    EXPECT_EQ(pollcontrol::reconnect(true, true, true, tries, host, {}), action::none);
+    EXPECT_EQ(tries, 0);
+    for (int i = 1; i <= pollcontrol::maxreconnecttries; ++i) {
+        EXPECT_EQ(pollcontrol::reconnect(true, true, false, tries, host, {}), action::restart);
+        EXPECT_EQ(tries, i);
+        EXPECT_TRUE(pollcontrol::retryafterfailure(tries));
+    }
+    EXPECT_EQ(pollcontrol::reconnect(true, true, false, tries, host, {}), action::none);
+    EXPECT_EQ(tries, 5);
+    // A successful open sets the count back (the window does), so the next loss is tried again.
+    tries = 0;
+    EXPECT_EQ(pollcontrol::reconnect(true, true, false, tries, {}, QStringLiteral("5000")), action::restart);
+    EXPECT_EQ(pollcontrol::reconnect(true, true, false, tries, {}, {}), action::discover);
+    EXPECT_FALSE(pollcontrol::retryafterfailure(12));
+}
+
+TEST(PollControl, DiscoveryIntervalAndLogTrimming)
+{
+    EXPECT_EQ(pollcontrol::discoveryinterval(false, 3), 3600000);
+    EXPECT_EQ(pollcontrol::discoveryinterval(true, 0), 1000);
+    EXPECT_EQ(pollcontrol::discoveryinterval(true, 2), 60000);
+
+    EXPECT_FALSE(pollcontrol::logneedstrim(50000));
+    EXPECT_TRUE(pollcontrol::logneedstrim(50001));
+    QStringList lines;
+    for (int i = 0; i < 50001; ++i)
+        lines << QString::number(i);
+    const QStringList kept = pollcontrol::trimmedlog(lines);
+    ASSERT_EQ(kept.size(), 400);
+    EXPECT_EQ(kept.first(), QStringLiteral("49601"));
+    EXPECT_EQ(kept.last(), QStringLiteral("50000"));
+    EXPECT_EQ(pollcontrol::trimmedlog({QStringLiteral("a")}), QStringList{QStringLiteral("a")});
+}
+
+TEST(PollControl, GetPressWithinTenSecondsIsIgnored)
+{
+    qint64 last = -1;
+    EXPECT_TRUE(acceptgetpress(last, 0));
+    EXPECT_FALSE(acceptgetpress(last, 9999));
+    EXPECT_TRUE(acceptgetpress(last, 10000));
+    EXPECT_FALSE(acceptgetpress(last, 15000));
+    EXPECT_EQ(last, 10000);
+}
+
+} // namespace

@@ -1,0 +1,118 @@
+// References of job files and where a job may be renamed or copied to.
+
+#include "app/tracereference.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("JOB=1\r\n");
+}
+
+TEST(TraceReference, FromFileNames)
+{
+    struct tcase {
+        const char *filename;
+        const char *reference;
+        const char *edit;
+    };
+    const tcase cases[] = {
+        {"_240115101010.oma", "No Reference", ""},
+        {"/traces/_240115101010.oma", "No Reference", ""},
+        {"000123.oma", "000123", "000123"},
+        {"AB%2F12%20X.oma", "AB/12 X", "AB/12 X"},
+        {"C:\\traces\\7-Smith.OMA", "7-Smith", "7-Smith"},
+        {"%2E%2E%2Fx.oma", "../x", "../x"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.filename);
+        EXPECT_EQ(tracereference(QString::fromUtf8(c.filename)), QString::fromUtf8(c.reference));
+        EXPECT_EQ(editreference(QString::fromUtf8(c.filename)), QString::fromUtf8(c.edit));
+    }
+}
+
+TEST(TraceReference, CustomerNumberSplitsAtTheFirstDash)
+{
+    struct tcase {
+        const char *refer, *cusno, *reference;
+    };
+    const tcase cases[] = {
+        {"7-Smith", "7", "Smith"},
+        {"7-Smith-Jones", "7", "Smith-Jones"},
+        {"Smith", "", "Smith"},
+        {"-Smith", "", "Smith"},
+        {"", "", ""},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.refer);
+        QString cusno = QStringLiteral("old");
+        QString reference;
+        splitrefer(QString::fromUtf8(c.refer), cusno, reference);
+        EXPECT_EQ(cusno, QString::fromUtf8(c.cusno));
+        EXPECT_EQ(reference, QString::fromUtf8(c.reference));
+    }
+    EXPECT_EQ(makerefer(QStringLiteral("7"), QStringLiteral("Smith")), QStringLiteral("7-Smith"));
+    EXPECT_EQ(makerefer(QString(), QStringLiteral("Smith")), QStringLiteral("Smith"));
+}
+
+TEST(TraceReference, FilterMatchesAnywhereInAnyLetterCase)
+{
+    EXPECT_TRUE(tracefiltermatch(QStringLiteral("A1234"), QStringLiteral("12")));
+    EXPECT_TRUE(tracefiltermatch(QStringLiteral("Smith"), QStringLiteral("MIT")));
+    EXPECT_TRUE(tracefiltermatch(QStringLiteral("Smith"), QString()));
+    EXPECT_FALSE(tracefiltermatch(QStringLiteral("A1324"), QStringLiteral("12")));
+    EXPECT_FALSE(tracefiltermatch(QStringLiteral("No Reference"), QStringLiteral("12")));
+}
+
+TEST(TraceReference, TargetsAreEncodedAndNeverTakeAnExistingName)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString folder = tmp.path() + QStringLiteral("/traces/");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    touch(folder + QStringLiteral("_240115101010.oma"));
+    touch(folder + QStringLiteral("AB%2F12.oma"));
+    touch(folder + QStringLiteral("Plain.oma"));
+    touch(folder + QStringLiteral("odd name.oma")); // made outside the program, not encoded
+
+    using st = tracetarget::tstatus;
+    struct tcase {
+        const char *reference;
+        const char *current;
+        st status;
+        const char *filename;
+    };
+    const tcase cases[] = {
+        {"X 1", "_240115101010.oma", st::ok, "X%201.oma"},
+        {"../../etc/x", "", st::ok, "%2E%2E%2F%2E%2E%2Fetc%2Fx.oma"},
+        {"\"Q7\"", "", st::ok, "Q7.oma"},
+        {"AB/12", "_240115101010.oma", st::inuse, "AB%2F12.oma"},
+        {"plain", "_240115101010.oma", st::inuse, "plain.oma"}, // letter case ignored
+        {"odd name", "", st::inuse, "odd%20name.oma"},          // the typed name exists
+        {"AB/12", "AB%2F12.oma", st::same, "AB%2F12.oma"},
+        {"PLAIN", "Plain.oma", st::ok, "PLAIN.oma"}, // only the case of its own name
+        {"", "Plain.oma", st::empty, ""},
+        {"  ", "", st::empty, ""},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.reference);
+        const tracetarget target =
+            jobtarget(folder, QString::fromUtf8(c.reference), QString::fromUtf8(c.current));
+        EXPECT_EQ(int(target.status), int(c.status));
+        if (c.status != st::empty) {
+            EXPECT_EQ(target.filename, QString::fromUtf8(c.filename));
+            EXPECT_EQ(target.path, QDir::cleanPath(folder) + QLatin1Char('/') + target.filename);
+        }
+    }
+}
+
+} // namespace

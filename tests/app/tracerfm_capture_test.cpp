@@ -1,0 +1,263 @@
+// Saving a found trace from the main window: file name and records, the single-job DBL step with its
+// shape check, the last-trace files and the merge folder. The session is made by the test and holds
+// the job records as the tracer sent them.
+
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+
+#include "foundation/conversions.h"
+#include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/debugger.h"
+#include "platform/specialfolders.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using capturejobs::jobrecords;
+using capturejobs::jobshape;
+using capturejobs::readlines;
+using capturejobs::writejob;
+using platform::SpecialFolder;
+
+class CaptureTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/");
+        local = root + QStringLiteral("docs/Quarendel/");
+        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
+                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
+            QDir().mkpath(f);
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
+        platform::setDebuggerAttachedOverride(false);
+        keptdecimalmark = programdecimalmark;
+        keptlangcode = currentlangcode;
+        // Configured, but no format: the start routine starts no tracer link.
+        writejob(local + tracerininame, {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                                         QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        setcommandlineparams({});
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        programdecimalmark = keptdecimalmark;
+        currentlangcode = keptlangcode;
+    }
+
+    void start(const QStringList &switches = {})
+    {
+        setcommandlineparams(switches);
+        w = std::make_unique<TTracerfm>();
+        w->show();
+        w->Starttimer->stop();
+        w->StarttimerTimer();
+        w->RefreshTimer->stop();
+        w->ShapeOnTracecb->setChecked(false);
+        traces = w->tracefolder;
+    }
+
+    // The session holds a job as the tracer sent it, with the device's identity records.
+    void trace(const QStringList &job)
+    {
+        w->v = std::make_unique<tvcaobj>();
+        w->v->dataobj->configlist = {QStringLiteral("REQ=INI"), QStringLiteral("VEN=SIM"),
+                                     QStringLiteral("SN=0001"), QStringLiteral("DEV=TRC")};
+        w->v->dataobj->jobdatalist = job;
+        w->savetracetolocalfile();
+    }
+
+    QStringList tracefiles() const
+    {
+        return QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files, QDir::Name);
+    }
+
+    QTemporaryDir tmp;
+    QString root, local, traces;
+    QChar keptdecimalmark;
+    QString keptlangcode;
+    std::unique_ptr<TTracerfm> w;
+};
+
+TEST_F(CaptureTest, JobIsSavedUnderItsNumberWithIdentityAndVersion)
+{
+    start();
+    w->MinJobNoLened->setText(QStringLiteral("6"));
+    trace(jobrecords(QStringLiteral("123"), QStringLiteral("18.00")));
+    ASSERT_EQ(tracefiles(), QStringList{QStringLiteral("000123.oma")});
+    const QStringList records = readlines(traces + QStringLiteral("000123.oma"));
+    EXPECT_EQ(records.mid(0, 5), (QStringList{"JOB=000123", "VEN=SIM", "SN=0001", "DEV=TRC", "DBL=18.00"}));
+    EXPECT_EQ(records.last(), QStringLiteral("_OrbilexVer=2.37"));
+    EXPECT_TRUE(w->Logmemo->toPlainText().contains(QStringLiteral("Filename:") + traces +
+                                                   QStringLiteral("000123.oma")));
+    EXPECT_EQ(w->lastsavedtrace, traces + QStringLiteral("000123.oma"));
+    for (const char *name :
+         {"lasttrace_right.jpg", "lasttrace_left.jpg", "lasttrace128.txt", "lasttrace128d.txt"})
+        EXPECT_TRUE(QFileInfo::exists(traces + QLatin1String(name))) << name;
+    EXPECT_EQ(readlines(traces + QStringLiteral("lasttrace128.txt")).at(2), QString()) << "no DBL was asked";
+    // Ordinary traces are not checked here and the session's job is left to the session.
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("error.txt")));
+}
+
+TEST_F(CaptureTest, ShortOrQuestionableNumbersGetTheDateTimeName)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    platform::ClockOverride useclock(clock);
+    start();
+    trace(jobrecords(QStringLiteral("123"), QStringLiteral("18.00")));
+    EXPECT_EQ(tracefiles(), QStringList{QStringLiteral("_240506070809.oma")});
+    EXPECT_EQ(readlines(traces + QStringLiteral("_240506070809.oma")).first(), QStringLiteral("JOB=123"));
+
+    clock.advance(1000);
+    trace(jobrecords(QStringLiteral("AB/12 X"), QStringLiteral("18.00")));
+    EXPECT_TRUE(tracefiles().contains(QStringLiteral("AB%2F12%20X.oma")));
+}
+
+TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)
+{
+    start();
+    trace({QStringLiteral("JOB=4711"), QStringLiteral("DBL=18")});
+    EXPECT_TRUE(tracefiles().isEmpty());
+    EXPECT_TRUE(w->lastsavedtrace.isEmpty());
+}
+
+TEST_F(CaptureTest, SingleJobWithTracerDblIsDoneWhenItsShapeIsGood)
+{
+    start({QStringLiteral("TRACE=AB 12")});
+    trace(jobrecords(QStringLiteral("99999"), QStringLiteral("18.00")));
+    EXPECT_EQ(tracefiles(), QStringList{QStringLiteral("AB%2012.oma")});
+    EXPECT_EQ(w->SingleTrace, QStringLiteral("AB%2012"));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+}
+
+TEST_F(CaptureTest, SingleJobWithABadShapeIsDeletedAndStaysOpen)
+{
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    start({QStringLiteral("TRACE=AB 12")});
+    jobshape wide;
+    wide.boxwidth = 9800;
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00"), wide));
+    EXPECT_TRUE(tracefiles().isEmpty());
+    EXPECT_FALSE(w->SingleTraceClosedown) << "a deleted file never finishes the job";
+    EXPECT_EQ(readlines(traces + QStringLiteral("error.txt")),
+              (QStringList{"Suspect radii found in the trace", "Suspect radii found in the trace"}));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Warning:Suspect radii")));
+    EXPECT_TRUE(dialogs.lastquestion().message.endsWith(QStringLiteral(", please retrace")));
+    EXPECT_EQ(dialogs.lastquestion().dlgtype, tmsgdlgtype::warning);
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("lasttrace128.txt")));
+
+    // The retrace is saved under the same name (not encoded twice); a good one removes error.txt.
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00")));
+    EXPECT_EQ(tracefiles(), QStringList{QStringLiteral("AB%2012.oma")});
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("error.txt")));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+}
+
+TEST_F(CaptureTest, SingleJobDblIsAskedWithinItsRange)
+{
+    scripteddialogs dialogs;
+    start({QStringLiteral("TRACE=J1")});
+    // 30.00 mm is refused: the job stays open and keeps its file without a DBL.
+    dialogs.answer(mrok, QStringLiteral("30.00"));
+    trace(jobrecords(QStringLiteral("1"), QString()));
+    EXPECT_FALSE(w->SingleTraceClosedown);
+    EXPECT_TRUE(readlines(traces + QStringLiteral("J1.oma")).filter(QStringLiteral("DBL=")).isEmpty());
+    EXPECT_EQ(dialogs.lastquestion().title, QStringLiteral("DBL"));
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("DBL"));
+
+    // Cancel leaves it open too.
+    dialogs.answer(mrcancel, QStringLiteral("20"));
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("0")));
+    EXPECT_FALSE(w->SingleTraceClosedown);
+
+    // 29,99 mm is written before the TRCFMT record and finishes the job; the summary shows it.
+    dialogs.answer(mrok, QStringLiteral("29,99"));
+    trace(jobrecords(QStringLiteral("1"), QString()));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+    const QStringList records = readlines(traces + QStringLiteral("J1.oma"));
+    const qsizetype dbl = records.indexOf(QStringLiteral("DBL=29.99"));
+    ASSERT_GE(dbl, 0);
+    EXPECT_TRUE(records.at(dbl + 1).startsWith(QStringLiteral("TRCFMT=")));
+    EXPECT_EQ(readlines(traces + QStringLiteral("lasttrace128.txt")).at(2), QStringLiteral("29.99"));
+    EXPECT_EQ(dialogs.pending(), 0);
+}
+
+TEST_F(CaptureTest, SingleJobZeroDblTakesTheDefault)
+{
+    start({QStringLiteral("TRACE=J2"), QStringLiteral("DBL=17.5")});
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("0.00")));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+    EXPECT_TRUE(readlines(traces + QStringLiteral("J2.oma")).contains(QStringLiteral("DBL=17.50")));
+}
+
+TEST_F(CaptureTest, SavedJobIsMergedIntoTheLaboratoryFile)
+{
+    const QString merge = root + QStringLiteral("merge/");
+    QDir().mkpath(merge);
+    ASSERT_TRUE(
+        writejob(merge + QStringLiteral("123.oma"),
+                 {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=123"), QStringLiteral("LNAM=Lab lens")}));
+    start({QStringLiteral("MERGE=") + merge});
+    w->MinJobNoLened->setText(QStringLiteral("6"));
+    trace(jobrecords(QStringLiteral("123"), QStringLiteral("18.00")));
+    const QStringList merged = readlines(merge + QStringLiteral("123.oma"));
+    EXPECT_TRUE(merged.contains(QStringLiteral("LNAM=Lab lens")));
+    EXPECT_TRUE(merged.contains(QStringLiteral("TRCFMT=1;400;E;R;F")));
+    EXPECT_FALSE(QFileInfo::exists(merge + QStringLiteral("000123.oma")));
+
+    // No file of that number in the merge folder: nothing is made there.
+    trace(jobrecords(QStringLiteral("4567"), QStringLiteral("18.00")));
+    EXPECT_EQ(QDir(merge).entryList(QDir::Files), QStringList{QStringLiteral("123.oma")});
+}
+
+TEST_F(CaptureTest, BadMarkIsSetReplacedAndRemoved)
+{
+    start();
+    trace(jobrecords(QStringLiteral("5555"), QStringLiteral("18.00")));
+    const QString path = traces + QStringLiteral("5555.oma");
+    w->setbadmark(QStringLiteral("Suspect radii found in the trace"), path);
+    EXPECT_TRUE(readlines(path).contains(QStringLiteral("BAD=Suspect radii found in the trace")));
+    ASSERT_TRUE(w->Omafileobj->readomafile(path));
+    w->setbadmark(QStringLiteral("Invalid number of points"));
+    EXPECT_EQ(readlines(path).filter(QStringLiteral("BAD=")),
+              QStringList{QStringLiteral("BAD=Invalid number of points")});
+    EXPECT_TRUE(w->Omafileobj->omastr.contains(QStringLiteral("BAD=Invalid number of points")));
+    w->setbadmark(QString());
+    EXPECT_TRUE(readlines(path).filter(QStringLiteral("BAD=")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,473 @@
+// The Communication page: Start and Stop over serial and TCP, the formats not built yet, replay of a
+// session log, the Get button, the reconnect and discovery timers and the session log memo.
+
+#include "app/labsettings.h"
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+
+#include "foundation/conversions.h"
+#include "foundation/switches.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+#include "platform/serialports.h"
+#include "platform/specialfolders.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <pty.h>
+#include <unistd.h>
+
+namespace
+{
+
+using capturejobs::readlines;
+using platform::SpecialFolder;
+
+constexpr int testport = 19;
+
+class ConnectionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/");
+        local = root + QStringLiteral("docs/Quarendel/");
+        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
+                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
+            QDir().mkpath(f);
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
+        platform::setDebuggerAttachedOverride(false);
+        platform::setPortDevice(testport, root + QStringLiteral("no-such-device"));
+        keptdecimalmark = programdecimalmark;
+        keptlangcode = currentlangcode;
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        platform::setPortDevice(testport, QString());
+        setcommandlineparams({});
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        programdecimalmark = keptdecimalmark;
+        currentlangcode = keptlangcode;
+    }
+
+    // The program ini: the test port, the given format, configured or not.
+    void writeini(int format, bool configured, const QStringList &extra = {})
+    {
+        QStringList lines{QStringLiteral("[lasttime]"), QStringLiteral("format=") + QString::number(format),
+                          QStringLiteral("[orbilex]"),
+                          QStringLiteral("defaultport=") + QString::number(testport)};
+        if (configured)
+            lines << QStringLiteral("[Config]") << QStringLiteral("Set=1");
+        lines << extra;
+        capturejobs::writejob(local + tracerininame, lines);
+    }
+
+    void start(const QStringList &switches = {})
+    {
+        setcommandlineparams(switches);
+        w = std::make_unique<TTracerfm>();
+        w->show();
+        w->Starttimer->stop();
+        w->StarttimerTimer();
+        w->RefreshTimer->stop();
+    }
+
+    // A pseudo-terminal standing in for the tracer's port.
+    void openpty()
+    {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        platform::setPortDevice(testport, QString::fromLocal8Bit(name));
+    }
+
+    bool configset() const
+    {
+        return platform::IniFile(local + tracerininame)
+            .readBool(QStringLiteral("Config"), QStringLiteral("Set"), false);
+    }
+    QString log() const { return w->Logmemo->toPlainText(); }
+    bool tabvisible(QWidget *page) const
+    {
+        return w->PageControl->isTabVisible(w->PageControl->indexOf(page));
+    }
+
+    QTemporaryDir tmp;
+    QString root, local;
+    int master = -1;
+    int slave = -1;
+    QChar keptdecimalmark;
+    QString keptlangcode;
+    std::unique_ptr<TTracerfm> w;
+};
+
+TEST_F(ConnectionTest, ConfigurationIsConfirmedOnlyByAnOpenedPort)
+{
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // the first-start warning
+    writeini(0, false);
+    start();
+    EXPECT_FALSE(w->v) << "an unconfigured program starts no link";
+
+    // The port does not open: its error in the log, Start again, the page shown without password.
+    w->StartbtnClick();
+    EXPECT_FALSE(w->v);
+    EXPECT_TRUE(log().contains(QStringLiteral("Port not opened. ")));
+    EXPECT_TRUE(w->Startbtn->isEnabled());
+    EXPECT_FALSE(w->Stopbtn->isEnabled());
+    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_TRUE(tabvisible(w->Serialtab));
+    EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
+    EXPECT_FALSE(w->Passwordrequired);
+    EXPECT_FALSE(configset());
+
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    w->StartbtnClick();
+    ASSERT_TRUE(w->v);
+    EXPECT_TRUE(log().contains(QStringLiteral("Port opened. ") + QString::number(testport)));
+    EXPECT_TRUE(w->MainTimer->isActive());
+    EXPECT_FALSE(w->Startbtn->isEnabled());
+    EXPECT_TRUE(w->Stopbtn->isEnabled());
+    EXPECT_EQ(w->Statuslbl->text(), w->mess.gWaitingforthetracertosenddatamess);
+    EXPECT_TRUE(configset());
+
+    w->StopbtnClick();
+    EXPECT_FALSE(w->v);
+    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_EQ(w->Statuslbl->text(), w->mess.gConnectiontothetracerstoppedmess);
+    w->close();
+    EXPECT_TRUE(configset()) << "closing keeps it";
+}
+
+TEST_F(ConnectionTest, FormatsNotBuiltYetSayStartIsNotAvailable)
+{
+    writeini(0, true);
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    setcommandlineparams({QStringLiteral("HOYAUSB")});
+    start({QStringLiteral("HOYAUSB")});
+    ASSERT_TRUE(w->v) << log().toStdString();
+    w->StopbtnClick();
+    for (const QString &format : {formatnidek, formatusb, formathoya, formathoyausb}) {
+        SCOPED_TRACE(format.toStdString());
+        w->Formatcb->setCurrentText(format);
+        w->FormatcbClick();
+        w->StartbtnClick();
+        EXPECT_FALSE(w->v);
+        EXPECT_TRUE(w->Startbtn->isEnabled());
+        EXPECT_TRUE(
+            log().contains(QStringLiteral("The format ") + format + QStringLiteral(" is not available yet")));
+    }
+    // "No device" starts the serial link on the port of the hidden port combo.
+    w->Formatcb->setCurrentText(formatnodevice);
+    w->FormatcbClick();
+    EXPECT_TRUE(w->Portcb->isHidden());
+    w->StartbtnClick();
+    EXPECT_TRUE(w->v);
+}
+
+TEST_F(ConnectionTest, PageShowsTheControlsOfTheFormat)
+{
+    writeini(2, false, {QStringLiteral("[NetDevices]"), QStringLiteral("Lab tracer=Lab tracer")});
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    start();
+    w->discoveryport = -1;
+    // The network format looks for tracers.
+    EXPECT_TRUE(w->NetDiscoveryTimer->isActive());
+    w->NetDiscoveryTimer->stop();
+    EXPECT_TRUE(w->Portcb->isHidden());
+    EXPECT_FALSE(w->IpCb->isHidden());
+    EXPECT_FALSE(w->HostEd->isHidden());
+    EXPECT_EQ(w->IpCb->count(), 2);
+    EXPECT_GE(w->IpCb->findText(QStringLiteral("Lab tracer")), 0);
+    EXPECT_GE(w->IpCb->findText(QStringLiteral("User Configured")), 0);
+    // Arranged again: only the missing names are added.
+    w->FormatcbClick();
+    EXPECT_EQ(w->IpCb->count(), 2);
+
+    w->Formatcb->setCurrentIndex(0);
+    w->FormatcbClick();
+    EXPECT_FALSE(w->Portcb->isHidden());
+    EXPECT_TRUE(w->IpCb->isHidden());
+    EXPECT_TRUE(w->Getbtn->isHidden());
+    w->Formatcb->setCurrentIndex(1);
+    w->FormatcbClick();
+    EXPECT_FALSE(w->Getbtn->isHidden());
+    w->ControlShapeWanted = true;
+    w->Formatcb->setCurrentText(formatnodevice);
+    w->FormatcbClick();
+    EXPECT_TRUE(w->Portcb->isHidden());
+    EXPECT_FALSE(w->ControlShapeWanted);
+}
+
+TEST_F(ConnectionTest, PortChoiceLoadsItsSection)
+{
+    writeini(0, true,
+             {QStringLiteral("[vcastr7]"), QStringLiteral("Baud=19200"), QStringLiteral("Parity=2"),
+              QStringLiteral("Flow=1"), QStringLiteral("Stop=2"), QStringLiteral("CRC=1"),
+              QStringLiteral("Binary=1"), QStringLiteral("[Logging]"), QStringLiteral("Full=1")});
+    start();
+    w->Portcb->addItem(QStringLiteral("7"));
+    w->Portcb->setCurrentText(QStringLiteral("7"));
+    w->PortcbClick();
+    EXPECT_EQ(w->Speedcb->currentText(), QStringLiteral("19200"));
+    EXPECT_EQ(w->Paritycb->currentText(), QStringLiteral("EVEN Parity"));
+    EXPECT_EQ(w->Flowcb->currentText(), QStringLiteral("Xon/Xoff"));
+    EXPECT_EQ(w->Stopcb->currentText(), QStringLiteral("2"));
+    EXPECT_TRUE(w->CRCcb->isChecked());
+    EXPECT_TRUE(w->Binarycb->isChecked());
+    EXPECT_TRUE(w->Fullloggingcb->isChecked());
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), {}),
+              QStringLiteral("7"));
+}
+
+TEST_F(ConnectionTest, SimulationReplaysTheLogNamedBySimulThroughThePoll)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+    platform::ClockOverride useclock(clock);
+    // A logged session: two jobs sent by the device, as the "D" lines of the session log.
+    const QString simfile = root + QStringLiteral("session.log");
+    QStringList lines;
+    for (const QString &job : {QStringLiteral("4242"), QStringLiteral("4343")}) {
+        QStringList records = capturejobs::jobrecords(job, QStringLiteral("18.00"));
+        records.first().prepend(QStringLiteral("<#28>"));
+        for (const QString &record : records)
+            lines << QStringLiteral("10:00:00 D ") + record + QStringLiteral("<#13><#10>");
+        lines << QStringLiteral("10:00:00 D <#30><#29>");
+    }
+    capturejobs::writejob(simfile, lines);
+
+    writeini(0, true, {QStringLiteral("[Misc]"), QStringLiteral("MinJobNoLen=6")});
+    start({QStringLiteral("SIMUL=") + simfile});
+    ASSERT_TRUE(w->v);
+    EXPECT_TRUE(w->v->simulationmode);
+    EXPECT_TRUE(w->Stopbtn->isEnabled());
+    EXPECT_FALSE(w->Startbtn->isEnabled());
+    EXPECT_TRUE(w->Simulbtn->isHidden());
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readString(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), {}),
+              simfile);
+
+    // The laboratory wants control shapes and had its last upload yesterday: the first trace of the
+    // day uploads them once.
+    QList<int> uploads;
+    w->controlupload = [&uploads](int lastdate) { uploads << lastdate; };
+    w->ControlShapecb->setChecked(true);
+    const int today = datetodays(clock.now().date());
+    w->labcontroldate = today - 1;
+
+    const QString traces = w->tracefolder;
+    for (int tick = 0; tick < 10 && !QFileInfo::exists(traces + QStringLiteral("004343.oma")); ++tick)
+        w->MainTimerTimer();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("004242.oma")));
+    ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("004343.oma"))) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Trace found")));
+    EXPECT_EQ(uploads, QList<int>{today - 1});
+    EXPECT_EQ(w->labcontroldate, today);
+    EXPECT_FALSE(w->ControlUploadDatelbl->text().isEmpty());
+
+    w->StopbtnClick();
+    EXPECT_FALSE(w->Simulbtn->isHidden());
+    EXPECT_FALSE(w->MainTimer->isActive());
+}
+
+TEST_F(ConnectionTest, ControlShapesGoUpOncePerDay)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+    platform::ClockOverride useclock(clock);
+    writeini(0, true);
+    start();
+    QList<int> uploads;
+    w->controlupload = [&uploads](int lastdate) { uploads << lastdate; };
+    const int today = datetodays(clock.now().date());
+    w->labcontroldate = today - 3;
+    w->ControlShapecb->setChecked(false);
+    w->controlshapeaftertrace();
+    EXPECT_TRUE(uploads.isEmpty()) << "only when the laboratory wants control shapes";
+    w->ControlShapecb->setChecked(true);
+    w->controlshapeaftertrace();
+    w->controlshapeaftertrace();
+    EXPECT_EQ(uploads, QList<int>{today - 3});
+    clock.advance(24 * 3600 * 1000);
+    w->controlshapeaftertrace();
+    EXPECT_EQ(uploads, (QList<int>{today - 3, today}));
+}
+
+TEST_F(ConnectionTest, GetWithinTenSecondsDoesNothing)
+{
+    platform::FakeClock clock;
+    platform::ClockOverride useclock(clock);
+    writeini(1, true);
+    start();
+    EXPECT_FALSE(w->v);
+    w->Formatcb->setCurrentIndex(0);
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    w->GetbtnClick();
+    ASSERT_TRUE(w->v);
+    w->StopbtnClick();
+    clock.advance(9000);
+    w->GetbtnClick();
+    EXPECT_FALSE(w->v);
+    clock.advance(1000);
+    w->GetbtnClick();
+    EXPECT_TRUE(w->v);
+}
+
+TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
+{
+    platform::FakeClock clock; // the transport's pause after connecting
+    platform::ClockOverride useclock(clock);
+    QTcpServer tracer;
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(tracer.serverPort());
+    writeini(2, true,
+             {QStringLiteral("[orbilex]"), QStringLiteral("defaultport=User Configured"),
+              QStringLiteral("[vcanetUser Configured]"), QStringLiteral("Hostname=127.0.0.1"),
+              QStringLiteral("Port=") + port, QStringLiteral("Format=VCA Over Network"),
+              QStringLiteral("[NetDevices]"), QStringLiteral("User Configured=User Configured")});
+    start();
+    w->discoveryport = -1;
+    // At start the host and port edits are filled only after Start ran: the first open fails and the
+    // reconnect timer opens it.
+    ASSERT_TRUE(w->v);
+    EXPECT_TRUE(log().contains(QStringLiteral("Check host IP address for User Configured")));
+    EXPECT_TRUE(w->NetConnectTimer->isActive());
+    EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
+    w->NetConnectTimer->stop();
+    w->NetConnectTimerTimer();
+    ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + port));
+    EXPECT_TRUE(w->MainTimer->isActive());
+    EXPECT_EQ(w->NetConnectTryCount, 0);
+
+    for (int loss = 1; loss <= 7; ++loss) {
+        SCOPED_TRACE(loss);
+        // The tracer drops the connection; the poll notices and the reconnect timer opens it again.
+        ASSERT_TRUE(tracer.waitForNewConnection(5000));
+        std::unique_ptr<QTcpSocket> client(tracer.nextPendingConnection());
+        ASSERT_TRUE(client);
+        client->abort();
+        // The poll notices the closed link (the test runs the tick once the socket saw it close).
+        w->MainTimer->stop();
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !w->v->vcaNet->Opened(); }, 10000));
+        w->MainTimerTimer();
+        EXPECT_TRUE(w->NetConnectTimer->isActive());
+        EXPECT_TRUE(log().contains(QStringLiteral("Connection lost 127.0.0.1:") + port));
+        w->NetConnectTimer->stop();
+        w->NetConnectTimerTimer();
+        ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
+        EXPECT_EQ(w->NetConnectTryCount, 0);
+    }
+
+    // No tracer any more: the reconnect timer tries five times and then gives up.
+    ASSERT_TRUE(tracer.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> last(tracer.nextPendingConnection());
+    tracer.close();
+    last->abort();
+    w->v->vcaNet->CloseNetwork();
+    const QString failed =
+        QStringLiteral("Could not open connection to User Configured Host:127.0.0.1 Port:") + port;
+    for (int i = 1; i <= 5; ++i) {
+        w->NetConnectTimerTimer();
+        EXPECT_EQ(w->NetConnectTryCount, i);
+        EXPECT_EQ(log().count(failed), i);
+        EXPECT_TRUE(w->NetConnectTimer->isActive());
+    }
+    w->NetConnectTimerTimer();
+    EXPECT_EQ(log().count(failed), 5);
+    w->NetConnectTimer->stop();
+}
+
+TEST_F(ConnectionTest, DiscoveryAddsAnnouncedTracersAndSlowsDown)
+{
+    writeini(0, true);
+    start();
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 free = probe.localPort();
+    probe.close();
+    w->discoveryport = free;
+    w->NetDiscoveryTimerTimer();
+    EXPECT_EQ(w->NetDiscoveryTimer->interval(), 1000);
+    EXPECT_TRUE(w->NetDiscoveryTimer->isActive());
+
+    QUdpSocket announcer;
+    announcer.writeDatagram("IP=127.0.0.1\r\nPORT=5001\r\nMNAME=Sim\r\nSN=77\r\n", QHostAddress::LocalHost,
+                            free);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return w->pNetDevices->Count() > 0; }, 5000));
+    w->NetDiscoveryTimerTimer();
+    EXPECT_EQ(w->NetDiscoveryTimer->interval(), 60000);
+    ASSERT_FALSE(w->pNetDevices->Names().isEmpty());
+    EXPECT_GE(w->IpCb->findText(w->pNetDevices->Names().first()), 0);
+    EXPECT_GE(w->IpCb->findText(QStringLiteral("User Configured")), 0);
+
+    // A listener that cannot listen: the next look an hour later.
+    w->pNetDevices = std::make_unique<TQVLNetDetect>(-1);
+    {
+        w->NetDiscoveryTimerTimer();
+    }
+    EXPECT_EQ(w->NetDiscoveryTimer->interval(), 3600000);
+    EXPECT_TRUE(log().contains(QStringLiteral("Net Discovery Timer error")));
+    w->NetDiscoveryTimer->stop();
+}
+
+TEST_F(ConnectionTest, SessionLogIsMovedAndTheMemoCut)
+{
+    writeini(0, true);
+    start();
+    w->v = std::make_unique<tvcaobj>();
+    w->v->loggingtext = {QStringLiteral("a"), QStringLiteral("b")};
+    w->updatelog();
+    EXPECT_FALSE(log().contains(QStringLiteral("\na\n"))) << "only after data came in";
+    w->v->datareceived = true;
+    QStringList filler;
+    for (int i = 0; i < 50001; ++i)
+        filler << QString::number(i);
+    w->Logmemo->setPlainText(filler.join(QLatin1Char('\n')));
+    w->updatelog();
+    const QStringList memo = log().split(QLatin1Char('\n'));
+    ASSERT_EQ(memo.size(), 402);
+    EXPECT_EQ(memo.at(0), QStringLiteral("49601"));
+    EXPECT_EQ(memo.mid(400), (QStringList{"a", "b"}));
+    EXPECT_TRUE(w->v->loggingtext.isEmpty());
+}
+
+} // namespace

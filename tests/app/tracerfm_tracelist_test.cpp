@@ -1,0 +1,452 @@
+// The Traces page offscreen: listing, showing and checking the selected job, reference and DBL entry,
+// delete, archive, copy and the editors. The window starts configured without a tracer link.
+
+#include "app/programsettings.h"
+#include "app/tracelistcache.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+#include "platform/qtprint.h"
+
+#include "foundation/conversions.h"
+#include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/listviews.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using capturejobs::eyerecords;
+using capturejobs::jobrecords;
+using capturejobs::readlines;
+using platform::SpecialFolder;
+
+// Records of a job whose right eye lacks ten of its 400 radii.
+QStringList badjobrecords(const QString &dbl)
+{
+    QStringList records = jobrecords(QStringLiteral("1"), dbl);
+    records.removeAt(records.indexOf(QStringLiteral("TRCFMT=1;400;E;R;F")) + 2);
+    return records;
+}
+
+class fakeeditors : public TTracerfm::traceeditorwindows
+{
+public:
+    int shapeeditor(const QString &path, const QString &reference, const QString &, const QString &) override
+    {
+        calls << QStringLiteral("shape ") + path + QLatin1Char(' ') + reference;
+        return result;
+    }
+    int drilleditor(const QString &path, const QString &) override
+    {
+        calls << QStringLiteral("drill ") + path;
+        return result;
+    }
+    int drilleeditor(const QString &path, const QString &) override
+    {
+        calls << QStringLiteral("drille ") + path;
+        return result;
+    }
+    void traceviewer(const QString &path, const QString &caption, const QString &, const QString &) override
+    {
+        calls << QStringLiteral("viewer ") + path + QLatin1Char(' ') + caption;
+    }
+    int digitizer(const QString &outputfolder) override
+    {
+        calls << QStringLiteral("digitizer ") + outputfolder;
+        return result;
+    }
+    QStringList calls;
+    int result = mrok;
+};
+
+class TraceListTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/");
+        local = root + QStringLiteral("docs/Quarendel/");
+        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
+                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
+            QDir().mkpath(f);
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
+        platform::setDebuggerAttachedOverride(false);
+        keptdecimalmark = programdecimalmark;
+        keptlangcode = currentlangcode;
+        capturejobs::writejob(local + tracerininame,
+                              {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                               QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        setfolderpicker({});
+        setcommandlineparams({});
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        programdecimalmark = keptdecimalmark;
+        currentlangcode = keptlangcode;
+    }
+
+    void start(const QStringList &switches = {})
+    {
+        setcommandlineparams(switches);
+        w = std::make_unique<TTracerfm>();
+        w->show();
+        w->Starttimer->stop();
+        w->StarttimerTimer();
+        w->RefreshTimer->stop();
+        traces = w->tracefolder;
+        ASSERT_FALSE(traces.isEmpty());
+    }
+
+    // A job file changed `age` seconds ago.
+    void writejob(const QString &name, const QStringList &records, qint64 age = 600)
+    {
+        const QString path = traces + name;
+        ASSERT_TRUE(capturejobs::writejob(path, records));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+    }
+
+    QStringList column(int c) const
+    {
+        QStringList texts;
+        for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i)
+            texts << w->ListView1->topLevelItem(i)->text(c);
+        return texts;
+    }
+
+    // Selects the rows of these file names alone and clicks the first.
+    void select(const QStringList &names)
+    {
+        w->ListView1->clearSelection();
+        for (const QString &name : names) {
+            QTreeWidgetItem *row = w->findtracerow(name);
+            ASSERT_NE(row, nullptr) << name.toStdString();
+            row->setSelected(true);
+        }
+        w->ListView1Click();
+    }
+
+    QTemporaryDir tmp;
+    QString root, local, traces;
+    QChar keptdecimalmark;
+    QString keptlangcode;
+    std::unique_ptr<TTracerfm> w;
+};
+
+TEST_F(TraceListTest, ListingShowsTheJobsNewestFirstAndKeepsTheCache)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QString()), 60);
+    writejob(QStringLiteral("AB%2F12.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 3600);
+    writejob(QStringLiteral("Z9.oma"),
+             jobrecords(QStringLiteral("2"), QStringLiteral("0")) << QStringLiteral("_Uploaded=240229"),
+             7200);
+    w->RefreshbtnClick();
+
+    EXPECT_EQ(column(0), (QStringList{"_240115101010.oma", "AB%2F12.oma", "Z9.oma"}));
+    EXPECT_EQ(column(1), (QStringList{"No Reference", "AB/12", "Z9"}));
+    EXPECT_EQ(column(3), (QStringList{"DBL required", "18.00", "Please enter DBL"}));
+    EXPECT_EQ(column(4), (QStringList{"", "", "240229"}));
+    QTreeWidgetItem *first = w->ListView1->topLevelItem(0);
+    EXPECT_EQ(first->text(2), tracelvdatetext(QFileInfo(traces + first->text(0)).lastModified()));
+    EXPECT_EQ(first->background(3).color(), QColor(0xF5, 0x61, 0x7B));
+    EXPECT_EQ(w->ListView1->columnWidth(0), 0);
+    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
+    EXPECT_TRUE(w->Refreshbtn->isEnabled());
+    EXPECT_EQ(readlines(w->WorkingFolder + tracelvcachename).size(), 3);
+
+    // The filter, then a click on the date column sorts oldest first.
+    w->Filtered->setText(QStringLiteral("ab"));
+    EXPECT_EQ(column(0), QStringList{"AB%2F12.oma"});
+    w->Filtered->clear();
+    w->ListView1->header()->sectionClicked(2);
+    EXPECT_EQ(column(0), (QStringList{"Z9.oma", "AB%2F12.oma", "_240115101010.oma"}));
+}
+
+TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("7-Smith.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("18.00")) << QStringLiteral("FCRV=5.25;4.50"),
+             60);
+    writejob(QStringLiteral("bad.oma"), badjobrecords(QStringLiteral("17.00")), 120);
+    writejob(QStringLiteral("zero.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), 180);
+    w->RefreshbtnClick();
+
+    select({QStringLiteral("7-Smith.oma")});
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+    EXPECT_EQ(w->Cusnoed->text(), QStringLiteral("7"));
+    EXPECT_EQ(w->Nameed->text(), QStringLiteral("Smith"));
+    EXPECT_EQ(w->DBLed->text(), QStringLiteral("18.00"));
+    EXPECT_FALSE(w->DBLed->isEnabled());
+    EXPECT_FALSE(w->DBLBtn->isHidden());
+    EXPECT_FALSE(w->DBLpnl->isHidden());
+    EXPECT_FALSE(w->Deletebtn->isHidden());
+    EXPECT_FALSE(w->CopyBtn->isHidden());
+    EXPECT_FALSE(w->GrowImage->isHidden());
+    EXPECT_FALSE(w->Uploadbtn->isHidden());
+    EXPECT_FALSE(w->RightCirclbl->text().isEmpty());
+    EXPECT_EQ(w->FcrvRightlbl->text(), QStringLiteral("5.25"));
+    EXPECT_EQ(w->FcrvAvglbl->text(), QStringLiteral("4.88"));
+    EXPECT_EQ(w->FcrvAvglbl->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(w->Traceerrorlbl->text().isEmpty());
+    w->DBLBtnClick();
+    EXPECT_TRUE(w->DBLed->isEnabled());
+    EXPECT_TRUE(w->DBLBtn->isHidden());
+
+    select({QStringLiteral("zero.oma")});
+    EXPECT_TRUE(w->DBLed->isEnabled());
+    EXPECT_TRUE(w->DBLed->text().isEmpty());
+    EXPECT_TRUE(w->DBLBtn->isHidden());
+    EXPECT_NE(w->FcrvAvglbl->palette().color(QPalette::WindowText), QColor(Qt::red));
+
+    // A bad trace: a warning, the BAD record and the note, without deleting the file.
+    dialogs.answer(mrok);
+    select({QStringLiteral("bad.oma")});
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message,
+              QStringLiteral("Right:Invalid number of points\n Please retrace"));
+    EXPECT_TRUE(readlines(traces + QStringLiteral("bad.oma"))
+                    .contains(QStringLiteral("BAD=Right:Invalid number of points")));
+    EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3),
+              QStringLiteral("Right:Invalid number of points"));
+    EXPECT_EQ(w->Traceerrorlbl->text(), QStringLiteral("Right:Invalid number of points"));
+    w->RefreshbtnClick();
+    EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3),
+              QStringLiteral("Error:Right:Invalid number of points"));
+
+    // Retraced good but still marked: the mark goes and the note shows the DBL.
+    writejob(QStringLiteral("bad.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("17.00"))
+                 << QStringLiteral("BAD=Right:Invalid number of points"),
+             30);
+    w->RefreshbtnClick();
+    select({QStringLiteral("bad.oma")});
+    EXPECT_EQ(dialogs.questions().size(), 1);
+    EXPECT_FALSE(readlines(traces + QStringLiteral("bad.oma"))
+                     .join(QLatin1Char('\n'))
+                     .contains(QStringLiteral("BAD=")));
+    EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3), QStringLiteral("17.00"));
+}
+
+TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QStringLiteral("0")), 60);
+    writejob(QStringLiteral("Taken.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 120);
+    w->RefreshbtnClick();
+
+    select({QStringLiteral("_240115101010.oma")});
+    EXPECT_TRUE(w->Nameed->text().isEmpty());
+    w->DBLed->setText(QStringLiteral("35"));
+    dialogs.answer(mrok);
+    w->DBLedExit();
+    EXPECT_EQ(dialogs.lastquestion().message,
+              QStringLiteral("Invalid DBL\nThe DBL must be above 5.00 and below 30.00 mm"));
+    w->DBLed->setText(QStringLiteral("abc"));
+    dialogs.answer(mrok);
+    w->DBLedExit();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Invalid DBL"));
+    EXPECT_TRUE(readlines(traces + QStringLiteral("_240115101010.oma")).contains(QStringLiteral("DBL=0")));
+    w->DBLed->setText(QStringLiteral("18,5"));
+    w->DBLedExit();
+    EXPECT_TRUE(
+        readlines(traces + QStringLiteral("_240115101010.oma")).contains(QStringLiteral("DBL=18.50")));
+    EXPECT_EQ(w->findtracerow(QStringLiteral("_240115101010.oma"))->text(3), QStringLiteral("18.50"));
+    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
+
+    // Rename: encoded; an existing name is refused and the file keeps its name.
+    select({QStringLiteral("_240115101010.oma")});
+    w->Nameed->setText(QStringLiteral("taken"));
+    dialogs.answer(mrok);
+    w->NameedExit();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Reference already in use"));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("_240115101010.oma")));
+
+    w->SaveAsAsciicb->setChecked(true);
+    w->Nameed->setText(QStringLiteral("AB/12 X"));
+    w->NameedExit();
+    EXPECT_TRUE(
+        w->Logmemo->toPlainText().contains(QStringLiteral(" >>  Save as Ascii after name change  <<")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("_240115101010.oma")));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("AB%2F12%20X.oma")));
+    EXPECT_TRUE(column(0).contains(QStringLiteral("AB%2F12%20X.oma")));
+    EXPECT_TRUE(w->Referenceset);
+    EXPECT_EQ(dialogs.questions().size(), 3);
+
+    // Leaving the edit without a change renames nothing and says nothing.
+    select({QStringLiteral("AB%2F12%20X.oma")});
+    w->NameedExit();
+    EXPECT_EQ(dialogs.questions().size(), 3);
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("AB%2F12%20X.oma")));
+}
+
+TEST_F(TraceListTest, CopyDeleteAndArchive)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("A1.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 600);
+    writejob(QStringLiteral("B2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 700);
+    writejob(QStringLiteral("C3.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("18.00")), 800);
+    ASSERT_TRUE(capturejobs::writejob(traces + QStringLiteral("B2.nidek"), {QStringLiteral("raw")}));
+    ASSERT_TRUE(capturejobs::writejob(traces + QStringLiteral("C3.nidek"), {QStringLiteral("raw")}));
+    w->RefreshbtnClick();
+
+    // Copy: the typed name is encoded, the copy selected; an existing name is refused.
+    select({QStringLiteral("A1.oma")});
+    dialogs.answer(mrok, QStringLiteral("../X 1"));
+    w->CopyBtnClick();
+    EXPECT_EQ(dialogs.lastquestion().value.toString(), QStringLiteral("A1"));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("%2E%2E%2FX%201.oma")));
+    EXPECT_FALSE(QFileInfo::exists(QDir(traces).absoluteFilePath(QStringLiteral("../X 1.oma"))));
+    ASSERT_EQ(w->ListView1->selectedItems().size(), 1);
+    EXPECT_EQ(w->ListView1->selectedItems().first()->text(0), QStringLiteral("%2E%2E%2FX%201.oma"));
+    dialogs.answer(mrok, QStringLiteral("b2"));
+    dialogs.answer(mrok);
+    w->CopyBtnClick();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Reference already in use"));
+
+    // In single-job mode the copy offers the job's reference and becomes the job.
+    w->SingleTrace = QStringLiteral("Q%2F1");
+    select({QStringLiteral("A1.oma")});
+    dialogs.answer(mrok, QStringLiteral("Q/2"));
+    w->CopyBtnClick();
+    EXPECT_EQ(dialogs.lastquestion().value.toString(), QStringLiteral("Q/1"));
+    EXPECT_EQ(w->SingleTrace, QStringLiteral("Q%2F2"));
+    w->SingleTrace.clear();
+    QFile::remove(traces + QStringLiteral("Q%2F2.oma"));
+
+    // Archive: into the chosen folder with the Nidek twins; the choice is remembered.
+    const QString chosen = root + QStringLiteral("kept/");
+    QString started;
+    setfolderpicker([&](QWidget *, const QString &, const QString &startfolder, QString &folder) {
+        started = startfolder;
+        folder = chosen;
+        return true;
+    });
+    select({QStringLiteral("B2.oma"), QStringLiteral("C3.oma")});
+    w->ArchivebtnClick();
+    EXPECT_EQ(started, traces + QStringLiteral("archive/"));
+    EXPECT_TRUE(QFileInfo(traces + QStringLiteral("archive")).isDir());
+    for (const QString name : {"B2.oma", "B2.nidek", "C3.oma", "C3.nidek"}) {
+        EXPECT_TRUE(QFileInfo::exists(chosen + name)) << name.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(traces + name)) << name.toStdString();
+    }
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readString(QStringLiteral("Folder"), QStringLiteral("Archive"), {}),
+              chosen);
+    EXPECT_FALSE(column(0).contains(QStringLiteral("B2.oma")));
+
+    // A cancelled choice moves nothing.
+    setfolderpicker([](QWidget *, const QString &, const QString &, QString &) { return false; });
+    select({QStringLiteral("A1.oma")});
+    w->ArchivebtnClick();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("A1.oma")));
+
+    // Delete: the selected job and its twin, without asking.
+    ASSERT_TRUE(capturejobs::writejob(traces + QStringLiteral("A1.nidek"), {QStringLiteral("raw")}));
+    select({QStringLiteral("A1.oma")});
+    w->DeletebtnClick();
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.nidek")));
+    EXPECT_EQ(column(0), QStringList{"%2E%2E%2FX%201.oma"});
+}
+
+TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
+{
+    const QString folder = local + QStringLiteral("Quarendeltraces/");
+    QDir().mkpath(folder);
+    traces = folder;
+    writejob(QStringLiteral("old.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 31 * 86400);
+    writejob(QStringLiteral("older.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("18.00")),
+             40 * 86400);
+    ASSERT_TRUE(capturejobs::writejob(folder + QStringLiteral("old.nidek"), {QStringLiteral("raw")}));
+    writejob(QStringLiteral("new.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 29 * 86400);
+
+    scripteddialogs dialogs;
+    start({QStringLiteral("DAYSOLD=30"), QStringLiteral("ARCHIVEOLD")});
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Archive/old.oma")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Archive/older.oma")));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
+    w->RefreshbtnClick();
+    EXPECT_EQ(column(0), QStringList{"new.oma"});
+}
+
+TEST_F(TraceListTest, EditorsGetTheJobAndAnOkReLists)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QStringLiteral("18.00")), 60);
+    writejob(QStringLiteral("R1.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("18.00")) << QStringLiteral("DRILL=R;1;2;1"),
+             120);
+    w->RefreshbtnClick();
+    fakeeditors editors;
+    w->Editorwindows = &editors;
+    w->DrillEditcb->setChecked(true);
+
+    select({QStringLiteral("_240115101010.oma")});
+    dialogs.answer(mrok);
+    w->ListView1DblClick();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("No Reference"));
+    EXPECT_TRUE(editors.calls.isEmpty());
+
+    select({QStringLiteral("R1.oma")});
+    EXPECT_FALSE(w->EditDrillbtn->isHidden());
+    EXPECT_FALSE(w->DrillEcb->isChecked());
+    writejob(QStringLiteral("S2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 30);
+    w->EdittracebtnClick();
+    EXPECT_EQ(editors.calls.value(0), QStringLiteral("shape ") + traces + QStringLiteral("R1.oma R1"));
+    EXPECT_TRUE(column(0).contains(QStringLiteral("S2.oma")));
+
+    select({QStringLiteral("R1.oma")});
+    w->EditDrillbtnClick();
+    EXPECT_EQ(editors.calls.value(1), QStringLiteral("drill ") + traces + QStringLiteral("R1.oma"));
+    select({QStringLiteral("R1.oma")});
+    w->ShapeOnTracecb->setChecked(true);
+    w->DisplayTrace();
+    EXPECT_EQ(editors.calls.value(2), QStringLiteral("viewer ") + traces + QStringLiteral("R1.oma R1"));
+    w->DigiBtnClick();
+    EXPECT_EQ(editors.calls.value(3), QStringLiteral("digitizer ") + traces);
+    w->Editorwindows = nullptr;
+}
+
+} // namespace

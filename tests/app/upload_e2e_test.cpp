@@ -1,0 +1,533 @@
+// End to end: the program starts with laboratories in its config_files, jobs lie in its trace folder,
+// and "Upload Highlighted" sends them by each route: a LAN folder (a temporary folder), the
+// laboratory script and the web service (loopback HTTP servers), and FTP (the pyftpdlib server).
+
+#include "app/programsettings.h"
+#include "app/sizecorrfm.h"
+#include "app/tracerfm.h"
+
+#include "../labconnect/ftpserver.h"
+#include "uploadtestservers.h"
+
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "foundation/qvlpost.h"
+#include "foundation/switches.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "labconnect/qvlftp.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+using platform::SpecialFolder;
+
+// A job of more than 10 records; its DBL decides the note of the trace list.
+QByteArray jobbytes(const QByteArray &job, bool withdbl = true)
+{
+    QByteArray bytes = "REQ=FIL\r\nJOB=" + job +
+                       "\r\nVEN=SIM\r\nFTYP=2\r\nCIRC=150.00;150.20\r\n"
+                       "HBOX=50.00;50.00\r\nVBOX=30.00;30.00\r\n";
+    if (withdbl)
+        bytes += "DBL=18.00\r\n";
+    bytes += "TRCFMT=1;8;E;R;F\r\nR=2500;2500;2500;2500;2500;2500;2500;2500\r\n"
+             "TRCFMT=1;8;E;L;F\r\nR=2500;2500;2500;2500;2500;2500;2500;2500\r\n_NOTE=caf\xe9\r\n";
+    return bytes;
+}
+
+QStringList readlines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+QByteArray readbytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class UploadE2E : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        root = tmp.path() + QStringLiteral("/");
+        local = root + QStringLiteral("docs/Quarendel/");
+        for (const QString &f :
+             {root + QStringLiteral("program"), local + QStringLiteral("config_files"),
+              local + QStringLiteral("Quarendeltraces"), root + QStringLiteral("temp"),
+              root + QStringLiteral("config"), root + QStringLiteral("data"), root + QStringLiteral("lan")})
+            QDir().mkpath(f);
+        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
+        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
+        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
+        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
+        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
+        platform::setFolderOverride(SpecialFolder::Home, root);
+        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
+        platform::setDebuggerAttachedOverride(false);
+        keptdecimalmark = programdecimalmark;
+        keptlangcode = currentlangcode;
+        traces = local + QStringLiteral("Quarendeltraces/");
+        labs = local + QStringLiteral("config_files/");
+        lan = root + QStringLiteral("lan/");
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        settransferpump({});
+        setcommandlineparams({});
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        programdecimalmark = keptdecimalmark;
+        currentlangcode = keptlangcode;
+    }
+
+    void writelab(const QString &labid, const QStringList &lines)
+    {
+        QFile file(labs + labid + QStringLiteral("upload.ini"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // No daily control shape: that check is not what these tests are about.
+        const QStringList nocontrol{QStringLiteral("[Control]"), QStringLiteral("Shape=0")};
+        for (const QString &line : lines.contains(QStringLiteral("[Control]")) ? lines : lines + nocontrol)
+            file.write(line.toLatin1() + "\r\n");
+    }
+
+    QString writejob(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(traces + name);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return traces + name;
+    }
+
+    // Configured, no tracer; the laboratories are not fetched from the maker's site.
+    void startprogram(const QStringList &switches = {})
+    {
+        QFile ini(local + tracerininame);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+        ini.close();
+        setcommandlineparams(switches);
+        w = std::make_unique<TTracerfm>();
+        w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        w->show();
+        w->Starttimer->stop();
+        w->StarttimerTimer();
+        // The list is refreshed when the tests choose their jobs; a refresh by the start's one-shot
+        // timer in the middle of an upload would clear the status line the progress test watches.
+        w->RefreshTimer->stop();
+        ASSERT_EQ(w->tracefolder, traces);
+    }
+
+    // Chooses the laboratory and highlights the jobs, as the user does.
+    void choose(const QString &lab, const QStringList &files)
+    {
+        const int index = w->Labcb->findText(lab);
+        ASSERT_GE(index, 0) << lab.toStdString();
+        w->Labcb->setCurrentIndex(index);
+        w->RefreshbtnClick();
+        w->ListView1->clearSelection();
+        for (const QString &file : files) {
+            QTreeWidgetItem *row = w->findtracerow(file);
+            ASSERT_TRUE(row) << file.toStdString();
+            row->setSelected(true);
+        }
+    }
+
+    QStringList uploadlog() const { return readlines(local + QStringLiteral("logs/Quarendeltracerftp.log")); }
+    bool stamped(const QString &path) const
+    {
+        return !readlines(path).filter(QRegularExpression(QStringLiteral("^_Uploaded=.+"))).isEmpty();
+    }
+
+    QTemporaryDir tmp;
+    QString root, local, traces, labs, lan;
+    QChar keptdecimalmark;
+    QString keptlangcode;
+    std::unique_ptr<TTracerfm> w;
+};
+
+TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
+{
+    // The outside converter: it writes its input path plus ".NDK".
+    const QString converter = root + QStringLiteral("program/OMA2NDK.exe");
+    {
+        QFile script(converter);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\nprintf 'NIDEK:' > \"$1.NDK\"\ncat \"$1\" >> \"$1.NDK\"\n");
+    }
+    QFile::setPermissions(converter, QFile::permissions(converter) | QFileDevice::ExeOwner);
+
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "Nidek=1", "ApplyCorrection=1",
+                                      "[Correction]", "Metal=0.40", "Fullrim=0.50"}));
+    const QString job = writejob(QStringLiteral("ACC12-job7.oma"), jobbytes("ACC12-job7"));
+    const QString refused = writejob(QStringLiteral("NODBL.oma"), jobbytes("NODBL", false));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Lan Lab"), {QStringLiteral("ACC12-job7.oma"), QStringLiteral("NODBL.oma")}));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // the refused trace
+    dialogs.answer(mrok); // the size-correction window, closed with OK
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Not Uploaded NODBL\nDBL required"));
+    EXPECT_EQ(dialogs.questions()[1].formname, QStringLiteral("VCACorrectionfm"));
+    ASSERT_TRUE(w->Correctionfm);
+    EXPECT_EQ(w->Correctionfm->Shapecorr.metalcorr, QStringLiteral("0.40"));
+    EXPECT_EQ(w->Correctionfm->Jobname, QStringLiteral("job7"));
+
+    // The job lands in the sub-folder under the rest of its name, then gets the correction records
+    // (the full-rim correction for its frame type 2).
+    const QString copied = lan + QStringLiteral("ACC12/job7.oma");
+    ASSERT_TRUE(QFileInfo::exists(copied)) << uploadlog().join(QLatin1Char('\n')).toStdString();
+    const QStringList copy = readlines(copied);
+    EXPECT_TRUE(copy.contains(QStringLiteral("_CORRECT=0.50")));
+    EXPECT_TRUE(copy.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
+    // Both .nidek copies went, the refused trace's too, and neither was size-corrected; the job in
+    // the trace folder is stamped.
+    EXPECT_TRUE(readbytes(lan + QStringLiteral("ACC12/job7.nidek")).startsWith("NIDEK:"));
+    EXPECT_TRUE(readbytes(lan + QStringLiteral("NODBL.nidek")).startsWith("NIDEK:"));
+    EXPECT_TRUE(readlines(lan + QStringLiteral("NODBL.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
+    EXPECT_TRUE(stamped(job));
+    EXPECT_FALSE(stamped(refused));
+    EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("NODBL.oma")));
+
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Copying:")).size(), 3);
+    EXPECT_EQ(log.filter(QStringLiteral("Copied:")).size(), 3);
+    EXPECT_TRUE(w->Uploadbtn->isVisibleTo(w.get()));
+}
+
+TEST_F(UploadE2E, MissingNidekConverterIsLoggedAndTheJobStillGoes)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "Nidek=1"}));
+    const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    w->UploadbtnClick();
+    EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
+    EXPECT_FALSE(uploadlog().filter(QStringLiteral("Nidek converter not found: ")).isEmpty());
+    EXPECT_TRUE(stamped(job));
+}
+
+TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]",
+                                      "Fullrim=0.50", "Pattern=0.20"}));
+    QByteArray pattern = jobbytes("P1");
+    pattern.replace("FTYP=2\r\n", "");
+    pattern.replace(";E;R;F", ";E;R;P");
+    writejob(QStringLiteral("P1.oma"), pattern);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    QStringList offered;
+    w->sizecorrection = [&offered](const QStringList &, QString &correction, tomafileobj &, const QString &) {
+        offered << correction;
+        correction = QStringLiteral("0.30");
+        return mrok;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("P1.oma")}));
+    w->UploadbtnClick();
+
+    EXPECT_EQ(offered, QStringList{QStringLiteral("0.20")});
+    EXPECT_TRUE(readlines(lan + QStringLiteral("P1.oma")).contains(QStringLiteral("_CORRECT=0.30")));
+    const platform::IniFile ini(labs + QStringLiteral("lanlabupload.ini"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Pattern"), QString()),
+              QStringLiteral("0.30"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
+              QStringLiteral("0.50"));
+}
+
+TEST_F(UploadE2E, ScriptRouteSendsTheJobAndWarnsWhenOneFailed)
+{
+    httptest::server server([](const httptest::request &req) {
+        for (const httptest::formpart &part : httptest::parseform(req)) {
+            if (part.name == "file" && part.filename == "B2.oma")
+                return httptest::response::text(500, "Internal Server Error");
+        }
+        return httptest::response::text(200, "OK");
+    });
+    ASSERT_TRUE(server.listening());
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("scriptlab"),
+                 {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+                  "PHP=1", "Hosttracefolder=private/folder/acme/traces", "UserAccountnumber=1234", "[1234]",
+                  "Password=" + QString()}));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    // The list shows the newest first: A1, then B2.
+    QFile older(b);
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        older.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    older.close();
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Script Lab"), {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].path(), "/cgi-bin/fw.php");
+    QByteArray sent;
+    QByteArray customer;
+    for (const httptest::formpart &part : httptest::parseform(requests[0])) {
+        if (part.name == "file")
+            sent = part.data;
+        if (part.name == "customer")
+            customer = part.data;
+    }
+    EXPECT_EQ(sent, jobbytes("A1"));
+    EXPECT_EQ(customer, "acme\\traces\\1234");
+    EXPECT_TRUE(stamped(a));
+    EXPECT_FALSE(stamped(b));
+    EXPECT_EQ(w->TraceSpecified, QStringLiteral("A1"));
+    const QStringList log = uploadlog();
+    EXPECT_FALSE(
+        log.filter(QStringLiteral("Upload via PHP private/folder/acme/traces 1234  2 files")).isEmpty());
+    EXPECT_EQ(log.filter(QStringLiteral("Success")).size(), 1);
+    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral(" Failed$"))).size(), 1);
+}
+
+TEST_F(UploadE2E, WebServiceRouteSendsTheJobBase64AndAsksForUserDataOncePerDay)
+{
+    httptest::server server(uploadtest::soapservice({}, QStringLiteral("ControlDays=5")));
+    ASSERT_TRUE(server.listening());
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("wslab"),
+                                     {"[Lab]", "Name=WS Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
+                                      "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")),
+                                      "Hosttracefolder=private/folder/acme/traces", "UserAccountnumber=1234",
+                                      "[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw")),
+                                      "[Control]", "Shape=0", "LocalDays=7"}));
+    const QString a = writejob(QStringLiteral("A%201.oma"), jobbytes("A 1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("WS Lab"), {QStringLiteral("A%201.oma")}));
+    scripteddialogs dialogs;
+    w->UploadbtnClick();
+
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+    QList<uploadtest::soapcall> calls;
+    for (const httptest::request &req : server.requests())
+        calls << uploadtest::readsoapcall(req.body);
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(calls[0].operation, QStringLiteral("doUploadtracefile"));
+    EXPECT_EQ(uploadtest::requestvalue(calls[0], QStringLiteral("User")), QStringLiteral("1234"));
+    EXPECT_EQ(uploadtest::requestvalue(calls[0], QStringLiteral("Password")), QStringLiteral("secret-pw"));
+    EXPECT_EQ(uploadtest::requestvalue(calls[0], QStringLiteral("Job")), QStringLiteral("A 1"));
+    EXPECT_EQ(
+        QByteArray::fromBase64(uploadtest::requestvalue(calls[0], QStringLiteral("Tracedata")).toLatin1()),
+        jobbytes("A 1"));
+    EXPECT_EQ(calls[1].operation, QStringLiteral("doGetUser"));
+    EXPECT_TRUE(stamped(a));
+    EXPECT_EQ(platform::IniFile(labs + QStringLiteral("wslabupload.ini"))
+                  .readString(QStringLiteral("Control"), QStringLiteral("LocalDays"), QString()),
+              QStringLiteral("5"));
+
+    // The same day again: the job goes, the user data is not asked for again.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("WS Lab"), {QStringLiteral("A%201.oma")}));
+    w->UploadbtnClick();
+    ASSERT_EQ(server.requests().size(), 3);
+    EXPECT_EQ(uploadtest::readsoapcall(server.requests().last().body).operation,
+              QStringLiteral("doUploadtracefile"));
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Upload via WS ")).size(), 2);
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+class UploadFtpE2E : public UploadE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadE2E::SetUp();
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(writelab(
+            QStringLiteral("ftplab"),
+            {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+             "Passive=1", "PHP=0", "ForceASCII=1", "Hosttracefolder=traces", "UserAccountnumber=1234"}));
+    }
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+};
+
+TEST_F(UploadFtpE2E, JobArrivesInTheAccountFolderAsAsciiAndIsStamped)
+{
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+    // The ASCII copy of an ASCII job is the job itself; it went byte for byte (CR LF and the 8-bit
+    // character kept, so binary) and was erased afterwards; the job itself is stamped.
+    const QByteArray arrived = readbytes(server.path(QStringLiteral("traces/1234/A1.oma")));
+    EXPECT_EQ(arrived, jobbytes("A1")) << uploadlog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("temp/A1.oma")));
+    EXPECT_TRUE(stamped(a));
+
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Uploaded:") + root + QStringLiteral("temp/A1.oma")).size(), 1);
+    // No password in any log: the upload log, the FTP day log, the page.
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+    EXPECT_FALSE(readbytes(TQVLFtp::daylogfilename()).contains("secret-pw"));
+    EXPECT_FALSE(w->Ftplogmemo->toPlainText().isEmpty());
+}
+
+TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
+{
+    // The same name already on the server: the upload under a temporary name refuses to replace it.
+    QDir().mkpath(server.path(QStringLiteral("traces/1234")));
+    QFile existing(server.path(QStringLiteral("traces/1234/B2.oma")));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(stamped(a));
+    EXPECT_FALSE(stamped(b));
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/B2.oma"))), "old");
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Uploaded:")).size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("Uploaded:")).first().endsWith(QStringLiteral("A1.oma")));
+}
+
+TEST_F(UploadFtpE2E, RefusedLoginSendsNothingAndWarns)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("ftplab"), {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(),
+                                            "User=lab", "Apassword=wrong-pw", "Passive=1", "PHP=0",
+                                            "Hosttracefolder=traces", "UserAccountnumber=1234"}));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_FALSE(stamped(a));
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Not connected:")).size(), 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("Uploaded:")).isEmpty());
+    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("wrong-pw")));
+}
+
+TEST_F(UploadFtpE2E, RequestedUploadOfAnAbsentJobSendsNothing)
+{
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
+    w->Uploadrefs = QStringLiteral("ZZ9;YY8");
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    w->Uploadrequestedtraces();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("No traces are selected"));
+    EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 0);
+    EXPECT_TRUE(w->findtracerow(QStringLiteral("A1.oma"))->isSelected() == false);
+}
+
+TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
+{
+    QStringList names;
+    for (int i = 1; i <= 100; ++i) {
+        const QString job = QStringLiteral("J%1").arg(i, 3, 10, QLatin1Char('0'));
+        writejob(job + QStringLiteral(".oma"), jobbytes(job.toLatin1()));
+        names << job;
+    }
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {}));
+    w->Uploadrefs = names.join(QLatin1Char(';'));
+
+    // What the window shows while the transfer pumps events, and how much log the client holds.
+    QStringList shown;
+    qsizetype mostpending = 0;
+    settransferpump([&] {
+        const QString text = w->Statuslbl->text();
+        if (shown.isEmpty() || shown.last() != text)
+            shown << text;
+        mostpending = qMax(mostpending, w->qvlftp1->loglist.size());
+    });
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->Uploadrequestedtraces();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+    for (const QString &job : std::as_const(names)) {
+        SCOPED_TRACE(job.toStdString());
+        EXPECT_TRUE(
+            QFileInfo::exists(server.path(QStringLiteral("traces/1234/") + job + QStringLiteral(".oma"))));
+    }
+    // Progress: the status line names each job in turn (in list order, once each).
+    QStringList progress = shown.filter(QRegularExpression(QStringLiteral("^Upload J\\d{3}$")));
+    EXPECT_EQ(progress.size(), 100);
+    progress.sort();
+    progress.removeDuplicates();
+    EXPECT_EQ(progress.size(), 100);
+    // Flat: the client's log goes to disk after every file instead of piling up.
+    EXPECT_LT(mostpending, 40);
+    EXPECT_TRUE(w->qvlftp1->loglist.isEmpty());
+    EXPECT_EQ(uploadlog().filter(QStringLiteral("Uploaded:")).size(), 100);
+    EXPECT_TRUE(
+        QDir(root + QStringLiteral("temp")).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
+}
+
+} // namespace

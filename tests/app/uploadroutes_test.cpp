@@ -1,0 +1,210 @@
+#include "app/uploadroutes.h"
+
+#include "platform/formatsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+[[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace
+{
+
+const QDateTime when(QDate(2024, 3, 9), QTime(14, 5, 7));
+
+platform::FormatSettings dayfirst()
+{
+    platform::FormatSettings fs;
+    fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    fs.timeSeparator = QLatin1Char(':');
+    return fs;
+}
+
+// A job of 12 records with its trace format in the middle.
+QStringList job(const QStringList &extra = {})
+{
+    QStringList records{QStringLiteral("REQ=FIL"),
+                        QStringLiteral("JOB=1234"),
+                        QStringLiteral("DBL=18.00"),
+                        QStringLiteral("CIRC=150.00;150.20"),
+                        QStringLiteral("HBOX=50.00;50.10"),
+                        QStringLiteral("VBOX=30.00;30.10"),
+                        QStringLiteral("FTYP=2")};
+    records << extra;
+    records << QStringLiteral("TRCFMT=1;4;E;R;F") << QStringLiteral("R=2500;2500;2500;2500")
+            << QStringLiteral("TRCFMT=1;4;E;L;F") << QStringLiteral("R=2500;2500;2500;2500")
+            << QStringLiteral("_ASASCII=QVL;x");
+    return records;
+}
+
+} // namespace
+
+TEST(UploadRoutes, RouteFollowsTheLaboratoryFlags)
+{
+    EXPECT_EQ(chooseuploadroute(true, true, true), tuploadroute::copy);
+    EXPECT_EQ(chooseuploadroute(false, true, true), tuploadroute::webservice);
+    EXPECT_EQ(chooseuploadroute(false, true, false), tuploadroute::script);
+    EXPECT_EQ(chooseuploadroute(false, false, false), tuploadroute::ftp);
+}
+
+TEST(UploadRoutes, OnlyTracesWithNumberOrEmptyNoteAndAReferenceGo)
+{
+    struct tcase {
+        const char *reference;
+        const char *note;
+        bool accepted;
+        const char *message;
+    } cases[] = {
+        {"ACME1", "", true, ""},
+        {"ACME1", "18.5", true, ""},
+        {"ACME1", "18,5", true, ""},
+        {"No Reference", "18", false, "No Reference"},
+        {"ACME1", "DBL required", false, "Not Uploaded ACME1\nDBL required"},
+        {"ACME1", "Right:bad radii Error:x", false, "Not Uploaded ACME1\nRight:bad radii Error:x"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(std::string(c.reference) + " / " + c.note);
+        const ttraceentrycheck check = checktraceentry(
+            QString::fromLatin1(c.reference), QString::fromLatin1(c.note), QStringLiteral("Not Uploaded"));
+        EXPECT_EQ(check.accepted, c.accepted);
+        EXPECT_EQ(check.message, QString::fromLatin1(c.message));
+    }
+}
+
+TEST(UploadRoutes, CopyTargetTakesTheSubFolderBeforeTheFirstDash)
+{
+    struct tcase {
+        const char *file;
+        const char *path;
+    } cases[] = {
+        {"ACC12-job7.oma", "/lan/in/ACC12/job7.oma"},
+        {"ACC12-job-7.oma", "/lan/in/ACC12/job-7.oma"},
+        {"job7.oma", "/lan/in/job7.oma"},
+        {"-job7.oma", "/lan/in/job7.oma"},
+        // A sub-folder that would leave the target folder is not taken.
+        {"..-job7.oma", "/lan/in/..-job7.oma"},
+        {".-job7.oma", "/lan/in/.-job7.oma"},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(copytarget(QStringLiteral("/lan/in"), QString::fromLatin1(c.file)).path(),
+                  QString::fromLatin1(c.path));
+    }
+    EXPECT_EQ(copytarget(QStringLiteral("\\\\lan\\in\\"), QStringLiteral("a.oma")).folder,
+              QStringLiteral("//lan/in/"));
+}
+
+TEST(UploadRoutes, FtpFoldersAndNames)
+{
+    EXPECT_EQ(ftpremotefolders(false, QStringLiteral("private/folder/orbilex/"), QStringLiteral("traces"),
+                               false, QStringLiteral("1234")),
+              (QStringList{QStringLiteral("traces"), QStringLiteral("1234")}));
+    // The account already in the folder, or one folder for all accounts: no account folder.
+    EXPECT_EQ(
+        ftpremotefolders(false, QString(), QStringLiteral("traces/1234"), false, QStringLiteral("1234")),
+        QStringList{QStringLiteral("traces/1234")});
+    EXPECT_EQ(ftpremotefolders(false, QString(), QStringLiteral("traces"), true, QStringLiteral("1234")),
+              QStringList{QStringLiteral("traces")});
+    // The UPLOAD switch sends to the Fenwright folder alone.
+    EXPECT_EQ(ftpremotefolders(true, QStringLiteral("private/folder/orbilex/"), QStringLiteral("traces"),
+                               false, QStringLiteral("1234")),
+              QStringList{QStringLiteral("private/folder/orbilex/")});
+
+    EXPECT_EQ(ftpremotename(QStringLiteral("Acme.oma"), true, QStringLiteral("1234")),
+              QStringLiteral("1234_Acme.oma"));
+    EXPECT_EQ(ftpremotename(QStringLiteral("Acme.oma"), false, QStringLiteral("1234")),
+              QStringLiteral("Acme.oma"));
+}
+
+TEST(UploadRoutes, RequestedReferencesMatchTheNameWithoutExtension)
+{
+    const QStringList refs{QStringLiteral("acme1"), QStringLiteral("B2")};
+    EXPECT_TRUE(matchesuploadrefs(QStringLiteral("ACME1.oma"), refs));
+    EXPECT_TRUE(matchesuploadrefs(QStringLiteral("b2.OMA"), refs));
+    EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme12.oma"), refs));
+    EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme1.oma"), {}));
+}
+
+TEST(UploadRoutes, FirstUploadStampsDateAndTimeLaterOnesTheDate)
+{
+    const platform::ScopedUserFormatSettings format(dayfirst());
+    QStringList records = job();
+    ASSERT_TRUE(stampuploaded(records, when));
+    const int trcfmt = records.indexOf(QStringLiteral("TRCFMT=1;4;E;R;F"));
+    EXPECT_EQ(records.at(trcfmt - 1), QStringLiteral("_Uploaded=09/03/2024 14:05:07"));
+    EXPECT_EQ(records.size(), job().size() + 1);
+
+    ASSERT_TRUE(stampuploaded(records, when.addDays(1)));
+    EXPECT_EQ(records.at(trcfmt - 1), QStringLiteral("_Uploaded=10/03/2024"));
+    EXPECT_EQ(records.size(), job().size() + 1);
+}
+
+TEST(UploadRoutes, SmallJobsAndJobsWithoutTraceFormatAreNotStamped)
+{
+    QStringList small = job().mid(0, 10);
+    const QStringList keptsmall = small;
+    EXPECT_FALSE(stampuploaded(small, when));
+    EXPECT_EQ(small, keptsmall);
+
+    QStringList notrace = job();
+    notrace.removeAll(QStringLiteral("TRCFMT=1;4;E;R;F"));
+    notrace.removeAll(QStringLiteral("TRCFMT=1;4;E;L;F"));
+    notrace << QStringLiteral("X=1") << QStringLiteral("Y=2");
+    const QStringList kept = notrace;
+    EXPECT_FALSE(stampuploaded(notrace, when));
+    EXPECT_EQ(notrace, kept);
+}
+
+TEST(UploadRoutes, FrameTypeOfTheCorrection)
+{
+    struct tcase {
+        const char *ftyp; // nullptr: no FTYP record
+        const char *trcfmt;
+        int frametype;
+    } cases[] = {
+        {"1", "1;4;E;R;F", 1}, {"3;2", "1;4;E;R;F", 2},   {"3;~", "1;4;E;R;F", 3},
+        {"x", "1;4;E;R;F", 0}, {nullptr, "1;4;E;R;F", 2}, {nullptr, "1;4;E;R;P", 3},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.ftyp ? c.ftyp : "none");
+        QStringList records{QStringLiteral("REQ=FIL")};
+        if (c.ftyp)
+            records << QStringLiteral("FTYP=") + QString::fromLatin1(c.ftyp);
+        records << QStringLiteral("TRCFMT=") + QString::fromLatin1(c.trcfmt);
+        EXPECT_EQ(correctionframetype(records), c.frametype);
+    }
+    EXPECT_EQ(correctionforframetype(1, QStringLiteral("0.5"), QStringLiteral("0.2")), QStringLiteral("0.5"));
+    EXPECT_EQ(correctionforframetype(2, QStringLiteral("0.5"), QStringLiteral("0.2")), QStringLiteral("0.5"));
+    EXPECT_EQ(correctionforframetype(3, QStringLiteral("0.5"), QStringLiteral("0.2")), QStringLiteral("0.2"));
+    EXPECT_EQ(correctionforframetype(4, QStringLiteral("0.5"), QStringLiteral("0.2")), QString());
+}
+
+TEST(UploadRoutes, CorrectionRecordsKeepTheValuesBeforeTheFirstCorrection)
+{
+    const platform::ScopedUserFormatSettings format(dayfirst());
+    QStringList records = job();
+    const tcorrectionbefore first = correctionbefore(records);
+    EXPECT_EQ(first.circ, QStringLiteral("150.00;150.20"));
+    addcorrectionrecords(records, first, QStringLiteral("0.50"), when);
+    const int at = records.indexOf(QStringLiteral("TRCFMT=1;4;E;R;F"));
+    EXPECT_EQ(records.mid(at - 5, 5),
+              (QStringList{QStringLiteral("_B4CIRC=150.00;150.20"), QStringLiteral("_B4HBOX=50.00;50.10"),
+                           QStringLiteral("_B4VBOX=30.00;30.10"), QStringLiteral("_CORRECT=0.50"),
+                           QStringLiteral("_CORR=09/03/2024 14:05:07")}));
+
+    // A second correction: the window changed CIRC, the values before stay those of the first.
+    records.replace(records.indexOf(QStringLiteral("CIRC=150.00;150.20")),
+                    QStringLiteral("CIRC=153.14;153.34"));
+    const tcorrectionbefore second = correctionbefore(records);
+    EXPECT_EQ(second.circ, QStringLiteral("150.00;150.20"));
+    addcorrectionrecords(records, second, QStringLiteral("0.30"), when);
+    EXPECT_EQ(records.filter(QStringLiteral("_B4")).size(), 3);
+    EXPECT_EQ(records.filter(QStringLiteral("_CORR")).size(), 2);
+    EXPECT_TRUE(records.contains(QStringLiteral("_CORRECT=0.30")));
+    EXPECT_TRUE(records.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
+    EXPECT_EQ(records.size(), job().size() + 5);
+}
