@@ -1,5 +1,6 @@
 // Program entry: the application, the main window and the message loop.
 
+#include "app/programservices.h"
 #include "app/tracerfm.h"
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
@@ -35,6 +36,7 @@ int main(int argc, char **argv)
     setcommandlineparams(params);
     initformatsettings();
     mapportsfromenvironment();
+    installprogramservices();
 
     TTracerfm tracerfm;
     setmainform(&tracerfm);
