@@ -9,6 +9,8 @@
 #include <QSet>
 #include <QStringView>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -205,13 +207,14 @@ bool tomafileobj::listtoomastr()
     qsizetype size = 0;
     for (const QString &line : std::as_const(omalist))
         size += line.size() + 2;
-    QString text;
-    text.reserve(size);
+    // The text is written over the old one where it fits, so a job read and written again keeps its
+    // buffer.
+    omastr.truncate(0);
+    omastr.reserve(size);
     for (const QString &line : std::as_const(omalist)) {
-        text += line;
-        text += QLatin1StringView("\r\n");
+        omastr += line;
+        omastr += QLatin1StringView("\r\n");
     }
-    omastr = text;
     return true;
 }
 
@@ -219,8 +222,11 @@ bool tomafileobj::writeomafile(const QString &filename)
 {
     if (filename.isEmpty())
         return false;
-    // Characters up to 255 are one byte each; any other is written as two.
-    return savetextasbytes(omastr, filename);
+    // Characters up to 255 are one byte each; any other is written as two. A job is nearly always
+    // 8-bit text, which converts in one pass.
+    const bool eightbit =
+        std::all_of(omastr.cbegin(), omastr.cend(), [](QChar c) { return c.unicode() < 256; });
+    return writebytestofile(eightbit ? omastr.toLatin1() : texttoansi(omastr), filename);
 }
 
 // ---- Records --------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 namespace
@@ -30,6 +31,9 @@ int roundint(double v)
 // Brings any angle into 0 (inclusive) to 360 (exclusive); a non-finite angle counts as 0.
 double normaliseangle(double angle)
 {
+    // Angles in range already are the common case; fmod would give them back unchanged.
+    if (angle >= 0 && angle < 360.0)
+        return angle;
     if (!std::isfinite(angle))
         return 0;
     double r = std::fmod(angle, 360.0);
@@ -65,55 +69,108 @@ char16_t *putint(char16_t *out, long long value, int width)
     return out;
 }
 
-// The angle as "%7.3f" writes it; false when printf's own rounding has to decide.
-bool putangle(char16_t *&out, double angle)
+unsigned long long magnitude(long long v)
 {
-    if (!(std::abs(angle) < 1e9))
-        return false;
-    const double scaled = angle * 1000.0;
-    const double frac = scaled - std::floor(scaled);
-    // A product that lands on (or next to) a half may come from a value just below or above it.
-    if (std::abs(frac - 0.5) < 1e-6)
-        return false;
-    long long v = std::llrint(scaled);
-    const bool negative = v < 0 || (v == 0 && std::signbit(angle));
-    const unsigned long long u =
-        v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
-    char16_t text[32];
-    char16_t *p = text;
-    if (negative)
-        *p++ = u'-';
-    p = putint(p, static_cast<long long>(u / 1000), 0);
-    *p++ = u'.';
-    const unsigned long long f = u % 1000;
-    *p++ = static_cast<char16_t>(u'0' + f / 100);
-    *p++ = static_cast<char16_t>(u'0' + f / 10 % 10);
-    *p++ = static_cast<char16_t>(u'0' + f % 10);
-    for (long long pad = p - text; pad < 7; ++pad)
-        *out++ = u' ';
-    for (char16_t *q = text; q < p; ++q)
-        *out++ = *q;
-    return true;
+    return v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
+}
+
+// Writes the digits of u so that they end just before end; returns where they start.
+char16_t *putdigitsbefore(char16_t *end, unsigned long long u)
+{
+    do {
+        *--end = static_cast<char16_t>(u'0' + u % 10);
+        u /= 10;
+    } while (u != 0);
+    return end;
 }
 
 QString makeentry(double angle, int value)
 {
-    char16_t buf[64];
-    char16_t *p = buf;
-    if (!putangle(p, angle))
+    // The angle in thousandths; printf's own rounding decides where the product lands on (or next
+    // to) a half, as it may come from a value just below or above it.
+    if (!(std::abs(angle) < 1e9))
         return QString::asprintf("%7.3f%5d", angle, value);
-    p = putint(p, value, 5);
-    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
+    const double scaled = angle * 1000.0;
+    const long long v = std::llrint(scaled);
+    if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
+        return QString::asprintf("%7.3f%5d", angle, value);
+
+    // Filled from the right: the value in at least 5 characters, then the angle in at least 7.
+    char16_t buf[48];
+    char16_t *const end = buf + std::size(buf);
+    char16_t *p = putdigitsbefore(end, magnitude(value));
+    if (value < 0)
+        *--p = u'-';
+    while (end - p < 5)
+        *--p = u' ';
+    char16_t *const angleend = p;
+    const unsigned long long u = magnitude(v);
+    const unsigned f = static_cast<unsigned>(u % 1000);
+    *--p = static_cast<char16_t>(u'0' + f % 10);
+    *--p = static_cast<char16_t>(u'0' + f / 10 % 10);
+    *--p = static_cast<char16_t>(u'0' + f / 100);
+    *--p = u'.';
+    p = putdigitsbefore(p, u / 1000);
+    if (v < 0 || (v == 0 && std::signbit(angle)))
+        *--p = u'-';
+    while (angleend - p < 7)
+        *--p = u' ';
+    return QString(reinterpret_cast<const QChar *>(p), end - p);
 }
 
-// The angle text of an entry with another integer behind it.
+bool isdigit16(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// A whole number right-aligned in c[0, n) as makeentry writes it: blanks, an optional "-", digits.
+// False for anything else, which the general reader takes.
+bool readrightaligned(const char16_t *c, int n, bool &negative, long long &magnitudeout)
+{
+    int i = 0;
+    while (i < n && c[i] == u' ')
+        ++i;
+    negative = i < n && c[i] == u'-';
+    if (negative)
+        ++i;
+    if (i == n)
+        return false;
+    long long m = 0;
+    for (; i < n; ++i) {
+        if (!isdigit16(c[i]))
+            return false;
+        m = m * 10 + (c[i] - u'0');
+    }
+    magnitudeout = m;
+    return true;
+}
+
+// The angle text of an entry (its first 7 characters) with another integer behind it, written into
+// buf (at least 24 characters); returns the length.
+qsizetype putwithvalue(char16_t *buf, const QString &entry, int value)
+{
+    const qsizetype head = std::min<qsizetype>(7, entry.size());
+    std::copy_n(reinterpret_cast<const char16_t *>(entry.constData()), head, buf);
+    return putint(buf + head, value, 5) - buf;
+}
+
 QString withvalue(const QString &entry, int value)
 {
     char16_t buf[40];
-    const qsizetype head = std::min<qsizetype>(7, entry.size());
-    std::copy_n(reinterpret_cast<const char16_t *>(entry.constData()), head, buf);
-    char16_t *p = putint(buf + head, value, 5);
-    return QString(reinterpret_cast<const QChar *>(buf), p - buf);
+    const qsizetype len = putwithvalue(buf, entry, value);
+    return QString(reinterpret_cast<const QChar *>(buf), len);
+}
+
+// Puts the text at position i of a list being rebuilt: appended when the list was emptied for the
+// rebuild, else written over the old entry only when that differs, so an unchanged shape costs no
+// new strings.
+void putentry(QStringList &list, qsizetype i, bool inplace, const char16_t *text, qsizetype len)
+{
+    const QStringView view(text, len);
+    if (!inplace)
+        list.append(view.toString());
+    else if (QStringView(list.at(i)) != view)
+        list[i] = view.toString();
 }
 
 bool isblank(QChar c)
@@ -266,6 +323,17 @@ QString tradiilist::combineangleradius(double angle, int radius)
 
 double tradiilist::extractangle(const QString &entry)
 {
+    // The usual entry: at most 3 characters of sign and degrees, the point, 3 decimals.
+    if (entry.size() >= 7) {
+        const char16_t *c = reinterpret_cast<const char16_t *>(entry.constData());
+        bool negative = false;
+        long long degrees = 0;
+        if (c[3] == u'.' && isdigit16(c[4]) && isdigit16(c[5]) && isdigit16(c[6]) &&
+            readrightaligned(c, 3, negative, degrees)) {
+            const long long m = degrees * 1000 + (c[4] - u'0') * 100 + (c[5] - u'0') * 10 + (c[6] - u'0');
+            return static_cast<double>(negative ? -m : m) / 1000.0;
+        }
+    }
     const QStringView text = trimmedview(QStringView(entry).left(7));
     long long mantissa = 0;
     int decimals = 0;
@@ -284,6 +352,12 @@ int tradiilist::extractradius(const QString &entry)
     // Characters 8 to 12; a longer value (out of the usual range) is read whole, within a bound that
     // keeps sums and differences of values inside an int.
     constexpr int bound = 9999999;
+    if (entry.size() == 12) {
+        bool negative = false;
+        long long m = 0;
+        if (readrightaligned(reinterpret_cast<const char16_t *>(entry.constData()) + 7, 5, negative, m))
+            return static_cast<int>(negative ? -m : m);
+    }
     const QStringView text = trimmedview(QStringView(entry).mid(7));
     long long mantissa = 0;
     int decimals = 0;
@@ -389,20 +463,28 @@ void tradiilist::makexylists()
 void tradiilist::buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
                               std::vector<int> *ys)
 {
-    xlist.clear();
-    ylist.clear();
     sortentries(radiilist);
     const qsizetype n = radiilist.size();
-    xlist.reserve(n);
-    ylist.reserve(n);
-    for (const QString &entry : std::as_const(radiilist)) {
+    const bool inplace = xlist.size() == n && ylist.size() == n;
+    if (!inplace) {
+        xlist.clear();
+        ylist.clear();
+        xlist.reserve(n);
+        ylist.reserve(n);
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        const QString &entry = radiilist.at(i);
         const double angle = extractangle(entry);
         const int r = extractradius(entry);
         const double t = angle * degtorad;
         const int x = roundint(std::cos(t) * r);
         const int y = roundint(std::sin(t) * r);
-        xlist.append(withvalue(entry, x));
-        ylist.append(withvalue(entry, y));
+        char16_t text[40];
+        qsizetype len = putwithvalue(text, entry, x);
+        putentry(xlist, i, inplace, text, len);
+        const qsizetype head = std::min<qsizetype>(7, entry.size());
+        len = putint(text + head, y, 5) - text;
+        putentry(ylist, i, inplace, text, len);
         if (angles) {
             angles->push_back(angle);
             radii->push_back(r);

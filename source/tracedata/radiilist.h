@@ -164,6 +164,7 @@ private:
 
     void buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
                       std::vector<int> *ys);
+    std::vector<int> resampledradii(int pointsintarget) const;
 
 public:
     QStringList xlist;

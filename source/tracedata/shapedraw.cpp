@@ -238,12 +238,11 @@ bool tradiilist::abedshape() const
 // ---------------------------------------------------------------------------------------------
 // Resampling
 
-void tradiilist::convertshape(int pointsintarget)
+// The radii of the shape at pointsintarget equal steps from 0 degrees, in the resampling style in
+// force; the shape itself is left as it is. Needs at least one radius and one target.
+std::vector<int> tradiilist::resampledradii(int pointsintarget) const
 {
     const int m = readcount();
-    // No targets would leave the shape empty; it keeps its points instead.
-    if (m == 0 || pointsintarget <= 0)
-        return;
     QStringList sorted = radiilist;
     if (!std::is_sorted(sorted.cbegin(), sorted.cend()))
         sorted.sort();
@@ -255,8 +254,8 @@ void tradiilist::convertshape(int pointsintarget)
     }
     const bool straight = straightlineresample;
     const bool midway = midwayresample && !straight;
-    QStringList result;
-    result.reserve(pointsintarget);
+    std::vector<int> result;
+    result.reserve(static_cast<size_t>(pointsintarget));
     int j = 0;
     int lastline = radii[0];
     for (int i = 0; i < pointsintarget; ++i) {
@@ -307,8 +306,21 @@ void tradiilist::convertshape(int pointsintarget)
                     radius = standard;
             }
         }
-        result.append(combineangleradius(t, radius));
+        result.push_back(radius);
     }
+    return result;
+}
+
+void tradiilist::convertshape(int pointsintarget)
+{
+    // No targets would leave the shape empty; it keeps its points instead.
+    if (readcount() == 0 || pointsintarget <= 0)
+        return;
+    const std::vector<int> radii = resampledradii(pointsintarget);
+    QStringList result;
+    result.reserve(pointsintarget);
+    for (int i = 0; i < pointsintarget; ++i)
+        result.append(combineangleradius(i * 360.0 / pointsintarget, radii[static_cast<size_t>(i)]));
     radiilist = result;
     findabed();
     omacirc = 0;

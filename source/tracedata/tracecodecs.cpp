@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <vector>
 
 namespace
 {
@@ -34,11 +36,12 @@ QChar firsttrimmedchar(const QString &field)
 
 // As strtointsafe: a whole decimal number with an optional sign, blanks and control characters around
 // it; 0 for anything else and outside the 32-bit range.
-int wholenumber(const char *begin, const char *end)
+template <typename Char> int wholenumber(const Char *begin, const Char *end)
 {
-    while (begin < end && static_cast<unsigned char>(*begin) <= 32)
+    auto code = [](Char c) { return static_cast<std::make_unsigned_t<Char>>(c); };
+    while (begin < end && code(*begin) <= 32)
         ++begin;
-    while (end > begin && static_cast<unsigned char>(end[-1]) <= 32)
+    while (end > begin && code(end[-1]) <= 32)
         --end;
     bool negative = false;
     if (begin < end && (*begin == '+' || *begin == '-')) {
@@ -81,13 +84,35 @@ void appendint16(QByteArray &out, int value)
     out.append(char((value >> 8) & 0xFF));
 }
 
-// Lines of up to ten values: label=v1;v2;...;v10.
-void appendtenperline(QStringList &lines, const QString &label, const QStringList &texts)
+// Lines of up to ten values: label=v1;v2;...;v10. puttext(i, line) appends value i to the line.
+// Each line is put together in one scratch buffer and copied out at its exact size.
+template <typename Put>
+void appendtenperline(QStringList &lines, QLatin1StringView label, qsizetype count, Put puttext)
 {
-    for (qsizetype i = 0; i < texts.size(); i += 10) {
-        const QStringList part = texts.mid(i, 10);
-        lines << label + QLatin1Char('=') + part.join(QLatin1Char(';'));
+    lines.reserve(lines.size() + (count + 9) / 10);
+    QString line;
+    for (qsizetype i = 0; i < count; i += 10) {
+        line.truncate(0);
+        line.append(label);
+        line.append(QLatin1Char('='));
+        const qsizetype end = std::min(count, i + 10);
+        for (qsizetype k = i; k < end; ++k) {
+            if (k > i)
+                line.append(QLatin1Char(';'));
+            puttext(k, line);
+        }
+        lines.append(QString(line.constData(), line.size()));
     }
+}
+
+// The first character above blank of a field, QChar(0) when there is none.
+QChar firstsetchar(QStringView field)
+{
+    for (const QChar c : field) {
+        if (c.unicode() > 32)
+            return c;
+    }
+    return QChar();
 }
 
 // The values of one record under a parsed setting; maxvalues limits modes '3' and 'B'.
@@ -182,6 +207,31 @@ void ttrcfmtsetting::copyfrom(const ttrcfmtsetting &other)
 
 void ttrcfmtsetting::decodetrcfmtstr(const QString &text)
 {
+    // Without quotes the fields are the plain runs between ";" (decoded for every data record, so
+    // without making strings); a missing field reads as an empty one.
+    if (!text.contains(QLatin1Char('"'))) {
+        QStringView part[5];
+        QStringView rest(text);
+        for (QStringView &field : part) {
+            const qsizetype p = rest.indexOf(QLatin1Char(';'));
+            field = p < 0 ? rest : rest.first(p);
+            rest = p < 0 ? QStringView() : rest.sliced(p + 1);
+        }
+        trcfmtmode = firstsetchar(part[0]);
+        if (trcfmtmode == QLatin1Char('0')) {
+            points = 0;
+            spacing = QLatin1Char('E');
+            eye = QLatin1Char('B');
+            source = QLatin1Char('F');
+            return;
+        }
+        const char16_t *digits = reinterpret_cast<const char16_t *>(part[1].data());
+        points = wholenumber(digits, digits + part[1].size());
+        spacing = firstsetchar(part[2]);
+        eye = firstsetchar(part[3]);
+        source = firstsetchar(part[4]);
+        return;
+    }
     QStringList fields;
     strtolist(text, fields, QLatin1Char(';'));
     while (fields.size() < 4)
@@ -436,8 +486,14 @@ bool decodetracerecord(tradiilist &target, const QByteArray &value, const QStrin
     const int held = std::max(target.readcount(), 0);
     if (held >= n && !target.checkinggoodtrace)
         return true;
+    const qsizetype maxvalues = std::max<qsizetype>(1, qsizetype(n) - held);
     QList<int> values;
-    decodevalues(mode, value, std::max<qsizetype>(1, qsizetype(n) - held), values);
+    values.reserve(std::min(maxvalues, value.size() + 1));
+    decodevalues(mode, value, maxvalues, values);
+    // The first record of a trace makes room for the points its format announces (within reason; a
+    // larger trace grows as it comes).
+    if (held == 0)
+        target.radiilist.reserve(std::max(values.size(), std::min<qsizetype>(n, 8192)));
     qint64 count = held;
     for (const int radius : values)
         target.addradiilist(double(count++) / n * 360.0, radius);
@@ -498,20 +554,21 @@ void tradiilist::changetrcfmt(int npoints, bool binary)
 bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
 {
     datalist.clear();
-    const int count = std::max(readcount(), 0);
-    QStringList texts;
-    texts.reserve(count);
-    for (int i = 0; i < count; ++i)
-        texts << radiuselement(i);
-    appendtenperline(datalist, trcfmt ? QStringLiteral("R") : QStringLiteral("Z"), texts);
+    const qsizetype count = radiilist.size();
+    // The radius text of an entry: what follows its 7 angle characters, trimmed.
+    appendtenperline(datalist, trcfmt ? QLatin1StringView("R") : QLatin1StringView("Z"), count,
+                     [this](qsizetype i, QString &line) {
+                         const QString &entry = radiilist.at(i);
+                         if (entry.size() > 7)
+                             line.append(QStringView(entry).sliced(7).trimmed());
+                     });
     if (unevenfmt()) {
-        texts.clear();
-        for (int i = 0; i < count; ++i) {
-            const double hundredths = std::nearbyint(extractangleelement(i) * 100.0);
-            const bool inrange = std::isfinite(hundredths) && std::fabs(hundredths) < 1e9;
-            texts << inttostrsafe(inrange ? int(hundredths) : 0);
-        }
-        appendtenperline(datalist, trcfmt ? QStringLiteral("A") : QStringLiteral("ZA"), texts);
+        appendtenperline(datalist, trcfmt ? QLatin1StringView("A") : QLatin1StringView("ZA"), count,
+                         [this](qsizetype i, QString &line) {
+                             const double hundredths = std::nearbyint(extractangle(radiilist.at(i)) * 100.0);
+                             const bool inrange = std::isfinite(hundredths) && std::fabs(hundredths) < 1e9;
+                             line.append(QString::number(inrange ? int(hundredths) : 0));
+                         });
     }
     return true;
 }
@@ -589,14 +646,27 @@ QByteArray tradiilist::makejtsradiistr()
         out.append(1023, char(127));
         return out;
     }
-    tradiilist resampled(*this);
-    if (resampled.readcount() != 1024)
-        resampled.convertshape(1024);
-    const int count = resampled.readcount();
-    int previous = count > 0 ? resampled.extractradiuselement(0) : 0;
+    // A shape of another size is resampled as convertshape(1024) would do it on a copy, taking the
+    // radii as its entries would read back, without making the copy's strings.
+    std::vector<int> radii;
+    if (readcount() != 1024) {
+        radii = resampledradii(1024);
+        straightlineresample = false;
+        for (int &radius : radii) {
+            if (radius < -9999 || radius > 99999)
+                radius = extractradius(combineangleradius(0, radius));
+        }
+    } else {
+        radii.reserve(1024);
+        for (int i = 0; i < 1024; ++i)
+            radii.push_back(extractradiuselement(i));
+    }
+    const qsizetype count = static_cast<qsizetype>(radii.size());
+    int previous = radii.front();
     out = padleftzeros(inttostrsafe(previous), 4).toLatin1() + ',';
-    for (int i = 1; i < count; ++i) {
-        const int radius = resampled.extractradiuselement(i);
+    out.reserve(out.size() + count);
+    for (qsizetype i = 1; i < count; ++i) {
+        const int radius = radii[static_cast<size_t>(i)];
         out.append(char((qint64(radius) - previous + 127) & 0xFF));
         previous = radius;
     }

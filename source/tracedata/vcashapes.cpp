@@ -10,6 +10,8 @@
 #include <QList>
 #include <QStringView>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace
@@ -122,35 +124,33 @@ void applyangles(tradiilist &shape, const QList<int> &angles)
         shape.radiilist.sort();
 }
 
-// Record bytes: every character of the value is one byte of the same code.
-QByteArray valuebytes(const QString &line, qsizetype from)
+// Record bytes: every character of the value is one byte of the same code. The buffer is reused from
+// record to record.
+void valuebytes(const QString &line, qsizetype from, QByteArray &bytes)
 {
-    QByteArray bytes(line.size() - from, Qt::Uninitialized);
-    for (qsizetype i = from; i < line.size(); ++i)
-        bytes[i - from] = char(line.at(i).unicode() & 0xFF);
-    return bytes;
+    const qsizetype n = line.size() - from;
+    bytes.resize(n);
+    const QChar *in = line.constData() + from;
+    char *out = bytes.data();
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(in[i].unicode() & 0xFF);
 }
 
-// Writes new lines at an insertion point that moves down with every line.
-class inserter
+// Labels of the old trace records that a pass replaces.
+bool replacedlabel(QStringView label, bool trcfmt)
 {
-public:
-    inserter(QStringList &list, qsizetype at) : m_list(list), m_at(at) {}
-    void add(const QString &line)
-    {
-        if (m_at >= m_list.size()) {
-            m_list.append(line);
-            m_at = m_list.size();
-        } else {
-            m_list.insert(m_at, line);
-            ++m_at;
-        }
-    }
-
-private:
-    QStringList &m_list;
-    qsizetype m_at;
-};
+    static const QLatin1StringView outline[] = {
+        QLatin1StringView("TRCFMT"), QLatin1StringView("R"),           QLatin1StringView("A"),
+        QLatin1StringView("HBOX"),   QLatin1StringView("VBOX"),        QLatin1StringView("CIRC"),
+        QLatin1StringView("CIRC3D"), QLatin1StringView("INSERTTRCFMT")};
+    static const QLatin1StringView heights[] = {QLatin1StringView("ZFMT"), QLatin1StringView("Z"),
+                                                QLatin1StringView("ZA"), QLatin1StringView("INSERTZFMT")};
+    if (trcfmt)
+        return std::any_of(std::begin(outline), std::end(outline),
+                           [label](QLatin1StringView l) { return samenocase(label, l); });
+    return std::any_of(std::begin(heights), std::end(heights),
+                       [label](QLatin1StringView l) { return samenocase(label, l); });
+}
 
 QString twodecimals(int hundredths)
 {
@@ -209,6 +209,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     tradiilist *lasttarget = nullptr;
     QList<int> rightangles;
     QList<int> leftangles;
+    QByteArray bytes;
 
     auto finisheye = [&]() {
         if (eyechar == QLatin1Char('R'))
@@ -220,7 +221,10 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     for (const QString &line : omalist) {
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         const QStringView label = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
-        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        const bool isdata = label == labels.data;
+        const bool isangle = label == labels.angle;
+        // Data and angle records are decoded from the line itself; the others need their value.
+        const QString value = eq < 0 || isdata || isangle ? QString() : line.mid(eq + 1);
 
         // Values beside the trace.
         if (label == QLatin1StringView("DRILL") || label == QLatin1StringView("DRILLE")) {
@@ -286,14 +290,12 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
             cribpending = false;
 
         // Data and angle records.
-        const bool isdata = label == labels.data;
-        const bool isangle = label == labels.angle;
         if ((isdata || isangle) && line.size() > 2 && !cribpending) {
             tradiilist *target = eyechar == QLatin1Char('R') ? rightlist : leftlist;
             if (!eyepending)
                 target->clear();
             target->Zdata = zfmtlabel;
-            const QByteArray bytes = valuebytes(line, eq + 1);
+            valuebytes(line, eq + 1, bytes);
             bool ok = true;
             if (isdata)
                 ok = decodetracerecord(*target, bytes, lastformat);
@@ -452,33 +454,32 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
     const bool writeright = rightlist && rightlist->readcount() > 10;
     const bool writeleft = leftlist && leftlist->readcount() > 10;
 
-    // Old trace records go; the new ones take the place of the first of them.
-    static const QLatin1StringView outline[] = {
-        QLatin1StringView("TRCFMT"), QLatin1StringView("R"),           QLatin1StringView("A"),
-        QLatin1StringView("HBOX"),   QLatin1StringView("VBOX"),        QLatin1StringView("CIRC"),
-        QLatin1StringView("CIRC3D"), QLatin1StringView("INSERTTRCFMT")};
-    static const QLatin1StringView heights[] = {QLatin1StringView("ZFMT"), QLatin1StringView("Z"),
-                                                QLatin1StringView("ZA"), QLatin1StringView("INSERTZFMT")};
+    // Old trace records go; the new ones take the place of the first of them (the fourth line when
+    // there was none, or the end of a shorter list). They are gathered in added and put in at the end:
+    // none of them carries a label that is looked up or replaced in between.
     qsizetype at = -1;
-    for (qsizetype i = 0; i < omalist.size();) {
-        const QStringView label = labelof(omalist.at(i));
-        bool drop = false;
-        if (trcfmt) {
-            for (const QLatin1StringView l : outline)
-                drop = drop || samenocase(label, l);
-        } else {
-            for (const QLatin1StringView l : heights)
-                drop = drop || samenocase(label, l);
-        }
-        if (drop) {
-            if (at < 0)
-                at = i;
-            omalist.removeAt(i);
-        } else {
-            ++i;
-        }
+    for (qsizetype i = 0; i < omalist.size() && at < 0; ++i) {
+        if (replacedlabel(labelof(omalist.at(i)), trcfmt))
+            at = i;
     }
-    inserter put(omalist, at < 0 ? 3 : at);
+    if (at >= 0)
+        omalist.removeIf([trcfmt](const QString &line) { return replacedlabel(labelof(line), trcfmt); });
+    QStringList added;
+    auto insertadded = [&]() {
+        const qsizetype pos = std::min(at < 0 ? qsizetype(3) : at, omalist.size());
+        if (added.isEmpty())
+            return;
+        if (pos == omalist.size()) {
+            omalist.append(added);
+            return;
+        }
+        QStringList joined;
+        joined.reserve(omalist.size() + added.size());
+        joined.append(omalist.first(pos));
+        joined.append(added);
+        joined.append(omalist.sliced(pos));
+        omalist = std::move(joined);
+    };
 
     auto writeeye = [&](tradiilist &eye, QChar eyeletter) {
         if (!eye.trcfmtstr.isEmpty()) {
@@ -502,16 +503,17 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         } else {
             eye.makeasciiradiilist(data, trcfmt);
         }
-        put.add(labels.format + QLatin1Char('=') + eye.trcfmtstr);
-        for (const QString &line : std::as_const(data))
-            put.add(line);
+        added.append(labels.format + QLatin1Char('=') + eye.trcfmtstr);
+        added.append(data);
     };
     if (writeright)
         writeeye(*rightlist, QLatin1Char('R'));
     if (writeleft)
         writeeye(*leftlist, QLatin1Char('L'));
-    if (!trcfmt)
+    if (!trcfmt) {
+        insertadded();
         return true;
+    }
 
     QString hbox[2], vbox[2], circ[2];
     tradiilist *eyes[2] = {writeright ? rightlist : nullptr, writeleft ? leftlist : nullptr};
@@ -525,9 +527,9 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         circ[i] = twodecimals(eyes[i]->circ());
     }
     if (listvalue(omalist, QLatin1StringView("HBOX")).isEmpty()) {
-        put.add(QStringLiteral("HBOX=") + hbox[0] + QLatin1Char(';') + hbox[1]);
-        put.add(QStringLiteral("VBOX=") + vbox[0] + QLatin1Char(';') + vbox[1]);
-        put.add(QStringLiteral("CIRC=") + circ[0] + QLatin1Char(';') + circ[1]);
+        added.append(QStringLiteral("HBOX=") + hbox[0] + QLatin1Char(';') + hbox[1]);
+        added.append(QStringLiteral("VBOX=") + vbox[0] + QLatin1Char(';') + vbox[1]);
+        added.append(QStringLiteral("CIRC=") + circ[0] + QLatin1Char(';') + circ[1]);
     }
 
     int bridge = 0;
@@ -540,7 +542,7 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         if (pos >= 0)
             omalist[pos] = labelof(omalist.at(pos)).toString() + QLatin1Char('=') + twodecimals(bridge);
         else
-            put.add(QStringLiteral("DBL=") + twodecimals(bridge));
+            added.append(QStringLiteral("DBL=") + twodecimals(bridge));
     }
 
     // Frame curve and tilt: "?" stands for an eye without a value.
@@ -556,9 +558,10 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         if (pos >= 0)
             omalist[pos] = line;
         else
-            put.add(line);
+            added.append(line);
     };
     writepair(QLatin1StringView("FCRV"), &tradiilist::fcrv);
     writepair(QLatin1StringView("ZTILT"), &tradiilist::ztilt);
+    insertadded();
     return true;
 }
