@@ -17,8 +17,14 @@ for src in fuzz/fuzz_*.cpp; do
   corpus="fuzz/corpus/${name#fuzz_}"
   work="$(mktemp -d)"
   [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
-  echo "fuzzing $name for ${seconds}s"
-  "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=0 "$work"
+  log="$build/$name.log"
+  echo "fuzzing $name for ${seconds}s (log: $log)"
+  if ! "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 "$work" > "$log" 2>&1; then
+    tail -n 60 "$log"
+    echo "fuzz: $name found a fault"
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units' "$log" || true
   rm -rf "$work"
 done
 echo "fuzz: every target ran clean"

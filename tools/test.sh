@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds with warnings as errors under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs every test.
+# UndefinedBehaviorSanitizer, runs the fuzz targets for a short while and then every test.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$here"
@@ -19,9 +19,9 @@ export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
 
-ctest --test-dir "$build" --output-on-failure -j "$jobs"
-
 # Fuzz targets: a short run of each under the sanitizers (clang build).
 if [ "${ORBILEX_SKIP_FUZZ:-0}" != "1" ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  bash tools/fuzz.sh 30
+  bash tools/fuzz.sh "${ORBILEX_FUZZ_SECONDS:-30}"
 fi
+
+ctest --test-dir "$build" --output-on-failure -j "$jobs"
