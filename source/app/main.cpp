@@ -15,8 +15,8 @@ namespace
 // at devices, such as the pseudo-terminal of the tracer simulator.
 void mapportsfromenvironment()
 {
-    const QString spec = qEnvironmentVariable("ORBILEX_PORTS");
-    for (const QString &entry : spec.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    const QString mapping = qEnvironmentVariable("ORBILEX_PORTS");
+    for (const QString &entry : mapping.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         bool ok = false;
         const int port = entry.left(eq).trimmed().toInt(&ok);
