@@ -252,23 +252,6 @@ private:
     linemessage current;
 };
 
-// The session as the main window's tick sees it.
-class sessionpoll : public pollsession
-{
-public:
-    explicit sessionpoll(tvcaobj &session) : v(session) {}
-    bool active() const override { return v.active; }
-    void process() override { v.process(); }
-    bool tracefound() const override { return v.tracefound; }
-    void cleartracefound() override { v.tracefound = false; }
-    bool datareceived() const override { return v.datareceived; }
-    bool nidekmode() const override { return v.Nidekmode; }
-    bool linkdown() const override { return false; }
-
-private:
-    tvcaobj &v;
-};
-
 // The main window's timer: each tick pumps events, polls once and starts the timer again with the
 // interval the tick chose; a found trace is taken (its time and records) where the window saves it.
 class windowpoll : public pollhost
@@ -305,7 +288,7 @@ private:
     }
 
     tvcaobj &v;
-    sessionpoll poll;
+    vcapollsession poll;
     QTimer timer;
     int inactivecount = 0;
     int logcount = 0;

@@ -4,15 +4,13 @@
 
 #include "app/tracerfm.h"
 
-#include "foundation/switches.h"
+#include "../tests/app/windowfixture.h"
+
 #include "foundation/ui/dialogs.h"
-#include "platform/specialfolders.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
-#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -42,41 +40,23 @@ public:
     int showblocked(QWidget *, QDialog *) override { return mrok; }
 };
 
-class benchfolders
+class benchfolders : public windowfixture::windowfolders
 {
 public:
     benchfolders()
     {
-        using platform::SpecialFolder;
-        const QString root = tmp.path() + QStringLiteral("/");
-        for (const char *f : {"program", "docs", "temp", "config", "data"})
-            QDir().mkpath(root + QLatin1String(f));
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
         // A configured serial tracer, as on a practice's machine.
-        QDir().mkpath(root + QStringLiteral("docs/Quarendel"));
-        QFile ini(root + QStringLiteral("docs/Quarendel/Quarendeltracer.ini"));
+        QDir().mkpath(local);
+        QFile ini(local + QStringLiteral("Quarendeltracer.ini"));
         if (ini.open(QIODevice::WriteOnly))
             ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=1\r\n");
-        setcommandlineparams({});
     }
-    ~benchfolders() { platform::clearFolderOverrides(); }
-
-private:
-    QTemporaryDir tmp;
 };
 
 std::unique_ptr<TTracerfm> startwindow()
 {
     auto w = std::make_unique<TTracerfm>();
-    w->show();
-    w->Starttimer->stop();
-    w->StarttimerTimer();
+    windowfixture::startwindow(*w);
     QCoreApplication::processEvents();
     return w;
 }

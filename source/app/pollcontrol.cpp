@@ -2,7 +2,45 @@
 
 #include "app/pollcontrol.h"
 
+#include "tracerlink/networktransport.h"
+#include "tracerlink/vcaobj.h"
+
 #include <climits>
+
+bool vcapollsession::active() const
+{
+    return v.active;
+}
+
+void vcapollsession::process()
+{
+    v.process();
+}
+
+bool vcapollsession::tracefound() const
+{
+    return v.tracefound;
+}
+
+void vcapollsession::cleartracefound()
+{
+    v.tracefound = false;
+}
+
+bool vcapollsession::datareceived() const
+{
+    return v.datareceived;
+}
+
+bool vcapollsession::nidekmode() const
+{
+    return v.Nidekmode;
+}
+
+bool vcapollsession::linkdown() const
+{
+    return v.NetMode && (!v.vcaNet || !v.vcaNet->Opened());
+}
 
 int pollcontrol::tick(int &inactivecount, int &logcount, pollsession *session, pollhost &host)
 {

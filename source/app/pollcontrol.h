@@ -23,6 +23,25 @@ public:
     virtual bool linkdown() const = 0;
 };
 
+class tvcaobj;
+
+// The tracer session as the poll sees it.
+class vcapollsession : public pollsession
+{
+public:
+    explicit vcapollsession(tvcaobj &session) : v(session) {}
+    bool active() const override;
+    void process() override;
+    bool tracefound() const override;
+    void cleartracefound() override;
+    bool datareceived() const override;
+    bool nidekmode() const override;
+    bool linkdown() const override;
+
+private:
+    tvcaobj &v;
+};
+
 // The window's side of a tick.
 class pollhost
 {

@@ -67,23 +67,6 @@ private:
     std::function<void()> m_action;
 };
 
-// The session as the poll sees it.
-class vcapollsession : public pollsession
-{
-public:
-    explicit vcapollsession(tvcaobj &session) : v(session) {}
-    bool active() const override { return v.active; }
-    void process() override { v.process(); }
-    bool tracefound() const override { return v.tracefound; }
-    void cleartracefound() override { v.tracefound = false; }
-    bool datareceived() const override { return v.datareceived; }
-    bool nidekmode() const override { return v.Nidekmode; }
-    bool linkdown() const override { return v.NetMode && (!v.vcaNet || !v.vcaNet->Opened()); }
-
-private:
-    tvcaobj &v;
-};
-
 // The window as the poll sees it.
 class windowpollhost : public pollhost
 {

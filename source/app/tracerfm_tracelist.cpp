@@ -84,6 +84,17 @@ QString withslash(const QString &folder)
     return f;
 }
 
+// The selected job when it has a reference for an editor; otherwise says so and gives null.
+QTreeWidgetItem *referencedrow(TTracerfm &w)
+{
+    QTreeWidgetItem *row = w.selectedtracerow();
+    if (!row || row->text(colreference) == tracenoreference) {
+        w.showmess(tracenoreference);
+        return nullptr;
+    }
+    return row;
+}
+
 // The ".nidek" twin of a job file.
 QString nidektwin(const QString &path)
 {
@@ -731,12 +742,8 @@ void TTracerfm::CopyBtnClick()
 
 void TTracerfm::EdittracebtnClick()
 {
-    QTreeWidgetItem *row = selectedtracerow();
-    if (!row || row->text(colreference) == tracenoreference) {
-        showmess(tracenoreference);
-        return;
-    }
-    if (!Editorwindows)
+    QTreeWidgetItem *row = referencedrow(*this);
+    if (!row || !Editorwindows)
         return;
     if (Editorwindows->shapeeditor(selectedtracepath(), row->text(colreference), Langfolder,
                                    currentlangcode) == mrok)
@@ -745,12 +752,8 @@ void TTracerfm::EdittracebtnClick()
 
 void TTracerfm::EditDrillbtnClick()
 {
-    QTreeWidgetItem *row = selectedtracerow();
-    if (!row || row->text(colreference) == tracenoreference) {
-        showmess(tracenoreference);
-        return;
-    }
-    if (!Editorwindows)
+    QTreeWidgetItem *row = referencedrow(*this);
+    if (!row || !Editorwindows)
         return;
     const QString path = selectedtracepath();
     const QString reference = row->text(colreference);

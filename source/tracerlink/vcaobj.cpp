@@ -29,30 +29,6 @@ QString recordlabel(const QString &line)
     return label;
 }
 
-// A job number as a file name: ASCII letters and digits stay, a blank is "%20", every other character
-// is "%" and two upper-case hex digits per byte (high byte first above 255), so no name leaves its folder.
-QString percentencoded(const QString &text)
-{
-    QString out;
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z')) {
-            out += c;
-        } else if (u == u' ') {
-            out += QStringLiteral("%20");
-        } else {
-            auto hex = [&out](unsigned b) {
-                out += QLatin1Char('%') + QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-            };
-            if (u > 255) {
-                hex(u >> 8);
-            }
-            hex(u & 0xFFU);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 tvcaobj::tvcaobj(platform::Clock *clock)
@@ -723,10 +699,12 @@ void tvcaobj::savejob()
         }
     }
 
-    // A job without a usable number is named by the date and time, so no job overwrites another.
+    // A job without a usable number is named by the date and time, so no job overwrites another. A
+    // number is percent-encoded as every job file name is (blank as "%20", nothing reserved kept), so
+    // no name leaves its folder.
     const QString filename = name.isEmpty()
                                  ? QLatin1Char('_') + clock().now().toString(QStringLiteral("yyMMddHHmmss"))
-                                 : percentencoded(name);
+                                 : urlencodestr(name, false, false);
     omafileobj->omalist = job;
     omafileobj->listtoomastr();
     omafileobj->omastrtolist();

@@ -5,15 +5,14 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "windowfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
-#include "platform/specialfolders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,7 +21,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -33,7 +31,6 @@ namespace
 {
 
 using capturejobs::readlines;
-using platform::SpecialFolder;
 
 constexpr int simport = 17; // the port number the settings name; it points at the simulator's terminal
 constexpr int waitmsecs = 30000;
@@ -45,28 +42,13 @@ QString tracersimpath()
     return QDir::cleanPath(build + QStringLiteral("/tools/tracersim/tracersim"));
 }
 
-class CaptureE2E : public ::testing::Test
+class CaptureE2E : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
     }
 
     void TearDown() override
@@ -77,11 +59,6 @@ protected:
             sim.waitForFinished(5000);
         }
         platform::setPortDevice(simport, QString());
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
     }
 
     // Starts the simulator on a new pseudo-terminal and points the port number at it.
@@ -114,9 +91,7 @@ protected:
                   QStringLiteral("CRC=1")});
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
         traces = w->tracefolder;
         ASSERT_TRUE(w->v) << log().toStdString();
         ASSERT_TRUE(w->MainTimer->isActive());
@@ -134,11 +109,8 @@ protected:
 
     QString log() const { return w ? w->Logmemo->toPlainText() : QString(); }
 
-    QTemporaryDir tmp;
-    QString root, local, traces;
+    QString traces;
     QProcess sim;
-    QChar keptdecimalmark;
-    QString keptlangcode;
     std::unique_ptr<TTracerfm> w;
 };
 

@@ -6,6 +6,7 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "windowfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
@@ -13,8 +14,6 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
-#include "platform/debugger.h"
-#include "platform/specialfolders.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -26,7 +25,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -38,52 +36,26 @@ using capturejobs::jobrecords;
 using capturejobs::jobshape;
 using capturejobs::readlines;
 using capturejobs::writejob;
-using platform::SpecialFolder;
 
-class CaptureTest : public ::testing::Test
+class CaptureTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
         // Configured, but no format: the start routine starts no tracer link.
         writejob(local + tracerininame, {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
                                          QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
     }
 
-    void TearDown() override
-    {
-        w.reset();
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
-    }
+    void TearDown() override { w.reset(); }
 
     void start(const QStringList &switches = {})
     {
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
         w->RefreshTimer->stop();
         w->ShapeOnTracecb->setChecked(false);
         traces = w->tracefolder;
@@ -104,10 +76,7 @@ protected:
         return QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files, QDir::Name);
     }
 
-    QTemporaryDir tmp;
-    QString root, local, traces;
-    QChar keptdecimalmark;
-    QString keptlangcode;
+    QString traces;
     std::unique_ptr<TTracerfm> w;
 };
 

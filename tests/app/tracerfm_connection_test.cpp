@@ -6,16 +6,15 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "windowfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
-#include "platform/specialfolders.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/vcaobj.h"
 
@@ -30,7 +29,6 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -44,33 +42,17 @@ namespace
 {
 
 using capturejobs::readlines;
-using platform::SpecialFolder;
 
 constexpr int testport = 19;
 
-class ConnectionTest : public ::testing::Test
+class ConnectionTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
         platform::setPortDevice(testport, root + QStringLiteral("no-such-device"));
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
     }
 
     void TearDown() override
@@ -81,11 +63,6 @@ protected:
         if (slave >= 0)
             ::close(slave);
         platform::setPortDevice(testport, QString());
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
     }
 
     // The program ini: the test port, the given format, configured or not.
@@ -104,9 +81,7 @@ protected:
     {
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
         w->RefreshTimer->stop();
     }
 
@@ -129,12 +104,8 @@ protected:
         return w->PageControl->isTabVisible(w->PageControl->indexOf(page));
     }
 
-    QTemporaryDir tmp;
-    QString root, local;
     int master = -1;
     int slave = -1;
-    QChar keptdecimalmark;
-    QString keptlangcode;
     std::unique_ptr<TTracerfm> w;
 };
 

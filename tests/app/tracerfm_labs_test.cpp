@@ -7,6 +7,8 @@
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
+#include "windowfixture.h"
+
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -15,9 +17,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
-#include "platform/specialfolders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,7 +26,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -41,8 +40,6 @@
 
 namespace
 {
-
-using platform::SpecialFolder;
 
 QStringList comboitems(const QComboBox *combo)
 {
@@ -66,40 +63,17 @@ QString filetext(const QString &path)
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()) : QString();
 }
 
-class TracerfmLabsTest : public ::testing::Test
+class TracerfmLabsTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
+        ASSERT_TRUE(foldersvalid());
         labs = local + QStringLiteral("config_files/");
-        for (const QString &f : {root + QStringLiteral("program"), labs, root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
+        QDir().mkpath(labs);
     }
 
-    void TearDown() override
-    {
-        w.reset();
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
-    }
+    void TearDown() override { w.reset(); }
 
     void writelab(const QString &folder, const QString &labid, const QStringList &lines)
     {
@@ -147,9 +121,7 @@ protected:
                 return false;
             };
         w->labconfigdownload = download;
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
     }
 
     bool tabvisible(QWidget *page) const
@@ -157,12 +129,9 @@ protected:
         return w->PageControl->isTabVisible(w->PageControl->indexOf(page));
     }
 
-    QTemporaryDir tmp;
-    QString root, local, labs;
+    QString labs;
     QStringList fetched;
     std::unique_ptr<TTracerfm> w;
-    QChar keptdecimalmark;
-    QString keptlangcode;
 };
 
 TEST_F(TracerfmLabsTest, StartListsTheLaboratoriesAndDecidesTheControlShape)

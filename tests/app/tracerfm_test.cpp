@@ -4,11 +4,12 @@
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
+#include "windowfixture.h"
+
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
 #include "platform/specialfolders.h"
@@ -22,7 +23,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -44,55 +44,30 @@ void writefile(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-class TracerfmTest : public ::testing::Test
+class TracerfmTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
+        ASSERT_TRUE(foldersvalid());
         program = root + QStringLiteral("program/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f : {program, root + QStringLiteral("docs"), root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, program);
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
         // No serial device of the machine is ever touched: ports exist only where a test maps them.
         platform::setSerialDeviceRoot(root + QStringLiteral("dev"), root + QStringLiteral("sys"));
-        setcommandlineparams({});
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
     }
 
     void TearDown() override
     {
-        setcommandlineparams({});
         platform::clearPortDevices();
         platform::setSerialDeviceRoot(QStringLiteral("/dev"), QStringLiteral("/sys/class/tty"));
         for (int fd : ptymasters)
             ::close(fd);
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
     }
 
     // Creates and shows the window and runs the start routine as the start timer would.
     std::unique_ptr<TTracerfm> start()
     {
         auto w = std::make_unique<TTracerfm>();
-        w->show();
-        EXPECT_TRUE(w->Starttimer->isActive());
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        EXPECT_TRUE(windowfixture::startwindow(*w)) << "showing the window starts the start timer";
         return w;
     }
 
@@ -116,11 +91,8 @@ protected:
                   (QStringLiteral("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n") + extra).toLatin1());
     }
 
-    QTemporaryDir tmp;
-    QString root, program, local;
+    QString program;
     QList<int> ptymasters;
-    QChar keptdecimalmark;
-    QString keptlangcode;
 };
 
 TEST_F(TracerfmTest, FirstStartCreatesFoldersWarnsAndShutDownWritesTheSettings)

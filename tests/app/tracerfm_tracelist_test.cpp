@@ -7,6 +7,7 @@
 
 #include "capturejobs.h"
 #include "platform/qtprint.h"
+#include "windowfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
@@ -14,9 +15,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/listviews.h"
 #include "foundation/ui/scripteddialogs.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
-#include "platform/specialfolders.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -27,7 +26,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -39,7 +37,6 @@ namespace
 using capturejobs::eyerecords;
 using capturejobs::jobrecords;
 using capturejobs::readlines;
-using platform::SpecialFolder;
 
 // Records of a job whose right eye lacks ten of its 400 radii.
 QStringList badjobrecords(const QString &dbl)
@@ -80,28 +77,13 @@ public:
     int result = mrok;
 };
 
-class TraceListTest : public ::testing::Test
+class TraceListTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f : {root + QStringLiteral("program"), local, root + QStringLiteral("temp"),
-                                 root + QStringLiteral("config"), root + QStringLiteral("data")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
         capturejobs::writejob(local + tracerininame,
                               {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
                                QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
@@ -111,20 +93,13 @@ protected:
     {
         w.reset();
         setfolderpicker({});
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
     }
 
     void start(const QStringList &switches = {})
     {
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
         w->RefreshTimer->stop();
         traces = w->tracefolder;
         ASSERT_FALSE(traces.isEmpty());
@@ -161,10 +136,7 @@ protected:
         w->ListView1Click();
     }
 
-    QTemporaryDir tmp;
-    QString root, local, traces;
-    QChar keptdecimalmark;
-    QString keptlangcode;
+    QString traces;
     std::unique_ptr<TTracerfm> w;
 };
 

@@ -8,6 +8,7 @@
 
 #include "../labconnect/ftpserver.h"
 #include "uploadtestservers.h"
+#include "windowfixture.h"
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -16,9 +17,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
-#include "platform/debugger.h"
 #include "platform/inifile.h"
-#include "platform/specialfolders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -28,7 +27,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -43,8 +41,6 @@
 
 namespace
 {
-
-using platform::SpecialFolder;
 
 // A job of more than 10 records; its DBL decides the note of the trace list.
 QByteArray jobbytes(const QByteArray &job, bool withdbl = true)
@@ -73,44 +69,23 @@ QByteArray readbytes(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class UploadE2E : public ::testing::Test
+class UploadE2E : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(tmp.isValid());
-        root = tmp.path() + QStringLiteral("/");
-        local = root + QStringLiteral("docs/Quarendel/");
-        for (const QString &f :
-             {root + QStringLiteral("program"), local + QStringLiteral("config_files"),
-              local + QStringLiteral("Quarendeltraces"), root + QStringLiteral("temp"),
-              root + QStringLiteral("config"), root + QStringLiteral("data"), root + QStringLiteral("lan")})
-            QDir().mkpath(f);
-        platform::setFolderOverride(SpecialFolder::ProgramFolder, root + QStringLiteral("program"));
-        platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
-        platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
-        platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
-        platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
-        platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
-        platform::setFolderOverride(SpecialFolder::Home, root);
-        platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
-        platform::setDebuggerAttachedOverride(false);
-        keptdecimalmark = programdecimalmark;
-        keptlangcode = currentlangcode;
+        ASSERT_TRUE(foldersvalid());
         traces = local + QStringLiteral("Quarendeltraces/");
         labs = local + QStringLiteral("config_files/");
         lan = root + QStringLiteral("lan/");
+        for (const QString &f : {traces, labs, lan})
+            QDir().mkpath(f);
     }
 
     void TearDown() override
     {
         w.reset();
         settransferpump({});
-        setcommandlineparams({});
-        platform::clearFolderOverrides();
-        platform::setDebuggerAttachedOverride(std::nullopt);
-        programdecimalmark = keptdecimalmark;
-        currentlangcode = keptlangcode;
     }
 
     void writelab(const QString &labid, const QStringList &lines)
@@ -141,9 +116,7 @@ protected:
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
         w->labconfigdownload = [](const QString &, const QString &) { return false; };
-        w->show();
-        w->Starttimer->stop();
-        w->StarttimerTimer();
+        windowfixture::startwindow(*w);
         // The list is refreshed when the tests choose their jobs; a refresh by the start's one-shot
         // timer in the middle of an upload would clear the status line the progress test watches.
         w->RefreshTimer->stop();
@@ -171,10 +144,7 @@ protected:
         return !readlines(path).filter(QRegularExpression(QStringLiteral("^_Uploaded=.+"))).isEmpty();
     }
 
-    QTemporaryDir tmp;
-    QString root, local, traces, labs, lan;
-    QChar keptdecimalmark;
-    QString keptlangcode;
+    QString traces, labs, lan;
     std::unique_ptr<TTracerfm> w;
 };
 
