@@ -23,14 +23,6 @@ namespace
 constexpr int stamplength = 12;
 const QChar fielddelimiter = QLatin1Char('|');
 
-QString withslash(const QString &folder)
-{
-    QString f = platform::normalizeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
 // Plain files "*.oma" in the order the file system gives; the extension in any letter case, as the
 // folders of the original platform matched it.
 QFileInfoList jobfiles(const QString &folder)
@@ -183,7 +175,7 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
     m_changed = false;
     m_datemodified.clear();
 
-    const QString folder = withslash(platform::findPath(withslash(options.folder)));
+    const QString folder = platform::folderWithSlash(platform::findPath(platform::folderWithSlash(options.folder)));
     const QDateTime now = platform::clock().now();
     const QDateTime cutoff = oldtracecutoff(options.daysold, now);
     QDateTime newesttime = now.addDays(-1000);

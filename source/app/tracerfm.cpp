@@ -53,14 +53,6 @@ template <typename T> T *named(QWidget *parent, const QString &name)
     return w;
 }
 
-QString withslash(const QString &folder)
-{
-    QString f = platform::normalizeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
 // Makes the folder (and its parents) when missing; true when it exists then.
 bool makefolder(const QString &folder)
 {
@@ -472,7 +464,7 @@ void TTracerfm::FormCreate()
     LocalOnlymode = hasstartupoption(QStringLiteral("TELLAVAR")) || hasstartupoption(QStringLiteral("LOCAL"));
     QString merge;
     if (getstartupoption(QStringLiteral("MERGE"), merge))
-        MergeFolder = withslash(merge);
+        MergeFolder = platform::folderWithSlash(merge);
     CopyMode = hasstartupoption(QStringLiteral("COPY"));
     controlshapechecked = false;
 
@@ -511,7 +503,7 @@ bool TTracerfm::workingfolderwritable(const QString &folder)
 {
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         return false;
-    const QString dummy = withslash(folder) + QStringLiteral("Dummy.txt");
+    const QString dummy = platform::folderWithSlash(folder) + QStringLiteral("Dummy.txt");
     if (QFileInfo::exists(dummy) && !QFile::remove(dummy))
         return false;
     QSaveFile file(dummy);
@@ -528,7 +520,7 @@ void TTracerfm::FindWorkingFolder()
     const QStringList candidates{gettempfolder(), getappdatafolder()};
     for (const QString &folder : candidates) {
         if (workingfolderwritable(folder)) {
-            WorkingFolder = withslash(folder);
+            WorkingFolder = platform::folderWithSlash(folder);
             addtolog(QStringLiteral("Using ") + WorkingFolder);
             return;
         }
@@ -593,7 +585,7 @@ void TTracerfm::Startup()
     QString value;
     if (getstartupoption(QStringLiteral("INIFOLDER"), value) && !value.isEmpty() &&
         platform::folderExistsNoCase(value))
-        tracerinipath = withslash(platform::findPath(value));
+        tracerinipath = platform::folderWithSlash(platform::findPath(value));
 
     auto ini = openini();
     auto option = [&ini](const QString &name, QString &val) {
@@ -717,11 +709,11 @@ void TTracerfm::Startup()
     const QString localfolder = getlocalfolder();
     QString base = localfolder;
     if (option(QStringLiteral("FOLDER"), value) && !value.isEmpty())
-        base = withslash(value);
+        base = platform::folderWithSlash(value);
     const localsetup setup = localsetup::read(localfolder);
     if (setup.exists) {
         if (!setup.alt.isEmpty()) {
-            const QString alt = withslash(localfolder + setup.alt);
+            const QString alt = platform::folderWithSlash(localfolder + setup.alt);
             makefolder(alt);
             if (QFileInfo(alt).isDir())
                 base = alt;
@@ -749,7 +741,7 @@ void TTracerfm::Startup()
     tracefolder = base + QStringLiteral("Quarendeltraces");
     if (option(QStringLiteral("TRACEFOLDER"), value) && !value.isEmpty())
         tracefolder = value;
-    tracefolder = withslash(tracefolder);
+    tracefolder = platform::folderWithSlash(tracefolder);
     makefolder(tracefolder);
     deftracefolder = tracefolder;
     addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);

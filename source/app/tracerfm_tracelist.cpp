@@ -76,14 +76,6 @@ QColor colourof(int value)
     return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
 }
 
-QString withslash(const QString &folder)
-{
-    QString f = platform::normalizeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
 // The selected job when it has a reference for an editor; otherwise says so and gives null.
 QTreeWidgetItem *referencedrow(TTracerfm &w)
 {
@@ -290,7 +282,7 @@ QTreeWidgetItem *TTracerfm::selectedtracerow() const
 QString TTracerfm::selectedtracepath() const
 {
     const QTreeWidgetItem *row = selectedtracerow();
-    return row ? withslash(tracefolder) + row->text(colfilename) : QString();
+    return row ? platform::folderWithSlash(tracefolder) + row->text(colfilename) : QString();
 }
 
 QTreeWidgetItem *TTracerfm::findtracerow(const QString &filename) const
@@ -336,7 +328,7 @@ void TTracerfm::RefreshbtnClick()
         options.texts.dblnotset = messtext(mess.gdblnotsetmess, options.texts.dblnotset);
         options.texts.errorreading = messtext(mess.gErrorreadingfilemess, options.texts.errorreading);
         const QString cachefile =
-            WorkingFolder.isEmpty() ? QString() : withslash(WorkingFolder) + tracelvcachename;
+            WorkingFolder.isEmpty() ? QString() : platform::folderWithSlash(WorkingFolder) + tracelvcachename;
 
         tracelistcache cache(*TraceLVContentsNv, *DateModifiedNv);
         tracelisting listing = cache.listfolder(options, cachefile);
@@ -411,7 +403,7 @@ void TTracerfm::ListView1Click()
     Archivebtn->setVisible(true);
     CopyBtn->setVisible(true);
     const QString filename = row->text(colfilename);
-    const QString path = withslash(tracefolder) + filename;
+    const QString path = platform::folderWithSlash(tracefolder) + filename;
 
     // The shape check: a bad job is marked and the user asked to retrace; a job marked bad before
     // that now checks good loses its mark.
@@ -545,7 +537,7 @@ void TTracerfm::NameedExit()
     if (!row)
         return;
     const QString oldname = row->text(colfilename);
-    const QString folder = withslash(tracefolder);
+    const QString folder = platform::folderWithSlash(tracefolder);
     const tracetarget target = jobtarget(folder, makerefer(Cusnoed->text().trimmed(), reference), oldname);
     switch (target.status) {
     case tracetarget::tstatus::same:
@@ -614,7 +606,7 @@ void TTracerfm::DBLedExit()
         showmess(invalid + QLatin1Char('\n') + dblrangemessage());
         break;
     case dblentry::tstatus::accepted: {
-        const QString path = withslash(tracefolder) + row->text(colfilename);
+        const QString path = platform::folderWithSlash(tracefolder) + row->text(colfilename);
         tomafileobj job;
         if (!job.readomafile(path)) {
             showmess(messtext(mess.gErrorreadingfilemess, QStringLiteral("Error reading file")));
@@ -637,7 +629,7 @@ void TTracerfm::DBLedExit()
 
 void TTracerfm::DeletebtnClick()
 {
-    const QString folder = withslash(tracefolder);
+    const QString folder = platform::folderWithSlash(tracefolder);
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString path = folder + row->text(colfilename);
         erasediskfile(path);
@@ -650,8 +642,8 @@ void TTracerfm::DeletebtnClick()
 
 void TTracerfm::ArchivebtnClick()
 {
-    const QString folder = withslash(tracefolder);
-    const QString defaultarchive = withslash(platform::findPath(folder + QStringLiteral("archive")));
+    const QString folder = platform::folderWithSlash(tracefolder);
+    const QString defaultarchive = platform::folderWithSlash(platform::findPath(folder + QStringLiteral("archive")));
     if (!QFileInfo(defaultarchive).isDir())
         QDir().mkpath(defaultarchive);
     QString start;
@@ -662,7 +654,7 @@ void TTracerfm::ArchivebtnClick()
     // The browse dialog leaves the choice empty when the user cancels.
     QString chosen;
     choosefolderold(this, QStringLiteral("Archive Highlighted"), start, chosen);
-    chosen = withslash(chosen);
+    chosen = platform::folderWithSlash(chosen);
     if (chosen == folder || chosen.isEmpty())
         return;
     if (!QFileInfo(chosen).isDir())
@@ -683,12 +675,12 @@ void TTracerfm::archiveoldtraces()
     const QDateTime cutoff = oldtracecutoff(daysoldlimit(fDaysOldStr), platform::clock().now());
     if (!cutoff.isValid() || tracefolder.isEmpty())
         return;
-    const QString folder = withslash(tracefolder);
+    const QString folder = platform::folderWithSlash(tracefolder);
     const QStringList names = oldtracefiles(folder, cutoff);
     if (names.isEmpty())
         return;
     // The same folder as "archive" of the archive button, whatever the letter case on disk.
-    const QString archive = withslash(platform::findPath(folder + QStringLiteral("Archive")));
+    const QString archive = platform::folderWithSlash(platform::findPath(folder + QStringLiteral("Archive")));
     if (!QFileInfo(archive).isDir())
         QDir().mkpath(archive);
     for (const QString &name : names)
@@ -707,7 +699,7 @@ void TTracerfm::CopyBtnClick()
     answer = answer.trimmed();
     if (answer.isEmpty())
         return;
-    const QString folder = withslash(tracefolder);
+    const QString folder = platform::folderWithSlash(tracefolder);
     const tracetarget target = jobtarget(folder, answer, QString());
     switch (target.status) {
     case tracetarget::tstatus::ok:
@@ -783,6 +775,6 @@ void TTracerfm::DisplayTrace()
 void TTracerfm::DigiBtnClick()
 {
     if (Editorwindows)
-        Editorwindows->digitizer(withslash(tracefolder));
+        Editorwindows->digitizer(platform::folderWithSlash(tracefolder));
     RefreshbtnClick();
 }

@@ -50,17 +50,9 @@ QString messtext(const QString &text, const QString &english)
     return text.isEmpty() ? english : text;
 }
 
-QString withslash(const QString &folder)
-{
-    QString f = platform::normalizeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
 bool samefolder(const QString &a, const QString &b)
 {
-    return QDir::cleanPath(withslash(a)).compare(QDir::cleanPath(withslash(b)), Qt::CaseInsensitive) == 0;
+    return QDir::cleanPath(platform::folderWithSlash(a)).compare(QDir::cleanPath(platform::folderWithSlash(b)), Qt::CaseInsensitive) == 0;
 }
 
 bool isnidekfile(const QString &path)
@@ -136,13 +128,13 @@ void TTracerfm::appenduploadlog(const QStringList &lines)
     for (const QString &line : lines)
         stamped << stamp + line;
     QDir().mkpath(Logfolder);
-    if (!writelistappend(withslash(Logfolder) + uploadlogname, stamped))
-        addtolog(QStringLiteral("Upload log not written: ") + withslash(Logfolder) + uploadlogname);
+    if (!writelistappend(platform::folderWithSlash(Logfolder) + uploadlogname, stamped))
+        addtolog(QStringLiteral("Upload log not written: ") + platform::folderWithSlash(Logfolder) + uploadlogname);
 }
 
 void TTracerfm::LoadftplogbtnClick()
 {
-    const QString log = platform::findPath(withslash(Logfolder) + uploadlogname);
+    const QString log = platform::findPath(platform::folderWithSlash(Logfolder) + uploadlogname);
     if (QFileInfo(log).isFile())
         Ftplogmemo->setPlainText(filetext(log));
 }
@@ -557,7 +549,7 @@ void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStrin
         return;
     }
     const QFileInfo info(path);
-    const QString target = withslash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
+    const QString target = platform::folderWithSlash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
     movefilebycopy(made, target);
     if (QFileInfo(target).isFile())
         filelist << target;
@@ -623,7 +615,7 @@ void TTracerfm::savelabcorrections()
     const QString file = labinilist ? labinifilefor(*labinilist, Labcb->currentText()) : QString();
     if (file.isEmpty())
         return;
-    platform::IniFile ini(platform::findPath(withslash(Labinifolder) + file));
+    platform::IniFile ini(platform::findPath(platform::folderWithSlash(Labinifolder) + file));
     ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), Fullrimcorr);
     ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), Patterncorr);
 }

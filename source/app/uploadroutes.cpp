@@ -17,14 +17,6 @@ const QString nidekconvertername = QStringLiteral("OMA2NDK.exe");
 namespace
 {
 
-QString withslash(const QString &folder)
-{
-    QString f = platform::normalizeSeparators(folder);
-    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
-        f += QLatin1Char('/');
-    return f;
-}
-
 QString recordvalue(const QStringList &records, const QString &label)
 {
     const int i = findrecord(records, label);
@@ -86,7 +78,7 @@ ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
 tcopytarget copytarget(const QString &hosttracefolder, const QString &filename)
 {
     tcopytarget target;
-    target.folder = withslash(hosttracefolder);
+    target.folder = platform::folderWithSlash(hosttracefolder);
     target.name = filename;
     const qsizetype dash = filename.indexOf(QLatin1Char('-'));
     if (dash < 0)

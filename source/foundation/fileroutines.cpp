@@ -84,14 +84,6 @@ QString changeext(const QString &name, const QString &ext)
     return name + ext;
 }
 
-QString withslash(const QString &folder)
-{
-    const QString f = platform::normalizeSeparators(folder);
-    if (f.isEmpty() || f.endsWith(QLatin1Char('/')))
-        return f;
-    return f + QLatin1Char('/');
-}
-
 // The run-time library's date-time text in the user's format settings; the time is left out at
 // midnight exactly.
 QString datetimetext(const QDateTime &time)
@@ -837,7 +829,7 @@ bool pathnotfound(const QString &path)
 int searchfiles(const QString &folder, const QString &masks, QStringList *list, bool fullpath, int attributes,
                 QStringList *dates, QStringList *sizes)
 {
-    const QString base = withslash(folder);
+    const QString base = platform::folderWithSlash(folder);
     if (!list)
         return -1;
     list->clear();
@@ -898,7 +890,7 @@ int listrecentfiles(const QString &folder, const QString &mask, QStringList *lis
     if (dates)
         dates->clear();
     const QDateTime since(platform::clock().now().date().addDays(-days), QTime(0, 0));
-    const QString dir = diskpath(withslash(folder));
+    const QString dir = diskpath(platform::folderWithSlash(folder));
     const QRegularExpression pattern = maskpattern(mask, false);
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -920,7 +912,7 @@ int listsubfolders(const QString &folder, const QString &mask, QStringList *list
 {
     if (!list)
         return 255;
-    const QString dir = diskpath(withslash(folder));
+    const QString dir = diskpath(platform::folderWithSlash(folder));
     const QRegularExpression pattern = maskpattern(mask, false);
     QDirIterator it(dir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
@@ -935,7 +927,7 @@ int listsubfolders(const QString &folder, const QString &mask, QStringList *list
 int findoldfilestree(const QString &folder, const QString &mask, QStringList &list, QStringList &sizes,
                      QStringList &dates, int days)
 {
-    const QString dir = diskpath(withslash(folder));
+    const QString dir = diskpath(platform::folderWithSlash(folder));
     const QRegularExpression pattern = maskpattern(mask, true);
     const QDateTime limit = platform::clock().now().addDays(-days);
     QDirIterator it(dir, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -978,7 +970,7 @@ int getfilesizedate(const QString &name, qint64 &size, QString &datetext)
 
 int purgeoldfiles(const QString &folder, const QString &mask, int days)
 {
-    const QString dir = diskpath(withslash(folder));
+    const QString dir = diskpath(platform::folderWithSlash(folder));
     const QRegularExpression pattern = maskpattern(mask, false);
     const QDateTime limit = platform::clock().now().addDays(-days);
     QStringList noted;

@@ -83,4 +83,12 @@ bool folderExistsNoCase(const QString &path)
     return QFileInfo(findPath(path)).isDir();
 }
 
+QString folderWithSlash(const QString &folder)
+{
+    QString f = normalizeSeparators(folder);
+    if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+        f += QLatin1Char('/');
+    return f;
+}
+
 } // namespace platform

@@ -9,6 +9,8 @@ namespace platform
 
 // Every "\" becomes "/"; nothing else changes.
 QString normalizeSeparators(const QString &path);
+// The folder with "/" separators and a trailing "/"; an empty text stays empty.
+QString folderWithSlash(const QString &folder);
 
 // The path with separators normalised and each component replaced by the existing entry whose name
 // matches it without regard to letter case (an exact match first, else the first in name order).
