@@ -175,7 +175,8 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
     m_changed = false;
     m_datemodified.clear();
 
-    const QString folder = platform::folderWithSlash(platform::findPath(platform::folderWithSlash(options.folder)));
+    const QString folder =
+        platform::folderWithSlash(platform::findPath(platform::folderWithSlash(options.folder)));
     const QDateTime now = platform::clock().now();
     const QDateTime cutoff = oldtracecutoff(options.daysold, now);
     QDateTime newesttime = now.addDays(-1000);

@@ -643,7 +643,8 @@ void TTracerfm::DeletebtnClick()
 void TTracerfm::ArchivebtnClick()
 {
     const QString folder = platform::folderWithSlash(tracefolder);
-    const QString defaultarchive = platform::folderWithSlash(platform::findPath(folder + QStringLiteral("archive")));
+    const QString defaultarchive =
+        platform::folderWithSlash(platform::findPath(folder + QStringLiteral("archive")));
     if (!QFileInfo(defaultarchive).isDir())
         QDir().mkpath(defaultarchive);
     QString start;

@@ -52,7 +52,8 @@ QString messtext(const QString &text, const QString &english)
 
 bool samefolder(const QString &a, const QString &b)
 {
-    return QDir::cleanPath(platform::folderWithSlash(a)).compare(QDir::cleanPath(platform::folderWithSlash(b)), Qt::CaseInsensitive) == 0;
+    return QDir::cleanPath(platform::folderWithSlash(a))
+               .compare(QDir::cleanPath(platform::folderWithSlash(b)), Qt::CaseInsensitive) == 0;
 }
 
 bool isnidekfile(const QString &path)
@@ -129,7 +130,8 @@ void TTracerfm::appenduploadlog(const QStringList &lines)
         stamped << stamp + line;
     QDir().mkpath(Logfolder);
     if (!writelistappend(platform::folderWithSlash(Logfolder) + uploadlogname, stamped))
-        addtolog(QStringLiteral("Upload log not written: ") + platform::folderWithSlash(Logfolder) + uploadlogname);
+        addtolog(QStringLiteral("Upload log not written: ") + platform::folderWithSlash(Logfolder) +
+                 uploadlogname);
 }
 
 void TTracerfm::LoadftplogbtnClick()
@@ -549,7 +551,8 @@ void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStrin
         return;
     }
     const QFileInfo info(path);
-    const QString target = platform::folderWithSlash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
+    const QString target =
+        platform::folderWithSlash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
     movefilebycopy(made, target);
     if (QFileInfo(target).isFile())
         filelist << target;

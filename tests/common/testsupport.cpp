@@ -3,9 +3,11 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
-namespace testsupport {
+namespace testsupport
+{
 
-namespace {
+namespace
+{
 ExpectLog *g_expected = nullptr;
 
 void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
@@ -20,7 +22,8 @@ void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
         }
     }
     // Chatter of Qt's own platform plugins is not the program's.
-    if (text.startsWith(QLatin1String("QStandardPaths")) || text.contains(QLatin1String("propagateSizeHints"))) {
+    if (text.startsWith(QLatin1String("QStandardPaths")) ||
+        text.contains(QLatin1String("propagateSizeHints"))) {
         return;
     }
     ADD_FAILURE() << "unexpected logged error: " << text.toStdString();
@@ -38,7 +41,10 @@ ExpectLog::~ExpectLog()
     EXPECT_TRUE(m_seen) << "expected a logged message containing: " << m_fragment.toStdString();
 }
 
-void installErrorHook() { qInstallMessageHandler(handler); }
+void installErrorHook()
+{
+    qInstallMessageHandler(handler);
+}
 
 QString dataPath(const QString &relative)
 {

@@ -5,11 +5,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
-namespace testsupport {
+namespace testsupport
+{
 
 // Any qWarning/qCritical that a test does not expect fails that test. A test that expects
 // one creates an ExpectLog naming a piece of the text; it fails if nothing matching came.
-class ExpectLog {
+class ExpectLog
+{
 public:
     explicit ExpectLog(const QString &fragment);
     ~ExpectLog();
