@@ -239,7 +239,11 @@ int TQVLNetwork::ReadLn(QByteArray &aString)
             pErrorMess = QStringLiteral("Readln ") + pTCP->errorString();
         }
     }
-    // Bytes that came before the peer closed are still delivered.
+    // Bytes that came before the peer closed are still delivered; a socket that is no longer open
+    // has nothing left to read.
+    if (!pTCP->isOpen() && pTCP->bytesAvailable() == 0) {
+        return 1;
+    }
     const QByteArray got = pTCP->readAll();
     if (got.isEmpty()) {
         return 1;
