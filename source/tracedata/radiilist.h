@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <vector>
 
 class QPainter;
@@ -30,6 +31,68 @@ struct drawinfodefn {
 // every convertshape; the midway switch stays until changed.
 extern bool straightlineresample;
 extern bool midwayresample;
+
+// The entries of one list of a shape (radii, x or y): kept as numbers, the entry texts made only when
+// asked for. An entry text that the numbers cannot give back exactly (a value or angle too long for its
+// columns, or any other text a caller stores) is kept as given.
+class tentrylist
+{
+public:
+    tentrylist() = default;
+    tentrylist(const QStringList &texts); // NOLINT(google-explicit-constructor): lists are assigned freely
+
+    qsizetype size() const { return static_cast<qsizetype>(items.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return items.empty(); }
+    void clear();
+    void reserve(qsizetype n) { items.reserve(static_cast<size_t>(std::max<qsizetype>(n, 0))); }
+
+    // Numbers: the angle and the integer exactly as extractangle and extractradius read the entry text.
+    double angle(qsizetype i) const;
+    int value(qsizetype i) const;
+    // Appends the entry combineangleradius(angle, value).
+    void add(double angle, int value);
+    // Entry i keeps its angle text and takes value as its integer.
+    void setvalue(qsizetype i, int value);
+    // Appends an entry with the angle text of entry i of from and value as its integer.
+    void addlike(const tentrylist &from, qsizetype i, int value);
+
+    // Texts
+    QString at(qsizetype i) const;
+    QString operator[](qsizetype i) const { return at(i); }
+    QStringList texts() const;
+    // Appends the text of entry i after its 7 angle characters, trimmed.
+    void appendvaluetext(qsizetype i, QString &out) const;
+    void settext(qsizetype i, const QString &text);
+    void append(const QString &text);
+    tentrylist &operator<<(const QString &text)
+    {
+        append(text);
+        return *this;
+    }
+    void prepend(const QString &text);
+    void removeAt(qsizetype i);
+
+    // Order of the entry texts, which is the order of the angles.
+    bool issorted() const;
+    void sort();
+
+    bool operator==(const tentrylist &other) const;
+    bool operator==(const QStringList &other) const;
+
+private:
+    struct item {
+        long long millis = 0; // angle in thousandths of a degree
+        int value = 0;
+        int text = -1; // index into odd when the entry is kept as text
+    };
+    std::vector<item> items;
+    std::vector<QString> odd;
+
+    static bool makeitem(double angle, int value, item &out);
+    item itemfortext(const QString &text);
+    bool less(const item &l, const item &r) const;
+};
 
 // Colours are 24-bit values with red in the low byte and blue in the high byte.
 class tradiilist
@@ -167,9 +230,9 @@ private:
     std::vector<int> resampledradii(int pointsintarget) const;
 
 public:
-    QStringList xlist;
-    QStringList ylist;
-    QStringList radiilist;
+    tentrylist xlist;
+    tentrylist ylist;
+    tentrylist radiilist;
     int maxaptr = -1;
     int minaptr = -1;
     int maxbptr = -1;

@@ -557,15 +557,11 @@ bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
     const qsizetype count = radiilist.size();
     // The radius text of an entry: what follows its 7 angle characters, trimmed.
     appendtenperline(datalist, trcfmt ? QLatin1StringView("R") : QLatin1StringView("Z"), count,
-                     [this](qsizetype i, QString &line) {
-                         const QString &entry = radiilist.at(i);
-                         if (entry.size() > 7)
-                             line.append(QStringView(entry).sliced(7).trimmed());
-                     });
+                     [this](qsizetype i, QString &line) { radiilist.appendvaluetext(i, line); });
     if (unevenfmt()) {
         appendtenperline(datalist, trcfmt ? QLatin1StringView("A") : QLatin1StringView("ZA"), count,
                          [this](qsizetype i, QString &line) {
-                             const double hundredths = std::nearbyint(extractangle(radiilist.at(i)) * 100.0);
+                             const double hundredths = std::nearbyint(radiilist.angle(i) * 100.0);
                              const bool inrange = std::isfinite(hundredths) && std::fabs(hundredths) < 1e9;
                              line.append(QString::number(inrange ? int(hundredths) : 0));
                          });
