@@ -252,23 +252,6 @@ void tentrylist::clear()
     odd.clear();
 }
 
-// Numbers whose entry text is exactly 12 characters and reads back as the same numbers; false for
-// anything else (such entries are kept as text).
-bool tentrylist::makeitem(double angle, int value, item &out)
-{
-    if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
-        return false;
-    const double scaled = angle * 1000.0;
-    const long long v = std::llrint(scaled);
-    // Next to a half, printf's own rounding decides; the text is made by the general route then.
-    if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
-        return false;
-    if (v < -99999 || v > 999999 || (v == 0 && std::signbit(angle)))
-        return false;
-    out = item{v, value, -1};
-    return true;
-}
-
 tentrylist::item tentrylist::itemfortext(const QString &text)
 {
     item it;
@@ -299,15 +282,9 @@ int tentrylist::value(qsizetype i) const
     return it.value;
 }
 
-void tentrylist::add(double angle, int value)
+void tentrylist::addastext(double angle, int value)
 {
-    if (!std::isfinite(angle))
-        angle = 0;
-    item it;
-    if (makeitem(angle, value, it))
-        items.push_back(it);
-    else
-        append(makeentry(angle, value));
+    append(tradiilist::combineangleradius(angle, value));
 }
 
 void tentrylist::addlike(const tentrylist &from, qsizetype i, int value)
@@ -690,25 +667,57 @@ void tradiilist::makexylists()
 }
 
 // Sorts the radii and rebuilds the x and y lists; the numbers are handed back as well when asked for.
+namespace
+{
+
+// Cosines and sines of the angles of the last shape boxed on this thread: shapes of one job, and the
+// jobs of one tracer, nearly always have the same angles, so they are worked out once.
+struct directions {
+    std::vector<double> angles;
+    std::vector<double> cosines;
+    std::vector<double> sines;
+
+    void update(const std::vector<double> &wanted)
+    {
+        if (wanted == angles)
+            return;
+        angles = wanted;
+        cosines.resize(angles.size());
+        sines.resize(angles.size());
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double t = angles[i] * degtorad;
+            cosines[i] = std::cos(t);
+            sines[i] = std::sin(t);
+        }
+    }
+};
+
+} // namespace
+
 void tradiilist::buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
                               std::vector<int> *ys)
 {
     radiilist.sort();
     const qsizetype n = radiilist.size();
+    std::vector<double> ownangles;
+    std::vector<double> &angleset = angles ? *angles : ownangles;
+    angleset.clear();
+    angleset.reserve(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        angleset.push_back(radiilist.angle(i));
+    thread_local directions dirs;
+    dirs.update(angleset);
     xlist.clear();
     ylist.clear();
     xlist.reserve(n);
     ylist.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const double angle = radiilist.angle(i);
         const int r = radiilist.value(i);
-        const double t = angle * degtorad;
-        const int x = roundint(std::cos(t) * r);
-        const int y = roundint(std::sin(t) * r);
+        const int x = roundint(dirs.cosines[static_cast<size_t>(i)] * r);
+        const int y = roundint(dirs.sines[static_cast<size_t>(i)] * r);
         xlist.addlike(radiilist, i, x);
         ylist.addlike(radiilist, i, y);
-        if (angles) {
-            angles->push_back(angle);
+        if (radii) {
             radii->push_back(r);
             xs->push_back(x);
             ys->push_back(y);

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 class QPainter;
@@ -51,7 +52,14 @@ public:
     double angle(qsizetype i) const;
     int value(qsizetype i) const;
     // Appends the entry combineangleradius(angle, value).
-    void add(double angle, int value);
+    void add(double angle, int value)
+    {
+        item it;
+        if (makeitem(angle, value, it))
+            items.push_back(it);
+        else
+            addastext(angle, value);
+    }
     // Entry i keeps its angle text and takes value as its integer.
     void setvalue(qsizetype i, int value);
     // Appends an entry with the angle text of entry i of from and value as its integer.
@@ -89,7 +97,23 @@ private:
     std::vector<item> items;
     std::vector<QString> odd;
 
-    static bool makeitem(double angle, int value, item &out);
+    // Numbers whose entry text is exactly 12 characters and reads back as the same numbers; false for
+    // anything else (such entries are kept as text).
+    static bool makeitem(double angle, int value, item &out)
+    {
+        if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
+            return false;
+        const double scaled = angle * 1000.0;
+        const long long v = std::llrint(scaled);
+        // Next to a half, printf's own rounding decides; the text is made by the general route then.
+        if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
+            return false;
+        if (v < -99999 || v > 999999 || (v == 0 && std::signbit(angle)))
+            return false;
+        out = item{v, value, -1};
+        return true;
+    }
+    void addastext(double angle, int value);
     item itemfortext(const QString &text);
     bool less(const item &l, const item &r) const;
 };

@@ -144,7 +144,7 @@ bool hasdecoder(QChar mode)
 
 // Checks a record's trace-format text. ok is false for the texts that make the reading fail; n is the
 // points field when a decoder applies, else 0.
-void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
+void parserecordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
 {
     ok = true;
     mode = QChar();
@@ -164,6 +164,27 @@ void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
     }
     mode = fmt.trcfmtmode;
     n = fmt.points;
+}
+
+// Every data record of a trace names the same trace-format text, so the last one read is remembered.
+void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
+{
+    struct remembered {
+        QString trcfmt;
+        bool ok = true;
+        QChar mode;
+        int n = 0;
+        bool valid = false;
+    };
+    thread_local remembered last;
+    if (!last.valid || last.trcfmt != trcfmt) {
+        parserecordsetting(trcfmt, last.ok, last.mode, last.n);
+        last.trcfmt = trcfmt;
+        last.valid = true;
+    }
+    ok = last.ok;
+    mode = last.mode;
+    n = last.n;
 }
 
 QString radiistrof(const tradiilist &shape, bool DeltaMode)
