@@ -266,20 +266,14 @@ tentrylist::item tentrylist::itemfortext(const QString &text)
     return it;
 }
 
-double tentrylist::angle(qsizetype i) const
+double tentrylist::textangle(const item &it) const
 {
-    const item &it = items[static_cast<size_t>(i)];
-    if (it.text >= 0)
-        return tradiilist::extractangle(odd[static_cast<size_t>(it.text)]);
-    return static_cast<double>(it.millis) / 1000.0;
+    return tradiilist::extractangle(odd[static_cast<size_t>(it.text)]);
 }
 
-int tentrylist::value(qsizetype i) const
+int tentrylist::textvalue(const item &it) const
 {
-    const item &it = items[static_cast<size_t>(i)];
-    if (it.text >= 0)
-        return tradiilist::extractradius(odd[static_cast<size_t>(it.text)]);
-    return it.value;
+    return tradiilist::extractradius(odd[static_cast<size_t>(it.text)]);
 }
 
 void tentrylist::addastext(double angle, int value)
@@ -287,13 +281,9 @@ void tentrylist::addastext(double angle, int value)
     append(tradiilist::combineangleradius(angle, value));
 }
 
-void tentrylist::addlike(const tentrylist &from, qsizetype i, int value)
+void tentrylist::addliketext(const tentrylist &from, qsizetype i, int value)
 {
-    const item &src = from.items[static_cast<size_t>(i)];
-    if (src.text < 0 && value >= -9999 && value <= 99999)
-        items.push_back(item{src.millis, value, -1});
-    else
-        append(withvalue(from.at(i), value));
+    append(withvalue(from.at(i), value));
 }
 
 void tentrylist::setvalue(qsizetype i, int value)
@@ -332,6 +322,37 @@ void tentrylist::appendvaluetext(qsizetype i, QString &out) const
     out.append(reinterpret_cast<const QChar *>(p), end - p);
 }
 
+void tentrylist::appendvaluetexts(qsizetype from, qsizetype end, QChar separator, QString &out) const
+{
+    // Numbers are gathered in a block on the stack and appended in one go.
+    char16_t buf[256];
+    qsizetype used = 0;
+    auto flush = [&]() {
+        out.append(reinterpret_cast<const QChar *>(buf), used);
+        used = 0;
+    };
+    for (qsizetype i = from; i < end; ++i) {
+        if (used > qsizetype(std::size(buf)) - 16)
+            flush();
+        if (i > from)
+            buf[used++] = separator.unicode();
+        const item &it = items[static_cast<size_t>(i)];
+        if (it.text >= 0) {
+            flush();
+            appendvaluetext(i, out);
+            continue;
+        }
+        char16_t digits[12];
+        char16_t *const stop = digits + std::size(digits);
+        char16_t *p = putdigitsbefore(stop, magnitude(it.value));
+        if (it.value < 0)
+            *--p = u'-';
+        while (p < stop)
+            buf[used++] = *p++;
+    }
+    flush();
+}
+
 QStringList tentrylist::texts() const
 {
     QStringList list;
@@ -361,11 +382,8 @@ void tentrylist::removeAt(qsizetype i)
     items.erase(items.begin() + i);
 }
 
-bool tentrylist::less(const item &l, const item &r) const
+bool tentrylist::textless(const item &l, const item &r) const
 {
-    // Texts of numbers that are not negative order as the numbers do: blanks come before digits.
-    if (l.text < 0 && r.text < 0 && l.millis >= 0 && r.millis >= 0 && l.value >= 0 && r.value >= 0)
-        return l.millis != r.millis ? l.millis < r.millis : l.value < r.value;
     char16_t lb[12];
     char16_t rb[12];
     std::u16string_view lv;

@@ -49,8 +49,16 @@ public:
     void reserve(qsizetype n) { items.reserve(static_cast<size_t>(std::max<qsizetype>(n, 0))); }
 
     // Numbers: the angle and the integer exactly as extractangle and extractradius read the entry text.
-    double angle(qsizetype i) const;
-    int value(qsizetype i) const;
+    double angle(qsizetype i) const
+    {
+        const item &it = items[static_cast<size_t>(i)];
+        return it.text < 0 ? static_cast<double>(it.millis) / 1000.0 : textangle(it);
+    }
+    int value(qsizetype i) const
+    {
+        const item &it = items[static_cast<size_t>(i)];
+        return it.text < 0 ? it.value : textvalue(it);
+    }
     // Appends the entry combineangleradius(angle, value).
     void add(double angle, int value)
     {
@@ -63,7 +71,14 @@ public:
     // Entry i keeps its angle text and takes value as its integer.
     void setvalue(qsizetype i, int value);
     // Appends an entry with the angle text of entry i of from and value as its integer.
-    void addlike(const tentrylist &from, qsizetype i, int value);
+    void addlike(const tentrylist &from, qsizetype i, int value)
+    {
+        const item &src = from.items[static_cast<size_t>(i)];
+        if (src.text < 0 && value >= -9999 && value <= 99999)
+            items.push_back(item{src.millis, value, -1});
+        else
+            addliketext(from, i, value);
+    }
 
     // Texts
     QString at(qsizetype i) const;
@@ -71,6 +86,8 @@ public:
     QStringList texts() const;
     // Appends the text of entry i after its 7 angle characters, trimmed.
     void appendvaluetext(qsizetype i, QString &out) const;
+    // The same for entries from to end (exclusive), separated by separator.
+    void appendvaluetexts(qsizetype from, qsizetype end, QChar separator, QString &out) const;
     void settext(qsizetype i, const QString &text);
     void append(const QString &text);
     tentrylist &operator<<(const QString &text)
@@ -114,8 +131,18 @@ private:
         return true;
     }
     void addastext(double angle, int value);
+    void addliketext(const tentrylist &from, qsizetype i, int value);
+    double textangle(const item &it) const;
+    int textvalue(const item &it) const;
     item itemfortext(const QString &text);
-    bool less(const item &l, const item &r) const;
+    bool less(const item &l, const item &r) const
+    {
+        // Texts of numbers that are not negative order as the numbers do: blanks come before digits.
+        if (l.text < 0 && r.text < 0 && l.millis >= 0 && r.millis >= 0 && l.value >= 0 && r.value >= 0)
+            return l.millis != r.millis ? l.millis < r.millis : l.value < r.value;
+        return textless(l, r);
+    }
+    bool textless(const item &l, const item &r) const;
 };
 
 // Colours are 24-bit values with red in the low byte and blue in the high byte.

@@ -577,8 +577,16 @@ bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
     datalist.clear();
     const qsizetype count = radiilist.size();
     // The radius text of an entry: what follows its 7 angle characters, trimmed.
-    appendtenperline(datalist, trcfmt ? QLatin1StringView("R") : QLatin1StringView("Z"), count,
-                     [this](qsizetype i, QString &line) { radiilist.appendvaluetext(i, line); });
+    {
+        datalist.reserve(datalist.size() + (count + 9) / 10);
+        QString line;
+        for (qsizetype i = 0; i < count; i += 10) {
+            line.truncate(0);
+            line.append(trcfmt ? QLatin1StringView("R=") : QLatin1StringView("Z="));
+            radiilist.appendvaluetexts(i, std::min(count, i + 10), QLatin1Char(';'), line);
+            datalist.append(QString(line.constData(), line.size()));
+        }
+    }
     if (unevenfmt()) {
         appendtenperline(datalist, trcfmt ? QLatin1StringView("A") : QLatin1StringView("ZA"), count,
                          [this](qsizetype i, QString &line) {
