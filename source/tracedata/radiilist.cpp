@@ -364,7 +364,15 @@ QStringList tentrylist::texts() const
 
 void tentrylist::settext(qsizetype i, const QString &text)
 {
-    items[static_cast<size_t>(i)] = itemfortext(text);
+    item &it = items[static_cast<size_t>(i)];
+    // A text kept for the entry gives its place to the new one, so editing does not pile texts up.
+    const int slot = it.text;
+    it = itemfortext(text);
+    if (slot >= 0 && it.text >= 0) {
+        odd[static_cast<size_t>(slot)] = std::move(odd.back());
+        odd.pop_back();
+        it.text = slot;
+    }
 }
 
 void tentrylist::append(const QString &text)

@@ -1,5 +1,5 @@
-// The short cuts of the job-file road: x and y texts kept when the box is found again, resampling for
-// the offset text without a copy of the shape, and trace-format texts read without splitting.
+// The short cuts of the job-file road: x and y lists that follow the entries when the box is found again,
+// resampling for the offset text without a copy of the shape, and trace-format texts read without splitting.
 
 #include "tracedata/radiilist.h"
 #include "tracedata/tracecodecs.h"

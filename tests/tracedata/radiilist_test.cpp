@@ -553,6 +553,17 @@ TEST(RadiiListEntryLists, EditingTexts)
                                      QStringLiteral("  1.000 1000")}));
     list.setvalue(2, 2100);
     EXPECT_EQ(list.at(2), QStringLiteral("odd tex 2100"));
+    // Texts edited over and over, next to other kept texts, stay each their own.
+    list.append(QStringLiteral("second odd"));
+    for (int v = 100000; v < 100010; ++v) {
+        list.setvalue(2, v);
+        list.settext(5, QStringLiteral("odd %1").arg(v));
+    }
+    EXPECT_EQ(list.at(2), QStringLiteral("odd tex100009"));
+    EXPECT_EQ(list.at(5), QStringLiteral("odd 100009"));
+    list.settext(2, QStringLiteral(" 10.000 2000"));
+    EXPECT_EQ(list.at(5), QStringLiteral("odd 100009"));
+    EXPECT_EQ(list.value(2), 2000);
     list.clear();
     EXPECT_TRUE(list.isEmpty());
     EXPECT_TRUE(list == tentrylist());
