@@ -6,10 +6,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <malloc.h>
 
 namespace
 {
@@ -41,7 +44,11 @@ QStringList samplejob(bool binary)
 
 void jobround(benchmark::State &state)
 {
-    QTemporaryDir dir;
+    // shm 1: the job folder on a memory file system (/dev/shm), so the safe writer's flush to disk
+    // costs nothing and the round itself is measured; shm 0: the system's temporary folder.
+    const bool shm = state.range(1) != 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir dir(shm ? QStringLiteral("/dev/shm/orbilex-bench-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/orbilex-bench-XXXXXX"));
     const QString name = dir.filePath(QStringLiteral("job.oma"));
     {
         tomafileobj job;
@@ -74,6 +81,20 @@ void jobround(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(jobround)->ArgName("binary")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(jobround)
+    ->ArgNames({"binary", "shm"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+// The heap settings of the program's own main().
+int main(int argc, char **argv)
+{
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <malloc.h>
+
 namespace
 {
 // For running without a tracer: ORBILEX_PORTS="5=/path/to/pty[,6=/dev/ttyUSB3]" points port numbers
@@ -28,6 +30,10 @@ void mapportsfromenvironment()
 
 int main(int argc, char **argv)
 {
+    // Every job read and written frees its buffers again; handing the heap top back to the system
+    // after each one (and asking for it again for the next) costs more than the job itself.
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    mallopt(M_TOP_PAD, 16 * 1024 * 1024);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orbilex"));
     QStringList params = QApplication::arguments();

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <string_view>
 
 namespace
 {
@@ -161,18 +162,6 @@ QString withvalue(const QString &entry, int value)
     return QString(reinterpret_cast<const QChar *>(buf), len);
 }
 
-// Puts the text at position i of a list being rebuilt: appended when the list was emptied for the
-// rebuild, else written over the old entry only when that differs, so an unchanged shape costs no
-// new strings.
-void putentry(QStringList &list, qsizetype i, bool inplace, const char16_t *text, qsizetype len)
-{
-    const QStringView view(text, len);
-    if (!inplace)
-        list.append(view.toString());
-    else if (QStringView(list.at(i)) != view)
-        list[i] = view.toString();
-}
-
 bool isblank(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t');
@@ -217,14 +206,256 @@ bool parsedecimal(QStringView v, bool allowpoint, long long &mantissa, int &deci
     return true;
 }
 
-// Entry texts sort by angle; a list in order already is left as it is.
-void sortentries(QStringList &list)
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Entry lists
+
+namespace
 {
-    if (!std::is_sorted(list.cbegin(), list.cend()))
-        list.sort();
+
+// The entry text of numbers that makeitem accepted: always 12 characters.
+void canonicaltext(long long millis, int value, char16_t *buf)
+{
+    char16_t *const end = buf + 12;
+    char16_t *p = putdigitsbefore(end, magnitude(value));
+    if (value < 0)
+        *--p = u'-';
+    while (end - p < 5)
+        *--p = u' ';
+    char16_t *const angleend = p;
+    const unsigned long long u = magnitude(millis);
+    const unsigned f = static_cast<unsigned>(u % 1000);
+    *--p = static_cast<char16_t>(u'0' + f % 10);
+    *--p = static_cast<char16_t>(u'0' + f / 10 % 10);
+    *--p = static_cast<char16_t>(u'0' + f / 100);
+    *--p = u'.';
+    p = putdigitsbefore(p, u / 1000);
+    if (millis < 0)
+        *--p = u'-';
+    while (angleend - p < 7)
+        *--p = u' ';
 }
 
 } // namespace
+
+tentrylist::tentrylist(const QStringList &texts)
+{
+    items.reserve(static_cast<size_t>(texts.size()));
+    for (const QString &t : texts)
+        items.push_back(itemfortext(t));
+}
+
+void tentrylist::clear()
+{
+    items.clear();
+    odd.clear();
+}
+
+tentrylist::item tentrylist::itemfortext(const QString &text)
+{
+    item it;
+    if (text.size() == 12 && makeitem(tradiilist::extractangle(text), tradiilist::extractradius(text), it)) {
+        char16_t buf[12];
+        canonicaltext(it.millis, it.value, buf);
+        if (QStringView(buf, 12) == QStringView(text))
+            return it;
+    }
+    odd.push_back(text);
+    it = item{0, 0, static_cast<int>(odd.size() - 1)};
+    return it;
+}
+
+double tentrylist::textangle(const item &it) const
+{
+    return tradiilist::extractangle(odd[static_cast<size_t>(it.text)]);
+}
+
+int tentrylist::textvalue(const item &it) const
+{
+    return tradiilist::extractradius(odd[static_cast<size_t>(it.text)]);
+}
+
+void tentrylist::addastext(double angle, int value)
+{
+    append(tradiilist::combineangleradius(angle, value));
+}
+
+void tentrylist::addliketext(const tentrylist &from, qsizetype i, int value)
+{
+    append(withvalue(from.at(i), value));
+}
+
+void tentrylist::setvalue(qsizetype i, int value)
+{
+    item &it = items[static_cast<size_t>(i)];
+    if (it.text < 0 && value >= -9999 && value <= 99999)
+        it.value = value;
+    else
+        settext(i, withvalue(at(i), value));
+}
+
+QString tentrylist::at(qsizetype i) const
+{
+    const item &it = items[static_cast<size_t>(i)];
+    if (it.text >= 0)
+        return odd[static_cast<size_t>(it.text)];
+    char16_t buf[12];
+    canonicaltext(it.millis, it.value, buf);
+    return QString(reinterpret_cast<const QChar *>(buf), 12);
+}
+
+void tentrylist::appendvaluetext(qsizetype i, QString &out) const
+{
+    const item &it = items[static_cast<size_t>(i)];
+    if (it.text >= 0) {
+        const QString &t = odd[static_cast<size_t>(it.text)];
+        if (t.size() > 7)
+            out.append(QStringView(t).sliced(7).trimmed());
+        return;
+    }
+    char16_t buf[12];
+    char16_t *const end = buf + std::size(buf);
+    char16_t *p = putdigitsbefore(end, magnitude(it.value));
+    if (it.value < 0)
+        *--p = u'-';
+    out.append(reinterpret_cast<const QChar *>(p), end - p);
+}
+
+void tentrylist::appendvaluetexts(qsizetype from, qsizetype end, QChar separator, QString &out) const
+{
+    // Numbers are gathered in a block on the stack and appended in one go.
+    char16_t buf[256];
+    qsizetype used = 0;
+    auto flush = [&]() {
+        out.append(reinterpret_cast<const QChar *>(buf), used);
+        used = 0;
+    };
+    for (qsizetype i = from; i < end; ++i) {
+        if (used > qsizetype(std::size(buf)) - 16)
+            flush();
+        if (i > from)
+            buf[used++] = separator.unicode();
+        const item &it = items[static_cast<size_t>(i)];
+        if (it.text >= 0) {
+            flush();
+            appendvaluetext(i, out);
+            continue;
+        }
+        char16_t digits[12];
+        char16_t *const stop = digits + std::size(digits);
+        char16_t *p = putdigitsbefore(stop, magnitude(it.value));
+        if (it.value < 0)
+            *--p = u'-';
+        while (p < stop)
+            buf[used++] = *p++;
+    }
+    flush();
+}
+
+QStringList tentrylist::texts() const
+{
+    QStringList list;
+    list.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i)
+        list.append(at(i));
+    return list;
+}
+
+void tentrylist::settext(qsizetype i, const QString &text)
+{
+    item &it = items[static_cast<size_t>(i)];
+    // A text kept for the entry gives its place to the new one, so editing does not pile texts up.
+    const int slot = it.text;
+    it = itemfortext(text);
+    if (slot >= 0 && it.text >= 0) {
+        odd[static_cast<size_t>(slot)] = std::move(odd.back());
+        odd.pop_back();
+        it.text = slot;
+    }
+}
+
+void tentrylist::append(const QString &text)
+{
+    items.push_back(itemfortext(text));
+}
+
+void tentrylist::prepend(const QString &text)
+{
+    items.insert(items.begin(), itemfortext(text));
+}
+
+void tentrylist::removeAt(qsizetype i)
+{
+    items.erase(items.begin() + i);
+}
+
+bool tentrylist::textless(const item &l, const item &r) const
+{
+    char16_t lb[12];
+    char16_t rb[12];
+    std::u16string_view lv;
+    std::u16string_view rv;
+    if (l.text >= 0) {
+        const QString &t = odd[static_cast<size_t>(l.text)];
+        lv = std::u16string_view(reinterpret_cast<const char16_t *>(t.constData()),
+                                 static_cast<size_t>(t.size()));
+    } else {
+        canonicaltext(l.millis, l.value, lb);
+        lv = std::u16string_view(lb, 12);
+    }
+    if (r.text >= 0) {
+        const QString &t = odd[static_cast<size_t>(r.text)];
+        rv = std::u16string_view(reinterpret_cast<const char16_t *>(t.constData()),
+                                 static_cast<size_t>(t.size()));
+    } else {
+        canonicaltext(r.millis, r.value, rb);
+        rv = std::u16string_view(rb, 12);
+    }
+    return lv < rv;
+}
+
+bool tentrylist::issorted() const
+{
+    return std::is_sorted(items.begin(), items.end(),
+                          [this](const item &l, const item &r) { return less(l, r); });
+}
+
+void tentrylist::sort()
+{
+    if (!issorted())
+        std::sort(items.begin(), items.end(), [this](const item &l, const item &r) { return less(l, r); });
+}
+
+bool tentrylist::operator==(const tentrylist &other) const
+{
+    if (size() != other.size())
+        return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const item &l = items[i];
+        const item &r = other.items[i];
+        if (l.text < 0 && r.text < 0) {
+            if (l.millis != r.millis || l.value != r.value)
+                return false;
+        } else if (at(static_cast<qsizetype>(i)) != other.at(static_cast<qsizetype>(i))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool tentrylist::operator==(const QStringList &other) const
+{
+    if (size() != other.size())
+        return false;
+    for (qsizetype i = 0; i < size(); ++i)
+        if (at(i) != other.at(i))
+            return false;
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The shape
 
 tradiilist::tradiilist()
 {
@@ -386,14 +617,14 @@ int tradiilist::extractradiuselement(int i) const
 {
     if (i < 0 || i >= radiilist.size())
         return 0;
-    return extractradius(radiilist.at(i));
+    return radiilist.value(i);
 }
 
 double tradiilist::extractangleelement(int i) const
 {
     if (i < 0 || i >= radiilist.size())
         return 0;
-    return extractangle(radiilist.at(i));
+    return radiilist.angle(i);
 }
 
 void tradiilist::addradiilist(double angle, int radius)
@@ -415,7 +646,7 @@ void tradiilist::addradiilist(double angle, int radius)
             maxradiusdiff = static_cast<int>(std::min<long long>(step, INT_MAX));
     }
     lastradiusadded = radius;
-    radiilist.append(combineangleradius(angle, radius));
+    radiilist.add(angle, radius);
 }
 
 void tradiilist::addxlist(int xval)
@@ -431,13 +662,15 @@ void tradiilist::addylist(int yval)
 void tradiilist::load(const QStringList &entries)
 {
     radiilist = entries;
-    sortentries(radiilist);
+    radiilist.sort();
     makexylists();
 }
 
 void tradiilist::copyradii(const tradiilist &other)
 {
-    load(other.radiilist);
+    radiilist = other.radiilist;
+    radiilist.sort();
+    makexylists();
     dbl = other.dbl;
     a = other.a;
     b = other.b;
@@ -460,33 +693,57 @@ void tradiilist::makexylists()
 }
 
 // Sorts the radii and rebuilds the x and y lists; the numbers are handed back as well when asked for.
+namespace
+{
+
+// Cosines and sines of the angles of the last shape boxed on this thread: shapes of one job, and the
+// jobs of one tracer, nearly always have the same angles, so they are worked out once.
+struct directions {
+    std::vector<double> angles;
+    std::vector<double> cosines;
+    std::vector<double> sines;
+
+    void update(const std::vector<double> &wanted)
+    {
+        if (wanted == angles)
+            return;
+        angles = wanted;
+        cosines.resize(angles.size());
+        sines.resize(angles.size());
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double t = angles[i] * degtorad;
+            cosines[i] = std::cos(t);
+            sines[i] = std::sin(t);
+        }
+    }
+};
+
+} // namespace
+
 void tradiilist::buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
                               std::vector<int> *ys)
 {
-    sortentries(radiilist);
+    radiilist.sort();
     const qsizetype n = radiilist.size();
-    const bool inplace = xlist.size() == n && ylist.size() == n;
-    if (!inplace) {
-        xlist.clear();
-        ylist.clear();
-        xlist.reserve(n);
-        ylist.reserve(n);
-    }
+    std::vector<double> ownangles;
+    std::vector<double> &angleset = angles ? *angles : ownangles;
+    angleset.clear();
+    angleset.reserve(static_cast<size_t>(n));
+    for (qsizetype i = 0; i < n; ++i)
+        angleset.push_back(radiilist.angle(i));
+    thread_local directions dirs;
+    dirs.update(angleset);
+    xlist.clear();
+    ylist.clear();
+    xlist.reserve(n);
+    ylist.reserve(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const QString &entry = radiilist.at(i);
-        const double angle = extractangle(entry);
-        const int r = extractradius(entry);
-        const double t = angle * degtorad;
-        const int x = roundint(std::cos(t) * r);
-        const int y = roundint(std::sin(t) * r);
-        char16_t text[40];
-        qsizetype len = putwithvalue(text, entry, x);
-        putentry(xlist, i, inplace, text, len);
-        const qsizetype head = std::min<qsizetype>(7, entry.size());
-        len = putint(text + head, y, 5) - text;
-        putentry(ylist, i, inplace, text, len);
-        if (angles) {
-            angles->push_back(angle);
+        const int r = radiilist.value(i);
+        const int x = roundint(dirs.cosines[static_cast<size_t>(i)] * r);
+        const int y = roundint(dirs.sines[static_cast<size_t>(i)] * r);
+        xlist.addlike(radiilist, i, x);
+        ylist.addlike(radiilist, i, y);
+        if (radii) {
             radii->push_back(r);
             xs->push_back(x);
             ys->push_back(y);
@@ -499,8 +756,8 @@ void tradiilist::makeradiilistfromxy()
     radiilist.clear();
     const qsizetype n = std::min(xlist.size(), ylist.size());
     for (qsizetype i = 0; i < n; ++i) {
-        const int x = extractradius(xlist.at(i));
-        const int y = extractradius(ylist.at(i));
+        const int x = xlist.value(i);
+        const int y = ylist.value(i);
         const double r = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y);
         addradiilist(pointangle(x, y), roundint(r));
     }
@@ -697,8 +954,8 @@ int tradiilist::findnearest(double /*angle*/, int x, int y) const
         return 999999;
     double best = -1;
     for (qsizetype i = 0; i < n; ++i) {
-        const double dx = static_cast<double>(extractradius(xlist.at(i))) - x;
-        const double dy = static_cast<double>(extractradius(ylist.at(i))) - y;
+        const double dx = static_cast<double>(xlist.value(i)) - x;
+        const double dy = static_cast<double>(ylist.value(i)) - y;
         const double d = std::sqrt(dx * dx + dy * dy);
         if (best < 0 || d < best)
             best = d;
@@ -723,10 +980,10 @@ void tradiilist::centreshape()
         findabed();
     centreadiff = -(maxa + mina) / 2;
     centrebdiff = -(maxb + minb) / 2;
-    for (QString &e : xlist)
-        e = withvalue(e, extractradius(e) + centreadiff);
-    for (QString &e : ylist)
-        e = withvalue(e, extractradius(e) + centrebdiff);
+    for (qsizetype i = 0; i < xlist.size(); ++i)
+        xlist.setvalue(i, xlist.value(i) + centreadiff);
+    for (qsizetype i = 0; i < ylist.size(); ++i)
+        ylist.setvalue(i, ylist.value(i) + centrebdiff);
     makeradiilistfromxy();
     findabed();
     if (!smoothingout)
@@ -735,8 +992,11 @@ void tradiilist::centreshape()
 
 void tradiilist::rotateshape(double angle)
 {
-    for (QString &e : radiilist)
-        e = combineangleradius(normaliseangle(extractangle(e) + angle), extractradius(e));
+    tentrylist turned;
+    turned.reserve(radiilist.size());
+    for (qsizetype i = 0; i < radiilist.size(); ++i)
+        turned.add(normaliseangle(radiilist.angle(i) + angle), radiilist.value(i));
+    radiilist = turned;
     radiilist.sort();
     findabed();
 }
@@ -747,18 +1007,21 @@ void tradiilist::swoplistandangle()
     if (n == 0)
         return;
     if (unevenfmt()) {
-        for (QString &e : radiilist) {
-            double t = 180.0 - extractangle(e);
+        tentrylist swopped;
+        swopped.reserve(n);
+        for (qsizetype i = 0; i < n; ++i) {
+            double t = 180.0 - radiilist.angle(i);
             if (t < 0)
                 t += 360.0;
-            e = combineangleradius(normaliseangle(t), extractradius(e));
+            swopped.add(normaliseangle(t), radiilist.value(i));
         }
+        radiilist = swopped;
         radiilist.sort();
     } else {
-        const QStringList old = radiilist;
+        const tentrylist old = radiilist;
         for (int i = 0; i < n; ++i) {
             const int j = (((n / 2 - i) % n) + n) % n;
-            radiilist[i] = withvalue(old.at(i), extractradius(old.at(j)));
+            radiilist.setvalue(i, old.value(j));
         }
     }
     // The sides swap, so the box data is found again.
@@ -799,13 +1062,13 @@ void tradiilist::adjustshape(int xdiff, int ydiff)
     // A half size of 0 (A or B below 2) takes the same factor as an empty box.
     const double fx = (a / 2 != 0) ? static_cast<double>(xdiff) / (a / 2) : 1.0;
     const double fy = (b / 2 != 0) ? static_cast<double>(ydiff) / (b / 2) : 1.0;
-    for (QString &e : xlist) {
-        const int x = extractradius(e);
-        e = withvalue(e, roundint(x + std::nearbyint(x * fx)));
+    for (qsizetype i = 0; i < xlist.size(); ++i) {
+        const int x = xlist.value(i);
+        xlist.setvalue(i, roundint(x + std::nearbyint(x * fx)));
     }
-    for (QString &e : ylist) {
-        const int y = extractradius(e);
-        e = withvalue(e, roundint(y + std::nearbyint(y * fy)));
+    for (qsizetype i = 0; i < ylist.size(); ++i) {
+        const int y = ylist.value(i);
+        ylist.setvalue(i, roundint(y + std::nearbyint(y * fy)));
     }
     makeradiilistfromxy();
     findabed();
@@ -827,14 +1090,14 @@ void tradiilist::adjustshapebyquadrant(int nasaldiff, int tempdiff, int upperdif
     const bool fixed = hasfixedarea();
     const qsizetype n = std::min(xlist.size(), ylist.size());
     for (qsizetype i = 0; i < n; ++i) {
-        if (fixed && infixedarea(extractangle(xlist.at(i))))
+        if (fixed && infixedarea(xlist.angle(i)))
             continue;
-        const int x = extractradius(xlist.at(i));
-        const int y = extractradius(ylist.at(i));
+        const int x = xlist.value(i);
+        const int y = ylist.value(i);
         const double dx = std::nearbyint(x * (x <= 0 ? ft : fn));
         const double dy = std::nearbyint(y * (y <= 0 ? fl : fu));
-        xlist[i] = withvalue(xlist.at(i), roundint(x + dx));
-        ylist[i] = withvalue(ylist.at(i), roundint(y + dy));
+        xlist.setvalue(i, roundint(x + dx));
+        ylist.setvalue(i, roundint(y + dy));
     }
     makeradiilistfromxy();
     findabed();
@@ -882,8 +1145,8 @@ void tradiilist::amendshape(int newa, int newb)
 
 void tradiilist::explode(int delta)
 {
-    for (QString &e : radiilist)
-        e = withvalue(e, roundint(static_cast<double>(extractradius(e)) + delta));
+    for (qsizetype i = 0; i < radiilist.size(); ++i)
+        radiilist.setvalue(i, roundint(static_cast<double>(radiilist.value(i)) + delta));
     findabed();
     omacirc = 0;
 }
@@ -938,9 +1201,9 @@ int tradiilist::calcboxht(int ht, int pd, int framepd, int htdircode)
 int tradiilist::calcmsu(int allow, int hdec, int vdec) const
 {
     int best = 0;
-    for (const QString &e : radiilist) {
-        const double t = extractangle(e) * degtorad;
-        const double r = static_cast<double>(extractradius(e)) + allow;
+    for (qsizetype i = 0; i < radiilist.size(); ++i) {
+        const double t = radiilist.angle(i) * degtorad;
+        const double r = static_cast<double>(radiilist.value(i)) + allow;
         const double px = roundint(std::cos(t) * r) - static_cast<double>(hdec);
         const double py = roundint(std::sin(t) * r) - static_cast<double>(vdec);
         best = std::max(best, roundint(std::sqrt(px * px + py * py)));
@@ -960,9 +1223,8 @@ void tradiilist::makeabed(int pa, int pb, int ped, int /*pdbl*/, int npoints)
         const double t = angle * degtorad;
         const int x = std::clamp(roundint(std::cos(t) * rad), -std::abs(pa), std::abs(pa));
         const int y = std::clamp(roundint(std::sin(t) * rad), -std::abs(pb), std::abs(pb));
-        const QString text = combineangleradius(angle, 0);
-        xlist.append(withvalue(text, x));
-        ylist.append(withvalue(text, y));
+        xlist.add(angle, x);
+        ylist.add(angle, y);
     }
     makeradiilistfromxy();
     convertshape(4 * npoints);

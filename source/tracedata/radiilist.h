@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 class QPainter;
@@ -30,6 +32,118 @@ struct drawinfodefn {
 // every convertshape; the midway switch stays until changed.
 extern bool straightlineresample;
 extern bool midwayresample;
+
+// The entries of one list of a shape (radii, x or y): kept as numbers, the entry texts made only when
+// asked for. An entry text that the numbers cannot give back exactly (a value or angle too long for its
+// columns, or any other text a caller stores) is kept as given.
+class tentrylist
+{
+public:
+    tentrylist() = default;
+    tentrylist(const QStringList &texts); // NOLINT(google-explicit-constructor): lists are assigned freely
+
+    qsizetype size() const { return static_cast<qsizetype>(items.size()); }
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return items.empty(); }
+    void clear();
+    void reserve(qsizetype n) { items.reserve(static_cast<size_t>(std::max<qsizetype>(n, 0))); }
+
+    // Numbers: the angle and the integer exactly as extractangle and extractradius read the entry text.
+    double angle(qsizetype i) const
+    {
+        const item &it = items[static_cast<size_t>(i)];
+        return it.text < 0 ? static_cast<double>(it.millis) / 1000.0 : textangle(it);
+    }
+    int value(qsizetype i) const
+    {
+        const item &it = items[static_cast<size_t>(i)];
+        return it.text < 0 ? it.value : textvalue(it);
+    }
+    // Appends the entry combineangleradius(angle, value).
+    void add(double angle, int value)
+    {
+        item it;
+        if (makeitem(angle, value, it))
+            items.push_back(it);
+        else
+            addastext(angle, value);
+    }
+    // Entry i keeps its angle text and takes value as its integer.
+    void setvalue(qsizetype i, int value);
+    // Appends an entry with the angle text of entry i of from and value as its integer.
+    void addlike(const tentrylist &from, qsizetype i, int value)
+    {
+        const item &src = from.items[static_cast<size_t>(i)];
+        if (src.text < 0 && value >= -9999 && value <= 99999)
+            items.push_back(item{src.millis, value, -1});
+        else
+            addliketext(from, i, value);
+    }
+
+    // Texts
+    QString at(qsizetype i) const;
+    QString operator[](qsizetype i) const { return at(i); }
+    QStringList texts() const;
+    // Appends the text of entry i after its 7 angle characters, trimmed.
+    void appendvaluetext(qsizetype i, QString &out) const;
+    // The same for entries from to end (exclusive), separated by separator.
+    void appendvaluetexts(qsizetype from, qsizetype end, QChar separator, QString &out) const;
+    void settext(qsizetype i, const QString &text);
+    void append(const QString &text);
+    tentrylist &operator<<(const QString &text)
+    {
+        append(text);
+        return *this;
+    }
+    void prepend(const QString &text);
+    void removeAt(qsizetype i);
+
+    // Order of the entry texts, which is the order of the angles.
+    bool issorted() const;
+    void sort();
+
+    bool operator==(const tentrylist &other) const;
+    bool operator==(const QStringList &other) const;
+
+private:
+    struct item {
+        long long millis = 0; // angle in thousandths of a degree
+        int value = 0;
+        int text = -1; // index into odd when the entry is kept as text
+    };
+    std::vector<item> items;
+    std::vector<QString> odd;
+
+    // Numbers whose entry text is exactly 12 characters and reads back as the same numbers; false for
+    // anything else (such entries are kept as text).
+    static bool makeitem(double angle, int value, item &out)
+    {
+        if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
+            return false;
+        const double scaled = angle * 1000.0;
+        const long long v = std::llrint(scaled);
+        // Next to a half, printf's own rounding decides; the text is made by the general route then.
+        if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
+            return false;
+        if (v < -99999 || v > 999999 || (v == 0 && std::signbit(angle)))
+            return false;
+        out = item{v, value, -1};
+        return true;
+    }
+    void addastext(double angle, int value);
+    void addliketext(const tentrylist &from, qsizetype i, int value);
+    double textangle(const item &it) const;
+    int textvalue(const item &it) const;
+    item itemfortext(const QString &text);
+    bool less(const item &l, const item &r) const
+    {
+        // Texts of numbers that are not negative order as the numbers do: blanks come before digits.
+        if (l.text < 0 && r.text < 0 && l.millis >= 0 && r.millis >= 0 && l.value >= 0 && r.value >= 0)
+            return l.millis != r.millis ? l.millis < r.millis : l.value < r.value;
+        return textless(l, r);
+    }
+    bool textless(const item &l, const item &r) const;
+};
 
 // Colours are 24-bit values with red in the low byte and blue in the high byte.
 class tradiilist
@@ -167,9 +281,9 @@ private:
     std::vector<int> resampledradii(int pointsintarget) const;
 
 public:
-    QStringList xlist;
-    QStringList ylist;
-    QStringList radiilist;
+    tentrylist xlist;
+    tentrylist ylist;
+    tentrylist radiilist;
     int maxaptr = -1;
     int minaptr = -1;
     int maxbptr = -1;

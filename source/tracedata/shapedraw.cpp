@@ -219,13 +219,12 @@ bool tradiilist::abedshape() const
     if (n < 5 || xlist.size() != n || ylist.size() != n)
         return false;
     const int q = (n - 1) / 4;
-    auto flat = [&](const QStringList &list, int c) {
+    auto flat = [&](const tentrylist &list, int c) {
         if (c - 2 < 0 || c + 2 >= n)
             return false;
-        const int v = extractradius(list.at(c));
+        const int v = list.value(c);
         for (int d : {1, 2}) {
-            if (std::abs(extractradius(list.at(c - d)) - v) > d ||
-                std::abs(extractradius(list.at(c + d)) - v) > d)
+            if (std::abs(list.value(c - d) - v) > d || std::abs(list.value(c + d) - v) > d)
                 return false;
         }
         return true;
@@ -243,14 +242,20 @@ bool tradiilist::abedshape() const
 std::vector<int> tradiilist::resampledradii(int pointsintarget) const
 {
     const int m = readcount();
-    QStringList sorted = radiilist;
-    if (!std::is_sorted(sorted.cbegin(), sorted.cend()))
-        sorted.sort();
     std::vector<double> angles(m);
     std::vector<int> radii(m);
-    for (int k = 0; k < m; ++k) {
-        angles[k] = extractangle(sorted.at(k));
-        radii[k] = extractradius(sorted.at(k));
+    auto take = [&](const tentrylist &sorted) {
+        for (int k = 0; k < m; ++k) {
+            angles[k] = sorted.angle(k);
+            radii[k] = sorted.value(k);
+        }
+    };
+    if (radiilist.issorted()) {
+        take(radiilist);
+    } else {
+        tentrylist sorted = radiilist;
+        sorted.sort();
+        take(sorted);
     }
     const bool straight = straightlineresample;
     const bool midway = midwayresample && !straight;
@@ -317,10 +322,10 @@ void tradiilist::convertshape(int pointsintarget)
     if (readcount() == 0 || pointsintarget <= 0)
         return;
     const std::vector<int> radii = resampledradii(pointsintarget);
-    QStringList result;
+    tentrylist result;
     result.reserve(pointsintarget);
     for (int i = 0; i < pointsintarget; ++i)
-        result.append(combineangleradius(i * 360.0 / pointsintarget, radii[static_cast<size_t>(i)]));
+        result.add(i * 360.0 / pointsintarget, radii[static_cast<size_t>(i)]);
     radiilist = result;
     findabed();
     omacirc = 0;
@@ -332,20 +337,19 @@ void tradiilist::reduceshape(int pointsintarget)
     const int m = readcount();
     if (m == 0 || pointsintarget <= 0)
         return;
-    QStringList sorted = radiilist;
-    if (!std::is_sorted(sorted.cbegin(), sorted.cend()))
-        sorted.sort();
+    tentrylist sorted = radiilist;
+    sorted.sort();
     // One entry per angular step, the longest radius of the step; empty steps leave no gap.
-    QStringList result;
+    tentrylist result;
     int laststep = -1;
-    for (const QString &entry : std::as_const(sorted)) {
-        const double k = std::trunc(pointsintarget / 360.0 * (extractangle(entry) + 0.001));
+    for (qsizetype e = 0; e < sorted.size(); ++e) {
+        const double k = std::trunc(pointsintarget / 360.0 * (sorted.angle(e) + 0.001));
         const int step = static_cast<int>(std::clamp(k, 0.0, static_cast<double>(pointsintarget - 1)));
         if (step == laststep && !result.isEmpty()) {
-            if (extractradius(entry) > extractradius(result.back()))
-                result.back() = entry;
+            if (sorted.value(e) > result.value(result.size() - 1))
+                result.settext(result.size() - 1, sorted.at(e));
         } else {
-            result.append(entry);
+            result.append(sorted.at(e));
             laststep = step;
         }
     }
@@ -360,11 +364,13 @@ bool tradiilist::converttoeven()
     if (n > 0) {
         convertshape(4 * n);
         reduceshape(n);
-        if (!std::is_sorted(radiilist.cbegin(), radiilist.cend()))
-            radiilist.sort();
+        radiilist.sort();
         const int m = readcount();
+        tentrylist even;
+        even.reserve(m);
         for (int j = 0; j < m; ++j)
-            radiilist[j] = combineangleradius(j * 360.0 / m, extractradius(radiilist.at(j)));
+            even.add(j * 360.0 / m, radiilist.value(j));
+        radiilist = even;
         findabed();
     }
     ttrcfmtsetting setting;
@@ -387,8 +393,8 @@ void tradiilist::smoothout()
 {
     if (xlist.size() != radiilist.size() || ylist.size() != radiilist.size())
         makexylists();
-    auto px = [this](int k) { return extractradius(xlist.at(k)); };
-    auto py = [this](int k) { return extractradius(ylist.at(k)); };
+    auto px = [this](int k) { return xlist.value(k); };
+    auto py = [this](int k) { return ylist.value(k); };
 
     // Whether point i makes the outline turn back after the step from p to a.
     auto turnsback = [&](int p, int a_, int i, bool shortcut, double allowance) {
@@ -406,7 +412,7 @@ void tradiilist::smoothout()
         if (d1 > d2 + allowance || d2 - d1 > 180)
             return true;
         // The step into point i must run within 60 degrees of the tangent there.
-        const double tangent = normalise360(extractangle(xlist.at(i)) + 90);
+        const double tangent = normalise360(xlist.angle(i) + 90);
         const double lo = normalise360(tangent - 60);
         const double hi = normalise360(tangent + 60);
         const double d = normalise360(d2);
@@ -611,7 +617,7 @@ void tradiilist::drawshaperel(QPainter &canvas, int pleft, int ptop, int imwidth
                 int previous = -1;
                 double previousdist = 0;
                 for (int k = first; k < last && k < n;) {
-                    const double dist = std::abs(static_cast<double>(extractradius(ylist.at(k))) - d.starty);
+                    const double dist = std::abs(static_cast<double>(ylist.value(k)) - d.starty);
                     if (dist > 100) {
                         previous = -1;
                         k += dist <= 200 ? 1 : dist <= 500 ? 2 : dist <= 1000 ? 3 : 4;
@@ -628,8 +634,8 @@ void tradiilist::drawshaperel(QPainter &canvas, int pleft, int ptop, int imwidth
                 if (found < 0)
                     found = previous;
                 if (found >= 0) {
-                    const double ox = extractradius(xlist.at(found));
-                    const double oy = extractradius(ylist.at(found));
+                    const double ox = xlist.value(found);
+                    const double oy = ylist.value(found);
                     const QChar measure = d.reflocation.size() > 1 ? d.reflocation.at(1) : QChar();
                     const double x = measure == QLatin1Char('T') ? ox + d.startx : ox - d.startx;
                     hole(x, oy, d.diameter);
@@ -703,11 +709,11 @@ bool tradiilist::saveasjpeg(int imwidth, int imheight, int eyecode, const QStrin
     QByteArray content;
     {
         QDataStream out(&content, QIODevice::WriteOnly);
-        out << radiilist << imwidth << imheight << eyecode << ShowText << quality << a << b << polygondraw
-            << borderdraw << drawcross << drawcentring << shapecolor << OutlineColor << OutlineWidth
-            << fixedcolor << drillcolor << drilleye << GridX << GridY << crossx << crossy << drawinfo.hasdata
-            << drawinfo.insetx << drawinfo.dropy << drawinfo.segmentwidth << shiftx << shifty << fixstart
-            << fixend << drawedgeslist << drawdrilllist;
+        out << radiilist.texts() << imwidth << imheight << eyecode << ShowText << quality << a << b
+            << polygondraw << borderdraw << drawcross << drawcentring << shapecolor << OutlineColor
+            << OutlineWidth << fixedcolor << drillcolor << drilleye << GridX << GridY << crossx << crossy
+            << drawinfo.hasdata << drawinfo.insetx << drawinfo.dropy << drawinfo.segmentwidth << shiftx
+            << shifty << fixstart << fixend << drawedgeslist << drawdrilllist;
     }
     const QByteArray key = QCryptographicHash::hash(content, QCryptographicHash::Sha256);
     const int c = circ();

@@ -144,7 +144,7 @@ bool hasdecoder(QChar mode)
 
 // Checks a record's trace-format text. ok is false for the texts that make the reading fail; n is the
 // points field when a decoder applies, else 0.
-void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
+void parserecordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
 {
     ok = true;
     mode = QChar();
@@ -164,6 +164,27 @@ void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
     }
     mode = fmt.trcfmtmode;
     n = fmt.points;
+}
+
+// Every data record of a trace names the same trace-format text, so the last one read is remembered.
+void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
+{
+    struct remembered {
+        QString trcfmt;
+        bool ok = true;
+        QChar mode;
+        int n = 0;
+        bool valid = false;
+    };
+    thread_local remembered last;
+    if (!last.valid || last.trcfmt != trcfmt) {
+        parserecordsetting(trcfmt, last.ok, last.mode, last.n);
+        last.trcfmt = trcfmt;
+        last.valid = true;
+    }
+    ok = last.ok;
+    mode = last.mode;
+    n = last.n;
 }
 
 QString radiistrof(const tradiilist &shape, bool DeltaMode)
@@ -556,16 +577,20 @@ bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
     datalist.clear();
     const qsizetype count = radiilist.size();
     // The radius text of an entry: what follows its 7 angle characters, trimmed.
-    appendtenperline(datalist, trcfmt ? QLatin1StringView("R") : QLatin1StringView("Z"), count,
-                     [this](qsizetype i, QString &line) {
-                         const QString &entry = radiilist.at(i);
-                         if (entry.size() > 7)
-                             line.append(QStringView(entry).sliced(7).trimmed());
-                     });
+    {
+        datalist.reserve(datalist.size() + (count + 9) / 10);
+        QString line;
+        for (qsizetype i = 0; i < count; i += 10) {
+            line.truncate(0);
+            line.append(trcfmt ? QLatin1StringView("R=") : QLatin1StringView("Z="));
+            radiilist.appendvaluetexts(i, std::min(count, i + 10), QLatin1Char(';'), line);
+            datalist.append(QString(line.constData(), line.size()));
+        }
+    }
     if (unevenfmt()) {
         appendtenperline(datalist, trcfmt ? QLatin1StringView("A") : QLatin1StringView("ZA"), count,
                          [this](qsizetype i, QString &line) {
-                             const double hundredths = std::nearbyint(extractangle(radiilist.at(i)) * 100.0);
+                             const double hundredths = std::nearbyint(radiilist.angle(i) * 100.0);
                              const bool inrange = std::isfinite(hundredths) && std::fabs(hundredths) < 1e9;
                              line.append(QString::number(inrange ? int(hundredths) : 0));
                          });

@@ -117,9 +117,11 @@ void applyangles(tradiilist &shape, const QList<int> &angles)
 {
     if (angles.isEmpty() || angles.size() != shape.radiilist.size())
         return;
+    tentrylist placed;
+    placed.reserve(angles.size());
     for (qsizetype i = 0; i < angles.size(); ++i)
-        shape.radiilist[i] = tradiilist::combineangleradius(angles.at(i) / 100.0,
-                                                            tradiilist::extractradius(shape.radiilist.at(i)));
+        placed.add(angles.at(i) / 100.0, shape.radiilist.value(i));
+    shape.radiilist = placed;
     if (angles.first() != 0)
         shape.radiilist.sort();
 }

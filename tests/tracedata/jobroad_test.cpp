@@ -1,5 +1,5 @@
-// The short cuts of the job-file road: x and y texts kept when the box is found again, resampling for
-// the offset text without a copy of the shape, and trace-format texts read without splitting.
+// The short cuts of the job-file road: x and y lists that follow the entries when the box is found again,
+// resampling for the offset text without a copy of the shape, and trace-format texts read without splitting.
 
 #include "tracedata/radiilist.h"
 #include "tracedata/tracecodecs.h"
@@ -50,14 +50,19 @@ TEST(JobRoad, BoxFoundAgainFollowsEveryChangeOfTheEntries)
     };
     const Case cases[] = {
         {"nothing", [](tradiilist &) {}},
-        // Written into the string itself, which keeps its place in memory.
-        {"radius text edited in place", [](tradiilist &s) { s.radiilist[5][9] = QLatin1Char('9'); }},
+        {"radius text edited in place",
+         [](tradiilist &s) {
+             QString text = s.radiilist.at(5);
+             text[9] = QLatin1Char('9');
+             s.radiilist.settext(5, text);
+         }},
         {"entry replaced",
-         [](tradiilist &s) { s.radiilist[7] = tradiilist::combineangleradius(25.2, 3100); }},
+         [](tradiilist &s) { s.radiilist.settext(7, tradiilist::combineangleradius(25.2, 3100)); }},
         {"entry removed", [](tradiilist &s) { s.radiilist.removeAt(3); }},
         {"entry added out of order",
          [](tradiilist &s) { s.radiilist.prepend(QStringLiteral("100.500 2222")); }},
-        {"x text changed by a caller", [](tradiilist &s) { s.xlist[3] = QStringLiteral("  3.000    1"); }},
+        {"x text changed by a caller",
+         [](tradiilist &s) { s.xlist.settext(3, QStringLiteral("  3.000    1")); }},
         {"y texts cleared", [](tradiilist &s) { s.ylist.clear(); }},
     };
     for (const Case &c : cases) {

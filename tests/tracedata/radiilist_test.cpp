@@ -467,3 +467,104 @@ TEST(RadiiListGeometry, SetUpHelpers)
     EXPECT_EQ(blank.findradiusforangle(0), 2800);
     EXPECT_EQ(blank.findradiusforangle(180), 3000);
 }
+
+// The lists hold numbers; every text a caller can put in or ask for must come back exactly, and
+// their order must be the order of the texts.
+TEST(RadiiListEntryLists, TextsRoundTripAndSortAsTexts)
+{
+    const QStringList texts = {
+        QStringLiteral("270.000 1800"),  QStringLiteral("  5.000 2345"),    QStringLiteral(" -1.000 2000"),
+        QStringLiteral("  5.000  -50"),  QStringLiteral("  5.000   -5"),    QStringLiteral("  5.000   50"),
+        QStringLiteral("  0.000 2000"),  QStringLiteral(" -0.000 2000"),    QStringLiteral("-99.999 2000"),
+        QStringLiteral("1000.000 2000"), QStringLiteral("       12345678"), QStringLiteral("  abc   xyz"),
+        QStringLiteral("  5.0002345"),   QStringLiteral("  7.500 02345"),   QStringLiteral(" 12.346-9999"),
+        QStringLiteral("359.10099999"),  QStringLiteral("359.100123456"),   QStringLiteral(""),
+        QStringLiteral("  5.000 2345"),
+    };
+    tentrylist list(texts);
+    ASSERT_EQ(list.size(), texts.size());
+    EXPECT_EQ(list.texts(), texts);
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        SCOPED_TRACE(texts.at(i).toStdString());
+        EXPECT_EQ(list.angle(i), tradiilist::extractangle(texts.at(i)));
+        EXPECT_EQ(list.value(i), tradiilist::extractradius(texts.at(i)));
+        QString valuetext;
+        list.appendvaluetext(i, valuetext);
+        EXPECT_EQ(valuetext, texts.at(i).mid(7).trimmed());
+    }
+    QString joined;
+    list.appendvaluetexts(0, list.size(), QLatin1Char(';'), joined);
+    QStringList parts;
+    for (const QString &t : texts)
+        parts << t.mid(7).trimmed();
+    EXPECT_EQ(joined, parts.join(QLatin1Char(';')));
+
+    QStringList sorted = texts;
+    sorted.sort();
+    list.sort();
+    EXPECT_TRUE(list.issorted());
+    EXPECT_EQ(list.texts(), sorted);
+    EXPECT_TRUE(list == sorted);
+    EXPECT_FALSE(list == tentrylist(texts));
+}
+
+TEST(RadiiListEntryLists, NumbersGiveTheTextsOfTheFixedFormat)
+{
+    struct Case {
+        double angle;
+        int value;
+    };
+    const Case cases[] = {{0, 0},          {0.0005, 2000},       {0.0015, 2000},   {359.9996, 1},
+                          {-0.0001, 2000}, {-0.5, -9999},        {999.999, 99999}, {999.9996, 1},
+                          {1234.5, 2000},  {5, 100000},          {5, -10000},      {5, 2147483647},
+                          {-100.25, 2000}, {std::nan(""), 2000}, {1e12, 3},        {2.8125, 2345}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.angle << " " << c.value);
+        const QString text = tradiilist::combineangleradius(c.angle, c.value);
+        tentrylist list;
+        list.add(c.angle, c.value);
+        list.add(0, 1);
+        EXPECT_EQ(list.at(0), text);
+        EXPECT_EQ(list.angle(0), tradiilist::extractangle(text));
+        EXPECT_EQ(list.value(0), tradiilist::extractradius(text));
+        // A new value keeps the angle text, as a text written over from the eighth character would.
+        for (int v : {-9999, -1, 0, 2500, 99999, 100000, -10000}) {
+            list.setvalue(0, v);
+            EXPECT_EQ(list.at(0), text.left(7) + QStringLiteral("%1").arg(v, 5));
+            tentrylist copy;
+            copy.addlike(list, 0, v + 1);
+            EXPECT_EQ(copy.at(0), text.left(7) + QStringLiteral("%1").arg(v + 1, 5));
+        }
+        EXPECT_EQ(list.at(1), QStringLiteral("  0.000    1"));
+    }
+}
+
+TEST(RadiiListEntryLists, EditingTexts)
+{
+    tentrylist list;
+    for (int i = 0; i < 4; ++i)
+        list.add(i * 90.0, 2000 + i);
+    list.settext(1, QStringLiteral("odd text"));
+    list.prepend(QStringLiteral(" 45.000 1999"));
+    list.removeAt(3);
+    list << QStringLiteral("  1.000 1000");
+    EXPECT_TRUE(list == (QStringList{QStringLiteral(" 45.000 1999"), QStringLiteral("  0.000 2000"),
+                                     QStringLiteral("odd text"), QStringLiteral("270.000 2003"),
+                                     QStringLiteral("  1.000 1000")}));
+    list.setvalue(2, 2100);
+    EXPECT_EQ(list.at(2), QStringLiteral("odd tex 2100"));
+    // Texts edited over and over, next to other kept texts, stay each their own.
+    list.append(QStringLiteral("second odd"));
+    for (int v = 100000; v < 100010; ++v) {
+        list.setvalue(2, v);
+        list.settext(5, QStringLiteral("odd %1").arg(v));
+    }
+    EXPECT_EQ(list.at(2), QStringLiteral("odd tex100009"));
+    EXPECT_EQ(list.at(5), QStringLiteral("odd 100009"));
+    list.settext(2, QStringLiteral(" 10.000 2000"));
+    EXPECT_EQ(list.at(5), QStringLiteral("odd 100009"));
+    EXPECT_EQ(list.value(2), 2000);
+    list.clear();
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_TRUE(list == tentrylist());
+}

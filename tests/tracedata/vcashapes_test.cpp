@@ -57,7 +57,7 @@ QStringList mirrored(const tradiilist &shape)
 {
     tradiilist m;
     m.mirrorshape(shape);
-    return m.radiilist;
+    return m.radiilist.texts();
 }
 
 } // namespace
