@@ -17,7 +17,9 @@
 #include <QFileInfo>
 #include <QTcpServer>
 #include <QTemporaryDir>
+
 #include <QTimeZone>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -290,7 +292,7 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
              return ftp.makeconnection();
          },
          201,
-         "imeout",
+         "imeout|timed out",
          {}},
         {"read-only folder", QStringLiteral("ro"), QStringLiteral("readonly"),
          [&](TQVLFtp &ftp) {
@@ -315,7 +317,11 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
         const bool ok = connected && c.action(ftp);
         EXPECT_FALSE(ok);
         EXPECT_EQ(ftp.errcode, c.code);
-        EXPECT_TRUE(ftp.errmessage.contains(QLatin1String(c.message))) << ftp.errmessage.toStdString();
+        // Alternatives are separated by "|" (curl words a time-out differently depending on where it hit).
+        const QStringList expected = QString::fromLatin1(c.message).split(QLatin1Char('|'));
+        EXPECT_TRUE(std::any_of(expected.begin(), expected.end(), [&](const QString &m) {
+            return ftp.errmessage.contains(m);
+        })) << ftp.errmessage.toStdString();
         const QStringList log = daylog();
         ASSERT_FALSE(log.isEmpty());
         EXPECT_TRUE(log.constLast().endsWith(QStringLiteral(" Error ") +
