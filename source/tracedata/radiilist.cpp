@@ -1,4 +1,5 @@
 #include "tracedata/radiilist.h"
+#include "tracedata/shapemath.h"
 
 #include "tracedata/optics.h"
 
@@ -14,36 +15,9 @@
 namespace
 {
 
-constexpr double degtorad = std::numbers::pi / 180.0;
-
-// Nearest integer, halves to even; out-of-range and non-finite values never reach the cast.
-int roundint(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double r = std::nearbyint(v);
-    if (r >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(r);
-}
-
-// Brings any angle into 0 (inclusive) to 360 (exclusive); a non-finite angle counts as 0.
-double normaliseangle(double angle)
-{
-    // Angles in range already are the common case; fmod would give them back unchanged.
-    if (angle >= 0 && angle < 360.0)
-        return angle;
-    if (!std::isfinite(angle))
-        return 0;
-    double r = std::fmod(angle, 360.0);
-    if (r < 0)
-        r += 360.0;
-    if (r >= 360.0)
-        r = 0;
-    return r;
-}
+using shapemath::degtorad;
+using shapemath::normaliseangle;
+using shapemath::roundint;
 
 // Entries are made and read for every point of every trace, so they are written and parsed by hand
 // rather than through the general formatting routines; the results are the same as "%7.3f%5d".

@@ -3,6 +3,7 @@
 #include "tracedata/drilllist.h"
 #include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
+#include "tracedata/shapemath.h"
 #include "tracedata/tracecodecs.h"
 
 #include "platform/clock.h"
@@ -34,32 +35,8 @@ bool midwayresample = false;
 namespace
 {
 
-constexpr double degtorad = std::numbers::pi / 180.0;
-
-// Nearest integer, halves to even; out-of-range and non-finite values never reach the cast.
-int roundint(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    const double r = std::nearbyint(v);
-    if (r >= static_cast<double>(INT_MAX))
-        return INT_MAX;
-    if (r <= static_cast<double>(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(r);
-}
-
-double normalise360(double angle)
-{
-    if (!std::isfinite(angle))
-        return 0;
-    double r = std::fmod(angle, 360.0);
-    if (r < 0)
-        r += 360.0;
-    if (r >= 360.0)
-        r = 0;
-    return r;
-}
+using shapemath::degtorad;
+using shapemath::roundint;
 
 // A rounded pixel offset, kept far from the int limits so that adding it to a position stays safe.
 int pix(double v)
@@ -412,10 +389,10 @@ void tradiilist::smoothout()
         if (d1 > d2 + allowance || d2 - d1 > 180)
             return true;
         // The step into point i must run within 60 degrees of the tangent there.
-        const double tangent = normalise360(xlist.angle(i) + 90);
-        const double lo = normalise360(tangent - 60);
-        const double hi = normalise360(tangent + 60);
-        const double d = normalise360(d2);
+        const double tangent = shapemath::normaliseangle(xlist.angle(i) + 90);
+        const double lo = shapemath::normaliseangle(tangent - 60);
+        const double hi = shapemath::normaliseangle(tangent + 60);
+        const double d = shapemath::normaliseangle(d2);
         const bool inside = lo <= hi ? (d >= lo && d <= hi) : (d >= lo || d <= hi);
         return !inside;
     };
