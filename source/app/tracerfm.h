@@ -44,7 +44,7 @@ class tstringlist;
 class TQVLNetDetect;
 class TQVLFtp;
 class tvisurealobj;
-class programsettings;
+struct programsettings;
 
 namespace platform
 {
