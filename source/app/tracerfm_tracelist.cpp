@@ -48,7 +48,7 @@ constexpr int colfilename = 0;
 constexpr int colreference = 1;
 constexpr int coldatetime = 2;
 constexpr int colnote = 3;
-constexpr int coluploaded = 4;
+[[maybe_unused]] constexpr int coluploaded = 4;
 
 template <typename T> T *named(QWidget *parent, const QString &name)
 {
