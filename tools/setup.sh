@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite libqt6charts6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libjpeg-dev zlib1g-dev libminizip-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib
