@@ -34,38 +34,9 @@ QString rawvalue(const QString &line)
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
-// Record look-up in any list with the job file's rules: label compared without regard to case, first
-// line answers, a line without "=" has no label.
-qsizetype indexoflabel(const QStringList &list, const QString &label)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const QString &line = list.at(i);
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq == label.size() && QStringView(line).left(eq).compare(label, Qt::CaseInsensitive) == 0)
-            return i;
-    }
-    return -1;
-}
-
 bool haslabel(const QStringList &list, const QString &label)
 {
     return indexoflabel(list, label) >= 0;
-}
-
-// Replaces the first record's value in place or appends the record; an empty value deletes it.
-void setlistvalue(QStringList &list, const QString &label, const QString &value)
-{
-    const qsizetype i = indexoflabel(list, label);
-    if (value.isEmpty()) {
-        if (i >= 0)
-            list.removeAt(i);
-        return;
-    }
-    const QString line = label + QLatin1Char('=') + value;
-    if (i >= 0)
-        list[i] = line;
-    else
-        list.append(line);
 }
 
 void removefirst(QStringList &list, const QString &label)
@@ -769,7 +740,7 @@ void tomafileobj::ValidateSeparators()
         "SEGHT",  "SBBCUP", "SBBCIN", "SBFCIN", "SBFCUP", "SBOCUP", "SBOCIN", "SBSGIN", "SBSGUP", "SGOCIN",
         "SGOCUP", "SWIDTH", "SDEPTH"};
     for (const char *name : labels) {
-        const qsizetype i = indexoflabel(omalist, QLatin1String(name));
+        const qsizetype i = indexoflabel(omalist, QString::fromLatin1(name));
         if (i < 0)
             continue;
         QString &line = omalist[i];

@@ -72,15 +72,6 @@ bool labelis(const QString &line, QStringView label, qsizetype *eqpos = nullptr)
     return eq == label.size() && QStringView(line).left(eq).compare(label, Qt::CaseInsensitive) == 0;
 }
 
-int indexoflabel(const QStringList &list, QStringView label)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        if (labelis(list.at(i), label))
-            return int(i);
-    }
-    return -1;
-}
-
 // The label of a line as merging sees it: the text before the first "=", or the whole line.
 QString mergelabel(const QString &line)
 {
@@ -130,6 +121,30 @@ bool istracelabel(const QString &label)
 }
 
 } // namespace
+
+int indexoflabel(const QStringList &list, QStringView label)
+{
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (labelis(list.at(i), label))
+            return int(i);
+    }
+    return -1;
+}
+
+void setlistvalue(QStringList &list, const QString &label, const QString &value)
+{
+    const int i = indexoflabel(list, label);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            list.removeAt(i);
+        return;
+    }
+    const QString line = label + QLatin1Char('=') + value;
+    if (i >= 0)
+        list[i] = line;
+    else
+        list.append(line);
+}
 
 tomafileobj::tomafileobj()
 {
@@ -243,17 +258,7 @@ QString tomafileobj::findvalue(const QString &label) const
 
 void tomafileobj::setomatag(const QString &label, const QString &value)
 {
-    const int i = indexoflabel(omalist, label);
-    if (value.isEmpty()) {
-        if (i >= 0)
-            omalist.removeAt(i);
-        return;
-    }
-    const QString line = label + QLatin1Char('=') + value;
-    if (i >= 0)
-        omalist[i] = line;
-    else
-        omalist.append(line);
+    setlistvalue(omalist, label, value);
 }
 
 void tomafileobj::removecrc()

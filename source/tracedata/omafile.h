@@ -21,6 +21,12 @@
 
 class tradiilist;
 
+// Record look-up in any record list with the job file's rules: label compared without regard to case,
+// the first line answers, a line without "=" has no label. -1 when absent.
+int indexoflabel(const QStringList &list, QStringView label);
+// Replaces the first record's value in place or appends the record; an empty value deletes it.
+void setlistvalue(QStringList &list, const QString &label, const QString &value);
+
 class tomafileobj
 {
 public:
