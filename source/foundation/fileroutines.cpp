@@ -18,6 +18,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 int lastioresult = 0;
@@ -34,8 +37,9 @@ constexpr int ionotopen = 103;
 
 constexpr int openattempts = 4;
 constexpr int copyblocksize = 4096;
-constexpr int byteblocksize = 10000;
 constexpr qint64 readchunk = 65536;
+constexpr qsizetype writebuffersize = 65536;
+constexpr qsizetype directwritesize = 4096;
 
 tfilewarninghandler &filewarninghandler()
 {
@@ -211,22 +215,57 @@ bool openreadwithpauses(ttextfile &f, const QString &name, int tries)
     return false;
 }
 
+// Writes everything, going on after a short write; false when the system refuses.
+bool writeall(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size_t(size));
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
 // Writes bytes to a temporary name beside the target and renames it over the target, so the
 // target is either the old file or the whole new one. The temporary file is opened through the
-// open seam with up to 4 attempts and random pauses. Returns 0 or the failing step's code.
+// open seam with up to 4 attempts and random pauses, and takes the old target's permissions.
+// Returns 0 or the failing step's code.
 class replacingwriter
 {
 public:
-    explicit replacingwriter(const QString &target) : m_target(diskpath(target))
+    explicit replacingwriter(const QString &target)
     {
-        m_temp.setFileName(m_target + QStringLiteral(".$$$"));
+        // The exact name first; the case-insensitive look-up only when nothing exists there.
+        QString path = platform::normalizeSeparators(target);
+        QByteArray native = QFile::encodeName(path);
+        struct stat st = {};
+        bool found = ::stat(native.constData(), &st) == 0;
+        if (!found && (errno == ENOENT || errno == ENOTDIR)) {
+            const QString disk = platform::findPath(path);
+            if (disk != path) {
+                path = disk;
+                native = QFile::encodeName(path);
+                found = ::stat(native.constData(), &st) == 0;
+            }
+        }
+        if (found) {
+            m_hadtarget = true;
+            m_oldmode = st.st_mode & 0777;
+        }
+        m_target = native;
+        m_tempname = path + QStringLiteral(".$$$");
+        m_temp = QFile::encodeName(m_tempname);
     }
     ~replacingwriter()
     {
-        if (m_temp.isOpen())
-            m_temp.close();
+        if (m_fd >= 0)
+            ::close(m_fd);
         if (!m_done)
-            QFile::remove(m_temp.fileName());
+            ::unlink(m_temp.constData());
     }
     replacingwriter(const replacingwriter &) = delete;
     replacingwriter &operator=(const replacingwriter &) = delete;
@@ -235,37 +274,108 @@ public:
     {
         int code = 0;
         for (int attempt = 1; attempt <= openattempts; ++attempt) {
-            if (platform::openFile(m_temp, QIODevice::WriteOnly | QIODevice::Truncate, &code))
+            m_fd = platform::openDescriptor(m_tempname, QIODevice::WriteOnly | QIODevice::Truncate, &code);
+            if (m_fd >= 0)
                 return 0;
             if (attempt < openattempts)
                 randompause();
         }
         return code;
     }
-    bool write(const QByteArray &bytes) { return m_temp.write(bytes) == bytes.size(); }
-    // Flushes, syncs and renames; on failure the target is untouched and the temporary file removed.
+    // Small pieces are gathered so that a list costs few system calls; large ones go straight out.
+    bool write(const QByteArray &bytes)
+    {
+        if (bytes.size() >= directwritesize)
+            return flush() && writeall(m_fd, bytes.constData(), bytes.size());
+        if (m_buffer.size() + bytes.size() > writebuffersize && !flush())
+            return false;
+        m_buffer.append(bytes);
+        return true;
+    }
+    // Writes, syncs and renames; on failure the target is untouched and the temporary file removed.
     int commit()
     {
-        if (!m_temp.flush() || ::fsync(m_temp.handle()) != 0) {
-            m_temp.close();
+        if (!flush())
             return iowriteerror;
-        }
-        m_temp.close();
-        const QFileInfo old(m_target);
-        if (old.exists())
-            m_temp.setPermissions(old.permissions());
-        if (std::rename(QFile::encodeName(m_temp.fileName()).constData(),
-                        QFile::encodeName(m_target).constData()) != 0)
+        if (m_hadtarget)
+            ::fchmod(m_fd, m_oldmode);
+        const bool synced = ::fsync(m_fd) == 0;
+        const bool closed = ::close(m_fd) == 0;
+        m_fd = -1;
+        if (!synced || !closed)
+            return iowriteerror;
+        if (std::rename(m_temp.constData(), m_target.constData()) != 0)
             return platform::winErrorFromErrno(errno);
         m_done = true;
         return 0;
     }
 
 private:
-    QString m_target;
-    QFile m_temp;
+    bool flush()
+    {
+        const bool good = writeall(m_fd, m_buffer.constData(), m_buffer.size());
+        m_buffer.clear();
+        return good;
+    }
+
+    QByteArray m_target;
+    QString m_tempname;
+    QByteArray m_temp;
+    QByteArray m_buffer;
+    mode_t m_oldmode = 0;
+    bool m_hadtarget = false;
+    int m_fd = -1;
     bool m_done = false;
 };
+
+// Reads the rest of an open file: one read when it is a plain file of the size it had when opened.
+bool readall(int fd, qint64 size, bool regular, QByteArray &bytes)
+{
+    // One byte more than expected, so that a short read shows the end at once.
+    qsizetype capacity = regular && size < qint64(std::numeric_limits<qsizetype>::max() / 2)
+                             ? qsizetype(size) + 1
+                             : qsizetype(readchunk);
+    bytes = QByteArray(capacity, Qt::Uninitialized);
+    qsizetype total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, bytes.data() + total, size_t(capacity - total));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            bytes.clear();
+            return false;
+        }
+        total += got;
+        if (got == 0 || (regular && total == size && total < capacity))
+            break;
+        if (total == capacity) {
+            capacity += qMax(capacity, qsizetype(readchunk));
+            bytes.resize(capacity);
+        }
+    }
+    bytes.truncate(total);
+    return true;
+}
+
+// readfilebytes and readexistingfilebytes; askseamwhenmissing tells them apart.
+QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhenmissing)
+{
+    const platform::ReadableFile file = platform::openReadable(name, askseamwhenmissing);
+    if (found)
+        *found = !file.missing;
+    QByteArray bytes;
+    bool good = false;
+    if (file.fd < 0) {
+        if (!file.missing || askseamwhenmissing)
+            lastioresult = file.winError;
+    } else {
+        good = readall(file.fd, file.size, file.regular, bytes);
+        ::close(file.fd);
+    }
+    if (ok)
+        *ok = good;
+    return bytes;
+}
 
 } // namespace
 
@@ -664,26 +774,17 @@ void downloadtostrings(QStringList &strings, const QString &address, tdownloadpr
 
 QByteArray readfilebytes(const QString &name, bool *ok)
 {
-    QFile file(diskpath(name));
-    int code = 0;
-    if (!platform::openFile(file, QIODevice::ReadOnly, &code)) {
-        lastioresult = code;
-        if (ok)
-            *ok = false;
-        return QByteArray();
-    }
-    const QByteArray bytes = file.readAll();
-    const bool good = file.error() == QFileDevice::NoError;
-    if (ok)
-        *ok = good;
-    return good ? bytes : QByteArray();
+    return readbytes(name, ok, nullptr, true);
+}
+
+QByteArray readexistingfilebytes(const QString &name, bool *ok, bool *found)
+{
+    return readbytes(name, ok, found, false);
 }
 
 QByteArray loadfilebytes(const QString &name)
 {
-    if (!platform::fileExistsNoCase(name))
-        return QByteArray();
-    return readfilebytes(name);
+    return readexistingfilebytes(name);
 }
 
 bool writebytestofile(const QByteArray &bytes, const QString &name)
@@ -691,16 +792,8 @@ bool writebytestofile(const QByteArray &bytes, const QString &name)
     replacingwriter writer(name);
     int code = writer.open();
     lastioresult = code;
-    if (code == 0) {
-        for (qsizetype done = 0; done < bytes.size(); done += byteblocksize) {
-            if (!writer.write(bytes.mid(done, byteblocksize))) {
-                code = iowriteerror;
-                break;
-            }
-        }
-        if (code == 0)
-            code = writer.commit();
-    }
+    if (code == 0)
+        code = writer.write(bytes) ? writer.commit() : iowriteerror;
     if (code != 0)
         lastfileerror = code;
     return code == 0;

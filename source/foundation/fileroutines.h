@@ -112,8 +112,15 @@ void downloadtolistprogress(QStringList &list, const QString &address, tdownload
 void downloadtostrings(QStringList &strings, const QString &address, tdownloadprogress *progress);
 
 // Bytes.
-// ok (when given) is false when the file could not be read.
+// ok (when given) is false when the file could not be read; a failed open leaves its code in
+// lastioresult.
 QByteArray readfilebytes(const QString &name, bool *ok = nullptr);
+// The same for a file that may well not be there: when no file exists under any spelling of the
+// name (or it is a folder) the result is empty, ok false, found false, and neither lastioresult nor
+// the open seam is touched. found (when given) is true when a file exists, even if it could not be
+// read; ok is true only when it was read.
+QByteArray readexistingfilebytes(const QString &name, bool *ok = nullptr, bool *found = nullptr);
+// readexistingfilebytes without the flags.
 QByteArray loadfilebytes(const QString &name);
 // Replaces the file as savelisttofile does; true when every byte was written.
 bool writebytestofile(const QByteArray &bytes, const QString &name);

@@ -1,7 +1,10 @@
 #include "platform/filelookup.h"
 
 #include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace platform
 {
@@ -17,10 +20,29 @@ QString joined(const QString &base, const QString &name)
     return base.endsWith(QLatin1Char('/')) ? base + name : base + QLatin1Char('/') + name;
 }
 
+// Any entry, a dangling link included.
 bool entryExists(const QString &path)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+// The status of the path's target under some spelling: the exact path first, the case-insensitive
+// look-up only when nothing exists there.
+bool statNoCase(const QString &path, struct stat &st)
+{
+    const QString normal = normalizeSeparators(path);
+    if (normal.isEmpty()) {
+        return false;
+    }
+    if (::stat(QFile::encodeName(normal).constData(), &st) == 0) {
+        return true;
+    }
+    if (errno != ENOENT && errno != ENOTDIR) {
+        return false;
+    }
+    const QString found = findPath(normal);
+    return found != normal && ::stat(QFile::encodeName(found).constData(), &st) == 0;
 }
 
 // The entry of the folder whose name equals `name` without regard to case; the first in name order.
@@ -74,13 +96,14 @@ QString findPath(const QString &path)
 
 bool fileExistsNoCase(const QString &path)
 {
-    const QFileInfo info(findPath(path));
-    return info.exists() && !info.isDir();
+    struct stat st = {};
+    return statNoCase(path, st) && !S_ISDIR(st.st_mode);
 }
 
 bool folderExistsNoCase(const QString &path)
 {
-    return QFileInfo(findPath(path)).isDir();
+    struct stat st = {};
+    return statNoCase(path, st) && S_ISDIR(st.st_mode);
 }
 
 QString folderWithSlash(const QString &folder)

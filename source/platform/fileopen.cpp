@@ -1,11 +1,17 @@
 #include "platform/fileopen.h"
 
+#include "platform/filelookup.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
+#include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -18,6 +24,11 @@ struct OpenSeam {
     OpenHook hook;
     // Absolute path -> {remaining failures, code}.
     QHash<QString, std::pair<int, int>> failures;
+    // True while a hook or a failure is pending, so that an open without either costs one load.
+    std::atomic<bool> armed{false};
+
+    // Called with the mutex held.
+    void rearm() { armed.store(bool(hook) || !failures.isEmpty(), std::memory_order_release); }
 };
 
 OpenSeam &seam()
@@ -28,15 +39,26 @@ OpenSeam &seam()
 
 thread_local int t_lastError = 0;
 
-int injectedError(const QString &absolutePath, QIODevice::OpenMode mode)
+QString absoluteName(const QString &path)
+{
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The code the seam fails an open of the path with, or 0.
+int injectedError(const QString &path, QIODevice::OpenMode mode)
 {
     OpenSeam &s = seam();
+    if (!s.armed.load(std::memory_order_acquire)) {
+        return 0;
+    }
+    const QString absolutePath = absoluteName(path);
     std::unique_lock lock(s.mutex);
     const auto it = s.failures.find(absolutePath);
     if (it != s.failures.end()) {
         const int code = it->second;
         if (--it->first <= 0) {
             s.failures.erase(it);
+            s.rearm();
         }
         return code;
     }
@@ -48,9 +70,23 @@ int injectedError(const QString &absolutePath, QIODevice::OpenMode mode)
     return hook(absolutePath, mode);
 }
 
-QString absoluteName(const QString &path)
+// The code for an open of the path that failed with errno value e.
+int failureCode(const QString &path, int e)
 {
-    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString absolute = absoluteName(path);
+    if (QFileInfo(absolute).isDir()) {
+        return ErrorAccessDenied;
+    }
+    // Like Windows: a missing folder on the way is "path not found", not "file not found".
+    if ((e == ENOENT || e == ENOTDIR) && !QFileInfo(QFileInfo(absolute).path()).isDir()) {
+        return ErrorPathNotFound;
+    }
+    return e != 0 ? winErrorFromErrno(e) : ErrorGenFailure;
+}
+
+bool isMissing(int e)
+{
+    return e == ENOENT || e == ENOTDIR;
 }
 
 bool fail(int code, int *winError)
@@ -60,6 +96,61 @@ bool fail(int code, int *winError)
         *winError = code;
     }
     return false;
+}
+
+void succeed(int *winError)
+{
+    t_lastError = 0;
+    if (winError) {
+        *winError = 0;
+    }
+}
+
+bool validMode(QIODevice::OpenMode mode)
+{
+    return (mode & (QIODevice::ReadWrite | QIODevice::Append | QIODevice::NewOnly)) != 0;
+}
+
+// open(2) flags with QFile's meaning of the mode: Append implies writing, and writing alone truncates.
+int openFlags(QIODevice::OpenMode mode)
+{
+    if (mode & QIODevice::Append) {
+        mode |= QIODevice::WriteOnly;
+    }
+    if ((mode & QIODevice::WriteOnly) &&
+        !(mode & (QIODevice::ReadOnly | QIODevice::Append | QIODevice::NewOnly))) {
+        mode |= QIODevice::Truncate;
+    }
+    int flags = O_CLOEXEC;
+    if ((mode & QIODevice::ReadWrite) == QIODevice::ReadWrite) {
+        flags |= O_RDWR;
+    } else if (mode & QIODevice::WriteOnly) {
+        flags |= O_WRONLY;
+    } else {
+        flags |= O_RDONLY;
+    }
+    if ((mode & QIODevice::WriteOnly) && !(mode & QIODevice::ExistingOnly)) {
+        flags |= O_CREAT;
+    }
+    if (mode & QIODevice::Truncate) {
+        flags |= O_TRUNC;
+    }
+    if (mode & QIODevice::Append) {
+        flags |= O_APPEND;
+    }
+    if (mode & QIODevice::NewOnly) {
+        flags |= O_EXCL;
+    }
+    return flags;
+}
+
+int openNative(const QByteArray &native, int flags)
+{
+    int fd;
+    do {
+        fd = ::open(native.constData(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 } // namespace
@@ -152,8 +243,7 @@ bool openFile(QFile &file, QIODevice::OpenMode mode, int *winError)
     if (name.isEmpty()) {
         return fail(ErrorPathNotFound, winError);
     }
-    const QString absolute = absoluteName(name);
-    if (const int injected = injectedError(absolute, mode); injected != 0) {
+    if (const int injected = injectedError(name, mode); injected != 0) {
         return fail(injected, winError);
     }
 
@@ -161,21 +251,100 @@ bool openFile(QFile &file, QIODevice::OpenMode mode, int *winError)
     // read from errno at once.
     errno = 0;
     if (!file.open(mode)) {
-        const int e = errno;
-        if (QFileInfo(absolute).isDir()) {
-            return fail(ErrorAccessDenied, winError);
-        }
-        // Like Windows: a missing folder on the way is "path not found", not "file not found".
-        if ((e == ENOENT || e == ENOTDIR) && !QFileInfo(QFileInfo(absolute).path()).isDir()) {
-            return fail(ErrorPathNotFound, winError);
-        }
-        return fail(e != 0 ? winErrorFromErrno(e) : ErrorGenFailure, winError);
+        return fail(failureCode(name, errno), winError);
     }
-    t_lastError = 0;
-    if (winError) {
-        *winError = 0;
-    }
+    succeed(winError);
     return true;
+}
+
+int openDescriptor(const QString &path, QIODevice::OpenMode mode, int *winError)
+{
+    if (!validMode(mode)) {
+        fail(ErrorInvalidParameter, winError);
+        return -1;
+    }
+    if (path.isEmpty()) {
+        fail(ErrorPathNotFound, winError);
+        return -1;
+    }
+    if (const int injected = injectedError(path, mode); injected != 0) {
+        fail(injected, winError);
+        return -1;
+    }
+    const int fd = openNative(QFile::encodeName(path), openFlags(mode));
+    if (fd < 0) {
+        fail(failureCode(path, errno), winError);
+        return -1;
+    }
+    // Only a read-only open of a folder succeeds at the system level.
+    if (!(mode & QIODevice::WriteOnly)) {
+        struct stat st = {};
+        if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+            const int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+            ::close(fd);
+            fail(winErrorFromErrno(e), winError);
+            return -1;
+        }
+    }
+    succeed(winError);
+    return fd;
+}
+
+ReadableFile openReadable(const QString &path, bool askSeamWhenMissing)
+{
+    ReadableFile result;
+    auto failWith = [&result](int code) {
+        fail(code, &result.winError);
+        return result;
+    };
+    QString tried = normalizeSeparators(path);
+    if (tried.isEmpty()) {
+        result.missing = true;
+        return failWith(ErrorPathNotFound);
+    }
+    // Opening for reading has no side effect, so the seam can be asked afterwards, for the path that
+    // findPath would have given: the exact one when it exists, else the case-insensitive match.
+    int fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC);
+    int e = fd < 0 ? errno : 0;
+    if (fd < 0 && isMissing(e)) {
+        const QString found = findPath(tried);
+        if (found != tried) {
+            tried = found;
+            fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC);
+            e = fd < 0 ? errno : 0;
+        }
+    }
+    struct stat st = {};
+    if (fd >= 0 && ::fstat(fd, &st) != 0) {
+        e = errno;
+        ::close(fd);
+        fd = -1;
+    }
+    const bool folder = fd >= 0 && S_ISDIR(st.st_mode);
+    if (folder) {
+        ::close(fd);
+        fd = -1;
+    }
+    result.missing = folder || (fd < 0 && isMissing(e));
+    if (!result.missing || askSeamWhenMissing) {
+        if (const int injected = injectedError(tried, QIODevice::ReadOnly); injected != 0) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+            return failWith(injected);
+        }
+    }
+    if (folder) {
+        return failWith(ErrorAccessDenied);
+    }
+    if (fd < 0) {
+        return failWith(failureCode(tried, e));
+    }
+    succeed(&result.winError);
+    result.fd = fd;
+    result.regular = S_ISREG(st.st_mode);
+    result.size = result.regular ? qint64(st.st_size) : 0;
+    return result;
 }
 
 void setOpenHook(OpenHook hook)
@@ -183,6 +352,7 @@ void setOpenHook(OpenHook hook)
     OpenSeam &s = seam();
     std::lock_guard lock(s.mutex);
     s.hook = std::move(hook);
+    s.rearm();
 }
 
 void failNextOpens(const QString &path, int count, int winError)
@@ -195,6 +365,7 @@ void failNextOpens(const QString &path, int count, int winError)
     } else {
         s.failures.insert(absolute, {count, winError});
     }
+    s.rearm();
 }
 
 void clearOpenFailures()
@@ -203,6 +374,7 @@ void clearOpenFailures()
     std::lock_guard lock(s.mutex);
     s.hook = nullptr;
     s.failures.clear();
+    s.rearm();
 }
 
 } // namespace platform

@@ -34,6 +34,26 @@ enum WinError : int {
 // Opening a folder fails with access denied.
 bool openFile(QFile &file, QIODevice::OpenMode mode, int *winError = nullptr);
 
+// The same open as a POSIX descriptor (close-on-exec), for callers that read or write a whole file
+// at once: the seam, the codes and lastOsError() as for openFile. Returns the descriptor, or -1 with
+// *winError set. A folder cannot be opened (access denied). The caller closes the descriptor.
+int openDescriptor(const QString &path, QIODevice::OpenMode mode, int *winError = nullptr);
+
+// A file opened for reading by openReadable.
+struct ReadableFile {
+    int fd = -1;          // the descriptor (the caller closes it), or -1
+    int winError = 0;     // why it failed, as openFile gives it
+    bool missing = false; // nothing, or only a folder, exists under any spelling of the path
+    qint64 size = 0;      // its size when it was opened
+    bool regular = false; // a plain file, whose size is known
+};
+
+// Opens a file for reading as a descriptor: the path as given first (with "\" read as "/") and,
+// only when nothing exists there, the spelling findPath gives. The seam is asked once, for the path
+// opened or tried last, as openFile would ask it after findPath. With askSeamWhenMissing false, a
+// missing file or a folder fails (missing set, code 2, 3 or 5) without asking the seam.
+ReadableFile openReadable(const QString &path, bool askSeamWhenMissing = true);
+
 // The Windows code for an errno value.
 int winErrorFromErrno(int errnoValue);
 

@@ -11,6 +11,10 @@
 
 #include <algorithm>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 
@@ -34,34 +38,68 @@ constexpr bool isseparator(char16_t c)
     }
 }
 
-constexpr char16_t codeof(QChar c)
+// The first separator from i on, n when there is none. Records are long runs of printable characters,
+// so they are stepped over a block at a time; only control characters (below 32) are looked at singly.
+qsizetype nextseparator(const QChar *text, qsizetype i, qsizetype n)
 {
-    return c.unicode();
+    const auto *p = reinterpret_cast<const char16_t *>(text);
+#ifdef __SSE2__
+    const __m128i printable = _mm_set1_epi16(31);
+    for (; i + 8 <= n; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        // v - 31 saturates to 0 exactly for v <= 31; two mask bits per character.
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, printable), _mm_setzero_si128())));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (isseparator(p[i + bit / 2]))
+                return i + bit / 2;
+            mask &= ~(3U << bit);
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isseparator(p[i]))
+            return i;
+    }
+    return n;
 }
 
-constexpr char16_t codeof(char c)
+qsizetype nextseparator(const char *text, qsizetype i, qsizetype n)
 {
-    return static_cast<unsigned char>(c);
+    const auto *p = reinterpret_cast<const unsigned char *>(text);
+#ifdef __SSE2__
+    const __m128i printable = _mm_set1_epi8(31);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        unsigned mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, printable), _mm_setzero_si128())));
+        while (mask != 0) {
+            const int bit = __builtin_ctz(mask);
+            if (isseparator(p[i + bit]))
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+#endif
+    for (; i < n; ++i) {
+        if (isseparator(p[i]))
+            return i;
+    }
+    return n;
 }
 
 // Runs of separators end one line; no empty line is made.
 template <typename Text, typename Add> void splitrecords(const Text &text, Add add)
 {
-    qsizetype start = -1;
+    const auto *data = text.constData();
     const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t c = codeof(text.at(i));
-        if (isseparator(c)) {
-            if (start >= 0) {
-                add(start, i - start);
-                start = -1;
-            }
-        } else if (start < 0) {
-            start = i;
-        }
+    for (qsizetype i = 0; i < n;) {
+        const qsizetype end = nextseparator(data, i, n);
+        if (end > i)
+            add(i, end - i);
+        i = end + 1;
     }
-    if (start >= 0)
-        add(start, n - start);
 }
 
 bool labelis(const QString &line, QStringView label, qsizetype *eqpos = nullptr)
@@ -174,11 +212,14 @@ void tomafileobj::clear()
 bool tomafileobj::readomafile(const QString &filename)
 {
     loadedtrcfmt.clear();
-    if (filename.isEmpty() || !platform::fileExistsNoCase(filename))
+    if (filename.isEmpty())
+        return false;
+    bool ok = false;
+    bool found = false;
+    const QByteArray bytes = readexistingfilebytes(filename, &ok, &found);
+    if (!found)
         return false;
     omadatafilename = filename;
-    bool ok = false;
-    const QByteArray bytes = readfilebytes(filename, &ok);
     if (!ok)
         return false;
     omastrasansi = bytes;
@@ -239,9 +280,19 @@ bool tomafileobj::writeomafile(const QString &filename)
         return false;
     // Characters up to 255 are one byte each; any other is written as two. A job is nearly always
     // 8-bit text, which converts in one pass.
-    const bool eightbit =
-        std::all_of(omastr.cbegin(), omastr.cend(), [](QChar c) { return c.unicode() < 256; });
-    return writebytestofile(eightbit ? omastr.toLatin1() : texttoansi(omastr), filename);
+    const qsizetype n = omastr.size();
+    QByteArray bytes(n, Qt::Uninitialized);
+    const QChar *in = omastr.constData();
+    char *out = bytes.data();
+    char16_t high = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i].unicode();
+        high |= c;
+        out[i] = static_cast<char>(c);
+    }
+    if (high >= 256)
+        bytes = texttoansi(omastr);
+    return writebytestofile(bytes, filename);
 }
 
 // ---- Records --------------------------------------------------------------------------------------------

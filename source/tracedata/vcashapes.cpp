@@ -79,26 +79,6 @@ QString listvalue(const QStringList &list, QLatin1StringView label)
     return QString();
 }
 
-int lastindexofname(const QStringList &list, QLatin1StringView label)
-{
-    for (qsizetype i = list.size() - 1; i >= 0; --i) {
-        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
-        if (eq >= 0 && samenocase(QStringView(list.at(i)).left(eq), label))
-            return int(i);
-    }
-    return -1;
-}
-
-int firstindexofname(const QStringList &list, QLatin1StringView label)
-{
-    for (qsizetype i = 0; i < list.size(); ++i) {
-        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
-        if (eq >= 0 && samenocase(QStringView(list.at(i)).left(eq), label))
-            return int(i);
-    }
-    return -1;
-}
-
 // "R;L" pairs of frame curve and tilt: a single value serves both eyes, an empty part is not given.
 void readpair(const QString &value, int &right, int &left)
 {
@@ -460,12 +440,19 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
     // there was none, or the end of a shorter list). They are gathered in added and put in at the end:
     // none of them carries a label that is looked up or replaced in between.
     qsizetype at = -1;
-    for (qsizetype i = 0; i < omalist.size() && at < 0; ++i) {
-        if (replacedlabel(labelof(omalist.at(i)), trcfmt))
-            at = i;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < omalist.size(); ++i) {
+        if (replacedlabel(labelof(omalist.at(i)), trcfmt)) {
+            if (at < 0)
+                at = i;
+            continue;
+        }
+        if (kept != i)
+            omalist[kept] = std::move(omalist[i]);
+        ++kept;
     }
-    if (at >= 0)
-        omalist.removeIf([trcfmt](const QString &line) { return replacedlabel(labelof(line), trcfmt); });
+    if (kept < omalist.size())
+        omalist.resize(kept);
     QStringList added;
     auto insertadded = [&]() {
         const qsizetype pos = std::min(at < 0 ? qsizetype(3) : at, omalist.size());
@@ -528,10 +515,26 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         vbox[i] = twodecimals(eyes[i]->b);
         circ[i] = twodecimals(eyes[i]->circ());
     }
-    if (listvalue(omalist, QLatin1StringView("HBOX")).isEmpty()) {
-        added.append(QStringLiteral("HBOX=") + hbox[0] + QLatin1Char(';') + hbox[1]);
-        added.append(QStringLiteral("VBOX=") + vbox[0] + QLatin1Char(';') + vbox[1]);
-        added.append(QStringLiteral("CIRC=") + circ[0] + QLatin1Char(';') + circ[1]);
+    // Every box record went with the old trace records, so the new ones are always added.
+    added.append(QStringLiteral("HBOX=") + hbox[0] + QLatin1Char(';') + hbox[1]);
+    added.append(QStringLiteral("VBOX=") + vbox[0] + QLatin1Char(';') + vbox[1]);
+    added.append(QStringLiteral("CIRC=") + circ[0] + QLatin1Char(';') + circ[1]);
+
+    // The records that are changed in place, found in one pass: the first DBL, the last FCRV and ZTILT.
+    int dblpos = -1;
+    int fcrvpos = -1;
+    int ztiltpos = -1;
+    for (qsizetype i = 0; i < omalist.size(); ++i) {
+        const qsizetype eq = omalist.at(i).indexOf(QLatin1Char('='));
+        if (eq < 3 || eq > 5)
+            continue;
+        const QStringView label = QStringView(omalist.at(i)).left(eq);
+        if (dblpos < 0 && samenocase(label, QLatin1StringView("DBL")))
+            dblpos = int(i);
+        else if (samenocase(label, QLatin1StringView("FCRV")))
+            fcrvpos = int(i);
+        else if (samenocase(label, QLatin1StringView("ZTILT")))
+            ztiltpos = int(i);
     }
 
     int bridge = 0;
@@ -540,15 +543,14 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
     else if (leftlist)
         bridge = leftlist->dbl;
     if (bridge != 0) {
-        const int pos = firstindexofname(omalist, QLatin1StringView("DBL"));
-        if (pos >= 0)
-            omalist[pos] = labelof(omalist.at(pos)).toString() + QLatin1Char('=') + twodecimals(bridge);
+        if (dblpos >= 0)
+            omalist[dblpos] = labelof(omalist.at(dblpos)).toString() + QLatin1Char('=') + twodecimals(bridge);
         else
             added.append(QStringLiteral("DBL=") + twodecimals(bridge));
     }
 
     // Frame curve and tilt: "?" stands for an eye without a value.
-    auto writepair = [&](QLatin1StringView label, int tradiilist::*field) {
+    auto writepair = [&](QLatin1StringView label, int tradiilist::*field, int pos) {
         const int r = rightlist ? rightlist->*field : notgiven;
         const int l = leftlist ? leftlist->*field : notgiven;
         if (r == notgiven && l == notgiven)
@@ -556,14 +558,13 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         const QString rtext = r == notgiven ? QStringLiteral("?") : twodecimals(r);
         const QString ltext = l == notgiven ? QStringLiteral("?") : twodecimals(l);
         const QString line = label + QLatin1Char('=') + rtext + QLatin1Char(';') + ltext;
-        const int pos = lastindexofname(omalist, label);
         if (pos >= 0)
             omalist[pos] = line;
         else
             added.append(line);
     };
-    writepair(QLatin1StringView("FCRV"), &tradiilist::fcrv);
-    writepair(QLatin1StringView("ZTILT"), &tradiilist::ztilt);
+    writepair(QLatin1StringView("FCRV"), &tradiilist::fcrv, fcrvpos);
+    writepair(QLatin1StringView("ZTILT"), &tradiilist::ztilt, ztiltpos);
     insertadded();
     return true;
 }

@@ -375,6 +375,78 @@ TEST_F(FileRoutines, Bytes)
     EXPECT_EQ(content("t.bin"), QByteArray("A\xe9\x01\x41"));
 }
 
+// The exact name is tried first and another spelling only when it is missing; the seam is asked for
+// the name on disk. readexistingfilebytes leaves a missing file (or a folder) quiet.
+TEST_F(FileRoutines, ReadingBytesFindsSpellingsAndReportsCodes)
+{
+    put("Jobs/Job1.OMA", "JOB=1\r\n");
+    const QByteArray job("JOB=1\r\n");
+    const struct {
+        QString name;
+        int injected;     // failures set up for the file on disk
+        QByteArray bytes; // what both give
+        int code;         // lastioresult after readfilebytes (-1: untouched)
+        bool found;       // readexistingfilebytes: a file exists
+        int existingcode; // lastioresult after readexistingfilebytes
+    } cases[] = {
+        {path("Jobs/Job1.OMA"), 0, job, -1, true, -1}, {path("jobs\\JOB1.oma"), 0, job, -1, true, -1},
+        {path("jobs/job1.oma"), 32, {}, 32, true, 32}, {path("Jobs/none.oma"), 0, {}, 2, false, -1},
+        {path("nofolder/x.oma"), 0, {}, 3, false, -1}, {path("JOBS"), 0, {}, 5, false, -1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        for (const bool existing : {false, true}) {
+            SCOPED_TRACE(existing ? "readexistingfilebytes" : "readfilebytes");
+            if (c.injected != 0)
+                platform::failNextOpens(path("Jobs/Job1.OMA"), 1, c.injected);
+            lastioresult = -1;
+            bool ok = false;
+            bool found = !c.found;
+            const QByteArray bytes =
+                existing ? readexistingfilebytes(c.name, &ok, &found) : readfilebytes(c.name, &ok);
+            EXPECT_EQ(bytes, c.bytes);
+            EXPECT_EQ(ok, !c.bytes.isEmpty());
+            EXPECT_EQ(lastioresult, existing ? c.existingcode : c.code);
+            if (existing) {
+                EXPECT_EQ(found, c.found);
+            }
+        }
+    }
+
+    // A failure set up for a missing file stays pending: readexistingfilebytes does not ask the seam.
+    platform::failNextOpens(path("none.oma"), 1);
+    EXPECT_TRUE(loadfilebytes(path("none.oma")).isEmpty());
+    readfilebytes(path("none.oma"));
+    EXPECT_EQ(lastioresult, 32);
+
+    // A file whose size the system does not know ahead is read to its end.
+    bool ok = false;
+    EXPECT_TRUE(readfilebytes(QStringLiteral("/proc/self/status"), &ok).contains("Pid:"));
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(FileRoutines, WritingBytesReplacesTheFileOnDisk)
+{
+    put("Jobs/Job1.OMA", "old");
+    ASSERT_TRUE(QFile::setPermissions(path("Jobs/Job1.OMA"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    // Another spelling replaces the file on disk and keeps its permissions.
+    EXPECT_TRUE(writebytestofile("new", path("JOBS\\job1.oma")));
+    EXPECT_EQ(content("Jobs/Job1.OMA"), QByteArray("new"));
+    EXPECT_EQ(QFile::permissions(path("Jobs/Job1.OMA")) & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    savelisttofile({"list"}, path("Jobs/Job1.OMA"));
+    EXPECT_EQ(QFile::permissions(path("Jobs/Job1.OMA")) & 0x7077,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    EXPECT_EQ(QDir(path("Jobs")).entryList(QDir::Files | QDir::Hidden), QStringList({"Job1.OMA"}));
+
+    // A rename that fails (the target is a folder) reports it and leaves no temporary file.
+    EXPECT_FALSE(writebytestofile("x", path("jobs")));
+    EXPECT_EQ(lastfileerror, 5);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Jobs"}));
+}
+
 TEST_F(FileRoutines, CopyAndMove)
 {
     QByteArray data(9000, 'd');

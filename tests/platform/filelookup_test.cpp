@@ -38,6 +38,10 @@ TEST(FileLookup, FindsNamesWithoutRegardToCase)
     EXPECT_TRUE(fileExistsNoCase(root + "\\jobs\\SUB\\FILE.oma"));
     EXPECT_FALSE(fileExistsNoCase(root + "/jobs/sub"));
     EXPECT_FALSE(fileExistsNoCase(root + "/jobs/none.oma"));
+    // A dangling link is an entry for the look-up, but no file.
+    ASSERT_TRUE(QFile::link(root + "/gone.oma", root + "/Jobs/Link.oma"));
+    EXPECT_EQ(findPath(root + "/jobs/link.OMA"), root + "/Jobs/Link.oma");
+    EXPECT_FALSE(fileExistsNoCase(root + "/Jobs/Link.oma"));
     EXPECT_TRUE(folderExistsNoCase(root + "/JOBS/sub"));
     EXPECT_FALSE(folderExistsNoCase(root + "/jobs/a.txt"));
 }

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace platform;
 
 namespace
@@ -55,6 +57,11 @@ TEST_F(FileOpen, FailuresGiveWindowsCodes)
         EXPECT_FALSE(openFile(f, c.mode, &code));
         EXPECT_EQ(code, c.code);
         EXPECT_FALSE(f.isOpen());
+        EXPECT_EQ(lastOsError(), winErrorText(c.code));
+
+        code = -1;
+        EXPECT_EQ(openDescriptor(path(c.name), c.mode, &code), -1);
+        EXPECT_EQ(code, c.code);
         EXPECT_EQ(lastOsError(), winErrorText(c.code));
     }
 }
@@ -106,6 +113,16 @@ TEST_F(FileOpen, InjectedFailuresComeBeforeTheHook)
     EXPECT_EQ(codes[0], ErrorSharingViolation);
     EXPECT_EQ(codes[1], ErrorSharingViolation);
     EXPECT_EQ(codes[2], 0);
+    EXPECT_EQ(seen, QStringList{path("data.txt")});
+
+    // A descriptor open asks the same seam; a read of another spelling asks it once, for the name on disk.
+    seen.clear();
+    failNextOpens(path("data.txt"), 1);
+    EXPECT_EQ(openDescriptor(path("data.txt"), QIODevice::ReadOnly), -1);
+    const ReadableFile readable = openReadable(path("DATA.TXT"));
+    EXPECT_EQ(readable.winError, 0);
+    EXPECT_EQ(readable.size, 3);
+    ::close(readable.fd);
     EXPECT_EQ(seen, QStringList{path("data.txt")});
 
     QFile locked(path("locked.txt"));
