@@ -125,6 +125,18 @@ void BM_EncodeOffset(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * npoints);
 }
 
+// What a job's pass asks of a freshly read shape: its box (with the x and y lists) and circumference.
+void BM_BoxAndCircumference(benchmark::State &state)
+{
+    const tradiilist shape = sampleshape(QStringLiteral("1;1000;E;R;F"));
+    for (auto _ : state) {
+        tradiilist fresh(shape);
+        fresh.findabed();
+        benchmark::DoNotOptimize(fresh.a + fresh.circ());
+    }
+    state.SetItemsProcessed(state.iterations() * npoints);
+}
+
 } // namespace
 
 BENCHMARK(BM_DecodeAscii);
@@ -134,5 +146,6 @@ BENCHMARK(BM_DecodeOffset);
 BENCHMARK(BM_EncodeAscii);
 BENCHMARK(BM_EncodeByteDiff);
 BENCHMARK(BM_EncodeOffset);
+BENCHMARK(BM_BoxAndCircumference);
 
 BENCHMARK_MAIN();

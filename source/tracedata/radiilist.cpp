@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <iterator>
@@ -217,13 +218,23 @@ tentrylist::tentrylist(const QStringList &texts)
 {
     items.reserve(static_cast<size_t>(texts.size()));
     for (const QString &t : texts)
-        items.push_back(itemfortext(t));
+        push(itemfortext(t));
 }
 
 void tentrylist::clear()
 {
     items.clear();
     odd.clear();
+    inorder = true;
+    changed();
+}
+
+quint64 tentrylist::stamp()
+{
+    static std::atomic<quint64> issued{0};
+    if (stampvalue == 0)
+        stampvalue = issued.fetch_add(1, std::memory_order_relaxed) + 1;
+    return stampvalue;
 }
 
 tentrylist::item tentrylist::itemfortext(const QString &text)
@@ -236,18 +247,18 @@ tentrylist::item tentrylist::itemfortext(const QString &text)
             return it;
     }
     odd.push_back(text);
-    it = item{0, 0, static_cast<int>(odd.size() - 1)};
+    it = item{textmark, static_cast<int>(odd.size() - 1)};
     return it;
 }
 
 double tentrylist::textangle(const item &it) const
 {
-    return tradiilist::extractangle(odd[static_cast<size_t>(it.text)]);
+    return tradiilist::extractangle(odd[static_cast<size_t>(it.value)]);
 }
 
 int tentrylist::textvalue(const item &it) const
 {
-    return tradiilist::extractradius(odd[static_cast<size_t>(it.text)]);
+    return tradiilist::extractradius(odd[static_cast<size_t>(it.value)]);
 }
 
 void tentrylist::addastext(double angle, int value)
@@ -263,17 +274,19 @@ void tentrylist::addliketext(const tentrylist &from, qsizetype i, int value)
 void tentrylist::setvalue(qsizetype i, int value)
 {
     item &it = items[static_cast<size_t>(i)];
-    if (it.text < 0 && value >= -9999 && value <= 99999)
+    if (!it.istext() && value >= -9999 && value <= 99999) {
         it.value = value;
-    else
+        replaced(static_cast<size_t>(i));
+    } else {
         settext(i, withvalue(at(i), value));
+    }
 }
 
 QString tentrylist::at(qsizetype i) const
 {
     const item &it = items[static_cast<size_t>(i)];
-    if (it.text >= 0)
-        return odd[static_cast<size_t>(it.text)];
+    if (it.istext())
+        return odd[static_cast<size_t>(it.value)];
     char16_t buf[12];
     canonicaltext(it.millis, it.value, buf);
     return QString(reinterpret_cast<const QChar *>(buf), 12);
@@ -282,8 +295,8 @@ QString tentrylist::at(qsizetype i) const
 void tentrylist::appendvaluetext(qsizetype i, QString &out) const
 {
     const item &it = items[static_cast<size_t>(i)];
-    if (it.text >= 0) {
-        const QString &t = odd[static_cast<size_t>(it.text)];
+    if (it.istext()) {
+        const QString &t = odd[static_cast<size_t>(it.value)];
         if (t.size() > 7)
             out.append(QStringView(t).sliced(7).trimmed());
         return;
@@ -311,7 +324,7 @@ void tentrylist::appendvaluetexts(qsizetype from, qsizetype end, QChar separator
         if (i > from)
             buf[used++] = separator.unicode();
         const item &it = items[static_cast<size_t>(i)];
-        if (it.text >= 0) {
+        if (it.istext()) {
             flush();
             appendvaluetext(i, out);
             continue;
@@ -340,28 +353,32 @@ void tentrylist::settext(qsizetype i, const QString &text)
 {
     item &it = items[static_cast<size_t>(i)];
     // A text kept for the entry gives its place to the new one, so editing does not pile texts up.
-    const int slot = it.text;
+    const int slot = it.istext() ? it.value : -1;
     it = itemfortext(text);
-    if (slot >= 0 && it.text >= 0) {
+    if (slot >= 0 && it.istext()) {
         odd[static_cast<size_t>(slot)] = std::move(odd.back());
         odd.pop_back();
-        it.text = slot;
+        it.value = slot;
     }
+    replaced(static_cast<size_t>(i));
 }
 
 void tentrylist::append(const QString &text)
 {
-    items.push_back(itemfortext(text));
+    push(itemfortext(text));
 }
 
 void tentrylist::prepend(const QString &text)
 {
     items.insert(items.begin(), itemfortext(text));
+    replaced(0);
 }
 
 void tentrylist::removeAt(qsizetype i)
 {
+    // What was in order stays in order.
     items.erase(items.begin() + i);
+    changed();
 }
 
 bool tentrylist::textless(const item &l, const item &r) const
@@ -370,16 +387,16 @@ bool tentrylist::textless(const item &l, const item &r) const
     char16_t rb[12];
     std::u16string_view lv;
     std::u16string_view rv;
-    if (l.text >= 0) {
-        const QString &t = odd[static_cast<size_t>(l.text)];
+    if (l.istext()) {
+        const QString &t = odd[static_cast<size_t>(l.value)];
         lv = std::u16string_view(reinterpret_cast<const char16_t *>(t.constData()),
                                  static_cast<size_t>(t.size()));
     } else {
         canonicaltext(l.millis, l.value, lb);
         lv = std::u16string_view(lb, 12);
     }
-    if (r.text >= 0) {
-        const QString &t = odd[static_cast<size_t>(r.text)];
+    if (r.istext()) {
+        const QString &t = odd[static_cast<size_t>(r.value)];
         rv = std::u16string_view(reinterpret_cast<const char16_t *>(t.constData()),
                                  static_cast<size_t>(t.size()));
     } else {
@@ -391,14 +408,17 @@ bool tentrylist::textless(const item &l, const item &r) const
 
 bool tentrylist::issorted() const
 {
-    return std::is_sorted(items.begin(), items.end(),
-                          [this](const item &l, const item &r) { return less(l, r); });
+    return inorder || std::is_sorted(items.begin(), items.end(),
+                                     [this](const item &l, const item &r) { return less(l, r); });
 }
 
 void tentrylist::sort()
 {
-    if (!issorted())
+    if (!issorted()) {
         std::sort(items.begin(), items.end(), [this](const item &l, const item &r) { return less(l, r); });
+        changed();
+    }
+    inorder = true;
 }
 
 bool tentrylist::operator==(const tentrylist &other) const
@@ -408,7 +428,7 @@ bool tentrylist::operator==(const tentrylist &other) const
     for (size_t i = 0; i < items.size(); ++i) {
         const item &l = items[i];
         const item &r = other.items[i];
-        if (l.text < 0 && r.text < 0) {
+        if (!l.istext() && !r.istext()) {
             if (l.millis != r.millis || l.value != r.value)
                 return false;
         } else if (at(static_cast<qsizetype>(i)) != other.at(static_cast<qsizetype>(i))) {
@@ -623,6 +643,102 @@ void tradiilist::addradiilist(double angle, int radius)
     radiilist.add(angle, radius);
 }
 
+void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, int npoints)
+{
+    // The entries of i / npoints x 360 degrees, i below npoints, as thousandths of a degree (-1 where
+    // the entry is kept as text); a shape's records all share them, as do the shapes of one tracer.
+    constexpr int mosttabled = 1 << 16;
+    struct evensteps {
+        int npoints = 0;
+        std::vector<int> millis;
+        bool rising = false; // the angles that are numbers rise from each to the next
+    };
+    thread_local evensteps steps;
+    const bool tabled = npoints > 0 && npoints <= mosttabled && first >= 0;
+    if (tabled && steps.npoints != npoints) {
+        steps.millis.resize(static_cast<size_t>(npoints));
+        steps.rising = true;
+        int previous = -1;
+        for (int i = 0; i < npoints; ++i) {
+            const double angle = normaliseangle(static_cast<double>(i) / npoints * 360.0);
+            tentrylist::item it;
+            int millis = tentrylist::makeitem(angle, 0, it) ? it.millis : -1;
+            if (millis < 0) {
+                // Next to a half thousandth the entry text decides (and a radius in its columns does
+                // not change the angle's text); it is made once here.
+                tentrylist probe;
+                probe.add(angle, 0);
+                if (!probe.items.front().istext())
+                    millis = probe.items.front().millis;
+            }
+            steps.millis[static_cast<size_t>(i)] = millis;
+            if (millis >= 0) {
+                steps.rising = steps.rising && millis > previous;
+                previous = millis;
+            }
+        }
+        steps.npoints = npoints;
+    }
+    // Radii whose index is below npoints can take their entry from the table.
+    const qsizetype tablecount =
+        tabled ? static_cast<qsizetype>(std::clamp<qint64>(npoints - first, 0, count)) : 0;
+    const int *const table = tablecount > 0 ? steps.millis.data() + first : nullptr;
+    qsizetype k = 0;
+    while (k < count) {
+        // A run of entries kept as numbers: radii in range at tabled angles.
+        qsizetype end = k;
+        while (end < tablecount && table[end] >= 0 && radii[end] >= -9999 && radii[end] <= 99999)
+            ++end;
+        if (end == k) {
+            addradiilist(static_cast<double>(first + k) / npoints * 360.0, radii[k]);
+            ++k;
+            continue;
+        }
+        std::vector<tentrylist::item> &items = radiilist.items;
+        const size_t base = items.size();
+        if (base == 0)
+            lastradiusadded = 0;
+        const int *const run = radii + k;
+        const qsizetype length = end - k;
+        items.resize(base + static_cast<size_t>(length));
+        tentrylist::item *const out = items.data() + base;
+        for (qsizetype j = 0; j < length; ++j)
+            out[j] = tentrylist::item{table[k + j], run[j]};
+
+        // The checks of addradiilist over the whole run: its smallest and largest radius and its
+        // largest step from a radius above 0 (radii of the run are small enough for int steps; a run
+        // without such a step has INT_MIN).
+        int lowest = run[0];
+        int highest = run[0];
+        int largeststep = INT_MIN;
+        for (qsizetype j = 1; j < length; ++j) {
+            lowest = std::min(lowest, run[j]);
+            highest = std::max(highest, run[j]);
+            const int step = run[j - 1] > 0 ? std::abs(run[j] - run[j - 1]) : INT_MIN;
+            largeststep = std::max(largeststep, step);
+        }
+        if (lastradiusadded > 0) {
+            const long long step = std::llabs(static_cast<long long>(run[0]) - lastradiusadded);
+            largeststep = std::max(largeststep, static_cast<int>(std::min<long long>(step, INT_MAX)));
+        }
+        const bool steptoolarge = largeststep > (Zdata ? 50 : 200);
+        if (!Zdata && (lowest < 500 || highest > 4500 || steptoolarge))
+            invalidradiifound = true;
+        if (Zdata && steptoolarge)
+            invalidzfound = true;
+        if (largeststep > maxradiusdiff)
+            maxradiusdiff = largeststep;
+        lastradiusadded = run[length - 1];
+
+        // The order as push keeps it: rising angles with radii that are not negative are in order.
+        const bool runinorder = length == 1 || (steps.rising && lowest >= 0);
+        radiilist.inorder = radiilist.inorder && runinorder &&
+                            (base == 0 || tentrylist::knowninorder(items[base - 1], out[0]));
+        radiilist.changed();
+        k = end;
+    }
+}
+
 void tradiilist::addxlist(int xval)
 {
     xlist.append(QStringLiteral("       ") + QString::number(xval));
@@ -661,67 +777,172 @@ void tradiilist::copyradii(const tradiilist &other)
     fixend = other.fixend;
 }
 
-void tradiilist::makexylists()
-{
-    buildxylists(nullptr, nullptr, nullptr, nullptr);
-}
-
-// Sorts the radii and rebuilds the x and y lists; the numbers are handed back as well when asked for.
 namespace
 {
 
 // Cosines and sines of the angles of the last shape boxed on this thread: shapes of one job, and the
-// jobs of one tracer, nearly always have the same angles, so they are worked out once.
-struct directions {
-    std::vector<double> angles;
+// jobs of one tracer, nearly always have the same angles, so they are worked out once. Key is the
+// angles in thousandths of a degree (entries kept as numbers) or as read (any other entries).
+template <typename Key> struct directions {
+    std::vector<Key> key;
     std::vector<double> cosines;
     std::vector<double> sines;
 
-    void update(const std::vector<double> &wanted)
+    // angleof(i) gives the angle of entry i, keyof(i) its key.
+    template <typename KeyOf, typename AngleOf> void update(size_t n, KeyOf keyof, AngleOf angleof)
     {
-        if (wanted == angles)
-            return;
-        angles = wanted;
-        cosines.resize(angles.size());
-        sines.resize(angles.size());
-        for (size_t i = 0; i < angles.size(); ++i) {
-            const double t = angles[i] * degtorad;
+        bool same = key.size() == n;
+        for (size_t i = 0; i < n && same; ++i)
+            same = key[i] == keyof(i);
+        if (!same)
+            refill(n, keyof, angleof);
+    }
+    template <typename KeyOf, typename AngleOf> void refill(size_t n, KeyOf keyof, AngleOf angleof)
+    {
+        key.resize(n);
+        cosines.resize(n);
+        sines.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            key[i] = keyof(i);
+            const double t = angleof(i) * degtorad;
             cosines[i] = std::cos(t);
             sines[i] = std::sin(t);
         }
     }
 };
 
+// Radii up to this size, times a cosine or sine, round to an int without a check of each product.
+constexpr int xyradiusbound = 1 << 30;
+
+// xs[i] and ys[i] are cosines[i] and sines[i] times radii[i], rounded as roundint does, for radii
+// within xyradiusbound. Boxing a shape spends much of its time here; where the processor can round in
+// one instruction, a copy of the loop built for that is chosen when the program starts.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+void xyofradii(const double *cosines, const double *sines, const int *radii, int *xs, int *ys, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        const double r = radii[i];
+        xs[i] = static_cast<int>(std::nearbyint(cosines[i] * r));
+        ys[i] = static_cast<int>(std::nearbyint(sines[i] * r));
+    }
+}
+
+// Scratch numbers of the box, reused from shape to shape.
+struct boxnumbers {
+    std::vector<int> radii;
+    std::vector<int> xs;
+    std::vector<int> ys;
+};
+
 } // namespace
 
-void tradiilist::buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
-                              std::vector<int> *ys)
+void tradiilist::makexylists()
+{
+    thread_local boxnumbers scratch;
+    buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
+}
+
+// Sorts the radii and rebuilds the x and y lists; radii, xs and ys get the numbers of every entry.
+void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys)
 {
     radiilist.sort();
-    const qsizetype n = radiilist.size();
-    std::vector<double> ownangles;
-    std::vector<double> &angleset = angles ? *angles : ownangles;
-    angleset.clear();
-    angleset.reserve(static_cast<size_t>(n));
-    for (qsizetype i = 0; i < n; ++i)
-        angleset.push_back(radiilist.angle(i));
-    thread_local directions dirs;
-    dirs.update(angleset);
+    const std::vector<tentrylist::item> &entries = radiilist.items;
+    const size_t n = entries.size();
+    radii->resize(n);
+    xs->resize(n);
+    ys->resize(n);
+    int *const r = radii->data();
+    int *const x = xs->data();
+    int *const y = ys->data();
+
+    // The radii, whether every entry is kept as numbers, and whether the angles are those of the
+    // directions at hand.
+    // (Differences and texts are gathered with | so that the loops run on several entries at once.)
+    thread_local directions<int> bymillis;
+    int texts = 0;
+    int otherangles = bymillis.key.size() == n ? 0 : 1;
+    if (otherangles == 0) {
+        const int *const key = bymillis.key.data();
+        for (size_t i = 0; i < n; ++i) {
+            texts |= entries[i].istext();
+            otherangles |= key[i] ^ entries[i].millis;
+            r[i] = entries[i].value;
+        }
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            texts |= entries[i].istext();
+            r[i] = entries[i].value;
+        }
+    }
+    const bool numbers = texts == 0;
+    const bool sameangles = otherangles == 0;
+    const double *cosines = nullptr;
+    const double *sines = nullptr;
+    // Entries kept as numbers hold values from -9999 to 99999; others are checked.
+    bool smallradii = true;
+    if (numbers) {
+        if (!sameangles) {
+            bymillis.refill(
+                n, [&entries](size_t i) { return entries[i].millis; },
+                [&entries](size_t i) { return static_cast<double>(entries[i].millis) / 1000.0; });
+        }
+        cosines = bymillis.cosines.data();
+        sines = bymillis.sines.data();
+    } else {
+        thread_local directions<double> byangle;
+        auto angleof = [this](size_t i) { return radiilist.angle(static_cast<qsizetype>(i)); };
+        byangle.update(n, angleof, angleof);
+        cosines = byangle.cosines.data();
+        sines = byangle.sines.data();
+        for (size_t i = 0; i < n; ++i) {
+            r[i] = radiilist.value(static_cast<qsizetype>(i));
+            smallradii = smallradii && r[i] >= -xyradiusbound && r[i] <= xyradiusbound;
+        }
+    }
+    if (smallradii) {
+        xyofradii(cosines, sines, r, x, y, n);
+    } else {
+        for (size_t i = 0; i < n; ++i) {
+            x[i] = roundint(cosines[i] * r[i]);
+            y[i] = roundint(sines[i] * r[i]);
+        }
+    }
+
+    if (numbers) {
+        // Every entry a number: the x and y entries take its angle, when they fit their columns. The
+        // lists keep their room (and, being the same size, have nothing to make).
+        int lowest = 0;
+        int highest = 0;
+        for (size_t i = 0; i < n; ++i) {
+            lowest = std::min(lowest, std::min(x[i], y[i]));
+            highest = std::max(highest, std::max(x[i], y[i]));
+        }
+        if (lowest >= -9999 && highest <= 99999) {
+            for (tentrylist *list : {&xlist, &ylist}) {
+                list->odd.clear();
+                list->items.resize(n);
+                // Entries of one angle may come in another order by x or y.
+                list->inorder = false;
+                list->changed();
+            }
+            tentrylist::item *const xi = xlist.items.data();
+            tentrylist::item *const yi = ylist.items.data();
+            for (size_t i = 0; i < n; ++i) {
+                xi[i] = tentrylist::item{entries[i].millis, x[i]};
+                yi[i] = tentrylist::item{entries[i].millis, y[i]};
+            }
+            return;
+        }
+    }
     xlist.clear();
     ylist.clear();
-    xlist.reserve(n);
-    ylist.reserve(n);
-    for (qsizetype i = 0; i < n; ++i) {
-        const int r = radiilist.value(i);
-        const int x = roundint(dirs.cosines[static_cast<size_t>(i)] * r);
-        const int y = roundint(dirs.sines[static_cast<size_t>(i)] * r);
-        xlist.addlike(radiilist, i, x);
-        ylist.addlike(radiilist, i, y);
-        if (radii) {
-            radii->push_back(r);
-            xs->push_back(x);
-            ys->push_back(y);
-        }
+    xlist.reserve(static_cast<qsizetype>(n));
+    ylist.reserve(static_cast<qsizetype>(n));
+    for (size_t i = 0; i < n; ++i) {
+        xlist.addlike(radiilist, static_cast<qsizetype>(i), x[i]);
+        ylist.addlike(radiilist, static_cast<qsizetype>(i), y[i]);
     }
 }
 
@@ -742,64 +963,61 @@ void tradiilist::makeradiilistfromxy()
 
 void tradiilist::findabed()
 {
-    std::vector<double> angles;
-    std::vector<int> radii, xs, ys;
-    const size_t count = static_cast<size_t>(radiilist.size());
-    angles.reserve(count);
-    radii.reserve(count);
-    xs.reserve(count);
-    ys.reserve(count);
-    buildxylists(&angles, &radii, &xs, &ys);
-    mina = maxa = minb = maxb = 0;
-    maxradius = 0;
-    maxradiusangle = 0;
-    longestradius = 0;
-    longestradiusangle = 0;
-    maxaptr = minaptr = maxbptr = minbptr = 0;
-    // The effective diameter belongs to the current outline, so it is found afresh.
-    ed = 0;
-    edangle = 0;
+    thread_local boxnumbers scratch;
+    buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
+    const int *const radii = scratch.radii.data();
+    const int *const xs = scratch.xs.data();
+    const int *const ys = scratch.ys.data();
+    // Worked out in locals and stored once at the end.
+    int lowx = 0, highx = 0, lowy = 0, highy = 0;
+    int lowxat = 0, highxat = 0, lowyat = 0, highyat = 0;
+    int longest = 0, longestat = -1;
+    int widest = 0, widestat = -1;
+    int diameter = 0, diameterat = -1;
+    // Points at x 5000 or more do not count; as 0 they never win, as no comparison takes equals.
     const int n = readcount();
-    const int half = n / 2;
     for (int i = 0; i < n; ++i) {
-        const int x = xs[i];
-        if (x >= 5000)
-            continue;
-        const int y = ys[i];
-        if (x > maxa) {
-            maxa = x;
-            maxaptr = i;
-        }
-        if (x < mina) {
-            mina = x;
-            minaptr = i;
-        }
-        if (y > maxb) {
-            maxb = y;
-            maxbptr = i;
-        }
-        if (y < minb) {
-            minb = y;
-            minbptr = i;
-        }
-        const int r = radii[i];
-        const double angle = angles[i];
-        if (r > maxradius) {
-            maxradius = r;
-            maxradiusangle = roundint(angle * 100);
-        }
-        if (i < half) {
-            if (r > longestradius) {
-                longestradius = r;
-                longestradiusangle = roundint(angle);
-            }
-            const int sum = r + radii[i + half];
-            if (sum > ed && sum < 10000) {
-                ed = sum;
-                edangle = roundint(angle);
-            }
-        }
+        const bool counts = xs[i] < 5000;
+        const int x = counts ? xs[i] : 0;
+        const int y = counts ? ys[i] : 0;
+        const int r = counts ? radii[i] : 0;
+        highxat = x > highx ? i : highxat;
+        highx = std::max(highx, x);
+        lowxat = x < lowx ? i : lowxat;
+        lowx = std::min(lowx, x);
+        highyat = y > highy ? i : highyat;
+        highy = std::max(highy, y);
+        lowyat = y < lowy ? i : lowyat;
+        lowy = std::min(lowy, y);
+        longestat = r > longest ? i : longestat;
+        longest = std::max(longest, r);
     }
+    const int half = n / 2;
+    for (int i = 0; i < half; ++i) {
+        const bool counts = xs[i] < 5000;
+        const int r = counts ? radii[i] : 0;
+        widestat = r > widest ? i : widestat;
+        widest = std::max(widest, r);
+        const int sum = counts ? r + radii[i + half] : 0;
+        const bool wider = sum > diameter && sum < 10000;
+        diameterat = wider ? i : diameterat;
+        diameter = wider ? sum : diameter;
+    }
+    mina = lowx;
+    maxa = highx;
+    minb = lowy;
+    maxb = highy;
+    minaptr = lowxat;
+    maxaptr = highxat;
+    minbptr = lowyat;
+    maxbptr = highyat;
+    maxradius = longest;
+    maxradiusangle = longestat < 0 ? 0 : roundint(radiilist.angle(longestat) * 100);
+    longestradius = widest;
+    longestradiusangle = widestat < 0 ? 0 : roundint(radiilist.angle(widestat));
+    // The effective diameter belongs to the current outline, so it is found afresh.
+    ed = diameter;
+    edangle = diameterat < 0 ? 0 : roundint(radiilist.angle(diameterat));
     a = maxa - mina;
     b = maxb - minb;
     upper = maxb;
@@ -813,11 +1031,30 @@ void tradiilist::findcirc()
     const int n = readcount();
     if (n == 0)
         return;
-    std::vector<double> angles(n);
-    std::vector<double> radii(n);
-    for (int i = 0; i < n; ++i) {
-        angles[i] = extractangleelement(i);
-        radii[i] = extractradiuselement(i);
+    // The circumference follows from the entries alone, so it is kept until they change.
+    const quint64 stamp = radiilist.stamp();
+    if (stamp == circstamp) {
+        fcirc = circfound;
+        return;
+    }
+    thread_local std::vector<double> angles;
+    thread_local std::vector<double> radii;
+    thread_local std::vector<double> lengths;
+    angles.resize(static_cast<size_t>(n));
+    radii.resize(static_cast<size_t>(n));
+    lengths.resize(static_cast<size_t>(n));
+    const std::vector<tentrylist::item> &entries = radiilist.items;
+    if (std::none_of(entries.begin(), entries.end(),
+                     [](const tentrylist::item &it) { return it.istext(); })) {
+        for (int i = 0; i < n; ++i) {
+            angles[i] = static_cast<double>(entries[i].millis) / 1000.0;
+            radii[i] = entries[i].value;
+        }
+    } else {
+        for (int i = 0; i < n; ++i) {
+            angles[i] = radiilist.angle(i);
+            radii[i] = radiilist.value(i);
+        }
     }
     const double even = 360.0 / n;
     // Entries a whole step apart are taken as evenly spaced (the texts hold three decimals);
@@ -828,27 +1065,39 @@ void tradiilist::findcirc()
         if (std::abs(step - even) > 0.001)
             uneven = true;
     }
-    double sum = 0;
-    for (int i = 0; i < n; ++i) {
-        const int j = (i + 1) % n;
-        double step = even;
-        if (uneven) {
-            step = angles[j] - angles[i];
+    // The length of each side, then their sum in order.
+    if (uneven) {
+        for (int i = 0; i < n; ++i) {
+            const int j = i + 1 < n ? i + 1 : 0;
+            double step = angles[j] - angles[i];
             while (step < 0)
                 step += 360.0;
+            const double s = step * degtorad;
+            const double dx = radii[j] * std::cos(s) - radii[i];
+            const double dy = radii[j] * std::sin(s);
+            lengths[i] = std::sqrt(dx * dx + dy * dy);
         }
-        const double s = step * degtorad;
-        const double r1 = radii[i];
-        const double r2 = radii[j];
-        const double dx = r2 * std::cos(s) - r1;
-        const double dy = r2 * std::sin(s);
-        sum += std::sqrt(dx * dx + dy * dy);
+    } else {
+        const double c = std::cos(even * degtorad);
+        const double sn = std::sin(even * degtorad);
+        for (int i = 0; i + 1 < n; ++i) {
+            const double dx = radii[i + 1] * c - radii[i];
+            const double dy = radii[i + 1] * sn;
+            lengths[i] = std::sqrt(dx * dx + dy * dy);
+        }
+        const double dx = radii[0] * c - radii[n - 1];
+        const double dy = radii[0] * sn;
+        lengths[n - 1] = std::sqrt(dx * dx + dy * dy);
     }
-    if (!std::isfinite(sum) || sum >= static_cast<double>(INT_MAX)) {
+    double sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum += lengths[i];
+    if (!std::isfinite(sum) || sum >= static_cast<double>(INT_MAX))
         fcirc = 0;
-        return;
-    }
-    fcirc = roundint(sum);
+    else
+        fcirc = roundint(sum);
+    circstamp = stamp;
+    circfound = fcirc;
 }
 
 int tradiilist::circ()

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -52,19 +53,19 @@ public:
     double angle(qsizetype i) const
     {
         const item &it = items[static_cast<size_t>(i)];
-        return it.text < 0 ? static_cast<double>(it.millis) / 1000.0 : textangle(it);
+        return it.istext() ? textangle(it) : static_cast<double>(it.millis) / 1000.0;
     }
     int value(qsizetype i) const
     {
         const item &it = items[static_cast<size_t>(i)];
-        return it.text < 0 ? it.value : textvalue(it);
+        return it.istext() ? textvalue(it) : it.value;
     }
     // Appends the entry combineangleradius(angle, value).
     void add(double angle, int value)
     {
         item it;
         if (makeitem(angle, value, it))
-            items.push_back(it);
+            push(it);
         else
             addastext(angle, value);
     }
@@ -74,8 +75,8 @@ public:
     void addlike(const tentrylist &from, qsizetype i, int value)
     {
         const item &src = from.items[static_cast<size_t>(i)];
-        if (src.text < 0 && value >= -9999 && value <= 99999)
-            items.push_back(item{src.millis, value, -1});
+        if (!src.istext() && value >= -9999 && value <= 99999)
+            push(item{src.millis, value});
         else
             addliketext(from, i, value);
     }
@@ -106,14 +107,50 @@ public:
     bool operator==(const QStringList &other) const;
 
 private:
+    friend class tradiilist;
+
+    // A number that two lists share only while they hold the same entries: it is given out when first
+    // asked for, travels with copies and is dropped by every change. Results worked out from the
+    // entries are kept under it.
+    quint64 stamp();
+
+    // An entry kept as numbers, or (millis textmark) as the text at index value of odd.
+    static constexpr int textmark = INT_MIN;
     struct item {
-        long long millis = 0; // angle in thousandths of a degree
-        int value = 0;
-        int text = -1; // index into odd when the entry is kept as text
+        int millis = 0; // angle in thousandths of a degree, -99999 to 999999
+        int value = 0;  // -9999 to 99999 (for a text, its index)
+        bool istext() const { return millis == textmark; }
     };
     std::vector<item> items;
     std::vector<QString> odd;
+    // The entries are known to be in order (false: not known either way).
+    bool inorder = true;
+    quint64 stampvalue = 0;
 
+    void changed() { stampvalue = 0; }
+    // True when next may follow prev, judged cheaply: entries of numbers that are not negative compare
+    // as numbers (textmark is negative); for anything else the order is left to be checked when it is
+    // asked for.
+    static bool knowninorder(const item &prev, const item &next)
+    {
+        return prev.millis >= 0 && next.millis >= 0 && prev.value >= 0 && next.value >= 0 &&
+               (prev.millis != next.millis ? prev.millis < next.millis : prev.value <= next.value);
+    }
+    void push(const item &it)
+    {
+        if (inorder && !items.empty())
+            inorder = knowninorder(items.back(), it);
+        items.push_back(it);
+        changed();
+    }
+    // Entry i was replaced: the order holds when it still fits between its neighbours.
+    void replaced(size_t i)
+    {
+        if (inorder)
+            inorder = (i == 0 || knowninorder(items[i - 1], items[i])) &&
+                      (i + 1 == items.size() || knowninorder(items[i], items[i + 1]));
+        changed();
+    }
     // Numbers whose entry text is exactly 12 characters and reads back as the same numbers; false for
     // anything else (such entries are kept as text).
     static bool makeitem(double angle, int value, item &out)
@@ -127,7 +164,7 @@ private:
             return false;
         if (v < -99999 || v > 999999 || (v == 0 && std::signbit(angle)))
             return false;
-        out = item{v, value, -1};
+        out = item{static_cast<int>(v), value};
         return true;
     }
     void addastext(double angle, int value);
@@ -138,7 +175,8 @@ private:
     bool less(const item &l, const item &r) const
     {
         // Texts of numbers that are not negative order as the numbers do: blanks come before digits.
-        if (l.text < 0 && r.text < 0 && l.millis >= 0 && r.millis >= 0 && l.value >= 0 && r.value >= 0)
+        // (textmark is negative, so texts are compared as texts.)
+        if (l.millis >= 0 && r.millis >= 0 && l.value >= 0 && r.value >= 0)
             return l.millis != r.millis ? l.millis < r.millis : l.value < r.value;
         return textless(l, r);
     }
@@ -276,8 +314,16 @@ private:
     int lastradiusadded = -1;
     QByteArray lastjpegkey; // digest of everything the last saved JPEG was drawn from
 
-    void buildxylists(std::vector<double> *angles, std::vector<int> *radii, std::vector<int> *xs,
-                      std::vector<int> *ys);
+    friend bool decodetracerecord(tradiilist &target, const QByteArray &value, const QString &trcfmt);
+    // Appends radii[k] at (first + k) / npoints x 360 degrees for k below count, as addradiilist does
+    // one by one.
+    void addevenradii(const int *radii, qsizetype count, qint64 first, int npoints);
+
+    // Circumference worked out for the radii entries that carry this stamp (0: none).
+    quint64 circstamp = 0;
+    int circfound = 0;
+
+    void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;
 
 public:

@@ -5,7 +5,9 @@
 #include "tracedata/radiilist.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 #include <vector>
@@ -78,10 +80,63 @@ unsigned char byteat(const QByteArray &data, qsizetype i)
     return static_cast<unsigned char>(data.at(i));
 }
 
+// Writes the byte as stuffed data; returns the new end.
+char *putstuffed(char *out, unsigned char byte)
+{
+    if (isstuffedbyte(byte)) {
+        *out++ = char(esc);
+        *out++ = char(byte ^ 0x80);
+    } else {
+        *out++ = char(byte);
+    }
+    return out;
+}
+
 void appendint16(QByteArray &out, int value)
 {
     out.append(char(value & 0xFF));
     out.append(char((value >> 8) & 0xFF));
+}
+
+// "00" to "99".
+constexpr auto digitpairs = [] {
+    std::array<char16_t, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[2 * i] = static_cast<char16_t>(u'0' + i / 10);
+        pairs[2 * i + 1] = static_cast<char16_t>(u'0' + i % 10);
+    }
+    return pairs;
+}();
+
+char16_t *putpair(char16_t *out, unsigned v)
+{
+    std::memcpy(out, &digitpairs[2 * v], 2 * sizeof(char16_t));
+    return out + 2;
+}
+
+// Writes the decimal text of a value kept as a number (-9999 to 99999); returns the new end.
+char16_t *putvalue(char16_t *out, int value)
+{
+    if (value < 0) {
+        *out++ = u'-';
+        value = -value;
+    }
+    const auto v = static_cast<unsigned>(value);
+    if (v < 10) {
+        *out = static_cast<char16_t>(u'0' + v);
+        return out + 1;
+    }
+    if (v < 100)
+        return putpair(out, v);
+    if (v >= 10000) {
+        *out++ = static_cast<char16_t>(u'0' + v / 10000);
+        out = putpair(out, v / 100 % 100);
+    } else if (v >= 1000) {
+        out = putpair(out, v / 100);
+    } else {
+        *out++ = static_cast<char16_t>(u'0' + v / 100);
+    }
+    return putpair(out, v % 100);
 }
 
 // Lines of up to ten values: label=v1;v2;...;v10. puttext(i, line) appends value i to the line.
@@ -113,27 +168,6 @@ QChar firstsetchar(QStringView field)
             return c;
     }
     return QChar();
-}
-
-// The values of one record under a parsed setting; maxvalues limits modes '3' and 'B'.
-void decodevalues(QChar mode, const QByteArray &value, qsizetype maxvalues, QList<int> &values)
-{
-    switch (mode.unicode()) {
-    case '1':
-        decodeasciiradii(value, values);
-        break;
-    case '3':
-        decodebytediffradii(unstufftracebytes(value), maxvalues, values);
-        break;
-    case '4':
-        decodepackedradii(unstufftracebytes(value), values);
-        break;
-    case 'B':
-        decodeoffsetradii(unstufftracebytes(value), maxvalues, values);
-        break;
-    default:
-        break;
-    }
 }
 
 bool hasdecoder(QChar mode)
@@ -177,7 +211,12 @@ void recordsetting(const QString &trcfmt, bool &ok, QChar &mode, int &n)
         bool valid = false;
     };
     thread_local remembered last;
-    if (!last.valid || last.trcfmt != trcfmt) {
+    // The records of a trace pass the same text, most often the very same string.
+    const bool same =
+        last.valid &&
+        ((last.trcfmt.constData() == trcfmt.constData() && last.trcfmt.size() == trcfmt.size()) ||
+         last.trcfmt == trcfmt);
+    if (!same) {
         parserecordsetting(trcfmt, last.ok, last.mode, last.n);
         last.trcfmt = trcfmt;
         last.valid = true;
@@ -322,47 +361,75 @@ bool isstuffedbyte(unsigned char byte)
 
 QByteArray stufftracebytes(const QByteArray &data)
 {
-    QByteArray out;
-    out.reserve(data.size() + data.size() / 8);
-    for (const char c : data) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (isstuffedbyte(byte)) {
-            out.append(char(esc));
-            out.append(char(byte ^ 0x80));
-        } else {
-            out.append(c);
-        }
-    }
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    qsizetype stuffed = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        stuffed += isstuffedbyte(in[i]) ? 1 : 0;
+    if (stuffed == 0)
+        return data;
+    QByteArray out(n + stuffed, Qt::Uninitialized);
+    char *p = out.data();
+    for (qsizetype i = 0; i < n; ++i)
+        p = putstuffed(p, in[i]);
     return out;
 }
 
 QByteArray unstufftracebytes(const QByteArray &data)
 {
-    QByteArray out;
-    out.reserve(data.size());
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        const unsigned char byte = byteat(data, i);
-        if (byte != esc) {
-            out.append(char(byte));
-        } else if (i + 1 < data.size()) {
+    const auto *in = reinterpret_cast<const unsigned char *>(data.constData());
+    const qsizetype n = data.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *const begin = out.data();
+    char *p = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (in[i] != esc) {
+            *p++ = char(in[i]);
+        } else if (i + 1 < n) {
             ++i;
-            out.append(char(byteat(data, i) & 0x7F));
+            *p++ = char(in[i] & 0x7F);
         }
     }
+    out.truncate(p - begin);
     return out;
 }
 
 // ---- Decoders -------------------------------------------------------------------------------------------
 
-void decodeasciiradii(const QByteArray &value, QList<int> &values)
+namespace
 {
-    if (!value.contains('"')) {
+
+// The decoders hand each value to put(int).
+
+template <typename Put> void asciiradii(const QByteArray &value, Put &&put)
+{
+    if (!std::memchr(value.constData(), '"', static_cast<size_t>(value.size()))) {
         // Without quotes the fields are the plain runs between ';' (a final empty one adds nothing).
         const char *begin = value.constData();
-        const char *end = begin + value.size();
+        const char *const end = begin + value.size();
+        auto digit = [](char c) { return static_cast<unsigned>(c - '0'); };
         while (begin < end) {
-            const char *stop = std::find(begin, end, ';');
-            values.append(wholenumber(begin, stop));
+            // Nearly every field is four digits (a radius in hundredths of a millimetre), or a few.
+            if (end - begin >= 4 && digit(begin[0]) <= 9 && digit(begin[1]) <= 9 && digit(begin[2]) <= 9 &&
+                digit(begin[3]) <= 9 && (end - begin == 4 || begin[4] == ';')) {
+                put(static_cast<int>(digit(begin[0]) * 1000 + digit(begin[1]) * 100 + digit(begin[2]) * 10 +
+                                     digit(begin[3])));
+                begin = end - begin == 4 ? end : begin + 5;
+                continue;
+            }
+            const char *p = begin;
+            int v = 0;
+            while (p < end && p - begin < 9 && static_cast<unsigned>(*p - '0') <= 9) {
+                v = v * 10 + (*p - '0');
+                ++p;
+            }
+            if (p > begin && (p == end || *p == ';')) {
+                put(v);
+                begin = p == end ? end : p + 1;
+                continue;
+            }
+            const char *stop = std::find(p, end, ';');
+            put(wholenumber(begin, stop));
             begin = stop == end ? end : stop + 1;
         }
         return;
@@ -370,30 +437,31 @@ void decodeasciiradii(const QByteArray &value, QList<int> &values)
     QStringList fields;
     strtolist(QString::fromLatin1(value), fields, QLatin1Char(';'));
     for (const QString &field : fields)
-        values.append(strtointsafe(field));
+        put(strtointsafe(field));
 }
 
-void decodebytediffradii(const QByteArray &data, qsizetype maxvalues, QList<int> &values)
+template <typename Put> void bytediffradii(const QByteArray &data, qsizetype maxvalues, Put &&put)
 {
     const qsizetype n = data.size();
     if (n < 2)
         return;
-    int radius = wrap16(byteat(data, 0) | (byteat(data, 1) << 8));
-    values.append(radius);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    int radius = wrap16(bytes[0] | (bytes[1] << 8));
+    put(radius);
     qsizetype given = 1;
     qsizetype i = 2;
     while (i < n && given < maxvalues) {
-        const unsigned char byte = byteat(data, i);
+        const unsigned char byte = bytes[i];
         if (byte == absoluteradius) {
             if (i + 2 >= n)
                 break;
-            radius = wrap16(byteat(data, i + 1) | (byteat(data, i + 2) << 8));
+            radius = wrap16(bytes[i + 1] | (bytes[i + 2] << 8));
             i += 3;
         } else {
             radius = wrap16(qint64(radius) + static_cast<qint8>(byte));
             ++i;
         }
-        values.append(radius);
+        put(radius);
         ++given;
     }
 }
@@ -406,7 +474,7 @@ void decodebytediffradii(const QByteArray &data, qsizetype maxvalues, QList<int>
 //           increment plus the nibble sum. 8 switches to 8 bits.
 // Units need not start at a byte boundary. A 16-bit unit that starts in the middle of a byte takes its
 // first two nibbles as the low byte, as one at a boundary does.
-void decodepackedradii(const QByteArray &data, QList<int> &values)
+template <typename Put> void packedradii(const QByteArray &data, Put &&put)
 {
     const qsizetype nibbles = std::min(data.size(), packedradiimaxbytes) * 2;
     auto nibble = [&data](qsizetype p) {
@@ -453,24 +521,73 @@ void decodepackedradii(const QByteArray &data, QList<int> &values)
             nibblesum += value < 8 ? value : value - 16;
             previous = wrap16(qint64(previous) + increment + nibblesum);
         }
-        values.append(previous);
+        put(previous);
     }
 }
 
-void decodeoffsetradii(const QByteArray &data, qsizetype maxvalues, QList<int> &values)
+template <typename Put> void offsetradii(const QByteArray &data, qsizetype maxvalues, Put &&put)
 {
     if (data.isEmpty())
         return;
     const qsizetype comma = data.indexOf(',');
     int radius = ansistrtointsafe(comma < 0 ? data : data.left(comma));
-    values.append(radius);
+    put(radius);
     if (comma < 0)
         return;
     qsizetype given = 1;
     for (qsizetype i = comma + 1; i < data.size() && given < maxvalues; ++i, ++given) {
         radius = wrap16(qint64(radius) + byteat(data, i) - 127);
-        values.append(radius);
+        put(radius);
     }
+}
+
+// Unstuffed data; data that holds no ESC is shared as it is.
+QByteArray unstuffed(const QByteArray &data)
+{
+    return data.contains(char(esc)) ? unstufftracebytes(data) : data;
+}
+
+// The values of one record under a parsed setting; maxvalues limits modes '3' and 'B'.
+template <typename Put> void decodevalues(QChar mode, const QByteArray &value, qsizetype maxvalues, Put &&put)
+{
+    switch (mode.unicode()) {
+    case '1':
+        asciiradii(value, put);
+        break;
+    case '3':
+        bytediffradii(unstuffed(value), maxvalues, put);
+        break;
+    case '4':
+        packedradii(unstuffed(value), put);
+        break;
+    case 'B':
+        offsetradii(unstuffed(value), maxvalues, put);
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace
+
+void decodeasciiradii(const QByteArray &value, QList<int> &values)
+{
+    asciiradii(value, [&values](int v) { values.append(v); });
+}
+
+void decodebytediffradii(const QByteArray &data, qsizetype maxvalues, QList<int> &values)
+{
+    bytediffradii(data, maxvalues, [&values](int v) { values.append(v); });
+}
+
+void decodepackedradii(const QByteArray &data, QList<int> &values)
+{
+    packedradii(data, [&values](int v) { values.append(v); });
+}
+
+void decodeoffsetradii(const QByteArray &data, qsizetype maxvalues, QList<int> &values)
+{
+    offsetradii(data, maxvalues, [&values](int v) { values.append(v); });
 }
 
 // ---- Encoder --------------------------------------------------------------------------------------------
@@ -508,16 +625,26 @@ bool decodetracerecord(tradiilist &target, const QByteArray &value, const QStrin
     if (held >= n && !target.checkinggoodtrace)
         return true;
     const qsizetype maxvalues = std::max<qsizetype>(1, qsizetype(n) - held);
-    QList<int> values;
-    values.reserve(std::min(maxvalues, value.size() + 1));
-    decodevalues(mode, value, maxvalues, values);
     // The first record of a trace makes room for the points its format announces (within reason; a
     // larger trace grows as it comes).
     if (held == 0)
-        target.radiilist.reserve(std::max(values.size(), std::min<qsizetype>(n, 8192)));
-    qint64 count = held;
-    for (const int radius : values)
-        target.addradiilist(double(count++) / n * 360.0, radius);
+        target.radiilist.reserve(std::min<qsizetype>(n, 8192));
+    // Values go to the shape in blocks, through a buffer on the stack.
+    constexpr int blocksize = 256;
+    int block[blocksize];
+    int used = 0;
+    qint64 next = held;
+    auto flush = [&]() {
+        target.addevenradii(block, used, next, n);
+        next += used;
+        used = 0;
+    };
+    decodevalues(mode, value, maxvalues, [&](int radius) {
+        block[used++] = radius;
+        if (used == blocksize)
+            flush();
+    });
+    flush();
     return true;
 }
 
@@ -531,7 +658,8 @@ bool decodeanglerecord(QList<int> &angles, const QByteArray &value, const QStrin
         return ok;
     if (angles.size() >= n)
         return true;
-    decodevalues(mode, value, std::max<qsizetype>(1, qsizetype(n) - angles.size()), angles);
+    decodevalues(mode, value, std::max<qsizetype>(1, qsizetype(n) - angles.size()),
+                 [&angles](int v) { angles.append(v); });
     return true;
 }
 
@@ -576,16 +704,34 @@ bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
 {
     datalist.clear();
     const qsizetype count = radiilist.size();
-    // The radius text of an entry: what follows its 7 angle characters, trimmed.
-    {
-        datalist.reserve(datalist.size() + (count + 9) / 10);
-        QString line;
-        for (qsizetype i = 0; i < count; i += 10) {
-            line.truncate(0);
-            line.append(trcfmt ? QLatin1StringView("R=") : QLatin1StringView("Z="));
-            radiilist.appendvaluetexts(i, std::min(count, i + 10), QLatin1Char(';'), line);
-            datalist.append(QString(line.constData(), line.size()));
+    // The radius text of an entry: what follows its 7 angle characters, trimmed. A line of entries kept
+    // as numbers is written straight into a buffer on the stack.
+    datalist.reserve(datalist.size() + (count + 9) / 10);
+    QString mixed;
+    for (qsizetype i = 0; i < count; i += 10) {
+        const qsizetype end = std::min(count, i + 10);
+        char16_t buf[2 + 10 * 7];
+        char16_t *p = buf;
+        *p++ = trcfmt ? u'R' : u'Z';
+        *p++ = u'=';
+        for (qsizetype k = i; k < end; ++k) {
+            const tentrylist::item &it = radiilist.items[static_cast<size_t>(k)];
+            if (it.istext()) {
+                p = nullptr;
+                break;
+            }
+            if (k > i)
+                *p++ = u';';
+            p = putvalue(p, it.value);
         }
+        if (p) {
+            datalist.append(QString(reinterpret_cast<const QChar *>(buf), p - buf));
+            continue;
+        }
+        mixed.truncate(0);
+        mixed.append(trcfmt ? QLatin1StringView("R=") : QLatin1StringView("Z="));
+        radiilist.appendvaluetexts(i, end, QLatin1Char(';'), mixed);
+        datalist.append(QString(mixed.constData(), mixed.size()));
     }
     if (unevenfmt()) {
         appendtenperline(datalist, trcfmt ? QLatin1StringView("A") : QLatin1StringView("ZA"), count,
@@ -600,13 +746,33 @@ bool tradiilist::makeasciiradiilist(QStringList &datalist, bool trcfmt)
 
 bool tradiilist::makebinaryradiilist(QByteArray &datastr, bool trcfmt)
 {
-    const int count = std::max(readcount(), 0);
-    QList<int> radii;
-    radii.reserve(count);
-    for (int i = 0; i < count; ++i)
-        radii << extractradiuselement(i);
-    datastr = trcfmt ? QByteArray("R=") : QByteArray("Z=");
-    datastr += stufftracebytes(encodebytediffradii(radii));
+    // The label, then encodebytediffradii's bytes stuffed as they are written: at most three bytes a
+    // radius, each of them perhaps two.
+    const qsizetype count = std::max(readcount(), 0);
+    thread_local std::vector<char> scratch;
+    scratch.resize(static_cast<size_t>(2 + 6 * count + 4));
+    char *const begin = scratch.data();
+    char *p = begin;
+    *p++ = trcfmt ? 'R' : 'Z';
+    *p++ = '=';
+    if (count > 0) {
+        int previous = radiilist.value(0);
+        p = putstuffed(p, static_cast<unsigned char>(previous & 0xFF));
+        p = putstuffed(p, static_cast<unsigned char>((previous >> 8) & 0xFF));
+        for (qsizetype i = 1; i < count; ++i) {
+            const int radius = radiilist.value(i);
+            const qint64 diff = qint64(radius) - previous;
+            if (diff >= -127 && diff <= 127) {
+                p = putstuffed(p, static_cast<unsigned char>(diff & 0xFF));
+            } else {
+                p = putstuffed(p, absoluteradius);
+                p = putstuffed(p, static_cast<unsigned char>(radius & 0xFF));
+                p = putstuffed(p, static_cast<unsigned char>((radius >> 8) & 0xFF));
+            }
+            previous = radius;
+        }
+    }
+    datastr = QByteArray(begin, p - begin);
     return true;
 }
 
