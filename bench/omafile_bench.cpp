@@ -1,5 +1,6 @@
 // One job's round: read a two-eye 1000-point job file, decode both shapes, check them, write the traces
-// back into the records and save the file. Reported as jobs per second.
+// back into the records and save the file; and the read-only half of it over a folder of jobs. Reported
+// as jobs per second.
 
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
@@ -79,7 +80,52 @@ void jobround(benchmark::State &state)
     state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// Re-reading a practice's folder: every job file is read and both shapes decoded and checked, nothing is
+// written. The folder holds 1,000 jobs, taken in turn.
+void jobreread(benchmark::State &state)
+{
+    constexpr int folderjobs = 1000;
+    const bool shm = state.range(1) != 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    QTemporaryDir dir(shm ? QStringLiteral("/dev/shm/orbilex-bench-XXXXXX")
+                          : QDir::tempPath() + QStringLiteral("/orbilex-bench-XXXXXX"));
+    QStringList names;
+    {
+        tomafileobj job;
+        job.omalist = samplejob(state.range(0) != 0);
+        job.listtoomastr();
+        for (int i = 0; i < folderjobs; ++i) {
+            names << dir.filePath(QStringLiteral("%1.oma").arg(100000 + i));
+            if (!job.writeomafile(names.last())) {
+                state.SkipWithError("cannot write the job files");
+                return;
+            }
+        }
+    }
+    qsizetype next = 0;
+    for (auto _ : state) {
+        tomafileobj job;
+        job.readomafile(names.at(next));
+        next = (next + 1) % folderjobs;
+        job.omastrtolist();
+        tradiilist shape;
+        tradiilist right;
+        tradiilist left;
+        shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
+        if (right.readcount() != npoints || left.readcount() != npoints || !right.goodtrace() ||
+            !left.goodtrace()) {
+            state.SkipWithError("the job did not decode");
+            return;
+        }
+    }
+    state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
+
+BENCHMARK(jobreread)
+    ->ArgNames({"binary", "shm"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(jobround)
     ->ArgNames({"binary", "shm"})

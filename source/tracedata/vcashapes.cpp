@@ -458,19 +458,17 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         const qsizetype pos = std::min(at < 0 ? qsizetype(3) : at, omalist.size());
         if (added.isEmpty())
             return;
-        if (pos == omalist.size()) {
-            omalist.append(added);
-            return;
-        }
-        QStringList joined;
-        joined.reserve(omalist.size() + added.size());
-        joined.append(omalist.first(pos));
-        joined.append(added);
-        joined.append(omalist.sliced(pos));
-        omalist = std::move(joined);
+        // Appended, then turned into place: the records are moved, never copied.
+        const qsizetype oldsize = omalist.size();
+        omalist.reserve(oldsize + added.size());
+        for (QString &line : added)
+            omalist.append(std::move(line));
+        if (pos < oldsize)
+            std::rotate(omalist.begin() + pos, omalist.begin() + oldsize, omalist.end());
     };
 
     auto writeeye = [&](tradiilist &eye, QChar eyeletter) {
+        bool binary = false;
         if (!eye.trcfmtstr.isEmpty()) {
             ttrcfmtsetting fmt(eye.trcfmtstr);
             fmt.points = eye.readcount();
@@ -480,20 +478,21 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
             if (fmt.source.isNull())
                 fmt.source = QLatin1Char('F');
             fmt.encodetrcfmtstr(eye.trcfmtstr);
+            binary = fmt.trcfmtmode == QLatin1Char('3');
         } else {
             eye.trcfmtstr = QStringLiteral("1;") + inttostrsafe(eye.readcount()) + QStringLiteral(";E;") +
                             eyeletter + QStringLiteral(";F");
         }
-        QStringList data;
-        if (ttrcfmtsetting(eye.trcfmtstr).trcfmtmode == QLatin1Char('3')) {
+        added.append(labels.format + QLatin1Char('=') + eye.trcfmtstr);
+        if (binary) {
             QByteArray bytes;
             eye.makebinaryradiilist(bytes, trcfmt);
-            data << QString::fromLatin1(bytes);
+            added.append(QString::fromLatin1(bytes));
         } else {
+            QStringList data;
             eye.makeasciiradiilist(data, trcfmt);
+            added.append(std::move(data));
         }
-        added.append(labels.format + QLatin1Char('=') + eye.trcfmtstr);
-        added.append(data);
     };
     if (writeright)
         writeeye(*rightlist, QLatin1Char('R'));
