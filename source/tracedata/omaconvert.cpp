@@ -423,25 +423,13 @@ std::optional<QList<std::optional<QString>>> xmltextlines(QXmlStreamReader &read
     QList<std::optional<QString>> pieces;
     QString text;
     auto flush = [&]() {
-        QStringList lines;
         QString line;
         for (const QChar c : std::as_const(text)) {
-            switch (c.unicode()) {
-            case 6:
-            case 10:
-            case 13:
-            case 17:
-            case 19:
-            case 21:
-            case 26:
-            case 28:
-            case 29:
-            case 30:
+            if (isrecordseparator(c.unicode())) {
                 if (!line.isEmpty())
                     pieces.append(line);
                 line.clear();
-                break;
-            default:
+            } else {
                 line.append(c);
             }
         }

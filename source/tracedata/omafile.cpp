@@ -10,6 +10,7 @@
 #include <QStringView>
 
 #include <algorithm>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -18,72 +19,32 @@
 namespace
 {
 
-// A line ends at ACK LF CR DC1 DC3 NAK SUB FS GS RS.
-constexpr bool isseparator(char16_t c)
-{
-    switch (c) {
-    case 6:
-    case 10:
-    case 13:
-    case 17:
-    case 19:
-    case 21:
-    case 26:
-    case 28:
-    case 29:
-    case 30:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // The first separator from i on, n when there is none. Records are long runs of printable characters,
 // so they are stepped over a block at a time; only control characters (below 32) are looked at singly.
-qsizetype nextseparator(const QChar *text, qsizetype i, qsizetype n)
+template <typename Char> qsizetype nextseparator(const Char *text, qsizetype i, qsizetype n)
 {
-    const auto *p = reinterpret_cast<const char16_t *>(text);
+    static_assert(sizeof(Char) == 1 || sizeof(Char) == 2);
+    using Unit = std::conditional_t<sizeof(Char) == 1, unsigned char, char16_t>;
+    const auto *p = reinterpret_cast<const Unit *>(text);
 #ifdef __SSE2__
-    const __m128i printable = _mm_set1_epi16(31);
-    for (; i + 8 <= n; i += 8) {
+    constexpr qsizetype step = 16 / sizeof(Unit);
+    for (; i + step <= n; i += step) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        // v - 31 saturates to 0 exactly for v <= 31; two mask bits per character.
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(v, printable), _mm_setzero_si128())));
+        // v - 31 saturates to 0 exactly for v <= 31; the mask has sizeof(Unit) bits a character.
+        const __m128i below =
+            sizeof(Unit) == 1 ? _mm_cmpeq_epi8(_mm_subs_epu8(v, _mm_set1_epi8(31)), _mm_setzero_si128())
+                              : _mm_cmpeq_epi16(_mm_subs_epu16(v, _mm_set1_epi16(31)), _mm_setzero_si128());
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(below));
         while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (isseparator(p[i + bit / 2]))
-                return i + bit / 2;
-            mask &= ~(3U << bit);
+            const int at = __builtin_ctz(mask) / int(sizeof(Unit));
+            if (isrecordseparator(p[i + at]))
+                return i + at;
+            mask &= ~(((1U << sizeof(Unit)) - 1) << (at * int(sizeof(Unit))));
         }
     }
 #endif
     for (; i < n; ++i) {
-        if (isseparator(p[i]))
-            return i;
-    }
-    return n;
-}
-
-qsizetype nextseparator(const char *text, qsizetype i, qsizetype n)
-{
-    const auto *p = reinterpret_cast<const unsigned char *>(text);
-#ifdef __SSE2__
-    const __m128i printable = _mm_set1_epi8(31);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_subs_epu8(v, printable), _mm_setzero_si128())));
-        while (mask != 0) {
-            const int bit = __builtin_ctz(mask);
-            if (isseparator(p[i + bit]))
-                return i + bit;
-            mask &= mask - 1;
-        }
-    }
-#endif
-    for (; i < n; ++i) {
-        if (isseparator(p[i]))
+        if (isrecordseparator(p[i]))
             return i;
     }
     return n;

@@ -21,6 +21,26 @@
 
 class tradiilist;
 
+// A record ends at ACK LF CR DC1 DC3 NAK SUB FS GS RS.
+constexpr bool isrecordseparator(char16_t c)
+{
+    switch (c) {
+    case 6:
+    case 10:
+    case 13:
+    case 17:
+    case 19:
+    case 21:
+    case 26:
+    case 28:
+    case 29:
+    case 30:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Record look-up in any record list with the job file's rules: label compared without regard to case,
 // the first line answers, a line without "=" has no label. -1 when absent.
 int indexoflabel(const QStringList &list, QStringView label);
