@@ -2,6 +2,8 @@
 
 #include "tracedata/radiilist.h"
 
+#include "testshapes.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,25 +12,6 @@
 
 namespace
 {
-
-constexpr double degtorad = std::numbers::pi / 180.0;
-
-// A shape of n evenly spaced radii given by a function of the angle.
-tradiilist makeshape(int n, const std::function<int(double)> &radius)
-{
-    tradiilist s;
-    for (int i = 0; i < n; ++i) {
-        const double t = i * 360.0 / n;
-        s.addradiilist(t, radius(t));
-    }
-    s.findabed();
-    return s;
-}
-
-tradiilist circle(int n, int r)
-{
-    return makeshape(n, [r](double) { return r; });
-}
 
 // Polar radius of an ellipse with half axes ha (x) and hb (y).
 int ellipseradius(double t, double ha, double hb)

@@ -2,6 +2,8 @@
 
 #include "tracedata/radiilist.h"
 
+#include "testshapes.h"
+
 #include "platform/clock.h"
 
 #include "common/testsupport.h"
@@ -22,24 +24,6 @@
 
 namespace
 {
-
-constexpr double degtorad = std::numbers::pi / 180.0;
-
-tradiilist makeshape(int n, const std::function<int(double)> &radius)
-{
-    tradiilist s;
-    for (int i = 0; i < n; ++i) {
-        const double t = i * 360.0 / n;
-        s.addradiilist(t, radius(t));
-    }
-    s.findabed();
-    return s;
-}
-
-tradiilist circle(int n, int r)
-{
-    return makeshape(n, [r](double) { return r; });
-}
 
 // The resampling switches belong to the whole unit; every test starts and ends with both off.
 class ShapeDraw : public ::testing::Test
