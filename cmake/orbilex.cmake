@@ -25,10 +25,12 @@ function(orbilex_library name)
     add_library(orbilex_${name} INTERFACE)
     target_include_directories(orbilex_${name} INTERFACE ${PROJECT_SOURCE_DIR}/source)
     target_link_libraries(orbilex_${name} INTERFACE ${ARG_DEPS})
+    set_property(GLOBAL APPEND PROPERTY ORBILEX_LIBRARIES orbilex_${name})
     return()
   endif()
   file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   add_library(orbilex_${name} STATIC ${sources} ${headers})
+  set_property(GLOBAL APPEND PROPERTY ORBILEX_LIBRARIES orbilex_${name})
   target_include_directories(orbilex_${name} PUBLIC ${PROJECT_SOURCE_DIR}/source)
   target_link_libraries(orbilex_${name} PUBLIC ${ARG_DEPS} PRIVATE orbilex_options)
 endfunction()
@@ -49,4 +51,10 @@ function(orbilex_test folder)
   set_tests_properties(${tname} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBILEX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
     TIMEOUT 900)
+endfunction()
+
+# orbilex_all_libraries(<var>): every library added so far (fuzz targets and benchmarks link them all).
+function(orbilex_all_libraries var)
+  get_property(libs GLOBAL PROPERTY ORBILEX_LIBRARIES)
+  set(${var} ${libs} PARENT_SCOPE)
 endfunction()

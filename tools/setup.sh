@@ -4,11 +4,13 @@
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev libgl-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
+  qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libjpeg-dev zlib1g-dev libminizip-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-pyftpdlib
+  python3 python3-pyftpdlib python3-aiosmtpd
+  mariadb-server mariadb-client
+  qt6-webengine-dev
   xvfb xauth
 )
 

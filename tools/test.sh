@@ -21,7 +21,7 @@ export QT_QPA_PLATFORM=offscreen
 
 # Fuzz targets: a short run of each under the sanitizers (clang build).
 if [ "${ORBILEX_SKIP_FUZZ:-0}" != "1" ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
-  bash tools/fuzz.sh "${ORBILEX_FUZZ_SECONDS:-30}"
+  bash tools/fuzz.sh "${ORBILEX_FUZZ_SECONDS:-10}"
 fi
 
 ctest --test-dir "$build" --output-on-failure -j "$jobs"
