@@ -1,0 +1,570 @@
+// The form resizer, saved layouts and the form popup menu.
+
+#include "foundation/ui/formresizer.h"
+
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+#include "foundation/ui/listviews.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTreeWidget>
+
+#include <cmath>
+
+namespace
+{
+
+QPointer<tformresizer> currentresizer;
+
+int roundhalfeven(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e9)
+        return 0;
+    return static_cast<int>(std::nearbyint(value));
+}
+
+bool islistcontrol(const QWidget *w)
+{
+    return qobject_cast<const QTreeWidget *>(w) || qobject_cast<const QListWidget *>(w) ||
+           qobject_cast<const QTableWidget *>(w);
+}
+
+// A form of fixed size keeps its size and gets no saved layout.
+bool fixedsize(const QWidget *form)
+{
+    return form->minimumSize() == form->maximumSize();
+}
+
+QString sectionof(const QWidget *form, const QWidget *control)
+{
+    return form->objectName() + QLatin1Char('_') + control->objectName();
+}
+
+// Colours as 24-bit numbers with red in the low byte.
+int colournumber(const QColor &c)
+{
+    return c.red() | (c.green() << 8) | (c.blue() << 16);
+}
+QColor numbercolour(int n)
+{
+    return QColor(n & 0xFF, (n >> 8) & 0xFF, (n >> 16) & 0xFF);
+}
+
+void setfontcolour(QWidget *w, const QColor &c)
+{
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, c);
+    pal.setColor(QPalette::Text, c);
+    w->setPalette(pal);
+}
+
+void writefont(platform::IniFile &ini, const QString &section, const QString &prefix, const QWidget *w)
+{
+    ini.writeInteger(section, prefix + QStringLiteral("FontSize"), w->font().pointSize());
+    ini.writeString(section, prefix + QStringLiteral("FontName"), w->font().family());
+    ini.writeInteger(section, prefix + QStringLiteral("FontColor"),
+                     colournumber(w->palette().color(QPalette::WindowText)));
+}
+
+// True when any of the three keys was present.
+bool readfont(const platform::IniFile &ini, const QString &section, const QString &prefix, QWidget *w)
+{
+    const int size = ini.readInteger(section, prefix + QStringLiteral("FontSize"), -999);
+    const QString name = ini.readString(section, prefix + QStringLiteral("FontName"), QString());
+    const int colour = ini.readInteger(section, prefix + QStringLiteral("FontColor"), -999);
+    QFont font = w->font();
+    if (size > 0)
+        font.setPointSize(size);
+    if (!name.isEmpty())
+        font.setFamily(name);
+    if (size > 0 || !name.isEmpty())
+        w->setFont(font);
+    if (colour != -999)
+        setfontcolour(w, numbercolour(colour));
+    return size != -999 || !name.isEmpty() || colour != -999;
+}
+
+// Controls a layout places are left to it; Qt's own inner widgets are not the form's controls.
+bool resizable(const QWidget *w, const QWidget *form)
+{
+    if (w->isWindow() || w->objectName().isEmpty() || w->objectName().startsWith(QLatin1String("qt_")))
+        return false;
+    for (const QWidget *p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (p->layout())
+            return false;
+        if (p == form)
+            return true;
+        if (qobject_cast<const QAbstractScrollArea *>(p) || qobject_cast<const QComboBox *>(p))
+            return false;
+    }
+    return false;
+}
+
+QTreeWidget *listviewof(QWidget *w)
+{
+    for (; w; w = w->parentWidget())
+        if (auto *tree = qobject_cast<QTreeWidget *>(w))
+            return tree;
+    return nullptr;
+}
+
+QString controltext(QWidget *w)
+{
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *m = qobject_cast<QPlainTextEdit *>(w))
+        return m->toPlainText();
+    if (auto *t = qobject_cast<QTextEdit *>(w))
+        return t->toPlainText();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *lb = qobject_cast<QListWidget *>(w))
+        return lb->currentItem() ? lb->currentItem()->text() : QString();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    return QString();
+}
+
+} // namespace
+
+std::function<bool(QWidget *, QFont &)> tformresizer::fontpicker = [](QWidget *owner, QFont &font) {
+    bool ok = false;
+    QFontDialog dialog(font, owner);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    ok = dialog.exec() == QDialog::Accepted;
+    if (ok) {
+        font = dialog.selectedFont();
+        font.setPointSize(std::clamp(font.pointSize(), 6, 24));
+    }
+    return ok;
+};
+
+std::function<bool(QWidget *, QString &)> tformresizer::csvnamepicker = [](QWidget *owner,
+                                                                           QString &filename) {
+    const QString chosen = QFileDialog::getSaveFileName(
+        owner, QString(), filename, QStringLiteral("CSV file (*.CSV);;Text file (*.txt)"));
+    if (chosen.isEmpty())
+        return false;
+    filename = QFileInfo(chosen).suffix().isEmpty() ? chosen + QStringLiteral(".CSV") : chosen;
+    return true;
+};
+
+std::function<void(QTreeWidget *, const QString &)> tformresizer::chartshower;
+
+// ---- Arithmetic -----------------------------------------------------------------------------------------
+
+int resizedfontsize(int initsize, double heightratio, bool damped, int minimum, int maximum)
+{
+    double ratio = heightratio;
+    if (damped && ratio > 1)
+        ratio = (ratio - 1) * 0.33 + 1;
+    int size = roundhalfeven(ratio * initsize);
+    size = std::min(size, maximum);
+    return std::max(size, minimum);
+}
+
+QRect resizedbounds(const QRect &initial, const tflex &flex, double heightratio, double widthratio)
+{
+    QRect r = initial;
+    if (flex.height)
+        r.setHeight(roundhalfeven(initial.height() * heightratio));
+    if (flex.width)
+        r.setWidth(roundhalfeven(initial.width() * widthratio));
+    const int left = flex.horizpos ? roundhalfeven(initial.left() * widthratio) : initial.left();
+    const int top = flex.vertpos ? roundhalfeven(initial.top() * heightratio) : initial.top();
+    r.moveTo(left, top);
+    return r;
+}
+
+QRect defaultformplace(const QSize &form, const QRect &workarea, bool fixed)
+{
+    int capw = workarea.width();
+    int caph = std::min(workarea.height(), 1024);
+    if (workarea.width() > 1280) {
+        capw = 1280;
+        caph = 1024;
+    }
+    double scale = 1;
+    if (!fixed && form.width() > 0 && form.height() > 0) {
+        scale = std::min(roundhalfeven(capw * 0.9) / double(form.width()),
+                         roundhalfeven(caph * 0.9) / double(form.height()));
+        scale = std::min(scale, form.width() < 600 ? 1.33 : 1.5);
+    }
+    const int w = roundhalfeven(form.width() * scale);
+    const int h = roundhalfeven(form.height() * scale);
+    const int top = std::max(roundhalfeven(workarea.height() / 2.0 - h / 2.0), 1) + workarea.top();
+    const int left = std::max(roundhalfeven(workarea.width() / 2.0 - w / 2.0), 1) + workarea.left();
+    return QRect(left, top, w, h);
+}
+
+QString defaultsinipath()
+{
+    return getlocalfolder() + QFileInfo(getexename()).completeBaseName() + QStringLiteral("defaults.ini");
+}
+
+// ---- Single resizer -------------------------------------------------------------------------------------
+
+tsingleresizer::tsingleresizer(QWidget *control, QWidget *, bool resizefonts, int minfontsize,
+                               int maxfontsize)
+    : component(control), sglresizefonts(resizefonts), sglminfontsize(minfontsize),
+      sglmaxfontsize(maxfontsize)
+{
+    initbounds = control->geometry();
+    origfont = control->font();
+    fontinpixels = origfont.pointSize() <= 0;
+    initfontsize = fontinpixels ? origfont.pixelSize() : origfont.pointSize();
+    if (qobject_cast<QLabel *>(control))
+        flex.width = false;
+}
+
+void tsingleresizer::resize(double heightratio, double widthratio, bool backtoinitial)
+{
+    if (!component)
+        return;
+    QFont font = component->font();
+    const bool fontset = component->testAttribute(Qt::WA_SetFont);
+    if (backtoinitial) {
+        component->setGeometry(initbounds);
+        if (sglresizefonts && fontset)
+            component->setFont(origfont);
+    } else {
+        QRect bounds = resizedbounds(initbounds, flex, heightratio, widthratio);
+        if (sglresizefonts && initfontsize > 0) {
+            const int size = resizedfontsize(initfontsize, heightratio, islistcontrol(component),
+                                             sglminfontsize, sglmaxfontsize);
+            if (fontinpixels)
+                font.setPixelSize(size);
+            else
+                font.setPointSize(size);
+            component->setFont(font);
+        }
+        // A label sizes itself to its text, as wide as it was at least.
+        if (qobject_cast<QLabel *>(component))
+            bounds.setWidth(std::max(initbounds.width(), component->sizeHint().width()));
+        component->setGeometry(bounds);
+    }
+}
+
+void tsingleresizer::restoreoriginalfont()
+{
+    if (component)
+        component->setFont(origfont);
+}
+
+// ---- Form resizer ---------------------------------------------------------------------------------------
+
+tformresizer::tformresizer(QWidget *aform) : QObject(aform), form(aform)
+{
+    form->installEventFilter(this);
+}
+
+tformresizer::~tformresizer()
+{
+    if (form)
+        form->removeEventFilter(this);
+}
+
+QStringList tformresizer::popupcaptions() const
+{
+    QStringList captions{QStringLiteral("Set Font"), QStringLiteral("Restore Font"),
+                         QStringLiteral("Reset Screen")};
+    if (platform::isDebuggerAttached())
+        captions << QStringLiteral("Languages");
+    captions << QStringLiteral("Copy Caption") << QStringLiteral("Make chart")
+             << QStringLiteral("Save Listview") << QStringLiteral("Exit");
+    return captions;
+}
+
+void tformresizer::InitializeForm()
+{
+    initsize = form->size();
+    ResizerList.clear();
+    const QList<QWidget *> all = form->findChildren<QWidget *>();
+    for (QWidget *w : all) {
+        if (auto *tree = qobject_cast<QTreeWidget *>(w))
+            tree->viewport()->installEventFilter(this);
+        if (!resizable(w, form))
+            continue;
+        ResizerList.append(std::make_shared<tsingleresizer>(w, form, ResizeFonts, MinFontSize, MaxFontSize));
+    }
+}
+
+void tformresizer::ResizeAll()
+{
+    if (ResizeDisabled || resizing || initsize.isEmpty())
+        return;
+    resizing = true;
+    if (EnforceMinSize && (form->height() < initsize.height() || form->width() < initsize.width()))
+        form->resize(std::max(form->width(), initsize.width()), std::max(form->height(), initsize.height()));
+    const double wr = form->width() / double(initsize.width());
+    const double hr = form->height() / double(initsize.height());
+    const bool back = form->size() == initsize;
+    for (const auto &single : ResizerList) {
+        single->sglresizefonts = ResizeFonts;
+        single->resize(hr, wr, back);
+        if (OnPostResize && single->component)
+            OnPostResize(single->component, hr, wr);
+    }
+    resizing = false;
+}
+
+void tformresizer::RestoreOriginalfonts()
+{
+    for (const auto &single : ResizerList)
+        single->restoreoriginalfont();
+}
+
+bool tformresizer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ContextMenu) {
+        auto *menuevent = static_cast<QContextMenuEvent *>(event);
+        QWidget *target = nullptr;
+        if (watched == form)
+            target = form->childAt(menuevent->pos());
+        else
+            target = listviewof(qobject_cast<QWidget *>(watched));
+        showpopup(target ? target : form, menuevent->globalPos());
+        return true;
+    }
+    if (watched == form && event->type() == QEvent::Resize)
+        ResizeAll();
+    return false;
+}
+
+void tformresizer::showpopup(QWidget *target, const QPoint &globalpos)
+{
+    QMenu menu(form);
+    menu.setObjectName(QStringLiteral("Formpopup"));
+    for (const QString &caption : popupcaptions())
+        menu.addAction(caption);
+    QPointer<QWidget> guard(target);
+    if (QAction *chosen = menu.exec(globalpos))
+        HandlePopup(chosen->text(), guard ? guard.data() : form);
+}
+
+void tformresizer::HandlePopup(const QString &caption, QWidget *target)
+{
+    QTreeWidget *view = listviewof(target);
+    if (caption == QLatin1String("Set Font")) {
+        QWidget *named = view ? static_cast<QWidget *>(view) : form;
+        QFont font = named->font();
+        if (fontpicker && fontpicker(form, font)) {
+            named->setFont(font);
+            saveformfonts(form, nullptr, named);
+            applyformfonts(form, nullptr);
+        }
+    } else if (caption == QLatin1String("Restore Font") || caption == QLatin1String("Reset Screen")) {
+        platform::IniFile ini(defaultsinipath());
+        if (view && caption == QLatin1String("Restore Font")) {
+            ini.eraseSection(sectionof(form, view));
+            view->setFont(QFont());
+            applyformfonts(form, &ini);
+            return;
+        }
+        ini.eraseSection(form->objectName());
+        ini.writeBool(QStringLiteral("Revert") + form->objectName(), QStringLiteral("Request"), true);
+        form->setFont(QFont());
+        form->setPalette(QPalette());
+        applyformfonts(form, &ini);
+        ResizeAll();
+        if (caption == QLatin1String("Restore Font"))
+            RestoreOriginalfonts();
+        restoreformposition(form);
+    } else if (caption == QLatin1String("Copy Caption")) {
+        QString text;
+        if (view)
+            text = view->currentItem() ? view->currentItem()->text(0) : QString();
+        else
+            text = controltext(target);
+        if (!view || view->currentItem())
+            QApplication::clipboard()->setText(text);
+    } else if (caption == QLatin1String("Make chart")) {
+        if (view && chartshower)
+            chartshower(view, form->windowTitle());
+    } else if (caption == QLatin1String("Save Listview")) {
+        if (!view)
+            return;
+        QString name;
+        for (const QChar c : form->windowTitle())
+            name += (c.unicode() < 128 && c.isLetterOrNumber()) ? c : QLatin1Char('_');
+        name += QStringLiteral(".CSV");
+        if (csvnamepicker && csvnamepicker(form, name))
+            savelistviewcsv(view, name);
+    }
+}
+
+bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer)
+{
+    if (!form)
+        return false;
+    if (resizer) {
+        currentresizer = resizer.get();
+        return false;
+    }
+    resizer = std::make_unique<tformresizer>(form);
+    currentresizer = resizer.get();
+    resizer->ResizeFonts = true;
+    resizer->InitializeForm();
+    restoreformposition(form);
+    return true;
+}
+
+tformresizer *currentformresizer()
+{
+    return currentresizer.data();
+}
+
+// ---- Saved layouts --------------------------------------------------------------------------------------
+
+void restoreformposition(QWidget *form)
+{
+    if (!form)
+        return;
+    platform::IniFile ini(defaultsinipath());
+    if (form->isMaximized()) {
+        applyformfonts(form, &ini);
+        return;
+    }
+    const QScreen *screen = form->screen() ? form->screen() : QGuiApplication::primaryScreen();
+    const QRect work = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const bool fixed = fixedsize(form);
+    const QRect place = defaultformplace(form->size(), work, fixed);
+    if (!fixed) {
+        const QString section = form->objectName();
+        int top = ini.readInteger(section, QStringLiteral("LastTop"), place.top());
+        int left = ini.readInteger(section, QStringLiteral("LastLeft"), place.left());
+        const int height = ini.readInteger(section, QStringLiteral("LastHeight"), place.height());
+        const int width = ini.readInteger(section, QStringLiteral("LastWidth"), place.width());
+        const QRect desk = screen ? screen->geometry() : work;
+        if (top >= desk.bottom() - 5)
+            top = desk.bottom() - height;
+        if (left >= desk.right() - 5)
+            left = desk.right() - width;
+        if (top >= work.bottom() - 5)
+            top = work.bottom() - height;
+        if (left >= work.right() - 5)
+            left = work.right() - width;
+        if (top >= 0 && left >= 0) {
+            form->move(left, top);
+            if (height > 100 && width > 100)
+                form->resize(width, height);
+        }
+        if (ini.readBool(section, QStringLiteral("MAX"), false))
+            form->setWindowState(form->windowState() | Qt::WindowMaximized);
+    }
+    applyformfonts(form, &ini);
+}
+
+void saveformposition(QWidget *form)
+{
+    if (!form || fixedsize(form))
+        return;
+    QDir().mkpath(getlocalfolder());
+    platform::IniFile ini(defaultsinipath());
+    const QString section = form->objectName();
+    const QString revert = QStringLiteral("Revert") + section;
+    if (ini.readBool(revert, QStringLiteral("Request"), false)) {
+        ini.eraseSection(section);
+        ini.eraseSection(revert);
+        return;
+    }
+    const QRect g = form->geometry();
+    if (form->isMaximized() || form->isMinimized() || g.top() < 0 || g.left() < 0 || g.height() <= 100 ||
+        g.width() <= 100) {
+        ini.writeBool(section, QStringLiteral("MAX"), form->isMaximized());
+    } else {
+        ini.writeInteger(section, QStringLiteral("LastTop"), g.top());
+        ini.writeInteger(section, QStringLiteral("LastLeft"), g.left());
+        ini.writeInteger(section, QStringLiteral("LastHeight"), g.height());
+        ini.writeInteger(section, QStringLiteral("LastWidth"), g.width());
+        ini.writeBool(section, QStringLiteral("MAX"), false);
+    }
+    saveformfonts(form, &ini, nullptr);
+}
+
+void saveformfonts(QWidget *form, platform::IniFile *given, QWidget *named)
+{
+    if (!form || fixedsize(form))
+        return;
+    std::unique_ptr<platform::IniFile> own;
+    if (!given) {
+        QDir().mkpath(getlocalfolder());
+        own = std::make_unique<platform::IniFile>(defaultsinipath());
+        given = own.get();
+    }
+    platform::IniFile &ini = *given;
+    for (QTreeWidget *view : form->findChildren<QTreeWidget *>()) {
+        if (view->objectName().isEmpty())
+            continue;
+        const QString section = sectionof(form, view);
+        const int total = std::max(view->viewport()->width(), 1);
+        for (int c = 0; c < view->columnCount(); ++c)
+            ini.writeInteger(section, QStringLiteral("LV%1").arg(c),
+                             roundhalfeven(view->columnWidth(c) * 10000.0 / total));
+        if (named == view)
+            writefont(ini, section, QStringLiteral("LV"), view);
+    }
+    for (QTabWidget *pages : form->findChildren<QTabWidget *>())
+        if (!pages->objectName().isEmpty())
+            ini.writeInteger(sectionof(form, pages), QStringLiteral("PGC"), pages->currentIndex());
+    if (named == form)
+        writefont(ini, form->objectName(), QString(), form);
+}
+
+void applyformfonts(QWidget *form, platform::IniFile *given)
+{
+    if (!form || fixedsize(form))
+        return;
+    std::unique_ptr<platform::IniFile> own;
+    if (!given) {
+        own = std::make_unique<platform::IniFile>(defaultsinipath());
+        given = own.get();
+    }
+    const platform::IniFile &ini = *given;
+    // Controls whose font was not set on their own follow the form's font.
+    readfont(ini, form->objectName(), QString(), form);
+    for (QTreeWidget *view : form->findChildren<QTreeWidget *>()) {
+        const QString section = sectionof(form, view);
+        if (view->objectName().isEmpty() || !ini.sectionExists(section))
+            continue;
+        const int total = view->viewport()->width();
+        for (int c = 0; c < view->columnCount(); ++c) {
+            const int value = ini.readInteger(section, QStringLiteral("LV%1").arg(c), 1);
+            if (value > 1)
+                view->setColumnWidth(c, roundhalfeven(value / 10000.0 * total));
+        }
+        readfont(ini, section, QStringLiteral("LV"), view);
+    }
+    for (QTabWidget *pages : form->findChildren<QTabWidget *>()) {
+        const QString section = sectionof(form, pages);
+        if (pages->objectName().isEmpty() || !ini.sectionExists(section))
+            continue;
+        const int page = ini.readInteger(section, QStringLiteral("PGC"), 1);
+        if (page >= 0 && page < pages->count())
+            pages->setCurrentIndex(page);
+    }
+}

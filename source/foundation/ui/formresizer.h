@@ -1,0 +1,130 @@
+#pragma once
+// The form resizer of the editor windows: controls and fonts grow and shrink in proportion with the
+// form; place, size, font, list-view column widths and active pages are kept in "defaults.ini"; a
+// right-click menu offers the form tools (font, default layout, copy text, CSV export, bar chart).
+//
+// Controls placed by hand (not by a layout) are scaled; a control that a layout places is left to it.
+// The arithmetic is in free functions so that it can be checked without a screen.
+
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QFontDialog;
+class QMenu;
+class QTreeWidget;
+class QWidget;
+
+namespace platform
+{
+class IniFile;
+}
+
+// ---- Arithmetic -----------------------------------------------------------------------------------------
+
+// A font size at a height ratio: lists damp a growing ratio to (ratio - 1) x 0.33 + 1; the result is
+// rounded (halves to even) and kept within minimum and maximum.
+int resizedfontsize(int initsize, double heightratio, bool damped, int minimum, int maximum);
+
+// A control's bounds at the form's ratios; only the flexible dimensions change.
+struct tflex {
+    bool height = true;
+    bool horizpos = true;
+    bool vertpos = true;
+    bool width = true;
+};
+QRect resizedbounds(const QRect &initial, const tflex &flex, double heightratio, double widthratio);
+
+// The default place of a form of the given size on a work area: scaled up to 90% of the work area
+// (capped at 1280 x 1024), at most 1.5 times (1.33 for forms narrower than 600), never for a form of
+// fixed size, and centred.
+QRect defaultformplace(const QSize &form, const QRect &workarea, bool fixedsize);
+
+// "<local data folder><program name without extension>defaults.ini".
+QString defaultsinipath();
+
+// ---- Resizers -------------------------------------------------------------------------------------------
+
+class tsingleresizer
+{
+public:
+    // Records the control's bounds and font against the form's size.
+    tsingleresizer(QWidget *control, QWidget *form, bool resizefonts, int minfontsize, int maxfontsize);
+
+    void resize(double heightratio, double widthratio, bool backtoinitial);
+    void restoreoriginalfont();
+
+    QPointer<QWidget> component;
+    tflex flex;
+    bool sglresizefonts = true;
+    int sglminfontsize = 6;
+    int sglmaxfontsize = 48;
+    QRect initbounds;
+    QFont origfont;
+    int initfontsize = 0; // points, or pixels when the font was set in pixels
+    bool fontinpixels = false;
+};
+
+class tformresizer : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit tformresizer(QWidget *form);
+    ~tformresizer() override;
+    tformresizer(const tformresizer &) = delete;
+    tformresizer &operator=(const tformresizer &) = delete;
+
+    void InitializeForm();
+    void ResizeAll();
+    void RestoreOriginalfonts();
+    // A popup entry by its caption, for the control it was opened on.
+    void HandlePopup(const QString &caption, QWidget *target);
+    // The entries of the popup menu, in order.
+    QStringList popupcaptions() const;
+
+    bool ResizeFonts = true;
+    int MinFontSize = 6;
+    int MaxFontSize = 48;
+    bool EnforceMinSize = false;
+    bool ResizeDisabled = false;
+    std::function<void(QWidget *control, double heightratio, double widthratio)> OnPostResize;
+    QList<std::shared_ptr<tsingleresizer>> ResizerList;
+    QSize initsize;
+
+    // The font dialog of "Set Font" (tests replace it): true and the chosen font when confirmed.
+    static std::function<bool(QWidget *owner, QFont &font)> fontpicker;
+    // The save dialog of "Save Listview": true and the chosen name when confirmed.
+    static std::function<bool(QWidget *owner, QString &filename)> csvnamepicker;
+    // The chart window of "Make chart": shown modally with the list view and the title.
+    static std::function<void(QTreeWidget *view, const QString &title)> chartshower;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *form;
+    bool resizing = false;
+    void showpopup(QWidget *target, const QPoint &globalpos);
+};
+
+// Attaches a resizer at a form's first activation and puts the form at its saved place. False when
+// the form already has one.
+bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer);
+// The resizer of the form last activated, or nullptr.
+tformresizer *currentformresizer();
+
+// Place, size and layout of a form in defaults.ini (sections named after the form's object name).
+void restoreformposition(QWidget *form);
+void saveformposition(QWidget *form);
+// Column widths of list views and pages of tab widgets; with named, also that control's font (or the
+// form's font when named is the form).
+void saveformfonts(QWidget *form, platform::IniFile *ini, QWidget *named);
+void applyformfonts(QWidget *form, platform::IniFile *ini);
