@@ -1,0 +1,289 @@
+// The trace viewer window.
+
+#include "app/editors/trace2fm.h"
+
+#include "app/editors/shapepicture.h"
+#include "foundation/folders.h"
+#include "foundation/switches.h"
+#include "foundation/ui/formresizer.h"
+#include "foundation/ui/langfile.h"
+#include "platform/clock.h"
+
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+
+namespace
+{
+
+constexpr int designwidth = 800;
+constexpr int designheight = 400;
+constexpr int designimage = 300;
+constexpr int imagegap = 60;
+constexpr int imagetop = 40;
+
+QLabel *makelabel(QWidget *parent, const QString &name, const QString &text)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    return label;
+}
+
+void setcolour(QLabel *label, const QColor &colour)
+{
+    QPalette pal = label->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    label->setPalette(pal);
+}
+
+} // namespace
+
+TTrace2Fm::TTrace2Fm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Trace2Fm"));
+    setWindowTitle(QStringLiteral("Trace Data"));
+    resize(designwidth, designheight);
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setToolTip(QStringLiteral("Click to redraw"));
+    Panel1->setAutoFillBackground(true);
+    RImage = makelabel(Panel1, QStringLiteral("RImage"), QString());
+    Limage = makelabel(Panel1, QStringLiteral("Limage"), QString());
+    Reyelab = makelabel(Panel1, QStringLiteral("Reyelab"), QStringLiteral("R"));
+    LEyelab = makelabel(Panel1, QStringLiteral("LEyelab"), QStringLiteral("L"));
+    rcirclab = makelabel(Panel1, QStringLiteral("rcirclab"), QString());
+    lcirclab = makelabel(Panel1, QStringLiteral("lcirclab"), QString());
+    RAlab = makelabel(Panel1, QStringLiteral("RAlab"), QString());
+    RBlab = makelabel(Panel1, QStringLiteral("RBlab"), QString());
+    LAlab = makelabel(Panel1, QStringLiteral("LAlab"), QString());
+    LBLab = makelabel(Panel1, QStringLiteral("LBLab"), QString());
+    RFcrvlab = makelabel(Panel1, QStringLiteral("RFcrvlab"), QString());
+    LFcrvLab = makelabel(Panel1, QStringLiteral("LFcrvLab"), QString());
+    DBLLab = makelabel(Panel1, QStringLiteral("DBLLab"), QStringLiteral("DBL"));
+    Errorlab = makelabel(Panel1, QStringLiteral("Errorlab"), QString());
+    Errorlab->setAlignment(Qt::AlignCenter);
+    QFont errfont = Errorlab->font();
+    errfont.setPixelSize(16);
+    Errorlab->setFont(errfont);
+    setcolour(Errorlab, Qt::red);
+    for (QLabel *image : {RImage, Limage}) {
+        image->setScaledContents(true);
+        image->installEventFilter(this);
+    }
+    Panel1->installEventFilter(this);
+
+    ResizeTimer = new QTimer(this);
+    ResizeTimer->setObjectName(QStringLiteral("ResizeTimer"));
+    ResizeTimer->setInterval(500);
+    connect(ResizeTimer, &QTimer::timeout, this, [this] { ResizeTimerTimer(); });
+
+    RImage->setGeometry(10, imagetop, designimage, designimage);
+    placecontrols();
+    FormCreate();
+}
+
+TTrace2Fm::~TTrace2Fm() = default;
+
+void TTrace2Fm::FormCreate()
+{
+    currentlangcode.clear();
+    langfolder = getexefolder();
+}
+
+// The pictures side by side, the measures above each, the bridge between them, the problem below.
+void TTrace2Fm::placecontrols()
+{
+    Panel1->setGeometry(0, 0, width(), height());
+    const int side = RImage->height();
+    RImage->setGeometry(10, imagetop, side, side);
+    Limage->setGeometry(RImage->geometry().right() + 1 + imagegap, imagetop, side, side);
+    const int row = 8;
+    Reyelab->move(RImage->x(), row);
+    LEyelab->move(Limage->geometry().right() - 10, row);
+    const int step = std::max(side / 4, 60);
+    int x = RImage->x() + 20;
+    for (QLabel *l : {rcirclab, RAlab, RBlab, RFcrvlab}) {
+        l->setGeometry(x, row, step, 20);
+        x += step;
+    }
+    x = Limage->x();
+    for (QLabel *l : {lcirclab, LAlab, LBLab, LFcrvLab}) {
+        l->setGeometry(x, row, step, 20);
+        x += step;
+    }
+    Errorlab->setGeometry(0, height() - 26, width(), 24);
+    DBLLab->resize(DBLLab->sizeHint());
+    FormResize();
+}
+
+void TTrace2Fm::showjob(const QString &path, const QString &caption, const QString &folder,
+                        const QString &lang)
+{
+    shapefilename = path;
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+        shapefilename += QStringLiteral(".oma");
+    setWindowTitle(caption);
+    langfolder = folder;
+    language = lang;
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+}
+
+void TTrace2Fm::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TTrace2Fm::FormShow()
+{
+    LoadLanguages();
+    CanResizecount = 0;
+    FormShown = false;
+    drawshape();
+    FormShown = true;
+    Resizetime = platform::clock().msecsSinceStart();
+    ResizeTimer->start();
+    CanResizecount = 1;
+}
+
+void TTrace2Fm::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TTrace2Fm::FormActivate()
+{
+    attachformresizer(this, FormResizer);
+}
+
+void TTrace2Fm::LoadLanguages()
+{
+    langmessdefn translator;
+    translator.init(this, langfolder, QStringLiteral("orbilex2"), currentlangcode,
+                    hascommandlineoption(QStringLiteral("CREATE")));
+    translator.doscreenparse(this);
+    translator.done();
+}
+
+void TTrace2Fm::FormCanResize(int &newwidth, int &newheight)
+{
+    const tviewproportions p = traceviewproportions(newwidth, newheight, RImage->height());
+    newheight = p.height;
+    newwidth = p.width;
+    if (p.imagechanged) {
+        CanResizecount = 0;
+        RImage->resize(p.imagesize, p.imagesize);
+        Limage->setGeometry(RImage->geometry().right() + 1 + imagegap, Limage->y(), p.imagesize, p.imagesize);
+    }
+    if (FormShown && CanResizecount < 1) {
+        Resizetime = platform::clock().msecsSinceStart();
+        ResizeTimer->start();
+        ++CanResizecount;
+    }
+}
+
+void TTrace2Fm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (adjusting)
+        return;
+    adjusting = true;
+    int w = event->size().width();
+    int h = event->size().height();
+    FormCanResize(w, h);
+    if (w != width() || h != height())
+        resize(w, h);
+    placecontrols();
+    adjusting = false;
+}
+
+void TTrace2Fm::FormResize()
+{
+    if (FormResizer)
+        FormResizer->ResizeAll();
+    const int gapleft = RImage->geometry().right() + 1;
+    const int textwidth = QFontMetrics(DBLLab->font()).horizontalAdvance(DBLLab->text());
+    DBLLab->setGeometry(gapleft + (Limage->x() - gapleft - textwidth) / 2, imagetop + RImage->height() / 2,
+                        textwidth + 2, DBLLab->sizeHint().height());
+}
+
+void TTrace2Fm::ResizeTimerTimer()
+{
+    if (!traceviewredrawdue(Resizetime, platform::clock().msecsSinceStart()))
+        return;
+    ResizeTimer->stop();
+    drawshape();
+}
+
+void TTrace2Fm::Panel1Click()
+{
+    drawshape();
+}
+
+bool TTrace2Fm::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == Panel1 || watched == RImage || watched == Limage) &&
+        event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        Panel1Click();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TTrace2Fm::drawshape()
+{
+    ttraceview next;
+    if (!next.load(shapefilename)) {
+        RImage->setVisible(false);
+        Limage->setVisible(false);
+        FormShown = true;
+        return;
+    }
+    view = next;
+    setWindowTitle(view.caption);
+    RImage->setVisible(true);
+    Limage->setVisible(true);
+
+    RFcrvlab->setText(view.rfcrv);
+    LFcrvLab->setText(view.lfcrv);
+    const QColor normal = rcirclab->palette().color(QPalette::WindowText);
+    setcolour(RFcrvlab, view.fcrvdiffer ? QColor(Qt::red) : normal);
+    setcolour(LFcrvLab, view.fcrvdiffer ? QColor(Qt::red) : normal);
+    Errorlab->setText(view.errormessage);
+    Errorlab->setVisible(!view.errormessage.isEmpty());
+    DBLLab->setText(view.dbl);
+    drawshapeon(RImage, view.right);
+    drawshapeon(Limage, view.left);
+    rcirclab->setText(view.rcirc);
+    RAlab->setText(view.ra);
+    RBlab->setText(view.rb);
+    lcirclab->setText(view.lcirc);
+    LAlab->setText(view.la);
+    LBLab->setText(view.lb);
+    FormResize();
+    FormShown = true;
+}
+
+void TTrace2Fm::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TTrace2Fm::FormClose()
+{
+    ResizeTimer->stop();
+    saveformposition(this);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The trace viewer "Trace Data": one job's right and left shapes side by side, large, with their
+// measures. Shown without being modal; a click redraws from the file, and the shapes are drawn again
+// half a second after the user stops resizing. What it shows is ttraceview's.
+
+#include "app/editors/traceview.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+class QLabel;
+class QTimer;
+class tformresizer;
+
+class TTrace2Fm : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TTrace2Fm(QWidget *parent = nullptr);
+    ~TTrace2Fm() override;
+    TTrace2Fm(const TTrace2Fm &) = delete;
+    TTrace2Fm &operator=(const TTrace2Fm &) = delete;
+
+    // Handlers.
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    // The proposed size becomes one the window keeps (see traceviewproportions).
+    void FormCanResize(int &newwidth, int &newheight);
+    void FormResize();
+    void ResizeTimerTimer();
+    void Panel1Click();
+    void FormClose();
+    void drawshape();
+    void LoadLanguages();
+
+    // Shows the job (".oma" added to a name without extension) with the caption; a window already
+    // shown is only raised.
+    void showjob(const QString &path, const QString &caption, const QString &folder, const QString &lang);
+
+    QString langfolder;
+    QString language;
+    QString shapefilename;
+    qint64 Resizetime = 0; // platform clock milliseconds
+    bool FormShown = false;
+    int CanResizecount = 0;
+    ttraceview view; // what the last drawing showed
+
+    QWidget *Panel1 = nullptr;
+    QLabel *RImage = nullptr;
+    QLabel *Limage = nullptr;
+    QLabel *Reyelab = nullptr;
+    QLabel *LEyelab = nullptr;
+    QLabel *rcirclab = nullptr;
+    QLabel *lcirclab = nullptr;
+    QLabel *RAlab = nullptr;
+    QLabel *RBlab = nullptr;
+    QLabel *LAlab = nullptr;
+    QLabel *LBLab = nullptr;
+    QLabel *RFcrvlab = nullptr;
+    QLabel *LFcrvLab = nullptr;
+    QLabel *DBLLab = nullptr;
+    QLabel *Errorlab = nullptr;
+    QTimer *ResizeTimer = nullptr;
+    std::unique_ptr<tformresizer> FormResizer;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void placecontrols();
+    bool adjusting = false;
+};

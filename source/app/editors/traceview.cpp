@@ -1,0 +1,80 @@
+// What the trace viewer shows of one job.
+
+#include "app/editors/traceview.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
+#include "tracedata/omafile.h"
+
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+void eyevalues(tradiilist &shape, QString &circ, QString &a, QString &b)
+{
+    circ.clear();
+    a.clear();
+    b.clear();
+    if (shape.readcount() <= 10)
+        return;
+    if (shape.fcirc != 0)
+        circ = hundredthstostr(shape.fcirc);
+    if (shape.a == 0)
+        shape.findabed();
+    a = hundredthstostr(shape.a);
+    b = hundredthstostr(shape.b);
+}
+
+} // namespace
+
+bool ttraceview::load(const QString &path)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return false;
+    caption = filenamenoext(path);
+
+    tomafileobj oma;
+    oma.readomafile(path);
+    oma.omastrtolist();
+
+    rfcrv.clear();
+    lfcrv.clear();
+    fcrvdiffer = false;
+    const QString fcrv = oma.findvalue(QStringLiteral("FCRV"));
+    if (!fcrv.isEmpty()) {
+        splitrightleft(fcrv, rfcrv, lfcrv);
+        if (lfcrv.isEmpty())
+            lfcrv = rfcrv;
+        fcrvdiffer = std::fabs(strtofloatsafe(rfcrv) - strtofloatsafe(lfcrv)) > 0.5;
+    }
+
+    errormessage.clear();
+    oma.goodtrace(true, errormessage);
+    dbl = oma.findvalue(QStringLiteral("DBL"));
+
+    tradiilist scratch;
+    right = tradiilist();
+    left = tradiilist();
+    scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
+    eyevalues(right, rcirc, ra, rb);
+    eyevalues(left, lcirc, la, lb);
+    return true;
+}
+
+tviewproportions traceviewproportions(int proposedwidth, int proposedheight, int currentimagesize)
+{
+    tviewproportions p;
+    p.width = proposedwidth;
+    p.height = static_cast<int>(std::nearbyint((proposedwidth * 0.5 + proposedheight) * 0.5));
+    p.imagesize = currentimagesize;
+    if (p.height - 70 != currentimagesize) {
+        p.imagechanged = true;
+        p.width = p.height * 2;
+        p.imagesize = std::max(p.height - 70, 1);
+    }
+    return p;
+}

@@ -1,0 +1,152 @@
+// The trace viewer: what it shows of a job, its proportions and delayed redraw, and the window
+// offscreen (both eyes with their measures, a missing file, a click that redraws).
+
+#include "app/editors/editorwindows.h"
+#include "app/editors/trace2fm.h"
+#include "app/editors/traceview.h"
+
+#include "editorjobs.h"
+#include "windowfixture.h"
+
+#include "foundation/conversions.h"
+#include "platform/clock.h"
+
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace editorjobs;
+
+class TraceViewTest : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    QString job(const QString &name, const QStringList &records)
+    {
+        const QString path = root + name;
+        EXPECT_TRUE(writerecords(path, records));
+        return path;
+    }
+};
+
+TEST_F(TraceViewTest, FrameCurvesAndMeasures)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5200, 3100);
+    const struct {
+        const char *fcrv;
+        const char *right;
+        const char *left;
+        bool differ;
+    } rows[] = {{"5.25;4.50", "5.25", "4.50", true},
+                {"5.25;4.75", "5.25", "4.75", false},
+                {"5.25", "5.25", "5.25", false},
+                {"", "", "", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.fcrv);
+        QStringList extra{QStringLiteral("CIRC=160.00;165.00")};
+        QStringList records = jobrecords(&r, &l, extra);
+        setlistvalue(records, QStringLiteral("FCRV"), QString::fromLatin1(row.fcrv));
+        ttraceview view;
+        ASSERT_TRUE(view.load(job(QStringLiteral("7.oma"), records)));
+        EXPECT_EQ(view.rfcrv, row.right);
+        EXPECT_EQ(view.lfcrv, row.left);
+        EXPECT_EQ(view.fcrvdiffer, row.differ);
+        EXPECT_EQ(view.caption, "7");
+        EXPECT_EQ(view.dbl, "18.00");
+        EXPECT_EQ(view.ra, hundredthstostr(r.a));
+        EXPECT_EQ(view.rb, hundredthstostr(r.b));
+        EXPECT_EQ(view.la, hundredthstostr(l.a));
+        EXPECT_FALSE(view.rcirc.isEmpty());
+    }
+}
+
+TEST_F(TraceViewTest, OneEyeMissingFileAndBadTrace)
+{
+    tradiilist l = eggshape(5000, 3000);
+    QStringList records = jobrecords(nullptr, &l);
+    records = records.filter(QRegularExpression(QStringLiteral("^(?!CIRC=)")));
+    ttraceview view;
+    ASSERT_TRUE(view.load(job(QStringLiteral("left.oma"), records)));
+    EXPECT_EQ(view.right.readcount(), 0);
+    EXPECT_TRUE(view.ra.isEmpty() && view.rb.isEmpty() && view.rcirc.isEmpty());
+    EXPECT_EQ(view.la, hundredthstostr(l.a));
+    EXPECT_TRUE(view.lcirc.isEmpty()) << "no CIRC record: no circumference";
+
+    ttraceview missing;
+    missing.caption = QStringLiteral("kept");
+    EXPECT_FALSE(missing.load(root + QStringLiteral("nothing.oma")));
+    EXPECT_EQ(missing.caption, "kept");
+}
+
+TEST(TraceViewProportions, WidthTwiceHeight)
+{
+    // 1000 x 400 proposes a height of (500 + 400) / 2 = 450: the window becomes 900 x 450 with
+    // pictures of 380 x 380.
+    tviewproportions p = traceviewproportions(1000, 400, 330);
+    EXPECT_EQ(p.height, 450);
+    EXPECT_EQ(p.width, 900);
+    EXPECT_EQ(p.imagesize, 380);
+    EXPECT_TRUE(p.imagechanged);
+    // Pictures already that size: the width is left as proposed.
+    p = traceviewproportions(900, 450, 380);
+    EXPECT_FALSE(p.imagechanged);
+    EXPECT_EQ(p.height, 450);
+    EXPECT_EQ(p.width, 900);
+    // Halves round to even.
+    EXPECT_EQ(traceviewproportions(801, 400, 0).height, 400); // 400.25
+    EXPECT_EQ(traceviewproportions(802, 400, 0).height, 400); // (401 + 400) / 2 = 400.5
+    EXPECT_EQ(traceviewproportions(806, 400, 0).height, 402); // 401.5
+    EXPECT_FALSE(traceviewredrawdue(1000, 1499));
+    EXPECT_TRUE(traceviewredrawdue(1000, 1500));
+}
+
+TEST_F(TraceViewTest, WindowShowsBothEyesAndRedrawsOnClick)
+{
+    platform::FakeClock clock;
+    platform::ClockOverride clockguard(clock);
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5100, 3000);
+    QStringList records = jobrecords(&r, &l, {QStringLiteral("FCRV=5.25;4.50")});
+    const QString path = job(QStringLiteral("55.oma"), records);
+
+    teditorwindows editors(nullptr);
+    editors.traceviewer(root + QStringLiteral("55"), QStringLiteral("55"), root, QString());
+    TTrace2Fm *w = editors.viewer();
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->shapefilename, path);
+    EXPECT_EQ(w->windowTitle(), "55");
+    EXPECT_EQ(w->RAlab->text(), hundredthstostr(r.a));
+    EXPECT_EQ(w->LAlab->text(), hundredthstostr(l.a));
+    EXPECT_EQ(w->DBLLab->text(), "18.00");
+    EXPECT_EQ(w->RFcrvlab->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_FALSE(w->RImage->pixmap().isNull());
+    EXPECT_EQ(w->width(), 2 * w->height());
+
+    // The delayed redraw waits for half a second on the clock.
+    EXPECT_TRUE(w->ResizeTimer->isActive());
+    w->ResizeTimerTimer();
+    EXPECT_TRUE(w->ResizeTimer->isActive());
+    clock.advance(500);
+    w->ResizeTimerTimer();
+    EXPECT_FALSE(w->ResizeTimer->isActive());
+
+    // A change made to the job elsewhere appears after a click.
+    setlistvalue(records, QStringLiteral("DBL"), QStringLiteral("20.00"));
+    writerecords(path, records);
+    QTest::mouseClick(w->Panel1, Qt::LeftButton);
+    EXPECT_EQ(w->DBLLab->text(), "20.00");
+
+    // A job that is gone hides the pictures and keeps the labels.
+    QFile::remove(path);
+    w->Panel1Click();
+    EXPECT_FALSE(w->RImage->isVisible());
+    EXPECT_EQ(w->DBLLab->text(), "20.00");
+    w->close();
+}
+
+} // namespace
