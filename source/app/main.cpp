@@ -1,5 +1,6 @@
 // Program entry: the application, the main window and the message loop.
 
+#include "app/editors/editorwindows.h"
 #include "app/programservices.h"
 #include "app/tracerfm.h"
 #include "foundation/conversions.h"
@@ -45,6 +46,8 @@ int main(int argc, char **argv)
     installprogramservices();
 
     TTracerfm tracerfm;
+    teditorwindows editors(&tracerfm);
+    tracerfm.Editorwindows = &editors;
     setmainform(&tracerfm);
     tracerfm.show();
     const int result = app.exec();
