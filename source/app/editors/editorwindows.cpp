@@ -2,7 +2,11 @@
 
 #include "app/editors/editorwindows.h"
 
+#include "app/editors/shpeditfm.h"
 #include "app/editors/trace2fm.h"
+#include "foundation/ui/dialogs.h"
+
+#include <QLabel>
 
 teditorwindows::teditorwindows(QWidget *aowner) : owner(aowner) {}
 
@@ -15,19 +19,40 @@ TTrace2Fm *teditorwindows::viewer()
     return trace2fm.get();
 }
 
-int teditorwindows::shapeeditor(const QString &, const QString &, const QString &, const QString &)
+TShpEditfm *teditorwindows::shapeeditorform()
 {
-    return 2;
+    if (!shpeditfm) {
+        shpeditfm = std::make_unique<TShpEditfm>(owner);
+        shpeditfm->rundrilleditor = [this](const QString &path, const QString &reference) {
+            return drilleditor(path, reference) == mrok;
+        };
+        shpeditfm->rundrilleeditor = [this](const QString &path, const QString &reference) {
+            drilleeditor(path, reference);
+            return false;
+        };
+    }
+    return shpeditfm.get();
+}
+
+int teditorwindows::shapeeditor(const QString &path, const QString &reference, const QString &langfolder,
+                                const QString &language)
+{
+    TShpEditfm *form = shapeeditorform();
+    form->filenamelab->setText(path);
+    form->Referencelab->setText(reference);
+    form->Langfolder = langfolder;
+    form->Language = language;
+    return showformblocked(owner, form);
 }
 
 int teditorwindows::drilleditor(const QString &, const QString &)
 {
-    return 2;
+    return mrcancel;
 }
 
 int teditorwindows::drilleeditor(const QString &, const QString &)
 {
-    return 2;
+    return mrcancel;
 }
 
 void teditorwindows::traceviewer(const QString &path, const QString &caption, const QString &langfolder,
@@ -38,5 +63,5 @@ void teditorwindows::traceviewer(const QString &path, const QString &caption, co
 
 int teditorwindows::digitizer(const QString &)
 {
-    return 2;
+    return mrcancel;
 }

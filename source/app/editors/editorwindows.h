@@ -31,8 +31,10 @@ public:
     int digitizer(const QString &outputfolder) override;
 
     TTrace2Fm *viewer();
+    TShpEditfm *shapeeditorform();
 
 private:
     QWidget *owner;
     std::unique_ptr<TTrace2Fm> trace2fm;
+    std::unique_ptr<TShpEditfm> shpeditfm;
 };

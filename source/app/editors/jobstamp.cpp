@@ -1,0 +1,52 @@
+// What a job file held when an editor read it.
+
+#include "app/editors/jobstamp.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+
+namespace
+{
+
+bool digestof(const QString &path, QByteArray &digest)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    digest = hash.result();
+    return true;
+}
+
+} // namespace
+
+void tjobstamp::take(const QString &path)
+{
+    m_path = path;
+    m_digest.clear();
+    m_exists = digestof(path, m_digest);
+}
+
+bool tjobstamp::changed() const
+{
+    if (m_path.isEmpty())
+        return false;
+    QByteArray now;
+    const bool exists = digestof(m_path, now);
+    return exists != m_exists || now != m_digest;
+}
+
+void tjobstamp::clear()
+{
+    m_path.clear();
+    m_exists = false;
+    m_digest.clear();
+}
+
+QString jobchangedquestion(const QString &path)
+{
+    return QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?")
+        .arg(QFileInfo(path).fileName());
+}

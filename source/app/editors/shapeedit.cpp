@@ -1,0 +1,335 @@
+// The shape editor's work on one job.
+
+#include "app/editors/shapeedit.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
+
+#include <QFileInfo>
+
+// ---- Fixed-area tool ------------------------------------------------------------------------------------
+
+void tfixobj::clear()
+{
+    startangle = 0;
+    endangle = 0;
+    startpx = startpy = endpx = endpy = notset;
+}
+
+QString tfixobj::prompt() const
+{
+    switch (fixaction) {
+    case waitstart:
+        return QStringLiteral("Click start of fix area");
+    case waitend:
+        return QStringLiteral("Click end of fix area");
+    default:
+        return QString();
+    }
+}
+
+// ---- Loading --------------------------------------------------------------------------------------------
+
+void tshapeedit::load(const QString &path)
+{
+    filename = path;
+    showoriginal = false;
+    rightlist = tradiilist();
+    leftlist = tradiilist();
+    newlist = tradiilist();
+    newdrill.clear();
+    oma.clear();
+    oma.omastr.clear();
+    loaded = !path.isEmpty() && oma.readomafile(path);
+    if (loaded)
+        oma.omastrtolist();
+    oma.extractdrilllines(newdrill);
+
+    QString right, left;
+    splitrightleft(oma.findvalue(QStringLiteral("FTYP")), right, left);
+    drillshown = right.trimmed() == QLatin1String("3") || left.trimmed() == QLatin1String("3");
+
+    tradiilist scratch;
+    scratch.extractradiilistfromomalist2(oma.omalist, &rightlist, &leftlist, true);
+    const int rn = rightlist.readcount();
+    const int ln = leftlist.readcount();
+    flipshown = (rn > 10 && ln == 0) || (ln > 10 && rn == 0);
+    Originalsameshape = rightlist.circ() == leftlist.circ();
+
+    tradiilist &e = edited();
+    e.findabed();
+    newlist = tradiilist();
+    newlist.copyradii(e);
+    const int noted = e.fcirc;
+    e.findcirc();
+    origcirc = noted;
+    origcalccirc = e.fcirc;
+    e.fcirc = noted;
+    newlist.findabed();
+    shapechanged = false;
+    totnasal = tottemporal = totupper = totlower = 0;
+    totoverall = totcircchange = totrotate = 0;
+    actionlist.clear();
+}
+
+tshapesizes tshapeedit::sizes()
+{
+    tshapesizes s;
+    if (newlist.readcount() == 0)
+        return s;
+    s.nasal = newlist.nasal;
+    s.temporal = newlist.temporal;
+    s.upper = newlist.upper;
+    s.lower = newlist.lower;
+    s.a = newlist.a;
+    s.b = newlist.b;
+    s.circ = newlist.circ();
+    s.dbl = newlist.dbl;
+    return s;
+}
+
+// ---- Apply ----------------------------------------------------------------------------------------------
+
+tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message)
+{
+    const tshapesizes before = sizes();
+    const int r = strtohundredths(edits.rotate);
+    const int h = strtohundredths(edits.overall) / 2; // toward zero
+    const int c = strtohundredths(edits.circchange);
+
+    if (h == 0 && c == 0 && r == 0) {
+        // An empty or unreadable size would collapse its side to nothing: refuse it.
+        const struct {
+            const QString &text;
+            const char *name;
+        } sides[] = {{edits.nasal, "Nasal"},
+                     {edits.temporal, "Temporal"},
+                     {edits.upper, "Upper"},
+                     {edits.lower, "Lower"}};
+        if (newlist.readcount() > 10) {
+            for (const auto &side : sides) {
+                if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
+                    if (message)
+                        *message =
+                            QStringLiteral("Invalid %1 size: %2").arg(QLatin1String(side.name), side.text);
+                    return tresult::invalidside;
+                }
+            }
+        }
+    }
+
+    totrotate += r;
+    totoverall += h;
+    totcircchange += c;
+    if (h != 0 || c != 0 || r != 0) {
+        if (h != 0) {
+            actionlist << QStringLiteral("A=") + hundredthstostr(h);
+            newlist.adjustshape(h, h);
+        } else if (r != 0) {
+            actionlist << QStringLiteral("R=") + hundredthstostr(r);
+            newlist.rotateshape(r / 100.0);
+        } else {
+            actionlist << QStringLiteral("C=") + hundredthstostr(c);
+            newlist.adjustcirc(c);
+        }
+    } else if (newlist.readcount() > 10) {
+        const int dn = strtohundredths(edits.nasal) - before.nasal;
+        const int dt = strtohundredths(edits.temporal) - before.temporal;
+        const int du = strtohundredths(edits.upper) - before.upper;
+        const int dl = strtohundredths(edits.lower) - before.lower;
+        shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
+        newlist.adjustshapebyquadrant(dn, dt, du, dl);
+        totnasal += dn;
+        tottemporal += dt;
+        totupper += du;
+        totlower += dl;
+    }
+    if (newlist.readcount() > 0)
+        newlist.findabed();
+    if (r == 0) {
+        showoriginal = true;
+        if (drillshown)
+            movedrills(before);
+    }
+    return tresult::applied;
+}
+
+// Holes referenced to the box centre move with the sides.
+void tshapeedit::movedrills(const tshapesizes &before)
+{
+    const tshapesizes after = sizes();
+    QStringList lines;
+    oma.extractdrilllines(lines);
+    for (QString &line : lines) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        hole.movedrill(after.nasal - before.nasal, after.temporal - before.temporal,
+                       after.upper - before.upper, after.lower - before.lower);
+        const QString encoded = hole.encodedrill();
+        if (!encoded.isEmpty())
+            line = encoded;
+    }
+    if (!lines.isEmpty())
+        oma.loaddrilllines(lines);
+    newlist.drawdrilllist = lines;
+}
+
+void tshapeedit::centre()
+{
+    if (newlist.readcount() == 0)
+        return;
+    newlist.centreshape();
+    newlist.findabed();
+}
+
+void tshapeedit::setfixedarea(double start, double end)
+{
+    for (tradiilist *s : {&rightlist, &leftlist, &newlist}) {
+        s->fixstart = start;
+        s->fixend = end;
+    }
+}
+
+// ---- Flip -----------------------------------------------------------------------------------------------
+
+bool tshapeedit::flip()
+{
+    const bool rightheld = rightlist.readcount() > 10;
+    const bool leftheld = leftlist.readcount() > 10;
+    if (rightheld == leftheld)
+        return false;
+    // The eye that holds the shape is flipped, whichever eye the window was editing.
+    seteye(rightheld);
+    tradiilist &e = edited();
+    tradiilist &o = otherlist();
+    const QChar eyeletter = usingright ? QLatin1Char('R') : QLatin1Char('L');
+    tradiilist scratch;
+    scratch.mirrorshape(e);
+    e.clear();
+    o.clear();
+    o.copyradii(scratch);
+    o.trcfmtstr = scratch.trcfmtstr;
+    newlist = tradiilist();
+    newlist.copyradii(o);
+    seteye(!usingright);
+
+    QStringList lines;
+    oma.extractdrilllines(lines);
+    for (QString &line : lines) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        if (hole.eyecode != eyeletter)
+            continue;
+        hole.mirror();
+        const QString encoded = hole.encodedrill();
+        if (!encoded.isEmpty())
+            line = encoded;
+    }
+    if (!lines.isEmpty())
+        oma.loaddrilllines(lines);
+    newdrill = lines;
+    flipshown = true;
+    return true;
+}
+
+// ---- Save -----------------------------------------------------------------------------------------------
+
+QString tshapeedit::copyname(const QString &jobpath)
+{
+    const QFileInfo info(jobpath);
+    return addpathdelimiter(info.path()) + filenamenoext(jobpath) + QStringLiteral("(Copy).oma");
+}
+
+void tshapeedit::replayonother(tradiilist &o)
+{
+    if ((totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty()) {
+        for (const QString &entry : actionlist) {
+            o.findabed();
+            const QChar letter = strfirstchar(namepart(entry));
+            const int v = strtohundredths(valuepart(entry));
+            if (letter == QLatin1Char('A')) {
+                const int f0 = o.fcirc;
+                o.findcirc();
+                const int c0 = o.fcirc;
+                o.fcirc = f0;
+                o.adjustshape(v, v);
+                o.findcirc();
+                const int c1 = o.fcirc;
+                if (o.omacirc != 0)
+                    o.omacirc = f0 + c1 - c0;
+            } else if (letter == QLatin1Char('C')) {
+                o.adjustcirc(v);
+            } else if (letter == QLatin1Char('R')) {
+                o.rotateshape(-v / 100.0);
+            }
+        }
+        o.findabed();
+        o.findcirc();
+    }
+    if (totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0)
+        o.adjustshapebyquadrant(totnasal, tottemporal, totupper, totlower);
+}
+
+bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath)
+{
+    if (newlist.readcount() > 0) {
+        newlist.findcirc();
+        newlist.centreshape();
+    }
+    const bool same = Originalsameshape || rightlist.circ() == leftlist.circ();
+    if (newlist.omacirc == 0 && origcirc != 0 && origcalccirc != 0)
+        newlist.omacirc = origcirc + newlist.fcirc - origcalccirc;
+    if (newlist.trcfmtstr.isEmpty())
+        newlist.trcfmtstr = rightlist.trcfmtstr;
+
+    tradiilist &e = edited();
+    tradiilist &o = otherlist();
+    const QString ownformat = e.trcfmtstr;
+    e.copyradii(newlist);
+    if (!ownformat.isEmpty())
+        e.trcfmtstr = ownformat;
+    if (e.readcount() > 0)
+        e.findcirc();
+
+    if ((o.readcount() > 10 && applyother) || mirror) {
+        if (same || mirror) {
+            o.mirrorshape(newlist);
+            o.findcirc();
+        } else {
+            replayonother(o);
+        }
+    }
+
+    tradiilist::passradiilisttoomalist2(oma.omalist, &rightlist, &leftlist, true);
+    movenamevaluebefore(oma.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
+    oma.listtoomastr();
+    const QString target = copyname(filename);
+    if (copypath)
+        *copypath = target;
+    if (!oma.writeomafile(target))
+        return false;
+    if (jpeg) {
+        tradiilist scratch, r, l;
+        scratch.extractradiilistfromomafile2(target, &r, &l, true);
+        if (r.readcount() > 0) {
+            QString jpegname = target + QStringLiteral(".jpeg");
+            r.makejpeg(481, 481, jpegname, 0);
+        }
+    }
+    return true;
+}
+
+bool tshapeedit::takedrilllines(const QString &scratchpath)
+{
+    tomafileobj scratch;
+    if (!scratch.readomafile(scratchpath))
+        return false;
+    scratch.omastrtolist();
+    newdrill.clear();
+    scratch.extractdrilllines(newdrill);
+    oma.removedrilldata();
+    oma.loaddrilllines(newdrill);
+    oma.listtoomastr();
+    return true;
+}

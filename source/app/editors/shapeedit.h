@@ -1,0 +1,108 @@
+#pragma once
+// The shape editor's work on one job: the four sides of the edited eye stretched or shrunk, the shape
+// scaled overall, its circumference changed, rotated, centred, a stretch of its outline kept fixed,
+// moved to the other eye, and the same changes carried to the other eye on Save. The result is
+// written as a copy of the job beside it ("<name>(Copy).oma"); the job file itself is never written.
+//
+// Lengths are hundredths of a millimetre, rotations hundredths of a degree.
+
+#include "tracedata/drilllist.h"
+#include "tracedata/omafile.h"
+#include "tracedata/radiilist.h"
+
+#include <QString>
+#include <QStringList>
+
+// The texts of the window's edits as typed.
+struct tshapeedits {
+    QString nasal, temporal, upper, lower; // the sizes the four sides should have
+    QString overall, circchange, rotate;   // one-off changes; empty reads as 0
+};
+
+// The measures of the working shape the window shows.
+struct tshapesizes {
+    int nasal = 0, temporal = 0, upper = 0, lower = 0;
+    int a = 0, b = 0, circ = 0, dbl = 0;
+};
+
+// The fixed-area tool: a start and an end point clicked on the picture.
+class tfixobj
+{
+public:
+    static constexpr int notset = -9999;
+    enum tstep { idle = 0, waitstart = 1, waitend = 2, done = 9 };
+
+    void clear();
+    bool startmissing() const { return startpx == notset; }
+    bool endmissing() const { return endpx == notset; }
+    void setstart() { fixaction = waitstart; }
+    void setend() { fixaction = waitend; }
+    void setdone() { fixaction = done; }
+    // The prompt of the step ("Click start of fix area", "Click end of fix area"), empty when none.
+    QString prompt() const;
+
+    double startangle = 0, endangle = 0; // degrees
+    int startpx = notset, startpy = notset, endpx = notset, endpy = notset;
+    int fixaction = idle;
+};
+
+class tshapeedit
+{
+public:
+    enum class tresult { applied, invalidside };
+
+    // Reads the job; a job that cannot be read or holds no trace gives empty shapes.
+    void load(const QString &path);
+
+    // Apply: one overall, rotation or circumference step when any is given (in that order of
+    // preference), else the side sizes. A side size that is empty, not a number or not above 0 is
+    // refused and nothing changes; message names the side.
+    tresult apply(const tshapeedits &edits, QString *message = nullptr);
+    void centre();
+    // The fixed area on all three shapes (angles in degrees); clear sets both to 0.
+    void setfixedarea(double start, double end);
+    void clearfixedarea() { setfixedarea(0, 0); }
+    // Moves the shape to the other eye: the eye that holds the shape is mirrored into the empty one,
+    // which becomes the edited eye; the drill lines of that eye follow. False when there is nothing
+    // to flip (both eyes or neither hold a shape).
+    bool flip();
+    // Writes the copy "<folder>/<name>(Copy).oma" with a _COPY record holding the reference before
+    // TRCFMT; with jpeg also its picture. The other eye gets the changes when it holds a shape and
+    // applyother is set (the mirror image when both eyes had the same circumference, else the steps
+    // replayed), or its mirror image with mirror. The caller applies the edits first.
+    bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr);
+    // After a drill-hole editor changed the scratch job: its drill lines replace the job's.
+    bool takedrilllines(const QString &scratchpath);
+
+    tshapesizes sizes();
+    tradiilist &edited() { return usingright ? rightlist : leftlist; }
+    tradiilist &otherlist() { return usingright ? leftlist : rightlist; }
+    void seteye(bool right)
+    {
+        usingright = right;
+        usingleft = !right;
+    }
+    // The copy's name for a job file.
+    static QString copyname(const QString &jobpath);
+
+    QString filename; // the job file
+    bool loaded = false;
+    tradiilist rightlist, leftlist, newlist;
+    QStringList newdrill;
+    tomafileobj oma;
+    bool shapechanged = false;
+    bool Originalsameshape = false;
+    int origcirc = 0;     // the edited eye's recorded circumference at load
+    int origcalccirc = 0; // and its computed one
+    int totnasal = 0, tottemporal = 0, totupper = 0, totlower = 0;
+    int totoverall = 0, totcircchange = 0, totrotate = 0;
+    QStringList actionlist;
+    bool usingright = true, usingleft = false;
+    bool drillshown = false;   // a rimless job (FTYP 3): the drill-hole editors are offered
+    bool flipshown = false;    // one eye holds a shape and the other none
+    bool showoriginal = false; // the loaded shape's outline is shown over the working one
+
+private:
+    void movedrills(const tshapesizes &before);
+    void replayonother(tradiilist &other);
+};

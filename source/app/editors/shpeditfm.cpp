@@ -1,0 +1,481 @@
+// The shape editor window.
+
+#include "app/editors/shpeditfm.h"
+
+#include "app/editors/shapepicture.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/formresizer.h"
+#include "foundation/ui/langfile.h"
+#include "tracedata/optics.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+namespace
+{
+
+constexpr int imagesize = 225;
+
+template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
+{
+    auto *widget = new T(parent);
+    widget->setObjectName(name);
+    if constexpr (std::is_same_v<T, QGroupBox>)
+        widget->setTitle(text);
+    else if constexpr (!std::is_same_v<T, QLineEdit>)
+        widget->setText(text);
+    return widget;
+}
+
+QLabel *caption(QWidget *parent, const QString &text, QLineEdit *buddy, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    label->setGeometry(x, y, 80, 22);
+    buddy->setGeometry(x + 85, y, 70, 22);
+    return label;
+}
+
+} // namespace
+
+TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("ShpEditfm"));
+    setWindowTitle(QStringLiteral("Shape Editor"));
+    resize(560, 340);
+
+    Referencelab = named<QLabel>(this, QStringLiteral("Referencelab"), QStringLiteral("{reference}"));
+    Referencelab->setGeometry(10, 6, 300, 22);
+    QFont bold = Referencelab->font();
+    bold.setBold(true);
+    Referencelab->setFont(bold);
+    filenamelab = named<QLabel>(this, QStringLiteral("filenamelab"), QStringLiteral("{ }"));
+    filenamelab->setVisible(false);
+    Image1 = named<QLabel>(this, QStringLiteral("Image1"));
+    Image1->setGeometry(10, 34, imagesize, imagesize);
+    Image1->installEventFilter(this);
+
+    const int x = 250;
+    Nasaled = named<QLineEdit>(this, QStringLiteral("Nasaled"));
+    Temporaled = named<QLineEdit>(this, QStringLiteral("Temporaled"));
+    Uppered = named<QLineEdit>(this, QStringLiteral("Uppered"));
+    Lowered = named<QLineEdit>(this, QStringLiteral("Lowered"));
+    DBLed = named<QLineEdit>(this, QStringLiteral("DBLed"));
+    Overalled = named<QLineEdit>(this, QStringLiteral("Overalled"));
+    Circed = named<QLineEdit>(this, QStringLiteral("Circed"));
+    Rotateed = named<QLineEdit>(this, QStringLiteral("Rotateed"));
+    caption(this, QStringLiteral("Nasal"), Nasaled, x, 34);
+    caption(this, QStringLiteral("Temporal"), Temporaled, x, 60);
+    caption(this, QStringLiteral("Upper"), Uppered, x, 86);
+    caption(this, QStringLiteral("Lower"), Lowered, x, 112);
+    caption(this, QStringLiteral("DBL"), DBLed, x, 138)->setVisible(false);
+    DBLed->setVisible(false);
+    caption(this, QStringLiteral("Overall"), Overalled, x, 150);
+    caption(this, QStringLiteral("Circ. Change"), Circed, x, 176);
+    caption(this, QStringLiteral("Rotate"), Rotateed, x, 202);
+    for (QLineEdit *e : {Overalled, Circed, Rotateed})
+        e->setToolTip(QStringLiteral("Expand/Shrink the shape"));
+
+    Alab = named<QLabel>(this, QStringLiteral("Alab"));
+    Blab = named<QLabel>(this, QStringLiteral("Blab"));
+    Clab = named<QLabel>(this, QStringLiteral("Clab"));
+    Alab->setGeometry(x + 170, 34, 110, 22);
+    Blab->setGeometry(x + 170, 60, 110, 22);
+    Clab->setGeometry(x + 170, 86, 110, 22);
+    OrigCirclab = named<QLabel>(this, QStringLiteral("OrigCirclab"));
+    OrigCalcCirclab = named<QLabel>(this, QStringLiteral("OrigCalcCirclab"));
+    OrigCirclab->setVisible(false);
+    OrigCalcCirclab->setVisible(false);
+    OriginalShapelab =
+        named<QLabel>(this, QStringLiteral("OriginalShapelab"), QStringLiteral("Original Shape"));
+    OriginalShapelab->setGeometry(50, 262, 150, 20);
+    OriginalShapelab->setStyleSheet(
+        QStringLiteral("color: red; border-left: 20px solid red; padding-left: 6px"));
+    OriginalShapelab->setVisible(false);
+
+    Rightchk = named<QCheckBox>(this, QStringLiteral("Rightchk"), QStringLiteral("Right"));
+    Leftchk = named<QCheckBox>(this, QStringLiteral("Leftchk"), QStringLiteral("Left"));
+    Rightchk->setGeometry(x + 170, 120, 80, 22);
+    Leftchk->setGeometry(x + 170, 144, 80, 22);
+    ApplyOthereyechk =
+        named<QCheckBox>(this, QStringLiteral("ApplyOthereyechk"), QStringLiteral("Apply to other eye"));
+    ApplyOthereyechk->setChecked(true);
+    ApplyOthereyechk->setGeometry(x + 170, 170, 140, 22);
+    Mirrorchk = named<QCheckBox>(this, QStringLiteral("Mirrorchk"), QStringLiteral("Mirror to other eye"));
+    Mirrorchk->setGeometry(x + 170, 194, 140, 22);
+    Fixchk = named<QCheckBox>(this, QStringLiteral("Fixchk"), QStringLiteral("Set Fixed Area"));
+    Fixchk->setGeometry(x, 232, 130, 22);
+    Fixlab = named<QLabel>(this, QStringLiteral("Fixlab"));
+    Fixlab->setGeometry(x, 256, 200, 20);
+    Fixlab->setVisible(false);
+    Fliplab = named<QLabel>(this, QStringLiteral("Fliplab"), QStringLiteral("Flip"));
+    Fliplab->setGeometry(x + 170, 220, 60, 20);
+    Fliplab->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+    Fliplab->setCursor(Qt::PointingHandCursor);
+    Fliplab->setVisible(false);
+    Fliplab->installEventFilter(this);
+    Drillgb = named<QGroupBox>(this, QStringLiteral("Drillgb"), QString());
+    Drillgb->setGeometry(x + 170, 240, 140, 50);
+    Drillbtn = named<QPushButton>(Drillgb, QStringLiteral("Drillbtn"), QStringLiteral("Drill"));
+    DrillEBtn = named<QPushButton>(Drillgb, QStringLiteral("DrillEBtn"), QStringLiteral("DrillE"));
+    Drillbtn->setGeometry(6, 14, 60, 28);
+    DrillEBtn->setGeometry(72, 14, 60, 28);
+    Drillgb->setVisible(false);
+    CreateJpegOnSaveChk =
+        named<QCheckBox>(this, QStringLiteral("CreateJpegOnSaveChk"), QStringLiteral("Create jpeg on save?"));
+    CreateJpegOnSaveChk->setGeometry(x, 280, 160, 22);
+
+    int bx = 10;
+    for (auto [button, name, text] :
+         {std::tuple{&Reloadbtn, "Reloadbtn", "Reload"}, std::tuple{&Applybtn, "Applybtn", "Apply"},
+          std::tuple{&Savebtn, "Savebtn", "Save"}, std::tuple{&CentreBtn, "CentreBtn", "Centre"},
+          std::tuple{&Closebtn, "Closebtn", "Close"}}) {
+        *button = named<QPushButton>(this, QString::fromLatin1(name), QString::fromLatin1(text));
+        (*button)->setGeometry(bx, 304, 90, 28);
+        (*button)->setAutoDefault(false);
+        bx += 100;
+    }
+
+    connect(Reloadbtn, &QPushButton::clicked, this, [this] { ReloadbtnClick(); });
+    connect(Applybtn, &QPushButton::clicked, this, [this] { ApplybtnClick(); });
+    connect(Savebtn, &QPushButton::clicked, this, [this] { SavebtnClick(); });
+    connect(CentreBtn, &QPushButton::clicked, this, [this] { CentreBtnClick(); });
+    connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
+    connect(Fixchk, &QCheckBox::toggled, this, [this] { FixchkClick(); });
+    connect(Rightchk, &QCheckBox::toggled, this, [this] { RightchkClick(); });
+    connect(Leftchk, &QCheckBox::toggled, this, [this] { LeftchkClick(); });
+    connect(Drillbtn, &QPushButton::clicked, this, [this] { DrillbtnClick(); });
+    connect(DrillEBtn, &QPushButton::clicked, this, [this] { DrillEBtnClick(); });
+    FormCreate();
+}
+
+TShpEditfm::~TShpEditfm() = default;
+
+void TShpEditfm::FormCreate()
+{
+    filenamelab->clear();
+    CreateJpegOnSaveChk->setVisible(hascommandlineoption(QStringLiteral("SUPER")));
+    currentlangcode.clear();
+    Langfolder = getexefolder();
+    edit.seteye(true);
+    setchecked(Rightchk, true);
+    setchecked(Leftchk, false);
+}
+
+void TShpEditfm::setchecked(QCheckBox *box, bool checked)
+{
+    const bool was = settingboxes;
+    settingboxes = true;
+    box->setChecked(checked);
+    settingboxes = was;
+}
+
+void TShpEditfm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TShpEditfm::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TShpEditfm::FormActivate()
+{
+    attachformresizer(this, FormResizer);
+}
+
+void TShpEditfm::LoadLanguages()
+{
+    langmessdefn translator;
+    translator.init(this, Langfolder, QStringLiteral("shape_editor"), currentlangcode,
+                    hascommandlineoption(QStringLiteral("CREATE")));
+    translator.doscreenparse(this);
+    translator.done();
+}
+
+void TShpEditfm::FormShow()
+{
+    informshow = true;
+    const QString file = filenamelab->text();
+    const QString reference = Referencelab->text();
+    LoadLanguages();
+    filenamelab->setText(file);
+    Referencelab->setText(reference);
+    fixarea = tfixobj();
+    fixarea.clear();
+    edit.seteye(true);
+    setchecked(Rightchk, true);
+    setchecked(Leftchk, false);
+    ReloadbtnClick();
+    informshow = false;
+}
+
+void TShpEditfm::fillsizes()
+{
+    const tshapesizes s = edit.sizes();
+    Nasaled->setText(hundredthstostr(s.nasal));
+    Temporaled->setText(hundredthstostr(s.temporal));
+    Uppered->setText(hundredthstostr(s.upper));
+    Lowered->setText(hundredthstostr(s.lower));
+    DBLed->setText(hundredthstostr(s.dbl));
+    Alab->setText(QStringLiteral("A ") + hundredthstostr(s.a));
+    Blab->setText(QStringLiteral("B ") + hundredthstostr(s.b));
+    Clab->setText(QStringLiteral("C ") + hundredthstostr(s.circ));
+}
+
+// The working shape filled, the loaded shape of the edited eye as a red outline over it.
+void TShpEditfm::drawworking()
+{
+    picture = shapewithoriginal(edit.newlist, edit.edited(), Image1->width(), Image1->height());
+    Image1->setPixmap(picture);
+}
+
+void TShpEditfm::ReloadbtnClick()
+{
+    if (Fixchk->isChecked())
+        Fixchk->setChecked(false);
+    Showoriginal(false);
+    if (filenamelab->text().isEmpty())
+        return;
+    edit.load(filenamelab->text());
+    stamp.take(filenamelab->text());
+    Drillgb->setVisible(edit.drillshown);
+    if (edit.drillshown)
+        ApplyOthereyechk->setChecked(true);
+    ApplyOthereyechk->setEnabled(!edit.drillshown);
+    Fliplab->setVisible(edit.flipshown);
+    drawshapeon(Image1, edit.edited());
+    picture = Image1->pixmap();
+    OrigCirclab->setText(inttostrsafe(edit.origcirc));
+    OrigCalcCirclab->setText(inttostrsafe(edit.origcalccirc));
+    fillsizes();
+    Overalled->clear();
+}
+
+bool TShpEditfm::ApplybtnClick()
+{
+    tshapeedits edits{Nasaled->text(),   Temporaled->text(), Uppered->text(), Lowered->text(),
+                      Overalled->text(), Circed->text(),     Rotateed->text()};
+    QString message;
+    if (edit.apply(edits, &message) == tshapeedit::tresult::invalidside) {
+        showmessagebox(message, true, windowTitle());
+        return false;
+    }
+    if (strtohundredths(edits.overall) / 2 != 0 || strtohundredths(edits.circchange) != 0 ||
+        strtohundredths(edits.rotate) != 0) {
+        Overalled->clear();
+        Circed->clear();
+        Rotateed->clear();
+    }
+    fillsizes();
+    if (edit.showoriginal)
+        Showoriginal(true);
+    drawworking();
+    return true;
+}
+
+void TShpEditfm::CentreBtnClick()
+{
+    edit.centre();
+    drawworking();
+    fillsizes();
+}
+
+bool TShpEditfm::writecopy()
+{
+    if (stamp.changed() &&
+        askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1'))
+        return false;
+    QString copy;
+    if (!edit.save(Referencelab->text(), CreateJpegOnSaveChk->isChecked(), ApplyOthereyechk->isChecked(),
+                   Mirrorchk->isChecked(), &copy)) {
+        showmessagebox(QStringLiteral("Could not write ") + copy, true, windowTitle());
+        return false;
+    }
+    return true;
+}
+
+void TShpEditfm::SavebtnClick()
+{
+    if (!ApplybtnClick())
+        return;
+    if (writecopy())
+        done(mrok);
+}
+
+void TShpEditfm::FliplabClick()
+{
+    if (!edit.flip())
+        return;
+    setchecked(Rightchk, edit.usingright);
+    setchecked(Leftchk, edit.usingleft);
+    // The edits now show the flipped shape, so Save's Apply changes nothing more.
+    fillsizes();
+    SavebtnClick();
+}
+
+void TShpEditfm::FixchkClick()
+{
+    if (Fixchk->isChecked()) {
+        if (fixarea.startmissing())
+            fixarea.setstart();
+        else if (fixarea.endmissing())
+            fixarea.setend();
+        Fixlab->setText(fixarea.prompt());
+        Fixlab->setVisible(!Fixlab->text().isEmpty());
+        return;
+    }
+    edit.clearfixedarea();
+    fixarea.clear();
+    Fixlab->setVisible(false);
+    ApplybtnClick();
+}
+
+void TShpEditfm::Image1MouseUp(int x, int y)
+{
+    auto mark = [this](int px, int py, const QColor &colour) {
+        if (px < 1 || py < 1 || picture.isNull())
+            return;
+        QPainter painter(&picture);
+        painter.setPen(colour);
+        for (const QPoint &p :
+             {QPoint(px, py), QPoint(px - 1, py), QPoint(px + 1, py), QPoint(px, py - 1), QPoint(px, py + 1)})
+            painter.drawPoint(p);
+        painter.end();
+        Image1->setPixmap(picture);
+    };
+    const double angle = pointangle(x - Image1->width() / 2, Image1->height() / 2 - y);
+    if (fixarea.fixaction == tfixobj::waitstart) {
+        fixarea.startpx = x;
+        fixarea.startpy = y;
+        mark(x, y, Qt::yellow);
+        fixarea.startangle = angle;
+        fixarea.setend();
+        Fixlab->setText(fixarea.prompt());
+    } else if (fixarea.fixaction == tfixobj::waitend) {
+        fixarea.endpx = x;
+        fixarea.endpy = y;
+        mark(x, y, Qt::green);
+        fixarea.endangle = angle;
+        edit.setfixedarea(fixarea.startangle, fixarea.endangle);
+        ApplybtnClick();
+        fixarea.setdone();
+        Fixlab->clear();
+        Fixlab->setVisible(false);
+    }
+}
+
+void TShpEditfm::RightchkClick()
+{
+    if (settingboxes)
+        return;
+    setchecked(Leftchk, !Rightchk->isChecked());
+    edit.seteye(Rightchk->isChecked());
+    if (!informshow)
+        ReloadbtnClick();
+}
+
+void TShpEditfm::LeftchkClick()
+{
+    if (settingboxes)
+        return;
+    setchecked(Rightchk, !Leftchk->isChecked());
+    edit.seteye(!Leftchk->isChecked());
+    if (!informshow)
+        ReloadbtnClick();
+}
+
+// The drill-hole editors work on a scratch copy of the job in the local data folder.
+void TShpEditfm::DrillbtnClick()
+{
+    const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
+    QDir().mkpath(getlocalfolder());
+    edit.oma.listtoomastr();
+    edit.oma.writeomafile(scratch);
+    if (rundrilleditor && rundrilleditor(filenamelab->text(), Referencelab->text()))
+        drillsequence();
+}
+
+void TShpEditfm::DrillEBtnClick()
+{
+    const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
+    QDir().mkpath(getlocalfolder());
+    edit.oma.listtoomastr();
+    edit.oma.writeomafile(scratch);
+    if (rundrilleeditor && rundrilleeditor(scratch, Referencelab->text()))
+        drillsequence();
+}
+
+void TShpEditfm::drillsequence()
+{
+    if (!ApplybtnClick() || !writecopy())
+        return;
+    edit.takedrilllines(getlocalfolder() + QStringLiteral("drillapply.oma"));
+    // The copy is written again with the new holes, without asking a second time.
+    edit.save(Referencelab->text(), CreateJpegOnSaveChk->isChecked(), ApplyOthereyechk->isChecked(),
+              Mirrorchk->isChecked());
+    ReloadbtnClick();
+    done(mrok);
+}
+
+void TShpEditfm::Showoriginal(bool show)
+{
+    OriginalShapelab->setVisible(show);
+}
+
+bool TShpEditfm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched == Image1)
+            Image1MouseUp(mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        else if (watched == Fliplab && mouse->button() == Qt::LeftButton)
+            FliplabClick();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TShpEditfm::ClosebtnClick()
+{
+    done(mrcancel);
+}
+
+void TShpEditfm::reject()
+{
+    done(mrcancel);
+}
+
+void TShpEditfm::done(int result)
+{
+    FormClose();
+    QDialog::done(result);
+}
+
+void TShpEditfm::FormClose()
+{
+    edit.seteye(true);
+    setchecked(Rightchk, true);
+    setchecked(Leftchk, false);
+    edit.load(QString());
+    fixarea = tfixobj();
+    fixarea.clear();
+    stamp.clear();
+    filenamelab->clear();
+    saveformposition(this);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The shape editor "Shape Editor": changes the frame shape of one job and saves the result as a copy
+// beside it ("<name>(Copy).oma"). Shown modally by the trace list; the result is OK after Save and
+// Cancel after Close. The work on the shapes is tshapeedit's.
+
+#include "app/editors/jobstamp.h"
+#include "app/editors/shapeedit.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class tformresizer;
+
+class TShpEditfm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TShpEditfm(QWidget *parent = nullptr);
+    ~TShpEditfm() override;
+    TShpEditfm(const TShpEditfm &) = delete;
+    TShpEditfm &operator=(const TShpEditfm &) = delete;
+
+    void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void FormClose();
+    void ReloadbtnClick();
+    // False when a side size was refused.
+    bool ApplybtnClick();
+    void SavebtnClick();
+    void CentreBtnClick();
+    void FliplabClick();
+    void FixchkClick();
+    void Image1MouseUp(int x, int y);
+    void RightchkClick();
+    void LeftchkClick();
+    void DrillbtnClick();
+    void DrillEBtnClick();
+    void ClosebtnClick();
+    void LoadLanguages();
+    void Showoriginal(bool show);
+
+    // The drill-hole editors, given the file to edit and the reference; they answer whether the
+    // holes were changed (the DRILL editor by its result, the DRILLE editor by its flag).
+    std::function<bool(const QString &path, const QString &reference)> rundrilleditor;
+    std::function<bool(const QString &path, const QString &reference)> rundrilleeditor;
+
+    QString Langfolder;
+    QString Language;
+    bool informshow = false;
+    tshapeedit edit;
+    tfixobj fixarea;
+    tjobstamp stamp;
+
+    QLabel *Image1 = nullptr;
+    QLabel *Referencelab = nullptr;
+    QLabel *filenamelab = nullptr;
+    QLineEdit *Nasaled = nullptr;
+    QLineEdit *Temporaled = nullptr;
+    QLineEdit *Uppered = nullptr;
+    QLineEdit *Lowered = nullptr;
+    QLineEdit *DBLed = nullptr;
+    QLineEdit *Overalled = nullptr;
+    QLineEdit *Circed = nullptr;
+    QLineEdit *Rotateed = nullptr;
+    QLabel *Alab = nullptr;
+    QLabel *Blab = nullptr;
+    QLabel *Clab = nullptr;
+    QLabel *OrigCirclab = nullptr;
+    QLabel *OrigCalcCirclab = nullptr;
+    QLabel *OriginalShapelab = nullptr;
+    QCheckBox *Rightchk = nullptr;
+    QCheckBox *Leftchk = nullptr;
+    QCheckBox *ApplyOthereyechk = nullptr;
+    QCheckBox *Mirrorchk = nullptr;
+    QPushButton *Reloadbtn = nullptr;
+    QPushButton *Applybtn = nullptr;
+    QPushButton *Savebtn = nullptr;
+    QPushButton *CentreBtn = nullptr;
+    QPushButton *Closebtn = nullptr;
+    QCheckBox *Fixchk = nullptr;
+    QLabel *Fixlab = nullptr;
+    QLabel *Fliplab = nullptr;
+    QGroupBox *Drillgb = nullptr;
+    QPushButton *Drillbtn = nullptr;
+    QPushButton *DrillEBtn = nullptr;
+    QCheckBox *CreateJpegOnSaveChk = nullptr;
+    std::unique_ptr<tformresizer> FormResizer;
+    QPixmap picture; // the working picture with the fixed-area marks
+
+public slots:
+    void reject() override;
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fillsizes();
+    void drawworking();
+    void drillsequence();
+    bool writecopy();
+    void setchecked(QCheckBox *box, bool checked);
+    bool settingboxes = false;
+};
