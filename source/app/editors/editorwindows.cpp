@@ -2,6 +2,7 @@
 
 #include "app/editors/editorwindows.h"
 
+#include "app/editors/drilleditfm.h"
 #include "app/editors/shpeditfm.h"
 #include "app/editors/trace2fm.h"
 #include "foundation/ui/dialogs.h"
@@ -24,11 +25,13 @@ TShpEditfm *teditorwindows::shapeeditorform()
     if (!shpeditfm) {
         shpeditfm = std::make_unique<TShpEditfm>(owner);
         shpeditfm->rundrilleditor = [this](const QString &path, const QString &reference) {
+            drilleditorform()->updateoriginal = true;
+            drilleditorform()->simpledrill = false;
             return drilleditor(path, reference) == mrok;
         };
         shpeditfm->rundrilleeditor = [this](const QString &path, const QString &reference) {
             drilleeditor(path, reference);
-            return false;
+            return drilleeditorform()->Drillupdated;
         };
     }
     return shpeditfm.get();
@@ -45,14 +48,34 @@ int teditorwindows::shapeeditor(const QString &path, const QString &reference, c
     return showformblocked(owner, form);
 }
 
-int teditorwindows::drilleditor(const QString &, const QString &)
+TDrilleditfm *teditorwindows::drilleditorform()
 {
-    return mrcancel;
+    if (!drilleditfm)
+        drilleditfm = std::make_unique<TDrilleditfm>(owner);
+    return drilleditfm.get();
 }
 
-int teditorwindows::drilleeditor(const QString &, const QString &)
+TDrillEEditFm *teditorwindows::drilleeditorform()
 {
-    return mrcancel;
+    if (!drilleeditfm)
+        drilleeditfm = std::make_unique<TDrillEEditFm>(owner);
+    return drilleeditfm.get();
+}
+
+int teditorwindows::drilleditor(const QString &path, const QString &reference)
+{
+    TDrilleditfm *form = drilleditorform();
+    form->filenamelab->setText(path);
+    form->Referencelab->setText(reference);
+    return showformblocked(owner, form);
+}
+
+int teditorwindows::drilleeditor(const QString &path, const QString &reference)
+{
+    TDrillEEditFm *form = drilleeditorform();
+    form->filenamelab->setText(path);
+    form->Referencelab->setText(reference);
+    return showformblocked(owner, form);
 }
 
 void teditorwindows::traceviewer(const QString &path, const QString &caption, const QString &langfolder,

@@ -32,9 +32,13 @@ public:
 
     TTrace2Fm *viewer();
     TShpEditfm *shapeeditorform();
+    TDrilleditfm *drilleditorform();
+    TDrillEEditFm *drilleeditorform();
 
 private:
     QWidget *owner;
     std::unique_ptr<TTrace2Fm> trace2fm;
     std::unique_ptr<TShpEditfm> shpeditfm;
+    std::unique_ptr<TDrilleditfm> drilleditfm;
+    std::unique_ptr<TDrillEEditFm> drilleeditfm;
 };

@@ -1,0 +1,371 @@
+// The drill-hole editors' work on one job.
+
+#include "app/editors/drilledit.h"
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "tracedata/omafile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+
+namespace
+{
+
+QChar firstof(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QChar() : t.at(0);
+}
+
+bool showneye(QChar eye)
+{
+    return eye == QLatin1Char('B') || eye == QLatin1Char('R') || eye == QLatin1Char('L');
+}
+
+QString addhundredths(const QString &text, int delta)
+{
+    return hundredthstostr(strtohundredths(text) + delta);
+}
+
+} // namespace
+
+// ---- Reading --------------------------------------------------------------------------------------------
+
+bool tdrilledit::load()
+{
+    for (tdrillrow &row : rows)
+        row.clear();
+    workdrilllines.clear();
+    hiddenlines.clear();
+    shapeshown = false;
+    shape = tradiilist();
+    readok = false;
+    stamp.take(filename);
+    if (filename.isEmpty())
+        return false;
+    tomafileobj oma;
+    if (!oma.readomafile(filename))
+        return false;
+    readok = true;
+    oma.omastrtolist();
+    oma.extractdrilllines(workdrilllines);
+    if (!drillsaved) {
+        savedrilllines = workdrilllines;
+        drillsaved = true;
+    }
+    display();
+
+    tradiilist scratch, right, left;
+    scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
+    if (right.readcount() > 10) {
+        shape = right;
+        shapeisleft = false;
+        shapeshown = true;
+    } else if (left.readcount() > 10) {
+        shape = left;
+        shapeisleft = true;
+        shapeshown = true;
+    }
+    if (shapeshown) {
+        shape.drawdrilllist = workdrilllines;
+        shape.drilleye = shapeisleft ? QLatin1Char('L') : QLatin1Char('R');
+    }
+    return true;
+}
+
+void tdrilledit::fillrow(tdrillrow &row, const drilllinedefn &hole) const
+{
+    row.clear();
+    row.eye = QString(hole.eyecode);
+    row.startx = hundredthstostr(hole.startx);
+    row.starty = hundredthstostr(hole.starty);
+    row.endx = hundredthstostr(hole.endx);
+    row.endy = hundredthstostr(hole.endy);
+    row.diameter = hundredthstostr(hole.diameter);
+    row.depth = hundredthstostr(hole.depth);
+    if (kind == tkind::drille) {
+        row.ref = hole.reflocation;
+        row.feature = hole.feature;
+        row.anglemode = hole.anglemode.isNull() ? QString() : QString(hole.anglemode);
+        row.latangle = hundredthstostr(hole.latangle);
+        row.vertangle = hundredthstostr(hole.vertangle);
+    }
+    row.hassource = true;
+    row.source = hole;
+}
+
+void tdrilledit::display()
+{
+    for (tdrillrow &row : rows)
+        row.clear();
+    hiddenlines.clear();
+    size_t next = 0;
+    for (const QString &line : workdrilllines) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        if (!showneye(hole.eyecode) || next >= rows.size()) {
+            hiddenlines << line;
+            continue;
+        }
+        fillrow(rows[next++], hole);
+    }
+}
+
+// ---- Building -------------------------------------------------------------------------------------------
+
+bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
+{
+    if (row.startx.isEmpty() || row.eye.trimmed().isEmpty())
+        return false;
+    // A row read from a line keeps what that line holds beyond the row's fields.
+    hole = row.hassource ? row.source : drilllinedefn();
+    if (!row.hassource)
+        hole.clear();
+    hole.startx = strtohundredths(row.startx);
+    hole.starty = strtohundredths(row.starty);
+    hole.endx = strtohundredths(row.endx);
+    hole.endy = strtohundredths(row.endy);
+    hole.nullend = false;
+    hole.diameter = strtohundredths(row.diameter);
+    hole.depth = strtohundredths(row.depth);
+    hole.nulldepth = row.depth.trimmed().isEmpty() && row.hassource && row.source.nulldepth;
+    if (kind == tkind::drill) {
+        hole.eyecode = simpledrill ? QLatin1Char('B') : firstof(row.eye);
+        if (hole.tagstr != QLatin1String("DRILLE"))
+            hole.tagstr = QStringLiteral("DRILL");
+    } else {
+        hole.eyecode = firstof(row.eye);
+        hole.reflocation = row.ref;
+        hole.feature = row.feature.trimmed().left(1);
+        QChar mode = firstof(row.anglemode);
+        if (mode != QLatin1Char('A') && mode != QLatin1Char('B') && mode != QLatin1Char('F'))
+            mode = QLatin1Char('F');
+        hole.anglemode = mode;
+        hole.latangle = strtohundredths(row.latangle);
+        hole.vertangle = strtohundredths(row.vertangle);
+        hole.tagstr = QStringLiteral("DRILLE");
+    }
+    return true;
+}
+
+QStringList tdrilledit::buildlines(bool checkticked) const
+{
+    tdrilllist list;
+    for (const tdrillrow &row : rows) {
+        if (checkticked && !row.ticked)
+            continue;
+        drilllinedefn hole;
+        if (buildrow(row, hole))
+            list.drilllines << hole.encodedrill();
+    }
+    if (!checkticked)
+        list.drilllines << hiddenlines;
+    list.mirrordrilllines();
+    return list.drilllines;
+}
+
+bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool needread)
+{
+    tomafileobj oma;
+    if (oma.readomafile(path))
+        oma.omastrtolist();
+    else if (needread)
+        return false;
+    oma.loaddrilllines(lines);
+    oma.listtoomastr();
+    return oma.writeomafile(path);
+}
+
+tdrilledit::twrite tdrilledit::apply(bool force)
+{
+    const QStringList lines = buildlines(false);
+    if (filename.isEmpty())
+        return twrite::notread;
+    if (!readok)
+        return twrite::notread;
+    if (!force && stamp.changed())
+        return twrite::changedondisk;
+    workdrilllines = lines;
+    if (!writelines(filename, lines, true))
+        return twrite::failed;
+    drillupdated = true;
+    load();
+    return twrite::written;
+}
+
+tdrilledit::twrite tdrilledit::reload()
+{
+    if (filename.isEmpty() || !readok)
+        return twrite::notread;
+    if (stamp.changed())
+        return twrite::changedondisk;
+    if (!writelines(filename, savedrilllines, true))
+        return twrite::failed;
+    stamp.take(filename);
+    const twrite result = apply(true);
+    if (kind == tkind::drille)
+        drillupdated = false;
+    return result;
+}
+
+// ---- Row actions ----------------------------------------------------------------------------------------
+
+bool tdrilledit::addclick(int x, int y, int w, int h)
+{
+    if (w <= 0)
+        return false;
+    const double px = x - w / 2;
+    const double py = h / 2 - y;
+    const int startx = static_cast<int>(std::nearbyint(px / w * grid));
+    const int starty = static_cast<int>(std::nearbyint(py / w * grid));
+    QString diameter = QStringLiteral("1.40");
+    for (int i = 0; i < 8; ++i) {
+        if (!rows[size_t(i)].diameter.isEmpty()) {
+            diameter = rows[size_t(i)].diameter;
+            break;
+        }
+    }
+    for (tdrillrow &row : rows) {
+        if (!row.startx.isEmpty())
+            continue;
+        row.clear();
+        row.eye = QStringLiteral("B");
+        if (kind == tkind::drille)
+            row.ref = QStringLiteral("C");
+        row.startx = hundredthstostr(startx);
+        row.starty = hundredthstostr(starty);
+        row.diameter = diameter;
+        return true;
+    }
+    return false;
+}
+
+int tdrilledit::tickedcount() const
+{
+    int n = 0;
+    for (const tdrillrow &row : rows)
+        n += row.ticked ? 1 : 0;
+    return n;
+}
+
+void tdrilledit::untick()
+{
+    for (tdrillrow &row : rows)
+        row.ticked = false;
+}
+
+void tdrilledit::makeslot()
+{
+    tdrillrow *first = nullptr;
+    for (tdrillrow &row : rows) {
+        if (!row.ticked)
+            continue;
+        if (!first) {
+            first = &row;
+            continue;
+        }
+        first->endx = row.startx;
+        first->endy = row.starty;
+        row.eye.clear();
+        if (kind == tkind::drille)
+            row.ref.clear();
+        break;
+    }
+}
+
+void tdrilledit::splitslot()
+{
+    for (size_t i = 0; i < rows.size(); ++i) {
+        tdrillrow &slot = rows[i];
+        if (!slot.ticked || (slot.startx == slot.endx && slot.starty == slot.endy))
+            continue;
+        for (size_t j = i + 1; j < rows.size(); ++j) {
+            tdrillrow &target = rows[j];
+            if (target.ticked)
+                continue;
+            target = slot;
+            target.ticked = false;
+            target.startx = target.endx = slot.endx;
+            target.starty = target.endy = slot.endy;
+            slot.endx = slot.startx;
+            slot.endy = slot.starty;
+            return;
+        }
+        return;
+    }
+}
+
+void tdrilledit::moveby(int ax, int ay)
+{
+    for (tdrillrow &row : rows) {
+        if (!row.ticked || row.eye.trimmed().isEmpty())
+            continue;
+        if (ax != 0) {
+            row.startx = addhundredths(row.startx, ax);
+            row.endx = addhundredths(row.endx, ax);
+        }
+        if (ay != 0) {
+            row.starty = addhundredths(row.starty, ay);
+            row.endy = addhundredths(row.endy, ay);
+        }
+    }
+}
+
+void tdrilledit::deleterow(int row)
+{
+    if (row >= 0 && row < rowcount) {
+        const bool ticked = rows[size_t(row)].ticked;
+        rows[size_t(row)].clear();
+        rows[size_t(row)].ticked = ticked;
+    }
+}
+
+void tdrilledit::startxchanged(int row)
+{
+    if (simpledrill && row >= 0 && row < rowcount) {
+        tdrillrow &r = rows[size_t(row)];
+        r.eye = r.startx.isEmpty() ? QString() : QStringLiteral("B");
+    }
+}
+
+QString tdrilledit::copyfilename() const
+{
+    return getlocalfolder() +
+           (kind == tkind::drill ? QStringLiteral("Save_drill.txt") : QStringLiteral("Saved_drill.txt"));
+}
+
+bool tdrilledit::savecopy()
+{
+    const QStringList lines = buildlines(true);
+    QDir().mkpath(getlocalfolder());
+    return writelines(copyfilename(), lines, false);
+}
+
+bool tdrilledit::loadcopy()
+{
+    if (!QFileInfo::exists(copyfilename()))
+        return false;
+    QStringList lines;
+    loadlistfromfile(lines, copyfilename());
+    // The rows as they stand, then the pasted lines.
+    QStringList current;
+    for (const tdrillrow &row : rows) {
+        drilllinedefn hole;
+        if (buildrow(row, hole))
+            current << hole.encodedrill();
+    }
+    workdrilllines = current + hiddenlines;
+    // Only drill records are pasted: any other line of the file would become a record of the job.
+    for (const QString &line : lines) {
+        const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
+        if (line.contains(QLatin1Char('=')) &&
+            (label == QLatin1String("DRILL") || label == QLatin1String("DRILLE")))
+            workdrilllines << line.trimmed();
+    }
+    display();
+    return true;
+}

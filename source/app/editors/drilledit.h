@@ -1,0 +1,107 @@
+#pragma once
+// The drill-hole editors' work on one job: up to 12 rows of holes read from the job's DRILL and DRILLE
+// lines, added by a click on the shape, joined into slots and split again, moved, copied to a file
+// and pasted back, and written into the job file on Apply.
+//
+// Two kinds share it: the DRILL editor (six fields a row, and a simple mode where every hole is for
+// both eyes) and the DRILLE editor (reference location, feature, angle mode and two angles besides).
+// Field texts are two-decimal millimetres (angles two-decimal hundredths of a degree) as the rows show
+// them.
+//
+// The job is never written after a failed read; every line the rows do not show (other eye codes,
+// holes beyond the twelfth) is written back as it was; a row filled from a line keeps that line's
+// other fields; a job changed on disk since it was read is not written over without being asked.
+
+#include "app/editors/jobstamp.h"
+#include "tracedata/drilllist.h"
+#include "tracedata/radiilist.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+
+// The document on DRILLE records that the DRILLE editor's "Explanation" link opens.
+inline const QString drilleexplanationurl =
+    QStringLiteral("https://www.example.com/documentation/DRILLERecords.pdf");
+
+struct tdrillrow {
+    bool ticked = false;
+    QString eye; // "B", "R", "L", or empty for none
+    QString ref; // DRILLE: the reference location
+    QString startx, starty, endx, endy, diameter, depth;
+    QString feature, anglemode, latangle, vertangle; // DRILLE
+    // The line the row was filled from: its fields that the row does not show are kept.
+    bool hassource = false;
+    drilllinedefn source;
+
+    void clear() { *this = tdrillrow(); }
+};
+
+class tdrilledit
+{
+public:
+    enum class tkind { drill, drille };
+    enum class twrite { written, notread, changedondisk, failed };
+    static constexpr int rowcount = 12;
+    // The drawing grid: the picture's width spans 80.00 mm.
+    static constexpr int grid = 8000;
+
+    explicit tdrilledit(tkind editorkind) : kind(editorkind) {}
+
+    // Reads filename: the rows show its drill lines and the shape to draw is taken (the right eye, else
+    // the left one). False when the file cannot be read; the rows are then empty.
+    bool load();
+    // The rows from workdrilllines; the lines not shown are kept aside.
+    void display();
+    // The lines the rows make (only ticked rows with checkticked), mirrored to the other eye when the
+    // first line is for one eye; without checkticked the lines kept aside follow the rows' lines.
+    QStringList buildlines(bool checkticked) const;
+    // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
+    // and, unless force is set, for one that changed on disk since it was read.
+    twrite apply(bool force = false);
+    // Puts back the lines the job had when first read, then applies the rows again.
+    twrite reload();
+
+    // A click at (x, y) on a picture w x h: a hole in the first free row (eye B, DRILLE reference C)
+    // with the first diameter given among rows 1 to 8, else 1.40. False when no row was free.
+    bool addclick(int x, int y, int w, int h);
+    int tickedcount() const;
+    void untick();
+    // The first two ticked rows: the first runs to the start of the second, which is dropped.
+    void makeslot();
+    // The first ticked slot: its end becomes a hole in the next unticked row.
+    void splitslot();
+    // Ticked rows with an eye move by (ax, ay) hundredths.
+    void moveby(int ax, int ay);
+    void deleterow(int row);
+    // Simple mode: a row's eye follows its Start X field (B when filled, none when empty).
+    void startxchanged(int row);
+
+    // The copy file of the kind in the local data folder ("Save_drill.txt" or "Saved_drill.txt").
+    QString copyfilename() const;
+    // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines).
+    bool savecopy();
+    // The copy file's lines appended to the working lines; the rows shown again.
+    bool loadcopy();
+
+    tkind kind;
+    bool simpledrill = false;
+    QString filename;
+    bool readok = false;
+    bool shapeshown = false;
+    bool shapeisleft = false;
+    tradiilist shape;
+    std::array<tdrillrow, rowcount> rows;
+    QStringList workdrilllines;
+    QStringList savedrilllines;
+    QStringList hiddenlines;
+    bool drillsaved = false;
+    bool drillupdated = false;
+    tjobstamp stamp;
+
+private:
+    void fillrow(tdrillrow &row, const drilllinedefn &hole) const;
+    bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
+    bool writelines(const QString &path, const QStringList &lines, bool needread);
+};

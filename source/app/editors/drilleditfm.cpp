@@ -1,0 +1,586 @@
+// The drill-hole editor windows.
+
+#include "app/editors/drilleditfm.h"
+
+#include "app/editors/shapepicture.h"
+#include "foundation/conversions.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/formresizer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+
+namespace
+{
+
+constexpr int imageside = 300;
+constexpr int rowheight = 26;
+
+const QStringList referencelocations{
+    QStringLiteral("C"),   QStringLiteral("CF"),  QStringLiteral("CR"),  QStringLiteral("EN"),
+    QStringLiteral("ENF"), QStringLiteral("ENR"), QStringLiteral("ET"),  QStringLiteral("ETF"),
+    QStringLiteral("ETR"), QStringLiteral("BN"),  QStringLiteral("BNF"), QStringLiteral("BNR"),
+    QStringLiteral("BT"),  QStringLiteral("BTF"), QStringLiteral("BTR"), QStringLiteral("R")};
+
+QLabel *linklabel(QWidget *parent, const QString &name, const QString &text, int x, int y)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
+    label->setCursor(Qt::PointingHandCursor);
+    label->setGeometry(x, y, 80, 22);
+    return label;
+}
+
+// Selects the text in the list, adding it when missing; empty selects nothing.
+void selecttext(QComboBox *combo, const QString &text)
+{
+    if (text.isEmpty()) {
+        combo->setCurrentIndex(-1);
+        return;
+    }
+    int index = combo->findText(text);
+    if (index < 0) {
+        combo->addItem(text);
+        index = combo->count() - 1;
+    }
+    combo->setCurrentIndex(index);
+}
+
+} // namespace
+
+tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent)
+    : QDialog(parent), edit(editorkind)
+{
+    const bool drille = editorkind == tdrilledit::tkind::drille;
+    filenamelab = new QLabel(this);
+    filenamelab->setObjectName(QStringLiteral("filenamelab"));
+    filenamelab->setVisible(false);
+    Referencelab = new QLabel(QStringLiteral("{reference}"), this);
+    Referencelab->setObjectName(QStringLiteral("Referencelab"));
+    Referencelab->setGeometry(10, 4, 300, 22);
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(10, 30, imageside, imageside);
+    Image1->installEventFilter(this);
+    Label13 = new QLabel(QStringLiteral("Click on shape to record drill hole"), this);
+    Label13->setObjectName(QStringLiteral("Label13"));
+    Label13->setGeometry(10, 30 + imageside + 4, imageside, 20);
+
+    Gridbox = new QGroupBox(QStringLiteral("Drilling Holes "), this);
+    Gridbox->setObjectName(QStringLiteral("Gridbox"));
+    buildrows();
+
+    const int below = 30 + 24 + tdrilledit::rowcount * rowheight + 16;
+    MakeSlotlab = linklabel(this, QStringLiteral("MakeSlotlab"), QStringLiteral("Make Slot"), 320, below);
+    SplitSlotlab = linklabel(this, QStringLiteral("SplitSlotlab"), QStringLiteral("Split Slot"), 400, below);
+    Savelab = linklabel(this, QStringLiteral("Savelab"),
+                        drille ? QStringLiteral("Save/Copy") : QStringLiteral("Save"), 480, below);
+    Loadlab = linklabel(this, QStringLiteral("Loadlab"),
+                        drille ? QStringLiteral("Load/Paste") : QStringLiteral("Load"), 560, below);
+    for (QLabel *l : {MakeSlotlab, SplitSlotlab, Savelab, Loadlab}) {
+        l->setVisible(false);
+        l->installEventFilter(this);
+    }
+    if (drille) {
+        ExplanationLab =
+            linklabel(this, QStringLiteral("ExplanationLab"), QStringLiteral("Explanation"), 640, below);
+        ExplanationLab->installEventFilter(this);
+    }
+    int ax = 320;
+    for (auto [button, name, arrow] :
+         {std::tuple{&UpImg, "UpImg", Qt::UpArrow}, std::tuple{&DownImg, "DownImg", Qt::DownArrow},
+          std::tuple{&LeftImg, "LeftImg", Qt::LeftArrow},
+          std::tuple{&RightImg, "RightImg", Qt::RightArrow}}) {
+        *button = new QToolButton(this);
+        (*button)->setObjectName(QString::fromLatin1(name));
+        (*button)->setArrowType(arrow);
+        (*button)->setGeometry(ax, below + 28, 26, 26);
+        ax += 30;
+    }
+    Movebylab = new QLabel(QStringLiteral("Move by"), this);
+    Movebylab->setGeometry(ax + 6, below + 30, 60, 22);
+    Movebyed = new QLineEdit(QStringLiteral("0.1"), this);
+    Movebyed->setObjectName(QStringLiteral("Movebyed"));
+    Movebyed->setGeometry(ax + 66, below + 30, 60, 22);
+    Movebylab->setBuddy(Movebyed);
+    Applybtn = new QPushButton(QStringLiteral("Apply Changes"), this);
+    Applybtn->setObjectName(QStringLiteral("Applybtn"));
+    Reloadbtn = new QPushButton(QStringLiteral("Reload"), this);
+    Reloadbtn->setObjectName(QStringLiteral("Reloadbtn"));
+    Reloadbtn->setVisible(false);
+    Closebtn = new QPushButton(QStringLiteral("Close"), this);
+    Closebtn->setObjectName(QStringLiteral("Closebtn"));
+    const int right = Gridbox->geometry().right();
+    Applybtn->setGeometry(right - 230, below + 28, 120, 28);
+    Closebtn->setGeometry(right - 100, below + 28, 100, 28);
+    for (QPushButton *b : {Applybtn, Reloadbtn, Closebtn})
+        b->setAutoDefault(false);
+    resize(right + 12, below + 70);
+
+    connect(Applybtn, &QPushButton::clicked, this, [this] { ApplybtnClick(); });
+    connect(Closebtn, &QPushButton::clicked, this, [this] { closebuttonclick(); });
+    connect(Reloadbtn, &QPushButton::clicked, this, [this] { ReloadbtnClick(); });
+    auto step = [this] { return strtohundredths(Movebyed->text()); };
+    connect(RightImg, &QToolButton::clicked, this, [this, step] { moveby(step(), 0); });
+    connect(LeftImg, &QToolButton::clicked, this, [this, step] { moveby(-step(), 0); });
+    connect(UpImg, &QToolButton::clicked, this, [this, step] { moveby(0, step()); });
+    connect(DownImg, &QToolButton::clicked, this, [this, step] { moveby(0, -step()); });
+    Applybtn->setVisible(false);
+}
+
+tdrilleditwindow::~tdrilleditwindow() = default;
+
+void tdrilleditwindow::buildrows()
+{
+    const bool drille = edit.kind == tdrilledit::tkind::drille;
+    QStringList captions{QString(), QString(), drille ? QStringLiteral("EyeCode") : QStringLiteral("Eye")};
+    if (drille)
+        captions << QStringLiteral("Ref Loc");
+    captions << QStringLiteral("Start X") << QStringLiteral("Start Y") << QStringLiteral("End X")
+             << QStringLiteral("End Y") << QStringLiteral("Diameter") << QStringLiteral("Depth");
+    if (drille)
+        captions << QStringLiteral("Feature") << QStringLiteral("Angle Mode") << QStringLiteral("Lat Angle")
+                 << QStringLiteral("Vert Angle");
+    QList<int> widths{22, 24, 50};
+    if (drille)
+        widths << 60;
+    widths << 62 << 62 << 62 << 62 << 62 << 62;
+    if (drille)
+        widths << 50 << 70 << 66 << 66;
+    int x = 8;
+    for (int c = 0; c < captions.size(); ++c) {
+        auto *head = new QLabel(captions.at(c), Gridbox);
+        head->setObjectName(QStringLiteral("Head%1").arg(c));
+        head->setGeometry(x, 18, widths.at(c), 20);
+        x += widths.at(c) + 2;
+    }
+    Gridbox->setGeometry(320, 26, x + 8, 24 + tdrilledit::rowcount * rowheight + 14);
+
+    for (int r = 0; r < tdrilledit::rowcount; ++r) {
+        trowcontrols &row = rowcontrols[size_t(r)];
+        const int y = 40 + r * rowheight;
+        const QString n = QString::number(r + 1);
+        int cx = 8;
+        int col = 0;
+        auto place = [&](QWidget *w, const QString &name) {
+            w->setObjectName(name);
+            w->setGeometry(cx, y, widths.at(col), 22);
+            cx += widths.at(col++) + 2;
+        };
+        row.slot = new QCheckBox(Gridbox);
+        place(row.slot, QStringLiteral("CB") + n);
+        if (r == 0)
+            row.slot->setToolTip(QStringLiteral("Select for Slot"));
+        row.del = new QToolButton(Gridbox);
+        row.del->setText(QStringLiteral("X"));
+        place(row.del, QStringLiteral("Del") + n + QStringLiteral("img"));
+        row.eye = new QComboBox(Gridbox);
+        row.eye->addItems({QStringLiteral("B"), QStringLiteral("R"), QStringLiteral("L")});
+        row.eye->setCurrentIndex(-1);
+        place(row.eye, QStringLiteral("Eye") + n + QStringLiteral("CB"));
+        if (drille) {
+            row.ref = new QComboBox(Gridbox);
+            row.ref->addItems(referencelocations);
+            row.ref->setCurrentIndex(-1);
+            place(row.ref, QStringLiteral("RefLoc") + n + QStringLiteral("CB"));
+        }
+        const char *fieldnames[] = {"StartX", "StartY", "EndX", "EndY", "Diameter", "Depth"};
+        for (size_t f = 0; f < row.fields.size(); ++f) {
+            row.fields[f] = new QLineEdit(Gridbox);
+            place(row.fields[f], QString::fromLatin1(fieldnames[f]) + n + QStringLiteral("ed"));
+        }
+        if (drille) {
+            row.feature = new QLineEdit(Gridbox);
+            place(row.feature, QStringLiteral("Feature") + n + QStringLiteral("ed"));
+            row.anglemode = new QComboBox(Gridbox);
+            row.anglemode->addItems({QStringLiteral("F"), QStringLiteral("A"), QStringLiteral("B")});
+            row.anglemode->setCurrentIndex(-1);
+            place(row.anglemode, QStringLiteral("AngleModeCB") + n);
+            row.latangle = new QLineEdit(Gridbox);
+            place(row.latangle, QStringLiteral("latangle") + n + QStringLiteral("ed"));
+            row.vertangle = new QLineEdit(Gridbox);
+            place(row.vertangle, QStringLiteral("vertangle") + n + QStringLiteral("ed"));
+            // Angles are typed only in rows whose angle mode is "A".
+            row.latangle->setEnabled(false);
+            row.vertangle->setEnabled(false);
+        }
+
+        connect(row.slot, &QCheckBox::toggled, this, [this] {
+            if (!showing)
+                checkslots();
+        });
+        connect(row.del, &QToolButton::clicked, this, [this, r] { DelimgClick(r); });
+        for (QComboBox *combo : {row.eye, row.ref, row.anglemode})
+            if (combo)
+                connect(combo, &QComboBox::currentIndexChanged, this, [this] { setmodified(); });
+        if (row.anglemode)
+            connect(row.anglemode, &QComboBox::currentIndexChanged, this, [this, r] { anglemodechanged(r); });
+        for (QLineEdit *e : row.fields)
+            connect(e, &QLineEdit::textChanged, this, [this] { setmodified(); });
+        for (QLineEdit *e : {row.feature, row.latangle, row.vertangle})
+            if (e)
+                connect(e, &QLineEdit::textChanged, this, [this] { setmodified(); });
+        connect(row.fields[0], &QLineEdit::textChanged, this, [this, r] {
+            if (showing || !edit.simpledrill)
+                return;
+            readrows();
+            edit.startxchanged(r);
+            showrows();
+        });
+    }
+}
+
+void tdrilleditwindow::anglemodechanged(int row)
+{
+    trowcontrols &c = rowcontrols[size_t(row)];
+    const bool typed = c.anglemode->currentText() == QLatin1String("A");
+    c.latangle->setEnabled(typed);
+    c.vertangle->setEnabled(typed);
+}
+
+void tdrilleditwindow::readrows()
+{
+    for (size_t r = 0; r < rowcontrols.size(); ++r) {
+        const trowcontrols &c = rowcontrols[r];
+        tdrillrow &row = edit.rows[r];
+        row.ticked = c.slot->isChecked();
+        row.eye = c.eye->currentIndex() >= 0 ? c.eye->currentText() : QString();
+        row.startx = c.fields[0]->text();
+        row.starty = c.fields[1]->text();
+        row.endx = c.fields[2]->text();
+        row.endy = c.fields[3]->text();
+        row.diameter = c.fields[4]->text();
+        row.depth = c.fields[5]->text();
+        if (c.ref) {
+            row.ref = c.ref->currentIndex() >= 0 ? c.ref->currentText() : QString();
+            row.feature = c.feature->text();
+            row.anglemode = c.anglemode->currentIndex() >= 0 ? c.anglemode->currentText() : QString();
+            row.latangle = c.latangle->text();
+            row.vertangle = c.vertangle->text();
+        }
+    }
+}
+
+void tdrilleditwindow::showrows()
+{
+    const bool was = showing;
+    showing = true;
+    for (size_t r = 0; r < rowcontrols.size(); ++r) {
+        trowcontrols &c = rowcontrols[r];
+        const tdrillrow &row = edit.rows[r];
+        c.slot->setChecked(row.ticked);
+        selecttext(c.eye, row.eye);
+        c.fields[0]->setText(row.startx);
+        c.fields[1]->setText(row.starty);
+        c.fields[2]->setText(row.endx);
+        c.fields[3]->setText(row.endy);
+        c.fields[4]->setText(row.diameter);
+        c.fields[5]->setText(row.depth);
+        if (c.ref) {
+            selecttext(c.ref, row.ref);
+            c.feature->setText(row.feature);
+            selecttext(c.anglemode, row.anglemode);
+            c.latangle->setText(row.latangle);
+            c.vertangle->setText(row.vertangle);
+        }
+    }
+    showing = was;
+    checkslots();
+}
+
+bool tdrilleditwindow::modified() const
+{
+    return !Applybtn->isHidden();
+}
+
+void tdrilleditwindow::setmodified()
+{
+    if (!showing)
+        Applybtn->setVisible(true);
+}
+
+void tdrilleditwindow::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void tdrilleditwindow::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void tdrilleditwindow::FormActivate()
+{
+    attachformresizer(this, FormResizer);
+}
+
+void tdrilleditwindow::FormShow()
+{
+    closingchecked = false;
+    edit.savedrilllines.clear();
+    edit.drillsaved = false;
+    edit.drillupdated = false;
+    Movebyed->setText(hundredthstostr(10));
+    defaultdrilltag =
+        edit.kind == tdrilledit::tkind::drill ? QStringLiteral("DRILL") : QStringLiteral("DRILLE");
+    loaddrill();
+    Loadlab->setVisible(QFileInfo::exists(edit.copyfilename()));
+    if (edit.kind == tdrilledit::tkind::drill) {
+        const bool simple = edit.simpledrill;
+        if (QWidget *head = Gridbox->findChild<QWidget *>(QStringLiteral("Head8")))
+            head->setVisible(!simple);
+        for (trowcontrols &c : rowcontrols) {
+            c.fields[5]->setVisible(!simple);
+            c.eye->setEnabled(!simple);
+        }
+    }
+}
+
+void tdrilleditwindow::drawpicture()
+{
+    if (!edit.shapeshown) {
+        Image1->setVisible(false);
+        return;
+    }
+    Image1->setVisible(true);
+    drawshapeon(Image1, edit.shape, 0);
+}
+
+bool tdrilleditwindow::loaddrill()
+{
+    edit.filename = filenamelab->text();
+    const bool read = edit.load();
+    showrows();
+    drawpicture();
+    Applybtn->setVisible(false);
+    return read;
+}
+
+void tdrilleditwindow::ApplybtnClick()
+{
+    readrows();
+    tdrilledit::twrite result = edit.apply();
+    if (result == tdrilledit::twrite::changedondisk) {
+        if (askyesno(jobchangedquestion(edit.filename), QLatin1Char('0')) != QLatin1Char('1'))
+            return;
+        result = edit.apply(true);
+    }
+    switch (result) {
+    case tdrilledit::twrite::written:
+        break;
+    case tdrilledit::twrite::notread:
+        if (!edit.filename.isEmpty())
+            showmessagebox(QStringLiteral("The job file could not be read, so the holes were not written."),
+                           true, windowTitle());
+        return;
+    case tdrilledit::twrite::failed:
+        showmessagebox(QStringLiteral("Could not write ") + edit.filename, true, windowTitle());
+        return;
+    case tdrilledit::twrite::changedondisk:
+        return;
+    }
+    showrows();
+    drawpicture();
+    Applybtn->setVisible(false);
+}
+
+void tdrilleditwindow::Image1MouseUp(int x, int y)
+{
+    readrows();
+    edit.addclick(x, y, Image1->width(), Image1->height());
+    showrows();
+    ApplybtnClick();
+}
+
+void tdrilleditwindow::checkslots()
+{
+    int n = 0;
+    for (const trowcontrols &c : rowcontrols)
+        n += c.slot->isChecked() ? 1 : 0;
+    MakeSlotlab->setVisible(n == 2);
+    SplitSlotlab->setVisible(n == 1);
+    for (QWidget *w :
+         {static_cast<QWidget *>(UpImg), static_cast<QWidget *>(DownImg), static_cast<QWidget *>(LeftImg),
+          static_cast<QWidget *>(RightImg), static_cast<QWidget *>(Movebyed),
+          static_cast<QWidget *>(Movebylab), static_cast<QWidget *>(Savelab)})
+        w->setVisible(n > 0);
+}
+
+void tdrilleditwindow::clearslots()
+{
+    edit.untick();
+    const bool was = showing;
+    showing = true;
+    for (trowcontrols &c : rowcontrols)
+        c.slot->setChecked(false);
+    showing = was;
+    checkslots();
+}
+
+void tdrilleditwindow::MakeSlotlabClick()
+{
+    readrows();
+    edit.makeslot();
+    showrows();
+    ApplybtnClick();
+    clearslots();
+}
+
+void tdrilleditwindow::SplitSlotlabClick()
+{
+    readrows();
+    edit.splitslot();
+    showrows();
+    ApplybtnClick();
+    clearslots();
+}
+
+void tdrilleditwindow::moveby(int ax, int ay)
+{
+    readrows();
+    edit.moveby(ax, ay);
+    showrows();
+    ApplybtnClick();
+}
+
+void tdrilleditwindow::DelimgClick(int row)
+{
+    readrows();
+    edit.deleterow(row);
+    showrows();
+    Applybtn->setVisible(true);
+}
+
+void tdrilleditwindow::SavelabClick()
+{
+    readrows();
+    edit.savecopy();
+    Loadlab->setVisible(QFileInfo::exists(edit.copyfilename()));
+}
+
+void tdrilleditwindow::LoadlabClick()
+{
+    readrows();
+    if (edit.loadcopy()) {
+        showrows();
+        Applybtn->setVisible(true);
+    }
+}
+
+void tdrilleditwindow::ReloadbtnClick()
+{
+    readrows();
+    if (edit.reload() == tdrilledit::twrite::written) {
+        showrows();
+        drawpicture();
+        Applybtn->setVisible(false);
+    }
+}
+
+void tdrilleditwindow::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+// Resizing only lays the window out again: the holes are written by Apply alone.
+void tdrilleditwindow::FormResize()
+{
+    if (!FormResizer)
+        return;
+    FormResizer->ResizeAll();
+    const int side = std::min(Image1->width(), Image1->height());
+    Image1->resize(side, side);
+    drawpicture();
+}
+
+bool tdrilleditwindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint p = mouse->position().toPoint();
+        if (watched == Image1 && edit.shapeshown)
+            Image1MouseUp(p.x(), p.y());
+        else if (watched == MakeSlotlab)
+            MakeSlotlabClick();
+        else if (watched == SplitSlotlab)
+            SplitSlotlabClick();
+        else if (watched == Savelab)
+            SavelabClick();
+        else if (watched == Loadlab)
+            LoadlabClick();
+        else if (watched == ExplanationLab && ExplanationLab)
+            QDesktopServices::openUrl(QUrl(drilleexplanationurl));
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+bool tdrilleditwindow::FormCloseQuery()
+{
+    if (!modified())
+        return true;
+    return askyesno(OKtoclosemess, QLatin1Char('0')) == QLatin1Char('1');
+}
+
+void tdrilleditwindow::reject()
+{
+    done(mrcancel);
+}
+
+void tdrilleditwindow::done(int result)
+{
+    if (!FormCloseQuery())
+        return;
+    FormClose();
+    QDialog::done(result);
+}
+
+void tdrilleditwindow::FormClose()
+{
+    edit.workdrilllines.clear();
+    edit.savedrilllines.clear();
+    edit.hiddenlines.clear();
+    edit.stamp.clear();
+    saveformposition(this);
+}
+
+TDrilleditfm::TDrilleditfm(QWidget *parent) : tdrilleditwindow(tdrilledit::tkind::drill, parent)
+{
+    setObjectName(QStringLiteral("Drilleditfm"));
+    setWindowTitle(QStringLiteral("Drill Hole Editor"));
+    filenamelab->clear();
+    edit.simpledrill = false;
+}
+
+void TDrilleditfm::closebuttonclick()
+{
+    done(mrcancel);
+}
+
+TDrillEEditFm::TDrillEEditFm(QWidget *parent) : tdrilleditwindow(tdrilledit::tkind::drille, parent)
+{
+    setObjectName(QStringLiteral("DrillEEditFm"));
+    setWindowTitle(QStringLiteral("DrillE Hole Editor"));
+    filenamelab->clear();
+}
+
+void TDrillEEditFm::closebuttonclick()
+{
+    done(mrok);
+}

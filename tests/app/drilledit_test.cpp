@@ -1,0 +1,337 @@
+// The drill-hole editors: holes added by a click, mirrored to the other eye, slots made and split,
+// moved, copied and pasted, written into the job; a job they cannot read left as it was, lines they do
+// not show kept, DRILLE fields kept; and the windows offscreen (click, resize, "Discard Changes?").
+
+#include "app/editors/drilledit.h"
+#include "app/editors/drilleditfm.h"
+
+#include "editorjobs.h"
+#include "windowfixture.h"
+
+#include "foundation/conversions.h"
+#include "foundation/ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using namespace editorjobs;
+
+class DrillEditTest : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override { programdecimalmark = QLatin1Char('.'); }
+
+    QString job(const QStringList &holes, bool shape = true, const QString &name = QStringLiteral("7.oma"))
+    {
+        tradiilist r = eggshape(5000, 3000);
+        const QString path = root + name;
+        EXPECT_TRUE(writerecords(path, jobrecords(shape ? &r : nullptr, nullptr, holes)));
+        return path;
+    }
+    static QStringList drilllines(const QString &path)
+    {
+        QStringList lines;
+        tomafileobj oma;
+        oma.readomafile(path);
+        oma.omastrtolist();
+        oma.extractdrilllines(lines);
+        return lines;
+    }
+    static void setrow(tdrillrow &row, const char *eye, const char *x, const char *y)
+    {
+        row.eye = QString::fromLatin1(eye);
+        row.startx = QString::fromLatin1(x);
+        row.starty = QString::fromLatin1(y);
+        row.diameter = QStringLiteral("1.40");
+    }
+};
+
+TEST_F(DrillEditTest, ClickAddsAHoleWhereTheShapeWasClicked)
+{
+    const struct {
+        int x, y, w, h;
+        const char *startx, *starty;
+    } clicks[] = {{100, 100, 200, 200, "0.00", "0.00"},
+                  {150, 50, 200, 200, "20.00", "20.00"},
+                  {0, 300, 300, 300, "-40.00", "-40.00"}};
+    for (const auto &c : clicks) {
+        SCOPED_TRACE(c.startx);
+        tdrilledit e(tdrilledit::tkind::drill);
+        ASSERT_TRUE(e.addclick(c.x, c.y, c.w, c.h));
+        EXPECT_EQ(e.rows[0].startx, c.startx);
+        EXPECT_EQ(e.rows[0].starty, c.starty);
+        EXPECT_EQ(e.rows[0].eye, "B");
+        EXPECT_EQ(e.rows[0].diameter, "1.40");
+        EXPECT_TRUE(e.rows[0].endx.isEmpty());
+    }
+    tdrilledit e(tdrilledit::tkind::drille);
+    e.rows[3].diameter = QStringLiteral("2.00");
+    e.rows[0].startx = QStringLiteral("1.00");
+    ASSERT_TRUE(e.addclick(100, 100, 200, 200));
+    EXPECT_EQ(e.rows[1].diameter, "2.00") << "the first diameter given among rows 1 to 8";
+    EXPECT_EQ(e.rows[1].ref, "C");
+    for (tdrillrow &row : e.rows)
+        row.startx = QStringLiteral("1.00");
+    EXPECT_FALSE(e.addclick(100, 100, 200, 200));
+}
+
+TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
+{
+    const QString path = job({});
+    tdrilledit e(tdrilledit::tkind::drill);
+    e.filename = path;
+    ASSERT_TRUE(e.load());
+    EXPECT_TRUE(e.shapeshown);
+    setrow(e.rows[0], "R", "20.00", "5.00");
+    setrow(e.rows[1], "R", "22.00", "5.00");
+    setrow(e.rows[2], "L", "-9.00", "1.00");
+    setrow(e.rows[3], "", "3.00", "1.00"); // no eye: not written
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+    const QStringList lines = drilllines(path);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("DRILL=R;20.00;5.00;1.40")));
+    EXPECT_TRUE(lines.at(2).startsWith(QStringLiteral("DRILL=L;-20.00;5.00;1.40")));
+    EXPECT_TRUE(lines.at(3).startsWith(QStringLiteral("DRILL=L;-22.00;5.00")));
+    // After the write the rows show the job again.
+    EXPECT_EQ(e.rows[2].eye, "L");
+    EXPECT_TRUE(e.drillupdated);
+
+    // With "B" first nothing is dropped or mirrored; in simple mode every hole is "B".
+    for (tdrillrow &row : e.rows)
+        row.clear();
+    setrow(e.rows[0], "B", "20.00", "5.00");
+    setrow(e.rows[1], "R", "10.00", "5.00");
+    EXPECT_EQ(e.buildlines(false).size(), 2);
+    e.simpledrill = true;
+    for (const QString &line : e.buildlines(false))
+        EXPECT_TRUE(line.startsWith(QStringLiteral("DRILL=B;"))) << line.toStdString();
+}
+
+TEST_F(DrillEditTest, UnreadableJobIsNeverWritten)
+{
+    // A folder where the job should be cannot be read; neither can a missing file.
+    const QString folder = root + QStringLiteral("dir.oma");
+    QDir().mkpath(folder);
+    for (const QString &path : {folder, root + QStringLiteral("missing.oma")}) {
+        tdrilledit e(tdrilledit::tkind::drill);
+        e.filename = path;
+        EXPECT_FALSE(e.load());
+        setrow(e.rows[0], "B", "20.00", "5.00");
+        EXPECT_EQ(e.apply(), tdrilledit::twrite::notread);
+    }
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("missing.oma")));
+
+    // A job that changed on disk since it was read is written only when asked to.
+    const QString path = job({QStringLiteral("DRILL=B;20.00;5.00;1.40;;;")});
+    tdrilledit e(tdrilledit::tkind::drill);
+    e.filename = path;
+    e.load();
+    const QString newer = job({}, true);
+    const QByteArray bytes = filebytes(newer);
+    e.rows[0].startx = QStringLiteral("21.00");
+    EXPECT_EQ(e.apply(), tdrilledit::twrite::changedondisk);
+    EXPECT_EQ(filebytes(path), bytes);
+    EXPECT_EQ(e.apply(true), tdrilledit::twrite::written);
+    EXPECT_EQ(drilllines(path).size(), 1);
+}
+
+TEST_F(DrillEditTest, LoadClearsRowsAndKeepsLinesNotShown)
+{
+    QStringList holes;
+    for (int i = 0; i < 14; ++i)
+        holes << QStringLiteral("DRILL=B;%1.00;5.00;1.40;;;").arg(10 + i);
+    holes.insert(3, QStringLiteral("DRILL=X;1.00;1.00;1.40;;;"));
+    const QString path = job(holes);
+    tdrilledit e(tdrilledit::tkind::drill);
+    e.filename = path;
+    ASSERT_TRUE(e.load());
+    EXPECT_EQ(e.rows[11].startx, "21.00");
+    EXPECT_EQ(e.hiddenlines.size(), 3);
+    e.rows[0].starty = QStringLiteral("6.00");
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+    const QStringList written = drilllines(path);
+    EXPECT_EQ(written.size(), 15);
+    EXPECT_TRUE(written.contains(QStringLiteral("DRILL=X;1.00;1.00;1.40")) ||
+                written.contains(QStringLiteral("DRILL=X;1.00;1.00;1.40;;;")));
+    EXPECT_TRUE(written.first().startsWith(QStringLiteral("DRILL=B;10.00;6.00")));
+
+    // The next job has no shape and no holes: nothing of the last job stays in the rows.
+    e.filename = job({}, false, QStringLiteral("8.oma"));
+    ASSERT_TRUE(e.load());
+    EXPECT_FALSE(e.shapeshown);
+    for (const tdrillrow &row : e.rows)
+        EXPECT_TRUE(row.startx.isEmpty());
+}
+
+TEST_F(DrillEditTest, SlotsAndMoves)
+{
+    tdrilledit e(tdrilledit::tkind::drill);
+    setrow(e.rows[0], "B", "10.00", "5.00");
+    setrow(e.rows[1], "B", "20.00", "5.00");
+    setrow(e.rows[4], "B", "24.00", "7.00");
+    e.rows[1].ticked = e.rows[4].ticked = true;
+    EXPECT_EQ(e.tickedcount(), 2);
+    e.makeslot();
+    EXPECT_EQ(e.rows[1].endx, "24.00");
+    EXPECT_EQ(e.rows[1].endy, "7.00");
+    EXPECT_TRUE(e.rows[4].eye.isEmpty());
+    EXPECT_EQ(e.buildlines(false).size(), 2) << "the second hole is left out";
+
+    // Split: the slot's end becomes the next unticked row, whatever it held.
+    e.untick();
+    e.rows[0].ticked = false;
+    e.rows[1].ticked = true;
+    e.rows[1].depth = QStringLiteral("2.00");
+    e.splitslot();
+    EXPECT_EQ(e.rows[2].startx, "24.00");
+    EXPECT_EQ(e.rows[2].endy, "7.00");
+    EXPECT_EQ(e.rows[2].depth, "2.00");
+    EXPECT_EQ(e.rows[1].endx, "20.00");
+
+    // Moving changes ticked rows that have an eye.
+    e.untick();
+    e.rows[1].ticked = true;
+    e.rows[4].ticked = true; // no eye
+    e.moveby(10, 0);
+    EXPECT_EQ(e.rows[1].startx, "20.10");
+    EXPECT_EQ(e.rows[1].endx, "20.10");
+    EXPECT_EQ(e.rows[4].startx, "24.00");
+    e.moveby(0, -10);
+    EXPECT_EQ(e.rows[1].starty, "4.90");
+    e.deleterow(1);
+    EXPECT_TRUE(e.rows[1].startx.isEmpty());
+}
+
+TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
+{
+    const QString drille = QStringLiteral("DRILLE=B;ET;12.00;4.00;1.40;12.00;4.00;1.00;S;A;5;7");
+    const QString path = job({drille, QStringLiteral("DRILL=B;-15.00;3.00;1.40;;;")});
+
+    // The DRILL editor shows six fields and keeps what else the line holds.
+    tdrilledit plain(tdrilledit::tkind::drill);
+    plain.filename = path;
+    plain.load();
+    plain.rows[0].startx = QStringLiteral("12.50");
+    ASSERT_EQ(plain.apply(), tdrilledit::twrite::written);
+    QStringList lines = drilllines(path);
+    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;ET;12.50;4.00;1.40;12.00;4.00;1.00;S;A;5;7"));
+
+    // The DRILLE editor: angles as hundredths, DRILL holes become DRILLE with reference C.
+    tdrilledit e(tdrilledit::tkind::drille);
+    e.filename = path;
+    e.load();
+    EXPECT_EQ(e.rows[0].ref, "ET");
+    EXPECT_EQ(e.rows[0].latangle, "0.05");
+    EXPECT_EQ(e.rows[1].ref, "C");
+    EXPECT_TRUE(e.rows[1].anglemode.isEmpty());
+    e.rows[0].ref = QStringLiteral("EN"); // the coordinates stay as they are
+    e.rows[0].latangle = QStringLiteral("2.50");
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+    lines = drilllines(path);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;EN;12.50;4.00;1.40;12.00;4.00;1.00;S;A;2.50;7"));
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILLE=B;C;-15.00;3.00;1.40;")))
+        << lines.at(1).toStdString();
+    EXPECT_TRUE(lines.at(1).contains(QStringLiteral(";F"))) << "no angle mode is written as F";
+}
+
+TEST_F(DrillEditTest, CopyAndPasteThroughTheLocalFile)
+{
+    QDir().mkpath(local);
+    const QString path = job({});
+    tdrilledit e(tdrilledit::tkind::drill);
+    e.filename = path;
+    e.load();
+    setrow(e.rows[0], "B", "10.00", "5.00");
+    setrow(e.rows[1], "B", "12.00", "5.00");
+    e.rows[1].ticked = true;
+    ASSERT_TRUE(e.savecopy());
+    EXPECT_TRUE(e.copyfilename().endsWith(QStringLiteral("/Save_drill.txt")));
+    EXPECT_TRUE(drilllines(path).isEmpty()) << "the job itself is not written";
+    // A stray record in the copy file is not pasted into the job.
+    QFile f(e.copyfilename());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("JOB=999\r\n");
+    f.close();
+    e.untick();
+    ASSERT_TRUE(e.loadcopy());
+    EXPECT_EQ(e.rows[2].startx, "12.00");
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+    EXPECT_EQ(drilllines(path).size(), 3);
+    EXPECT_EQ(filerecords(path).filter(QStringLiteral("JOB=")).size(), 1);
+    EXPECT_TRUE(
+        tdrilledit(tdrilledit::tkind::drille).copyfilename().endsWith(QStringLiteral("/Saved_drill.txt")));
+}
+
+TEST_F(DrillEditTest, WindowClickResizeAndDiscard)
+{
+    scripteddialogs dialogs;
+    const QString path = job({});
+    TDrilleditfm w;
+    w.filenamelab->setText(path);
+    w.Referencelab->setText(QStringLiteral("7"));
+    w.show();
+    ASSERT_TRUE(w.Image1->isVisible());
+    EXPECT_FALSE(w.MakeSlotlab->isVisible());
+
+    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+    EXPECT_EQ(w.rowcontrols[0].fields[0]->text(), "0.00");
+    ASSERT_EQ(drilllines(path).size(), 1) << "a click applies at once";
+    EXPECT_FALSE(w.modified());
+
+    // Resizing lays the window out again without writing.
+    w.FormActivate();
+    const QByteArray before = filebytes(path);
+    w.resize(w.width() + 200, w.height() + 100);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(filebytes(path), before);
+    EXPECT_EQ(w.Image1->width(), w.Image1->height());
+
+    // Ticking two rows offers Make Slot; a field change offers Apply; closing asks first.
+    w.rowcontrols[0].fields[0]->setText(QStringLiteral("3.00"));
+    EXPECT_TRUE(w.modified());
+    dialogs.answer(mrno);
+    w.Closebtn->click();
+    EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+    EXPECT_TRUE(w.isVisible());
+    dialogs.answer(mryes);
+    w.Closebtn->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.result(), mrcancel);
+    EXPECT_EQ(filebytes(path), before);
+}
+
+TEST_F(DrillEditTest, DrilleWindowAngleModeEnablesAngles)
+{
+    const QString path = job({QStringLiteral("DRILLE=B;C;12.00;4.00;1.40;12.00;4.00;1.00;0;F;0;0")});
+    TDrillEEditFm w;
+    w.filenamelab->setText(path);
+    w.show();
+    auto &row11 = w.rowcontrols[10];
+    EXPECT_FALSE(row11.latangle->isEnabled());
+    row11.anglemode->setCurrentText(QStringLiteral("A"));
+    EXPECT_TRUE(row11.latangle->isEnabled() && row11.vertangle->isEnabled());
+    row11.anglemode->setCurrentText(QStringLiteral("F"));
+    EXPECT_FALSE(row11.latangle->isEnabled());
+    EXPECT_EQ(w.rowcontrols[0].ref->currentText(), "C");
+    w.rowcontrols[0].slot->setChecked(true);
+    EXPECT_TRUE(w.SplitSlotlab->isVisible());
+    w.rowcontrols[0].slot->setChecked(false);
+    w.Applybtn->setVisible(false);
+    w.Closebtn->click();
+    EXPECT_EQ(w.result(), mrok);
+    EXPECT_FALSE(w.Drillupdated);
+}
+
+} // namespace
