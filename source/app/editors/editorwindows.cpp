@@ -2,6 +2,7 @@
 
 #include "app/editors/editorwindows.h"
 
+#include "app/editors/digitizefm.h"
 #include "app/editors/drilleditfm.h"
 #include "app/editors/shpeditfm.h"
 #include "app/editors/trace2fm.h"
@@ -84,7 +85,10 @@ void teditorwindows::traceviewer(const QString &path, const QString &caption, co
     viewer()->showjob(path, caption, langfolder, language);
 }
 
-int teditorwindows::digitizer(const QString &)
+int teditorwindows::digitizer(const QString &outputfolder)
 {
-    return mrcancel;
+    TDigitizeufm form(owner);
+    form.omaoutputname = outputfolder;
+    form.setWindowState(Qt::WindowMaximized);
+    return form.exec();
 }

@@ -1,0 +1,340 @@
+// The on-screen digitizer's work.
+
+#include "app/editors/digitize.h"
+
+#include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+#include "tracedata/optics.h"
+
+#include <QDir>
+
+#include <cmath>
+
+tdigitizer::tdigitizer()
+{
+    clear();
+}
+
+QString tdigitizer::instruction(int mode)
+{
+    switch (mode) {
+    case centre:
+        return QStringLiteral("Click on centre of the shape");
+    case points:
+        return QStringLiteral("Click on points around the shape, when complete MARK or click on top panel");
+    case nasal:
+        return QStringLiteral("Click on the nasal side and then MARK orclick on the top panel");
+    case calstarta:
+        return QStringLiteral("Click on start of horizontal line of 50mm and then MARK");
+    case calenda:
+        return QStringLiteral("Click on end of 50mm horizontal line and then MARK");
+    case calstartb:
+        return QStringLiteral("Click on start of vertical line of 50mm and then MARK");
+    case calendb:
+        return QStringLiteral("Click on end of 50mm vertical line and then MARK");
+    default:
+        return QString();
+    }
+}
+
+int tdigitizer::slotfor(int x, int y) const
+{
+    const double a = pointangle(origscreencentx - x, origscreencenty - y);
+    const int slot = static_cast<int>(std::nearbyint(a * slotcount / 360.0));
+    // 359.9 degrees and up rounds to 1800: the same direction as 0 degrees.
+    return slot >= slotcount || slot < 0 ? 0 : slot;
+}
+
+void tdigitizer::recordpoint(int x, int y)
+{
+    const int slot = slotfor(x, y);
+    pixelsx[size_t(slot)] = x;
+    pixelsy[size_t(slot)] = y;
+    lastmousex = x;
+    lastmousey = y;
+}
+
+int tdigitizer::pointcount() const
+{
+    int n = 0;
+    for (const int x : pixelsx)
+        n += x != 0 ? 1 : 0;
+    return n;
+}
+
+tdigitizer::tclick tdigitizer::click(int x, int y)
+{
+    switch (currentmode) {
+    case centre:
+        screencentx = origscreencentx = x;
+        screencenty = origscreencenty = y;
+        currentmode = points;
+        return tclick::centre;
+    case points:
+        recordpoint(x, y);
+        recordingmouse = true;
+        return tclick::point;
+    case nasal:
+        righteye = x > screencentx;
+        eyetext = righteye ? QStringLiteral("Right") : QStringLiteral("Left");
+        nosetobeinput = false;
+        return tclick::eye;
+    case calstarta:
+        starta = QPoint(x, y);
+        return tclick::calibration;
+    case calenda:
+        enda = QPoint(x, y);
+        return tclick::calibration;
+    case calstartb:
+        startb = QPoint(x, y);
+        return tclick::calibration;
+    case calendb:
+        endb = QPoint(x, y);
+        return tclick::calibration;
+    default:
+        return tclick::none;
+    }
+}
+
+bool tdigitizer::drag(int x, int y)
+{
+    if (!recordingmouse || currentmode != points)
+        return false;
+    if (std::abs(x - lastmousex) <= 2 && std::abs(y - lastmousey) <= 2)
+        return false;
+    recordpoint(x, y);
+    return true;
+}
+
+void tdigitizer::mark()
+{
+    message.clear();
+    switch (currentmode) {
+    case points:
+        if (build())
+            currentmode = nasal;
+        break;
+    case nasal:
+        if (!nosetobeinput)
+            currentmode = details;
+        break;
+    case calstarta:
+        currentmode = calenda;
+        break;
+    case calenda:
+        currentmode = calstartb;
+        break;
+    case calstartb:
+        currentmode = calendb;
+        break;
+    case calendb:
+        scalinga = std::abs(starta.x() - enda.x()) / 5000.0;
+        scalingb = std::abs(startb.y() - endb.y()) / 5000.0;
+        savescaling();
+        clear();
+        break;
+    default:
+        break;
+    }
+}
+
+bool tdigitizer::build()
+{
+    pixelslist = tradiilist();
+    screencentx = origscreencentx;
+    screencenty = origscreencenty;
+    for (int i = 0; i < slotcount; ++i) {
+        if (pixelsx[size_t(i)] == 0)
+            continue;
+        const int x = pixelsx[size_t(i)] - origscreencentx;
+        const int y = origscreencenty - pixelsy[size_t(i)];
+        const double a = pointangle(x, y);
+        pixelslist.xlist.add(a, x);
+        pixelslist.ylist.add(a, y);
+    }
+    pixelslist.xlist.sort();
+    pixelslist.ylist.sort();
+    pixelslist.makeradiilistfromxy();
+    if (pixelslist.readcount() < 10) {
+        message = QStringLiteral("Insufficient number of points");
+        pixelslist = tradiilist();
+        return false;
+    }
+    pixelslist.makexylists();
+    straightlineresample = false;
+    midwayresample = true;
+    pixelslist.smoothingout = true;
+    pixelslist.smoothout();
+    pixelslist.centreshape();
+    screencentx -= pixelslist.centreadiff;
+    screencenty += pixelslist.centrebdiff;
+    while (pixelslist.readcount() > 0 && pixelslist.readcount() < 128)
+        pixelslist.convertshape(pixelslist.readcount() * 2);
+    pixelslist.smoothingout = false;
+    pixelslist.centreshape();
+    pixelslist.findabed();
+    nosetobeinput = true;
+    return true;
+}
+
+void tdigitizer::recalculate()
+{
+    pixelslist = tradiilist();
+    currentmode = points;
+    recordingmouse = false;
+}
+
+void tdigitizer::clear()
+{
+    currentmode = centre;
+    starta = enda = startb = endb = QPoint(notset, notset);
+    eyetext.clear();
+    pixelsx.fill(0);
+    pixelsy.fill(0);
+    pixelslist = tradiilist();
+    screencentx = screencenty = origscreencentx = origscreencenty = notset;
+    recordingmouse = false;
+    lastmousex = lastmousey = notset;
+    nosetobeinput = true;
+    righteye = false;
+}
+
+void tdigitizer::startcalibration()
+{
+    clear();
+    currentmode = calstarta;
+}
+
+int tdigitizer::proposedwidth() const
+{
+    const double scale = scalinga == 0 ? 1 : scalinga;
+    return static_cast<int>(std::nearbyint(pixelslist.a / scale));
+}
+
+int tdigitizer::proposeddepth() const
+{
+    const double scale = scalingb == 0 ? 1 : scalingb;
+    return static_cast<int>(std::nearbyint(pixelslist.b / scale));
+}
+
+int tdigitizer::roundtohalfmm(int hundredths)
+{
+    return static_cast<int>(std::nearbyint(hundredths / 50.0)) * 50;
+}
+
+bool tdigitizer::validwidth(const QString &text, QString &msg)
+{
+    return validatenumbermess(QStringLiteral("Width"), text, msg, 30, 80, 0.5);
+}
+
+bool tdigitizer::validdepth(const QString &text, QString &msg)
+{
+    return validatenumbermess(QStringLiteral("Depth"), text, msg, 20, 80, 0.5);
+}
+
+bool tdigitizer::validdbl(const QString &text, QString &msg)
+{
+    return validatenumbermess(QStringLiteral("DBL"), text, msg, 1, 30, 0.5);
+}
+
+QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npoints, bool comma) const
+{
+    tradiilist shape = pixelslist;
+    shape.findabed();
+    if (shape.a > 0) {
+        const double factor = double(width) / shape.a;
+        tradiilist scaled;
+        for (int i = 0; i < shape.readcount(); ++i)
+            scaled.addradiilist(shape.extractangleelement(i),
+                                static_cast<int>(std::nearbyint(shape.extractradiuselement(i) * factor)));
+        shape = scaled;
+    }
+    shape.makexylists();
+    shape.centreshape();
+    const int n = npoints > 0 ? npoints : 128;
+    shape.convertshape(n);
+    shape.centreshape();
+    shape.amendshape(width, depth);
+    shape.centreshape();
+    shape.amendshape(width, depth);
+    shape.dbl = dblhundredths;
+    shape.findabed();
+
+    tradiilist right, left;
+    if (righteye) {
+        left = shape;
+        right.mirrorshape(shape);
+    } else {
+        right = shape;
+        left.mirrorshape(shape);
+    }
+    right.trcfmtstr = QStringLiteral("1;%1;E;R;P").arg(n);
+    left.trcfmtstr = QStringLiteral("1;%1;E;L;P").arg(n);
+    right.dbl = left.dbl = dblhundredths;
+
+    QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=\"?\""), QStringLiteral("DO=B"),
+                        QStringLiteral("ZTILT=0"),
+                        QStringLiteral("DBL=") + hundredthstodotstr(dblhundredths)};
+    tradiilist::passradiilisttoomalist2(records, &right, &left, true);
+    if (comma)
+        for (QString &record : records)
+            record.replace(QLatin1Char('.'), QLatin1Char(','));
+    return records;
+}
+
+QString tdigitizer::outputfile(const QString &outputname, const QString &job)
+{
+    QString name = job.trimmed().isEmpty() ? QString() : outputname;
+    if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
+        name += job.trimmed() + QStringLiteral(".oma");
+    if (name.isEmpty())
+        name = getlocalfolder() + QStringLiteral("Lastdraw.oma");
+    return name;
+}
+
+bool tdigitizer::writejob(const QString &path, const QStringList &records)
+{
+    tomafileobj oma;
+    oma.omalist = records;
+    oma.listtoomastr();
+    return oma.writeomafile(path);
+}
+
+QStringList tdigitizer::reportlines() const
+{
+    QStringList lines{inttostrsafe(origscreencentx), inttostrsafe(origscreencenty)};
+    for (int i = 0; i < slotcount; ++i)
+        lines << inttostrsafe(pixelsx[size_t(i)]) + QLatin1Char(';') + inttostrsafe(pixelsy[size_t(i)]);
+    return lines;
+}
+
+QString tdigitizer::settingsfile()
+{
+    return getlocalfolder() + QStringLiteral("Morlaxen.ini");
+}
+
+void tdigitizer::readscaling(bool &comma)
+{
+    const platform::IniFile ini(settingsfile());
+    scalinga = ini.readFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
+    scalingb = ini.readFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb);
+    comma = ini.readBool(QStringLiteral("Options"), QStringLiteral("NavComma"), false);
+}
+
+void tdigitizer::savescaling() const
+{
+    QDir().mkpath(getlocalfolder());
+    platform::IniFile ini(settingsfile());
+    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
+    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb);
+}
+
+void tdigitizer::savecomma(bool comma)
+{
+    QDir().mkpath(getlocalfolder());
+    platform::IniFile ini(settingsfile());
+    ini.writeBool(QStringLiteral("Options"), QStringLiteral("NavComma"), comma);
+}

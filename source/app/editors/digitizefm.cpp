@@ -1,0 +1,527 @@
+// The on-screen digitizer window.
+
+#include "app/editors/digitizefm.h"
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/switches.h"
+#include "foundation/textroutines.h"
+#include "foundation/ui/dialogs.h"
+#include "platform/clock.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace
+{
+
+constexpr int topstrip = 56;
+constexpr int bottomstrip = 40;
+const QString supportaddress = QStringLiteral("support@example.com");
+
+template <typename T> T *named(QWidget *parent, const char *name, const QString &text = QString())
+{
+    auto *w = new T(parent);
+    w->setObjectName(QString::fromLatin1(name));
+    if constexpr (!std::is_same_v<T, QLineEdit> && !std::is_same_v<T, QWidget>)
+        w->setText(text);
+    return w;
+}
+
+} // namespace
+
+// ---- Sizeable panel -------------------------------------------------------------------------------------
+
+TSizeablePanel::TSizeablePanel(QWidget *parent) : QFrame(parent)
+{
+    setFrameShape(QFrame::Panel);
+    setFrameShadow(QFrame::Raised);
+    setAutoFillBackground(true);
+    setMouseTracking(true);
+}
+
+void TSizeablePanel::paintEvent(QPaintEvent *event)
+{
+    QFrame::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawLine(0, 10, width(), 10);
+    painter.setPen(palette().color(QPalette::Light));
+    painter.drawLine(0, 11, width(), 11);
+    painter.setPen(palette().color(QPalette::Mid));
+    for (int i = 3; i <= 9; i += 3)
+        painter.drawLine(width() - i, height() - 1, width() - 1, height() - i);
+}
+
+void TSizeablePanel::mousePressEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton) {
+        if (p.x() >= width() - grip && p.y() >= height() - grip) {
+            dragging = tdrag::sizing;
+            setCursor(Qt::SizeFDiagCursor);
+        } else if (p.y() < grip) {
+            dragging = tdrag::moving;
+            setCursor(Qt::SizeAllCursor);
+        }
+        if (dragging != tdrag::none) {
+            last = event->globalPosition().toPoint();
+            // The panel keeps the mouse until the release, as every pressed widget does.
+            raise();
+            return;
+        }
+    }
+    QFrame::mousePressEvent(event);
+}
+
+void TSizeablePanel::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint now = event->globalPosition().toPoint();
+    const QPoint delta = now - last;
+    if (dragging == tdrag::sizing) {
+        resize(std::max(width() + delta.x(), 2 * grip), std::max(height() + delta.y(), 2 * grip));
+        last = now;
+    } else if (dragging == tdrag::moving) {
+        move(std::max(x() + delta.x(), 0), std::max(y() + delta.y(), 0));
+        last = now;
+    } else {
+        const QPoint p = event->position().toPoint();
+        if (p.x() >= width() - grip && p.y() >= height() - grip)
+            setCursor(Qt::SizeFDiagCursor);
+        else
+            unsetCursor();
+    }
+    QFrame::mouseMoveEvent(event);
+}
+
+void TSizeablePanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (dragging != tdrag::none) {
+        dragging = tdrag::none;
+        unsetCursor();
+        return;
+    }
+    QFrame::mouseReleaseEvent(event);
+}
+
+// ---- Digitizer window -----------------------------------------------------------------------------------
+
+TDigitizeufm::TDigitizeufm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("Digitizeufm"));
+    setWindowTitle(QStringLiteral("Digitizer"));
+    resize(1000, 700);
+
+    Instructlab = named<QLabel>(this, "Instructlab", QStringLiteral("{Instructions}"));
+    QFont big = Instructlab->font();
+    big.setPixelSize(16);
+    big.setBold(true);
+    Instructlab->setFont(big);
+    Instructlab->installEventFilter(this);
+    Eyemesslab = named<QLabel>(this, "Eyemesslab");
+    auto *version = named<QLabel>(this, "Versionlab", QStringLiteral("v1.7"));
+    version->setGeometry(width() - 40, 4, 36, 20);
+    Markbtn = named<QPushButton>(this, "Markbtn", QStringLiteral("MARK"));
+    Drawarea = named<QWidget>(this, "Drawarea");
+    Drawarea->setAutoFillBackground(true);
+    QPalette white = Drawarea->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Drawarea->setPalette(white);
+    Drawarea->setMouseTracking(false);
+    Drawarea->installEventFilter(this);
+
+    Closebtn = named<QPushButton>(this, "Closebtn", QStringLiteral("Close"));
+    Recalcbtn = named<QPushButton>(this, "Recalcbtn", QStringLiteral("Recalculate"));
+    Calibratebtn = named<QPushButton>(this, "Calibratebtn", QStringLiteral("Calibrate"));
+    Reportlab = named<QLabel>(this, "Reportlab", QStringLiteral("Report Problem"));
+    Reportlab->setStyleSheet(QStringLiteral("QLabel:hover { text-decoration: underline }"));
+    Reportlab->setCursor(Qt::PointingHandCursor);
+    Reportlab->installEventFilter(this);
+    CommaChk = named<QCheckBox>(this, "CommaChk", QStringLiteral("OMA Comma"));
+    Restartbtn = named<QPushButton>(this, "Restartbtn", QStringLiteral("Clear"));
+    for (QPushButton *b : {Markbtn, Closebtn, Recalcbtn, Calibratebtn, Restartbtn})
+        b->setAutoDefault(false);
+
+    DetailsGb = new TSizeablePanel(this);
+    DetailsGb->setObjectName(QStringLiteral("DetailsGb"));
+    DetailsGb->resize(360, 250);
+    int y = 20;
+    auto field = [&](const char *name, const QString &caption, QLineEdit *&edit) {
+        auto *label = new QLabel(caption, DetailsGb);
+        label->setGeometry(10, y, 60, 22);
+        edit = named<QLineEdit>(DetailsGb, name);
+        edit->setGeometry(70, y, 80, 22);
+        label->setBuddy(edit);
+        edit->installEventFilter(this);
+        y += 30;
+    };
+    field("Jobed", QStringLiteral("Job"), Jobed);
+    field("Widthed", QStringLiteral("Width"), Widthed);
+    field("Depthed", QStringLiteral("Depth"), Depthed);
+    field("DBLed", QStringLiteral("DBL"), DBLed);
+    int ry = 50;
+    for (auto [err, ok, prop, nerr, nok, nprop] :
+         {std::tuple{&Widtherr, &Widthok, &Widthprop, "Widtherr", "Widthok", "Widthprop"},
+          std::tuple{&Deptherr, &Depthok, &Depthprop, "Deptherr", "Depthok", "Depthprop"},
+          std::tuple{&DBLerr, &DBLok, static_cast<QLabel **>(nullptr), "DBLerr", "DBLok", ""}}) {
+        *ok = named<QCheckBox>(DetailsGb, nok);
+        (*ok)->setEnabled(false);
+        (*ok)->setGeometry(156, ry, 20, 22);
+        if (prop) {
+            *prop = named<QLabel>(DetailsGb, nprop);
+            (*prop)->setGeometry(180, ry, 60, 22);
+        }
+        *err = named<QLabel>(DetailsGb, nerr);
+        (*err)->setStyleSheet(QStringLiteral("color: red"));
+        (*err)->setGeometry(10, ry + 18, 340, 14);
+        ry += 30;
+    }
+    Frametyperg = new QGroupBox(QStringLiteral("Frame Type"), DetailsGb);
+    Frametyperg->setObjectName(QStringLiteral("Frametyperg"));
+    Frametypegroup = new QButtonGroup(this);
+    int fx = 6;
+    for (const QString &t : {QStringLiteral("Plastic"), QStringLiteral("Metal"), QStringLiteral("Supra"),
+                             QStringLiteral("Rimless")}) {
+        auto *b = new QRadioButton(t, Frametyperg);
+        b->setGeometry(fx, 18, 70, 20);
+        Frametypegroup->addButton(b, Frametypegroup->buttons().size());
+        fx += 72;
+    }
+    Frametyperg->setGeometry(10, 140, 300, 44);
+    Frametyperg->setVisible(false);
+    Paneleyelab = named<QLabel>(DetailsGb, "Paneleyelab");
+    Paneleyelab->setGeometry(250, 20, 100, 22);
+    OKbtn = named<QPushButton>(DetailsGb, "OKbtn", QStringLiteral("OK"));
+    Cancelbtn = named<QPushButton>(DetailsGb, "Cancelbtn", QStringLiteral("Cancel"));
+    OKbtn->setGeometry(150, 205, 90, 28);
+    Cancelbtn->setGeometry(250, 205, 90, 28);
+    OKbtn->setDefault(true);
+    OKbtn->setEnabled(false);
+    DetailsGb->setVisible(false);
+
+    connect(Markbtn, &QPushButton::clicked, this, [this] { Panel1Click(); });
+    connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
+    connect(Recalcbtn, &QPushButton::clicked, this, [this] { RecalcbtnClick(); });
+    connect(Calibratebtn, &QPushButton::clicked, this, [this] { CalibratebtnClick(); });
+    connect(Restartbtn, &QPushButton::clicked, this, [this] { RestartbtnClick(); });
+    connect(CommaChk, &QCheckBox::clicked, this, [this] { CommaChkClick(); });
+    connect(OKbtn, &QPushButton::clicked, this, [this] { OKbtnClick(); });
+    connect(Cancelbtn, &QPushButton::clicked, this, [this] { CancelbtnClick(); });
+    for (QLineEdit *e : {Widthed, Depthed, DBLed, Jobed})
+        connect(e, &QLineEdit::textChanged, this, [this] { checkokbtn(); });
+    layoutcontrols();
+}
+
+TDigitizeufm::~TDigitizeufm() = default;
+
+void TDigitizeufm::layoutcontrols()
+{
+    Instructlab->setGeometry(10, 4, width() - 160, 22);
+    Eyemesslab->setGeometry(width() - 150, 4, 100, 22);
+    Markbtn->setGeometry(0, 28, width(), 26);
+    Drawarea->setGeometry(0, topstrip, width(), height() - topstrip - bottomstrip);
+    int x = 10;
+    const int by = height() - bottomstrip + 6;
+    for (QWidget *w : {static_cast<QWidget *>(Closebtn), static_cast<QWidget *>(Recalcbtn),
+                       static_cast<QWidget *>(Calibratebtn), static_cast<QWidget *>(Reportlab),
+                       static_cast<QWidget *>(CommaChk), static_cast<QWidget *>(Restartbtn)}) {
+        w->setGeometry(x, by, 110, 28);
+        x += 120;
+    }
+    DetailsGb->move((width() - DetailsGb->width()) / 2 - 2, (height() - DetailsGb->height()) / 2 - 2);
+}
+
+void TDigitizeufm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutcontrols();
+}
+
+void TDigitizeufm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous())
+        FormShow();
+}
+
+void TDigitizeufm::FormShow()
+{
+    digi.clear();
+    hidedetails();
+    bool comma = false;
+    digi.readscaling(comma);
+    CommaChk->setChecked(comma);
+    Recalcbtn->setEnabled(false);
+    QString value;
+    if (hascommandlineoption(QStringLiteral("MAX")))
+        setWindowState(windowState() | Qt::WindowMaximized);
+    QString output;
+    const bool hasoutput = getcommandlineoption(QStringLiteral("OUTPUT"), output) && !output.isEmpty();
+    if (hasoutput)
+        omaoutputname = addpathdelimiter(output);
+    if (getcommandlineoption(QStringLiteral("ORDNO"), value) && !value.isEmpty()) {
+        Jobed->setText(value);
+        Jobed->setEnabled(false);
+        if (hasoutput)
+            omaoutputname = addpathdelimiter(output) + value + QStringLiteral(".oma");
+    }
+    if (getcommandlineoption(QStringLiteral("POINTS"), value))
+        pPoints = std::max(strtointsafe(value), 0);
+    ShowInstruction();
+}
+
+void TDigitizeufm::ShowInstruction()
+{
+    const int mode = digi.currentmode;
+    const QString text = tdigitizer::instruction(mode);
+    Instructlab->setText(text.isEmpty() ? QString::number(mode) : text);
+    const bool calibrating = mode >= tdigitizer::calstarta && mode <= tdigitizer::calendb;
+    Instructlab->setStyleSheet(calibrating ? QStringLiteral("color: red") : QStringLiteral("color: #3399ff"));
+    Eyemesslab->setText(digi.eyetext);
+    Drawarea->update();
+}
+
+void TDigitizeufm::areapress(Qt::MouseButton button, const QPoint &p)
+{
+    if (DetailsGb->isVisible())
+        return;
+    if (button == Qt::RightButton) {
+        Panel1Click();
+        return;
+    }
+    digi.click(p.x(), p.y());
+    ShowInstruction();
+}
+
+void TDigitizeufm::areamove(const QPoint &p)
+{
+    if (digi.drag(p.x(), p.y()))
+        Drawarea->update();
+}
+
+void TDigitizeufm::arearelease()
+{
+    digi.release();
+}
+
+void TDigitizeufm::Panel1Click()
+{
+    if (DetailsGb->isVisible())
+        return;
+    digi.mark();
+    if (!digi.message.isEmpty())
+        showmessagebox(digi.message, true, windowTitle());
+    if (digi.currentmode == tdigitizer::nasal)
+        Recalcbtn->setEnabled(true);
+    if (digi.currentmode == tdigitizer::details)
+        setdetailsgb();
+    ShowInstruction();
+}
+
+void TDigitizeufm::setdetailsgb()
+{
+    const int w = digi.proposedwidth();
+    const int d = digi.proposeddepth();
+    Widthprop->setText(hundredthstostr(w));
+    Depthprop->setText(hundredthstostr(d));
+    Widthed->setText(hundredthstostr(tdigitizer::roundtohalfmm(w)));
+    Depthed->setText(hundredthstostr(tdigitizer::roundtohalfmm(d)));
+    DBLed->clear();
+    Paneleyelab->setText(digi.eyetext);
+    for (QLabel *l : {Widtherr, Deptherr, DBLerr})
+        l->clear();
+    layoutcontrols();
+    DetailsGb->setVisible(true);
+    DetailsGb->raise();
+    if (Jobed->isEnabled())
+        Jobed->setFocus();
+    else
+        Widthed->setFocus();
+    checkokbtn();
+}
+
+bool TDigitizeufm::validate(QLineEdit *field, QLabel *error, QCheckBox *ok,
+                            bool (*check)(const QString &, QString &))
+{
+    QString message;
+    const bool valid = check(field->text(), message);
+    error->setText(message);
+    ok->setChecked(valid);
+    return valid;
+}
+
+void TDigitizeufm::checkokbtn()
+{
+    const bool w = validate(Widthed, Widtherr, Widthok, &tdigitizer::validwidth);
+    const bool d = validate(Depthed, Deptherr, Depthok, &tdigitizer::validdepth);
+    const bool b = validate(DBLed, DBLerr, DBLok, &tdigitizer::validdbl);
+    if (Frametypegroup->checkedId() < 0)
+        Frametypegroup->button(0)->setChecked(true);
+    OKbtn->setEnabled(w && d && b && Frametypegroup->checkedId() >= 0);
+}
+
+void TDigitizeufm::hidedetails()
+{
+    DetailsGb->setVisible(false);
+    Frametypegroup->setExclusive(false);
+    for (QAbstractButton *b : Frametypegroup->buttons())
+        b->setChecked(false);
+    Frametypegroup->setExclusive(true);
+}
+
+void TDigitizeufm::CancelbtnClick()
+{
+    DetailsGb->setVisible(false);
+    RecalcbtnClick();
+}
+
+void TDigitizeufm::RecalcbtnClick()
+{
+    if (DetailsGb->isVisible()) {
+        CancelbtnClick();
+        return;
+    }
+    digi.recalculate();
+    Recalcbtn->setEnabled(false);
+    ShowInstruction();
+}
+
+void TDigitizeufm::RestartbtnClick()
+{
+    if (digi.haspointsorshape() &&
+        askyesno(QStringLiteral("Are you sure?"), QLatin1Char('0')) != QLatin1Char('1'))
+        return;
+    digi.clear();
+    hidedetails();
+    Recalcbtn->setEnabled(false);
+    ShowInstruction();
+}
+
+void TDigitizeufm::CalibratebtnClick()
+{
+    RestartbtnClick();
+    digi.startcalibration();
+    ShowInstruction();
+}
+
+void TDigitizeufm::OKbtnClick()
+{
+    const int w = strtohundredths(Widthed->text());
+    const int d = strtohundredths(Depthed->text());
+    const QStringList records =
+        digi.makejob(w, d, strtohundredths(DBLed->text()), pPoints, CommaChk->isChecked());
+    lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
+    QDir().mkpath(QFileInfo(lastwritten).path());
+    if (!tdigitizer::writejob(lastwritten, records))
+        showmessagebox(QStringLiteral("Could not write ") + lastwritten, true, windowTitle());
+    digi.clear();
+    hidedetails();
+    Recalcbtn->setEnabled(false);
+    ShowInstruction();
+}
+
+void TDigitizeufm::ReportlabClick()
+{
+    const QString folder = getfilesfolder() + QStringLiteral("logs/digitizer/");
+    QDir().mkpath(folder);
+    const QString name =
+        folder + platform::clock().now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".txt");
+    savelisttofile(digi.reportlines(), name);
+    showmessagebox(QStringLiteral("Please email ") + name + QStringLiteral(" to ") + supportaddress, false,
+                   windowTitle());
+}
+
+void TDigitizeufm::CommaChkClick()
+{
+    tdigitizer::savecomma(CommaChk->isChecked());
+}
+
+void TDigitizeufm::ClosebtnClick()
+{
+    done(mrok);
+}
+
+// Points in blue, the centre in black, the built shape in red, calibration in magenta.
+void TDigitizeufm::paintarea()
+{
+    QPainter painter(Drawarea);
+    auto plus = [&painter](int x, int y) {
+        painter.drawPoint(x, y);
+        painter.drawPoint(x - 1, y);
+        painter.drawPoint(x + 1, y);
+        painter.drawPoint(x, y - 1);
+        painter.drawPoint(x, y + 1);
+    };
+    painter.setPen(Qt::blue);
+    for (int i = 0; i < tdigitizer::slotcount; ++i)
+        if (digi.pixelsx[size_t(i)] != 0)
+            plus(digi.pixelsx[size_t(i)], digi.pixelsy[size_t(i)]);
+    if (digi.origscreencentx != tdigitizer::notset) {
+        painter.setPen(Qt::black);
+        for (int dx = -1; dx <= 1; ++dx)
+            for (int dy = -1; dy <= 1; ++dy)
+                if (dx != 0 || dy != 0)
+                    painter.drawPoint(digi.origscreencentx + dx, digi.origscreencenty + dy);
+    }
+    if (digi.pixelslist.readcount() > 0) {
+        painter.setPen(Qt::red);
+        for (int i = 0; i < digi.pixelslist.xlist.size() && i < digi.pixelslist.ylist.size(); ++i)
+            painter.drawPoint(digi.screencentx + digi.pixelslist.xlist.value(i),
+                              digi.screencenty - digi.pixelslist.ylist.value(i));
+    }
+    painter.setPen(Qt::magenta);
+    for (const QPoint &p : {digi.starta, digi.enda, digi.startb, digi.endb})
+        if (p.x() != tdigitizer::notset)
+            plus(p.x(), p.y());
+    if (digi.enda.x() != tdigitizer::notset)
+        painter.drawLine(digi.starta, digi.enda);
+    if (digi.endb.x() != tdigitizer::notset)
+        painter.drawLine(digi.startb, digi.endb);
+}
+
+bool TDigitizeufm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Drawarea) {
+        switch (event->type()) {
+        case QEvent::Paint:
+            paintarea();
+            return true;
+        case QEvent::MouseButtonPress: {
+            auto *m = static_cast<QMouseEvent *>(event);
+            areapress(m->button(), m->position().toPoint());
+            return true;
+        }
+        case QEvent::MouseMove:
+            areamove(static_cast<QMouseEvent *>(event)->position().toPoint());
+            return true;
+        case QEvent::MouseButtonRelease:
+            arearelease();
+            return true;
+        default:
+            break;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == Instructlab)
+            Panel1Click();
+        else if (watched == Reportlab)
+            ReportlabClick();
+    } else if (event->type() == QEvent::KeyPress && DetailsGb->isVisible()) {
+        // Enter moves to the next field while the details are shown.
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,254 @@
+// The on-screen digitizer: the point table (one point per direction, the last slot wrapping to the
+// first), building the shape, calibration and the proposed sizes, the field checks, the job it writes
+// and where; and the window offscreen (clicks, a drag, a right click as MARK, the sizeable panel).
+
+#include "app/editors/digitize.h"
+#include "app/editors/digitizefm.h"
+
+#include "editorjobs.h"
+#include "windowfixture.h"
+
+#include "foundation/conversions.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/inifile.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using namespace editorjobs;
+
+// Points on an ellipse of the given pixel width and height around (cx, cy), every step degrees.
+QList<QPoint> ellipse(int cx, int cy, int w, int h, double step = 3)
+{
+    QList<QPoint> points;
+    for (double t = 0; t < 360; t += step) {
+        const double r = t * M_PI / 180;
+        points << QPoint(cx + int(std::lround(w / 2.0 * std::cos(r))),
+                         cy - int(std::lround(h / 2.0 * std::sin(r))));
+    }
+    return points;
+}
+
+class DigitizeTest : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override { programdecimalmark = QLatin1Char('.'); }
+};
+
+TEST_F(DigitizeTest, PointTableOnePointPerDirection)
+{
+    tdigitizer d;
+    d.click(500, 500);
+    EXPECT_EQ(d.currentmode, tdigitizer::points);
+    // 359.94 degrees rounds to slot 1800: it is kept in slot 0.
+    EXPECT_EQ(d.slotfor(-500, 501), 0);
+    EXPECT_EQ(d.slotfor(400, 500), 0);
+    EXPECT_EQ(d.slotfor(500, 600), 1350); // straight below the centre: 270 degrees
+    d.click(-500, 501);
+    EXPECT_EQ(d.pixelsx[0], -500);
+    d.click(400, 500); // the same direction: only the second point stays
+    EXPECT_EQ(d.pixelsx[0], 400);
+    EXPECT_EQ(d.pointcount(), 1);
+
+    // Dragging records a point each time the pointer moved more than 2 pixels.
+    EXPECT_FALSE(d.drag(402, 502));
+    EXPECT_TRUE(d.drag(403, 500));
+    d.release();
+    EXPECT_FALSE(d.drag(420, 500));
+}
+
+TEST_F(DigitizeTest, TenDirectionsBuildAShape)
+{
+    tdigitizer d;
+    d.click(300, 300);
+    const QList<QPoint> points = ellipse(300, 300, 200, 120, 36); // 10 directions
+    for (int i = 0; i < 9; ++i)
+        d.click(points.at(i).x(), points.at(i).y());
+    d.mark();
+    EXPECT_EQ(d.message, "Insufficient number of points");
+    EXPECT_EQ(d.currentmode, tdigitizer::points);
+    d.click(points.at(9).x(), points.at(9).y());
+    d.mark();
+    EXPECT_TRUE(d.message.isEmpty());
+    EXPECT_EQ(d.currentmode, tdigitizer::nasal);
+    EXPECT_GE(d.pixelslist.readcount(), 128);
+
+    // MARK before the nasal click does nothing; the click decides the eye.
+    d.mark();
+    EXPECT_EQ(d.currentmode, tdigitizer::nasal);
+    d.click(380, 300);
+    EXPECT_EQ(d.eyetext, "Right");
+    d.mark();
+    EXPECT_EQ(d.currentmode, tdigitizer::details);
+}
+
+TEST_F(DigitizeTest, CalibrationScalesTheProposal)
+{
+    tdigitizer d;
+    d.startcalibration();
+    for (const QPoint &p : {QPoint(100, 50), QPoint(350, 50), QPoint(60, 100), QPoint(60, 350)}) {
+        d.click(p.x(), p.y());
+        d.mark();
+    }
+    EXPECT_EQ(d.currentmode, tdigitizer::centre);
+    EXPECT_DOUBLE_EQ(d.scalinga, 0.05);
+    EXPECT_DOUBLE_EQ(d.scalingb, 0.05);
+    tdigitizer read;
+    bool comma = true;
+    read.readscaling(comma);
+    EXPECT_DOUBLE_EQ(read.scalinga, 0.05);
+    EXPECT_FALSE(comma);
+
+    d.pixelslist.a = 262;
+    d.pixelslist.b = 150;
+    EXPECT_EQ(d.proposedwidth(), 5240);
+    EXPECT_EQ(tdigitizer::roundtohalfmm(5240), 5250);
+    d.scalingb = 0; // counts as 1
+    EXPECT_EQ(d.proposeddepth(), 150);
+
+    const struct {
+        const char *text;
+        bool ok;
+        const char *message;
+    } widths[] = {{"52.5", true, ""},
+                  {"52.3", false, "Width In Wrong steps 0.5"},
+                  {"25", false, "Width Below Minimum value 30"}};
+    for (const auto &w : widths) {
+        QString message;
+        EXPECT_EQ(tdigitizer::validwidth(QString::fromLatin1(w.text), message), w.ok) << w.text;
+        EXPECT_EQ(message, w.message);
+    }
+    QString message;
+    EXPECT_FALSE(tdigitizer::validdbl(QStringLiteral("31"), message));
+    EXPECT_TRUE(tdigitizer::validdepth(QStringLiteral("20"), message));
+}
+
+TEST_F(DigitizeTest, JobMatchesTheClickedSize)
+{
+    tdigitizer d;
+    d.scalinga = d.scalingb = 0.05; // 5 pixels a millimetre
+    d.click(400, 300);
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        d.click(p.x(), p.y());
+    d.mark();
+    ASSERT_EQ(d.currentmode, tdigitizer::nasal);
+    // Within one pixel (0.20 mm) of the clicked 52.00 x 30.00 mm.
+    EXPECT_NEAR(d.proposedwidth(), 5200, 20);
+    EXPECT_NEAR(d.proposeddepth(), 3000, 20);
+    d.click(530, 300);
+    ASSERT_TRUE(d.righteye);
+
+    const QStringList records = d.makejob(5200, 3000, 1800, 0, false);
+    EXPECT_EQ(records.mid(0, 3), (QStringList{"REQ=FIL", "JOB=\"?\"", "DO=B"}));
+    EXPECT_TRUE(records.contains(QStringLiteral("ZTILT=0")));
+    EXPECT_TRUE(records.contains(QStringLiteral("DBL=18.00")));
+    tradiilist scratch, right, left;
+    scratch.extractradiilistfromomalist2(records, &right, &left, true);
+    EXPECT_EQ(right.trcfmtstr, "1;128;E;R;P");
+    EXPECT_EQ(left.trcfmtstr, "1;128;E;L;P");
+    for (tradiilist *s : {&right, &left}) {
+        s->findabed();
+        EXPECT_NEAR(s->a, 5200, 20);
+        EXPECT_NEAR(s->b, 3000, 20);
+    }
+    // "Right": the left trace is the outline as entered, the right one its mirror image.
+    EXPECT_EQ(left.findradiusforangle(10), right.findradiusforangle(170));
+
+    const QStringList comma = d.makejob(5200, 3000, 1800, 200, true);
+    EXPECT_TRUE(comma.contains(QStringLiteral("DBL=18,00")));
+    EXPECT_TRUE(comma.contains(QStringLiteral("TRCFMT=1;200;E;R;P")));
+}
+
+TEST_F(DigitizeTest, OutputFile)
+{
+    EXPECT_EQ(tdigitizer::outputfile(QStringLiteral("/jobs/"), QStringLiteral("1234")), "/jobs/1234.oma");
+    EXPECT_EQ(tdigitizer::outputfile(QStringLiteral("/jobs/77.oma"), QStringLiteral("77")), "/jobs/77.oma");
+    EXPECT_TRUE(tdigitizer::outputfile(QStringLiteral("/jobs/"), QString())
+                    .endsWith(QStringLiteral("/Lastdraw.oma")));
+}
+
+TEST_F(DigitizeTest, WindowClicksDragAndRightClick)
+{
+    scripteddialogs dialogs;
+    const QString out = root + QStringLiteral("traces/");
+    QDir().mkpath(out);
+    TDigitizeufm w;
+    w.omaoutputname = out;
+    w.digi.scalinga = w.digi.scalingb = 0.05;
+    w.resize(900, 700);
+    w.show();
+    w.digi.scalinga = w.digi.scalingb = 0.05; // showing read the (absent) settings
+    EXPECT_EQ(w.Instructlab->text(), "Click on centre of the shape");
+
+    QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    const QList<QPoint> points = ellipse(400, 300, 260, 150, 2);
+    QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, points.first());
+    for (const QPoint &p : points) {
+        QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(w.Drawarea, &move);
+    }
+    QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, points.last());
+    EXPECT_GT(w.digi.pointcount(), 100);
+    QTest::mouseClick(w.Drawarea, Qt::RightButton, {}, QPoint(10, 10)); // MARK
+    ASSERT_EQ(w.digi.currentmode, tdigitizer::nasal);
+    EXPECT_TRUE(w.Recalcbtn->isEnabled());
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(250, 300));
+    EXPECT_EQ(w.Eyemesslab->text(), "Left");
+    w.Markbtn->click();
+    ASSERT_TRUE(w.DetailsGb->isVisible());
+    EXPECT_EQ(w.Widthed->text(), "52.00");
+    EXPECT_FALSE(w.OKbtn->isEnabled());
+    w.Jobed->setText(QStringLiteral("1234"));
+    w.DBLed->setText(QStringLiteral("18"));
+    ASSERT_TRUE(w.OKbtn->isEnabled());
+
+    // The details panel moves by its top strip and grows by its corner.
+    const QPoint at = w.DetailsGb->pos();
+    const QSize size = w.DetailsGb->size();
+    QTest::mousePress(w.DetailsGb, Qt::LeftButton, {}, QPoint(50, 4));
+    QMouseEvent move(QEvent::MouseMove, QPointF(70, 14), w.DetailsGb->mapToGlobal(QPointF(70, 14)),
+                     Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(w.DetailsGb, &move);
+    QTest::mouseRelease(w.DetailsGb, Qt::LeftButton, {}, QPoint(70, 14));
+    EXPECT_EQ(w.DetailsGb->pos(), at + QPoint(20, 10));
+    const QPoint corner(size.width() - 3, size.height() - 3);
+    QTest::mousePress(w.DetailsGb, Qt::LeftButton, {}, corner);
+    QMouseEvent grow(QEvent::MouseMove, QPointF(corner + QPoint(30, 15)),
+                     w.DetailsGb->mapToGlobal(QPointF(corner + QPoint(30, 15))), Qt::NoButton, Qt::LeftButton,
+                     {});
+    QCoreApplication::sendEvent(w.DetailsGb, &grow);
+    QTest::mouseRelease(w.DetailsGb, Qt::LeftButton, {}, corner);
+    EXPECT_EQ(w.DetailsGb->size(), size + QSize(30, 15));
+
+    w.OKbtn->click();
+    EXPECT_EQ(w.lastwritten, out + QStringLiteral("1234.oma"));
+    tradiilist scratch, right, left;
+    ASSERT_TRUE(scratch.extractradiilistfromomafile2(w.lastwritten, &right, &left, true));
+    right.findabed();
+    EXPECT_NEAR(right.a, 5200, 20);
+    EXPECT_EQ(w.digi.currentmode, tdigitizer::centre);
+    EXPECT_FALSE(w.DetailsGb->isVisible());
+
+    // Clear with points asks first.
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(450, 300));
+    dialogs.answer(mrno);
+    w.Restartbtn->click();
+    EXPECT_EQ(dialogs.lastquestion().message, "Are you sure?");
+    EXPECT_EQ(w.digi.pointcount(), 1);
+    w.close();
+}
+
+} // namespace
