@@ -541,7 +541,6 @@ QList<tchartbar> chartbarsfromlistview(QTreeWidget *view, int filtercolumn, int 
     struct tline {
         QString label;
         double value = 0; // as its key reads back: two decimals
-        bool negative = false;
     };
     QList<tline> lines;
     if (!view)
@@ -554,18 +553,13 @@ QList<tchartbar> chartbarsfromlistview(QTreeWidget *view, int filtercolumn, int 
         tline line;
         line.label = celltext(item, labelcolumn);
         line.value = chartkeyvalue(key);
-        line.negative = key.startsWith(QLatin1Char('*'));
         lines.append(line);
     }
-    // The order of the keys' text, compared by value: a key longer than its 9 padded characters
-    // (10 million and more) would otherwise sort among the small values.
+    // Ordered by value, so that the largest bars come first whatever the size or sign of the values
+    // (the keys' text alone puts ten million among the small values and negative values after them).
     std::stable_sort(lines.begin(), lines.end(), [](const tline &a, const tline &b) {
-        if (a.negative != b.negative)
-            return a.negative;
-        const double ma = std::fabs(a.value);
-        const double mb = std::fabs(b.value);
-        if (ma != mb)
-            return ma < mb;
+        if (a.value != b.value)
+            return a.value < b.value;
         return QString::localeAwareCompare(a.label.toLower(), b.label.toLower()) < 0;
     });
 

@@ -309,6 +309,24 @@ TEST_F(ListViews, ChartBarsLargestFirstWithOthers)
     EXPECT_EQ(none, (QList<tchartbar>{{"Others", 5}}));
 }
 
+TEST_F(ListViews, ChartBarsOrderedByValueWhateverTheSign)
+{
+    auto view = makeview({"Label", "Value"}, {{"Small loss", "-1"},
+                                              {"Big loss", "-2500000"},
+                                              {"Million", "1000000"},
+                                              {"Nine", "9"},
+                                              {"Zero", "0"},
+                                              {"Loss", "-5"}});
+    const QList<tchartbar> bars = chartbarsfromlistview(view.get(), -1, 0, 1, QString(), 10);
+    QStringList labels;
+    for (const tchartbar &bar : bars)
+        labels << bar.label;
+    EXPECT_EQ(labels, (QStringList{"Million", "Nine", "Zero", "Small loss", "Loss", "Big loss"}));
+    // The bars left out are the smallest values.
+    const QList<tchartbar> two = chartbarsfromlistview(view.get(), -1, 0, 1, QString(), 2);
+    EXPECT_EQ(two.at(2), (tchartbar{"Others", -2500006}));
+}
+
 TEST_F(ListViews, SmallAccessors)
 {
     auto view = makeview({"Name", "A", "B"}, {{"Job", "1"}, {"other", "2"}, {"JOB", "3", "x"}});
