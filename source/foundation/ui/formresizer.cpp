@@ -4,6 +4,7 @@
 
 #include "foundation/folders.h"
 #include "foundation/textroutines.h"
+#include "foundation/ui/chartwindow.h"
 #include "foundation/ui/listviews.h"
 #include "platform/debugger.h"
 #include "platform/inifile.h"
@@ -173,7 +174,7 @@ std::function<bool(QWidget *, QString &)> tformresizer::csvnamepicker = [](QWidg
     return true;
 };
 
-std::function<void(QTreeWidget *, const QString &)> tformresizer::chartshower;
+std::function<void(QTreeWidget *, const QString &)> tformresizer::chartshower = showchartwindow;
 
 // ---- Arithmetic -----------------------------------------------------------------------------------------
 
@@ -468,10 +469,10 @@ void restoreformposition(QWidget *form)
             top = work.bottom() - height;
         if (left >= work.right() - 5)
             left = work.right() - width;
+        // Place and size are those of the client area, as saveformposition writes them.
         if (top >= 0 && left >= 0) {
-            form->move(left, top);
-            if (height > 100 && width > 100)
-                form->resize(width, height);
+            const bool sized = height > 100 && width > 100;
+            form->setGeometry(left, top, sized ? width : form->width(), sized ? height : form->height());
         }
         if (ini.readBool(section, QStringLiteral("MAX"), false))
             form->setWindowState(form->windowState() | Qt::WindowMaximized);

@@ -1,0 +1,231 @@
+// The form resizer: the arithmetic of sizes, fonts and default places; a form whose controls and
+// fonts follow its size; place, column widths and pages kept in defaults.ini across a restart; the
+// popup menu's tools. Offscreen, in temporary folders.
+
+#include "common/testsupport.h"
+#include "foundation/fileroutines.h"
+#include "foundation/switches.h"
+#include "foundation/ui/formresizer.h"
+#include "platform/debugger.h"
+#include "platform/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace
+{
+
+TEST(FormResizerArithmetic, FontsBoundsAndPlaces)
+{
+    const struct {
+        int init;
+        double ratio;
+        bool damped;
+        int expected;
+    } fonts[] = {{8, 1.5, false, 12}, {8, 1.5, true, 9},  {8, 0.5, true, 6},
+                 {30, 2, false, 48},  {9, 0.5, false, 6}, {10, 1.25, false, 12}}; // 12.5 rounds to even
+    for (const auto &f : fonts) {
+        SCOPED_TRACE(f.init * 100 + f.ratio * 10);
+        EXPECT_EQ(resizedfontsize(f.init, f.ratio, f.damped, 6, 48), f.expected);
+    }
+
+    tflex label;
+    label.width = false;
+    EXPECT_EQ(resizedbounds(QRect(10, 20, 100, 30), tflex(), 2, 1.5), QRect(15, 40, 150, 60));
+    EXPECT_EQ(resizedbounds(QRect(10, 20, 100, 30), label, 2, 1.5), QRect(15, 40, 100, 60));
+
+    // 800 x 600 on a wide screen: capped at 1280 x 1024, scaled 1.44 and centred.
+    EXPECT_EQ(defaultformplace(QSize(800, 600), QRect(0, 0, 1920, 1080), false), QRect(384, 108, 1152, 864));
+    // A narrow form grows at most 1.33 times; a fixed one not at all.
+    EXPECT_EQ(defaultformplace(QSize(400, 300), QRect(0, 0, 1920, 1080), false).width(), 532);
+    EXPECT_EQ(defaultformplace(QSize(400, 300), QRect(0, 0, 1920, 1080), true), QRect(760, 390, 400, 300));
+}
+
+class FormResizerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        platform::setFolderOverride(platform::SpecialFolder::Documents, tmp.path());
+        platform::setFolderOverride(platform::SpecialFolder::AppDataLocal,
+                                    tmp.path() + QStringLiteral("/data"));
+        platform::setFolderOverride(platform::SpecialFolder::ProgramFolder,
+                                    tmp.path() + QStringLiteral("/program"));
+        platform::setDebuggerAttachedOverride(false);
+        setcommandlineparams({});
+    }
+    void TearDown() override
+    {
+        platform::clearFolderOverrides();
+        platform::setDebuggerAttachedOverride(std::nullopt);
+    }
+
+    // A form with hand-placed controls, a list view and pages.
+    struct tform {
+        std::unique_ptr<QWidget> form = std::make_unique<QWidget>();
+        QLabel *label = nullptr;
+        QLineEdit *edit = nullptr;
+        QTreeWidget *view = nullptr;
+        QTabWidget *pages = nullptr;
+        std::unique_ptr<tformresizer> resizer;
+
+        tform()
+        {
+            form->setObjectName(QStringLiteral("Editfm"));
+            form->setWindowTitle(QStringLiteral("Edit: job 7"));
+            form->resize(400, 300);
+            label = new QLabel(QStringLiteral("Nasal"), form.get());
+            label->setObjectName(QStringLiteral("Nasallab"));
+            label->setGeometry(10, 10, 60, 20);
+            QFont font = label->font();
+            font.setPointSize(10);
+            label->setFont(font);
+            edit = new QLineEdit(QStringLiteral("25.00"), form.get());
+            edit->setObjectName(QStringLiteral("Nasaled"));
+            edit->setGeometry(80, 10, 100, 20);
+            edit->setFont(font);
+            view = new QTreeWidget(form.get());
+            view->setObjectName(QStringLiteral("Joblv"));
+            view->setHeaderLabels({QStringLiteral("Job"), QStringLiteral("Qty")});
+            view->addTopLevelItem(new QTreeWidgetItem(QStringList{QStringLiteral("7"), QStringLiteral("2")}));
+            view->setGeometry(10, 40, 300, 150);
+            pages = new QTabWidget(form.get());
+            pages->setObjectName(QStringLiteral("Pages"));
+            pages->addTab(new QWidget, QStringLiteral("One"));
+            pages->addTab(new QWidget, QStringLiteral("Two"));
+            pages->setGeometry(10, 200, 300, 80);
+        }
+    };
+
+    QTemporaryDir tmp;
+};
+
+TEST_F(FormResizerTest, ControlsAndFontsFollowTheForm)
+{
+    tform f;
+    f.form->show();
+    ASSERT_TRUE(attachformresizer(f.form.get(), f.resizer));
+    EXPECT_FALSE(attachformresizer(f.form.get(), f.resizer));
+    EXPECT_EQ(currentformresizer(), f.resizer.get());
+    f.form->resize(400, 300);
+    f.resizer->InitializeForm();
+
+    f.form->resize(800, 450);
+    EXPECT_EQ(f.edit->geometry(), QRect(160, 15, 200, 30));
+    EXPECT_EQ(f.edit->font().pointSize(), 15);
+    EXPECT_EQ(f.view->geometry(), QRect(20, 60, 600, 225));
+    EXPECT_EQ(f.label->geometry().topLeft(), QPoint(20, 15));
+    EXPECT_GE(f.label->width(), 60) << "a label keeps its width and sizes itself to its text";
+
+    f.form->resize(400, 300);
+    EXPECT_EQ(f.edit->geometry(), QRect(80, 10, 100, 20));
+    EXPECT_EQ(f.edit->font().pointSize(), 10);
+
+    f.resizer->ResizeDisabled = true;
+    f.form->resize(800, 600);
+    EXPECT_EQ(f.edit->width(), 100);
+}
+
+TEST_F(FormResizerTest, LayoutSurvivesARestart)
+{
+    {
+        tform f;
+        f.form->show();
+        attachformresizer(f.form.get(), f.resizer);
+        f.form->setGeometry(120, 90, 500, 380);
+        f.view->setColumnWidth(0, 150);
+        f.pages->setCurrentIndex(1);
+        saveformposition(f.form.get());
+    }
+    platform::IniFile ini(defaultsinipath());
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Editfm"), QStringLiteral("LastWidth"), 0), 500);
+    EXPECT_EQ(ini.readInteger(QStringLiteral("Editfm_Pages"), QStringLiteral("PGC"), -1), 1);
+    EXPECT_TRUE(defaultsinipath().endsWith(QStringLiteral("defaults.ini")));
+
+    tform again;
+    again.form->show();
+    attachformresizer(again.form.get(), again.resizer);
+    EXPECT_EQ(again.form->geometry(), QRect(120, 90, 500, 380));
+    EXPECT_EQ(again.pages->currentIndex(), 1);
+    EXPECT_NEAR(again.view->columnWidth(0), 150.0 * again.view->viewport()->width() / 298.0, 60);
+    EXPECT_NE(again.view->columnWidth(0), 0);
+
+    // "Reset Screen" forgets the layout at the next close.
+    again.resizer->HandlePopup(QStringLiteral("Reset Screen"), again.form.get());
+    saveformposition(again.form.get());
+    EXPECT_FALSE(platform::IniFile(defaultsinipath()).sectionExists(QStringLiteral("Editfm")));
+}
+
+TEST_F(FormResizerTest, PopupTools)
+{
+    tform f;
+    f.form->show();
+    attachformresizer(f.form.get(), f.resizer);
+    EXPECT_EQ(f.resizer->popupcaptions(),
+              (QStringList{"Set Font", "Restore Font", "Reset Screen", "Copy Caption", "Make chart",
+                           "Save Listview", "Exit"}));
+    platform::setDebuggerAttachedOverride(true);
+    EXPECT_TRUE(f.resizer->popupcaptions().contains(QStringLiteral("Languages")));
+
+    f.resizer->HandlePopup(QStringLiteral("Copy Caption"), f.edit);
+    EXPECT_EQ(QApplication::clipboard()->text(), "25.00");
+    f.view->setCurrentItem(f.view->topLevelItem(0));
+    f.resizer->HandlePopup(QStringLiteral("Copy Caption"), f.view->viewport());
+    EXPECT_EQ(QApplication::clipboard()->text(), "7");
+
+    QString charted;
+    const auto keptchart = tformresizer::chartshower;
+    tformresizer::chartshower = [&charted](QTreeWidget *view, const QString &title) {
+        charted = view->objectName() + QLatin1Char(' ') + title;
+    };
+    f.resizer->HandlePopup(QStringLiteral("Make chart"), f.edit);
+    EXPECT_TRUE(charted.isEmpty()) << "only on a list view";
+    f.resizer->HandlePopup(QStringLiteral("Make chart"), f.view);
+    EXPECT_EQ(charted, "Joblv Edit: job 7");
+    tformresizer::chartshower = keptchart;
+
+    QString suggested;
+    const QString csv = tmp.path() + QStringLiteral("/out.CSV");
+    const auto keptpicker = tformresizer::csvnamepicker;
+    tformresizer::csvnamepicker = [&](QWidget *, QString &name) {
+        suggested = name;
+        name = csv;
+        return true;
+    };
+    f.resizer->HandlePopup(QStringLiteral("Save Listview"), f.view);
+    tformresizer::csvnamepicker = keptpicker;
+    EXPECT_EQ(suggested, "Edit__job_7.CSV");
+    QStringList lines;
+    loadlistfromfile(lines, csv);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\"7\"")));
+
+    // A chosen font is kept for the form and applied again.
+    const auto keptfont = tformresizer::fontpicker;
+    tformresizer::fontpicker = [](QWidget *, QFont &font) {
+        font.setPointSize(14);
+        return true;
+    };
+    f.resizer->HandlePopup(QStringLiteral("Set Font"), f.form.get());
+    tformresizer::fontpicker = keptfont;
+    EXPECT_EQ(platform::IniFile(defaultsinipath())
+                  .readInteger(QStringLiteral("Editfm"), QStringLiteral("FontSize"), 0),
+              14);
+    tform later;
+    later.form->show();
+    applyformfonts(later.form.get(), nullptr);
+    EXPECT_EQ(later.form->font().pointSize(), 14);
+}
+
+} // namespace
