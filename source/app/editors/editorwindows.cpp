@@ -90,5 +90,5 @@ int teditorwindows::digitizer(const QString &outputfolder)
     TDigitizeufm form(owner);
     form.omaoutputname = outputfolder;
     form.setWindowState(Qt::WindowMaximized);
-    return form.exec();
+    return showformblocked(owner, &form);
 }

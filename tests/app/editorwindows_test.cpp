@@ -1,0 +1,130 @@
+// The Traces page with the real editor windows: every button that opens one gives it the selected job,
+// and a capture with "Show Shape on completion" shows the new job in the trace viewer.
+
+#include "app/editors/digitizefm.h"
+#include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
+#include "app/editors/shpeditfm.h"
+#include "app/editors/trace2fm.h"
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+#include "editorjobs.h"
+#include "windowfixture.h"
+
+#include "foundation/switches.h"
+#include "foundation/ui/scripteddialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class EditorWindowsTest : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
+        capturejobs::writejob(local + tracerininame,
+                              {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                               QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
+        w = std::make_unique<TTracerfm>();
+        editors = std::make_unique<teditorwindows>(w.get());
+        w->Editorwindows = editors.get();
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        traces = w->tracefolder;
+    }
+    void TearDown() override
+    {
+        w->Editorwindows = nullptr;
+        editors.reset();
+        w.reset();
+    }
+
+    void selectjob(const QString &name)
+    {
+        w->RefreshbtnClick();
+        QTreeWidgetItem *row = w->findtracerow(name);
+        ASSERT_NE(row, nullptr);
+        w->ListView1->clearSelection();
+        row->setSelected(true);
+        w->ListView1->setCurrentItem(row);
+        w->ListView1Click();
+    }
+
+    std::unique_ptr<TTracerfm> w;
+    std::unique_ptr<teditorwindows> editors;
+    QString traces;
+};
+
+TEST_F(EditorWindowsTest, EveryTracesButtonOpensItsWindow)
+{
+    scripteddialogs dialogs;
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    const QString path = traces + QStringLiteral("R1.oma");
+    ASSERT_TRUE(editorjobs::writerecords(
+        path, editorjobs::jobrecords(&r, nullptr, {QStringLiteral("DRILL=R;20.00;5.00;1.40;;;")})));
+    selectjob(QStringLiteral("R1.oma"));
+
+    w->GrowImageClick();
+    ASSERT_TRUE(editors->viewer()->isVisible());
+    EXPECT_EQ(editors->viewer()->shapefilename, path);
+    EXPECT_EQ(editors->viewer()->windowTitle(), "R1");
+    editors->viewer()->close();
+
+    // The modal windows go through the dialog layer, which the test answers.
+    dialogs.answer(mrcancel);
+    w->EdittracebtnClick();
+    EXPECT_EQ(dialogs.lastquestion().formname, "ShpEditfm");
+    EXPECT_EQ(editors->shapeeditorform()->filenamelab->text(), path);
+    EXPECT_EQ(editors->shapeeditorform()->Referencelab->text(), "R1");
+
+    dialogs.answer(mrcancel);
+    w->ListView1DblClick();
+    EXPECT_EQ(dialogs.lastquestion().formname, "ShpEditfm");
+
+    w->DrillEditcb->setChecked(true);
+    selectjob(QStringLiteral("R1.oma"));
+    ASSERT_FALSE(w->EditDrillbtn->isHidden());
+    w->DrillEcb->setChecked(false);
+    dialogs.answer(mrcancel);
+    w->EditDrillbtnClick();
+    EXPECT_EQ(dialogs.lastquestion().formname, "Drilleditfm");
+    EXPECT_EQ(editors->drilleditorform()->filenamelab->text(), path);
+    w->DrillEcb->setChecked(true);
+    dialogs.answer(mrok);
+    w->EditDrillbtnClick();
+    EXPECT_EQ(dialogs.lastquestion().formname, "DrillEEditFm");
+
+    dialogs.answer(mrok);
+    w->DigiBtnClick();
+    EXPECT_EQ(dialogs.lastquestion().formname, "Digitizeufm");
+}
+
+TEST_F(EditorWindowsTest, ShowShapeOnCompletionShowsTheViewer)
+{
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    ASSERT_TRUE(
+        editorjobs::writerecords(traces + QStringLiteral("N5.oma"), editorjobs::jobrecords(&r, nullptr)));
+    selectjob(QStringLiteral("N5.oma"));
+    w->ShapeOnTracecb->setChecked(false);
+    w->DisplayTrace();
+    EXPECT_FALSE(editors->viewer()->isVisible());
+    w->ShapeOnTracecb->setChecked(true);
+    w->DisplayTrace();
+    EXPECT_TRUE(editors->viewer()->isVisible());
+    EXPECT_FALSE(editors->viewer()->RAlab->text().isEmpty());
+    editors->viewer()->close();
+}
+
+} // namespace
