@@ -251,4 +251,42 @@ TEST_F(DigitizeTest, WindowClicksDragAndRightClick)
     w.close();
 }
 
+TEST_F(DigitizeTest, WindowSwitchesAndProblemReport)
+{
+    scripteddialogs dialogs;
+    const QString out = root + QStringLiteral("out");
+    setcommandlineparams(
+        {QStringLiteral("OUTPUT=") + out, QStringLiteral("ORDNO=55"), QStringLiteral("POINTS=90")});
+    TDigitizeufm w;
+    w.show();
+    EXPECT_EQ(w.omaoutputname, out + QStringLiteral("/55.oma"));
+    EXPECT_EQ(w.Jobed->text(), "55");
+    EXPECT_FALSE(w.Jobed->isEnabled());
+    EXPECT_EQ(w.pPoints, 90);
+
+    // "OMA Comma" is kept at once.
+    w.CommaChk->click();
+    bool comma = false;
+    tdigitizer().readscaling(comma);
+    EXPECT_TRUE(comma);
+
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(350, 200));
+    dialogs.answer(mrok);
+    w.ReportlabClick();
+    const QString message = dialogs.lastquestion().message;
+    ASSERT_TRUE(message.startsWith(QStringLiteral("Please email "))) << message.toStdString();
+    const QString file = message.mid(13, message.indexOf(QStringLiteral(" to ")) - 13);
+    EXPECT_TRUE(file.contains(QStringLiteral("logs/digitizer/")));
+    QFile report(file);
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = report.readAll().split('\n');
+    EXPECT_EQ(lines.at(0).trimmed(), "300");
+    EXPECT_EQ(lines.at(1).trimmed(), "200");
+    EXPECT_GE(lines.size(), 1802);
+    EXPECT_EQ(lines.at(2 + 900).trimmed(), "350;200"); // 180 degrees from the centre
+    setcommandlineparams({});
+    w.close();
+}
+
 } // namespace

@@ -13,6 +13,8 @@
 #include "foundation/ui/scripteddialogs.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -355,6 +357,43 @@ TEST_F(ShapeEditTest, WindowAsksBeforeSavingAJobChangedOnDisk)
     EXPECT_TRUE(w.isVisible());
     w.ClosebtnClick();
     EXPECT_EQ(w.result(), mrcancel);
+}
+
+TEST_F(ShapeEditTest, WindowDrillEditorChangesReachTheCopy)
+{
+    scripteddialogs dialogs;
+    QDir().mkpath(local);
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(
+        jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;20.00;5.00;1.40;;;")}));
+    const QByteArray original = filebytes(path);
+    TShpEditfm w;
+    QString edited;
+    // The DRILLE editor stands in: it changes the holes of the scratch job it is given.
+    w.rundrilleeditor = [&edited](const QString &scratch, const QString &) {
+        edited = scratch;
+        tomafileobj oma;
+        oma.readomafile(scratch);
+        oma.omastrtolist();
+        oma.loaddrilllines({QStringLiteral("DRILLE=R;C;18.00;4.00;1.60;;;;0;F;0;0")});
+        oma.listtoomastr();
+        return oma.writeomafile(scratch);
+    };
+    w.filenamelab->setText(path);
+    w.Referencelab->setText(QStringLiteral("123"));
+    w.show();
+    ASSERT_TRUE(w.Drillgb->isVisible());
+    EXPECT_FALSE(w.ApplyOthereyechk->isEnabled());
+    w.DrillEBtn->click();
+    EXPECT_TRUE(edited.endsWith(QStringLiteral("/drillapply.oma")));
+    EXPECT_EQ(w.result(), mrok);
+    EXPECT_EQ(filebytes(path), original);
+    QStringList lines;
+    tomafileobj copy;
+    copy.readomafile(tshapeedit::copyname(path));
+    copy.omastrtolist();
+    copy.extractdrilllines(lines);
+    EXPECT_EQ(lines, QStringList{QStringLiteral("DRILLE=R;C;18.00;4.00;1.60;;;;0;F;0;0")});
 }
 
 } // namespace
