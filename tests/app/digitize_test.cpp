@@ -285,6 +285,13 @@ TEST_F(DigitizeTest, WindowSwitchesAndProblemReport)
     EXPECT_EQ(lines.at(1).trimmed(), "200");
     EXPECT_GE(lines.size(), 1802);
     EXPECT_EQ(lines.at(2 + 900).trimmed(), "350;200"); // 180 degrees from the centre
+    EXPECT_FALSE(QFile::exists(tdigitizer::logname())) << "no log without DEBUG";
+    setcommandlineparams({QStringLiteral("DEBUG")});
+    dialogs.answer(mryes);
+    w.RestartbtnClick();
+    QFile log(tdigitizer::logname());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(": ClearDisplay"));
     setcommandlineparams({});
     w.close();
 }

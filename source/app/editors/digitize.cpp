@@ -4,12 +4,16 @@
 
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
+#include "foundation/switches.h"
 #include "foundation/textroutines.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracedata/optics.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 
@@ -143,6 +147,7 @@ void tdigitizer::mark()
 
 bool tdigitizer::build()
 {
+    report(QStringLiteral("FindExtraPoints"));
     pixelslist = tradiilist();
     screencentx = origscreencentx;
     screencenty = origscreencenty;
@@ -189,6 +194,7 @@ void tdigitizer::recalculate()
 
 void tdigitizer::clear()
 {
+    report(QStringLiteral("ClearDisplay"));
     currentmode = centre;
     starta = enda = startb = endb = QPoint(notset, notset);
     eyetext.clear();
@@ -301,6 +307,23 @@ bool tdigitizer::writejob(const QString &path, const QStringList &records)
     oma.omalist = records;
     oma.listtoomastr();
     return oma.writeomafile(path);
+}
+
+QString tdigitizer::logname()
+{
+    return getfilesfolder() + QFileInfo(getexename()).completeBaseName() + QStringLiteral(".log");
+}
+
+void tdigitizer::report(const QString &text)
+{
+    if (!hascommandlineoption(QStringLiteral("DEBUG")))
+        return;
+    QDir().mkpath(getfilesfolder());
+    QFile log(logname());
+    if (log.open(QIODevice::Append))
+        log.write((platform::clock().now().toString(QStringLiteral("HHmmss")) + QStringLiteral(": ") + text +
+                   QStringLiteral("\r\n"))
+                      .toLocal8Bit());
 }
 
 QStringList tdigitizer::reportlines() const

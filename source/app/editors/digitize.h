@@ -74,6 +74,11 @@ public:
     // Writes the record list (atomically).
     static bool writejob(const QString &path, const QStringList &records);
 
+    // A progress line ("HHMMSS: text") appended to the program's log in its files folder, only when the
+    // DEBUG switch is given.
+    static QString logname();
+    static void report(const QString &text);
+
     // The point table as "Report Problem" writes it: the centre, then "x;y" for every slot.
     QStringList reportlines() const;
 

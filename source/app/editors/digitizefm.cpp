@@ -416,12 +416,14 @@ void TDigitizeufm::CalibratebtnClick()
 
 void TDigitizeufm::OKbtnClick()
 {
+    tdigitizer::report(QStringLiteral("OK pressed"));
     const int w = strtohundredths(Widthed->text());
     const int d = strtohundredths(Depthed->text());
     const QStringList records =
         digi.makejob(w, d, strtohundredths(DBLed->text()), pPoints, CommaChk->isChecked());
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
     QDir().mkpath(QFileInfo(lastwritten).path());
+    tdigitizer::report(lastwritten);
     if (!tdigitizer::writejob(lastwritten, records))
         showmessagebox(QStringLiteral("Could not write ") + lastwritten, true, windowTitle());
     digi.clear();
