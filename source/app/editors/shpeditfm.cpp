@@ -408,7 +408,10 @@ void TShpEditfm::DrillbtnClick()
     QDir().mkpath(getlocalfolder());
     edit.oma.listtoomastr();
     edit.oma.writeomafile(scratch);
-    if (rundrilleditor && rundrilleditor(filenamelab->text(), Referencelab->text()))
+    const bool changed = rundrilleditor && rundrilleditor(filenamelab->text(), Referencelab->text());
+    // That editor writes its holes into the job itself: a change this window knows of.
+    stamp.take(filenamelab->text());
+    if (changed)
         drillsequence();
 }
 
