@@ -280,7 +280,9 @@ void tsingleresizer::restoreoriginalfont()
 
 tformresizer::tformresizer(QWidget *aform) : QObject(aform), form(aform)
 {
-    form->installEventFilter(this);
+    // Without a form there is nothing to resize; every operation then does nothing.
+    if (form)
+        form->installEventFilter(this);
 }
 
 tformresizer::~tformresizer()
@@ -302,6 +304,8 @@ QStringList tformresizer::popupcaptions() const
 
 void tformresizer::InitializeForm()
 {
+    if (!form)
+        return;
     initsize = form->size();
     ResizerList.clear();
     const QList<QWidget *> all = form->findChildren<QWidget *>();
@@ -310,13 +314,18 @@ void tformresizer::InitializeForm()
             tree->viewport()->installEventFilter(this);
         if (!resizable(w, form))
             continue;
+        // A label named as a link is underlined while the mouse is over it.
+        if (qobject_cast<QLabel *>(w) && w->objectName().endsWith(QLatin1String("LNK"), Qt::CaseInsensitive)) {
+            w->setStyleSheet(QStringLiteral("QLabel:hover { text-decoration: underline }"));
+            w->setCursor(Qt::PointingHandCursor);
+        }
         ResizerList.append(std::make_shared<tsingleresizer>(w, form, ResizeFonts, MinFontSize, MaxFontSize));
     }
 }
 
 void tformresizer::ResizeAll()
 {
-    if (ResizeDisabled || resizing || initsize.isEmpty())
+    if (!form || ResizeDisabled || resizing || initsize.isEmpty())
         return;
     resizing = true;
     if (EnforceMinSize && (form->height() < initsize.height() || form->width() < initsize.width()))
@@ -369,6 +378,8 @@ void tformresizer::showpopup(QWidget *target, const QPoint &globalpos)
 
 void tformresizer::HandlePopup(const QString &caption, QWidget *target)
 {
+    if (!form)
+        return;
     QTreeWidget *view = listviewof(target);
     if (caption == QLatin1String("Set Font")) {
         QWidget *named = view ? static_cast<QWidget *>(view) : form;

@@ -132,6 +132,12 @@ TEST_F(FormResizerTest, ControlsAndFontsFollowTheForm)
     EXPECT_EQ(f.edit->geometry(), QRect(80, 10, 100, 20));
     EXPECT_EQ(f.edit->font().pointSize(), 10);
 
+    // No form: nothing to do, and no crash.
+    tformresizer none(nullptr);
+    none.InitializeForm();
+    none.ResizeAll();
+    none.HandlePopup(QStringLiteral("Reset Screen"), nullptr);
+
     f.resizer->ResizeDisabled = true;
     f.form->resize(800, 600);
     EXPECT_EQ(f.edit->width(), 100);
