@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -289,9 +290,10 @@ void Tzychartfm::MakebtnClick()
 
 void showchartwindow(QTreeWidget *view, const QString &title)
 {
+    // Kept while the form it was first opened from lives, and made again after that.
     static QPointer<Tzychartfm> window;
     if (!window)
-        window = new Tzychartfm(nullptr);
+        window = new Tzychartfm(view ? view->window() : nullptr);
     window->worklistview = view;
     window->worktitlestr = title;
     window->exec();
