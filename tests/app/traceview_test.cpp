@@ -149,4 +149,24 @@ TEST_F(TraceViewTest, WindowShowsBothEyesAndRedrawsOnClick)
     w->close();
 }
 
+TEST_F(TraceViewTest, PlaceSurvivesARestart)
+{
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(QStringLiteral("8.oma"), jobrecords(&r, nullptr));
+    {
+        TTrace2Fm w;
+        w.showjob(path, QStringLiteral("8"), root, QString());
+        w.FormActivate();
+        w.setGeometry(130, 70, 900, 450);
+        ASSERT_EQ(w.geometry(), QRect(130, 70, 900, 450));
+        w.close();
+    }
+    TTrace2Fm again;
+    again.showjob(path, QStringLiteral("8"), root, QString());
+    again.FormActivate();
+    EXPECT_EQ(again.geometry(), QRect(130, 70, 900, 450));
+    EXPECT_EQ(again.RImage->width(), 380);
+    again.close();
+}
+
 } // namespace

@@ -166,7 +166,8 @@ void TTrace2Fm::changeEvent(QEvent *event)
 
 void TTrace2Fm::FormActivate()
 {
-    attachformresizer(this, FormResizer);
+    // The pictures keep the proportions FormCanResize gives them; the resizer sizes the rest.
+    attachformresizer(this, FormResizer, {RImage, Limage});
 }
 
 void TTrace2Fm::LoadLanguages()

@@ -315,7 +315,8 @@ void tformresizer::InitializeForm()
         if (!resizable(w, form))
             continue;
         // A label named as a link is underlined while the mouse is over it.
-        if (qobject_cast<QLabel *>(w) && w->objectName().endsWith(QLatin1String("LNK"), Qt::CaseInsensitive)) {
+        if (qobject_cast<QLabel *>(w) &&
+            w->objectName().endsWith(QLatin1String("LNK"), Qt::CaseInsensitive)) {
             w->setStyleSheet(QStringLiteral("QLabel:hover { text-decoration: underline }"));
             w->setCursor(Qt::PointingHandCursor);
         }
@@ -340,6 +341,12 @@ void tformresizer::ResizeAll()
             OnPostResize(single->component, hr, wr);
     }
     resizing = false;
+}
+
+void tformresizer::exclude(QWidget *control)
+{
+    ResizerList.removeIf(
+        [control](const std::shared_ptr<tsingleresizer> &single) { return single->component == control; });
 }
 
 void tformresizer::RestoreOriginalfonts()
@@ -429,7 +436,8 @@ void tformresizer::HandlePopup(const QString &caption, QWidget *target)
     }
 }
 
-bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer)
+bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
+                       const QList<QWidget *> &leaveout)
 {
     if (!form)
         return false;
@@ -441,6 +449,8 @@ bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer)
     currentresizer = resizer.get();
     resizer->ResizeFonts = true;
     resizer->InitializeForm();
+    for (QWidget *control : leaveout)
+        resizer->exclude(control);
     restoreformposition(form);
     return true;
 }

@@ -84,6 +84,8 @@ public:
 
     void InitializeForm();
     void ResizeAll();
+    // Leaves a control to its form (one the form sizes itself).
+    void exclude(QWidget *control);
     void RestoreOriginalfonts();
     // A popup entry by its caption, for the control it was opened on.
     void HandlePopup(const QString &caption, QWidget *target);
@@ -116,8 +118,9 @@ private:
 };
 
 // Attaches a resizer at a form's first activation and puts the form at its saved place. False when
-// the form already has one.
-bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer);
+// the form already has one. The controls in leaveout are left to the form.
+bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
+                       const QList<QWidget *> &leaveout = {});
 // The resizer of the form last activated, or nullptr.
 tformresizer *currentformresizer();
 
