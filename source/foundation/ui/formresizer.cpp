@@ -2,6 +2,7 @@
 
 #include "foundation/ui/formresizer.h"
 
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/chartwindow.h"
@@ -14,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -148,6 +150,31 @@ QString controltext(QWidget *w)
     if (auto *c = qobject_cast<QComboBox *>(w))
         return c->currentText();
     return QString();
+}
+
+// The trace of the control a copy was taken from, in "Popuplog.txt" in the local data folder: where
+// the cursor was, the form, and the control with its bounds and parent.
+void writepopuplog(QWidget *form, QWidget *target)
+{
+    const QPoint cursor = QCursor::pos();
+    const QPoint client = form->mapFromGlobal(cursor);
+    const QRect f = form->geometry();
+    QStringList lines{
+        QStringLiteral("Ascreenpos %1 %2").arg(cursor.x()).arg(cursor.y()),
+        QStringLiteral("Form=") + form->objectName(),
+        QStringLiteral("Form left %1 %2 %3 %4").arg(f.left()).arg(f.top()).arg(f.right()).arg(f.bottom()),
+        QStringLiteral("getcursorpos:%1 %2").arg(cursor.x()).arg(cursor.y()),
+        QStringLiteral("Screentoclient:%1 %2").arg(client.x()).arg(client.y())};
+    if (target && target != form) {
+        const QRect b = target->geometry();
+        lines << target->objectName() +
+                     QStringLiteral(" %1 %2 %3 %4").arg(b.left()).arg(b.top()).arg(b.right()).arg(b.bottom());
+        if (QWidget *parent = target->parentWidget()) {
+            const QPoint p = parent->mapFromGlobal(cursor);
+            lines << parent->objectName() + QStringLiteral(" %1 %2").arg(p.x()).arg(p.y());
+        }
+    }
+    savelisttofile(lines, getlocalfolder() + QStringLiteral("Popuplog.txt"));
 }
 
 } // namespace
@@ -415,10 +442,12 @@ void tformresizer::HandlePopup(const QString &caption, QWidget *target)
         restoreformposition(form);
     } else if (caption == QLatin1String("Copy Caption")) {
         QString text;
-        if (view)
+        if (view) {
             text = view->currentItem() ? view->currentItem()->text(0) : QString();
-        else
+        } else {
             text = controltext(target);
+            writepopuplog(form, target);
+        }
         if (!view || view->currentItem())
             QApplication::clipboard()->setText(text);
     } else if (caption == QLatin1String("Make chart")) {

@@ -4,6 +4,7 @@
 
 #include "common/testsupport.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/formresizer.h"
 #include "platform/debugger.h"
@@ -186,6 +187,10 @@ TEST_F(FormResizerTest, PopupTools)
 
     f.resizer->HandlePopup(QStringLiteral("Copy Caption"), f.edit);
     EXPECT_EQ(QApplication::clipboard()->text(), "25.00");
+    QStringList trace;
+    loadlistfromfile(trace, getlocalfolder() + QStringLiteral("Popuplog.txt"));
+    EXPECT_TRUE(trace.contains(QStringLiteral("Form=Editfm")));
+    EXPECT_TRUE(trace.filter(QStringLiteral("Nasaled ")).size() == 1);
     f.view->setCurrentItem(f.view->topLevelItem(0));
     f.resizer->HandlePopup(QStringLiteral("Copy Caption"), f.view->viewport());
     EXPECT_EQ(QApplication::clipboard()->text(), "7");
