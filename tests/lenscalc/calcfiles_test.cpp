@@ -32,9 +32,15 @@ TEST(BaseSelection, SectionsInFileOrderAndSignedPowerKeys)
     struct row {
         int index, power, front;
     };
-    const row rows[] = {{1530, 100, 450}, {1530, -500, -9999}, {1499, 100, -9999}, {1500, -60, 200},
+    const row rows[] = {{1530, 100, 450},
+                        {1530, -500, -9999},
+                        {1499, 100, -9999},
+                        {1500, -60, 200},
                         // -0.50 D stays -0.50 D: the row is not moved to 0.00 D.
-                        {1500, -50, 300}, {1500, -10, 300}, {1600, 500, 650}, {1740, -400, 150}};
+                        {1500, -50, 300},
+                        {1500, -10, 300},
+                        {1600, 500, 650},
+                        {1740, -400, 150}};
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.index << " " << r.power);
         EXPECT_EQ(f.findbaseforpowerindex(r.index, r.power), r.front);
@@ -73,7 +79,7 @@ TEST(ThicknessChart, CellsLookUpAndStepping)
     Chartfiledefn c;
     c.loadfromfile(path);
     EXPECT_EQ(c.diameters.count(), 2);
-    EXPECT_EQ(c.powers.count(), 4); // "x" and the short line are skipped
+    EXPECT_EQ(c.powers.count(), 4);                    // "x" and the short line are skipped
     EXPECT_EQ(c.findcentrefromchart(-237, 6500), 210); // -2.37 looks up -2.25 first
     EXPECT_EQ(c.findcurvefromchart(-237, 65), 400);
     // The diameter keeps rising while the power steps up, so a blank cell at 70 mm never falls back
@@ -97,7 +103,8 @@ TEST(ThicknessChart, KeysDoNotDependOnTheDecimalMark)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("chart.csv"));
-    writefile(path, "P,65\n-2.50,2.10|4.00\n-2.00,2.00|4.25\n1.00,3.50|6.00\n2.00,4.00|6.50\n3.00,4.50|7.00\n");
+    writefile(path,
+              "P,65\n-2.50,2.10|4.00\n-2.00,2.00|4.25\n1.00,3.50|6.00\n2.00,4.00|6.50\n3.00,4.50|7.00\n");
     FormatGlobalsScope keep;
     platform::FormatSettings fs = platform::userFormatSettings();
     fs.decimalSeparator = QLatin1Char(',');

@@ -20,8 +20,9 @@ inline tradiilist frameshape(int a, int b, int n, double skew = 0.06)
         // A superellipse between an oval and a rectangle.
         const double c = std::cos(t), s = std::sin(t);
         const double p = 3.0;
-        const double r = 1.0 / std::pow(std::pow(std::fabs(c) / (a / 2.0), p) + std::pow(std::fabs(s) / (b / 2.0), p),
-                                        1.0 / p);
+        const double r =
+            1.0 /
+            std::pow(std::pow(std::fabs(c) / (a / 2.0), p) + std::pow(std::fabs(s) / (b / 2.0), p), 1.0 / p);
         const double radius = r * (1.0 + skew * std::sin(t) * std::cos(t));
         shape.addradiilist(i * 360.0 / n, static_cast<int>(std::lround(radius)));
     }
