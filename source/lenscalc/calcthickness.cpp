@@ -46,7 +46,7 @@ int diameterof(int x, int y)
 
 // What the centre log of the deciding point needs; its text is made only for that point.
 struct pointnote {
-    int angle = 0, power = 0, startpower = 0, f1 = 0, f2 = 0;
+    int angle = 0, power = 0, startpower = 0, f1 = 0, f2 = 0, sagf1 = 0;
     QChar addform;
     int addf1 = 0, addpower = 0;
     int execdia = -1;
@@ -100,7 +100,7 @@ QStringList pointlines(const pointnote &n)
                  h2(n.bowlfsag) + QStringLiteral(" Bowl Rear Sag = ") + h2(n.bowlrsag) +
                  QStringLiteral(" Carrier = ") + h2(n.carrier) + QStringLiteral(" Carrier Sag = ") +
                  h2(n.carriersag);
-    l << QStringLiteral("Front sag=") + h2(n.fs) + QStringLiteral(" F1=") + h2(n.f1) + QStringLiteral(" D=") +
+    l << QStringLiteral("Front sag=") + h2(n.fs) + QStringLiteral(" F1=") + h2(n.sagf1) + QStringLiteral(" D=") +
              h2(n.D);
     l << QStringLiteral("Back sag=") + h2(n.bs) + QStringLiteral(" F2=") + h2(n.f2) +
              QStringLiteral(" F2 is Power - F1");
@@ -590,6 +590,7 @@ void Tcalcsi::thicknesspass()
             r.centsub = c;
             r.maxcentsubangle = angle;
             note.f2 = f2;
+            note.sagf1 = f1;
             note.diamsu = diamsu;
             note.e = e;
             note.increase = r.calcedge[si] - e;

@@ -55,4 +55,52 @@ inline void fill(Tcalcsi &c, const job &j, const tradiilist &shape)
     c.setrequest(0, 0, 0);
 }
 
+// Lens data of a progressive surfaced lens with knife, oval and crib rounds on.
+inline void progressivelensdata(Vessanorcalcdefn &v)
+{
+    v.dataloaded = true;
+    v.ClearForceValues();
+    EdgeSubsChartrowdefn row{};
+    for (size_t col = 0; col < row.size(); ++col)
+        row[col] = col < 20 ? 150 : col < 28 ? 120 : 80; // thinner edges for plus powers
+    v.AddSubschart(90, row);
+    v.actualcurve = 500;
+    v.effactualcurve = 500;
+    v.blankdia = 70;
+    v.blankv = -200;
+    v.blankh = 0;
+    v.prismthinpercent = 65;
+    v.prismthinappliedabove = -9999;
+    v.add_constant = 70;
+    v.AsphericPercentage = 100;
+    v.SafetyAllowance = 100;
+    v.FrameEdge = 80;
+    v.Rimlesssubs = 220;
+    v.Mincentresubs = 150;
+    v.Mintrepandia = 50;
+    v.Minellhwithprism = 40;
+    v.Minellhwithoutprism = 38;
+    v.KnifeAllowance = 20;
+    v.KnifeSmooth = 0;
+    v.OvalDiffLimit = 0;
+    v.AllowOval = true;
+    v.CribtoShape = true;
+}
+
+inline job progressivejob(int eyecode)
+{
+    job j;
+    j.eyecode = eyecode;
+    j.sph = 300;
+    j.cyl = -75;
+    j.axis = eyecode == 0 ? 20 : 160;
+    j.add = 200;
+    j.lensform = 4;
+    j.index = 1600;
+    j.pd = 3150;
+    j.ht = 2200;
+    j.frametype = 1;
+    return j;
+}
+
 } // namespace calcjob

@@ -1,0 +1,67 @@
+#include "calcjob.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+bool haslog(const Tcalcsi &c, const QString &text)
+{
+    for (const QString &l : c.debuglog) {
+        if (l.contains(text))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST(CalcKnife, ProgressiveJobWithKnifeOvalAndCribRounds)
+{
+    for (int eye : {0, 1}) {
+        SCOPED_TRACE(eye);
+        Vessanorcalcdefn v;
+        calcjob::progressivelensdata(v);
+        Tcalcsi c;
+        c.Vessanordata = &v;
+        calcjob::fill(c, calcjob::progressivejob(eye), calcjob::frameshape(5400, 3800, 1000));
+        EXPECT_EQ(c.SimpleCalculate(true), QString());
+        const rxrecdefn &r = c.rxrec;
+        EXPECT_TRUE(haslog(c, QStringLiteral("Ellipse data:")));
+        EXPECT_GT(r.centsub, r.thinedge);
+        EXPECT_GE(r.Ellw, r.Ellh);
+        EXPECT_LE(r.Ellw, 7000);
+        EXPECT_GT(r.minknifedia, 0);
+        EXPECT_LE(r.minknifedia, 7000);
+        EXPECT_EQ(r.Increaseforknife, 0); // asked increases end in a round of their own
+        for (int a = 5; a <= 360; a += 5) {
+            EXPECT_LE(r.blankknifedia[static_cast<size_t>(a)], 7000);
+            EXPECT_GE(r.blankknifedia[static_cast<size_t>(a)], r.CalculatedMSU[static_cast<size_t>(a)]);
+        }
+        EXPECT_TRUE(c.CribShapePossible || c.MinCribRadius == 0);
+    }
+}
+
+TEST(CalcKnife, ThinPlusBlankAsksForMoreCentreWithinTheLimits)
+{
+    Vessanorcalcdefn v;
+    calcjob::progressivelensdata(v);
+    v.KnifeAllowance = 60;
+    v.AllowOval = false;
+    v.ConsiderOvalinSubs = false;
+    v.CribtoShape = false;
+    Tcalcsi c;
+    c.Vessanordata = &v;
+    calcjob::job j = calcjob::progressivejob(0);
+    j.sph = 500;
+    calcjob::fill(c, j, calcjob::frameshape(4800, 3400, 360));
+    c.SimpleCalculate(true);
+    const rxrecdefn &r = c.rxrec;
+    // The first round finds the knife edge short and asks for more centre; the next round takes it and
+    // then leaves the knife edge at the allowance.
+    EXPECT_TRUE(haslog(c, QStringLiteral("Increase thickness by")));
+    EXPECT_TRUE(haslog(c, QStringLiteral("Min thick CD ")));
+    EXPECT_TRUE(haslog(c, QStringLiteral("Increased for knife to")));
+    EXPECT_GE(r.minknifeedge, 60);
+    EXPECT_FALSE(r.Ovaledgeerror);
+    EXPECT_EQ(r.Increaseforknife, 0);
+    EXPECT_EQ(c.MinCribRadius, 0); // no crib shape without the lens data asking
+}
