@@ -182,6 +182,9 @@ void Tcalcsi::calcprism()
                prismtext(r.calcprism, r.calcprismbase));
     }
     r.calcprism = tostdindex(r.calcprism);
+    // The left eye's outline is worked in the right eye's orientation, so its base is mirrored before
+    // the radius along it is measured.
+    mirrorprismbase();
     r.calcprismradius = findshaperadius(r.calcprismbase);
     int o = r.calcprismbase + 180;
     if (o > 360)
@@ -193,7 +196,6 @@ void Tcalcsi::calcprism()
         addlog(QStringLiteral("\tPrism radius = ") + h2(r.calcprismradius) + QStringLiteral(" @ ") +
                inttostrsafe(o));
     }
-    mirrorprismbase();
 }
 
 void Tcalcsi::mirrorprismbase()

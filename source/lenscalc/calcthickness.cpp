@@ -100,8 +100,8 @@ QStringList pointlines(const pointnote &n)
                  h2(n.bowlfsag) + QStringLiteral(" Bowl Rear Sag = ") + h2(n.bowlrsag) +
                  QStringLiteral(" Carrier = ") + h2(n.carrier) + QStringLiteral(" Carrier Sag = ") +
                  h2(n.carriersag);
-    l << QStringLiteral("Front sag=") + h2(n.fs) + QStringLiteral(" F1=") + h2(n.sagf1) + QStringLiteral(" D=") +
-             h2(n.D);
+    l << QStringLiteral("Front sag=") + h2(n.fs) + QStringLiteral(" F1=") + h2(n.sagf1) +
+             QStringLiteral(" D=") + h2(n.D);
     l << QStringLiteral("Back sag=") + h2(n.bs) + QStringLiteral(" F2=") + h2(n.f2) +
              QStringLiteral(" F2 is Power - F1");
     if (n.prismsub != 0) {
