@@ -3,6 +3,7 @@
 // edge, the working outline of the blank (oval, trepan or full blank) and any centre increase asked.
 
 #include "calcsi.h"
+#include "degrees.h"
 
 #include "foundation/conversions.h"
 #include "tracedata/optics.h"
@@ -81,11 +82,11 @@ void Tcalcsi::finaledges()
             const double angle = r.thinedgeangle;
             for (int dia = 100; dia < r.CalculatedMSU[thin]; dia += 200) {
                 pointpower pp;
-                pp.power = cylpoweratangle(r.Stdcyl, r.StdShapeAxis, r.thinedgeangle) + r.startpower;
+                pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, r.thinedgeangle) + r.startpower;
                 pp.f1 = r.front;
                 pp.f2 = pp.power - pp.f1;
-                addpart(angle, rnd(std::cos(angle * degtorad) * dia / 2.0),
-                        rnd(std::sin(angle * degtorad) * dia / 2.0), pp, nullptr);
+                addpart(angle, rnd(degrees::cosdeg(angle) * dia / 2.0),
+                        rnd(degrees::sindeg(angle) * dia / 2.0), pp, nullptr);
                 const int change = frontsagat(pp.f1, dia) + calcsag(pp.f2, dia, 1498, 100) + r.prismcentsub -
                                    prismthicknessat(angle, dia);
                 largest = std::max(largest, change);
@@ -161,8 +162,8 @@ void Tcalcsi::finaledges()
             const int bs = calcsag(r.Catf2, d, 1498, 100);
             int pt = 0;
             if (r.CatCalcPrism != 0) {
-                const double rel = (r.CatAngle - r.CatCalcPrismBase + 180) * degtorad;
-                const int dist = rnd(r.CatCalcPrismradius - std::cos(rel) * d / 2.0);
+                const int dist = rnd(r.CatCalcPrismradius -
+                                     degrees::cosdeg(r.CatAngle - r.CatCalcPrismBase + 180) * d / 2.0);
                 pt = prismthickness(r.CatCalcPrism, rnd(dist / 50.0), 1498);
             }
             r.Catsubs.Catdia[static_cast<size_t>(dia - 55)] =
@@ -177,12 +178,12 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     const size_t a = ix(angle);
     const int msuhere = r.CalculatedMSU[a];
     int D = std::max(blankdiameter(), msuhere);
-    const double ca = std::cos(angle * degtorad);
-    const double sa = std::sin(angle * degtorad);
+    const double ca = degrees::cosdeg(angle);
+    const double sa = degrees::sindeg(angle);
     const int smooth = Vessanordata ? Vessanordata->KnifeSmooth : 0;
     for (int guard = 0; guard < 1000; ++guard) {
         pointpower pp;
-        pp.power = cylpoweratangle(r.Stdcyl, r.StdShapeAxis, angle) + r.Stdsph;
+        pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, angle) + r.Stdsph;
         pp.f1 = r.front;
         addpart(angle, rnd(ca * D / 2.0), rnd(sa * D / 2.0), pp, nullptr);
         pp.f2 = r.f2vals[a];

@@ -3,6 +3,7 @@
 // diameters in hundredths of a millimetre; every step is 1.00 mm unless said.
 
 #include "calcsi.h"
+#include "degrees.h"
 
 #include "foundation/conversions.h"
 
@@ -33,8 +34,9 @@ size_t ix(int angle)
 
 int ovalr(double angle, int w, int h)
 {
-    const double a = angle * degtorad;
-    return rnd(std::sqrt(std::pow(std::cos(a) * w / 2.0, 2) + std::pow(std::sin(a) * h / 2.0, 2)));
+    const double x = degrees::cosdeg(angle) * w / 2.0;
+    const double y = degrees::sindeg(angle) * h / 2.0;
+    return rnd(std::sqrt(x * x + y * y));
 }
 
 } // namespace

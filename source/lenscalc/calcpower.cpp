@@ -2,6 +2,7 @@
 // generated (prescribed, for decentration and for thinning) and the front compensated for thickness.
 
 #include "calcsi.h"
+#include "degrees.h"
 
 #include "foundation/conversions.h"
 #include "orderengine/codeconstants.h"
@@ -334,8 +335,8 @@ void Tcalcsi::findbetterprismthin()
     const int r270 = findshaperadius(270);
     auto s = [this](double angle, int rad, int P) {
         const int at = findshaperadius(P < 0 ? 90 : 270);
-        const double turn = (angle + (P < 0 ? 180 : 0) - 90) * degtorad;
-        const int d = static_cast<int>(std::nearbyint(at - std::cos(turn) * rad));
+        const int d =
+            static_cast<int>(std::nearbyint(at - degrees::cosdeg(angle + (P < 0 ? 180 : 0) - 90) * rad));
         return prismthickness(std::abs(P), static_cast<int>(std::nearbyint(d / 50.0)), 1498);
     };
     const int c = s(90, r90, r.prismthin);

@@ -302,6 +302,14 @@ private:
     bool m_axismirrored = false;
     int m_prescribedaxis = 0;
     int m_mirroredaxis = 0;
+    int addatangleuncached(double angle, int add, double constant) const;
+    struct addcache {
+        bool filled = false;
+        int add = 0;
+        double constant = 0;
+        std::array<int, 361> values{};
+    };
+    mutable addcache m_addcache;
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };

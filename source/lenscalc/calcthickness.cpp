@@ -4,6 +4,7 @@
 // of the lens forms and the surface export.
 
 #include "calcsi.h"
+#include "degrees.h"
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -174,8 +175,8 @@ void Tcalcsi::makeroundshape(int a, int b, int c)
     const double halfa = a * 50.0;
     const double halfb = b * 50.0;
     for (int i = 1; i <= 360; ++i) {
-        const double ca = std::cos(i * degtorad);
-        const double sa = std::sin(i * degtorad);
+        const double ca = degrees::cosdeg(i);
+        const double sa = degrees::sindeg(i);
         double r = radius;
         if (std::fabs(radius * ca) > halfa)
             r = halfa / std::fabs(ca);
@@ -196,12 +197,31 @@ double Tcalcsi::addconstant() const
 
 int Tcalcsi::addatangle(double angle, int add) const
 {
+    // Whole-degree angles of one add and constant are kept, as every pass asks for the same ones.
+    const double constant = addconstant();
+    const int whole =
+        angle >= 0 && angle <= 360 && std::nearbyint(angle) == angle ? static_cast<int>(angle) : -1;
+    if (whole >= 0) {
+        if (m_addcache.add != add || m_addcache.constant != constant || !m_addcache.filled) {
+            m_addcache.add = add;
+            m_addcache.constant = constant;
+            m_addcache.filled = true;
+            for (int a = 0; a <= 360; ++a)
+                m_addcache.values[static_cast<size_t>(a)] = addatangleuncached(a, add, constant);
+        }
+        return m_addcache.values[static_cast<size_t>(whole)];
+    }
+    return addatangleuncached(angle, add, constant);
+}
+
+int Tcalcsi::addatangleuncached(double angle, int add, double constant) const
+{
     const int c = static_cast<int>(angle / 15.0);
     const auto &p = oldprogrec.AddPerCent;
     const int from = p[static_cast<size_t>(c == 0 ? 24 : std::clamp(c, 1, 24))];
     const int to = p[static_cast<size_t>(c + 1 > 24 ? 1 : std::max(c + 1, 1))];
     const int percent = rnd(from + (angle - 15.0 * c) / 15.0 * (to - from));
-    return rnd(addconstant() * percent / 100.0 * add);
+    return rnd(constant * percent / 100.0 * add);
 }
 
 void Tcalcsi::addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const
@@ -250,8 +270,7 @@ int Tcalcsi::prismthicknessat(double angle, int dia) const
     const auto &r = rxrec;
     if (r.calcprism == 0)
         return 0;
-    const double rel = (angle - r.calcprismbase + 180) * degtorad;
-    const int d = rnd(r.calcprismradius - std::cos(rel) * dia / 2.0);
+    const int d = rnd(r.calcprismradius - degrees::cosdeg(angle - r.calcprismbase + 180) * dia / 2.0);
     return prismthickness(r.calcprism, rnd(d / 50.0), 1498);
 }
 
@@ -260,11 +279,11 @@ int Tcalcsi::subschangeat(int dia, double angle)
     const auto &r = rxrec;
     pointpower pp;
     // Angles here are angles of the working outline, so the cylinder is taken in its position there.
-    pp.power = cylpoweratangle(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.Stdsph;
+    pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.Stdsph;
     pp.f1 = r.front;
     pp.f2 = pp.power - pp.f1;
-    const int x = rnd(std::cos(angle * degtorad) * dia / 2.0);
-    const int y = rnd(std::sin(angle * degtorad) * dia / 2.0);
+    const int x = rnd(degrees::cosdeg(angle) * dia / 2.0);
+    const int y = rnd(degrees::sindeg(angle) * dia / 2.0);
     addpart(angle, x, y, pp, nullptr);
     return frontsagat(pp.f1, dia) + calcsag(pp.f2, dia, 1498, 100) + r.prismcentsub -
            prismthicknessat(angle, dia);
@@ -364,8 +383,8 @@ void Tcalcsi::thicknesspass()
         r.angle = angle;
         r.radius = radius;
         r.shaperadius[si] = radius;
-        const double ca = std::cos(angle * degtorad);
-        const double sa = std::sin(angle * degtorad);
+        const double ca = degrees::cosdeg(angle);
+        const double sa = degrees::sindeg(angle);
         const int x0 = rnd(ca * radius);
         const int y0 = rnd(sa * radius);
         int x = x0 - r.hmove;
@@ -390,7 +409,7 @@ void Tcalcsi::thicknesspass()
         pointnote note;
         note.angle = i;
         pointpower pp;
-        pp.power = cylpoweratangle(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
+        pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
         pp.f1 = r.front;
         pp.f2 = pp.power - pp.f1;
         note.power = pp.power;
@@ -681,8 +700,8 @@ void Tcalcsi::writelastxyz()
     for (int k = 0; k < 128; ++k) {
         const double angle = k * 360.0 / 128.0;
         const int outline = findshaperadius(angle);
-        const double ca = std::cos(angle * degtorad);
-        const double sa = std::sin(angle * degtorad);
+        const double ca = degrees::cosdeg(angle);
+        const double sa = degrees::sindeg(angle);
         const int ray = r.eyecode == 1 ? (k <= 64 ? 64 - k : 192 - k) : k;
         int lastx = 0;
         for (int p = 0; p < 37; ++p) {
@@ -698,7 +717,7 @@ void Tcalcsi::writelastxyz()
                 break;
             lastx = x;
             pointpower pp;
-            pp.power = cylpoweratangle(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.startpower;
+            pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.startpower;
             pp.f1 = r.front;
             pp.f2 = pp.power - pp.f1;
             addpart(angle, x, y, pp, nullptr);

@@ -131,6 +131,6 @@ TEST(CalcGolden, WholeCalculationsMatchTheirFrozenOutputs)
         }
         QFile f(QDir(folder).filePath(outname));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << qPrintable(outname);
-        EXPECT_EQ(text, QString::fromLatin1(f.readAll()));
+        EXPECT_EQ(text.toStdString(), f.readAll().toStdString());
     }
 }
