@@ -24,7 +24,6 @@ QString prismtext(int prism, int base)
     return h2(prism) + QStringLiteral(" @ ") + inttostrsafe(base);
 }
 
-constexpr double degtorad = M_PI / 180.0;
 
 } // namespace
 

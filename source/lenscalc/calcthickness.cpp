@@ -21,7 +21,6 @@
 namespace
 {
 
-constexpr double degtorad = M_PI / 180.0;
 
 int rnd(double v)
 {

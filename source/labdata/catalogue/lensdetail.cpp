@@ -244,7 +244,7 @@ void lens_detaildefn::lensdecode(const QString &line)
     inorganicmineral = f.at(12);
     incoatreqd = trimblanksandcontrols(f.at(13)) == QLatin1String("0") ? QString() : f.at(13);
     inmanuf = f.at(14).isEmpty() ? QStringLiteral("General") : f.at(14);
-    if (indesign.isEmpty() && !incode.isEmpty()) {
+    if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
         const bool single =
             instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);
         indesign = translatetext(single ? QStringLiteral("Regular") : QStringLiteral("Other"));

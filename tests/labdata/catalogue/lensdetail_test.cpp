@@ -69,6 +69,13 @@ TEST(LensItem, EmptyLineDecodesToEmptyFields)
     EXPECT_EQ(l.indesign, QString());
     EXPECT_FALSE(l.inremoteedge);
     EXPECT_FALSE(l.inremoteedgeonly);
+    // An empty code is written as a blank; read back, it is still no code and gets no design.
+    const QString written = l.lensencode();
+    EXPECT_TRUE(written.startsWith(QLatin1Char(' ')));
+    lens_detaildefn back;
+    back.lensdecode(written);
+    EXPECT_EQ(back.indesign, QString());
+    EXPECT_EQ(back.lensencode(), written);
 }
 
 TEST(LensItem, IndexFittingHeightsAndRemoteEdgeRoundTrip)
