@@ -1,5 +1,7 @@
 #include "calcjob.h"
 
+#include "foundation/conversions.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -64,4 +66,52 @@ TEST(CalcKnife, ThinPlusBlankAsksForMoreCentreWithinTheLimits)
     EXPECT_FALSE(r.Ovaledgeerror);
     EXPECT_EQ(r.Increaseforknife, 0);
     EXPECT_EQ(c.MinCribRadius, 0); // no crib shape without the lens data asking
+}
+
+TEST(CalcKnife, ShortKnifeEdgeAsksForTheShortfallUpToItsLimit)
+{
+    // A plano lens keeps the same surface change over every diameter, so the knife smoothing sets the
+    // knife edge directly: centre + smoothing.
+    struct row {
+        int shortfall;
+        const char *asked;
+    };
+    const row rows[] = {{35, "by 0.35"}, {120, "by 0.90"}};
+    for (const row &w : rows) {
+        SCOPED_TRACE(w.shortfall);
+        Vessanorcalcdefn v;
+        calcjob::progressivelensdata(v);
+        v.AllowOval = false;
+        v.ConsiderOvalinSubs = false;
+        v.CribtoShape = false;
+        v.KnifeAllowance = 60;
+        Tcalcsi c;
+        c.Vessanordata = &v;
+        calcjob::job j;
+        j.sph = 0;
+        j.cyl = 0;
+        calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
+        // Find the centre the passes settle on, then smooth the knife so its edge falls short.
+        {
+            Tcalcsi probe;
+            probe.Vessanordata = &v;
+            v.KnifeAllowance = 0;
+            calcjob::fill(probe, j, calcjob::frameshape(5200, 3600, 360));
+            probe.SimpleCalculate(true);
+            v.KnifeAllowance = 60;
+            v.KnifeSmooth = 60 - w.shortfall - probe.rxrec.centsub;
+        }
+        c.SimpleCalculate(true);
+        const QString edge = hundredthstostr(60 - w.shortfall);
+        EXPECT_TRUE(haslog(c, QStringLiteral("\tIncrease thickness by ") + hundredthstostr(w.shortfall) +
+                                  QStringLiteral(" as Knife edge ") + edge +
+                                  QStringLiteral(" < Required Knife edge of 0.60")));
+        EXPECT_TRUE(haslog(c, QStringLiteral("Min thick CD "))) << w.asked;
+        bool asked = false;
+        for (const QString &l : c.debuglog)
+            asked =
+                asked || (l.startsWith(QLatin1String("Min thick CD ")) && l.endsWith(QLatin1String(w.asked)));
+        EXPECT_TRUE(asked);
+        EXPECT_TRUE(haslog(c, QStringLiteral("Increased for knife to")));
+    }
 }

@@ -524,3 +524,36 @@ TEST(CalcResults, StockBlankDiametersAndClearing)
     EXPECT_FALSE(both.rightcalc);
     EXPECT_TRUE(both.configsettings);
 }
+
+TEST(CalcEngine, ExternalResultsForTheLeftEyeAreMirrored)
+{
+    Tcalcsi c;
+    calcjob::job j;
+    j.eyecode = 1;
+    calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
+    for (int i = 1; i <= 360; ++i)
+        c.ExternalResultsdata.Edge_Subs[static_cast<size_t>(i)] = 1000 + i;
+    c.ExternalResultsdata.Cent_Subs = 250;
+    c.ExternalResultsdata.CurvesProvided = true;
+    c.ExternalResultsdata.CurveA = -300;
+    c.ExternalResultsdata.CurveB = -350;
+    c.LoadExternalResults(1);
+    EXPECT_EQ(c.rxrec.centsub, 250);
+    EXPECT_EQ(c.rxrec.edgesub[179], 1001);
+    EXPECT_EQ(c.rxrec.edgesub[360], 1180);
+    EXPECT_EQ(c.rxrec.thinedge, 1001);
+    EXPECT_EQ(c.rxrec.thinedgeangle, 179);
+    EXPECT_EQ(c.rxrec.thickedge, 1360);
+    EXPECT_EQ(c.rxrec.thickedgeangle, 180);
+    EXPECT_EQ(c.rxrec.CurveA, -300);
+    EXPECT_TRUE(haslog(c, QStringLiteral("Apply external results")));
+
+    Tcalcsi r;
+    calcjob::fill(r, {}, calcjob::frameshape(5200, 3600, 360));
+    ASSERT_EQ(r.SimpleCalculate(true), QString());
+    const int centre = r.rxrec.centsub;
+    const int edge = r.rxrec.edgesub[90];
+    r.ExternalResultsdata.Cent_Subs = centre + 50;
+    r.LoadExternalResults(0);
+    EXPECT_EQ(r.rxrec.edgesub[90], edge + 50);
+}
