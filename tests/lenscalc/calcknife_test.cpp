@@ -115,3 +115,21 @@ TEST(CalcKnife, ShortKnifeEdgeAsksForTheShortfallUpToItsLimit)
         EXPECT_TRUE(haslog(c, QStringLiteral("Increased for knife to")));
     }
 }
+
+TEST(CalcKnife, KnifeOutsideTheBlankMakesNoOvalForTheKnife)
+{
+    Vessanorcalcdefn v;
+    calcjob::progressivelensdata(v);
+    Tcalcsi c;
+    c.Vessanordata = &v;
+    calcjob::job j;
+    j.sph = -400;
+    calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
+    ASSERT_EQ(c.SimpleCalculate(true), QString());
+    EXPECT_EQ(c.rxrec.minknifedia, 7000);
+    EXPECT_FALSE(haslog(c, QStringLiteral("Make Oval for knife")));
+    EXPECT_TRUE(haslog(c, QStringLiteral("Ellipse data:")));
+    EXPECT_FALSE(c.CribShapePossible); // the knife never comes inside the blank
+    EXPECT_EQ(c.MinCribRadius, 0);
+    EXPECT_GE(c.rxrec.Ellw, c.rxrec.Ellh);
+}
