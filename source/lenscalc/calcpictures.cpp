@@ -4,6 +4,7 @@
 #include "calcsi.h"
 
 #include "foundation/conversions.h"
+#include "foundation/systemqueries.h"
 #include "tracedata/optics.h"
 
 #include <QFont>
@@ -168,6 +169,22 @@ void Tcalcsi::drawmsu(QPainter &t, int imwidth, int imheight, int)
     if (S.DrawShapeCent) {
         t.drawLine(pt(r.hmove - 200, r.vmove), pt(r.hmove + 200, r.vmove));
         t.drawLine(pt(r.hmove, r.vmove - 200), pt(r.hmove, r.vmove + 200));
+    }
+    // Box dimensions are a developer's aid, drawn only under the debugger.
+    if (S.ShowDims && indebugger()) {
+        const int a2 = r.shapea / 2;
+        const int b2 = r.shapeb / 2;
+        auto size = [](int v) { return hundredthstostr(rnd(v / 50.0) * 50).chopped(1); };
+        t.drawLine(pt(-a2 - 300, -b2), pt(-a2 - 300, b2));
+        t.drawText(pt(-a2 - 900, 0), size(r.shapeb));
+        QPen dashed = t.pen();
+        dashed.setStyle(Qt::DashLine);
+        const QPen solid = t.pen();
+        t.setPen(dashed);
+        t.drawPolygon(QPolygon({pt(-a2, -b2), pt(a2, -b2), pt(a2, b2), pt(-a2, b2)}));
+        t.setPen(solid);
+        t.drawLine(pt(-a2, -b2 - 300), pt(a2, -b2 - 300));
+        t.drawText(pt(0, -b2 - 700), size(r.shapea));
     }
     if (S.DrawPD) {
         const int half = r.shapea / 2;
