@@ -56,9 +56,10 @@ struct outcome {
     rxrecdefn rec;
 };
 
-outcome calculate(const calcjob::job &j, const tradiilist &shape)
+outcome calculate(const calcjob::job &j, const tradiilist &shape, Vessanorcalcdefn *lensdata = nullptr)
 {
     Tcalcsi c;
+    c.Vessanordata = lensdata;
     calcjob::fill(c, j, shape);
     outcome o;
     o.error = c.SimpleCalculate(true);
@@ -136,9 +137,20 @@ TEST(CalcProperties, MoreMinusPowerNeverThinsTheEdge)
 
 TEST(CalcProperties, MinimumSizeUncutCoversTheShape)
 {
+    int k = 0;
     for (const generated &g : generate(150, 41)) {
-        const outcome o = calculate(g.job, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew));
+        // Every third job also runs the knife, oval and crib rounds of a lens product.
+        Vessanorcalcdefn lensdata;
+        calcjob::progressivelensdata(lensdata);
+        lensdata.KnifeAllowance = 20 + 10 * (k % 5);
+        lensdata.OvalDiffLimit = (k % 2) * 1000;
+        const outcome o = calculate(g.job, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew),
+                                    k++ % 3 == 0 ? &lensdata : nullptr);
         ASSERT_EQ(o.error, QString());
+        if (o.rec.Ellw != 0) {
+            EXPECT_GE(o.rec.Ellw, o.rec.Ellh);
+            EXPECT_LE(o.rec.Ellw, 7000);
+        }
         for (int i = 1; i <= 360; ++i) {
             const double a = i * M_PI / 180;
             const int r = o.rec.shaperadius[static_cast<size_t>(i)];
