@@ -11,20 +11,26 @@ namespace
 
 void BM_TwoEyeProgressive(benchmark::State &state)
 {
-    const tradiilist right = calcjob::frameshape(5400, 3800, 1000);
-    const tradiilist left = calcjob::frameshape(5400, 3800, 1000, 0.05);
+    // A plus progressive on a small frame: the knife comes inside the 70 mm blank, so each eye makes
+    // an oval for the knife and a crib shape and asks for a second round with more centre thickness.
+    const tradiilist right = calcjob::frameshape(5000, 3500, 1000);
+    const tradiilist left = calcjob::frameshape(5000, 3500, 1000, 0.05);
     Vessanorcalcdefn lensdata;
     calcjob::progressivelensdata(lensdata);
-    // Thinner blank and a stricter knife so the knife asks for a second round.
-    lensdata.KnifeAllowance = 40;
+    lensdata.KnifeAllowance = 60;
     int centres = 0;
     for (auto _ : state) {
         for (int eye : {0, 1}) {
             Tcalcsi calc;
             calc.Vessanordata = &lensdata;
-            calcjob::fill(calc, calcjob::progressivejob(eye), eye == 0 ? right : left);
+            calcjob::job job = calcjob::progressivejob(eye);
+            job.sph = 400;
+            // Box sizes as the tracer measured them, so the shape needs no resizing.
+            job.a = (eye == 0 ? right : left).a;
+            job.b = (eye == 0 ? right : left).b;
+            calcjob::fill(calc, job, eye == 0 ? right : left);
             calc.othereyerec.lensform = 4;
-            calc.othereyerec.sph = 300;
+            calc.othereyerec.sph = 400;
             calc.othereyerec.add = 200;
             calc.SimpleCalculate(true);
             centres += calc.rxrec.centsub;
@@ -34,7 +40,7 @@ void BM_TwoEyeProgressive(benchmark::State &state)
     state.counters["calcs/s"] =
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_TwoEyeProgressive)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TwoEyeProgressive)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 } // namespace
 

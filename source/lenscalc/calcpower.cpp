@@ -24,7 +24,6 @@ QString prismtext(int prism, int base)
     return h2(prism) + QStringLiteral(" @ ") + inttostrsafe(base);
 }
 
-
 } // namespace
 
 int Tcalcsi::tostdindex(int power)

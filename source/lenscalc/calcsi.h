@@ -310,6 +310,13 @@ private:
         std::array<int, 361> values{};
     };
     mutable addcache m_addcache;
+    // Rounded angles of points, by place.
+    int pointangleof(int x, int y) const;
+    struct anglecacheentry {
+        bool valid = false;
+        int x = 0, y = 0, angle = 0;
+    };
+    mutable std::array<anglecacheentry, 1024> m_anglecache{};
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };

@@ -21,7 +21,6 @@
 namespace
 {
 
-
 int rnd(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
@@ -223,13 +222,27 @@ int Tcalcsi::addatangleuncached(double angle, int add, double constant) const
     return rnd(constant * percent / 100.0 * add);
 }
 
+int Tcalcsi::pointangleof(int x, int y) const
+{
+    // The points of a pass come back in the same places every pass; their angles are kept.
+    const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
+    anglecacheentry &e = m_anglecache[h % m_anglecache.size()];
+    if (!e.valid || e.x != x || e.y != y) {
+        e.x = x;
+        e.y = y;
+        e.angle = rnd(pointangle(x, y));
+        e.valid = true;
+    }
+    return e.angle;
+}
+
 void Tcalcsi::addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const
 {
     const auto &r = rxrec;
     const QChar form = r.lensform;
     QString what;
     if (form == lfvarifocalchar) {
-        const int at = rnd(pointangle(x, y - r.blankv));
+        const int at = pointangleof(x, y - r.blankv);
         const int part = rnd(addatangle(at, r.add) * Indexconversion);
         pp.f1 += part;
         pp.power += part;
@@ -270,7 +283,9 @@ int Tcalcsi::prismthicknessat(double angle, int dia) const
     if (r.calcprism == 0)
         return 0;
     const int d = rnd(r.calcprismradius - degrees::cosdeg(angle - r.calcprismbase + 180) * dia / 2.0);
-    return prismthickness(r.calcprism, rnd(d / 50.0), 1498);
+    // The prism thickness rule at the standard index, worked here as every point asks for it.
+    constexpr double n1 = 1498 / 1000.0 - 1.0;
+    return rnd(r.calcprism * 0.005 * rnd(d / 50.0) / n1);
 }
 
 int Tcalcsi::subschangeat(int dia, double angle)
@@ -441,7 +456,15 @@ void Tcalcsi::thicknesspass()
             else
                 pe = power + 50;
         }
-        int prismsub = prismthicknessat(angle, diasag);
+        // Prism thickness across a diameter on this meridian.
+        const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
+        const auto prismat = [&r, prismcos](int dia) {
+            if (r.calcprism == 0)
+                return 0;
+            constexpr double n1 = 1498 / 1000.0 - 1.0;
+            return rnd(r.calcprism * 0.005 * rnd(rnd(r.calcprismradius - prismcos * dia / 2.0) / 50.0) / n1);
+        };
+        int prismsub = prismat(diasag);
         int e = findedge(pe, diasag, r.refindex);
         int m = e;
         const bool lowindexminus = r.refindex < 1530 && power <= 0;
@@ -540,8 +563,8 @@ void Tcalcsi::thicknesspass()
         const int D = diasag;
 
         // Stock blank at the catalogue diameter.
-        const int catsub = frontsagat(f1, r.catdia) + calcsag(f2, r.catdia, 1498, 100) + r.prismcentsub -
-                           prismthicknessat(angle, r.catdia);
+        const int catsub =
+            frontsagat(f1, r.catdia) + calcsag(f2, r.catdia, 1498, 100) + r.prismcentsub - prismat(r.catdia);
         r.catsubchange[si] = catsub;
         r.thisCatEdge = findedge(pe, r.catdia, r.refindex);
         r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
@@ -560,7 +583,7 @@ void Tcalcsi::thicknesspass()
 
         const int fs = frontsagat(f1, D);
         const int bs = calcsag(f2, D, 1498, 100);
-        prismsub = prismthicknessat(angle, D);
+        prismsub = prismat(D);
         if (r.Lenticular) {
             r.Bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
             r.Carriersag = calcsag(r.carrier, D, 1498, 100);

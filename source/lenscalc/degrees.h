@@ -19,10 +19,12 @@ struct table {
     }
 };
 
+// Filled at start-up, so reading it needs no guard.
+inline const table wholedegrees;
+
 inline const table &tables()
 {
-    static const table t;
-    return t;
+    return wholedegrees;
 }
 
 // The whole-degree index of an integral angle; -1 otherwise.
