@@ -2,6 +2,10 @@
 
 #include "foundation/conversions.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -132,4 +136,27 @@ TEST(CalcKnife, KnifeOutsideTheBlankMakesNoOvalForTheKnife)
     EXPECT_FALSE(c.CribShapePossible); // the knife never comes inside the blank
     EXPECT_EQ(c.MinCribRadius, 0);
     EXPECT_GE(c.rxrec.Ellw, c.rxrec.Ellh);
+}
+
+TEST(CalcKnife, SurfaceExportWritesBothEyesRays)
+{
+    QTemporaryDir dir;
+    for (int eye : {0, 1}) {
+        Vessanorcalcdefn v;
+        calcjob::progressivelensdata(v);
+        v.ForceMesh = true;
+        Tcalcsi c;
+        c.Vessanordata = &v;
+        c.debugfolder = dir.path();
+        calcjob::fill(c, calcjob::progressivejob(eye), calcjob::frameshape(5200, 3600, 360));
+        ASSERT_EQ(c.SimpleCalculate(true), QString());
+        ASSERT_TRUE(c.rxrec.frontxyzdata);
+        // Ray 0 at the centre: the back lies the centre thickness below the reference plane.
+        EXPECT_EQ((*c.rxrec.backxyzdata)[0][0].z, 1000 - c.rxrec.centsub);
+        EXPECT_EQ((*c.rxrec.frontxyzdata)[0][1].y, 0);
+        EXPECT_EQ((*c.rxrec.frontxyzdata)[eye == 1 ? 64 : 0][1].x, eye == 1 ? -200 : 200);
+        EXPECT_TRUE(QFile::exists(
+            QDir(dir.path())
+                .filePath(eye == 1 ? QStringLiteral("lastxyz-L.txt") : QStringLiteral("lastxyz-R.txt"))));
+    }
 }
