@@ -259,7 +259,7 @@ private:
     // Front curve
     void choosefrontcurve();
 
-    // Thickness pass and its pieces
+    // Thickness pass and its steps
     void thicknesspass();
     struct pointpower {
         int f1 = 0, f2 = 0, power = 0;

@@ -557,3 +557,25 @@ TEST(CalcEngine, ExternalResultsForTheLeftEyeAreMirrored)
     r.LoadExternalResults(0);
     EXPECT_EQ(r.rxrec.edgesub[90], edge + 50);
 }
+
+TEST(CalcEngine, NewEnginesCopyTheSharedBaseSelection)
+{
+    {
+        Tcalcsi before;
+        EXPECT_FALSE(before.frontcurvefileloaded);
+    }
+    sharedfrontcurvefile = std::make_unique<tfrontcurvefiledefn>();
+    sharedfrontcurvefile->availableindexes << QStringLiteral("1500=-400:200|0000:520");
+    sharedfrontcurvefile->ffilename = QStringLiteral("basesel.ini");
+    Tcalcsi c;
+    sharedfrontcurvefile.reset();
+    ASSERT_TRUE(c.frontcurvefileloaded);
+    EXPECT_TRUE(c.frontcurvefile->fileloaded(QStringLiteral("BASESEL")));
+    calcjob::job j;
+    j.sph = 50;
+    j.cyl = 0;
+    calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
+    c.SimpleCalculate(true);
+    EXPECT_EQ(c.rxrec.front, 520);
+    EXPECT_TRUE(haslog(c, QStringLiteral("Front curve found from file=5.20 using power 0.50")));
+}

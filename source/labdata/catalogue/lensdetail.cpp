@@ -253,13 +253,13 @@ void lens_detaildefn::lensdecode(const QString &line)
     inminfittht.clear();
     infitthtfromtop.clear();
     inminframeb.clear();
-    for (const QString &piece : f.at(15).split(QLatin1Char(':'))) {
-        if (piece.startsWith(QLatin1Char('-')))
-            infitthtfromtop = piece;
-        else if (piece.startsWith(QLatin1Char('B')))
-            inminframeb = piece.mid(1, 2);
+    for (const QString &item : f.at(15).split(QLatin1Char(':'))) {
+        if (item.startsWith(QLatin1Char('-')))
+            infitthtfromtop = item;
+        else if (item.startsWith(QLatin1Char('B')))
+            inminframeb = item.mid(1, 2);
         else
-            inminfittht = piece;
+            inminfittht = item;
     }
     inmulticorridor = inminfittht.endsWith(QLatin1Char('M'));
     if (inmulticorridor)
