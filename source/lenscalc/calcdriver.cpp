@@ -9,6 +9,11 @@
 #include <cmath>
 #include <cstdlib>
 
+bool Tcalcsi::passessettled(int p, int D, bool usingchart)
+{
+    return (p > 1 && D < 5) || (p > 5 && D < 15) || p > 10 || usingchart;
+}
+
 void Tcalcsi::lensdatablock(int round, QStringList &scratch)
 {
     auto &r = rxrec;
@@ -205,7 +210,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
                            QStringLiteral(" This centre=") + hundredthstostr(r.centsub) +
                            QStringLiteral(" Difference=") + hundredthstostr(D));
                 last = r.centsub;
-                if ((p > 1 && D < 5) || (p > 5 && D < 15) || p > 10 || UsingChart)
+                if (passessettled(p, D, UsingChart))
                     break;
             }
             finaledges();

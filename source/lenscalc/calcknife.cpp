@@ -248,6 +248,21 @@ void Tcalcsi::knifeincreases(bool applied, QStringList &scratch)
     }
 }
 
+int Tcalcsi::ovalincreaseshown(int increase)
+{
+    return (increase >= 1 && increase <= 9) ? 10 : increase;
+}
+
+int Tcalcsi::centreforoval(int centre, int increase)
+{
+    return centre + std::min(increase, 80);
+}
+
+int Tcalcsi::centreforknife(int centre, int shortfall)
+{
+    return centre + std::min(shortfall, 90);
+}
+
 void Tcalcsi::knifecheck(int round, QStringList &scratch)
 {
     auto &r = rxrec;
@@ -358,7 +373,7 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
                            h2(r.Increaseforknife - r.centsub);
         }
     };
-    auto ask = [&](int increase) { r.Increaseforknife = r.centsub + std::min(increase, 80); };
+    auto ask = [&](int increase) { r.Increaseforknife = centreforoval(r.centsub, increase); };
 
     if (!O && C && m_ovalknifeheight && !forced) {
         if (round == 0) {
@@ -377,8 +392,7 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
         } else {
             r.OvalIncrease = 0;
         }
-        if (r.OvalIncrease >= 1 && r.OvalIncrease <= 9)
-            r.OvalIncrease = 10;
+        r.OvalIncrease = ovalincreaseshown(r.OvalIncrease);
         if (r.OvalIncrease > 9) {
             scratch << QStringLiteral("Oval needs increase in subs ") + h2(r.OvalIncrease);
             ask(r.OvalIncrease);
@@ -449,7 +463,7 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
     }
     if (r.Minthkcderror > 0 && r.Minthkcderror < 400 && r.OvalIncrease < 1 && !r.KeepOrigsubs) {
         const int from = r.centsub;
-        r.Increaseforknife = r.centsub + std::min(r.Minthkcderror, 90);
+        r.Increaseforknife = centreforknife(r.centsub, r.Minthkcderror);
         addlog(QStringLiteral("Min thick CD ") + h2(r.Increaseforknife) + QStringLiteral(" from ") +
                h2(from) + QStringLiteral(" by ") + h2(r.Increaseforknife - from));
     }

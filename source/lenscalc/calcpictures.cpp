@@ -84,12 +84,38 @@ int Tcalcsi::sagpowerat(int index, int diameter, int asphericity, int sag)
     return power(scale);
 }
 
+double Tcalcsi::xsectionscale(int imwidth, int imheight)
+{
+    // At most 80 mm wide and 20 mm high.
+    return std::min(imheight / 2000.0, imwidth / 8000.0);
+}
+
+double Tcalcsi::msuscale(int imwidth, int imheight) const
+{
+    const auto &r = rxrec;
+    double sx = 0, sy = 0;
+    if (DrawMSUSettings.ConventionalEdge) {
+        sx = imwidth / 8000.0;
+        sy = imheight / 8000.0;
+    } else {
+        int field = std::max(r.msu, 6500);
+        if (Vessanordata && Vessanordata->blankdia > 0)
+            field = std::min(field, Vessanordata->blankdia * 100);
+        field += 3000;
+        sx = static_cast<double>(imwidth) / field;
+        sy = static_cast<double>(imheight) / field;
+    }
+    // Near-square pictures take the larger scale, others the smaller.
+    const double ratio = imheight > 0 ? static_cast<double>(imwidth) / imheight : 1;
+    return (ratio >= 0.75 && ratio <= 1.25) ? std::max(sx, sy) : std::min(sx, sy);
+}
+
 void Tcalcsi::drawxsection(QPainter &t, int imwidth, int imheight)
 {
     const auto &r = rxrec;
     rect = QRect(0, 0, imwidth, imheight);
     t.drawRect(rect.adjusted(0, 0, -1, -1));
-    const double k = std::min(imheight / 2000.0, imwidth / 8000.0);
+    const double k = xsectionscale(imwidth, imheight);
     const int D = 2 * findshaperadius(r.thickedgeangle);
     const int fsD = frontsagat(r.front, D);
     const int top = fsD + r.thickedge;
@@ -131,21 +157,8 @@ void Tcalcsi::drawmsu(QPainter &t, int imwidth, int imheight, int)
     rect = QRect(0, 0, imwidth, imheight);
     t.drawRect(rect.adjusted(0, 0, -1, -1));
 
-    double sx = 0, sy = 0;
-    if (S.ConventionalEdge) {
-        sx = imwidth / 8000.0;
-        sy = imheight / 8000.0;
-    } else {
-        int field = std::max(r.msu, 6500);
-        if (Vessanordata && Vessanordata->blankdia > 0)
-            field = std::min(field, Vessanordata->blankdia * 100);
-        field += 3000;
-        sx = static_cast<double>(imwidth) / field;
-        sy = static_cast<double>(imheight) / field;
-    }
-    const double ratio = imheight > 0 ? static_cast<double>(imwidth) / imheight : 1;
-    const double scale = (ratio >= 0.75 && ratio <= 1.25) ? std::max(sx, sy) : std::min(sx, sy);
-    sx = sy = scale;
+    const double sx = msuscale(imwidth, imheight);
+    const double sy = sx;
     const int cx = imwidth / 2;
     const int cy = imheight / 2;
     const int m = r.eyecode == 1 ? -1 : 1;

@@ -239,6 +239,18 @@ public:
     // Back power (hundredths) of a surface with the sag over the diameter (mm when below 100).
     static int sagpowerat(int index, int diameter, int asphericity, int sag);
 
+    // The rules of the rounds, as plain functions.
+    // A round's passes end when the centre settled: centre change D (hundredths) after pass p.
+    static bool passessettled(int p, int D, bool usingchart);
+    // The centre asked when an oval needs an increase (10 at least, at most 0.80 mm more) and when the
+    // knife edge falls short (at most 0.90 mm more).
+    static int ovalincreaseshown(int increase);
+    static int centreforoval(int centre, int increase);
+    static int centreforknife(int centre, int shortfall);
+    // Pixels per hundredth of a millimetre of the two pictures.
+    static double xsectionscale(int imwidth, int imheight);
+    double msuscale(int imwidth, int imheight) const;
+
     // Round-blank outline: width a, height b, diameter c (whole mm; c 0 means a + 1).
     void makeroundshape(int a, int b, int c);
     // Percent-of-add distribution of progressive lenses at an angle, times the add.

@@ -160,3 +160,31 @@ TEST(CalcKnife, SurfaceExportWritesBothEyesRays)
                 .filePath(eye == 1 ? QStringLiteral("lastxyz-L.txt") : QStringLiteral("lastxyz-R.txt"))));
     }
 }
+
+TEST(CalcRounds, PassesSettleAndIncreasesStayWithinTheirLimits)
+{
+    // Centre changes of 0.30, 0.12 and 0.04 mm: the fourth pass is the last of the round.
+    EXPECT_FALSE(Tcalcsi::passessettled(1, 9999, false));
+    EXPECT_FALSE(Tcalcsi::passessettled(2, 30, false));
+    EXPECT_FALSE(Tcalcsi::passessettled(3, 12, false));
+    EXPECT_TRUE(Tcalcsi::passessettled(4, 4, false));
+    EXPECT_FALSE(Tcalcsi::passessettled(5, 14, false));
+    EXPECT_TRUE(Tcalcsi::passessettled(6, 14, false));
+    EXPECT_TRUE(Tcalcsi::passessettled(11, 100, false)); // a second round starting at pass 11 ends there
+    EXPECT_TRUE(Tcalcsi::passessettled(1, 9999, true));  // a chart ends every round after one pass
+
+    EXPECT_EQ(Tcalcsi::ovalincreaseshown(7), 10);
+    EXPECT_EQ(Tcalcsi::ovalincreaseshown(0), 0);
+    EXPECT_EQ(Tcalcsi::ovalincreaseshown(12), 12);
+    EXPECT_EQ(Tcalcsi::centreforoval(300, 95), 380);
+    EXPECT_EQ(Tcalcsi::centreforknife(300, 35), 335);
+    EXPECT_EQ(Tcalcsi::centreforknife(300, 120), 390);
+
+    EXPECT_DOUBLE_EQ(Tcalcsi::xsectionscale(400, 200), 0.05);
+    EXPECT_DOUBLE_EQ(Tcalcsi::xsectionscale(400, 50), 0.025);
+    Tcalcsi c;
+    EXPECT_DOUBLE_EQ(c.msuscale(400, 200), 200.0 / 8000);
+    c.DrawMSUSettings.ConventionalEdge = false;
+    c.rxrec.msu = 6000;
+    EXPECT_DOUBLE_EQ(c.msuscale(300, 300), 300.0 / 9500);
+}
