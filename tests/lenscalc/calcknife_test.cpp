@@ -188,3 +188,19 @@ TEST(CalcRounds, PassesSettleAndIncreasesStayWithinTheirLimits)
     c.rxrec.msu = 6000;
     EXPECT_DOUBLE_EQ(c.msuscale(300, 300), 300.0 / 9500);
 }
+
+TEST(CalcKnife, NearZoneGrowsTheOutlineLeftAndDown)
+{
+    Vessanorcalcdefn v;
+    calcjob::progressivelensdata(v);
+    v.OvalNearPD = true;
+    Tcalcsi c;
+    c.Vessanordata = &v;
+    calcjob::fill(c, calcjob::progressivejob(0), calcjob::frameshape(5200, 3600, 360));
+    ASSERT_EQ(c.SimpleCalculate(true), QString());
+    const rxrecdefn &r = c.rxrec;
+    EXPECT_GT(r.nearmsu, 0);
+    // Lower left the near outline lies 2.00 mm further out.
+    EXPECT_GT(r.AdjustedShape[225], r.CalculatedMSU[225] + 200);
+    EXPECT_GE(r.nearmsu, r.msu);
+}
