@@ -35,13 +35,13 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
 {
     auto &r = rxrec;
     // A calculation starts from the prescription, not from what an earlier call on this engine left:
-    // the left eye's axis is mirrored once, and results and errors of that call are dropped.
+    // the left eye's axis is mirrored once, and the results and error message of that call are dropped.
     if (m_axismirrored && r.eyecode == 1 && r.axis == m_mirroredaxis)
         r.axis = m_prescribedaxis;
     m_axismirrored = false;
+    // The error list is the caller's: validation empties it, and a caller that validated first keeps
+    // what it found.
     r.errormessage.clear();
-    errorlist.clear();
-    warnlist.clear();
     r.Increaseforknife = 0;
     r.OvalIncrease = 0;
     r.CribShapeIncrease = 0;
