@@ -35,10 +35,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
 {
     auto &r = rxrec;
     // A calculation starts from the prescription, not from what an earlier call on this engine left:
-    // the left eye's axis is mirrored once, and the results and error message of that call are dropped.
-    if (m_axismirrored && r.eyecode == 1 && r.axis == m_mirroredaxis)
-        r.axis = m_prescribedaxis;
-    m_axismirrored = false;
+    // the results and error message of that call are dropped.
     // The error list is the caller's: validation empties it, and a caller that validated first keeps
     // what it found.
     r.errormessage.clear();
@@ -165,11 +162,6 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
     }
 
     powerforms();
-    if (r.eyecode == 1) {
-        m_axismirrored = true;
-        m_prescribedaxis = 180 - r.axis;
-        m_mirroredaxis = r.axis;
-    }
 
     r.prismthin = 0;
     if (r.lensform == lfexecchar || r.lensform == lfvarifocalchar) {

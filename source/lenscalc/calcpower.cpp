@@ -369,8 +369,8 @@ void Tcalcsi::powerforms()
     r.sphplus = r.sphminus = r.sph;
     r.cylplus = r.cylminus = r.cyl;
     r.axisplus = r.axisminus = r.axis;
-    if (r.eyecode == 1)
-        r.axis = 180 - r.axis;
+    // The record keeps the prescribed axis, so a second calculation on the same record starts from the
+    // prescription; the left eye's mirrored axis lives in StdShapeAxis.
     transposecyl(r.sphplus, r.cylplus, r.axisplus, '+');
     transposecyl(r.sphminus, r.cylminus, r.axisminus, '-');
     r.ProdAxis = r.axisminus;

@@ -310,10 +310,6 @@ private:
     int blankdiameter() const; // lens data's blank diameter, mm x 100
 
     bool m_rimless = false;
-    // The left eye's axis as prescribed and as mirrored by the last calculation.
-    bool m_axismirrored = false;
-    int m_prescribedaxis = 0;
-    int m_mirroredaxis = 0;
     int addatangleuncached(double angle, int add, double constant) const;
     struct addcache {
         bool filled = false;

@@ -452,8 +452,10 @@ TEST(CalcDriver, ASecondCalculationStartsFromThePrescription)
     calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
     c.SimpleCalculate(true);
     const rxrecdefn first = c.rxrec;
+    EXPECT_EQ(first.axis, 30);
+    EXPECT_EQ(first.StdShapeAxis, 60); // -0.50 x 30 is +0.50 x 120 in plus form, mirrored
     c.SimpleCalculate(true);
-    EXPECT_EQ(c.rxrec.axis, first.axis);
+    EXPECT_EQ(c.rxrec.axis, 30);
     EXPECT_EQ(c.rxrec.StdShapeAxis, first.StdShapeAxis);
     EXPECT_EQ(c.rxrec.centsub, first.centsub);
     EXPECT_EQ(c.rxrec.edgesub, first.edgesub);
