@@ -251,6 +251,10 @@ public:
     static double xsectionscale(int imwidth, int imheight);
     double msuscale(int imwidth, int imheight) const;
 
+    // Fits the oval (Ellw x Ellh) between the minimum size and the knife; false when the knife makes
+    // it impossible. Needs lens data.
+    bool ovalfitting();
+
     // Round-blank outline: width a, height b, diameter c (whole mm; c 0 means a + 1).
     void makeroundshape(int a, int b, int c);
     // Percent-of-add distribution of progressive lenses at an angle, times the add.
@@ -297,7 +301,6 @@ private:
     int ovalradius(double angle) const;
     int ovaldiameterat(double angle) const { return 2 * ovalradius(angle); }
     int minsizeat(int angle) const;
-    bool ovalfitting();
     int minovalheight() const;
     void lensdatablock(int round, QStringList &scratch);
 

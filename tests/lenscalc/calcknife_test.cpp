@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace
 {
 bool haslog(const Tcalcsi &c, const QString &text)
@@ -203,4 +205,34 @@ TEST(CalcKnife, NearZoneGrowsTheOutlineLeftAndDown)
     // Lower left the near outline lies 2.00 mm further out.
     EXPECT_GT(r.AdjustedShape[225], r.CalculatedMSU[225] + 200);
     EXPECT_GE(r.nearmsu, r.msu);
+}
+
+TEST(CalcOval, FittingKeepsAnOvalThatAlreadyClearsTheMinimumSize)
+{
+    Vessanorcalcdefn v;
+    calcjob::progressivelensdata(v);
+    Tcalcsi c;
+    c.Vessanordata = &v;
+    rxrecdefn &r = c.rxrec;
+    r.msu = 5800;
+    r.msuangle = 0;
+    r.CalculatedMSU.fill(5800);
+    r.minknifedia = 6500;
+    r.minknifeang = 45;
+    r.Ellw = 6000;
+    r.Ellh = 6000;
+    EXPECT_TRUE(c.ovalfitting());
+    EXPECT_EQ(r.Ellw, 6000);
+    EXPECT_EQ(r.Ellh, 6000);
+
+    // A knife inside the oval shrinks it until the knife stays outside.
+    r.minknifedia = 6200;
+    r.Ellw = 6600;
+    r.Ellh = 6400;
+    EXPECT_TRUE(c.ovalfitting());
+    const double a = 45 * M_PI / 180;
+    const double rad =
+        std::sqrt(std::pow(std::cos(a) * r.Ellw / 2, 2) + std::pow(std::sin(a) * r.Ellh / 2, 2));
+    EXPECT_LE(2 * std::lround(rad), 6200);
+    EXPECT_GE(r.Ellw, 5800 + 100);
 }
