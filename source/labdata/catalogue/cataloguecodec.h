@@ -1,0 +1,51 @@
+#pragma once
+// Rules every catalogue line shares: one item per line, fields joined by the item's delimiter.
+//
+// - Splitting: a field that begins with a double quote runs to the quote that ends it (the one before
+//   a delimiter or the end of the line); a doubled quote inside stands for one, and a single quote
+//   inside is kept as it stands, so lines written before inner quotes were doubled still read.
+//   Empty fields in the middle stay; an empty last field is dropped ("a,b," gives two fields).
+// - Joining: a field that holds the delimiter or begins with a double quote is written in double
+//   quotes with its inner quotes doubled; an empty first field is written as one blank.
+// - Lists inside a field ("Q:#C1;C2:!C3") use the same rules with ":" between entries; entries are
+//   compared whole, never as parts of the field's text.
+// - Flags are written "1" / "0". Decimals are read with either decimal mark, whatever the locale.
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+namespace cataloguecodec
+{
+
+constexpr QChar quote = QLatin1Char('"');
+constexpr QChar entrydelimiter = QLatin1Char(':');
+constexpr QChar iddelimiter = QLatin1Char(';');
+
+QStringList splitline(const QString &line, QChar delimiter);
+// Pads the list with empty fields up to count.
+void padfields(QStringList &fields, int count);
+// Field i; empty past the end.
+QString field(const QStringList &fields, int i);
+
+// Appends one field (a single character 0 counts as empty).
+void addfield(QString &line, const QString &field, QChar delimiter);
+QString quotefield(const QString &field, QChar delimiter);
+// The fields joined; an empty first field is written as two double quotes.
+QString joinlist(const QStringList &fields, QChar delimiter);
+
+// ":"-joined entries; empty entries are left out.
+QStringList entries(const QString &text);
+QString joinentries(const QStringList &list);
+// True when one entry equals the given one, letter case ignored, blanks around entries ignored.
+bool hasentry(const QString &text, const QString &entry);
+
+QString flagtext(bool on);
+bool flagisone(const QString &text);   // exactly "1"
+bool flagnotzero(const QString &text); // anything but "0"; an empty field counts as set
+
+// A decimal (either mark) times 1000, rounded halves to even; 0 for a bad text.
+int decimaltothousandths(const QString &text);
+bool holdsdecimalmark(const QString &text);
+
+} // namespace cataloguecodec

@@ -1,0 +1,537 @@
+#include "lensdetail.h"
+
+#include "cataloguecodec.h"
+#include "qvlshared.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
+#include "orderengine/codeconstants.h"
+
+#include <cmath>
+
+using namespace cataloguecodec;
+
+QChar lensdelimiter = QLatin1Char(',');
+
+namespace
+{
+
+struct band {
+    int from, to;
+    const char *abbe;
+    const char *density;
+};
+
+bool clearcolour(const QString &colour)
+{
+    return colour.isEmpty() || colour.contains(QLatin1String("Clear"), Qt::CaseInsensitive) ||
+           colour.contains(QLatin1String("White"), Qt::CaseInsensitive);
+}
+
+bool organic(const QString &organicmineral)
+{
+    const QString u = upperstr(organicmineral);
+    return u.startsWith(QLatin1Char('O')) || u.startsWith(QLatin1Char('P'));
+}
+
+// which: 0 Abbe number, 1 density.
+QString bandvalue(const QString &organicmineral, const QString &indextext, const QString &colour, int which)
+{
+    static const band organicbands[] = {
+        {1400, 1502, "58", "1.32"}, {1503, 1535, "45", "1.11"}, {1536, 1555, "", ""},
+        {1556, 1575, "37", "1.34"}, {1576, 1584, "43", "1.21"}, {1585, 1592, "31", "1.20"},
+        {1593, 1650, "42", "1.30"}, {1651, 1690, "32", "1.35"}, {1691, 1710, "36", "1.41"},
+        {1711, 1750, "33", "1.46"},
+    };
+    static const band mineralbands[] = {
+        {1400, 1580, "58", "2.61"}, {1581, 1660, "41", "2.63"}, {1661, 1755, "39", "2.99"},
+        {1756, 1850, "35", "3.65"}, {1851, 1950, "31", "3.74"},
+    };
+    const int index = strtointsafe(indextext);
+    const bool clear = clearcolour(colour);
+    if (organic(organicmineral)) {
+        for (const band &b : organicbands) {
+            if (index < b.from || index > b.to)
+                continue;
+            if (b.from == 1536) {
+                if (which == 0)
+                    return clear ? QStringLiteral("40") : QStringLiteral("47");
+                return clear ? QStringLiteral("1.2") : QStringLiteral("1.21");
+            }
+            if (b.from == 1503 && which == 0 && index >= 1518 && index <= 1525 && !clear)
+                return QStringLiteral("52");
+            return QString::fromLatin1(which == 0 ? b.abbe : b.density);
+        }
+        return QString();
+    }
+    for (const band &b : mineralbands) {
+        if (index >= b.from && index <= b.to)
+            return QString::fromLatin1(which == 0 ? b.abbe : b.density);
+    }
+    return QString();
+}
+
+QStringList idsof(const QString &entry)
+{
+    QStringList ids;
+    for (const QString &id : splitline(entry.mid(1), iddelimiter)) {
+        const QString t = trimunquote(id);
+        if (!t.isEmpty())
+            ids << t;
+    }
+    return ids;
+}
+
+// Index of the last entry that begins with the marker; -1 when none.
+qsizetype lastmarked(const QStringList &list, QChar marker)
+{
+    for (qsizetype i = list.size() - 1; i >= 0; --i) {
+        if (list.at(i).startsWith(marker))
+            return i;
+    }
+    return -1;
+}
+
+void setmarked(QStringList &list, QChar marker, const QStringList &ids)
+{
+    const QString joined = joinlist(ids, iddelimiter);
+    const qsizetype at = lastmarked(list, marker);
+    if (ids.isEmpty()) {
+        list.removeIf([marker](const QString &e) { return e.startsWith(marker); });
+        return;
+    }
+    if (at >= 0)
+        list[at] = marker + joined;
+    else
+        list.append(marker + joined);
+}
+
+} // namespace
+
+QString defaultabbe(const QString &organicmineral, const QString &index, const QString &colour)
+{
+    return bandvalue(organicmineral, index, colour, 0);
+}
+
+QString defaultdensity(const QString &organicmineral, const QString &index, const QString &colour)
+{
+    return bandvalue(organicmineral, index, colour, 1);
+}
+
+namespace cataloguemembership
+{
+
+bool isset(const QString &field, const QString &id)
+{
+    const QString wanted = trimunquote(id);
+    for (const QString &e : entries(field)) {
+        const bool included = e.startsWith(QLatin1Char('#'));
+        if (!included && !e.startsWith(QLatin1Char('!')))
+            continue;
+        if (idsof(e).contains(wanted))
+            return included;
+    }
+    return false;
+}
+
+QString get(const QString &field)
+{
+    const QStringList list = entries(field);
+    const qsizetype at = lastmarked(list, QLatin1Char('#'));
+    return at >= 0 ? list.at(at).mid(1) : QString();
+}
+
+void getall(const QString &field, QStringList &included, QStringList &excluded)
+{
+    included.clear();
+    excluded.clear();
+    const QStringList list = entries(field);
+    const qsizetype in = lastmarked(list, QLatin1Char('#'));
+    const qsizetype out = lastmarked(list, QLatin1Char('!'));
+    if (in >= 0)
+        included = idsof(list.at(in));
+    if (out >= 0)
+        excluded = idsof(list.at(out));
+}
+
+void setall(QString &field, const QStringList &included, const QStringList &excluded)
+{
+    QStringList list = entries(field);
+    setmarked(list, QLatin1Char('#'), included);
+    setmarked(list, QLatin1Char('!'), excluded);
+    field = joinentries(list);
+}
+
+void add(QString &field, const QString &ids)
+{
+    QStringList list = entries(field);
+    const qsizetype at = lastmarked(list, QLatin1Char('#'));
+    QStringList current = at >= 0 ? idsof(list.at(at)) : QStringList();
+    bool changed = false;
+    for (const QString &raw : splitline(ids, iddelimiter)) {
+        const QString id = trimunquote(raw);
+        if (id.isEmpty() || current.contains(id))
+            continue;
+        current << id;
+        changed = true;
+    }
+    if (!changed)
+        return;
+    setmarked(list, QLatin1Char('#'), current);
+    field = joinentries(list);
+}
+
+void remove(QString &field, const QString &id)
+{
+    QStringList list = entries(field);
+    const qsizetype at = lastmarked(list, QLatin1Char('#'));
+    if (at < 0)
+        return;
+    QStringList current = idsof(list.at(at));
+    const QString wanted = trimunquote(id);
+    if (current.removeAll(wanted) == 0)
+        return;
+    if (current.isEmpty())
+        list.removeAt(at);
+    else
+        list[at] = QLatin1Char('#') + joinlist(current, iddelimiter);
+    field = joinentries(list);
+}
+
+void clear(QString &field)
+{
+    QStringList list = entries(field);
+    const qsizetype removed = list.removeIf(
+        [](const QString &e) { return e.startsWith(QLatin1Char('#')) || e.startsWith(QLatin1Char('!')); });
+    if (removed > 0)
+        field = joinentries(list);
+}
+
+} // namespace cataloguemembership
+
+void lens_detaildefn::clear()
+{
+    // Every field, so nothing of one line leaks into the next decoded into the same item.
+    const bool keepdefaults = setdefaults;
+    *this = lens_detaildefn();
+    setdefaults = keepdefaults;
+    inremoteedge = true;
+}
+
+void lens_detaildefn::lensdecode(const QString &line)
+{
+    QStringList f = splitline(line, lensdelimiter);
+    if (f.size() == 1)
+        f = splitline(f.at(0), QLatin1Char(';'));
+    padfields(f, 22);
+
+    incode = f.at(0);
+    inmaterial = trimblanksandcontrols(f.at(1));
+    incolour = trimblanksandcontrols(f.at(2));
+    instyle = trimblanksandcontrols(f.at(3));
+    indesign = trimblanksandcontrols(f.at(4));
+    indescrip = f.at(5);
+    inarcoat = f.at(6);
+    inhardcoat = f.at(7);
+    intint = f.at(8);
+    inuv = f.at(9);
+    inrefindex = f.at(10);
+    const double index = strtofloatsafe(inrefindex);
+    if (index > 0 && index < 2)
+        inrefindex = inttostrsafe(static_cast<int>(std::nearbyint(index * 1000.0)));
+    inlensform = f.at(11);
+    inorganicmineral = f.at(12);
+    incoatreqd = trimblanksandcontrols(f.at(13)) == QLatin1String("0") ? QString() : f.at(13);
+    inmanuf = f.at(14).isEmpty() ? QStringLiteral("General") : f.at(14);
+    if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
+        const bool single =
+            instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);
+        indesign = translatetext(single ? QStringLiteral("Regular") : QStringLiteral("Other"));
+    }
+
+    inminfittht.clear();
+    infitthtfromtop.clear();
+    inminframeb.clear();
+    for (const QString &item : f.at(15).split(QLatin1Char(':'))) {
+        if (item.startsWith(QLatin1Char('-')))
+            infitthtfromtop = item;
+        else if (item.startsWith(QLatin1Char('B')))
+            inminframeb = item.mid(1, 2);
+        else
+            inminfittht = item;
+    }
+    inmulticorridor = inminfittht.endsWith(QLatin1Char('M'));
+    if (inmulticorridor)
+        inminfittht.chop(1);
+
+    inabbe = f.at(16);
+    indensity = f.at(17);
+    if (setdefaults && inabbe.isEmpty())
+        inabbe = defaultabbe(inorganicmineral, inrefindex, incolour);
+    if (setdefaults && indensity.isEmpty())
+        indensity = defaultdensity(inorganicmineral, inrefindex, incolour);
+
+    inremoteedge = false;
+    inremoteedgeonly = false;
+    const QString edge = f.at(18);
+    if (isnumberstrnonempty(edge)) {
+        // A number other than 1 or 2 is no remote-edge setting and no family either.
+        inframefamily.clear();
+        if (edge == QLatin1String("1")) {
+            inremoteedge = true;
+        } else if (edge == QLatin1String("2")) {
+            inremoteedge = true;
+            inremoteedgeonly = true;
+        }
+    } else {
+        inframefamily = edge;
+        if (edge.contains(QLatin1String("RE:"))) {
+            inremoteedge = true;
+            inframefamily.remove(QLatin1String("RE:"), Qt::CaseInsensitive);
+        }
+    }
+
+    inapplication = f.at(19);
+    if (!inapplication.isEmpty() && !inapplication.endsWith(entrydelimiter))
+        inapplication += entrydelimiter;
+    indays = f.at(20);
+    incolourcode = f.at(21);
+}
+
+QString lens_detaildefn::lensencode()
+{
+    if (holdsdecimalmark(inrefindex))
+        inrefindex = inttostrsafe(decimaltothousandths(inrefindex));
+    while (inapplication.endsWith(entrydelimiter))
+        inapplication.chop(1);
+
+    QString fitting = inminfittht;
+    if (inmulticorridor)
+        fitting += QLatin1Char('M');
+    if (!infitthtfromtop.isEmpty())
+        fitting += QLatin1Char(':') + infitthtfromtop;
+    if (!inminframeb.isEmpty())
+        fitting += QStringLiteral(":B") + inminframeb;
+
+    QString edge = inframefamily;
+    if (inremoteedge) {
+        if (!inframefamily.isEmpty())
+            edge = QStringLiteral("RE:") + inframefamily;
+        else
+            edge = inremoteedgeonly ? QStringLiteral("2") : QStringLiteral("1");
+    }
+
+    QString line;
+    const QChar d = lensdelimiter;
+    addfield(line, trimblanksandcontrols(incode), d);
+    addfield(line, inmaterial, d);
+    addfield(line, incolour, d);
+    addfield(line, instyle, d);
+    addfield(line, indesign, d);
+    addfield(line, trimblanksandcontrols(indescrip), d);
+    addfield(line, inarcoat, d);
+    addfield(line, inhardcoat, d);
+    addfield(line, intint, d);
+    addfield(line, inuv, d);
+    addfield(line, inrefindex, d);
+    addfield(line, inlensform, d);
+    addfield(line, inorganicmineral, d);
+    addfield(line, incoatreqd, d);
+    addfield(line, inmanuf, d);
+    addfield(line, fitting, d);
+    addfield(line, inabbe, d);
+    addfield(line, indensity, d);
+    addfield(line, edge, d);
+    addfield(line, inapplication, d);
+    addfield(line, indays, d);
+    addfield(line, incolourcode, d);
+    return line;
+}
+
+void lens_detaildefn::simplelensdecode(const QString &line)
+{
+    QStringList f;
+    delimitedtolist(lensdelimiter, line, f);
+    if (f.size() == 1)
+        f = splitline(f.at(0), QLatin1Char(';'));
+    auto at = [&f](int i) { return trimunquote(field(f, i)); };
+    incode = at(0);
+    inmaterial = at(1);
+    incolour = at(2);
+    instyle = at(3);
+    indesign = at(4);
+    indescrip = at(5);
+    inmanuf = at(14);
+    if (inmanuf.isEmpty())
+        inmanuf = QStringLiteral("General");
+    inframefamily = at(18);
+}
+
+QString lens_detaildefn::maketitlestring(QChar delimiter)
+{
+    static const char *titles[] = {"Code",        "Material", "Colour",  "Style",      "Design",
+                                   "Description", "AR",       "Hard",    "Tint",       "UV",
+                                   "Index",       "Form",     "O/M",     "Coat Reqd.", "Source",
+                                   "Min.Ht.",     "Abbe",     "Density", "Frame",      "Apps"};
+    QString line;
+    for (const char *t : titles)
+        addfield(line, QString::fromLatin1(t), delimiter);
+    return line;
+}
+
+void lens_detaildefn::Copyfrom(const lens_detaildefn &other)
+{
+    lens_detaildefn source = other;
+    lensdecode(source.lensencode());
+}
+
+QString lens_detaildefn::basematerial() const
+{
+    return inorganicmineral + inrefindex;
+}
+
+QString lens_detaildefn::indexto2dp() const
+{
+    int i = strtointsafe(inrefindex);
+    if (i < 10)
+        i = decimaltothousandths(inrefindex);
+    return hundredthstostr(static_cast<int>(std::nearbyint(i / 10.0)));
+}
+
+QString lens_detaildefn::basematerialrounded() const
+{
+    return inorganicmineral + indexto2dp();
+}
+
+int lens_detaildefn::refindexasint() const
+{
+    const int i = strtointsafe(inrefindex);
+    return i != 0 ? i : decimaltothousandths(inrefindex);
+}
+
+bool lens_detaildefn::glasslens() const
+{
+    return inorganicmineral.startsWith(QLatin1Char('G')) || inorganicmineral.startsWith(QLatin1Char('M'));
+}
+
+bool lens_detaildefn::plasticlens() const
+{
+    return !glasslens();
+}
+
+bool lens_detaildefn::polylens() const
+{
+    return plasticlens() && std::abs(refindexasint() - 1590) <= 5;
+}
+
+bool lens_detaildefn::trivexlens() const
+{
+    return plasticlens() && std::abs(refindexasint() - 1530) <= 5;
+}
+
+bool lens_detaildefn::transitionlens() const
+{
+    return indescrip.contains(QLatin1String("Trans"), Qt::CaseInsensitive);
+}
+
+bool lens_detaildefn::polarisedlens() const
+{
+    for (const char *word : {"Polar", " Pol ", "Drivew", "Xperio"}) {
+        if (indescrip.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+bool lens_detaildefn::flexiblematerial() const
+{
+    return transitionlens() || polylens() || trivexlens();
+}
+
+bool lens_detaildefn::IsStock() const
+{
+    if (indescrip.contains(QLatin1String("(ST)"), Qt::CaseInsensitive))
+        return true;
+    const int p = posignorecase(QStringLiteral("STOCK"), indescrip);
+    if (p == 1)
+        return charat(indescrip, 6) == QLatin1Char(' ');
+    if (p > 1)
+        return charat(indescrip, p - 1) == QLatin1Char(' ');
+    return false;
+}
+
+QString lens_detaildefn::findextdiscount(const QString &basediscountid, const lens_detaildefn &lens)
+{
+    int k = 0;
+    const QString form = lens.inlensform;
+    if (form == inttostrsafe(lfvarifocal) || form == inttostrsafe(lfdegressive))
+        k = 4;
+    else if (form == inttostrsafe(lfbifocal) || form == inttostrsafe(lfexec))
+        k = 3;
+    else if (form == inttostrsafe(lfsinglevision) && !lens.IsStock())
+        k = 2;
+    else if (lens.IsStock())
+        k = 1;
+    return inttostrsafe(strtointsafe(basediscountid) * 10 + k);
+}
+
+bool lens_detaildefn::UseinQuarendel() const
+{
+    return entries(inapplication).isEmpty() || hasentry(inapplication, QStringLiteral("Q"));
+}
+
+bool lens_detaildefn::UseinTellavar() const
+{
+    return entries(inapplication).isEmpty() || hasentry(inapplication, QStringLiteral("T"));
+}
+
+bool lens_detaildefn::UseinBramwyn() const
+{
+    return entries(inapplication).isEmpty() || hasentry(inapplication, QStringLiteral("B"));
+}
+
+bool lens_detaildefn::UseinInventory() const
+{
+    return hasentry(inapplication, QStringLiteral("B"));
+}
+
+bool lens_detaildefn::Discontinued() const
+{
+    return hasentry(inapplication, QStringLiteral("D"));
+}
+
+void lens_detaildefn::addcatalogue(const QString &ids)
+{
+    cataloguemembership::add(inapplication, ids);
+}
+
+void lens_detaildefn::removecatalogue(const QString &id)
+{
+    cataloguemembership::remove(inapplication, id);
+}
+
+void lens_detaildefn::clearcatalogue()
+{
+    cataloguemembership::clear(inapplication);
+}
+
+QString lens_detaildefn::getcatalogue() const
+{
+    return cataloguemembership::get(inapplication);
+}
+
+void lens_detaildefn::getcatalogues(QStringList &included, QStringList &excluded) const
+{
+    cataloguemembership::getall(inapplication, included, excluded);
+}
+
+void lens_detaildefn::setcatalogues(const QStringList &included, const QStringList &excluded)
+{
+    cataloguemembership::setall(inapplication, included, excluded);
+}
+
+bool lens_detaildefn::catalogueset(const QString &id) const
+{
+    return cataloguemembership::isset(inapplication, id);
+}

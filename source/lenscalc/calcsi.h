@@ -1,0 +1,333 @@
+#pragma once
+// The surfacing calculation of one eye: a prescription record, the eye's frame shape and the optional
+// lens data go in; curves, prism, decentration, minimum size uncut, centre and edge thicknesses and the
+// knife, oval, trepan and crib results come out in the same record.
+//
+// Units: powers in hundredths of a dioptre, prisms in hundredths of a prism dioptre, lengths and
+// thicknesses in hundredths of a millimetre unless a field says whole millimetres, angles in whole
+// degrees counter-clockwise from the right eye's nasal-to-temporal axis, refractive index x 1000
+// (1.498 is 1498). Per-angle arrays are indexed 1 to 362: angles 1 to 360 and two rimless points.
+// Nothing here throws: faults go to the error list, notes to the warning list and the calculation log.
+
+#include "calcfiles.h"
+#include "lensdata.h"
+
+#include "tracedata/radiilist.h"
+
+#include <QChar>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QPainter;
+
+using Resultsdefn = std::array<std::int32_t, 363>; // [0] unused
+
+struct Othereyedefn {
+    int lensform = 0, sph = 0, cyl = 0, axis = 0, add = 0;
+};
+
+struct OLDProgdefn {
+    char Code[8] = {};
+    int Diameter = 0, Base = 0, Add = 0;
+    std::array<int, 25> DistPerCent{}; // [1..24]
+    std::array<int, 25> AddPerCent{};  // [1..24]; k is 15k degrees, 24 also stands for 0
+};
+
+struct CalcExternalResultsdefn {
+    int Cent_Subs = 0;
+    std::array<int, 361> Edge_Subs{}; // [1..360]
+    bool CurvesProvided = false;
+    int CurveA = 0, CurveB = 0;
+    bool PrismProvided = false;
+    int Prismval = 0, PrismAng = 0;
+    QString BCERIN, BCERUP, EROCIN, EROCUP, ERDRIN, ERDRUP, ERNRIN, ERNRUP, Puckcode, Puckxcode, Blockcode;
+    QString QASph, QACyl, QAAxis, QAAdd, QAprismin, QAPrismup, Gthk, Cthk, Thkp, Thka, Thnp, Thna, Kprvm,
+        Kprva, Kprvmup, Kprvmin, Gprvm, Gprva, Cribfile, Crib, Ellh;
+};
+
+// Stock-blank centre thickness for diameters 55 to 80 mm.
+struct Catresultsdefn {
+    std::array<int, 26> Catdia{};
+    int Catedge = 0;
+    void clear() { Catdia.fill(0); }
+    int subs(int dia) const;
+};
+
+struct xyzdefn {
+    int x = 0, y = 0, z = 0;
+    QString asstring() const;
+};
+using twheeldefn = std::array<std::array<xyzdefn, 37>, 128>;
+
+struct rxrecdefn {
+    int eyecode = 0; // 0 right, 1 left
+    int sph = 0, cyl = 0, axis = 0, add = 0;
+    int nomdia = 0, effdia = 0; // whole mm; 0: work to the frame shape
+    int hprism = 0, hpbase = 0, vprism = 0, vpbase = 0;
+    int prismthinpercent = 0, prismthin = 0;
+    int prism = 0, prismbase = 0;
+    int Deltafarx = 0, Deltafary = 0, Deltanearx = 0, Deltaneary = 0;
+    int farpd = 0, nearpd = 0, ht = 0, ocht = 0;
+    int shapea = 0, shapeb = 0, shapeed = 0, shapedbl = 0, framepd = 0;
+    int refindex = 0;
+    int ochtdir = 0;
+    QChar htdir;
+    QChar lensform;
+    QString frametype;
+    int corridor = 0;
+    QString hpdir, vpdir;
+    bool workprismfordecent = false, OCtobeondatum = false, BlockOffcentre = false, rotatingseg = false;
+    bool worktodia = false;
+    int Prismthintobeappliedabove = 0;
+    int Segsize = 0, CalcSafetyAllowance = 0, Mindiasag = 0;
+    bool FlexibleMaterial = false;
+    int sphminus = 0, cylminus = 0, axisminus = 0, sphplus = 0, cylplus = 0, axisplus = 0;
+    int Stdsph = 0, Stdcyl = 0, StdAxis = 0, StdShapeAxis = 0, ProdAxis = 0;
+    int decentprism = 0, decentprismbase = 0, calcprism = 0, calcprismbase = 0, calcprismradius = 0;
+    int front = 0, backpower = 0, f1 = 0, f2 = 0, power = 0, startpower = 0, exacta = 0, exactb = 0;
+    int CurveA = 0, CurveB = 0;
+    int frontsag = 0, backsag = 0, prismsub = 0;
+    int efffront = 0;
+    int requestfront = 0, requestcent = 0, requestedge = 0;
+    int Catf1 = 0, Catf2 = 0, CatCalcPrism = 0, CatCalcPrismBase = 0, CatCalcPrismradius = 0, catcentsub = 0;
+    int catdia = 0, catedge = 0, thisCatCentSub = 0, CatMinCentSub = 0, thisCatEdge = 0;
+    int reqdedge = 0, centsub = 0, prismcentsub = 0, thickedge = 0, thinedge = 0, thickedgeangle = 0;
+    int thinedgeangle = 0;
+    int decentrationbyprism = 0, msu = 0, calcmsu = 0;
+    int radius = 0, hmove = 0, vmove = 0, inset = 0, x = 0, y = 0, diasag = 0, diamsu = 0, nearmsu = 0;
+    double CatAngle = 0;
+    bool blankpositionspecified = false;
+    int blankh = 0, blankv = 0, rotateup = 0, segtoppos = 0, OCpos = 0, SGOCUP = 0, SGOCIN = 0;
+    int Hdecmove = 0, Vdecmove = 0;
+    int Asphpercent = 0;
+    double pdstep = 0, maxcentsubangle = 0, msuangle = 0, angle = 0;
+    QString errormessage;
+    Resultsdefn f1vals{}, f2vals{}, subchange{}, calcedge{}, mincent{}, calccent{}, catsubchange{};
+    Resultsdefn blankknifedia{}, blankknifeedge{}, CalculatedMSU{}, AdjustedShape{}, edgesub{}, shaperadius{};
+    Resultsdefn calcradius{};
+    int minknifedia = 0, minknifeang = 0, minknifeedge = 0, zeroknifedia = 0;
+    int Ellh = 0, Ellw = 0;
+    int BetterPrismthin = 0;
+    int Minthkcderror = 0;
+    bool Minthkcdnotposs = false, Ovaledgeerror = false, Flakyedge = false;
+    int Increaseforknife = 0, OvalIncrease = 0, CribShapeIncrease = 0, PrismDecentfudge = 0;
+    std::shared_ptr<twheeldefn> frontxyzdata, backxyzdata; // made by the surface export
+    int CalcAllowance = 0, LongShapeRadius = 0, Reqx = 0, Reqy = 0, Boxht = 0, PDht = 0, PDHtAng = 0;
+    int Decx = 0, Decy = 0;
+    bool TracedFrame = false, Fullrim = false;
+    int Fullrimallowance = 0;
+    bool Lenticular = false;
+    int Bowldia = 0, carrier = 0, Bowlfsag = 0, Bowlrsag = 0, Carriersag = 0;
+    Catresultsdefn Catsubs;
+    bool KeepOrigsubs = false, Revformula = false;
+    int BlockOffcent = 0;
+    bool UseCribShape = false;
+
+    void clear() { *this = rxrecdefn(); }
+};
+
+// Values shared by every engine of the program.
+extern int labsafetyallowance;  // 100; the order engine's SAFETYALLOWANCE
+extern int labfullrimallowance; // 100
+extern int calcsphlimit, calccyllimit, calcprismlimit, calcaddlimit; // dioptres
+// The base-selection file every new engine copies; none until the order engine loads one.
+extern std::unique_ptr<tfrontcurvefiledefn> sharedfrontcurvefile;
+// A negative value keeps the old one; at most 400.
+void setlabsafetyallowance(int value);
+// Minimum frame edge of a frame type without lens data.
+int frametypeedge(const QString &frametype);
+
+// The translation of a lens-calculation text; the text itself while no translation is loaded.
+QString calclangtext(const QString &text);
+
+// Blank edge-thickness check for the order engine: false when any exclusion is set, or the edge found
+// (result) leaves the centre out of reach.
+bool edgewithinlimits(int power, int cylinder, int &result, bool exclude1, bool exclude2, bool exclude3,
+                      int allowance, int index, int centre, int diamm);
+
+class Tcalcsi
+{
+public:
+    Tcalcsi();
+    ~Tcalcsi();
+    Tcalcsi(const Tcalcsi &) = delete;
+    Tcalcsi &operator=(const Tcalcsi &) = delete;
+
+    Vessanorcalcdefn *Vessanordata = nullptr; // not owned
+    rxrecdefn rxrec;
+    Othereyedefn othereyerec;
+    tradiilist Radiilist;
+    OLDProgdefn oldprogrec;
+    double Indexconversion = 1;
+    double DefAddconstant = 0.7;
+    int polygonptr = 0;
+    std::vector<QPoint> polygonpointarray; // at most 5001 points
+    QRect rect;
+    QStringList warnlist, errorlist;
+    int ShapePoints = 360;
+    bool Msucalc = false;
+    tDrawmsusettings DrawMSUSettings;
+    bool frontcurvefileloaded = false;
+    std::unique_ptr<tfrontcurvefiledefn> frontcurvefile;
+    bool ExternalCurvesProvided = false, ExternalPrismProvided = false, ExternalResultsProvided = false;
+    CalcExternalResultsdefn ExternalResultsdata;
+    bool Make_Calculation = true;
+    bool UsingChart = false;
+    Chartfiledefn Chartfiledata;
+    bool RoundBlank = false;
+    QString debugsource;
+    QStringList debuglog;
+    QString debugfolder;
+    double rxstep = 0.12;
+    std::unique_ptr<tradiilist> CribShape;
+    int MinCribRadius = 0;
+    bool CribShape_NotWanted = false, CribShapeBenefits = false, CribShapePossible = false;
+    int TrepanAllowance = 0, MinimumUncutDiameter = 0, MinTrepan = 0;
+    bool TrepanPlusOnly = false, OvalPlusOnly = false, CalcOvalAllowed = true;
+
+    // Record, log and setters
+    void initrxrec();
+    void addlog(const QString &s);
+    bool Vessanordatapresent() const { return Vessanordata != nullptr; }
+    bool Calculationwanted() const { return Make_Calculation; }
+    int getsafetyallowance() const;
+    int findshaperadius(double angle) const;
+    void loadradiilist(const QStringList *t);
+    bool CribShapeProvided() const;
+    void setrxcalculation(int cdia, int ceffdia, int csph, int ccyl, int caxis, int cadd, int cpd, int cht,
+                          int chtdircode);
+    void setprism(int ccalcprism, int ccalcprismdir, int chprism, const QString &chprismdir, int cvprism,
+                  const QString &cvprismdir);
+    void setframe(const QString &cframea, const QString &cframeb, const QString &cframedbl,
+                  int cframetypecode, const tradiilist &radlist);
+    void setlensdata(int clensform, int clensindex);
+    void setrequest(int cfront, int ccent, int cedge);
+    void setblank(int cblankh, int cblankv);
+    void loadconfig(const tcalcresultsconfigdefn &aconfig);
+    void LoadCurvesprovided(int eyecode);
+    void LoadPrismprovided(int eyecode);
+    void LoadExternalResults(int eyecode);
+
+    // Front curve and chart
+    void SetChartcalc(const QString &aChartcode);
+    void loadchart(const QString &chartfilename);
+    void CheckChart();
+    void loadfrontcurvefile(const QString &afilename);
+    int readcentrefromchart(int adia, int apower);
+
+    // Validation and the calculation
+    bool validateinputs();
+    QString SimpleCalculate(bool aCheckRanges);
+    int findedge(int Power, int Dia, int R) const;
+    int calcmsu();
+    void calchmovevmove();
+    void CheckRing(int ringdia);
+    void CalcTrepan(int &trepdia, int &crib, int &ellh, int pTrepanAllowance, int pMinimumUncutDiameter,
+                    int pMinimumTrepan, bool pTrepanPlusOnly, bool pOvalPlusOnly, bool AllowOval);
+    bool PlusPower() const;
+
+    // Pictures
+    void drawxsection(QPainter &t, int imwidth, int imheight);
+    void drawmsu(QPainter &t, int imwidth, int imheight, int eyecode);
+    // Back power (hundredths) of a surface with the sag over the diameter (mm when below 100).
+    static int sagpowerat(int index, int diameter, int asphericity, int sag);
+
+    // The rules of the rounds, as plain functions.
+    // A round's passes end when the centre settled: centre change D (hundredths) after pass p.
+    static bool passessettled(int p, int D, bool usingchart);
+    // The centre asked when an oval needs an increase (10 at least, at most 0.80 mm more) and when the
+    // knife edge falls short (at most 0.90 mm more).
+    static int ovalincreaseshown(int increase);
+    static int centreforoval(int centre, int increase);
+    static int centreforknife(int centre, int shortfall);
+    // Pixels per hundredth of a millimetre of the two pictures.
+    static double xsectionscale(int imwidth, int imheight);
+    double msuscale(int imwidth, int imheight) const;
+
+    // Fits the oval (Ellw x Ellh) between the minimum size and the knife; false when the knife makes
+    // it impossible. Needs lens data.
+    bool ovalfitting();
+
+    // Round-blank outline: width a, height b, diameter c (whole mm; c 0 means a + 1).
+    void makeroundshape(int a, int b, int c);
+    // Percent-of-add distribution of progressive lenses at an angle, times the add.
+    int addatangle(double angle, int add) const;
+
+private:
+    // Power, prism and decentration
+    int tostdindex(int power);
+    void prismbasesfromdirections();
+    void calcprismthin();
+    void calcprism();
+    void calcdecentprism();
+    void mirrorprismbase();
+    void findbetterprismthin();
+    void compensatefront();
+    void decentprismofmoves();
+
+    // Front curve
+    void choosefrontcurve();
+
+    // Thickness pass and its steps
+    void thicknesspass();
+    struct pointpower {
+        int f1 = 0, f2 = 0, power = 0;
+        bool below = false; // executive point below the segment line
+    };
+    // Adds the add part of the lens form at the point (x, y) on the meridian; logs into lines when given.
+    void addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const;
+    int frontsagat(int f1, int dia) const;
+    int prismthicknessat(double angle, int dia) const;
+    int subschangeat(int dia, double angle);
+    void writelastxyz();
+    double addconstant() const;
+
+    // Final edges, knife, oval, trepan, crib
+    void finaledges();
+    void knifeat(int angle, int allowance, int &dia, int &edge);
+    void knifecheck(int round, QStringList &scratch);
+    void knifeincreases(bool applied, QStringList &scratch);
+    bool ovalforknife(QStringList &scratch);
+    bool ovalfromshape(int widthlimit, int heightlimit, QStringList &scratch);
+    bool ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringList &scratch);
+    void makecribshape();
+    int ovalradius(double angle) const;
+    int ovaldiameterat(double angle) const { return 2 * ovalradius(angle); }
+    int minsizeat(int angle) const;
+    int minovalheight() const;
+    void lensdatablock(int round, QStringList &scratch);
+
+    // Pictures
+    void clearpolygon();
+    void addpolygonpoint(int x, int y);
+    void fillpolygon(QPainter &t, unsigned colour);
+
+    void powerforms();
+    int blankdiameter() const; // lens data's blank diameter, mm x 100
+
+    bool m_rimless = false;
+    int addatangleuncached(double angle, int add, double constant) const;
+    struct addcache {
+        bool filled = false;
+        int add = 0;
+        double constant = 0;
+        std::array<int, 361> values{};
+    };
+    mutable addcache m_addcache;
+    // Rounded angles of points, by place.
+    int pointangleof(int x, int y) const;
+    struct anglecacheentry {
+        bool valid = false;
+        int x = 0, y = 0, angle = 0;
+    };
+    mutable std::array<anglecacheentry, 1024> m_anglecache{};
+    // The oval for the knife found a height from the knife point.
+    bool m_ovalknifeheight = false;
+};

@@ -1,0 +1,772 @@
+// The thickness pass: for every point of the working outline the diameter through it, its minimum
+// size, the power along its meridian, the sags and prism thickness there, the edge the point needs and
+// the centre thickness that edge asks for. Also the edge rule, the round-blank outline, the add parts
+// of the lens forms and the surface export.
+
+#include "calcsi.h"
+#include "degrees.h"
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "orderengine/codeconstants.h"
+#include "platform/clock.h"
+#include "tracedata/optics.h"
+
+#include <QDir>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace
+{
+
+int rnd(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
+        return 0;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+QString h2(int v)
+{
+    return hundredthstostr(v);
+}
+
+// Twice the rounded distance; 1 to 3 hundredths over a whole millimetre fall back to it.
+int diameterof(int x, int y)
+{
+    int d = 2 * rnd(std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y));
+    const int over = d % 100;
+    if (over >= 1 && over <= 3)
+        d -= over;
+    return d;
+}
+
+// What the centre log of the deciding point needs; its text is made only for that point.
+struct pointnote {
+    int angle = 0, power = 0, startpower = 0, f1 = 0, f2 = 0, sagf1 = 0;
+    QChar addform;
+    int addf1 = 0, addpower = 0;
+    int execdia = -1;
+    int thinner = -1;
+    bool optimised = false;
+    int outsiderequest = -1;
+    int frameedge = -1;
+    int asked = -1;
+    int minedge = -1;
+    int diamsu = 0, e = 0, increase = 0;
+    bool lenticular = false;
+    int bowldia = 0, bowlfsag = 0, bowlrsag = 0, carrier = 0, carriersag = 0;
+    int fs = 0, bs = 0, D = 0, prismsub = 0, relangle = 0, prismcentsub = 0, subchange = 0, c = 0;
+};
+
+QStringList pointlines(const pointnote &n)
+{
+    QStringList l;
+    const QString at = QStringLiteral(" @ ") + inttostrsafe(n.angle);
+    l << QStringLiteral("Thinnest edge at ") + inttostrsafe(n.angle);
+    l << QStringLiteral("Power here is ") + h2(n.power) + QStringLiteral(" (Startpower= ") +
+             h2(n.startpower) + QStringLiteral(") F1=") + h2(n.f1);
+    if (!n.addform.isNull()) {
+        const char *what = n.addform == QLatin1Char('4')   ? "Vari"
+                           : n.addform == QLatin1Char('5') ? "Degr"
+                                                           : "Exec";
+        l << QString::fromLatin1(what) + QStringLiteral(" at angle ") + inttostrsafe(n.angle) +
+                 QStringLiteral(" Front adjusted so F1=") + h2(n.addf1) + QStringLiteral(" Power to ") +
+                 h2(n.addpower);
+    }
+    if (n.execdia >= 0)
+        l << QStringLiteral("Exec inset so dia changed to ") + h2(n.execdia);
+    if (n.thinner >= 0)
+        l << QStringLiteral("Thinner Edge") + h2(n.thinner);
+    if (n.optimised)
+        l << QStringLiteral("Optimise Edge as subs to make thicker");
+    if (n.outsiderequest >= 0)
+        l << QStringLiteral("Outside request for edge of ") + h2(n.outsiderequest);
+    if (n.frameedge >= 0)
+        l << QStringLiteral("Edge set to frame edge") + h2(n.frameedge);
+    if (n.asked >= 0)
+        l << QStringLiteral("Set to Asked Edge") + h2(n.asked);
+    if (n.minedge >= 0)
+        l << QStringLiteral("Vessanor needs min. edge of ") + h2(n.minedge);
+    l << QStringLiteral("Dia=") + h2(n.diamsu) + at;
+    l << QStringLiteral("Required Edge = ") + h2(n.e);
+    if (n.increase > 0)
+        l << QStringLiteral("Increased by ") + h2(n.increase);
+    if (n.lenticular)
+        l << QStringLiteral("Bowl dia = ") + h2(n.bowldia) + QStringLiteral(" Bowl Front sag = ") +
+                 h2(n.bowlfsag) + QStringLiteral(" Bowl Rear Sag = ") + h2(n.bowlrsag) +
+                 QStringLiteral(" Carrier = ") + h2(n.carrier) + QStringLiteral(" Carrier Sag = ") +
+                 h2(n.carriersag);
+    l << QStringLiteral("Front sag=") + h2(n.fs) + QStringLiteral(" F1=") + h2(n.sagf1) +
+             QStringLiteral(" D=") + h2(n.D);
+    l << QStringLiteral("Back sag=") + h2(n.bs) + QStringLiteral(" F2=") + h2(n.f2) +
+             QStringLiteral(" F2 is Power - F1");
+    if (n.prismsub != 0) {
+        l << QStringLiteral("Prism Sub=") + h2(n.prismsub) + QStringLiteral(" Relative Angle=") +
+                 inttostrsafe(n.relangle);
+        l << QStringLiteral("Prism Centresub=") + h2(n.prismcentsub);
+    }
+    l << QStringLiteral("Subs change=") + h2(n.subchange) +
+             QStringLiteral(" is Front Sag + BackSag + Prism Centre - Prism Sub");
+    l << QStringLiteral("Centre=") + h2(n.c) + at + QStringLiteral(" is Subs change + Required Edge");
+    return l;
+}
+
+} // namespace
+
+int Tcalcsi::findedge(int Power, int Dia, int R) const
+{
+    if (Vessanordata) {
+        const int row = std::clamp((Dia - 5000) / 500, 0, 8);
+        const int col = std::clamp(rnd(Power / 25.0) + 24, 0, 48);
+        return Vessanordata->EdgeSubsChart[static_cast<size_t>(row)][static_cast<size_t>(col)];
+    }
+    if (Power < -9900)
+        return 200;
+    if (Power <= -100)
+        return R > 1530 ? 150 : 200;
+    if (Power <= 25)
+        return R > 1530 ? 180 : 200;
+    if (Power <= 50)
+        return 180;
+    if (Power <= 75)
+        return 170;
+    if (Power <= 100)
+        return 150;
+    if (Power <= 125)
+        return 130;
+    if (Power <= 175)
+        return 110;
+    if (Power <= 250)
+        return 90;
+    if (Power <= 300)
+        return 70;
+    if (Power <= 350)
+        return 50;
+    if (Power <= 9900)
+        return 30;
+    return 200;
+}
+
+bool edgewithinlimits(int power, int cylinder, int &result, bool exclude1, bool exclude2, bool exclude3,
+                      int allowance, int index, int centre, int diamm)
+{
+    if (exclude1 || exclude2 || exclude3)
+        return false;
+    if (cylinder > 0)
+        power += cylinder;
+    const int sag = calcsag(power, diamm * 100, index, 100);
+    const Tcalcsi engine;
+    const int edge = engine.findedge(power, diamm * 100, index);
+    result = sag < 0 ? edge : sag + edge;
+    if (centre > 50 && result < centre)
+        return false;
+    return result <= centre + allowance;
+}
+
+void Tcalcsi::makeroundshape(int a, int b, int c)
+{
+    Radiilist.clear();
+    const double radius = (c == 0 ? a + 1 : c) * 50.0; // hundredths
+    const double halfa = a * 50.0;
+    const double halfb = b * 50.0;
+    for (int i = 1; i <= 360; ++i) {
+        const double ca = degrees::cosdeg(i);
+        const double sa = degrees::sindeg(i);
+        double r = radius;
+        if (std::fabs(radius * ca) > halfa)
+            r = halfa / std::fabs(ca);
+        if (std::fabs(radius * sa) > halfb)
+            r = halfb / std::fabs(sa);
+        Radiilist.addradiilist(i, rnd(r));
+    }
+    Radiilist.makexylists();
+}
+
+double Tcalcsi::addconstant() const
+{
+    double k = Vessanordata ? Vessanordata->add_constant / 100.0 : DefAddconstant;
+    if (k == 0)
+        k = 0.7;
+    return k;
+}
+
+int Tcalcsi::addatangle(double angle, int add) const
+{
+    // Whole-degree angles of one add and constant are kept, as every pass asks for the same ones.
+    const double constant = addconstant();
+    const int whole =
+        angle >= 0 && angle <= 360 && std::nearbyint(angle) == angle ? static_cast<int>(angle) : -1;
+    if (whole >= 0) {
+        if (m_addcache.add != add || m_addcache.constant != constant || !m_addcache.filled) {
+            m_addcache.add = add;
+            m_addcache.constant = constant;
+            m_addcache.filled = true;
+            for (int a = 0; a <= 360; ++a)
+                m_addcache.values[static_cast<size_t>(a)] = addatangleuncached(a, add, constant);
+        }
+        return m_addcache.values[static_cast<size_t>(whole)];
+    }
+    return addatangleuncached(angle, add, constant);
+}
+
+int Tcalcsi::addatangleuncached(double angle, int add, double constant) const
+{
+    const int c = static_cast<int>(angle / 15.0);
+    const auto &p = oldprogrec.AddPerCent;
+    const int from = p[static_cast<size_t>(c == 0 ? 24 : std::clamp(c, 1, 24))];
+    const int to = p[static_cast<size_t>(c + 1 > 24 ? 1 : std::max(c + 1, 1))];
+    const int percent = rnd(from + (angle - 15.0 * c) / 15.0 * (to - from));
+    return rnd(constant * percent / 100.0 * add);
+}
+
+int Tcalcsi::pointangleof(int x, int y) const
+{
+    // The points of a pass come back in the same places every pass; their angles are kept.
+    const unsigned h = (static_cast<unsigned>(x) * 2654435761u) ^ (static_cast<unsigned>(y) * 40503u);
+    anglecacheentry &e = m_anglecache[h % m_anglecache.size()];
+    if (!e.valid || e.x != x || e.y != y) {
+        e.x = x;
+        e.y = y;
+        e.angle = rnd(pointangle(x, y));
+        e.valid = true;
+    }
+    return e.angle;
+}
+
+void Tcalcsi::addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const
+{
+    const auto &r = rxrec;
+    const QChar form = r.lensform;
+    QString what;
+    if (form == lfvarifocalchar) {
+        const int at = pointangleof(x, y - r.blankv);
+        const int part = rnd(addatangle(at, r.add) * Indexconversion);
+        pp.f1 += part;
+        pp.power += part;
+        what = QStringLiteral("Vari at angle ");
+    } else if (form == lfdegressivechar) {
+        const int part = rnd(addatangle(angle, r.add) * Indexconversion);
+        pp.f1 += part;
+        pp.power += part - r.add;
+        what = QStringLiteral("Degr at angle ");
+    } else if (form == lfexecchar) {
+        pp.below = r.blankv != 0 ? y < r.blankv : y < -400;
+        if (!pp.below)
+            return;
+        pp.f1 += r.add;
+        pp.power += r.add;
+        what = QStringLiteral("Exec at angle ");
+    } else {
+        return;
+    }
+    pp.f2 = pp.power - pp.f1;
+    if (lines)
+        lines->append(what + inttostrsafe(rnd(angle)) + QStringLiteral(" Front adjusted so F1=") + h2(pp.f1) +
+                      QStringLiteral(" Power to ") + h2(pp.power));
+}
+
+int Tcalcsi::frontsagat(int f1, int dia) const
+{
+    const auto &r = rxrec;
+    if (!r.Lenticular)
+        return calcsag(f1, dia, 1498, r.Asphpercent);
+    return calcsag(f1, r.Bowldia, 1498, r.Asphpercent) + calcsag(r.carrier, dia, 1498, 100) -
+           calcsag(r.carrier, r.Bowldia, 1498, 100);
+}
+
+int Tcalcsi::prismthicknessat(double angle, int dia) const
+{
+    const auto &r = rxrec;
+    if (r.calcprism == 0)
+        return 0;
+    const int d = rnd(r.calcprismradius - degrees::cosdeg(angle - r.calcprismbase + 180) * dia / 2.0);
+    // The prism thickness rule at the standard index, worked here as every point asks for it.
+    constexpr double n1 = 1498 / 1000.0 - 1.0;
+    return rnd(r.calcprism * 0.005 * rnd(d / 50.0) / n1);
+}
+
+int Tcalcsi::subschangeat(int dia, double angle)
+{
+    const auto &r = rxrec;
+    pointpower pp;
+    // Angles here are angles of the working outline, so the cylinder is taken in its position there.
+    pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.Stdsph;
+    pp.f1 = r.front;
+    pp.f2 = pp.power - pp.f1;
+    const int x = rnd(degrees::cosdeg(angle) * dia / 2.0);
+    const int y = rnd(degrees::sindeg(angle) * dia / 2.0);
+    addpart(angle, x, y, pp, nullptr);
+    return frontsagat(pp.f1, dia) + calcsag(pp.f2, dia, 1498, 100) + r.prismcentsub -
+           prismthicknessat(angle, dia);
+}
+
+int Tcalcsi::calcmsu()
+{
+    thicknesspass();
+    return rxrec.msu;
+}
+
+void Tcalcsi::thicknesspass()
+{
+    auto &r = rxrec;
+    const Vessanorcalcdefn *V = Vessanordata;
+    r.centsub = 0;
+    r.msu = 0;
+    r.msuangle = 0;
+    r.maxcentsubangle = 0;
+    const int reqedge = r.requestedge;
+    const int reqcent = r.requestcent;
+    const int fullrimallow = r.Fullrimallowance != 0 ? r.Fullrimallowance : labfullrimallowance;
+    if (reqedge != 0)
+        addlog(QStringLiteral("Request edge =") + h2(reqedge));
+    if (reqcent != 0)
+        addlog(QStringLiteral("Request centre =") + h2(reqcent));
+    addlog(QStringLiteral("Fullrim allowance =") + h2(r.Fullrimallowance));
+    const int allowance = getsafetyallowance();
+    r.CalcAllowance = allowance;
+    r.Lenticular = false;
+    addlog(QStringLiteral("Safety Allowance=") + h2(allowance));
+    m_rimless = r.frametype == QLatin1String("Rimless") || r.frametype == QLatin1String("Thick Rimless");
+    if (m_rimless)
+        addlog(QStringLiteral("Rimless"));
+    r.Fullrim = r.frametype == QLatin1String("Plastic") || r.frametype == QLatin1String("Metal");
+    addlog(QStringLiteral("Full rim=") + booltotext(r.Fullrim));
+    if (r.catdia == 0)
+        r.catdia = 70;
+    if (r.catdia < 100)
+        r.catdia *= 100;
+
+    int s = 100;
+    if (r.refindex < 1530) {
+        s = 200;
+        if (r.startpower < -400)
+            s = 150;
+        else if (r.startpower < -300)
+            s = 160;
+        else if (r.startpower < -200)
+            s = 170;
+        else if (r.startpower < -100)
+            s = 190;
+    }
+    addlog(QStringLiteral("Material Minimum Centre=") + h2(s));
+    int frameedge = frametypeedge(r.frametype);
+    int rimlessthick = r.frametype == QLatin1String("Thick Rimless") ? 250 : 220;
+    if (V) {
+        frameedge = V->FrameEdge;
+        if (r.frametype == QLatin1String("Rimless"))
+            rimlessthick = V->Rimlesssubs;
+        s = std::max(s, V->Mincentresubs);
+        r.Lenticular = V->Lensform == QLatin1Char('L') || V->Lensform == QLatin1Char('O');
+        addlog(QStringLiteral("Lenticular = ") + booltotext(r.Lenticular));
+    }
+    addlog(QStringLiteral("Edge for frame type ") + r.frametype + QStringLiteral(" = ") + h2(frameedge));
+    if (m_rimless)
+        addlog(QStringLiteral("Rimless thickness =") + h2(rimlessthick));
+
+    const bool nearzone = V && V->OvalNearPD;
+    tradiilist nearoutline;
+    if (nearzone)
+        nearoutline.init();
+    const QChar form = r.lensform;
+    const int npoints = m_rimless ? 362 : 360;
+    int bestcat = INT_MIN;
+    pointnote best;
+    bool havebest = false;
+    struct {
+        int radius = 0, angle = 0, x0 = 0, y0 = 0, x = 0, y = 0;
+    } msunote;
+
+    for (int i = 1; i <= npoints; ++i) {
+        const size_t si = static_cast<size_t>(i);
+        double angle = i;
+        int radius = 0;
+        if (i == 361) {
+            angle = 15;
+            radius = findshaperadius(15) - 150;
+        } else if (i == 362) {
+            angle = 165;
+            radius = findshaperadius(165) - 150;
+        } else {
+            radius = findshaperadius(angle);
+        }
+        const bool rimlesspoint = i > 360;
+        const bool ordinaryrimless = m_rimless && !rimlesspoint;
+        r.angle = angle;
+        r.radius = radius;
+        r.shaperadius[si] = radius;
+        const double ca = degrees::cosdeg(angle);
+        const double sa = degrees::sindeg(angle);
+        const int x0 = rnd(ca * radius);
+        const int y0 = rnd(sa * radius);
+        int x = x0 - r.hmove;
+        const int y = y0 - r.vmove;
+        int diasag = diameterof(x, y);
+        const int diamsu = diasag + 2 * allowance;
+        if (nearzone && !rimlesspoint) {
+            nearoutline.addxlist(x + ((angle > 90 && angle < 270) ? rnd(ca * 200) : 0));
+            nearoutline.addylist(y + ((angle > 180 && angle < 360) ? rnd(sa * 200) : 0));
+        }
+        if (!rimlesspoint && diamsu > r.msu) {
+            r.msu = diamsu;
+            r.msuangle = angle;
+            r.LongShapeRadius = radius;
+            msunote = {radius, i, x0, y0, x, y};
+        }
+        r.calcradius[si] = diasag / 2;
+        r.CalculatedMSU[si] = diamsu;
+        if (Msucalc)
+            continue;
+
+        pointnote note;
+        note.angle = i;
+        pointpower pp;
+        pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
+        pp.f1 = r.front;
+        pp.f2 = pp.power - pp.f1;
+        note.power = pp.power;
+        note.startpower = r.startpower;
+        note.f1 = pp.f1;
+        const int powerbefore = pp.power;
+        const int f1before = pp.f1;
+        addpart(angle, x, y, pp, nullptr);
+        if (pp.power != powerbefore || pp.f1 != f1before || pp.below) {
+            note.addform = form;
+            note.addf1 = pp.f1;
+            note.addpower = pp.power;
+        }
+        if (form == lfexecchar && pp.below && r.blankh != 0) {
+            x = x0 - r.hmove - r.blankh;
+            diasag = diameterof(x, y);
+            r.calcradius[si] = diasag / 2;
+            note.execdia = diasag;
+        }
+        const int power = pp.power;
+        const int f1 = pp.f1;
+        const int f2 = pp.f2;
+
+        int pe = power;
+        if (form == lfvarifocalchar && power >= 0 && power <= 100 && angle > 0 && angle < 180) {
+            if (angle >= 60 && angle <= 120)
+                pe = power;
+            else if (angle >= 30 && angle <= 150)
+                pe = power + 25;
+            else
+                pe = power + 50;
+        }
+        // Prism thickness across a diameter on this meridian.
+        const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
+        const auto prismat = [&r, prismcos](int dia) {
+            if (r.calcprism == 0)
+                return 0;
+            constexpr double n1 = 1498 / 1000.0 - 1.0;
+            return rnd(r.calcprism * 0.005 * rnd(rnd(r.calcprismradius - prismcos * dia / 2.0) / 50.0) / n1);
+        };
+        int prismsub = prismat(diasag);
+        int e = findedge(pe, diasag, r.refindex);
+        int m = e;
+        const bool lowindexminus = r.refindex < 1530 && power <= 0;
+        if (lowindexminus)
+            m = std::max(m, s);
+        if (V && V->ThinnerEdge && e > 50) {
+            e = rnd(e * 0.8);
+            note.thinner = e;
+        }
+        if (e > 50) {
+            int relief = 0;
+            if (prismsub < r.prismcentsub) {
+                int v = r.prismcentsub - prismsub;
+                if (form != lfvarifocalchar)
+                    v /= 2;
+                int a = 40;
+                if (V) {
+                    if (r.worktodia && (V->builtinthin != 0 || V->blankh != 0))
+                        a = 80;
+                    if (V->FullSizeUncuts) {
+                        if (power <= 100)
+                            a = 40;
+                        else if (power <= 200)
+                            a = 60;
+                    }
+                    if (power <= 125)
+                        a = std::min(a, 60);
+                    if (power <= 100)
+                        a = std::min(a, 40);
+                    if (power <= 0)
+                        a = 0;
+                    else if (power <= 25)
+                        a = 10;
+                    else if (power <= 50)
+                        a = 20;
+                    else if (power <= 75)
+                        a = 30;
+                }
+                relief = std::min(a, v);
+            }
+            if (e < relief)
+                relief = e - 10;
+            e -= relief;
+            note.optimised = relief != 0;
+        }
+        // Requests.
+        if (r.worktodia && reqedge != 0) {
+            if (e != reqedge)
+                note.outsiderequest = reqedge;
+            e = reqedge;
+        } else if (reqedge != 0 && !ordinaryrimless) {
+            const int limited = reqedge >= 0.75 * e ? reqedge : rnd(0.75 * e);
+            if (limited != e)
+                note.outsiderequest = reqedge;
+            e = limited;
+        }
+        if (r.worktodia && reqcent != 0)
+            m = reqcent;
+        else if (reqcent != 0 && !ordinaryrimless)
+            m = reqcent >= 0.75 * m ? reqcent : rnd(0.75 * m);
+        if (reqcent != 0 && lowindexminus)
+            m = std::max(m, s);
+        // Frame edge.
+        if (!r.worktodia) {
+            int f = m_rimless ? (rimlesspoint ? rimlessthick : 80) : frameedge;
+            if (V && (V->Enginecode == 9 || V->Enginecode == 10))
+                e = f;
+            if (e < f) {
+                if (V && V->ThinnerEdge) {
+                    if (!(m_rimless && rimlesspoint))
+                        f -= 20;
+                    if (e < f) {
+                        e = f;
+                        note.frameedge = f;
+                    }
+                } else {
+                    e = f;
+                    note.frameedge = f;
+                }
+            }
+            if (reqedge != 0 && reqedge >= e - 50 && !ordinaryrimless) {
+                e = reqedge;
+                note.asked = reqedge;
+            }
+        }
+        if (V && V->Minedgesubs != 0 && V->Minedgesubs > e) {
+            e = V->Minedgesubs;
+            note.minedge = e;
+        }
+        if (r.PrismDecentfudge != 0) {
+            x = x0 - (r.hmove + r.PrismDecentfudge);
+            diasag = diameterof(x, y);
+        }
+        if (r.TracedFrame && r.Fullrim)
+            diasag -= fullrimallow;
+        const int D = diasag;
+
+        // Stock blank at the catalogue diameter.
+        const int catsub =
+            frontsagat(f1, r.catdia) + calcsag(f2, r.catdia, 1498, 100) + r.prismcentsub - prismat(r.catdia);
+        r.catsubchange[si] = catsub;
+        r.thisCatEdge = findedge(pe, r.catdia, r.refindex);
+        r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
+        if (r.thisCatCentSub > bestcat) {
+            bestcat = r.thisCatCentSub;
+            r.catcentsub = r.thisCatCentSub;
+            r.catedge = r.thisCatEdge;
+            r.Catf1 = f1;
+            r.Catf2 = f2;
+            r.CatAngle = angle;
+            r.CatCalcPrismBase = r.calcprismbase;
+            r.CatCalcPrism = r.calcprism;
+            r.CatCalcPrismradius = r.calcprismradius;
+            r.CatMinCentSub = m;
+        }
+
+        const int fs = frontsagat(f1, D);
+        const int bs = calcsag(f2, D, 1498, 100);
+        prismsub = prismat(D);
+        if (r.Lenticular) {
+            r.Bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
+            r.Carriersag = calcsag(r.carrier, D, 1498, 100);
+            r.Bowlrsag = calcsag(r.carrier, r.Bowldia, 1498, 100);
+        }
+        if (UsingChart) {
+            r.subchange[si] = readcentrefromchart(D, power) + r.prismcentsub - prismsub - 100;
+        } else {
+            r.subchange[si] = fs + bs + r.prismcentsub - prismsub;
+            r.f1vals[si] = f1;
+            r.f2vals[si] = f2;
+        }
+        r.mincent[si] = m;
+        r.calcedge[si] = e;
+        r.edgesub[si] = e;
+
+        int c = e + r.subchange[si];
+        if (D < r.Mindiasag) {
+            const int V2 =
+                frontsagat(f1, r.Mindiasag) + calcsag(f2, r.Mindiasag, 1498, 100) + r.prismcentsub - prismsub;
+            if (c - V2 < 10) {
+                r.calcedge[si] += V2 + 10 - c;
+                c = V2 + 10;
+            }
+        }
+        if (c < m) {
+            r.calcedge[si] += m - c;
+            c = m;
+        }
+        r.calccent[si] = c;
+
+        r.f1 = f1;
+        r.f2 = f2;
+        r.power = power;
+        r.frontsag = fs;
+        r.backsag = bs;
+        r.prismsub = prismsub;
+        r.x = x;
+        r.y = y;
+        r.diasag = D;
+        r.diamsu = diamsu;
+        r.reqdedge = e;
+
+        if (c > r.centsub) {
+            r.centsub = c;
+            r.maxcentsubangle = angle;
+            note.f2 = f2;
+            note.sagf1 = f1;
+            note.diamsu = diamsu;
+            note.e = e;
+            note.increase = r.calcedge[si] - e;
+            note.lenticular = r.Lenticular;
+            note.bowldia = r.Bowldia;
+            note.bowlfsag = r.Bowlfsag;
+            note.bowlrsag = r.Bowlrsag;
+            note.carrier = r.carrier;
+            note.carriersag = r.Carriersag;
+            note.fs = fs;
+            note.bs = bs;
+            note.D = D;
+            note.prismsub = prismsub;
+            note.relangle = rnd(angle - r.calcprismbase + 180);
+            note.prismcentsub = r.prismcentsub;
+            note.subchange = r.subchange[si];
+            note.c = c;
+            best = note;
+            havebest = true;
+        }
+    }
+
+    if (nearzone) {
+        nearoutline.makeradiilistfromxy();
+        nearoutline.convertshape(1440);
+        nearoutline.convertshape(360);
+        r.nearmsu = 0;
+        for (int i = 1; i <= 360; ++i) {
+            const int point = i == 360 ? 0 : i - 1;
+            const int v = 2 * allowance + 2 * nearoutline.extractradiuselement(point);
+            r.AdjustedShape[static_cast<size_t>(i)] = v;
+            if (i < 360)
+                r.nearmsu = std::max(r.nearmsu, v);
+        }
+    } else {
+        r.nearmsu = r.msu;
+    }
+
+    addlog(QStringLiteral("MSU calculation"));
+    addlog(QStringLiteral("Radius=") + h2(msunote.radius) + QStringLiteral(" @ ") +
+           inttostrsafe(msunote.angle) + QStringLiteral(" which is  X=") + h2(msunote.x0) +
+           QStringLiteral(" Y=") + h2(msunote.y0));
+    addlog(QStringLiteral("Lens centre to be moved by X=") + h2(r.hmove) + QStringLiteral(" V=") +
+           h2(r.vmove));
+    addlog(QStringLiteral("Allowance=") + h2(allowance));
+    addlog(QStringLiteral("MSU=") + h2(r.msu) + QStringLiteral(" Disp.X=") + h2(msunote.x) +
+           QStringLiteral(" Disp.Y=") + h2(msunote.y));
+    if (!Msucalc) {
+        addlog(QStringLiteral("Centre calculation"));
+        if (havebest)
+            debuglog.append(pointlines(best));
+    }
+
+    if (V && !Msucalc) {
+        const int c0 = r.centsub;
+        if (V->Mincentresubs != 0 && r.centsub < V->Mincentresubs) {
+            r.centsub = V->Mincentresubs;
+            addlog(QStringLiteral("\tCentre below minimum, increased to ") + h2(r.centsub));
+        }
+        if (V->Forcecentre != 0 && r.centsub - 100 < V->Forcecentre) {
+            r.centsub = V->Forcecentre;
+            addlog(QStringLiteral("\tForce centre=") + h2(r.centsub));
+        }
+        if (r.Increaseforknife != 0 && V->Forcecentre == 0) {
+            r.centsub = r.Increaseforknife;
+            addlog(QStringLiteral("\tIncreased for knife to ") + h2(r.centsub));
+        }
+        if (std::abs(r.centsub - c0) > 5) {
+            const int d = r.centsub - c0;
+            for (int i = 1; i <= 362; ++i)
+                r.calcedge[static_cast<size_t>(i)] += d;
+        }
+    }
+    r.exactb = r.Stdsph - r.front;
+    r.exacta = r.exactb + r.Stdcyl;
+    r.f2 = r.power - r.front;
+}
+
+void Tcalcsi::writelastxyz()
+{
+    auto &r = rxrec;
+    if (!r.frontxyzdata)
+        r.frontxyzdata = std::make_shared<twheeldefn>();
+    if (!r.backxyzdata)
+        r.backxyzdata = std::make_shared<twheeldefn>();
+    QStringList lines;
+    const QString stamp = platform::clock().now().toString(QStringLiteral("HH:mm:ss"));
+    for (int k = 0; k < 128; ++k) {
+        const double angle = k * 360.0 / 128.0;
+        const int outline = findshaperadius(angle);
+        const double ca = degrees::cosdeg(angle);
+        const double sa = degrees::sindeg(angle);
+        const int ray = r.eyecode == 1 ? (k <= 64 ? 64 - k : 192 - k) : k;
+        int lastx = 0;
+        for (int p = 0; p < 37; ++p) {
+            int rad = p * 200;
+            bool ended = false;
+            if (rad >= outline) {
+                rad = outline;
+                ended = true;
+            }
+            int x = rnd(ca * rad);
+            const int y = rnd(sa * rad);
+            if (p > 0 && std::abs(x - lastx) > 200)
+                break;
+            lastx = x;
+            pointpower pp;
+            pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, rnd(angle)) + r.startpower;
+            pp.f1 = r.front;
+            pp.f2 = pp.power - pp.f1;
+            addpart(angle, x, y, pp, nullptr);
+            const int dia = 2 * rad;
+            const int fs = frontsagat(pp.f1, dia);
+            const int bs = calcsag(pp.f2, dia, 1498, 100);
+            const int pt = prismthicknessat(angle, dia);
+            if (r.eyecode == 1)
+                x = -x;
+            xyzdefn front{x, y, pt - fs - r.prismcentsub + 1000};
+            xyzdefn back{x, y, bs - r.centsub + 1000};
+            if (ray >= 0 && ray < 128) {
+                (*r.frontxyzdata)[static_cast<size_t>(ray)][static_cast<size_t>(p)] = front;
+                (*r.backxyzdata)[static_cast<size_t>(ray)][static_cast<size_t>(p)] = back;
+            }
+            lines << stamp + QLatin1Char('\t') + inttostrsafe(ray) + QLatin1Char('\t') +
+                         h2(rnd(angle * 100)) + QLatin1Char('\t') + inttostrsafe(p) + QLatin1Char('\t') +
+                         h2(x) + QLatin1Char('\t') + h2(y) + QLatin1Char('\t') + h2(front.z) +
+                         QLatin1Char('\t') + h2(back.z) + QLatin1Char('\t') + booltotext(ended);
+            if (ended)
+                break;
+        }
+    }
+    // A diagnostic: written beside the calculation log when there is a log folder.
+    if (!debugfolder.isEmpty())
+        savelisttofile(lines, QDir(debugfolder)
+                                  .filePath(QStringLiteral("lastxyz-") +
+                                            (r.eyecode == 1 ? QStringLiteral("L") : QStringLiteral("R")) +
+                                            QStringLiteral(".txt")));
+}

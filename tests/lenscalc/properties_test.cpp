@@ -1,0 +1,188 @@
+// Properties that hold for any prescription and shape, run over generated inputs.
+
+#include "calcjob.h"
+
+#include "foundation/conversions.h"
+#include "platform/formatsettings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+
+struct generated {
+    calcjob::job job;
+    int shapea = 0, shapeb = 0, points = 0;
+    double skew = 0;
+};
+
+std::vector<generated> generate(int count, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<generated> out;
+    for (int i = 0; i < count; ++i) {
+        generated g;
+        g.shapea = pick(40, 62) * 100;
+        g.shapeb = pick(24, std::min(48, g.shapea / 100 - 6)) * 100;
+        g.points = pick(0, 2) == 0 ? 1000 : pick(90, 400);
+        g.skew = pick(-8, 8) / 100.0;
+        calcjob::job &j = g.job;
+        j.sph = pick(-32, 24) * 25;
+        j.cyl = -pick(0, 12) * 25;
+        j.axis = pick(0, 180);
+        j.lensform = pick(0, 3) == 0 ? 4 : 1;
+        j.add = j.lensform == 4 ? pick(3, 12) * 25 : 0;
+        j.index = std::array<int, 4>{1500, 1530, 1600, 1670}[static_cast<size_t>(pick(0, 3))];
+        j.pd = pick(58, 74) * 50;
+        j.ht = pick(16, 26) * 100;
+        j.a = g.shapea;
+        j.b = g.shapeb;
+        j.dbl = pick(14, 22) * 100;
+        j.frametype = pick(0, 4);
+        if (pick(0, 4) == 0) {
+            j.hprism = pick(1, 8) * 25;
+            j.hpdir = pick(0, 1) ? "IN" : "OUT";
+        }
+        out.push_back(g);
+    }
+    return out;
+}
+
+struct outcome {
+    QString error;
+    rxrecdefn rec;
+};
+
+outcome calculate(const calcjob::job &j, const tradiilist &shape, Vessanorcalcdefn *lensdata = nullptr)
+{
+    Tcalcsi c;
+    c.Vessanordata = lensdata;
+    calcjob::fill(c, j, shape);
+    outcome o;
+    o.error = c.SimpleCalculate(true);
+    o.rec = c.rxrec;
+    return o;
+}
+
+} // namespace
+
+TEST(CalcProperties, MirroredLeftEyeGivesTheSameLens)
+{
+    // The engine works the left eye in the right eye's orientation: its shape comes mirrored into that
+    // orientation and its axis and prism base are mirrored on the way in. A left eye that mirrors the
+    // right one (axis 180 - axis, the same nasal prism) therefore gives the same centre, and edges that
+    // mirror the right eye's in the frame.
+    for (const generated &g : generate(150, 11)) {
+        const tradiilist shape = calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew);
+        calcjob::job left = g.job;
+        left.eyecode = 1;
+        left.axis = left.axis == 0 ? 0 : 180 - left.axis;
+        const outcome r = calculate(g.job, shape);
+        const outcome l = calculate(left, shape);
+        ASSERT_EQ(r.error, QString());
+        ASSERT_EQ(l.error, QString());
+        SCOPED_TRACE(testing::Message()
+                     << "sph " << g.job.sph << " cyl " << g.job.cyl << " axis " << g.job.axis);
+        EXPECT_EQ(l.rec.centsub, r.rec.centsub);
+        EXPECT_EQ(l.rec.msu, r.rec.msu);
+        for (int i = 1; i <= 360; ++i)
+            ASSERT_EQ(l.rec.edgesub[static_cast<size_t>(i)], r.rec.edgesub[static_cast<size_t>(i)]) << i;
+    }
+}
+
+TEST(CalcProperties, PlanoLensIsEvenlyThick)
+{
+    for (const generated &g : generate(120, 23)) {
+        calcjob::job j = g.job;
+        j.sph = 0;
+        j.cyl = 0;
+        j.add = 0;
+        j.lensform = 1;
+        j.hprism = 0;
+        const outcome o = calculate(j, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew));
+        ASSERT_EQ(o.error, QString());
+        // The front is compensated for the thickness, so the back is a few hundredths flatter than
+        // the front: the edges stay within 0.10 mm of the centre.
+        for (int i = 1; i <= 360; ++i)
+            ASSERT_LE(std::abs(o.rec.edgesub[static_cast<size_t>(i)] - o.rec.centsub), 10) << i;
+    }
+}
+
+TEST(CalcProperties, MoreMinusPowerNeverThinsTheEdge)
+{
+    for (const generated &g : generate(120, 37)) {
+        calcjob::job j = g.job;
+        j.lensform = 1;
+        j.add = 0;
+        j.index = 1500;
+        j.sph = std::min(j.sph, -100);
+        const tradiilist shape = calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew);
+        const outcome a = calculate(j, shape);
+        j.sph -= 25;
+        const outcome b = calculate(j, shape);
+        ASSERT_EQ(a.error, QString());
+        ASSERT_EQ(b.error, QString());
+        SCOPED_TRACE(testing::Message() << "sph " << j.sph);
+        EXPECT_GE(b.rec.thinedge, a.rec.thinedge);
+        // Where the standard front steps to a flatter curve the sags change shape and the thick edge
+        // may drop; with the same front more minus power always thickens it.
+        if (b.rec.front == a.rec.front) {
+            EXPECT_GE(b.rec.thickedge, a.rec.thickedge);
+        }
+    }
+}
+
+TEST(CalcProperties, MinimumSizeUncutCoversTheShape)
+{
+    int k = 0;
+    for (const generated &g : generate(150, 41)) {
+        // Every third job also runs the knife, oval and crib rounds of a lens product.
+        Vessanorcalcdefn lensdata;
+        calcjob::progressivelensdata(lensdata);
+        lensdata.KnifeAllowance = 20 + 10 * (k % 5);
+        lensdata.OvalDiffLimit = (k % 2) * 1000;
+        const outcome o = calculate(g.job, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew),
+                                    k++ % 3 == 0 ? &lensdata : nullptr);
+        ASSERT_EQ(o.error, QString());
+        if (o.rec.Ellw != 0) {
+            EXPECT_GE(o.rec.Ellw, o.rec.Ellh);
+            EXPECT_LE(o.rec.Ellw, 7000);
+        }
+        for (int i = 1; i <= 360; ++i) {
+            const double a = i * M_PI / 180;
+            const int r = o.rec.shaperadius[static_cast<size_t>(i)];
+            const double dx = std::cos(a) * r - o.rec.hmove;
+            const double dy = std::sin(a) * r - o.rec.vmove;
+            ASSERT_GE(o.rec.msu, 2 * std::hypot(dx, dy) - 4) << i;
+            ASSERT_GE(o.rec.msu, o.rec.CalculatedMSU[static_cast<size_t>(i)]);
+        }
+    }
+}
+
+TEST(CalcProperties, ResultsDoNotDependOnTheDecimalMark)
+{
+    const std::vector<generated> inputs = generate(100, 53);
+    std::vector<outcome> dot;
+    for (const generated &g : inputs)
+        dot.push_back(calculate(g.job, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew)));
+    FormatGlobalsScope keep;
+    platform::FormatSettings fs = platform::userFormatSettings();
+    fs.decimalSeparator = QLatin1Char(',');
+    fs.thousandSeparator = QLatin1Char('.');
+    platform::ScopedUserFormatSettings user(fs);
+    systemlocalecopy.decimalSeparator = QLatin1Char(',');
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const generated &g = inputs[k];
+        const outcome comma = calculate(g.job, calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew));
+        ASSERT_EQ(comma.error, dot[k].error);
+        EXPECT_EQ(comma.rec.centsub, dot[k].rec.centsub);
+        EXPECT_EQ(comma.rec.front, dot[k].rec.front);
+        EXPECT_EQ(comma.rec.CurveA, dot[k].rec.CurveA);
+        EXPECT_EQ(comma.rec.shapea, dot[k].rec.shapea);
+        EXPECT_EQ(comma.rec.msu, dot[k].rec.msu);
+        EXPECT_EQ(comma.rec.edgesub, dot[k].rec.edgesub);
+    }
+}
