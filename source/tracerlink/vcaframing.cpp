@@ -222,6 +222,9 @@ void tvcaobj::readfromport()
     const QByteArray stops = stopchars();
     if (simulationmode && simulf && !simulf->atEnd()) {
         replayread();
+    } else if (inputbuf.size() >= maxmessagebytes &&
+               !(Nidekmode || Hoyamode || Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode)) {
+        // Enough whole messages wait to be handled: the link keeps the rest until they are.
     } else if (tracertransport *link = currenttransport()) {
         const linkkind kind = currentlink();
         char last = 0;
@@ -262,7 +265,7 @@ void tvcaobj::readfromport()
                 inputbuf += c;
                 inpstr += c;
                 last = c;
-                if (c == vcalf && !Nidekmode) {
+                if ((c == vcalf && !Nidekmode) || inpstr.size() >= maxlinebytes) {
                     addtologging(QLatin1Char('I'), showcontrolchars(inpstr));
                     inpstr.clear();
                 }
