@@ -289,7 +289,7 @@ TEST_F(NetworkServer, CollectsFromTheTracerAndAnswersIt)
     EXPECT_TRUE(srv.Loglist.isEmpty());
     EXPECT_TRUE(log.startsWith(QStringLiteral("Connected  Port=%1 IP=").arg(srv.ServerPort())))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String(" UseNagel = TRUE BroadcastEnabled =FALSE(PeerIP=")));
+    EXPECT_TRUE(log.contains(QLatin1String(" UseNagel = FALSE BroadcastEnabled =FALSE(PeerIP=")));
     EXPECT_TRUE(log.contains(QStringLiteral("-PeerPort=%1)").arg(tracer.localPort())));
     // Codes above 120 are written by number in the server's log, "y" included.
     EXPECT_TRUE(log.contains(QLatin1String("01/02/2024 09:30:03 Read <fs>JOB=<121><123><cr><lf><rs><gs>")))
