@@ -296,6 +296,13 @@ public:
     void RefreshTimerTimer();
     // Moves the session's new log lines into the session log memo.
     void updatelog();
+    // A line about lost or dropped tracer input: to the session log memo and, with date and time, to
+    // the link log file in the logs folder ("Quarendeltracerlink.log"), which outlives the window.
+    void addtolinklog(const QString &text);
+    // Appends the session's lines about lost input to the link log file.
+    void savelostlog();
+    // The end of a network open begun by Start.
+    void networkopened(bool opened, const QString &device, const QString &host, const QString &port);
     // Stops the main timer; a tick that is running does not start it again.
     void stopmaintimer();
     // After a found trace that was not a control trace: the day's control-shape upload of the chosen

@@ -336,6 +336,15 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
               QStringLiteral("[NetDevices]"), QStringLiteral("User Configured=User Configured")});
     start();
     w->discoveryport = -1;
+    // The open runs on the event loop: once connected, the tracer's pause passes on the clock.
+    const auto awaitopen = [&] {
+        if (!w->v)
+            return false;
+        const bool connected =
+            QTest::qWaitFor([this] { return w->v->vcaNet->Opened() || !w->v->vcaNet->Opening(); }, 10000);
+        clock.advance(TQVLNetwork::settlemsecs);
+        return connected && QTest::qWaitFor([this] { return !w->v->vcaNet->Opening(); }, 10000);
+    };
     // At start the host and port edits are filled only after Start ran: the first open fails and the
     // reconnect timer opens it.
     ASSERT_TRUE(w->v);
@@ -344,6 +353,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
     EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
     w->NetConnectTimer->stop();
     w->NetConnectTimerTimer();
+    ASSERT_TRUE(awaitopen());
     ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + port));
     EXPECT_TRUE(w->MainTimer->isActive());
@@ -352,7 +362,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
     for (int loss = 1; loss <= 7; ++loss) {
         SCOPED_TRACE(loss);
         // The tracer drops the connection; the poll notices and the reconnect timer opens it again.
-        ASSERT_TRUE(tracer.waitForNewConnection(5000));
+        ASSERT_TRUE(tracer.hasPendingConnections() || tracer.waitForNewConnection(5000));
         std::unique_ptr<QTcpSocket> client(tracer.nextPendingConnection());
         ASSERT_TRUE(client);
         client->abort();
@@ -364,12 +374,13 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
         EXPECT_TRUE(log().contains(QStringLiteral("Connection lost 127.0.0.1:") + port));
         w->NetConnectTimer->stop();
         w->NetConnectTimerTimer();
+        ASSERT_TRUE(awaitopen());
         ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
         EXPECT_EQ(w->NetConnectTryCount, 0);
     }
 
     // No tracer any more: the reconnect timer tries five times and then gives up.
-    ASSERT_TRUE(tracer.waitForNewConnection(5000));
+    ASSERT_TRUE(tracer.hasPendingConnections() || tracer.waitForNewConnection(5000));
     std::unique_ptr<QTcpSocket> last(tracer.nextPendingConnection());
     tracer.close();
     last->abort();
@@ -378,6 +389,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
         QStringLiteral("Could not open connection to User Configured Host:127.0.0.1 Port:") + port;
     for (int i = 1; i <= 5; ++i) {
         w->NetConnectTimerTimer();
+        EXPECT_TRUE(awaitopen());
         EXPECT_EQ(w->NetConnectTryCount, i);
         EXPECT_EQ(log().count(failed), i);
         EXPECT_TRUE(w->NetConnectTimer->isActive());
