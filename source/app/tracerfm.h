@@ -380,9 +380,6 @@ public:
     void MergeOMAfiles(const QString &source, const QString &target);
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
-    // The identity the device gave when it asked to be initialised, as "label=value" lines; used for
-    // identity records its configuration records lack.
-    QStringList sessionidentity() const;
 
     // After a save: the first row of the new listing selected (and shown in the trace viewer when
     // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.
