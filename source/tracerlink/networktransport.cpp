@@ -201,10 +201,17 @@ TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()), pOpenwatch(st
             pOpendeadline = platform::clock().msecsSinceStart() + settlemsecs;
         }
     });
+    // A refusal, or a peer that closes before the pause is over, ends the open.
     QObject::connect(pTCP.get(), &QTcpSocket::errorOccurred, pOpenwatch.get(), [this] {
-        if (pOpening != openstep::idle && !Opened()) {
+        if (pOpening != openstep::idle) {
             pErrorMess = pTCP->errorString();
             pTCP->abort();
+            finishopen(false);
+        }
+    });
+    QObject::connect(pTCP.get(), &QTcpSocket::disconnected, pOpenwatch.get(), [this] {
+        if (pOpening != openstep::idle) {
+            pErrorMess = QStringLiteral("Connection closed by the tracer");
             finishopen(false);
         }
     });
@@ -219,6 +226,11 @@ TQVLNetwork::~TQVLNetwork()
 bool TQVLNetwork::Opened() const
 {
     return pTCP->state() == QAbstractSocket::ConnectedState;
+}
+
+bool TQVLNetwork::LowDelay() const
+{
+    return Opened() && pTCP->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0;
 }
 
 void TQVLNetwork::setlowdelay()
@@ -283,6 +295,13 @@ void TQVLNetwork::watchopen()
 {
     if (pOpening == openstep::idle) {
         pOpenwatch->stop();
+        return;
+    }
+    if (pOpening == openstep::settling && !Opened()) {
+        if (pErrorMess.isEmpty()) {
+            pErrorMess = pTCP->errorString();
+        }
+        finishopen(false);
         return;
     }
     if (platform::clock().msecsSinceStart() < pOpendeadline) {

@@ -112,6 +112,8 @@ public:
     QString Host() const { return pHost; }
     int Port() const { return pPort; }
     bool Opened() const;
+    // Nagle's delay is off on the connection.
+    bool LowDelay() const;
     QString ErrorMessage() const { return pErrorMess; }
     bool Configured() const { return !pHost.isEmpty(); }
     QString DeviceName() const { return pDeviceName; }
