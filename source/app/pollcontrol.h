@@ -106,8 +106,14 @@ public:
     // ---- Session log --------------------------------------------------------------------------------------
     static constexpr int maxloglines = 50000;
     static constexpr int keptloglines = 400;
+    // Characters the memo may hold: long lines from a device that sends without line ends reach it
+    // long before the line count does.
+    static constexpr qint64 maxlogchars = 16 * 1024 * 1024;
     // True when the memo must be cut before new lines are added.
-    static bool logneedstrim(int memolines) { return memolines > maxloglines; }
+    static bool logneedstrim(int memolines, qint64 memochars = 0)
+    {
+        return memolines > maxloglines || memochars > maxlogchars;
+    }
     // The last keptloglines lines.
     static QStringList trimmedlog(const QStringList &lines);
 };

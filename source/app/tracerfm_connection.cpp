@@ -33,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -818,7 +819,7 @@ void TTracerfm::updatelog()
 {
     if (!v || v->loggingtext.isEmpty() || !v->datareceived)
         return;
-    if (pollcontrol::logneedstrim(Logmemo->blockCount())) {
+    if (pollcontrol::logneedstrim(Logmemo->blockCount(), Logmemo->document()->characterCount())) {
         QStringList lines = Logmemo->toPlainText().split(QLatin1Char('\n'));
         lines = pollcontrol::trimmedlog(lines);
         Logmemo->clear();

@@ -44,7 +44,7 @@ public:
     // While this much input waits to be handled, nothing more is read.
     static constexpr qsizetype maxmessagebytes = 1024 * 1024;
     // The incoming line under way is logged once it is this long, so no log line grows without end.
-    static constexpr qsizetype maxlinebytes = 65536;
+    static constexpr qsizetype maxlinebytes = 4096;
 
     // Makes the session with its data object, record-set object, port settings and transports.
     // clock gives the times of the log lines; nullptr uses platform::clock().

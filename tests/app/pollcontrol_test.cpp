@@ -208,6 +208,8 @@ TEST(PollControl, DiscoveryIntervalAndLogTrimming)
 
     EXPECT_FALSE(pollcontrol::logneedstrim(50000));
     EXPECT_TRUE(pollcontrol::logneedstrim(50001));
+    EXPECT_FALSE(pollcontrol::logneedstrim(10, pollcontrol::maxlogchars));
+    EXPECT_TRUE(pollcontrol::logneedstrim(10, pollcontrol::maxlogchars + 1));
     QStringList lines;
     for (int i = 0; i < 50001; ++i)
         lines << QString::number(i);
