@@ -312,6 +312,31 @@ TEST_F(NetworkClient, CarriesBytesBothWays)
     EXPECT_TRUE(chunk.isEmpty());
 }
 
+TEST_F(NetworkClient, FloodIsTakenInBoundedPiecesAndNothingIsLost)
+{
+    QTcpSocket *peer = connect();
+    ASSERT_NE(peer, nullptr);
+    QByteArray flood;
+    for (int i = 0; flood.size() < 4 * 1024 * 1024; ++i) {
+        flood += "R=" + QByteArray::number(i) + "\r\n";
+    }
+    peer->write(flood);
+    QByteArray got;
+    qsizetype largest = 0;
+    ASSERT_TRUE(waitfor(
+        [&] {
+            QByteArray chunk;
+            if (net.readbytes(chunk) == 0) {
+                largest = std::max(largest, chunk.size());
+                got += chunk;
+            }
+            return got.size() >= flood.size();
+        },
+        30000));
+    EXPECT_EQ(got, flood);
+    EXPECT_LE(largest, TQVLNetwork::maxreadchunk);
+}
+
 TEST_F(NetworkClient, ClosedPeerDeliversItsLastBytesThenReports)
 {
     QTcpSocket *peer = connect();
