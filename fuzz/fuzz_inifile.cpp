@@ -53,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ini.readSectionValues(section);
     }
 
-    // A write keeps the file readable and reads back; other sections keep their keys.
+    // A write keeps the file readable and reads back; other sections keep their keys. Each write is
+    // saved to disk at once, which takes long: one input in eight writes.
+    if (size % 8 != 0)
+        return 0;
     const QString section = sections.isEmpty() ? QStringLiteral("Fuzz") : sections.first();
     const qsizetype keysbefore = sections.size() > 1 ? ini.readSection(sections.last()).size() : 0;
     if (ini.writeString(section, QStringLiteral("FuzzKey"), QStringLiteral("value 1"))) {
