@@ -128,22 +128,22 @@ void BM_DiscoveryFloodLongestBlock(benchmark::State &state)
         w->discoveryport = port;
         w->NetDiscoveryTimer->start(1000);
         QUdpSocket flood;
-        longest = std::max(longest, longestblock(5000, turns, [&] {
-                               for (int i = 0; i < 30; ++i, ++sent) {
-                                   const QByteArray host = "10.3." + QByteArray::number(sent / 250 % 250) +
-                                                           '.' + QByteArray::number(sent % 250 + 1);
-                                   const QByteArray name =
-                                       sent % 3 == 0 ? QByteArray("T") : QByteArray(60000, 'N');
-                                   const QByteArray port = sent % 2 == 0 ? "5000" : "99999";
-                                   flood.writeDatagram("IP=" + host + "\nPORT=" + port + "\nMNAME=" + name +
-                                                           "\nSN=" + QByteArray::number(sent),
-                                                       QHostAddress::LocalHost, w->discoveryport);
-                               }
-                               // The discovery tick runs every second; looking each turn makes it the worst
-                               // case.
-                               if (sent % 300 == 0)
-                                   w->NetDiscoveryTimerTimer();
-                           }));
+        longest =
+            std::max(longest, longestblock(5000, turns, [&] {
+                         for (int i = 0; i < 30; ++i, ++sent) {
+                             const QByteArray host = "10.3." + QByteArray::number(sent / 250 % 250) + '.' +
+                                                     QByteArray::number(sent % 250 + 1);
+                             const QByteArray name = sent % 3 == 0 ? QByteArray("T") : QByteArray(60000, 'N');
+                             const QByteArray tcpport = sent % 2 == 0 ? "5000" : "99999";
+                             flood.writeDatagram("IP=" + host + "\nPORT=" + tcpport + "\nMNAME=" + name +
+                                                     "\nSN=" + QByteArray::number(sent),
+                                                 QHostAddress::LocalHost, w->discoveryport);
+                         }
+                         // The discovery tick runs every second; looking each turn makes it the worst
+                         // case.
+                         if (sent % 300 == 0)
+                             w->NetDiscoveryTimerTimer();
+                     }));
         w->close();
     }
     state.counters["longest_block_ms"] = double(longest);
