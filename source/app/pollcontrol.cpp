@@ -39,7 +39,17 @@ bool vcapollsession::nidekmode() const
 
 bool vcapollsession::linkdown() const
 {
-    return v.NetMode && (!v.vcaNet || !v.vcaNet->Opened());
+    return v.NetMode && (!v.vcaNet || (!v.vcaNet->Opened() && !v.vcaNet->Opening()));
+}
+
+bool vcapollsession::opening() const
+{
+    return v.NetMode && v.vcaNet && v.vcaNet->Opening();
+}
+
+bool vcapollsession::inputpending() const
+{
+    return v.inputpending();
 }
 
 int pollcontrol::tick(int &inactivecount, int &logcount, pollsession *session, pollhost &host)
@@ -51,18 +61,28 @@ int pollcontrol::tick(int &inactivecount, int &logcount, pollsession *session, p
     const int interval = inactivecount <= idleticks ? fastinterval : slowinterval;
 
     bool tracepending = false;
-    if (session && session->active() && session->linkdown()) {
+    if (session && session->active() && session->opening()) {
+        // The link is not open yet; its open ends on its own.
+    } else if (session && session->active() && session->linkdown()) {
         // A dropped network link is not polled; the window opens it again.
         host.linklost();
     } else if (session && session->active()) {
-        session->process();
-        if (session->tracefound()) {
-            host.savetrace(session->nidekmode());
-            session->cleartracefound();
-            host.updatelog();
+        bool received = false;
+        for (int polls = 0; polls < maxpollspertick; ++polls) {
+            session->process();
+            const bool found = session->tracefound();
+            if (found) {
+                host.savetrace(session->nidekmode());
+                session->cleartracefound();
+                host.updatelog();
+            }
+            tracepending = session->tracefound();
+            received = received || session->datareceived();
+            // Saving lets other handlers run: the session may have been stopped meanwhile.
+            if (!found || tracepending || !session->active() || !session->inputpending())
+                break;
         }
-        tracepending = session->tracefound();
-        if (session->datareceived()) {
+        if (received) {
             inactivecount = 0;
             if (session->nidekmode()) {
                 host.updatelog();

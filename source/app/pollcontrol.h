@@ -19,8 +19,12 @@ public:
     // Bytes came in during the last poll.
     virtual bool datareceived() const = 0;
     virtual bool nidekmode() const = 0;
-    // A networked session whose connection is no longer open.
+    // A networked session whose connection is no longer open (and is not being opened).
     virtual bool linkdown() const = 0;
+    // A networked session whose connection is still being opened: it is not polled yet.
+    virtual bool opening() const { return false; }
+    // A complete message waits in the session's input (a found trace ended the last poll early).
+    virtual bool inputpending() const { return false; }
 };
 
 class tvcaobj;
@@ -37,6 +41,8 @@ public:
     bool datareceived() const override;
     bool nidekmode() const override;
     bool linkdown() const override;
+    bool opening() const override;
+    bool inputpending() const override;
 
 private:
     tvcaobj &v;
@@ -64,6 +70,9 @@ public:
     static constexpr int slowinterval = 500; // ms between ticks once idle
     static constexpr int idleticks = 100;    // ticks without data before the poll slows down
     static constexpr int logticks = 100;     // the log is moved at least every this many ticks
+    // Messages that wait in the input are handled in the same tick, each found trace saved before the
+    // next, up to this many polls a tick; the rest follow at the next tick.
+    static constexpr int maxpollspertick = 50;
 
     // Steps 1 and 3 to 8 of a main-timer tick on the window's counters; session may be null. Returns the
     // interval the timer runs at from now on.
@@ -97,8 +106,14 @@ public:
     // ---- Session log --------------------------------------------------------------------------------------
     static constexpr int maxloglines = 50000;
     static constexpr int keptloglines = 400;
+    // Characters the memo may hold: long lines from a device that sends without line ends reach it
+    // long before the line count does.
+    static constexpr qint64 maxlogchars = 16 * 1024 * 1024;
     // True when the memo must be cut before new lines are added.
-    static bool logneedstrim(int memolines) { return memolines > maxloglines; }
+    static bool logneedstrim(int memolines, qint64 memochars = 0)
+    {
+        return memolines > maxloglines || memochars > maxlogchars;
+    }
     // The last keptloglines lines.
     static QStringList trimmedlog(const QStringList &lines);
 };

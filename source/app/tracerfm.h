@@ -296,6 +296,13 @@ public:
     void RefreshTimerTimer();
     // Moves the session's new log lines into the session log memo.
     void updatelog();
+    // A line about lost or dropped tracer input: to the session log memo and, with date and time, to
+    // the link log file in the logs folder ("Quarendeltracerlink.log"), which outlives the window.
+    void addtolinklog(const QString &text);
+    // Appends the session's lines about lost input to the link log file.
+    void savelostlog();
+    // The end of a network open begun by Start.
+    void networkopened(bool opened, const QString &device, const QString &host, const QString &port);
     // Stops the main timer; a tick that is running does not start it again.
     void stopmaintimer();
     // After a found trace that was not a control trace: the day's control-shape upload of the chosen
@@ -373,9 +380,6 @@ public:
     void MergeOMAfiles(const QString &source, const QString &target);
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
-    // The identity the device gave when it asked to be initialised, as "label=value" lines; used for
-    // identity records its configuration records lack.
-    QStringList sessionidentity() const;
 
     // After a save: the first row of the new listing selected (and shown in the trace viewer when
     // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.

@@ -41,26 +41,10 @@ QString folderof(const QString &path)
 
 } // namespace
 
-QStringList TTracerfm::sessionidentity() const
-{
-    QStringList identity;
-    if (!v)
-        return identity;
-    const defnstrings &d = v->dataobj->d;
-    const std::pair<const char *, QString> given[] = {{"VEN", d.vendor},  {"MNAME", d.Modelname},
-                                                      {"SN", d.serialno}, {"DEV", d.DevType},
-                                                      {"MODEL", d.Model}, {"MID", d.MachineID}};
-    for (const auto &[label, value] : given) {
-        if (!value.isEmpty())
-            identity << QLatin1String(label) + QLatin1Char('=') + value;
-    }
-    return identity;
-}
-
 void TTracerfm::adddeviceidentity()
 {
     if (v)
-        ::adddeviceidentity(v->dataobj->jobdatalist, v->dataobj->configlist, sessionidentity());
+        ::adddeviceidentity(v->dataobj->jobdatalist, v->dataobj->configlist);
 }
 
 void TTracerfm::savetracetolocalfile()
@@ -78,9 +62,9 @@ void TTracerfm::savetracetolocalfile()
             singletracereference = SingleTrace;
         reference = singletracereference;
     }
-    const tracenamechoice choice =
-        preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference, Versionlbl->text(),
-                          platform::clock().now(), sessionidentity());
+    // The device's identity comes only from its definition records.
+    const tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(),
+                                                     reference, Versionlbl->text(), platform::clock().now());
     if (!reference.isEmpty()) {
         SingleTrace = choice.name;
         singletracename = choice.name;
@@ -94,7 +78,7 @@ void TTracerfm::savetracetolocalfile()
         return;
     const QString jobtext = Omafileobj->omastr;
     if (!Omafileobj->writeomafile(path)) {
-        addtolog(QStringLiteral("Job not saved: ") + path);
+        addtolinklog(QStringLiteral("Job not saved: ") + path);
         return;
     }
     lastsavedtrace = path;

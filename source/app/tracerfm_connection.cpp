@@ -7,6 +7,7 @@
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -31,6 +33,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -477,7 +480,7 @@ void TTracerfm::StartbtnClick()
     if (Monitorcb->isChecked() && !Monitorcb->isHidden())
         v->monitorlab = [this](const QString &text) { Monitorlbl->setText(text); };
 
-    bool opened = false;
+    logcount = 0;
     if (index == 2) {
         const QString device = IpCb->currentText();
         const QString host = HostEd->text();
@@ -490,26 +493,18 @@ void TTracerfm::StartbtnClick()
         v->SetNetwork(true);
         v->NetMode = true;
         v->vcaNet->setDeviceName(device);
-        opened = v->vcaNet->Open(host, strtointsafe(port));
-        if (opened) {
-            MainTimer->start();
-            NetConnectTimer->stop();
-            // Every loss of the connection may be retried afresh.
-            NetConnectTryCount = 0;
-            inactivecount = 0;
-            addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
-                     QString::number(v->vcaNet->Port()));
-        } else {
-            Startbtn->setEnabled(true);
-            Stopbtn->setEnabled(false);
-            addtolog(QStringLiteral("Could not open connection to ") + device + QStringLiteral(" Host:") +
-                     host + QStringLiteral(" Port:") + port);
-            if (pollcontrol::retryafterfailure(NetConnectTryCount))
-                NetConnectTimer->start(pollcontrol::reconnectinterval);
-            else
-                NetConnectTimer->stop();
-        }
-    } else {
+        // The connection and the tracer's pause after it pass on the event loop; the window stays
+        // alive. Stop (or another Start) ends the session and with it the open.
+        const tvcaobj *session = v.get();
+        v->vcaNet->beginopen(host, strtointsafe(port), [this, session, device, host, port](bool opened) {
+            if (v.get() == session)
+                networkopened(opened, device, host, port);
+        });
+        return;
+    }
+
+    bool opened = false;
+    {
         const int port = strtointsafe(Portcb->currentText());
         v->portsettings.setportsettings(
             port, strtointsafe(Speedcb->currentText()), strtointsafe(Datacb->currentText()),
@@ -543,13 +538,38 @@ void TTracerfm::StartbtnClick()
     // Only a link that opened confirms the communication settings.
     if (opened)
         Updatesettings(true);
-    logcount = 0;
+}
+
+void TTracerfm::networkopened(bool opened, const QString &device, const QString &host, const QString &port)
+{
+    if (opened) {
+        MainTimer->start();
+        NetConnectTimer->stop();
+        // Every loss of the connection may be retried afresh.
+        NetConnectTryCount = 0;
+        inactivecount = 0;
+        addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
+                 QString::number(v->vcaNet->Port()));
+        Updatesettings(true);
+        return;
+    }
+    Startbtn->setEnabled(true);
+    Stopbtn->setEnabled(false);
+    addtolog(QStringLiteral("Could not open connection to ") + device + QStringLiteral(" Host:") + host +
+             QStringLiteral(" Port:") + port);
+    if (pollcontrol::retryafterfailure(NetConnectTryCount))
+        NetConnectTimer->start(pollcontrol::reconnectinterval);
+    else
+        NetConnectTimer->stop();
 }
 
 void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)
 {
-    if (m_inmaintick && v)
+    if (m_inmaintick && v) {
+        // The running tick polls it no more.
+        v->active = false;
         m_retiredsession = std::move(v);
+    }
     v = std::move(session);
 }
 
@@ -640,6 +660,7 @@ void TTracerfm::MainTimerTimer()
     m_inmaintick = false;
     session.reset();
     m_retiredsession.reset();
+    savelostlog();
     if (!m_maintimerstopped)
         MainTimer->start(interval);
 
@@ -681,7 +702,8 @@ void TTracerfm::controlshapeaftertrace()
 
 void TTracerfm::NetConnectTimerTimer()
 {
-    const bool linkopen = v && v->vcaNet && v->vcaNet->Opened();
+    // A link still being opened counts as open: its open ends on its own.
+    const bool linkopen = v && v->vcaNet && (v->vcaNet->Opened() || v->vcaNet->Opening());
     switch (pollcontrol::reconnect(v != nullptr, v && v->NetMode, linkopen, NetConnectTryCount,
                                    HostEd->text(), PortEd->text())) {
     case pollcontrol::reconnectaction::none:
@@ -716,12 +738,15 @@ void TTracerfm::NetDiscoveryTimerTimer()
             if (IpCb->findText(device.Name) < 0)
                 IpCb->addItem(device.Name);
         }
-        for (qsizetype i = 0; i < devices.size(); ++i) {
+        // The choice depends on the combo's text alone: applied once, it writes the ini once.
+        if (!devices.isEmpty()) {
             interval = pollcontrol::discoveryinterval(true, int(devices.size()));
             IpCbClick();
         }
     } else {
         addtolog(QStringLiteral("Net Discovery Timer error"));
+        // A listener that could not listen is made again at the next look.
+        pNetDevices.reset();
     }
     if (IpCb->count() > 0 && IpCb->findText(userconfigured) < 0)
         IpCb->addItem(userconfigured);
@@ -735,14 +760,15 @@ void TTracerfm::NetworkRefreshBtnClick()
                       {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes)
         return;
     NetworkRefreshBtn->setEnabled(false);
-    if (Formatcb->currentIndex() == 2 && !IpCb->currentText().isEmpty()) {
-        if (IpCb->findText(IpCb->currentText()) < 0)
-            IpCb->addItem(IpCb->currentText());
+    const QString selected = IpCb->currentText();
+    if (Formatcb->currentIndex() == 2 && !selected.isEmpty()) {
+        if (IpCb->findText(selected) < 0)
+            IpCb->addItem(selected);
+        // Only the selected device's settings go; every device leaves the list.
         const auto ini = openini();
-        for (int i = 0; i < IpCb->count(); ++i) {
-            ini->eraseSection(QStringLiteral("vcanet") + IpCb->itemText(i));
+        ini->eraseSection(QStringLiteral("vcanet") + selected);
+        for (int i = 0; i < IpCb->count(); ++i)
             ini->deleteKey(QStringLiteral("NetDevices"), IpCb->itemText(i));
-        }
     }
     IpCb->clear();
     HostEd->clear();
@@ -762,11 +788,38 @@ void TTracerfm::RefreshTimerTimer()
 // ---------------------------------------------------------------------------------------------------
 // Session log
 
+namespace
+{
+const QString linklogname = QStringLiteral("Quarendeltracerlink.log");
+}
+
+void TTracerfm::addtolinklog(const QString &text)
+{
+    addtolog(text);
+    if (Logfolder.isEmpty())
+        return;
+    const QString line =
+        platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text;
+    QDir().mkpath(Logfolder);
+    writelistappend(platform::folderWithSlash(Logfolder) + linklogname, {line});
+}
+
+void TTracerfm::savelostlog()
+{
+    if (!v || v->lostlog.isEmpty() || Logfolder.isEmpty())
+        return;
+    QDir().mkpath(Logfolder);
+    if (!writelistappend(platform::folderWithSlash(Logfolder) + linklogname, v->lostlog))
+        addtolog(QStringLiteral("Link log not written: ") + platform::folderWithSlash(Logfolder) +
+                 linklogname);
+    v->lostlog.clear();
+}
+
 void TTracerfm::updatelog()
 {
     if (!v || v->loggingtext.isEmpty() || !v->datareceived)
         return;
-    if (pollcontrol::logneedstrim(Logmemo->blockCount())) {
+    if (pollcontrol::logneedstrim(Logmemo->blockCount(), Logmemo->document()->characterCount())) {
         QStringList lines = Logmemo->toPlainText().split(QLatin1Char('\n'));
         lines = pollcontrol::trimmedlog(lines);
         Logmemo->clear();

@@ -299,7 +299,8 @@ QList<tftplistitem> parseftpmlsd(const QByteArray &listing)
             else if (key == QLatin1String("size")) {
                 bool ok = false;
                 const qint64 size = value.toLongLong(&ok);
-                item.size = ok ? size : -1;
+                // A negative size is no size.
+                item.size = ok && size >= 0 ? size : -1;
             } else if (key == QLatin1String("modify"))
                 item.modified = parsemlsdtime(value);
         }

@@ -11,7 +11,10 @@
 #include <QSaveFile>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
+
+#include <utility>
 
 namespace
 {
@@ -101,6 +104,17 @@ bool validport(int port)
     return port >= 0 && port <= 65535;
 }
 
+// An address a tracer can be reached at: one host, neither "any", broadcast nor multicast.
+bool usableaddress(const QString &text)
+{
+    QHostAddress address;
+    if (text.isEmpty() || text.size() > 64 || !address.setAddress(text.trimmed())) {
+        return false;
+    }
+    return !address.isNull() && address != QHostAddress::AnyIPv4 && address != QHostAddress::AnyIPv6 &&
+           !address.isBroadcast() && !address.isMulticast();
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -133,42 +147,79 @@ int TQVLNetDetect::LocalPort() const
 void TQVLNetDetect::readpending()
 {
     while (pUDP->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = pUDP->receiveDatagram();
+        // An oversized datagram is read only as far as a real announcement goes, and refused.
+        const QNetworkDatagram datagram = pUDP->receiveDatagram(maxdatagram + 1);
         if (datagram.isValid()) {
             UDPRead(datagram.data());
         }
     }
 }
 
-void TQVLNetDetect::UDPRead(const QByteArray &AData)
+bool TQVLNetDetect::UDPRead(const QByteArray &AData)
 {
+    if (AData.size() > maxdatagram) {
+        ++pRefused;
+        return false;
+    }
     const QStringList lines = splitlines(QString::fromLatin1(AData));
     const QString ip = linevalue(lines, QStringLiteral("IP"));
     bool portok = false;
     const int port = linevalue(lines, QStringLiteral("PORT")).trimmed().toInt(&portok, 10);
-    // Without an address or a whole-number port there is nothing to connect to.
-    if (ip.isEmpty() || !portok) {
-        return;
-    }
-    for (const TQVLNetDevice &known : std::as_const(pDevices)) {
-        if (known.Host == ip) {
-            return;
-        }
-    }
     QString name = linevalue(lines, QStringLiteral("MNAME")) + QStringLiteral(" (sn: ") +
                    linevalue(lines, QStringLiteral("SN")) + QLatin1Char(')');
     name.remove(QLatin1Char('"'));
+    // Without an address and a port to connect to, or with a name no list can show, it is no tracer's.
+    if (!usableaddress(ip) || !portok || port < 1 || port > 65535 || name.size() > maxname) {
+        ++pRefused;
+        return false;
+    }
+    for (const TQVLNetDevice &known : std::as_const(pDevices)) {
+        if (known.Host == ip) {
+            return true;
+        }
+    }
+    if (pDevices.size() >= maxdevices) {
+        return true;
+    }
     pDevices.append(TQVLNetDevice{name, ip, port});
     pNames << name;
     pCount = static_cast<int>(pDevices.size());
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------
 
-TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()) {}
+TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()), pOpenwatch(std::make_unique<QTimer>())
+{
+    pTCP->setReadBufferSize(socketbuffer);
+    pOpenwatch->setInterval(openwatchmsecs);
+    QObject::connect(pOpenwatch.get(), &QTimer::timeout, pOpenwatch.get(), [this] { watchopen(); });
+    QObject::connect(pTCP.get(), &QTcpSocket::connected, pOpenwatch.get(), [this] {
+        if (pOpening == openstep::connecting) {
+            setlowdelay();
+            pOpening = openstep::settling;
+            pOpendeadline = platform::clock().msecsSinceStart() + settlemsecs;
+        }
+    });
+    // A refusal, or a peer that closes before the pause is over, ends the open.
+    QObject::connect(pTCP.get(), &QTcpSocket::errorOccurred, pOpenwatch.get(), [this] {
+        if (pOpening != openstep::idle) {
+            pErrorMess = pTCP->errorString();
+            pTCP->abort();
+            finishopen(false);
+        }
+    });
+    QObject::connect(pTCP.get(), &QTcpSocket::disconnected, pOpenwatch.get(), [this] {
+        if (pOpening != openstep::idle) {
+            pErrorMess = QStringLiteral("Connection closed by the tracer");
+            finishopen(false);
+        }
+    });
+}
 
 TQVLNetwork::~TQVLNetwork()
 {
+    cancelopen();
     CloseNetwork();
 }
 
@@ -177,8 +228,19 @@ bool TQVLNetwork::Opened() const
     return pTCP->state() == QAbstractSocket::ConnectedState;
 }
 
+bool TQVLNetwork::LowDelay() const
+{
+    return Opened() && pTCP->socketOption(QAbstractSocket::LowDelayOption).toInt() != 0;
+}
+
+void TQVLNetwork::setlowdelay()
+{
+    pTCP->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+}
+
 bool TQVLNetwork::Open(const QString &aHost, int aPort)
 {
+    cancelopen();
     pHost = aHost;
     pPort = aPort;
     if (!Configured()) {
@@ -198,10 +260,81 @@ bool TQVLNetwork::Open(const QString &aHost, int aPort)
         pTCP->abort();
         return false;
     }
+    setlowdelay();
     pErrorMess.clear();
     // The tracer needs a moment after accepting before it listens to the host.
     platform::clock().sleep(settlemsecs);
     return Opened();
+}
+
+void TQVLNetwork::beginopen(const QString &aHost, int aPort, std::function<void(bool)> done)
+{
+    cancelopen();
+    pHost = aHost;
+    pPort = aPort;
+    if (!Configured() || !validport(aPort)) {
+        pErrorMess =
+            Configured() ? QStringLiteral("Invalid port %1").arg(aPort) : QStringLiteral("Not configured");
+        if (done) {
+            done(false);
+        }
+        return;
+    }
+    if (pTCP->state() != QAbstractSocket::UnconnectedState) {
+        pTCP->abort();
+    }
+    pErrorMess.clear();
+    pOpendone = std::move(done);
+    pOpening = openstep::connecting;
+    pOpendeadline = platform::clock().msecsSinceStart() + connecttimeoutmsecs;
+    pOpenwatch->start();
+    pTCP->connectToHost(aHost, static_cast<quint16>(aPort));
+}
+
+void TQVLNetwork::watchopen()
+{
+    if (pOpening == openstep::idle) {
+        pOpenwatch->stop();
+        return;
+    }
+    if (pOpening == openstep::settling && !Opened()) {
+        if (pErrorMess.isEmpty()) {
+            pErrorMess = pTCP->errorString();
+        }
+        finishopen(false);
+        return;
+    }
+    if (platform::clock().msecsSinceStart() < pOpendeadline) {
+        return;
+    }
+    if (pOpening == openstep::connecting) {
+        pErrorMess = QStringLiteral("Connect timed out");
+        pTCP->abort();
+        finishopen(false);
+        return;
+    }
+    if (!Opened() && pErrorMess.isEmpty()) {
+        pErrorMess = pTCP->errorString();
+    }
+    finishopen(Opened());
+}
+
+void TQVLNetwork::finishopen(bool opened)
+{
+    pOpenwatch->stop();
+    pOpening = openstep::idle;
+    // The caller may end this transport from its handler: nothing of it is touched afterwards.
+    const std::function<void(bool)> done = std::exchange(pOpendone, nullptr);
+    if (done) {
+        done(opened);
+    }
+}
+
+void TQVLNetwork::cancelopen()
+{
+    pOpenwatch->stop();
+    pOpening = openstep::idle;
+    pOpendone = nullptr;
 }
 
 int TQVLNetwork::WriteStr(const QByteArray &aLine)
@@ -244,7 +377,8 @@ int TQVLNetwork::ReadLn(QByteArray &aString)
     if (!pTCP->isOpen() && pTCP->bytesAvailable() == 0) {
         return 1;
     }
-    const QByteArray got = pTCP->readAll();
+    // A bounded piece per read: a device that floods the link is taken in step by step.
+    const QByteArray got = pTCP->read(maxreadchunk);
     if (got.isEmpty()) {
         return 1;
     }
@@ -254,11 +388,14 @@ int TQVLNetwork::ReadLn(QByteArray &aString)
 
 int TQVLNetwork::CloseNetwork()
 {
+    cancelopen();
     if (pTCP->state() == QAbstractSocket::UnconnectedState) {
         return 0;
     }
+    // What is queued goes out now; a peer that does not answer the close is not waited for.
+    pTCP->flush();
     pTCP->disconnectFromHost();
-    if (pTCP->state() != QAbstractSocket::UnconnectedState && !pTCP->waitForDisconnected(1000)) {
+    if (pTCP->state() != QAbstractSocket::UnconnectedState) {
         pTCP->abort();
     }
     return 0;
@@ -333,6 +470,8 @@ void TQVLNetwork2::acceptpending()
 {
     while (pTCPserver->hasPendingConnections()) {
         QTcpSocket *client = pTCPserver->nextPendingConnection();
+        client->setReadBufferSize(maxcollected);
+        client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         pClients.append(client);
         QObject::connect(client, &QTcpSocket::readyRead, pTCPserver.get(),
                          [this, client] { takein(client); });
@@ -350,7 +489,9 @@ void TQVLNetwork2::acceptpending()
 
 void TQVLNetwork2::takein(QTcpSocket *client)
 {
-    pClientmsg += client->readAll();
+    if (pClientmsg.size() < maxcollected) {
+        pClientmsg += client->read(maxcollected - pClientmsg.size());
+    }
 }
 
 void TQVLNetwork2::dropclient(QTcpSocket *client)

@@ -8,10 +8,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 
 // Port on which networked tracers broadcast their announcements.
@@ -26,10 +28,16 @@ using TQVLNetDevices = QList<TQVLNetDevice>;
 
 // Collects the tracers that announce themselves by UDP. An announcement is lines of name "=" value:
 // "IP" (identifies the device), "PORT" (its TCP port), "MNAME" (model), "SN" (serial number).
-// Each address keeps its first entry; devices are never removed or updated.
+// Each address keeps its first entry; devices are never removed or updated. Any host on the network can
+// send datagrams, so an announcement without a usable address, with a port outside 1 to 65535 or with an
+// overlong name is refused, and the list stops growing at maxdevices.
 class TQVLNetDetect
 {
 public:
+    static constexpr int maxdevices = 64;
+    static constexpr qsizetype maxdatagram = 2048; // bytes; a real announcement is about a hundred
+    static constexpr qsizetype maxname = 128;      // characters of model, " (sn: ", serial and ")"
+
     // Listens on AutoConfPort (0: a port the system picks) on every IPv4 address; a negative port
     // listens nowhere. A port that cannot be bound leaves the listener silent.
     explicit TQVLNetDetect(int AutoConfPort = vcadiscoveryport);
@@ -37,8 +45,11 @@ public:
     TQVLNetDetect(const TQVLNetDetect &) = delete;
     TQVLNetDetect &operator=(const TQVLNetDetect &) = delete;
 
-    // Handles one announcement (the socket hands each datagram here on the main thread).
-    void UDPRead(const QByteArray &AData);
+    // Handles one announcement (the socket hands each datagram here on the main thread). False when it
+    // was refused; a known address or a full list is no refusal.
+    bool UDPRead(const QByteArray &AData);
+    // Announcements refused so far.
+    int Refused() const { return pRefused; }
 
     int Count() const { return pCount; }
     const TQVLNetDevices &Devices() const { return pDevices; }
@@ -52,25 +63,40 @@ private:
     void readpending();
 
     int pCount = 0;
+    int pRefused = 0;
     std::unique_ptr<QUdpSocket> pUDP;
     TQVLNetDevices pDevices;
     QStringList pNames;
 };
 
-// TCP client transport: the host connects to the tracer.
+// TCP client transport: the host connects to the tracer. Nagle's delay is off, so that each answer
+// reaches the device at once; what one read takes and what the socket buffers are bounded.
 class TQVLNetwork : public tracertransport
 {
 public:
     // Time a connection attempt may take, and the pause after connecting before the link is used.
     static constexpr int connecttimeoutmsecs = 5000;
     static constexpr int settlemsecs = 3000;
+    // Bytes one read hands over at most, and bytes the socket takes in ahead of the reads.
+    static constexpr qsizetype maxreadchunk = 4096;
+    static constexpr qsizetype socketbuffer = 65536;
+    // How often a pending open looks at the platform clock.
+    static constexpr int openwatchmsecs = 50;
 
     TQVLNetwork();
     ~TQVLNetwork() override;
 
     // Connects to aHost:aPort, then pauses settlemsecs (through the platform clock). An empty host gives
     // "Not configured" and no attempt. Returns whether connected; a failure becomes the error text.
+    // Blocks its caller throughout: the window opens with beginopen.
     bool Open(const QString &aHost, int aPort);
+    // The same open without blocking: returns at once and calls done with the result from the event
+    // loop, once connected and settlemsecs later, or on a failure or after connecttimeoutmsecs (both
+    // measured on the platform clock). An empty host or a bad port calls done(false) before returning.
+    // A close, another open or the end of the transport cancels it without calling done.
+    void beginopen(const QString &aHost, int aPort, std::function<void(bool)> done);
+    // An open begun by beginopen has not finished yet.
+    bool Opening() const { return pOpening != openstep::idle; }
     // Sends every byte when connected and returns the text's length; 0 when not connected or on an error
     // ("Writestr " and the reason).
     int WriteStr(const QByteArray &aLine);
@@ -86,6 +112,8 @@ public:
     QString Host() const { return pHost; }
     int Port() const { return pPort; }
     bool Opened() const;
+    // Nagle's delay is off on the connection.
+    bool LowDelay() const;
     QString ErrorMessage() const { return pErrorMess; }
     bool Configured() const { return !pHost.isEmpty(); }
     QString DeviceName() const { return pDeviceName; }
@@ -100,18 +128,30 @@ public:
     QString errortext() const override { return pErrorMess; }
 
 private:
+    enum class openstep { idle, connecting, settling };
+    void watchopen();
+    void finishopen(bool opened);
+    void cancelopen();
+    void setlowdelay();
+
     std::unique_ptr<QTcpSocket> pTCP;
+    std::unique_ptr<QTimer> pOpenwatch;
+    openstep pOpening = openstep::idle;
+    qint64 pOpendeadline = 0;
+    std::function<void(bool)> pOpendone;
     QString pErrorMess;
     QString pDeviceName;
     QString pHost;
     int pPort = -1;
 };
 
-// TCP server variant: the tracer connects to the host. Bytes from every client collect until read.
+// TCP server variant: the tracer connects to the host. Bytes from every client collect until read, up
+// to a bound; the rest waits in the sockets.
 class TQVLNetwork2 : public tracertransport
 {
 public:
     static constexpr int settlemsecs = 3000;
+    static constexpr qsizetype maxcollected = 65536;
 
     TQVLNetwork2();
     // Closes; when its log holds lines, writes them to "ziridi2Zizod.edu" in the local data folder.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 namespace
 {
@@ -99,16 +100,32 @@ QByteArray decodelogline(const QString &line, QChar *letter)
         return {};
     }
     if (text.contains(QLatin1Char('<'))) {
-        for (int n = 1; n <= 31; ++n) {
-            text.replace(QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n));
+        // The numbered tags, made once: a long replay decodes thousands of lines.
+        static const auto numbered = [] {
+            QList<std::pair<QString, QChar>> tags;
+            for (int n = 1; n <= 31; ++n) {
+                tags.append({QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n)});
+            }
+            for (int n = 121; n <= 255; ++n) {
+                tags.append({QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n)});
+                tags.append({QLatin1Char('<') + QString::number(n) + QLatin1Char('>'), QChar(n)});
+            }
+            return tags;
+        }();
+        const bool hashed = text.contains(QLatin1String("<#"));
+        for (qsizetype i = 0; i < 31; ++i) {
+            if (hashed) {
+                text.replace(numbered.at(i).first, numbered.at(i).second);
+            }
         }
         text.replace(QLatin1String("<NUL>"), QChar(0));
         for (const namedcode &n : namedcodes) {
             text.replace(QLatin1String(n.tag), QChar(n.code));
         }
-        for (int n = 121; n <= 255; ++n) {
-            text.replace(QStringLiteral("<#") + QString::number(n) + QLatin1Char('>'), QChar(n));
-            text.replace(QLatin1Char('<') + QString::number(n) + QLatin1Char('>'), QChar(n));
+        for (qsizetype i = 31; i < numbered.size(); ++i) {
+            if (text.contains(QLatin1Char('<'))) {
+                text.replace(numbered.at(i).first, numbered.at(i).second);
+            }
         }
     }
     return vcatobytes(text);
@@ -222,6 +239,9 @@ void tvcaobj::readfromport()
     const QByteArray stops = stopchars();
     if (simulationmode && simulf && !simulf->atEnd()) {
         replayread();
+    } else if (inputbuf.size() >= maxmessagebytes &&
+               !(Nidekmode || Hoyamode || Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode)) {
+        // Enough whole messages wait to be handled: the link keeps the rest until they are.
     } else if (tracertransport *link = currenttransport()) {
         const linkkind kind = currentlink();
         char last = 0;
@@ -262,7 +282,7 @@ void tvcaobj::readfromport()
                 inputbuf += c;
                 inpstr += c;
                 last = c;
-                if (c == vcalf && !Nidekmode) {
+                if ((c == vcalf && !Nidekmode) || inpstr.size() >= maxlinebytes) {
                     addtologging(QLatin1Char('I'), showcontrolchars(inpstr));
                     inpstr.clear();
                 }

@@ -8,8 +8,11 @@
 #include "tracedata/omafile.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaframing.h"
+#include "tracerlink/vcamessages.h"
 
 #include <QFile>
+
+#include <utility>
 
 namespace
 {
@@ -169,18 +172,67 @@ void tvcaobj::process()
     writetoport();
     readfromport();
     // The native Nidek and Hoya exchanges take their input themselves.
-    if (!inputcomplete || Nidekmode || Hoyamode) {
+    if (Nidekmode || Hoyamode) {
+        boundinput();
         return;
     }
     if (Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode) {
         // The legacy job-request formats have their own handling; the VCA handshake does not apply.
+        boundinput();
         return;
     }
-    handlevcainput();
-    if (tracefound && !tracefolder.isEmpty()) {
-        savejob();
-        tracefound = false;
+    handlevcamessages();
+}
+
+void tvcaobj::handlevcamessages()
+{
+    for (;;) {
+        vcainputcut cut = takevcaunit(inputbuf, maxmessagebytes);
+        if (cut.noise > 0) {
+            addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(cut.noise));
+        }
+        for (int i = 0; i < cut.truncated; ++i) {
+            addtolostlog(QStringLiteral("Incomplete message dropped"));
+        }
+        if (cut.overlong > 0) {
+            addtolostlog(QStringLiteral("Unfinished message of %1 bytes dropped").arg(cut.overlong));
+        }
+        if (cut.what == vcainputcut::kind::none) {
+            break;
+        }
+        QByteArray rest = std::exchange(inputbuf, cut.unit);
+        handlevcainput();
+        // What the handling left (a NAK waiting for an answer) stays in front of the rest.
+        inputbuf += rest;
+        if (tracefound && !tracefolder.isEmpty()) {
+            savejob();
+            tracefound = false;
+        }
+        // A NAK is answered once per poll; a found trace waits for the caller.
+        if (cut.what == vcainputcut::kind::nak || tracefound) {
+            break;
+        }
     }
+}
+
+bool tvcaobj::inputpending() const
+{
+    const qsizetype fs = inputbuf.indexOf(vcafs);
+    return fs >= 0 && inputbuf.indexOf(vcags, fs) >= 0;
+}
+
+void tvcaobj::boundinput()
+{
+    if (inputbuf.size() > maxmessagebytes) {
+        addtolostlog(QStringLiteral("Unfinished input of %1 bytes dropped").arg(inputbuf.size()));
+        readinput();
+    }
+}
+
+void tvcaobj::addtolostlog(const QString &text)
+{
+    addtologging(QLatin1Char('M'), text);
+    lostlog << clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text;
 }
 
 void tvcaobj::handlevcainput()
@@ -189,7 +241,6 @@ void tvcaobj::handlevcainput()
     if (inputbuf.back() != vcanak) {
         nakresends = 0;
         sendack();
-        droptruncatedmessages();
         scaninput();
     } else {
         // The NAK stays in the input so that the steps that still apply are repeated on the next polls;
@@ -262,31 +313,6 @@ void tvcaobj::handlevcainput()
     }
     if (inputbuf.isEmpty()) {
         nakresends = 0;
-    }
-}
-
-void tvcaobj::droptruncatedmessages()
-{
-    QByteArray kept;
-    kept.reserve(inputbuf.size());
-    qsizetype open = -1; // where the message under way began in kept
-    bool dropped = false;
-    for (char c : std::as_const(inputbuf)) {
-        if (c == vcafs) {
-            if (open >= 0) {
-                kept.truncate(open);
-                dropped = true;
-            }
-            open = kept.size();
-        }
-        kept += c;
-        if (c == vcags) {
-            open = -1;
-        }
-    }
-    if (dropped) {
-        inputbuf = kept;
-        addtologging(QLatin1Char('M'), QStringLiteral("Incomplete message dropped"));
     }
 }
 
@@ -710,6 +736,6 @@ void tvcaobj::savejob()
     omafileobj->omastrtolist();
     const QString path = addpathdelimiter(tracefolder) + filename + traceext;
     if (!omafileobj->writeomafile(path)) {
-        addtologging(QLatin1Char('M'), QStringLiteral("Job not saved: ") + path);
+        addtolostlog(QStringLiteral("Job not saved: ") + path);
     }
 }

@@ -40,6 +40,11 @@ public:
     static constexpr int maxnakresends = 3;
     // One poll reads at most this many bytes; the rest waits for the next poll.
     static constexpr qsizetype maxreadperpoll = 65536;
+    // What is kept of an unfinished message, far above the largest real job; a longer one is dropped.
+    // While this much input waits to be handled, nothing more is read.
+    static constexpr qsizetype maxmessagebytes = 1024 * 1024;
+    // The incoming line under way is logged once it is this long, so no log line grows without end.
+    static constexpr qsizetype maxlinebytes = 4096;
 
     // Makes the session with its data object, record-set object, port settings and transports.
     // clock gives the times of the log lines; nullptr uses platform::clock().
@@ -73,8 +78,12 @@ public:
     void Setrightleftmarker(bool b);
 
     // ---- Poll and handshake (vcaobj.cpp) ------------------------------------------------------------------
-    // One poll: send what is queued, read, and handle a complete VCA message.
+    // One poll: send what is queued, read, and handle the complete VCA messages one by one. A message
+    // that brings a trace ends the poll (unless the session saves jobs itself), so that the caller takes
+    // each job before the next message is read: the messages after it wait for the next poll.
     void process();
+    // A complete message waits in the input for the next poll.
+    bool inputpending() const;
     // Reads the records of the input buffer and sets the handshake flags; empties the input.
     void scaninput();
 
@@ -135,6 +144,9 @@ public:
 
     QStringList inputlist;   // the records of the message last split
     QStringList loggingtext; // the session log; the main window shows and trims it
+    // Input that was lost or dropped (noise, cut or overlong messages, a job not saved), one line each
+    // with date and time, for the program's own log file; the main window takes the lines.
+    QStringList lostlog;
     bool fulllogging = true;
 
     // Handshake flags.
@@ -180,10 +192,14 @@ private:
     linkkind currentlink() const;
     platform::Clock &clock() const;
 
-    // Handling of a complete VCA input.
+    // Handles the complete messages in the input, one at a time.
+    void handlevcamessages();
+    // Handling of one complete VCA input (the input buffer holds it alone).
     void handlevcainput();
-    // Drops every message that a new FS cut short before its GS.
-    void droptruncatedmessages();
+    // An "M" line that also goes to lostlog.
+    void addtolostlog(const QString &text);
+    // Outside the VCA modes: drops an input that grew past maxmessagebytes without completing.
+    void boundinput();
     void setjobnumber(const QString &value);
     void savejob();
     void replayread();

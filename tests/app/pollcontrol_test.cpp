@@ -18,6 +18,9 @@ public:
         if (tracenext) {
             tracefoundflag = true;
             tracenext = false;
+        } else if (waitingtraces > 0) {
+            tracefoundflag = true;
+            --waitingtraces;
         }
     }
     bool tracefound() const override { return tracefoundflag; }
@@ -25,6 +28,8 @@ public:
     bool datareceived() const override { return datareceivedflag; }
     bool nidekmode() const override { return nidek; }
     bool linkdown() const override { return down; }
+    bool opening() const override { return isopening; }
+    bool inputpending() const override { return waitingtraces > 0; }
 
     bool isactive = true;
     bool nidek = false;
@@ -33,6 +38,8 @@ public:
     bool tracefoundflag = false;
     bool datareceivedflag = false;
     QList<bool> incoming; // per poll: data came
+    bool isopening = false;
+    int waitingtraces = 0; // jobs that came in one read: one found per poll
     int polls = 0;
 };
 
@@ -103,6 +110,41 @@ TEST(PollControl, FoundTraceIsSavedOnceAndTheLogMoved)
     EXPECT_EQ(host.events, (QStringList{"log", "transmitting", "log"}));
 }
 
+TEST(PollControl, JobsThatCameTogetherAreEachSavedInTheSameTickUpToABound)
+{
+    fakesession session;
+    fakehost host;
+    int inactive = 0;
+    int logcount = 0;
+    session.waitingtraces = 3;
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(session.polls, 3);
+    EXPECT_EQ(host.saved.size(), 3);
+    EXPECT_EQ(host.events.mid(0, 6), (QStringList{"save", "log", "save", "log", "save", "log"}));
+
+    // A flood is taken a bounded number of polls a tick; the rest waits for the next ticks.
+    session.polls = 0;
+    session.waitingtraces = 2 * pollcontrol::maxpollspertick + 1;
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(session.polls, pollcontrol::maxpollspertick);
+    pollcontrol::tick(inactive, logcount, &session, host);
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(session.waitingtraces, 0);
+    EXPECT_EQ(host.saved.size(), 3 + 2 * pollcontrol::maxpollspertick + 1);
+}
+
+TEST(PollControl, LinkBeingOpenedIsNeitherPolledNorLost)
+{
+    fakesession session;
+    session.isopening = true;
+    fakehost host;
+    int inactive = 0;
+    int logcount = 0;
+    pollcontrol::tick(inactive, logcount, &session, host);
+    EXPECT_EQ(session.polls, 0);
+    EXPECT_FALSE(host.events.contains(QStringLiteral("lost")));
+}
+
 TEST(PollControl, EveryHundredthTickMovesTheLogOnceMore)
 {
     fakehost host;
@@ -166,6 +208,8 @@ TEST(PollControl, DiscoveryIntervalAndLogTrimming)
 
     EXPECT_FALSE(pollcontrol::logneedstrim(50000));
     EXPECT_TRUE(pollcontrol::logneedstrim(50001));
+    EXPECT_FALSE(pollcontrol::logneedstrim(10, pollcontrol::maxlogchars));
+    EXPECT_TRUE(pollcontrol::logneedstrim(10, pollcontrol::maxlogchars + 1));
     QStringList lines;
     for (int i = 0; i < 50001; ++i)
         lines << QString::number(i);

@@ -6,6 +6,7 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "troublepeer.h"
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <pty.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace
@@ -336,6 +339,15 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
               QStringLiteral("[NetDevices]"), QStringLiteral("User Configured=User Configured")});
     start();
     w->discoveryport = -1;
+    // The open runs on the event loop: once connected, the tracer's pause passes on the clock.
+    const auto awaitopen = [&] {
+        if (!w->v)
+            return false;
+        const bool connected =
+            QTest::qWaitFor([this] { return w->v->vcaNet->Opened() || !w->v->vcaNet->Opening(); }, 10000);
+        clock.advance(TQVLNetwork::settlemsecs);
+        return connected && QTest::qWaitFor([this] { return !w->v->vcaNet->Opening(); }, 10000);
+    };
     // At start the host and port edits are filled only after Start ran: the first open fails and the
     // reconnect timer opens it.
     ASSERT_TRUE(w->v);
@@ -344,6 +356,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
     EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
     w->NetConnectTimer->stop();
     w->NetConnectTimerTimer();
+    ASSERT_TRUE(awaitopen());
     ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + port));
     EXPECT_TRUE(w->MainTimer->isActive());
@@ -352,7 +365,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
     for (int loss = 1; loss <= 7; ++loss) {
         SCOPED_TRACE(loss);
         // The tracer drops the connection; the poll notices and the reconnect timer opens it again.
-        ASSERT_TRUE(tracer.waitForNewConnection(5000));
+        ASSERT_TRUE(tracer.hasPendingConnections() || tracer.waitForNewConnection(5000));
         std::unique_ptr<QTcpSocket> client(tracer.nextPendingConnection());
         ASSERT_TRUE(client);
         client->abort();
@@ -364,12 +377,13 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
         EXPECT_TRUE(log().contains(QStringLiteral("Connection lost 127.0.0.1:") + port));
         w->NetConnectTimer->stop();
         w->NetConnectTimerTimer();
+        ASSERT_TRUE(awaitopen());
         ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
         EXPECT_EQ(w->NetConnectTryCount, 0);
     }
 
     // No tracer any more: the reconnect timer tries five times and then gives up.
-    ASSERT_TRUE(tracer.waitForNewConnection(5000));
+    ASSERT_TRUE(tracer.hasPendingConnections() || tracer.waitForNewConnection(5000));
     std::unique_ptr<QTcpSocket> last(tracer.nextPendingConnection());
     tracer.close();
     last->abort();
@@ -378,6 +392,7 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
         QStringLiteral("Could not open connection to User Configured Host:127.0.0.1 Port:") + port;
     for (int i = 1; i <= 5; ++i) {
         w->NetConnectTimerTimer();
+        EXPECT_TRUE(awaitopen());
         EXPECT_EQ(w->NetConnectTryCount, i);
         EXPECT_EQ(log().count(failed), i);
         EXPECT_TRUE(w->NetConnectTimer->isActive());
@@ -418,6 +433,180 @@ TEST_F(ConnectionTest, DiscoveryAddsAnnouncedTracersAndSlowsDown)
     EXPECT_EQ(w->NetDiscoveryTimer->interval(), 3600000);
     EXPECT_TRUE(log().contains(QStringLiteral("Net Discovery Timer error")));
     w->NetDiscoveryTimer->stop();
+}
+
+// The longest time the event loop did not come round while it ran until done() held (or msecs passed).
+qint64 longestblock(const std::function<bool()> &done, int msecs)
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    beat.start(10);
+    (void)QTest::qWaitFor(done, msecs);
+    longest = std::max(longest, since.elapsed());
+    return longest;
+}
+
+TEST_F(ConnectionTest, NetworkTroubleNeverFreezesTheWindow)
+{
+    // The real clock: the tracer's pause after connecting and the connect time-out pass as they would.
+    for (const troublepeer::kind kind :
+         {troublepeer::kind::silent, troublepeer::kind::closing, troublepeer::kind::unreachable}) {
+        SCOPED_TRACE(troublepeer::name(kind));
+        troublepeer peer(kind);
+        ASSERT_TRUE(peer.listen());
+        const QString port = QString::number(peer.port());
+        writeini(2, true,
+                 {QStringLiteral("[orbilex]"), QStringLiteral("defaultport=User Configured"),
+                  QStringLiteral("[vcanetUser Configured]"), QStringLiteral("Hostname=127.0.0.1"),
+                  QStringLiteral("Port=") + port, QStringLiteral("Format=VCA Over Network")});
+        start();
+        w->discoveryport = -1;
+        w->NetDiscoveryTimer->stop();
+        // The edits are filled after the first Start: the reconnect timer's Start opens the tracer.
+        ASSERT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
+        w->NetConnectTimer->stop();
+        w->NetConnectTimerTimer();
+        const QString failed =
+            QStringLiteral("Could not open connection to User Configured Host:127.0.0.1 Port:") + port;
+        const auto outcome = [&] {
+            switch (kind) {
+            case troublepeer::kind::silent:
+                // Opened after the pause, then polled while the tracer says nothing.
+                return log().contains(QStringLiteral("Opened 127.0.0.1:") + port) && w->logcount > 5;
+            case troublepeer::kind::closing:
+                // Closed, opened again by the reconnect timer and closed again.
+                return log().count(failed) >= 2;
+            case troublepeer::kind::unreachable:
+                return log().count(failed) >= 1;
+            }
+            return true;
+        };
+        const qint64 blocked = longestblock(outcome, 15000);
+        EXPECT_TRUE(outcome()) << log().toStdString();
+        EXPECT_LT(blocked, 1000) << log().toStdString();
+        EXPECT_EQ(log().count(failed) == 0, kind == troublepeer::kind::silent) << log().toStdString();
+        w.reset();
+    }
+}
+
+// FS, the records each with CR LF, RS, GS.
+QByteArray framed(const QStringList &records)
+{
+    QByteArray out(1, '\x1c');
+    for (const QString &record : records)
+        out += record.toLatin1() + "\r\n";
+    return out + "\x1e\x1d";
+}
+
+TEST_F(ConnectionTest, JobsArrivingTogetherAreSavedApartAndDroppedNoiseIsLoggedToFile)
+{
+    writeini(0, true);
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    start();
+    ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    const QString traces = w->tracefolder;
+
+    // Noise, then two jobs (radii sent without a request) in one write.
+    const QStringList first = capturejobs::jobrecords(QStringLiteral("100001"), QStringLiteral("18.00"));
+    const QStringList second = capturejobs::jobrecords(QStringLiteral("100002"), QStringLiteral("19.00"));
+    const QByteArray bytes = "R=1;2;3\r\nJOB=666666\r\n" + framed(first) + framed(second);
+    ASSERT_EQ(::write(master, bytes.constData(), size_t(bytes.size())), bytes.size());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QFileInfo::exists(traces + QStringLiteral("100001.oma")) &&
+                   QFileInfo::exists(traces + QStringLiteral("100002.oma"));
+        },
+        10000))
+        << log().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("666666.oma")));
+    for (const QStringList &job : {first, second}) {
+        const QStringList saved = readlines(traces + job.first().mid(4) + QStringLiteral(".oma"));
+        EXPECT_EQ(saved.mid(0, job.size()), job);
+    }
+
+    // What was dropped outlives the window's log: it is in the link log of the logs folder.
+    QFile linklog(w->Logfolder + QStringLiteral("Quarendeltracerlink.log"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return linklog.exists(); }, 5000));
+    ASSERT_TRUE(linklog.open(QIODevice::ReadOnly));
+    const QByteArray lines = linklog.readAll();
+    EXPECT_TRUE(lines.contains(" 21 bytes before a message dropped\r\n")) << lines.toStdString();
+}
+
+TEST_F(ConnectionTest, DiscoveryWritesTheIniOncePerTickAndListensAgainAfterAFailure)
+{
+    writeini(0, true);
+    start();
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 free = probe.localPort();
+    probe.close();
+
+    // A listener that could not listen is made again at the next look.
+    w->pNetDevices = std::make_unique<TQVLNetDetect>(-1);
+    w->discoveryport = free;
+    w->NetDiscoveryTimerTimer();
+    EXPECT_EQ(w->NetDiscoveryTimer->interval(), 3600000);
+    w->NetDiscoveryTimerTimer();
+    ASSERT_TRUE(w->pNetDevices && w->pNetDevices->Active());
+    EXPECT_EQ(w->NetDiscoveryTimer->interval(), 1000);
+
+    // Many announced tracers: the program ini is written as often as for one.
+    const auto iniwrites = [this](int devices) {
+        for (int i = 0; i < devices; ++i)
+            w->pNetDevices->UDPRead("IP=10.2.0." + QByteArray::number(i + 1) +
+                                    "\nPORT=5000\nMNAME=T\nSN=" + QByteArray::number(i));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ::inotify_add_watch(watch, QFile::encodeName(local).constData(), IN_MOVED_TO | IN_CLOSE_WRITE);
+        w->NetDiscoveryTimerTimer();
+        int writes = 0;
+        alignas(inotify_event) char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(watch, buf, sizeof buf)) > 0) {
+            for (char *p = buf; p < buf + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if (event->len > 0 && QString::fromLocal8Bit(event->name) == tracerininame &&
+                    (event->mask & IN_MOVED_TO))
+                    ++writes;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        return writes;
+    };
+    const int once = iniwrites(1);
+    EXPECT_LE(once, 1);
+    EXPECT_EQ(iniwrites(TQVLNetDetect::maxdevices), once);
+    EXPECT_EQ(w->IpCb->count(), TQVLNetDetect::maxdevices + 1);
+    w->NetDiscoveryTimer->stop();
+}
+
+TEST_F(ConnectionTest, NetworkRefreshErasesOnlyTheSelectedDevicesSettings)
+{
+    writeini(2, true,
+             {QStringLiteral("[orbilex]"), QStringLiteral("defaultport=Lab A"),
+              QStringLiteral("[NetDevices]"), QStringLiteral("Lab A=Lab A"), QStringLiteral("Lab B=Lab B"),
+              QStringLiteral("[vcanetLab A]"), QStringLiteral("Hostname=10.0.0.1"),
+              QStringLiteral("[vcanetLab B]"), QStringLiteral("Hostname=10.0.0.2")});
+    start();
+    w->discoveryport = -1;
+    w->NetDiscoveryTimer->stop();
+    w->NetConnectTimer->stop();
+    w->StopbtnClick();
+    w->NetDiscoveryTimer->stop();
+    w->IpCb->setCurrentText(QStringLiteral("Lab A"));
+    scripteddialogs dialogs;
+    dialogs.answer(mryes);
+    w->NetworkRefreshBtnClick();
+    w->NetDiscoveryTimer->stop();
+    platform::IniFile ini(local + tracerininame);
+    EXPECT_FALSE(ini.sectionExists(QStringLiteral("vcanetLab A")));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcanetLab B"), QStringLiteral("Hostname"), QString()),
+              QStringLiteral("10.0.0.2"));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("NetDevices"), QStringLiteral("Lab A")));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("NetDevices"), QStringLiteral("Lab B")));
 }
 
 TEST_F(ConnectionTest, SessionLogIsMovedAndTheMemoCut)

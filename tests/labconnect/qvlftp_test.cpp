@@ -488,8 +488,10 @@ TEST(QVLFtpListing, ParsersReadTheCommonForms)
                      "type=pdir;modify=20240110093000; ..\r\n"
                      "Type=file;Size=1234;Modify=20240110093000.123; job 1.oma\r\n"
                      "type=dir;modify=20240110093000;size=4096; jobs\r\n"
-                     "broken\r\n");
-    ASSERT_EQ(mlsd.size(), 2);
+                     "broken\r\n"
+                     "type=file;size=-24; negative.oma\r\n");
+    ASSERT_EQ(mlsd.size(), 3);
+    EXPECT_EQ(mlsd.at(2).size, -1) << "a negative size is no size";
     EXPECT_EQ(mlsd.at(0).name, QStringLiteral("job 1.oma"));
     EXPECT_EQ(mlsd.at(0).size, 1234);
     EXPECT_EQ(mlsd.at(0).modified, QDateTime(QDate(2024, 1, 10), QTime(9, 30), QTimeZone::utc()));

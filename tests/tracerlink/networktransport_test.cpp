@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 #include "platform/specialfolders.h"
+#include "troublepeer.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -62,6 +64,19 @@ TEST(NetDetect, AnnouncementsMakeDevices)
          ""},
         {"no address", {"PORT=5000\nMNAME=A\nSN=1"}, ""},
         {"model and serial missing", {"IP=10.0.0.1\nPORT=1"}, " (sn: )|10.0.0.1|1;"},
+        {"ports outside 1 to 65535 refused",
+         {"IP=10.0.0.2\nPORT=-5\nMNAME=A\nSN=1", "IP=10.0.0.2\nPORT=99999\nMNAME=A\nSN=1",
+          "IP=10.0.0.2\nPORT=0\nMNAME=A\nSN=1", "IP=10.0.0.2\nPORT=65535\nMNAME=A\nSN=1"},
+         "A (sn: 1)|10.0.0.2|65535;"},
+        {"addresses that reach no single host refused",
+         {"IP=tracer.example\nPORT=5000\nMNAME=A\nSN=1", "IP=255.255.255.255\nPORT=5000\nMNAME=A\nSN=1",
+          "IP=0.0.0.0\nPORT=5000\nMNAME=A\nSN=1", "IP=224.0.0.1\nPORT=5000\nMNAME=A\nSN=1",
+          "IP=10.0.0.3;rm\nPORT=5000\nMNAME=A\nSN=1", "IP=::1\nPORT=5000\nMNAME=B\nSN=2"},
+         "B (sn: 2)|::1|5000;"},
+        {"overlong name refused",
+         {"IP=10.0.0.4\nPORT=5000\nMNAME=" + QByteArray(60000, 'N') + "\nSN=1",
+          "IP=10.0.0.4\nPORT=5000\nMNAME=A\nSN=" + QByteArray(200, '9')},
+         ""},
     };
     for (const announcecase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -78,6 +93,23 @@ TEST(NetDetect, AnnouncementsMakeDevices)
         }
         EXPECT_EQ(detect.Names(), names);
     }
+}
+
+TEST(NetDetect, ForgedFloodIsRefusedAndTheListBounded)
+{
+    TQVLNetDetect detect(-1);
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const QByteArray host = "10.1." + QByteArray::number(i / 250) + '.' + QByteArray::number(i % 250 + 1);
+        EXPECT_TRUE(detect.UDPRead("IP=" + host + "\nPORT=5000\nMNAME=T\nSN=" + QByteArray::number(i)));
+        refused += detect.UDPRead("IP=" + host + "\nPORT=-1\nMNAME=T\nSN=x") ? 0 : 1;
+    }
+    EXPECT_FALSE(detect.UDPRead(QByteArray(TQVLNetDetect::maxdatagram + 1, '\n') + "IP=10.9.9.9\nPORT=1"));
+    EXPECT_EQ(refused, 3000);
+    EXPECT_EQ(detect.Refused(), 3001);
+    EXPECT_EQ(detect.Count(), TQVLNetDetect::maxdevices);
+    EXPECT_EQ(detect.Names().size(), TQVLNetDetect::maxdevices);
+    EXPECT_EQ(detect.Devices().first().Host, QStringLiteral("10.1.0.1"));
 }
 
 TEST(NetDetect, ListensForDatagrams)
@@ -157,6 +189,82 @@ TEST_F(NetworkClient, OpensAfterTheSettlingPause)
     EXPECT_EQ(net.Host(), QStringLiteral("127.0.0.1"));
     EXPECT_EQ(net.Port(), server.serverPort());
     EXPECT_GE(clock.totalSlept(), 3000);
+    // Each answer goes out at once, not after the device's acknowledgement of the one before.
+    EXPECT_TRUE(net.LowDelay());
+}
+
+// The open the window uses: the event loop runs throughout, the pause and the time-out pass on the
+// platform clock, and the result comes once.
+TEST_F(NetworkClient, OpenWithoutBlockingReportsOnceAtTheEnd)
+{
+    QList<bool> results;
+    const auto record = [&results](bool opened) { results << opened; };
+
+    // Nothing to connect to: at once, without an attempt.
+    net.beginopen(QString(), 1, record);
+    EXPECT_EQ(results, QList<bool>{false});
+    EXPECT_EQ(net.ErrorMessage(), QStringLiteral("Not configured"));
+    EXPECT_FALSE(net.Opening());
+    results.clear();
+
+    // A tracer that accepts: connected soon, opened only once the pause passed.
+    net.beginopen(QStringLiteral("127.0.0.1"), server.serverPort(), record);
+    EXPECT_TRUE(net.Opening());
+    ASSERT_TRUE(waitfor([&] { return net.Opened(); }));
+    QCoreApplication::processEvents();
+    clock.advance(TQVLNetwork::settlemsecs - 1);
+    QTest::qWait(3 * TQVLNetwork::openwatchmsecs);
+    EXPECT_TRUE(results.isEmpty());
+    clock.advance(1);
+    ASSERT_TRUE(waitfor([&] { return !results.isEmpty(); }));
+    EXPECT_EQ(results, QList<bool>{true});
+    EXPECT_TRUE(net.LowDelay());
+    EXPECT_EQ(clock.sleepCalls(), 0);
+    ASSERT_TRUE(server.hasPendingConnections() || server.waitForNewConnection(5000));
+    std::unique_ptr<QTcpSocket> peer(server.nextPendingConnection());
+    results.clear();
+
+    // A close cancels an open under way: no result.
+    net.beginopen(QStringLiteral("127.0.0.1"), server.serverPort(), record);
+    EXPECT_EQ(net.CloseNetwork(), 0);
+    EXPECT_FALSE(net.Opening());
+    QTest::qWait(3 * TQVLNetwork::openwatchmsecs);
+    clock.advance(TQVLNetwork::connecttimeoutmsecs);
+    QTest::qWait(3 * TQVLNetwork::openwatchmsecs);
+    EXPECT_TRUE(results.isEmpty());
+}
+
+TEST(NetworkTrouble, PeersThatFailFinishTheOpenWithAnError)
+{
+    platform::FakeClock clock;
+    platform::ClockOverride guard{clock};
+    for (const troublepeer::kind kind :
+         {troublepeer::kind::closing, troublepeer::kind::unreachable, troublepeer::kind::silent}) {
+        SCOPED_TRACE(troublepeer::name(kind));
+        troublepeer peer(kind);
+        ASSERT_TRUE(peer.listen());
+        TQVLNetwork net;
+        QList<bool> results;
+        net.beginopen(QStringLiteral("127.0.0.1"), peer.port(),
+                      [&results](bool opened) { results << opened; });
+        // Time passes on the clock only: a peer that never answers is given up after the time-out.
+        ASSERT_TRUE(waitfor(
+            [&] {
+                if (kind != troublepeer::kind::closing) {
+                    clock.advance(100);
+                }
+                return !results.isEmpty();
+            },
+            20000));
+        EXPECT_EQ(results, QList<bool>{kind == troublepeer::kind::silent});
+        if (kind != troublepeer::kind::silent) {
+            EXPECT_FALSE(net.ErrorMessage().isEmpty());
+            EXPECT_FALSE(net.Opened());
+        }
+        if (kind == troublepeer::kind::unreachable) {
+            EXPECT_EQ(net.ErrorMessage(), QStringLiteral("Connect timed out"));
+        }
+    }
 }
 
 TEST_F(NetworkClient, RefusedOpens)
@@ -202,6 +310,31 @@ TEST_F(NetworkClient, CarriesBytesBothWays)
     QByteArray chunk("old");
     EXPECT_EQ(net.readbytes(chunk), 1);
     EXPECT_TRUE(chunk.isEmpty());
+}
+
+TEST_F(NetworkClient, FloodIsTakenInBoundedPiecesAndNothingIsLost)
+{
+    QTcpSocket *peer = connect();
+    ASSERT_NE(peer, nullptr);
+    QByteArray flood;
+    for (int i = 0; flood.size() < 4 * 1024 * 1024; ++i) {
+        flood += "R=" + QByteArray::number(i) + "\r\n";
+    }
+    peer->write(flood);
+    QByteArray got;
+    qsizetype largest = 0;
+    ASSERT_TRUE(waitfor(
+        [&] {
+            QByteArray chunk;
+            if (net.readbytes(chunk) == 0) {
+                largest = std::max(largest, chunk.size());
+                got += chunk;
+            }
+            return got.size() >= flood.size();
+        },
+        30000));
+    EXPECT_EQ(got, flood);
+    EXPECT_LE(largest, TQVLNetwork::maxreadchunk);
 }
 
 TEST_F(NetworkClient, ClosedPeerDeliversItsLastBytesThenReports)
@@ -289,7 +422,7 @@ TEST_F(NetworkServer, CollectsFromTheTracerAndAnswersIt)
     EXPECT_TRUE(srv.Loglist.isEmpty());
     EXPECT_TRUE(log.startsWith(QStringLiteral("Connected  Port=%1 IP=").arg(srv.ServerPort())))
         << log.toStdString();
-    EXPECT_TRUE(log.contains(QLatin1String(" UseNagel = TRUE BroadcastEnabled =FALSE(PeerIP=")));
+    EXPECT_TRUE(log.contains(QLatin1String(" UseNagel = FALSE BroadcastEnabled =FALSE(PeerIP=")));
     EXPECT_TRUE(log.contains(QStringLiteral("-PeerPort=%1)").arg(tracer.localPort())));
     // Codes above 120 are written by number in the server's log, "y" included.
     EXPECT_TRUE(log.contains(QLatin1String("01/02/2024 09:30:03 Read <fs>JOB=<121><123><cr><lf><rs><gs>")))

@@ -105,7 +105,9 @@ void initialise(tracersim &sim, const QString &hosttrcfmt)
     ASSERT_EQ(defs.size(), 2);
     EXPECT_EQ(defs.at(0), QByteArray(1, ACK));
     const QStringList config = records(defs.at(1));
-    EXPECT_EQ(config.mid(0, 2), (QStringList{"ANS=INI", "DEF=SIMDEF"}));
+    // The device names itself again with its definitions (its identity counts only from these).
+    EXPECT_EQ(config.mid(0, 8), (QStringList{"ANS=INI", "DEV=TRC", "VEN=SIM", "MODEL=TS-1",
+                                             "MNAME=Tracer Simulator", "SN=0001", "MID=SIM1", "DEF=SIMDEF"}));
     EXPECT_TRUE(config.contains(QStringLiteral("ENDDEF")));
 
     EXPECT_EQ(sim.receive(host({"ANS=INI", "STATUS=0", "DEF=SIMDEF;1101", "TRCFMT=" + hosttrcfmt, "DRLFMT=C",
@@ -281,7 +283,7 @@ TEST(TracerSim, Faults)
         sim.receive(host({"ANS=INI", "STATUS=0"}) + host({"ANS=1101", "JOB=1001", "STATUS=0"}));
     ASSERT_EQ(answer.size(), 3);
     EXPECT_EQ(answer.at(0) + answer.at(1), QByteArray(2, ACK));
-    EXPECT_EQ(records(answer.at(2)).value(1), QStringLiteral("DEF=SIMDEF"));
+    EXPECT_TRUE(records(answer.at(2)).contains(QStringLiteral("DEF=SIMDEF")));
     EXPECT_EQ(sim.confirmed(), 1);
     EXPECT_FALSE(sim.jobdue()); // until the configuration is back
     sim.receive(host({"ANS=INI", "STATUS=0", "DEF=SIMDEF;2101"}));

@@ -395,7 +395,9 @@ QList<QByteArray> tracersim::handlehost(const QByteArray &msg)
         // A request under way is repeated with the number of the new configuration.
         if (jobstate == requested)
             jobstate = nojob;
-        out << message(QStringList{QStringLiteral("ANS=INI")} + definitionrecords());
+        // The answer names the device again, in front of its definitions.
+        out << message(QStringList{QStringLiteral("ANS=INI")} + identityrecords().mid(1, 6) +
+                       definitionrecords());
         initstate = waitingconfig;
         return out;
     }

@@ -1,0 +1,366 @@
+// What a device may send besides well-formed sessions: several messages in one read, line noise before
+// a message, messages that never end, floods. Each valid job must come out whole and on its own, and
+// the memory the session keeps must stay bounded.
+
+#include "tracerlink/vcaobj.h"
+
+#include "scriptedstream.h"
+#include "tracersim.h"
+
+#include "platform/clock.h"
+#include "platform/serialports.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaframing.h"
+#include "tracerlink/vcamessages.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <thread>
+#include <unistd.h>
+
+namespace
+{
+
+// ---------------------------------------------------------------------------------------------------------
+// Cutting the input into messages
+
+TEST(VcaMessages, InputIsCutIntoWholeMessagesOneAtATime)
+{
+    const QByteArray fs(1, vcafs);
+    const QByteArray gs(1, vcags);
+    const QByteArray ack(1, vcaack);
+    const QByteArray nak(1, vcanak);
+    const QByteArray a = fs + "A=1\r\n" + gs;
+    const QByteArray b = fs + "B=2\r\n" + gs;
+    struct cutcase {
+        const char *name;
+        QByteArray input;
+        QList<QByteArray> units; // in order; a lone NAK as itself
+        QByteArray left;         // what stays after the last unit
+        qsizetype noise;
+        int truncated;
+    };
+    const cutcase cases[] = {
+        {"two messages in one read", a + b, {a, b}, {}, 0, 0},
+        {"noise before, between and after", "xyz" + a + "R=1\r\n" + b + "junk", {a, b}, {}, 12, 0},
+        {"ACK and NAK in front are separators", ack + nak + a, {a}, {}, 0, 0},
+        {"a lone NAK last", a + nak, {a, nak}, {}, 0, 0},
+        {"a GS without an FS is noise", "R=1" + gs + a, {a}, {}, 4, 0},
+        {"a message cut short by a new FS", fs + "A=" + b, {b}, {}, 0, 1},
+        {"an unfinished message stays", a + fs + "B=", {a}, fs + "B=", 0, 0},
+    };
+    for (const cutcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray buffer = c.input;
+        QList<QByteArray> units;
+        qsizetype noise = 0;
+        int truncated = 0;
+        for (int guard = 0; guard < 10; ++guard) {
+            const vcainputcut cut = takevcaunit(buffer, 1000);
+            noise += cut.noise;
+            truncated += cut.truncated;
+            EXPECT_EQ(cut.overlong, 0);
+            if (cut.what == vcainputcut::kind::none) {
+                break;
+            }
+            EXPECT_EQ(cut.what == vcainputcut::kind::nak, cut.unit == nak);
+            units << cut.unit;
+        }
+        EXPECT_EQ(units, c.units);
+        EXPECT_EQ(buffer, c.left);
+        EXPECT_EQ(noise, c.noise);
+        EXPECT_EQ(truncated, c.truncated);
+    }
+
+    // An unfinished message over the limit is dropped whole.
+    QByteArray endless = "xx" + fs + QByteArray(1001, 'R');
+    const vcainputcut cut = takevcaunit(endless, 1000);
+    EXPECT_EQ(cut.what, vcainputcut::kind::none);
+    EXPECT_EQ(cut.noise, 2);
+    EXPECT_EQ(cut.overlong, 1002);
+    EXPECT_TRUE(endless.isEmpty());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The session over a scripted link
+
+class HostileSession : public ::testing::Test
+{
+protected:
+    HostileSession() : session(&clock)
+    {
+        auto s = std::make_unique<scriptedstream>();
+        stream = s.get();
+        session.setstream(std::move(s));
+        session.portsettings.vcaport = 1;
+    }
+
+    // Polls as the main window does, taking every found job; gives the jobs in order.
+    QList<QStringList> pollall(const QList<QByteArray> &chunks, int polls)
+    {
+        stream->chunks << chunks;
+        QList<QStringList> found;
+        for (int i = 0; i < polls; ++i) {
+            session.process();
+            if (session.tracefound) {
+                found << session.dataobj->jobdatalist;
+                session.tracefound = false;
+            }
+        }
+        return found;
+    }
+
+    platform::FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7))};
+    tvcaobj session;
+    scriptedstream *stream = nullptr;
+};
+
+TEST_F(HostileSession, AnsweredJobsInOneReadAreEachDeliveredInOrder)
+{
+    // A limited initialisation, then two answered jobs back to back in one read.
+    const QStringList first{"ANS=TRC", "JOB=1001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};
+    const QStringList second{"ANS=TRC", "JOB=1002", "TRCFMT=1;4;E;R;F", "R=5;6;7;8"};
+    const QList<QStringList> jobs =
+        pollall({vcamessage({"REQ=TRC"}) + vcamessage(first) + vcamessage(second)}, 3);
+    ASSERT_EQ(jobs.size(), 2) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(jobs.at(0), first.mid(1));
+    EXPECT_EQ(jobs.at(1), second.mid(1));
+    // Every message got its own ACK.
+    EXPECT_EQ(stream->take().count(vcaack), 3);
+}
+
+TEST_F(HostileSession, NoiseBeforeAMessageNeverBecomesJobRecords)
+{
+    const QStringList job{"JOB=2001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};
+    QByteArray junk;
+    for (int i = 0; i < 2000; ++i) {
+        junk += "R=9999;9999\r\nHBOX=1\r\n";
+    }
+    EXPECT_TRUE(pollall({junk.left(5000)}, 1).isEmpty());
+    const QList<QStringList> jobs = pollall({junk.mid(5000) + vcamessage(job)}, 3);
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.first(), job);
+    const QString dropped = QStringLiteral("%1 bytes before a message dropped");
+    EXPECT_TRUE(session.loggingtext.contains(QStringLiteral("09:05:07 M ") + dropped.arg(5000)));
+    EXPECT_TRUE(
+        session.loggingtext.contains(QStringLiteral("09:05:07 M ") + dropped.arg(junk.size() - 5000)));
+    EXPECT_TRUE(session.lostlog.contains(QStringLiteral("2024-03-01 09:05:07 ") + dropped.arg(5000)));
+}
+
+TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)
+{
+    const QStringList job{"JOB=3001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};
+    // An FS and then far more than any job holds, without an end, in pieces of one read each.
+    const QByteArray piece = QByteArray("R=1;2;3;4;5;6;7;8;9\r\n").repeated(3000);
+    QList<QByteArray> chunks{QByteArray(1, vcafs)};
+    for (qsizetype sent = 0; sent <= 3 * tvcaobj::maxmessagebytes; sent += piece.size()) {
+        chunks << piece;
+    }
+    chunks << vcamessage(job);
+    stream->chunks << chunks;
+    QList<QStringList> jobs;
+    qsizetype largest = 0;
+    for (int i = 0; i < 200 && jobs.isEmpty(); ++i) {
+        session.process();
+        largest = std::max(largest, session.inputbuf.size());
+        if (session.tracefound) {
+            jobs << session.dataobj->jobdatalist;
+            session.tracefound = false;
+        }
+    }
+    ASSERT_EQ(jobs.size(), 1);
+    EXPECT_EQ(jobs.first(), job);
+    EXPECT_LE(largest, tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+    EXPECT_TRUE(session.lostlog.join(QLatin1Char('\n')).contains(QLatin1String("Unfinished message of ")));
+    EXPECT_LE(session.inpstr.size(), tvcaobj::maxlinebytes);
+}
+
+TEST_F(HostileSession, LegacyInputThatNeverCompletesIsBounded)
+{
+    session.SetLoh(true);
+    for (int i = 0; i < 40; ++i) {
+        stream->chunks << QByteArray(tvcaobj::maxreadperpoll, 'x');
+        session.process();
+        ASSERT_LE(session.inputbuf.size(), tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+    }
+    EXPECT_TRUE(session.lostlog.join(QLatin1Char('\n')).contains(QLatin1String("Unfinished input of ")));
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Over a pseudo-terminal: what the device writes in one go
+
+constexpr int testport = 12;
+
+class PtyFlood : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        platform::setPortDevice(testport, QString::fromLocal8Bit(name));
+        ASSERT_TRUE(dir.isValid());
+        session.tracefolder = dir.path();
+        session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+        session.openport();
+        ASSERT_TRUE(session.vcacom->Opened()) << session.vcacom->Errormessage().toStdString();
+        // The host's answers are read and thrown away, so its writes never wait.
+        drain = std::thread([this] {
+            char buf[4096];
+            while (!stopping) {
+                pollfd p{master, POLLIN, 0};
+                if (::poll(&p, 1, 20) > 0 && ::read(master, buf, sizeof buf) == 0) {
+                    return;
+                }
+            }
+        });
+    }
+
+    void TearDown() override
+    {
+        stopping = true;
+        if (drain.joinable()) {
+            drain.join();
+        }
+        if (writer.joinable()) {
+            writer.join();
+        }
+        session.closeport();
+        platform::setPortDevice(testport, {});
+        ::close(slave);
+        ::close(master);
+    }
+
+    // The device writes all of it back to back: one write call for the whole, continued where the
+    // pseudo-terminal took only part of it.
+    void devicewrites(const QByteArray &bytes)
+    {
+        if (writer.joinable()) {
+            writer.join();
+        }
+        writer = std::thread([this, bytes] {
+            qsizetype done = 0;
+            while (done < bytes.size() && !stopping) {
+                const ssize_t n = ::write(master, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n > 0) {
+                    done += n;
+                } else if (errno == EAGAIN) {
+                    pollfd p{master, POLLOUT, 0};
+                    ::poll(&p, 1, 20);
+                } else {
+                    return;
+                }
+            }
+        });
+    }
+
+    // Polls until the folder holds count job files (or a minute passed); the largest input kept.
+    qsizetype polluntil(int count)
+    {
+        qsizetype largest = 0;
+        QDeadlineTimer deadline(60000);
+        while (files().size() < count && !deadline.hasExpired()) {
+            session.process();
+            largest = std::max(largest, session.inputbuf.size());
+            // Until the device writes more, wait for it.
+            pollfd p{slave, POLLIN, 0};
+            ::poll(&p, 1, 50);
+        }
+        return largest;
+    }
+
+    QStringList files() const { return QDir(dir.path()).entryList(QDir::Files, QDir::Name); }
+
+    QByteArray filebytes(const QString &name) const
+    {
+        QFile file(dir.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // Radii sent without a request: the device's jobs need no answer before the next one.
+    static QStringList jobrecords(int number)
+    {
+        const QList<int> radii = tracersim::shaperadii(400, 4800 + number % 100, 3300, false);
+        return QStringList{QStringLiteral("JOB=%1").arg(number)} +
+               tracersim::tracerecords("1;400;E;R;F", radii, false);
+    }
+    static QByteArray jobfilebytes(const QStringList &records)
+    {
+        return vcatobytes(records.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+    }
+
+    int master = -1;
+    int slave = -1;
+    QTemporaryDir dir;
+    tvcaobj session;
+    std::thread drain;
+    std::thread writer;
+    std::atomic<bool> stopping{false};
+};
+
+TEST_F(PtyFlood, JobsWrittenInOneGoAreEachSavedOnTheirOwn)
+{
+    for (const int count : {2, 200}) {
+        SCOPED_TRACE(count);
+        const int base = count == 2 ? 10000 : 20000;
+        QByteArray all;
+        for (int i = 1; i <= count; ++i) {
+            all += vcamessage(jobrecords(base + i));
+        }
+        const int before = int(files().size());
+        devicewrites(all);
+        polluntil(before + count);
+        ASSERT_EQ(files().size(), before + count) << session.loggingtext.mid(0, 40).join('\n').toStdString();
+        for (int i = 1; i <= count; ++i) {
+            const QString name = QString::number(base + i) + QStringLiteral(".oma");
+            ASSERT_EQ(filebytes(name), jobfilebytes(jobrecords(base + i))) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(PtyFlood, JunkAndEndlessMessagesLeaveTheValidJobIntactAndMemoryBounded)
+{
+    // Megabytes of record-like junk, an FS followed by twice the most a message may hold without an
+    // end, then a job.
+    QByteArray junk;
+    const QByteArray line("R=2500;2510;2520;2530;2540;2550\r\nZFMT=1;400;E;R;F\r\n");
+    junk.reserve(6 * 1024 * 1024);
+    while (junk.size() < 4 * 1024 * 1024) {
+        junk += line;
+    }
+    const qsizetype junkbytes = junk.size();
+    junk += vcafs;
+    while (junk.size() < junkbytes + 2 * tvcaobj::maxmessagebytes) {
+        junk += line;
+    }
+    const QStringList job = jobrecords(30001);
+    devicewrites(junk + vcamessage(job));
+    const qsizetype largest = polluntil(1);
+    ASSERT_EQ(files(), QStringList{QStringLiteral("30001.oma")});
+    EXPECT_EQ(filebytes(QStringLiteral("30001.oma")), jobfilebytes(job));
+    EXPECT_LE(largest, tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+
+    const QString lost = session.lostlog.join(QLatin1Char('\n'));
+    EXPECT_TRUE(lost.contains(QLatin1String("Unfinished message of "))) << lost.left(2000).toStdString();
+    qsizetype noise = 0;
+    for (const QString &lostline : std::as_const(session.lostlog)) {
+        const qsizetype at = lostline.indexOf(QLatin1String(" bytes before a message dropped"));
+        if (at > 0) {
+            noise += lostline.mid(20, at - 20).toLongLong();
+        }
+    }
+    // Every junk byte before the FS was counted (what followed the dropped unfinished message too).
+    EXPECT_GE(noise, junkbytes);
+}
+
+} // namespace
