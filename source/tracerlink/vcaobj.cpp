@@ -103,6 +103,10 @@ void tvcaobj::setstream(std::unique_ptr<tracertransport> stream)
 
 void tvcaobj::openport()
 {
+    if (simulationmode && Nidek) {
+        // A replayed Nidek session asks at once, as after a press of Get.
+        Nidek->NidekStatus = tNidekObj::start;
+    }
     if (simulationmode || NetMode || IPSvrMode || vcastream) {
         return;
     }
@@ -129,11 +133,24 @@ void tvcaobj::closeport()
 void tvcaobj::SetNidek(bool b)
 {
     Nidekmode = b;
+    if (!b) {
+        Nidek.reset();
+    } else if (!Nidek) {
+        Nidek = std::make_unique<tNidekObj>(m_clock);
+    }
 }
 
 void tvcaobj::SetHoya(bool b)
 {
     Hoyamode = b;
+    if (!b) {
+        Hoya.reset();
+        return;
+    }
+    if (!Hoya) {
+        Hoya = std::make_unique<tHoyaObj>(m_clock);
+    }
+    Hoya->clear();
 }
 
 void tvcaobj::SetNetwork(bool b)
@@ -168,6 +185,12 @@ void tvcaobj::process()
 {
     writetoport();
     readfromport();
+    if (Nidekmode && Nidek) {
+        nidekstep();
+    }
+    if (Hoyamode && Hoya) {
+        hoyastep();
+    }
     // The native Nidek and Hoya exchanges take their input themselves.
     if (!inputcomplete || Nidekmode || Hoyamode) {
         return;

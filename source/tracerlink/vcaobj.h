@@ -12,7 +12,9 @@
 //
 // Framing, reading, the session log and replay are in vcaframing.cpp; the handshake in vcaobj.cpp.
 
+#include "tracerlink/hoyaobj.h"
 #include "tracerlink/networktransport.h"
+#include "tracerlink/nidekobj.h"
 #include "tracerlink/serialtransport.h"
 #include "tracerlink/transport.h"
 
@@ -91,6 +93,15 @@ public:
     void sendstring(const QString &datastr);
     void sendstringlist(const QStringList &datalist);
 
+    // ---- Native Nidek and Hoya exchanges (vcanative.cpp) ---------------------------------------------------
+    // One Nidek step of a poll: the handshake, block by block, and the decoding of the record.
+    void nidekstep();
+    // One Hoya step of a poll: commands, header and data, and the decoding of the record.
+    void hoyastep();
+    // The decoded shapes of the native objects become the job list.
+    void convertNidek();
+    void convertHoya();
+
     // ---- Framing, log and replay (vcaframing.cpp) ---------------------------------------------------------
     // Queues a text; a text longer than one character gets CR LF unless a native or line mode is on.
     void writeout(const QString &text);
@@ -155,7 +166,9 @@ public:
     qint32 acknowledgeinicount = 0;
     int nakresends = 0; // polls that answered the NAK now in the input buffer
 
+    std::unique_ptr<tNidekObj> Nidek; // made by SetNidek(true)
     bool Nidekmode = false;
+    std::unique_ptr<tHoyaObj> Hoya; // made by SetHoya(true)
     bool Hoyamode = false;
     bool Barcodeonlymode = false;
     bool Lohmode = false;
