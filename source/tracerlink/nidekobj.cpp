@@ -172,14 +172,16 @@ char tNidekObj::blockcheck(const QByteArray &data)
 
 void tNidekObj::removecheckbytes(bool verify)
 {
-    for (int k = datablocks; k >= 1; --k) {
+    for (int k = 1; verify && badtrace.isEmpty() && k <= datablocks; ++k) {
         const qsizetype position = qsizetype(k) * blocksize; // from 1
-        if (position > NidekData.size())
-            continue;
-        if (verify && badtrace.isEmpty() &&
+        if (position <= NidekData.size() &&
             blockcheck(NidekData.mid(position - blocksize, blocksize - 1)) != NidekData.at(position - 1))
             badtrace = QStringLiteral("Nidek data block %1 failed its check").arg(k);
-        NidekData.remove(position - 1, 1);
+    }
+    for (int k = datablocks; k >= 1; --k) {
+        const qsizetype position = qsizetype(k) * blocksize;
+        if (position <= NidekData.size())
+            NidekData.remove(position - 1, 1);
     }
 }
 
@@ -266,8 +268,8 @@ void tNidekObj::DecodeNidek()
             readlog = secondlog;
         }
     }
-    if (NidekData.size() < recordsize && badtrace.isEmpty())
-        badtrace = QStringLiteral("Short Nidek data: %1 of %2 bytes").arg(NidekData.size()).arg(recordsize);
+    if (NidekData.size() < stepsend && badtrace.isEmpty())
+        badtrace = QStringLiteral("Short Nidek data: %1 of %2 bytes").arg(NidekData.size()).arg(stepsend);
 
     // 6. The read log.
     appendlisttofile(readlog, logpath(QStringLiteral("nidekread_")) + datetoyymmdd(clock().now()) +

@@ -30,6 +30,7 @@ public:
     static constexpr int blocksize = 129; // 128 data bytes and their check byte
     static constexpr int datablocks = 9;
     static constexpr qsizetype recordsize = 1016; // the data record without its check bytes
+    static constexpr qsizetype stepsend = 1007;   // the record up to its last radius step
     static constexpr qint64 stallmsecs = 2000;
 
     explicit tNidekObj(platform::Clock *clock = nullptr);
