@@ -93,7 +93,7 @@ public:
     void sendstring(const QString &datastr);
     void sendstringlist(const QStringList &datalist);
 
-    // ---- Native Nidek and Hoya exchanges (vcanative.cpp) ---------------------------------------------------
+    // ---- Native Nidek and Hoya exchanges (vcanative.cpp) -------------------------------------------------
     // One Nidek step of a poll: the handshake, block by block, and the decoding of the record.
     void nidekstep();
     // One Hoya step of a poll: commands, header and data, and the decoding of the record.

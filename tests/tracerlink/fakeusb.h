@@ -5,15 +5,19 @@
 
 #include "tracerlink/usbdevice.h"
 
-#include "nativesim.h"
-
 #include <functional>
+
+// One answer of a device and the pause before it.
+struct usbchunk {
+    QByteArray bytes;
+    int delaymsecs = 0;
+};
 
 struct fakeusbdevice {
     explicit fakeusbdevice(const usbdeviceinfo &i) : info(i) {}
     usbdeviceinfo info;
-    std::function<QList<simchunk>(const QByteArray &)> answer; // what the device sends back
-    QList<simchunk> pending;                                   // waiting to be read
+    std::function<QList<usbchunk>(const QByteArray &)> answer; // what the device sends back
+    QList<usbchunk> pending;                                   // waiting to be read
     QByteArray written;                                        // every byte the host wrote
     QList<int> transfers;                                      // sizes of the host's OUT transfers
     qint64 acceptbytes = -1; // after this many bytes written, writes fail (-1: never)

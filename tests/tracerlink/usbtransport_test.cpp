@@ -89,7 +89,7 @@ TEST_F(UsbTest, TransportTakesEndpointsByDirectionWritesInPiecesAndReadsEveryByt
     EXPECT_TRUE(link.USBOutOpen);
     EXPECT_FALSE(link.USBInOpen);
 
-    device.pending << simchunk{out};
+    device.pending << usbchunk{out};
     QByteArray in;
     EXPECT_EQ(link.readbytes(in), 0);
     EXPECT_EQ(in, out);
@@ -158,13 +158,13 @@ TEST_F(UsbTest, VcaAndHoyaSessionsRunOverTheUsbTransport)
         tracersim vca(options);
         fakeusbdevice device{fakeinfo(1, 3, 0x11d0, 0x5201)};
         device.answer = [&vca](const QByteArray &bytes) {
-            QList<simchunk> chunks;
+            QList<usbchunk> chunks;
             for (const QByteArray &b : vca.receive(bytes))
-                chunks << simchunk{b};
+                chunks << usbchunk{b};
             return chunks;
         };
         for (const QByteArray &b : vca.start())
-            device.pending << simchunk{b};
+            device.pending << usbchunk{b};
         backend.bus = {&device};
 
         platform::FakeClock clock;
@@ -182,7 +182,7 @@ TEST_F(UsbTest, VcaAndHoyaSessionsRunOverTheUsbTransport)
             [&] {
                 if (vca.jobdue())
                     for (const QByteArray &b : vca.sendnextjob())
-                        device.pending << simchunk{b};
+                        device.pending << usbchunk{b};
             },
             [&] { return vca.finished(); }, 2);
         ASSERT_EQ(jobs.size(), 2) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
@@ -197,7 +197,12 @@ TEST_F(UsbTest, VcaAndHoyaSessionsRunOverTheUsbTransport)
         options.jobs = 2;
         nativesim hoya(options);
         fakeusbdevice device{fakeinfo(1, 4, 0x11d0, 0x5202)};
-        device.answer = [&hoya](const QByteArray &bytes) { return hoya.receive(bytes); };
+        device.answer = [&hoya](const QByteArray &bytes) {
+            QList<usbchunk> chunks;
+            for (const simchunk &c : hoya.receive(bytes))
+                chunks << usbchunk{c.bytes, c.delaymsecs};
+            return chunks;
+        };
         backend.bus = {&device};
 
         platform::FakeClock clock;

@@ -56,6 +56,7 @@ int runnative(const QCommandLineParser &parser, const simlinkoptions &link, cons
     native.jobs = jobcount > 0 ? jobcount : 1;
     native.boxwidth = dev.boxwidth;
     native.boxheight = dev.boxheight;
+    native.jobmsecs = link.jobmsecs;
     QString error;
     if (!toint(parser, QStringLiteral("stall"), 1, native.stalljob, error) ||
         !toint(parser, QStringLiteral("short"), 1, native.shortjob, error) ||
