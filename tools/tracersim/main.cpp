@@ -57,6 +57,8 @@ int runnative(const QCommandLineParser &parser, const simlinkoptions &link, cons
     native.boxwidth = dev.boxwidth;
     native.boxheight = dev.boxheight;
     native.jobmsecs = link.jobmsecs;
+    // A Hoya header and its "RT" must arrive in separate reads of the host (it polls every 100 ms).
+    native.gapmsecs = parser.isSet(QStringLiteral("gap")) ? link.gapmsecs : 400;
     QString error;
     if (!toint(parser, QStringLiteral("stall"), 1, native.stalljob, error) ||
         !toint(parser, QStringLiteral("short"), 1, native.shortjob, error) ||
