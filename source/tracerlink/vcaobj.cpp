@@ -177,6 +177,10 @@ void tvcaobj::Setrightleftmarker(bool b)
 {
     righteyemarker = QLatin1Char(b ? '+' : '-');
     lefteyemarker = QLatin1Char(b ? '-' : '+');
+    if (Legacydata) {
+        Legacydata->righteyemarker = righteyemarker;
+        Legacydata->lefteyemarker = lefteyemarker;
+    }
 }
 
 // ---- Poll -------------------------------------------------------------------------------------------------
@@ -197,9 +201,10 @@ void tvcaobj::process()
     }
     if (Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode) {
         // The legacy job-request formats have their own handling; the VCA handshake does not apply.
-        return;
+        legacystep();
+    } else {
+        handlevcainput();
     }
-    handlevcainput();
     if (tracefound && !tracefolder.isEmpty()) {
         savejob();
         tracefound = false;

@@ -13,6 +13,7 @@
 // Framing, reading, the session log and replay are in vcaframing.cpp; the handshake in vcaobj.cpp.
 
 #include "tracerlink/hoyaobj.h"
+#include "tracerlink/legacyrequests.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/nidekobj.h"
 #include "tracerlink/serialtransport.h"
@@ -71,6 +72,12 @@ public:
     void SetUSB(bool b);
     void SetLoh(bool b) { Lohmode = b; }
     void SetBarcode(bool b) { Barcodeonlymode = b; }
+    // Gerber job requests on or off (vcalegacy.cpp).
+    void SetLegacy1(bool b);
+    // IQ job requests of variant 3 or 4; any other number turns them off.
+    void SetLegacy2(int n);
+    // The reply of the legacy request in force, built from the record-set object's job.
+    QByteArray MakeLegacyOutput();
     // true: right "+", left "-"; false: the other way round.
     void Setrightleftmarker(bool b);
 
@@ -101,6 +108,9 @@ public:
     // The decoded shapes of the native objects become the job list.
     void convertNidek();
     void convertHoya();
+
+    // One poll's handling of a complete legacy request (Loh line, Gerber, IQ, bare barcode).
+    void legacystep();
 
     // ---- Framing, log and replay (vcaframing.cpp) ---------------------------------------------------------
     // Queues a text; a text longer than one character gets CR LF unless a native or line mode is on.
@@ -187,6 +197,8 @@ public:
     QChar righteyemarker = QLatin1Char('+');
     QChar lefteyemarker = QLatin1Char('-');
     QString traceformatwanted; // the last TRCFMT value received
+    std::unique_ptr<tlegacycommsdefn> Legacydata; // made by SetLegacy1 or SetLegacy2
+    VCALabsettingsdefn LabSettings;
 
 private:
     enum class linkkind { serial, network, server, usb };
