@@ -118,6 +118,12 @@ QString iqtext(const QString &value, int size, kind k, int ringkind)
     return text.left(size);
 }
 
+// The right and left halves of a record value.
+void splitvalue(const QString &value, QString &right, QString &left)
+{
+    splitrightleft(QStringLiteral("V=") + value, right, left);
+}
+
 void put(QByteArray &block, int offset, const QString &text)
 {
     const QByteArray bytes = texttoansi(text);
@@ -181,7 +187,7 @@ QString tlegacycommsdefn::makegerberreply()
         return {};
     const tomafileobj &job = *oma;
     auto halves = [&job](const char *label, QString &right, QString &left) {
-        splitrightleft(job.findvalue(QLatin1String(label)), right, left);
+        splitvalue(job.findvalue(QLatin1String(label)), right, left);
     };
     QString note;
     if (leglefteyeonly)
@@ -303,12 +309,12 @@ void tlegacycommsdefn::makeiqdata(const tomafileobj &job, iqeyedefn &iq_r, iqeye
             return source;
         QString right;
         QString left;
-        splitrightleft(job.findvalue(source), right, left);
+        splitvalue(job.findvalue(source), right, left);
         return (eye == 0 ? right : left).trimmed();
     };
     QString rellh;
     QString lellh;
-    splitrightleft(job.findvalue(QStringLiteral("ELLH")), rellh, lellh);
+    splitvalue(job.findvalue(QStringLiteral("ELLH")), rellh, lellh);
     const bool ellipse = strtohundredths(rellh) != 0 || strtohundredths(lellh) != 0;
 
     for (int eye = 0; eye < 2; ++eye) {
@@ -353,10 +359,10 @@ QByteArray tlegacycommsdefn::makeiqreply(int variant)
     if (oma) {
         QString r;
         QString l;
-        splitrightleft(oma->findvalue(QStringLiteral("LNAM")), r, l);
+        splitvalue(oma->findvalue(QStringLiteral("LNAM")), r, l);
         QString rt;
         QString lt;
-        splitrightleft(oma->findvalue(QStringLiteral("GTHK")), rt, lt);
+        splitvalue(oma->findvalue(QStringLiteral("GTHK")), rt, lt);
         right = right && !r.trimmed().isEmpty() && !rt.trimmed().isEmpty();
         left = left && !l.trimmed().isEmpty() && !lt.trimmed().isEmpty();
     } else {
