@@ -230,7 +230,7 @@ void tNidekObj::DecodeNidek()
             if (fields.size() > 1)
                 NidekData += static_cast<char>(strtointsafe(fields.at(1)) & 0xFF);
         }
-    } else {
+    } else if (writelogs) {
         writedatalog();
     }
 
@@ -272,8 +272,9 @@ void tNidekObj::DecodeNidek()
         badtrace = QStringLiteral("Short Nidek data: %1 of %2 bytes").arg(NidekData.size()).arg(stepsend);
 
     // 6. The read log.
-    appendlisttofile(readlog, logpath(QStringLiteral("nidekread_")) + datetoyymmdd(clock().now()) +
-                                  QStringLiteral(".log"));
+    if (writelogs)
+        appendlisttofile(readlog, logpath(QStringLiteral("nidekread_")) + datetoyymmdd(clock().now()) +
+                                      QStringLiteral(".log"));
 
     // 7. The eyes: codes 1 and 2 trace the right eye, any other the left.
     leftlist.clear();

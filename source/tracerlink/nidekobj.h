@@ -83,8 +83,9 @@ public:
     QByteArray SaveNidekData;
     qint64 LastInput = 0; // clock milliseconds of the last growth
 
-    QString badtrace;  // why the last record is not a good trace; empty when it is
-    QString logfolder; // where the data and read logs go; empty: the local data folder
+    QString badtrace;      // why the last record is not a good trace; empty when it is
+    QString logfolder;     // where the data and read logs go; empty: the local data folder
+    bool writelogs = true; // off: the decoder writes no log files (checking data in bulk)
 
 private:
     platform::Clock &clock() const;
