@@ -406,3 +406,17 @@ bool tNidekObj::readnidekfile(const QString &filename, qint64 maxbytes)
     badtrace.clear();
     return true;
 }
+
+bool nidekfiletorecords(const QString &path, QStringList &records, const QString &logfolder)
+{
+    records.clear();
+    tNidekObj nidek;
+    nidek.logfolder = logfolder;
+    if (!nidek.readnidekfile(path, 3000))
+        return false;
+    if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
+        nidek.NidekData.remove(0, 2);
+    nidek.DecodeNidek();
+    records << QStringLiteral("REQ=FIL") << nidek.jobrecords();
+    return true;
+}

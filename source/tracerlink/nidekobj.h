@@ -100,3 +100,8 @@ private:
     platform::Clock *m_clock = nullptr;
     qsizetype heldbefore = 0; // bytes held before the last addinput
 };
+
+// The job records of a Nidek file for an import: "REQ=FIL" and the records of its decoded shapes. Up to
+// 3000 bytes are read, the first two skipped for a ".SCN" file. False (no records) when the file cannot
+// be read. logfolder receives the decoder's logs (empty: the local data folder).
+bool nidekfiletorecords(const QString &path, QStringList &records, const QString &logfolder = QString());

@@ -169,6 +169,27 @@ TEST_F(NidekDecode, DataLogIsWrittenAndLoadedBackWithTheLoadSwitch)
     EXPECT_TRUE(QFile::exists(logs.filePath(QStringLiteral("nidekread_240115.log"))));
 }
 
+TEST_F(NidekDecode, NidekAndScnFilesImportAsJobRecords)
+{
+    QByteArray blocks;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        blocks += block;
+    const QString nidekfile = logs.filePath(QStringLiteral("job.nidek"));
+    const QString scnfile = logs.filePath(QStringLiteral("job.SCN"));
+    ASSERT_TRUE(writebytestofile(blocks, nidekfile));
+    ASSERT_TRUE(writebytestofile(QByteArray("xy") + blocks, scnfile));
+    QStringList fromnidek;
+    QStringList fromscn;
+    ASSERT_TRUE(nidekfiletorecords(nidekfile, fromnidek, logs.path()));
+    ASSERT_TRUE(nidekfiletorecords(scnfile, fromscn, logs.path()));
+    EXPECT_EQ(fromnidek.mid(0, 3), (QStringList{"REQ=FIL", "JOB=?", "_NIDEK=1"}));
+    EXPECT_TRUE(fromnidek.contains(QStringLiteral("TRCFMT=1;1000;E;R;F")));
+    EXPECT_EQ(fromscn, fromnidek);
+    QStringList none;
+    EXPECT_FALSE(nidekfiletorecords(logs.filePath(QStringLiteral("missing.nidek")), none, logs.path()));
+    EXPECT_TRUE(none.isEmpty());
+}
+
 TEST(NidekHandshake, StepsThroughTheExchangeBlockByBlock)
 {
     platform::FakeClock clock;
