@@ -306,6 +306,9 @@ void TTracerfm::buildSerialtab()
     NetLooklbl->setText(QStringLiteral("Net Look"));
     NetLooklbl->setVisible(false);
     DeviceManagerImg = named<QLabel>(Serialtab, "DeviceManagerImg");
+    // What the system needs before the program can open a USB tracer.
+    DeviceManagerImg->setText(QStringLiteral("<a href=\"#\">USB devices</a>"));
+    connect(DeviceManagerImg, &QLabel::linkActivated, this, [this] { showmess(usbhelp); });
     buttons->addWidget(Startbtn);
     buttons->addWidget(Stopbtn);
     buttons->addWidget(Simulbtn);
