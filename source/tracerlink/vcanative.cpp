@@ -10,19 +10,18 @@ void tvcaobj::nidekstep()
 {
     tNidekObj &nidek = *Nidek;
     const QChar M = QLatin1Char('M');
+    QByteArray block;
     if (nidek.NidekStatus == tNidekObj::start) {
-        // A new request: whatever came before it belongs to no block.
-        readinput();
+        // A new request: what was held before it belongs to no block; what came in this poll (a replay
+        // reads the answer with the request) waits for the next step.
         nidek.InputBufferString.clear();
+        nidek.addinput(readinput());
     } else if (nidek.NidekStatus == tNidekObj::idle || nidek.NidekStatus >= tNidekObj::done) {
         // Nothing is awaited: the input is not kept.
         readinput();
         nidek.InputBufferString.clear();
         return;
-    }
-
-    QByteArray block;
-    if (nidek.NidekStatus != tNidekObj::start) {
+    } else {
         const bool stalled = nidek.addinput(readinput());
         block = nidek.takeblock(stalled);
         if (block.isEmpty()) {
