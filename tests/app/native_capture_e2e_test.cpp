@@ -9,8 +9,11 @@
 
 #include "foundation/switches.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
 #include "platform/serialports.h"
 #include "tracedata/radiilist.h"
+#include "tracerlink/nidekobj.h"
+#include "tracerlink/vcaframing.h"
 #include "tracerlink/vcaobj.h"
 
 #include <QCoreApplication>
@@ -213,6 +216,56 @@ TEST_F(NativeCaptureE2E, DamagedDataIsMarkedBadAndTheUserAskedToRetrace)
     // Nothing is reported twice.
     QTest::qWait(500);
     EXPECT_EQ(jobfiles().size(), 1);
+}
+
+TEST_F(NativeCaptureE2E, ARecordedNidekSessionReplaysIntoAJobFile)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+    platform::ClockOverride useclock(clock);
+    // The tracer's side of one exchange as the session log shows it: a circle of radius 2000.
+    QByteArray record(9 * 128, '\0');
+    record[0] = 'F';
+    record[1] = 1;
+    record[6] = char(2000 >> 8);
+    record[7] = char(2000 & 0xFF);
+    QStringList lines;
+    for (const QByteArray &answer :
+         {QByteArray(1, 6), QByteArray(1, 6), QByteArray(1, 5), QByteArray("LT900")})
+        lines << QStringLiteral("10:00:00 D ") + showcontrolchars(answer);
+    QByteArray blocks;
+    for (int k = 0; k < 9; ++k) {
+        QByteArray block = record.mid(k * 128, 128);
+        block += tNidekObj::blockcheck(block);
+        lines << QStringLiteral("10:00:00 D ") + showcontrolchars(block);
+        blocks += block;
+    }
+    lines << QStringLiteral("10:00:00 D <eot>");
+    const QString simfile = root + QStringLiteral("nidek.log");
+    capturejobs::writejob(simfile, lines);
+
+    capturejobs::writejob(local + tracerininame,
+                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                           QStringLiteral("format=1"), QStringLiteral("[orbilex]"),
+                           QStringLiteral("defaultport=") + QString::number(simport),
+                           QStringLiteral("[vcastr") + QString::number(simport) + QLatin1Char(']'),
+                           QStringLiteral("Format=") + formatnidek});
+    setcommandlineparams({QStringLiteral("SIMUL=") + simfile});
+    w = std::make_unique<TTracerfm>();
+    windowfixture::startwindow(*w);
+    traces = w->tracefolder;
+    ASSERT_TRUE(w->v) << log().toStdString();
+    ASSERT_TRUE(w->v->simulationmode);
+    ASSERT_TRUE(w->v->Nidekmode);
+    for (int tick = 0; tick < 40 && jobfiles().isEmpty(); ++tick)
+        w->MainTimerTimer();
+    ASSERT_EQ(jobfiles(), QStringList{"_240603120000.oma"}) << log().toStdString();
+    const QStringList records = readlines(traces + jobfiles().first());
+    EXPECT_TRUE(records.contains(QStringLiteral("TRCFMT=1;1000;E;R;F")));
+    EXPECT_TRUE(records.filter(QStringLiteral("BAD=")).isEmpty());
+    EXPECT_EQ(radii(traces + jobfiles().first(), true), QList<int>(1000, 2000));
+    QFile raw(traces + QStringLiteral("_240603120000.nidek"));
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    EXPECT_EQ(raw.readAll(), record);
 }
 
 } // namespace
