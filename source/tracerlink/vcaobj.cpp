@@ -6,6 +6,7 @@
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
 #include "tracedata/omafile.h"
+#include "tracerlink/usbtransport.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaframing.h"
 
@@ -170,6 +171,8 @@ void tvcaobj::SetUSB(bool b)
     USBMode = b;
     if (!b) {
         vcaUSB.reset();
+    } else if (!vcaUSB) {
+        vcaUSB = std::make_unique<TQVLDualUSB>();
     }
 }
 

@@ -68,7 +68,7 @@ public:
     void SetHoya(bool b);
     // true: makes the TCP client when absent (NetMode is the caller's); false: frees it, NetMode off.
     void SetNetwork(bool b);
-    // true: USBMode on (the USB transport is installed in vcaUSB by the caller); false: frees it, off.
+    // true: USBMode on, with a USB transport (TQVLDualUSB) when there is none; false: frees it, off.
     void SetUSB(bool b);
     void SetLoh(bool b) { Lohmode = b; }
     void SetBarcode(bool b) { Barcodeonlymode = b; }
@@ -196,7 +196,7 @@ public:
     std::function<void(const QString &)> monitorlab;
     QChar righteyemarker = QLatin1Char('+');
     QChar lefteyemarker = QLatin1Char('-');
-    QString traceformatwanted; // the last TRCFMT value received
+    QString traceformatwanted;                    // the last TRCFMT value received
     std::unique_ptr<tlegacycommsdefn> Legacydata; // made by SetLegacy1 or SetLegacy2
     VCALabsettingsdefn LabSettings;
 
