@@ -82,6 +82,18 @@ TEST_F(LegacySession, RequestsGiveTheJobNumberAndTheEyes)
     }
 }
 
+TEST_F(LegacySession, TheReplyComesFromTheSessionsJob)
+{
+    session.SetLegacy1(true);
+    poll("SG1\r\n");
+    poll("77\r\n");
+    session.omafileobj->omalist = QStringList{"JOB=77", "SPH=1;1", "LTYP=SV;SV", "GAX=5;6"};
+    const QString reply = QString::fromLatin1(session.MakeLegacyOutput());
+    EXPECT_TRUE(reply.startsWith(QStringLiteral("JOB 77\r\n"))) << reply.toStdString();
+    EXPECT_TRUE(reply.contains(QStringLiteral("\r\nSV 1 1\r\n")));
+    EXPECT_TRUE(reply.endsWith(QStringLiteral("AXIS 5 6\r\n")));
+}
+
 TEST_F(LegacySession, MarkersFollowTheSessionAndSettingsReachTheIqObject)
 {
     session.LabSettings.IQMatchfront = true;
