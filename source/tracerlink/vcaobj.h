@@ -196,7 +196,9 @@ public:
     std::function<void(const QString &)> monitorlab;
     QChar righteyemarker = QLatin1Char('+');
     QChar lefteyemarker = QLatin1Char('-');
-    QString traceformatwanted;                    // the last TRCFMT value received
+    QString traceformatwanted; // the last TRCFMT value received
+
+    // Legacy job requests (vcalegacy.cpp).
     std::unique_ptr<tlegacycommsdefn> Legacydata; // made by SetLegacy1 or SetLegacy2
     VCALabsettingsdefn LabSettings;
 
