@@ -77,7 +77,6 @@ private:
 
     // Hoya
     bool awaitingts = false;
-    bool datasent = false;
 
     QStringList logged;
 };
