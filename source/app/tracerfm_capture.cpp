@@ -53,6 +53,8 @@ void TTracerfm::savetracetolocalfile()
         return;
     // The job is copied: saving lets other handlers run, and Stop may end the session meanwhile.
     QStringList job = v->dataobj->jobdatalist;
+    const bool nativetrace = v->Nidekmode || v->Hoyamode;
+    const QByteArray nidekdata = v->Nidekmode && v->Nidek ? v->Nidek->NidekData : QByteArray();
 
     // A single job is named after its reference. After the first save SingleTrace holds the encoded
     // name; a retrace must not encode it again.
@@ -72,6 +74,11 @@ void TTracerfm::savetracetolocalfile()
     const QString path = tracefolder + choice.name + QStringLiteral(".oma");
     addtolog(QStringLiteral("Filename:") + path);
 
+    // A native tracer's record that failed its checks arrives marked bad: the user is asked to retrace.
+    const QString bad = recordvalue(job, QStringLiteral("BAD"));
+    if (nativetrace && !bad.isEmpty())
+        showmessagebox(retracewarning({bad}), true, QString());
+
     Omafileobj->omalist = job;
     Omafileobj->listtoomastr();
     if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty())
@@ -82,6 +89,10 @@ void TTracerfm::savetracetolocalfile()
         return;
     }
     lastsavedtrace = path;
+    // The raw Nidek record beside the job.
+    if (!nidekdata.isEmpty() &&
+        !writebytestofile(nidekdata, tracefolder + choice.name + QStringLiteral(".nidek")))
+        addtolog(QStringLiteral("Not saved: ") + tracefolder + choice.name + QStringLiteral(".nidek"));
     RefreshbtnClick();
     showsavedtrace(QFileInfo(path).fileName(), false);
     Omafileobj->omastr = jobtext;

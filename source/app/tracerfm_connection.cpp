@@ -8,14 +8,18 @@
 #include "app/programsettings.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
+#include "platform/debugger.h"
 #include "platform/filelookup.h"
 #include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
+#include "tracerlink/findusb.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/serialtransport.h"
+#include "tracerlink/usbtransport.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
 
@@ -107,12 +111,122 @@ private:
     TTracerfm &w;
 };
 
-// Formats that are listed but whose link is not built yet.
-bool formatavailable(int index, const QString &text)
+// Where a user learns how to let the program open a USB tracer.
+const QString usbhelp = QStringLiteral(
+    "USB tracers: install the udev rule tools/udev/60-orbilex-tracers.rules (see the README, section "
+    "\"USB tracers\"), then plug the tracer in again.");
+
+// The USB link's help link, made with the page's USB controls.
+QLabel *usbhelplabel(TTracerfm &w)
 {
-    if (index == 1 || index == 3)
-        return false;
-    return text != formathoya && text != formathoyausb;
+    auto *label = w.Serialtab->findChild<QLabel *>(QStringLiteral("HoyaDriverlbl"));
+    if (label)
+        return label;
+    label = new QLabel(w.USBDeviceCB->parentWidget());
+    label->setObjectName(QStringLiteral("HoyaDriverlbl"));
+    label->setText(QStringLiteral("<a href=\"#\">Get Hoya Driver</a>"));
+    label->setVisible(false);
+    QObject::connect(label, &QLabel::linkActivated, &w, [&w] { w.showmess(usbhelp); });
+    if (auto *form = qobject_cast<QFormLayout *>(w.USBDeviceCB->parentWidget()->layout()))
+        form->addRow(QString(), label);
+    return label;
+}
+
+// Fills the USB device combo with the tracers on the bus and the path combo with their paths.
+void fillusbdevices(TTracerfm &w, const QString &wanted)
+{
+    const TQVLFindUSB finder;
+    w.USBDeviceCB->clear();
+    w.USBPathCB->clear();
+    for (qsizetype i = 0; i < finder.pFoundDevices.size(); ++i) {
+        const QString &line = finder.pFoundDevices.at(i);
+        const QString name = TQVLFindUSB::FoundDeviceName(line);
+        w.USBDeviceCB->addItem(name);
+        w.USBPathCB->addItem(finder.FoundOpenid(name));
+        w.addtolog(QStringLiteral("%1").arg(i, 6) + QLatin1Char(' ') + line);
+        w.addtolog(QStringLiteral("---"));
+    }
+    const int at = w.USBDeviceCB->findText(wanted);
+    w.USBDeviceCB->setCurrentIndex(at >= 0 ? at : 0);
+    w.USBPathCB->setCurrentIndex(w.USBDeviceCB->currentIndex());
+}
+
+// Opens the session's USB transport on the path combo's device, else on each tracer the finder
+// lists. True when the read side opened.
+bool openusbdevice(TTracerfm &w)
+{
+    auto *usb = new TQVLDualUSB;
+    w.v->vcaUSB.reset(usb);
+    auto tryopen = [&w, usb](const QString &path) {
+        if (path.isEmpty()) {
+            w.addtolog(QStringLiteral("Could not open USB ") + path);
+            return false;
+        }
+        usb->Open(path);
+        w.inactivecount = 0;
+        w.addtolog(QStringLiteral("Open USB ") + path);
+        if (w.v->Hoyamode)
+            w.addtolog(QStringLiteral("Hoyamode set"));
+        usb->setforread();
+        if (!usb->USBInOpen) {
+            w.addtolog(QStringLiteral("Open problem ") + usb->errortext());
+            return false;
+        }
+        return true;
+    };
+    auto trypath = [&w, &tryopen](const QString &path) {
+        if (w.USBPathCB->findText(path) < 0)
+            w.USBPathCB->addItem(path);
+        w.USBPathCB->setCurrentIndex(w.USBPathCB->findText(path));
+        return tryopen(path);
+    };
+
+    const QString kept = w.USBPathCB->currentText();
+    bool opened = tryopen(kept);
+    if (!opened) {
+        const TQVLFindUSB finder;
+        const bool debug = hasstartupoption(QStringLiteral("USBDEBUG"));
+        if (debug) {
+            w.addtolog(QStringLiteral("Devices found:") + QString::number(finder.pFullDevices.size()));
+            w.addtolog(QString());
+            const std::pair<const char *, const QStringList *> lists[] = {
+                {"A - Known devices", &finder.pKnownDevices},
+                {"B - found devices", &finder.pFoundDevices},
+                {"C - Known Guids", &finder.pKnownGUIDs},
+                {"D - Found Interfaces", &finder.pFoundInterfaces},
+                {"E - Full Interfaces", &finder.pFullInterfaces},
+                {"F - Full devices", &finder.pFullDevices}};
+            for (const auto &[heading, list] : lists) {
+                w.addtolog(QLatin1String(heading));
+                for (const QString &line : *list)
+                    w.addtolog(line);
+            }
+        }
+        for (const QString &line : finder.pFoundDevices) {
+            if (!opened)
+                opened = trypath(TQVLFindUSB::FoundDeviceGUID(line));
+        }
+        for (const QString &device : finder.pFullDevices) {
+            if (debug && !opened)
+                opened = trypath(TQVLFindUSB::MashDeviceinterface(device, QString()));
+        }
+    }
+    usbhelplabel(w)->setVisible(true);
+    if (opened) {
+        w.addtolog(QStringLiteral("Opened:") + usb->USBDevice);
+        if (w.v->Hoyamode)
+            w.addtolog(QStringLiteral("With Hoyamode set"));
+        w.MainTimer->start();
+        return true;
+    }
+    w.MainTimer->stop();
+    const int at = w.USBPathCB->findText(kept);
+    if (at >= 0)
+        w.USBPathCB->setCurrentIndex(at);
+    if (w.USBDeviceCB->currentText().contains(QLatin1String("HOYA GT-5000"), Qt::CaseInsensitive))
+        w.showmess(QStringLiteral("Ensure Hoya tracer USB connection is plugged into PC") +
+                   QLatin1Char('\n') + usbhelp);
+    return false;
 }
 
 } // namespace
@@ -195,6 +309,9 @@ void TTracerfm::buildSerialtab()
     NetLooklbl->setText(QStringLiteral("Net Look"));
     NetLooklbl->setVisible(false);
     DeviceManagerImg = named<QLabel>(Serialtab, "DeviceManagerImg");
+    // What the system needs before the program can open a USB tracer.
+    DeviceManagerImg->setText(QStringLiteral("<a href=\"#\">USB devices</a>"));
+    connect(DeviceManagerImg, &QLabel::linkActivated, this, [this] { showmess(usbhelp); });
     buttons->addWidget(Startbtn);
     buttons->addWidget(Stopbtn);
     buttons->addWidget(Simulbtn);
@@ -285,9 +402,12 @@ void TTracerfm::FormatcbClick()
         refilldevices();
     };
     auto showusb = [&](bool visible) {
-        // The USB link is not built yet: its device list stays empty.
         showrows(form, {USBDeviceCB}, visible);
-        USBPathCB->setVisible(false);
+        USBPathCB->setVisible(visible && platform::isDebuggerAttached());
+        usbhelplabel(*this)->setVisible(visible);
+        if (visible)
+            fillusbdevices(*this,
+                           openini()->readString(QStringLiteral("vcausb"), QStringLiteral("USB"), QString()));
     };
 
     const int index = Formatcb->currentIndex();
@@ -462,12 +582,6 @@ void TTracerfm::StartbtnClick()
     Updatesettings(false);
     const int index = Formatcb->currentIndex();
     const QString format = Formatcb->currentText();
-    if (!formatavailable(index, format)) {
-        const QString text = QStringLiteral("The format ") + format + QStringLiteral(" is not available yet");
-        addtolog(text);
-        showstatus(text);
-        return;
-    }
 
     Startbtn->setEnabled(false);
     Stopbtn->setEnabled(true);
@@ -504,7 +618,16 @@ void TTracerfm::StartbtnClick()
     }
 
     bool opened = false;
-    {
+    if (index == 3 || format == formathoyausb) {
+        v->SetUSB(true);
+        if (format == formathoyausb) {
+            addtolog(QStringLiteral("Format Hoya-USB"));
+            v->SetHoya(true);
+        }
+        opened = openusbdevice(*this);
+        Startbtn->setEnabled(!opened);
+        Stopbtn->setEnabled(opened);
+    } else {
         const int port = strtointsafe(Portcb->currentText());
         v->portsettings.setportsettings(
             port, strtointsafe(Speedcb->currentText()), strtointsafe(Datacb->currentText()),
@@ -616,6 +739,7 @@ void TTracerfm::SimulbtnClick()
     v->SetNidek(Formatcb->currentIndex() == 1);
     v->SetHoya(Formatcb->currentText() == formathoya || Formatcb->currentText() == formathoyausb);
     v->dataobj->sendcrc = CRCcb->isChecked();
+    v->openport();
     MainTimer->start();
     Stopbtn->setEnabled(true);
     Startbtn->setEnabled(false);
@@ -626,10 +750,11 @@ void TTracerfm::GetbtnClick()
 {
     if (!acceptgetpress(lasttimegetpressed, platform::clock().msecsSinceStart()))
         return;
-    // The Nidek exchange asks again on the next poll once its state is reset; until that protocol is
-    // in, only a stopped link is started.
+    // A stopped link is started; a running Nidek exchange asks the tracer again on the next poll.
     if (Startbtn->isEnabled())
         StartbtnClick();
+    else if (v && v->Nidek)
+        v->Nidek->NidekStatus = tNidekObj::start;
     showstatus(mess.gWaitingforthetracertosenddatamess);
 }
 

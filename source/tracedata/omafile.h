@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+class tomaoutputobj;
 class tradiilist;
 
 // A record ends at ACK LF CR DC1 DC3 NAK SUB FS GS RS.
@@ -174,6 +175,12 @@ public:
     bool makevisuallist(QStringList *list);
     bool makejpeg(int width, int height, const QString &filename);
     bool makepng(int width, int height, const QString &filename);
+
+    // ---- Outgoing records (omaoutput.cpp) ---------------------------------------------------------------
+    // Appends to outputlist the records a device asked for, as its output options shape them (the job's
+    // list gets the derived labels the device asked for). False, appending nothing, when the options
+    // were never loaded or hold no label list.
+    bool createoutputfile(tomaoutputobj &omaoutputdata, QStringList &outputlist);
 
     // ---- Glazing (glazing.cpp) --------------------------------------------------------------------------
     // Recomputes blocking offsets, insets and OCHT/SEGHT from the boxes, PDs and requested heights

@@ -6,6 +6,7 @@
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
 #include "tracedata/omafile.h"
+#include "tracerlink/usbtransport.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaframing.h"
 #include "tracerlink/vcamessages.h"
@@ -106,6 +107,10 @@ void tvcaobj::setstream(std::unique_ptr<tracertransport> stream)
 
 void tvcaobj::openport()
 {
+    if (simulationmode && Nidek) {
+        // A replayed Nidek session asks at once, as after a press of Get.
+        Nidek->NidekStatus = tNidekObj::start;
+    }
     if (simulationmode || NetMode || IPSvrMode || vcastream) {
         return;
     }
@@ -132,11 +137,24 @@ void tvcaobj::closeport()
 void tvcaobj::SetNidek(bool b)
 {
     Nidekmode = b;
+    if (!b) {
+        Nidek.reset();
+    } else if (!Nidek) {
+        Nidek = std::make_unique<tNidekObj>(m_clock);
+    }
 }
 
 void tvcaobj::SetHoya(bool b)
 {
     Hoyamode = b;
+    if (!b) {
+        Hoya.reset();
+        return;
+    }
+    if (!Hoya) {
+        Hoya = std::make_unique<tHoyaObj>(m_clock);
+    }
+    Hoya->clear();
 }
 
 void tvcaobj::SetNetwork(bool b)
@@ -156,6 +174,8 @@ void tvcaobj::SetUSB(bool b)
     USBMode = b;
     if (!b) {
         vcaUSB.reset();
+    } else if (!vcaUSB) {
+        vcaUSB = std::make_unique<TQVLDualUSB>();
     }
 }
 
@@ -163,6 +183,10 @@ void tvcaobj::Setrightleftmarker(bool b)
 {
     righteyemarker = QLatin1Char(b ? '+' : '-');
     lefteyemarker = QLatin1Char(b ? '-' : '+');
+    if (Legacydata) {
+        Legacydata->righteyemarker = righteyemarker;
+        Legacydata->lefteyemarker = lefteyemarker;
+    }
 }
 
 // ---- Poll -------------------------------------------------------------------------------------------------
@@ -171,6 +195,12 @@ void tvcaobj::process()
 {
     writetoport();
     readfromport();
+    if (Nidekmode && Nidek) {
+        nidekstep();
+    }
+    if (Hoyamode && Hoya) {
+        hoyastep();
+    }
     // The native Nidek and Hoya exchanges take their input themselves.
     if (Nidekmode || Hoyamode) {
         boundinput();
@@ -178,7 +208,14 @@ void tvcaobj::process()
     }
     if (Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode) {
         // The legacy job-request formats have their own handling; the VCA handshake does not apply.
+        if (inputcomplete) {
+            legacystep();
+        }
         boundinput();
+        if (tracefound && !tracefolder.isEmpty()) {
+            savejob();
+            tracefound = false;
+        }
         return;
     }
     handlevcamessages();

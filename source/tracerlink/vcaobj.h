@@ -12,7 +12,10 @@
 //
 // Framing, reading, the session log and replay are in vcaframing.cpp; the handshake in vcaobj.cpp.
 
+#include "tracerlink/hoyaobj.h"
+#include "tracerlink/legacyrequests.h"
 #include "tracerlink/networktransport.h"
+#include "tracerlink/nidekobj.h"
 #include "tracerlink/serialtransport.h"
 #include "tracerlink/transport.h"
 
@@ -70,10 +73,16 @@ public:
     void SetHoya(bool b);
     // true: makes the TCP client when absent (NetMode is the caller's); false: frees it, NetMode off.
     void SetNetwork(bool b);
-    // true: USBMode on (the USB transport is installed in vcaUSB by the caller); false: frees it, off.
+    // true: USBMode on, with a USB transport (TQVLDualUSB) when there is none; false: frees it, off.
     void SetUSB(bool b);
     void SetLoh(bool b) { Lohmode = b; }
     void SetBarcode(bool b) { Barcodeonlymode = b; }
+    // Gerber job requests on or off (vcalegacy.cpp).
+    void SetLegacy1(bool b);
+    // IQ job requests of variant 3 or 4; any other number turns them off.
+    void SetLegacy2(int n);
+    // The reply of the legacy request in force, built from the record-set object's job.
+    QByteArray MakeLegacyOutput();
     // true: right "+", left "-"; false: the other way round.
     void Setrightleftmarker(bool b);
 
@@ -99,6 +108,18 @@ public:
     void senddata(const QStringList &datalist);
     void sendstring(const QString &datastr);
     void sendstringlist(const QStringList &datalist);
+
+    // ---- Native Nidek and Hoya exchanges (vcanative.cpp) -------------------------------------------------
+    // One Nidek step of a poll: the handshake, block by block, and the decoding of the record.
+    void nidekstep();
+    // One Hoya step of a poll: commands, header and data, and the decoding of the record.
+    void hoyastep();
+    // The decoded shapes of the native objects become the job list.
+    void convertNidek();
+    void convertHoya();
+
+    // One poll's handling of a complete legacy request (Loh line, Gerber, IQ, bare barcode).
+    void legacystep();
 
     // ---- Framing, log and replay (vcaframing.cpp) ---------------------------------------------------------
     // Queues a text; a text longer than one character gets CR LF unless a native or line mode is on.
@@ -167,7 +188,9 @@ public:
     qint32 acknowledgeinicount = 0;
     int nakresends = 0; // polls that answered the NAK now in the input buffer
 
+    std::unique_ptr<tNidekObj> Nidek; // made by SetNidek(true)
     bool Nidekmode = false;
+    std::unique_ptr<tHoyaObj> Hoya; // made by SetHoya(true)
     bool Hoyamode = false;
     bool Barcodeonlymode = false;
     bool Lohmode = false;
@@ -186,6 +209,10 @@ public:
     QChar righteyemarker = QLatin1Char('+');
     QChar lefteyemarker = QLatin1Char('-');
     QString traceformatwanted; // the last TRCFMT value received
+
+    // Legacy job requests (vcalegacy.cpp).
+    std::unique_ptr<tlegacycommsdefn> Legacydata; // made by SetLegacy1 or SetLegacy2
+    VCALabsettingsdefn LabSettings;
 
 private:
     enum class linkkind { serial, network, server, usb };

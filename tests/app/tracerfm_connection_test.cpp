@@ -1,4 +1,4 @@
-// The Communication page: Start and Stop over serial and TCP, the formats not built yet, replay of a
+// The Communication page: Start and Stop over serial, TCP and USB, the native formats, replay of a
 // session log, the Get button, the reconnect and discovery timers and the session log memo.
 
 #include "app/labsettings.h"
@@ -7,6 +7,7 @@
 
 #include "capturejobs.h"
 #include "troublepeer.h"
+#include "tracerlink/fakeusb.h"
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
@@ -150,7 +151,7 @@ TEST_F(ConnectionTest, ConfigurationIsConfirmedOnlyByAnOpenedPort)
     EXPECT_TRUE(configset()) << "closing keeps it";
 }
 
-TEST_F(ConnectionTest, FormatsNotBuiltYetSayStartIsNotAvailable)
+TEST_F(ConnectionTest, EveryFormatStarts)
 {
     writeini(0, true);
     ASSERT_NO_FATAL_FAILURE(openpty());
@@ -158,16 +159,49 @@ TEST_F(ConnectionTest, FormatsNotBuiltYetSayStartIsNotAvailable)
     start({QStringLiteral("HOYAUSB")});
     ASSERT_TRUE(w->v) << log().toStdString();
     w->StopbtnClick();
-    for (const QString &format : {formatnidek, formatusb, formathoya, formathoyausb}) {
+    // The native protocols run over the serial port.
+    for (const QString &format : {formatnidek, formathoya}) {
         SCOPED_TRACE(format.toStdString());
         w->Formatcb->setCurrentText(format);
         w->FormatcbClick();
         w->StartbtnClick();
-        EXPECT_FALSE(w->v);
-        EXPECT_TRUE(w->Startbtn->isEnabled());
-        EXPECT_TRUE(
-            log().contains(QStringLiteral("The format ") + format + QStringLiteral(" is not available yet")));
+        ASSERT_TRUE(w->v) << log().toStdString();
+        EXPECT_EQ(w->v->Nidekmode, format == formatnidek);
+        EXPECT_EQ(w->v->Hoyamode, format == formathoya);
+        EXPECT_EQ(!w->Getbtn->isHidden(), format == formatnidek);
+        EXPECT_FALSE(log().contains(QStringLiteral("not available")));
+        w->StopbtnClick();
     }
+    // The USB formats open the tracer the bus shows, Hoya-USB with its protocol on.
+    fakeusbbackend bus;
+    fakeusbdevice tracer(fakeinfo(1, 6, 0x11d0, 0x5202));
+    bus.bus = {&tracer};
+    for (const QString &format : {formatusb, formathoyausb}) {
+        SCOPED_TRACE(format.toStdString());
+        w->Formatcb->setCurrentText(format);
+        w->FormatcbClick();
+        EXPECT_EQ(w->USBDeviceCB->currentText(), QStringLiteral("HOYA GT-5000"));
+        w->StartbtnClick();
+        ASSERT_TRUE(w->v);
+        EXPECT_TRUE(w->v->USBMode);
+        EXPECT_EQ(w->v->Hoyamode, format == formathoyausb);
+        EXPECT_TRUE(log().contains(QStringLiteral("Opened:usb:1:6"))) << log().toStdString();
+        EXPECT_TRUE(w->Stopbtn->isEnabled());
+        EXPECT_TRUE(w->MainTimer->isActive());
+        w->StopbtnClick();
+    }
+    // A tracer that does not open: Start again, and the user is told what to check.
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    tracer.openfails = true;
+    w->StartbtnClick();
+    EXPECT_TRUE(w->Startbtn->isEnabled());
+    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_TRUE(log().contains(QStringLiteral("Open problem Could not open handle.")));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("udev rule")));
+    w->StopbtnClick();
+
     // "No device" starts the serial link on the port of the hidden port combo.
     w->Formatcb->setCurrentText(formatnodevice);
     w->FormatcbClick();

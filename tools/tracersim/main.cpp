@@ -1,11 +1,13 @@
 // tracersim: plays a frame tracer's side of a VCA session for tests and for running the program
 // without hardware. Prints "PTY <slave path>", "DEVICE <path>" or "TCP <port>" on its first line.
 
+#include "nativesimlink.h"
 #include "simlink.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QFile>
 #include <QTextStream>
 #include <QTimer>
 
@@ -42,6 +44,64 @@ bool toint(const QCommandLineParser &parser, const QString &option, int minimum,
     }
     out = n;
     return true;
+}
+
+// A native tracer on a pseudo-terminal (or the given device) until its jobs are done.
+int runnative(const QCommandLineParser &parser, const simlinkoptions &link, const tracersimoptions &dev,
+              int jobcount, int timeout)
+{
+    QTextStream err(stderr);
+    nativesimoptions native;
+    native.protocol = parser.value(QStringLiteral("native")).toLower();
+    native.jobs = jobcount > 0 ? jobcount : 1;
+    native.boxwidth = dev.boxwidth;
+    native.boxheight = dev.boxheight;
+    native.jobmsecs = link.jobmsecs;
+    // A Hoya header and its "RT" must arrive in separate reads of the host (it polls every 100 ms).
+    native.gapmsecs = parser.isSet(QStringLiteral("gap")) ? link.gapmsecs : 400;
+    QString error;
+    if (!toint(parser, QStringLiteral("stall"), 1, native.stalljob, error) ||
+        !toint(parser, QStringLiteral("short"), 1, native.shortjob, error) ||
+        !toint(parser, QStringLiteral("lone-byte"), 1, native.lonebytejob, error) ||
+        !nativesim::validoptions(native, error)) {
+        err << "tracersim: " << error << Qt::endl;
+        return 1;
+    }
+    nativesimlink sim(native, link.device);
+    const bool quiet = parser.isSet(QStringLiteral("quiet"));
+    QObject::connect(&sim, &nativesimlink::logline, [&](const QString &line) {
+        if (!quiet)
+            err << QDateTime::currentDateTime().toString(QStringLiteral("HH:mm:ss.zzz ")) << line << Qt::endl;
+    });
+    const bool exitwhendone = parser.isSet(QStringLiteral("exit"));
+    QObject::connect(&sim, &nativesimlink::jobsdone, [&] {
+        err << "tracersim: every job delivered" << Qt::endl;
+        if (exitwhendone)
+            QTimer::singleShot(200, [] { QCoreApplication::exit(0); });
+    });
+    if (!sim.open(error)) {
+        err << "tracersim: " << error << Qt::endl;
+        return 1;
+    }
+    if (!link.linkpath.isEmpty()) {
+        QFile::remove(link.linkpath);
+        if (!QFile::link(sim.slavepath(), link.linkpath)) {
+            err << "tracersim: cannot make the link " << link.linkpath << Qt::endl;
+            return 1;
+        }
+    }
+    if (timeout > 0) {
+        QTimer::singleShot(timeout * 1000, [&] {
+            err << "tracersim: timed out" << Qt::endl;
+            QCoreApplication::exit(2);
+        });
+    }
+    QTextStream out(stdout);
+    out << (link.device.isEmpty() ? "PTY " : "DEVICE ") << sim.slavepath() << Qt::endl;
+    const int code = QCoreApplication::exec();
+    if (!link.linkpath.isEmpty())
+        QFile::remove(link.linkpath);
+    return code;
 }
 
 } // namespace
@@ -134,6 +194,18 @@ int main(int argc, char *argv[])
          QStringLiteral("ms")},
         {QStringLiteral("seed"), QStringLiteral("Seed of the garbage bytes (default 1)."),
          QStringLiteral("n")},
+        // Native protocols
+        {QStringLiteral("native"),
+         QStringLiteral("Play a Nidek or Hoya tracer's own protocol instead of VCA (nidek or hoya). The "
+                        "jobs are --jobs (default 1); --box, --device, --link, --exit and --timeout apply."),
+         QStringLiteral("protocol")},
+        {QStringLiteral("stall"), QStringLiteral("Native: the data of this job stops part-way."),
+         QStringLiteral("n")},
+        {QStringLiteral("short"), QStringLiteral("Native: the data of this job is cut short."),
+         QStringLiteral("n")},
+        {QStringLiteral("lone-byte"),
+         QStringLiteral("Native: a stray byte arrives on its own while this job's data is sent."),
+         QStringLiteral("n")},
         // Run
         {QStringLiteral("exit"), QStringLiteral("Exit when every job was confirmed.")},
         {QStringLiteral("timeout"), QStringLiteral("Give up with exit code 2 after this many seconds."),
@@ -224,6 +296,9 @@ int main(int argc, char *argv[])
     }
     if (link.tcpport >= 0 && (!link.device.isEmpty() || !link.linkpath.isEmpty()))
         return fail(QStringLiteral("--tcp goes with neither --device nor --link"));
+
+    if (parser.isSet(QStringLiteral("native")))
+        return runnative(parser, link, dev, jobcount, timeout);
 
     tracersimlink sim(dev, link);
     const bool quiet = parser.isSet(QStringLiteral("quiet"));

@@ -1,0 +1,223 @@
+#include "tracerlink/hoyaobj.h"
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+#include "platform/clock.h"
+#include "tracedata/tracecodecs.h"
+
+namespace
+{
+
+constexpr char ACK = 6;
+constexpr char NAK = 21;
+constexpr qsizetype steps = 1500;
+constexpr qsizetype rightstart = 21;  // RStartradius
+constexpr qsizetype leftstart = 1537; // LStartRadius
+
+int word(const QByteArray &data, qsizetype offset) // low byte first, unsigned
+{
+    return static_cast<unsigned char>(data.at(offset)) +
+           256 * static_cast<unsigned char>(data.at(offset + 1));
+}
+
+} // namespace
+
+tHoyaObj::tHoyaObj(platform::Clock *clock) : m_clock(clock)
+{
+    rradiilist.init();
+    lradiilist.init();
+}
+
+platform::Clock &tHoyaObj::clock() const
+{
+    return m_clock != nullptr ? *m_clock : platform::clock();
+}
+
+void tHoyaObj::clear()
+{
+    HoyaDatastr.clear();
+    InputBufferString.clear();
+    if (LastHoya == 0)
+        LastHoya = '!';
+}
+
+QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
+{
+    datataken = false;
+    QList<QByteArray> queued;
+    const bool collecting = LastHoya == 'T' && !datadone && !InputBufferString.isEmpty();
+    if (input.isEmpty()) {
+        if (LastHoya == '!') {
+            LastHoya = 'C';
+            queued << QByteArray("C");
+        } else if (collecting && clock().msecsSinceStart() - LastInput > stallmsecs) {
+            // The tracer stopped inside the record: what came is taken, and the trace is bad.
+            takedata(InputBufferString.size());
+            datataken = true;
+        }
+        return queued;
+    }
+
+    if (datadone && input.size() > 1) {
+        // The record of this exchange was taken; more bytes before a new command start nothing.
+        return queued;
+    }
+    InputBufferString += input;
+    if (input.size() == 1 && !collecting) {
+        // A command byte. A lone byte while the data comes in is part of the data.
+        datadone = false;
+        InputBufferString.clear();
+        LastHoya = input.at(0);
+        if (LastHoya == ACK) {
+            queued << QByteArray("I");
+            LastHoya = 'I';
+        } else if (LastHoya == NAK && HoyaHeaderstr.isEmpty()) {
+            ++Headercount;
+            if (Headercount < 2)
+                queued << QByteArray("I");
+            LastHoya = 'I';
+        } else if (LastHoya == 'T') {
+            queued << QByteArray("TS");
+        }
+    }
+    if (InputBufferString == "RT") {
+        LastHoya = 'T';
+        datadone = false;
+        queued << QByteArray("TS");
+        InputBufferString.clear();
+    }
+    if (LastHoya == 'I' && !InputBufferString.isEmpty()) {
+        HoyaHeaderstr += InputBufferString;
+        InputBufferString.clear();
+    }
+    if (LastHoya == 'T' && !InputBufferString.isEmpty()) {
+        LastInput = clock().msecsSinceStart();
+        // The data is "T" and the record; exactly that is taken.
+        const qsizetype whole = recordsize + (InputBufferString.startsWith('T') ? 1 : 0);
+        if (InputBufferString.size() >= whole) {
+            takedata(whole);
+            datataken = true;
+        }
+    }
+    return queued;
+}
+
+void tHoyaObj::takedata(qsizetype length)
+{
+    HoyaDatastr = InputBufferString.left(length);
+    if (HoyaDatastr.startsWith('T'))
+        HoyaDatastr.remove(0, 1);
+    // Anything after the record belongs to no record; the next exchange starts clean.
+    InputBufferString.clear();
+    datadone = true;
+    badtrace.clear();
+    if (HoyaDatastr.size() < recordsize)
+        badtrace = QStringLiteral("Short Hoya data: %1 of %2 bytes").arg(HoyaDatastr.size()).arg(recordsize);
+    else if (HoyaDatastr.at(0) != SOH || HoyaDatastr.at(recordsize - 1) != EOT)
+        badtrace = QStringLiteral("Hoya data out of step: the record does not end where it should");
+}
+
+bool tHoyaObj::decodeeye(qsizetype startoffset, tradiilist &shape) const
+{
+    shape.clear();
+    // The start radius, then the steps; the last step byte is not used.
+    if (HoyaDatastr.size() < startoffset + 2 + steps - 1)
+        return false;
+    int radius = word(HoyaData, startoffset);
+    shape.addradiilist(0, radius);
+    for (qsizetype i = 1; i < steps; ++i) {
+        radius += static_cast<signed char>(HoyaData.at(startoffset + 2 + i - 1));
+        shape.addradiilist(static_cast<double>(i) / steps * 360.0, radius);
+    }
+    shape.centreshape();
+    shape.findabed();
+    return true;
+}
+
+bool tHoyaObj::DecodeHoyaData()
+{
+    HoyaData = HoyaDatastr.left(recordsize);
+    if (HoyaData.size() < recordsize)
+        HoyaData.append(QByteArray(recordsize - HoyaData.size(), '\0'));
+    rradiilist.clear();
+    lradiilist.clear();
+    rframecurve = word(HoyaData, 1527);
+    lframecurve = word(HoyaData, 3043);
+    rtilt = word(HoyaData, 1530);
+    ltilt = word(HoyaData, 3046);
+    rNose = word(HoyaData, 1524);
+    lNose = word(HoyaData, 3040);
+    decodeeye(rightstart, rradiilist);
+    decodeeye(leftstart, lradiilist);
+    rdbl2 = rNose - rradiilist.a / 2;
+    ldbl2 = lNose - lradiilist.a / 2;
+    return true;
+}
+
+void tHoyaObj::dump()
+{
+    HoyaDatastr = HoyaData.left(recordsize);
+    if (HoyaDatastr.size() < recordsize)
+        HoyaDatastr.append(QByteArray(recordsize - HoyaDatastr.size(), '\0'));
+    QStringList lines{QStringLiteral("Header")};
+    dumpbytes(HoyaHeaderstr, lines);
+    lines << QStringLiteral("Data");
+    dumpbytes(HoyaDatastr, lines);
+    QString folder = logfolder.isEmpty() ? getlocalfolder() : logfolder;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    savelisttofile(lines, folder + QStringLiteral("hoyadebug.txt"));
+}
+
+QStringList tHoyaObj::jobrecords()
+{
+    const bool right = rradiilist.readcount() > 30;
+    const bool left = lradiilist.readcount() > 30;
+    auto pair = [&](int r, int l) {
+        return (right ? hundredthstodotstr(r) : QString()) + QLatin1Char(';') +
+               (left ? hundredthstodotstr(l) : QString());
+    };
+    QStringList records{QStringLiteral("JOB=?"), QStringLiteral("_HOYA=1")};
+    records << QStringLiteral("HBOX=") + pair(rradiilist.a, lradiilist.a);
+    records << QStringLiteral("VBOX=") + pair(rradiilist.b, lradiilist.b);
+    records << QStringLiteral("CIRC=") + pair(right ? rradiilist.circ() : 0, left ? lradiilist.circ() : 0);
+    records << QStringLiteral("FCRV=") + pair(rframecurve, lframecurve);
+    records << QStringLiteral("ZTILT=") + pair(rtilt, ltilt);
+    if (!right)
+        rdbl2 = ldbl2;
+    if (!left)
+        ldbl2 = rdbl2;
+    records << QStringLiteral("DBL=") + hundredthstodotstr(rdbl2 + ldbl2);
+    records << QStringLiteral("_RDBL2=") + hundredthstodotstr(rdbl2);
+    records << QStringLiteral("_LDBL2=") + hundredthstodotstr(ldbl2);
+    if (!badtrace.isEmpty())
+        records << QStringLiteral("BAD=") + badtrace;
+    for (tradiilist *shape : {&rradiilist, &lradiilist}) {
+        const int count = shape->readcount();
+        if (count < 30)
+            continue;
+        ttrcfmtsetting format;
+        format.trcfmtmode = QLatin1Char('1');
+        format.points = count;
+        format.spacing = QLatin1Char('E');
+        format.eye = shape == &rradiilist ? QLatin1Char('R') : QLatin1Char('L');
+        format.source = QLatin1Char('F');
+        records << QStringLiteral("TRCFMT=") + format.encoded();
+        QString line;
+        for (int i = 0; i < count; ++i) {
+            if (i % 8 == 0) {
+                if (!line.isEmpty())
+                    records << line;
+                line = QStringLiteral("R=");
+            } else {
+                line += QLatin1Char(';');
+            }
+            line += QString::number(shape->extractradiuselement(i));
+        }
+        if (!line.isEmpty())
+            records << line;
+    }
+    return records;
+}

@@ -1,0 +1,82 @@
+#pragma once
+// The native protocol of Hoya tracers that do not speak VCA: short commands answered by single bytes, a
+// header, and one data record of 3058 bytes ("T" in front) holding both eyes.
+//
+// The exchange as the host drives it: "C" once the protocol is on; the tracer's ACK brings "I" (a first
+// NAK before any header brings it once more); the tracer's header (two or more bytes) is kept; its "RT"
+// (or a lone "T") brings "TS"; the data follows, over one or more reads, and is answered "F".
+//
+// Record layout, offsets from 0, 16-bit values low byte first and read unsigned:
+//   0 SOH, 21 right start radius, 23 1500 right radius steps (signed bytes), 1524 right nose distance,
+//   1527 right frame curve, 1530 right tilt; the left page repeats the right one 1516 bytes further on
+//   (1537 left start radius ... 3046 left tilt); 3057 EOT.
+//
+// step and DecodeHoyaData work on bytes only; the session owns the link and queues what step returns.
+
+#include "tracedata/radiilist.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace platform
+{
+class Clock;
+} // namespace platform
+
+class tHoyaObj
+{
+public:
+    static constexpr qsizetype recordsize = 3058;
+    static constexpr qint64 stallmsecs = 2000;
+    static constexpr char SOH = 1;
+    static constexpr char EOT = 4;
+
+    explicit tHoyaObj(platform::Clock *clock = nullptr);
+
+    // Empties the collected bytes; a new exchange becomes ready ("!").
+    void clear();
+
+    // One poll's input (empty when nothing came). Returns the texts to queue, in order. datataken is set
+    // when the record was taken into HoyaDatastr: complete, or cut short by a stall (badtrace says so).
+    QList<QByteArray> step(const QByteArray &input, bool &datataken);
+
+    // Fills the record from HoyaDatastr (zeros past its end) and decodes both eyes. An eye whose steps
+    // are not all in the data is left empty.
+    bool DecodeHoyaData();
+    // The debug dump of the header and the record, one line per byte, to hoyadebug.txt in logfolder.
+    void dump();
+    // The job records of the decoded shapes, as the session puts them in its job list.
+    QStringList jobrecords();
+
+    QByteArray HoyaHeaderstr;
+    QByteArray HoyaDatastr;
+    QByteArray HoyaData; // the record, recordsize bytes once decoded
+    tradiilist rradiilist;
+    tradiilist lradiilist;
+    qint32 rframecurve = 0;
+    qint32 lframecurve = 0;
+    qint32 rtilt = 0;
+    qint32 ltilt = 0;
+    qint32 rdbl2 = 0;
+    qint32 ldbl2 = 0;
+    qint32 rNose = 0;
+    qint32 lNose = 0;
+    QByteArray InputBufferString;
+    char LastHoya = 0;
+    qint32 Headercount = 0;
+    bool datadone = false; // the record of this exchange was taken; only a command byte starts over
+    qint64 LastInput = 0;  // clock milliseconds of the last growth of the data
+
+    QString badtrace;  // why the last record is not a good trace; empty when it is
+    QString logfolder; // where hoyadebug.txt goes; empty: the local data folder
+
+private:
+    platform::Clock &clock() const;
+    void takedata(qsizetype length);
+    // Decodes one eye's page starting at its start radius; false (shape empty) when the data lacks it.
+    bool decodeeye(qsizetype startoffset, tradiilist &shape) const;
+
+    platform::Clock *m_clock = nullptr;
+};

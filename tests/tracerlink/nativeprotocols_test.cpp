@@ -1,0 +1,376 @@
+// The Nidek and Hoya protocol objects on their own: decoding of records, the job records they give, and
+// the exchange steps, including damaged and cut-short data.
+
+#include "tracerlink/hoyaobj.h"
+#include "tracerlink/nidekobj.h"
+
+#include "nativesim.h"
+
+#include "foundation/fileroutines.h"
+#include "platform/clock.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+// A Nidek record without check bytes: pattern "F", the eye code, start radius 2000, steps all 0
+// except those given (position from 1 -> step), circumferences at 1008, 1013 and 1015.
+QByteArray nidekrecord(int eyecode, const QList<QPair<int, int>> &steps, int both = 15000, int right = 15000,
+                       int left = 15000)
+{
+    QByteArray data(1016, '\0');
+    data[0] = 'F';
+    data[1] = static_cast<char>(eyecode);
+    data[6] = static_cast<char>(2000 >> 8);
+    data[7] = static_cast<char>(2000 & 0xFF);
+    for (const auto &[position, step] : steps)
+        data[position - 1] = static_cast<char>(static_cast<signed char>(step));
+    auto put = [&data](int position, int value) {
+        data[position - 1] = static_cast<char>(value >> 8);
+        data[position] = static_cast<char>(value & 0xFF);
+    };
+    put(1008, both);
+    put(1013, right);
+    put(1015, left);
+    return data;
+}
+
+class NidekDecode : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(logs.isValid());
+        nidek.logfolder = logs.path();
+    }
+    void decode(const QByteArray &data)
+    {
+        nidek.NidekData = data;
+        nidek.badtrace.clear();
+        nidek.DecodeNidek();
+    }
+    QTemporaryDir logs;
+    platform::FakeClock clock;
+    tNidekObj nidek{&clock};
+};
+
+TEST_F(NidekDecode, AnOutlineThatDoesNotCloseIsReadAgainWithoutNineBytesAndTheBetterReadingKept)
+{
+    struct row {
+        const char *name;
+        QList<QPair<int, int>> steps;
+        int totdelta;
+        qsizetype length; // of the data kept
+    };
+    // Positions 129 and 258 are where check bytes would stand; a second reading drops them.
+    const row rows[] = {
+        {"closed", {{20, 5}, {21, -5}}, 0, 1016},
+        {"secondbetter", {{129, 10}, {258, 15}}, 0, 1009},
+        {"secondworse", {{13, 25}, {129, -5}}, 20, 1016},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        decode(nidekrecord(1, r.steps));
+        EXPECT_EQ(nidek.TotDelta, r.totdelta);
+        EXPECT_EQ(nidek.NidekData.size(), r.length);
+        EXPECT_EQ(nidek.rightlist.readcount(), 1000);
+        EXPECT_TRUE(nidek.badtrace.isEmpty()) << nidek.badtrace.toStdString();
+    }
+}
+
+TEST_F(NidekDecode, EyeCodeDecidesWhichEyeWasReadAndWhichIsMirrored)
+{
+    // Steps that make the outline lopsided, so a mirror differs from the outline.
+    QList<QPair<int, int>> steps;
+    for (int i = 1; i <= 999; ++i)
+        steps << qMakePair(8 + i, i <= 250 ? 2 : (i <= 500 ? -2 : 0));
+    for (const int eyecode : {1, 3}) {
+        SCOPED_TRACE(eyecode);
+        decode(nidekrecord(eyecode, steps));
+        const tradiilist &read = eyecode == 1 ? nidek.rightlist : nidek.leftlist;
+        const tradiilist &mirror = eyecode == 1 ? nidek.leftlist : nidek.rightlist;
+        ASSERT_EQ(read.readcount(), 1000);
+        EXPECT_EQ(read.extractradiuselement(250), 2500);
+        // The mirror of angle a is 180 - a: index 250 of the outline is index 250 of the mirror too,
+        // while index 0 (the outline's 2000) becomes index 500.
+        EXPECT_EQ(mirror.extractradiuselement(500), 2000);
+        EXPECT_EQ(mirror.extractradiuselement(0), read.extractradiuselement(500));
+    }
+}
+
+TEST_F(NidekDecode, CircumferencesFallBackToTheSharedOneAndALargerLeftEyeIsEnlarged)
+{
+    decode(nidekrecord(1, {}, 19000, 9000, 20000));
+    EXPECT_EQ(nidek.rcircum, 19000);
+    EXPECT_EQ(nidek.lcircum, 19000);
+
+    // A circle of radius 2000 measures about 12566; the left eye is 300 more.
+    decode(nidekrecord(1, {}, 0, 12566, 12866));
+    const int right = nidek.rightlist.circ();
+    const int left = nidek.leftlist.circ();
+    EXPECT_NEAR(left - right, 300, 8);
+    EXPECT_LT(nidek.leftlist.extractradiuselement(0) - nidek.rightlist.extractradiuselement(0), 60);
+}
+
+TEST_F(NidekDecode, JobRecordsOfAFrameTrace)
+{
+    decode(nidekrecord(1, {}));
+    const QStringList job = nidek.jobrecords();
+    ASSERT_GE(job.size(), 2);
+    EXPECT_EQ(job.mid(0, 2), (QStringList{"JOB=?", "_NIDEK=1"}));
+    EXPECT_TRUE(job.contains(QStringLiteral("HBOX=40.00;40.00")));
+    EXPECT_TRUE(job.contains(QStringLiteral("CIRC=150.00;150.00")));
+    const qsizetype right = job.indexOf(QStringLiteral("TRCFMT=1;1000;E;R;F"));
+    const qsizetype left = job.indexOf(QStringLiteral("TRCFMT=1;1000;E;L;F"));
+    ASSERT_GE(right, 0);
+    ASSERT_EQ(left, right + 126);
+    EXPECT_EQ(job.size(), left + 126);
+    EXPECT_EQ(job.at(right + 1), QStringLiteral("R=2000;2000;2000;2000;2000;2000;2000;2000"));
+    EXPECT_FALSE(job.join(QLatin1Char('\n')).contains(QLatin1String("BAD=")));
+}
+
+TEST_F(NidekDecode, ShortOrDamagedDataIsABadTrace)
+{
+    // Short: no read past the end, fewer radii, and a reason.
+    decode(nidekrecord(1, {}).left(500));
+    EXPECT_EQ(nidek.rightlist.readcount(), 500 - 8 + 1);
+    EXPECT_TRUE(nidek.badtrace.startsWith(QLatin1String("Short Nidek data"))) << nidek.badtrace.toStdString();
+    EXPECT_TRUE(nidek.jobrecords().contains(QStringLiteral("BAD=") + nidek.badtrace));
+    decode(QByteArray("F"));
+    EXPECT_EQ(nidek.rightlist.readcount(), 0);
+    EXPECT_FALSE(nidek.badtrace.isEmpty());
+
+    // Nine blocks with their check bytes: good as sent, bad with a byte shifted in.
+    QByteArray blocks;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        blocks += block;
+    decode(blocks);
+    EXPECT_TRUE(nidek.badtrace.isEmpty()) << nidek.badtrace.toStdString();
+    EXPECT_EQ(nidek.rightlist.readcount(), 1000);
+    QByteArray shifted = blocks;
+    shifted.insert(5 * 129, '\x55');
+    shifted.chop(1);
+    decode(shifted);
+    EXPECT_EQ(nidek.badtrace, QStringLiteral("Nidek data block 6 failed its check"));
+}
+
+TEST_F(NidekDecode, DataLogIsWrittenAndLoadedBackWithTheLoadSwitch)
+{
+    const QByteArray data = nidekrecord(1, {{30, 7}, {31, -7}});
+    decode(data);
+    QStringList lines;
+    loadlistfromfile(lines, logs.filePath(QStringLiteral("Nidekdata_240115.log")));
+    ASSERT_EQ(lines.size(), data.size() - 1);
+    EXPECT_EQ(lines.at(0), QStringLiteral("1,70,17921,17921")); // "F", then 1: 0x4601
+    EXPECT_TRUE(QFile::exists(logs.filePath(QStringLiteral("nidekread_240115.log"))));
+}
+
+TEST_F(NidekDecode, NidekAndScnFilesImportAsJobRecords)
+{
+    QByteArray blocks;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        blocks += block;
+    const QString nidekfile = logs.filePath(QStringLiteral("job.nidek"));
+    const QString scnfile = logs.filePath(QStringLiteral("job.SCN"));
+    ASSERT_TRUE(writebytestofile(blocks, nidekfile));
+    ASSERT_TRUE(writebytestofile(QByteArray("xy") + blocks, scnfile));
+    QStringList fromnidek;
+    QStringList fromscn;
+    ASSERT_TRUE(nidekfiletorecords(nidekfile, fromnidek, logs.path()));
+    ASSERT_TRUE(nidekfiletorecords(scnfile, fromscn, logs.path()));
+    EXPECT_EQ(fromnidek.mid(0, 3), (QStringList{"REQ=FIL", "JOB=?", "_NIDEK=1"}));
+    EXPECT_TRUE(fromnidek.contains(QStringLiteral("TRCFMT=1;1000;E;R;F")));
+    EXPECT_EQ(fromscn, fromnidek);
+    QStringList none;
+    EXPECT_FALSE(nidekfiletorecords(logs.filePath(QStringLiteral("missing.nidek")), none, logs.path()));
+    EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(NidekHandshake, StepsThroughTheExchangeBlockByBlock)
+{
+    platform::FakeClock clock;
+    tNidekObj nidek(&clock);
+    nidek.NidekStatus = tNidekObj::start;
+    bool decode = false;
+    // What the host sends at each state, and the block that moves it on.
+    EXPECT_EQ(nidek.handshake({}, decode), QByteArray(1, 5));
+    nidek.addinput(QByteArray(1, 6));
+    EXPECT_EQ(nidek.handshake(nidek.takeblock(false), decode), QByteArray("R\0\0\x09[", 5));
+    nidek.addinput(QByteArray(1, 6));
+    EXPECT_EQ(nidek.handshake(nidek.takeblock(false), decode), QByteArray(1, 4));
+    nidek.addinput(QByteArray(1, 5));
+    EXPECT_EQ(nidek.handshake(nidek.takeblock(false), decode), QByteArray(1, 6));
+    // The header and a first block arrive together: one block a poll, the header first.
+    QByteArray blocks;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        blocks += block;
+    nidek.addinput(QByteArray("LT900") + blocks.left(200));
+    EXPECT_EQ(nidek.takeblock(false), QByteArray("LT900"));
+    nidek.handshake("LT900", decode);
+    EXPECT_EQ(nidek.takeblock(false), blocks.left(129));
+    // A stalled rest is taken whole once two seconds passed without growth.
+    EXPECT_TRUE(nidek.takeblock(false).isEmpty());
+    EXPECT_FALSE(nidek.addinput({}));
+    clock.advance(2001);
+    EXPECT_TRUE(nidek.addinput({}));
+    EXPECT_EQ(nidek.takeblock(true), blocks.mid(129, 71));
+    EXPECT_FALSE(decode);
+}
+
+// ---- Hoya
+// ---------------------------------------------------------------------------------------------------
+
+class HoyaObj : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(logs.isValid());
+        hoya.logfolder = logs.path();
+        hoya.clear();
+    }
+    // Feeds one input and gathers what the host queues.
+    QList<QByteArray> feed(const QByteArray &input, bool *taken = nullptr)
+    {
+        bool t = false;
+        const QList<QByteArray> out = hoya.step(input, t);
+        if (taken)
+            *taken = t;
+        return out;
+    }
+    // Drives the exchange up to the data.
+    void uptodata()
+    {
+        EXPECT_EQ(feed({}), QList<QByteArray>{"C"});
+        EXPECT_EQ(feed(QByteArray(1, 6)), QList<QByteArray>{"I"});
+        EXPECT_TRUE(feed("HEADER").isEmpty());
+        EXPECT_EQ(feed("RT"), QList<QByteArray>{"TS"});
+    }
+    QTemporaryDir logs;
+    platform::FakeClock clock;
+    tHoyaObj hoya{&clock};
+    nativesimoptions sim;
+};
+
+TEST_F(HoyaObj, TheRecordIsTakenExactlyOnceAndDecodedIntoBothEyes)
+{
+    sim.protocol = QStringLiteral("hoya");
+    uptodata();
+    const QByteArray data = QByteArray("T") + nativesim::hoyarecord(sim);
+    bool taken = false;
+    // In pieces, one of them a lone byte: all of it is data.
+    feed(data.left(1000), &taken);
+    EXPECT_FALSE(taken);
+    feed(data.mid(1000, 1), &taken);
+    EXPECT_FALSE(taken);
+    feed(data.mid(1001) + "junk", &taken);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(hoya.HoyaDatastr, data.mid(1));
+    EXPECT_TRUE(hoya.InputBufferString.isEmpty());
+    EXPECT_TRUE(hoya.badtrace.isEmpty()) << hoya.badtrace.toStdString();
+    // More bytes after the record start nothing: no second report.
+    feed(data.left(2000) + data, &taken);
+    EXPECT_FALSE(taken);
+
+    hoya.DecodeHoyaData();
+    EXPECT_EQ(hoya.rradiilist.readcount(), 1500);
+    EXPECT_EQ(hoya.lradiilist.readcount(), 1500);
+    EXPECT_EQ(hoya.rframecurve, 450);
+    EXPECT_EQ(hoya.ltilt, 260);
+    const QStringList job = hoya.jobrecords();
+    const qsizetype right = job.indexOf(QStringLiteral("TRCFMT=1;1500;E;R;F"));
+    const qsizetype left = job.indexOf(QStringLiteral("TRCFMT=1;1500;E;L;F"));
+    ASSERT_GE(right, 0);
+    ASSERT_EQ(left, right + 189);
+    EXPECT_EQ(job.at(left - 1).count(QLatin1Char(';')), 3); // the last line holds four radii
+    EXPECT_TRUE(job.contains(QStringLiteral("FCRV=4.50;4.60")));
+    EXPECT_TRUE(job.contains(QStringLiteral("ZTILT=2.50;2.60")));
+
+    // A new ACK starts over; the old header stays and the new one is added.
+    EXPECT_EQ(feed(QByteArray(1, 6)), QList<QByteArray>{"I"});
+    feed("SECOND");
+    EXPECT_EQ(hoya.HoyaHeaderstr, QByteArray("HEADERSECOND"));
+}
+
+TEST_F(HoyaObj, CommandsNakAndRtInsideTheHeader)
+{
+    EXPECT_EQ(feed({}), QList<QByteArray>{"C"});
+    EXPECT_TRUE(feed({}).isEmpty()); // "C" goes once
+    // A first NAK before any header asks again, a second one not.
+    EXPECT_EQ(feed(QByteArray(1, 21)), QList<QByteArray>{"I"});
+    EXPECT_TRUE(feed(QByteArray(1, 21)).isEmpty());
+    EXPECT_EQ(hoya.LastHoya, 'I');
+    // "RT" inside a longer input is header.
+    EXPECT_TRUE(feed("xxRTxx").isEmpty());
+    EXPECT_EQ(hoya.HoyaHeaderstr, QByteArray("xxRTxx"));
+    // A lone "T" is a command too.
+    EXPECT_EQ(feed("T"), QList<QByteArray>{"TS"});
+    EXPECT_EQ(hoya.LastHoya, 'T');
+}
+
+TEST_F(HoyaObj, StalledShortAndShiftedDataAreBadTraces)
+{
+    sim.protocol = QStringLiteral("hoya");
+    const QByteArray data = QByteArray("T") + nativesim::hoyarecord(sim);
+    bool taken = false;
+
+    uptodata();
+    feed(data.left(1600), &taken);
+    EXPECT_FALSE(taken);
+    clock.advance(2000);
+    feed({}, &taken);
+    EXPECT_FALSE(taken);
+    clock.advance(1);
+    feed({}, &taken);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(hoya.badtrace, QStringLiteral("Short Hoya data: 1599 of 3058 bytes"));
+    hoya.DecodeHoyaData();
+    // The right eye's steps are all in; the left eye's are not.
+    EXPECT_EQ(hoya.rradiilist.readcount(), 1500);
+    EXPECT_EQ(hoya.lradiilist.readcount(), 0);
+    const QStringList job = hoya.jobrecords();
+    EXPECT_TRUE(job.contains(QStringLiteral("BAD=") + hoya.badtrace));
+    EXPECT_FALSE(job.contains(QStringLiteral("TRCFMT=1;1500;E;L;F")));
+    // The left eye is not valid: its values are empty and both DBL shares are the right one.
+    const QString hbox = job.filter(QRegularExpression(QStringLiteral("^HBOX="))).value(0);
+    EXPECT_TRUE(hbox.endsWith(QLatin1Char(';'))) << hbox.toStdString();
+    EXPECT_TRUE(job.contains(QStringLiteral("DBL=18.00")));
+    EXPECT_TRUE(job.contains(QStringLiteral("_LDBL2=9.00")));
+
+    // A stray byte in the data moves the record out of step.
+    EXPECT_EQ(feed(QByteArray(1, 6)), QList<QByteArray>{"I"});
+    EXPECT_EQ(feed("RT"), QList<QByteArray>{"TS"});
+    feed(data.left(500) + 'x' + data.mid(500), &taken);
+    ASSERT_TRUE(taken);
+    EXPECT_TRUE(hoya.badtrace.contains(QLatin1String("out of step"))) << hoya.badtrace.toStdString();
+}
+
+TEST_F(HoyaObj, SixteenBitFieldsAreUnsignedAndTheDumpHasEveryRecordByte)
+{
+    hoya.HoyaHeaderstr = "HDR";
+    QByteArray record(100, '\0');
+    hoya.HoyaDatastr = record;
+    hoya.DecodeHoyaData();
+    EXPECT_EQ(hoya.rNose, 0);
+    QByteArray full(tHoyaObj::recordsize, '\0');
+    full[1524] = 0x10;
+    full[1525] = static_cast<char>(0xFF);
+    hoya.HoyaDatastr = full;
+    hoya.DecodeHoyaData();
+    EXPECT_EQ(hoya.rNose, 65296);
+
+    hoya.HoyaDatastr = record;
+    hoya.DecodeHoyaData();
+    hoya.dump();
+    QStringList lines;
+    loadlistfromfile(lines, logs.filePath(QStringLiteral("hoyadebug.txt")));
+    ASSERT_EQ(lines.size(), 1 + 3 + 1 + 3058);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Header"));
+    EXPECT_EQ(lines.at(4), QStringLiteral("Data"));
+}
+
+} // namespace

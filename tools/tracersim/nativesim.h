@@ -1,0 +1,82 @@
+#pragma once
+// The tracer's side of the native Nidek and Hoya exchanges, without any I/O: bytes from the host go in,
+// the device's answers come out as chunks, each with the pause to wait before it is written. The link
+// (nativesimlink) carries them over a pseudo-terminal.
+//
+// Nidek: ENQ is answered ACK, the request "R" 0 0 9 "[" ACK, EOT ENQ; then every ACK of the host brings
+// the next piece: a 5-byte header, nine data blocks of 128 bytes and their check byte, EOT.
+// Hoya: "C" (and, for every later job, a pause) brings ACK; "I" a header and, a little later, "RT";
+// "TS" the data ("T" and the 3058-byte record); "F" ends the job.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct nativesimoptions {
+    QString protocol = QStringLiteral("nidek"); // "nidek" or "hoya"
+    int jobs = 1;
+    int boxwidth = 5000;  // hundredths of a millimetre
+    int boxheight = 3400; // hundredths of a millimetre
+    int pd = 6400;        // Nidek frame PD, hundredths of a millimetre
+    int nose = 900;       // Hoya nose distance beyond half the box width, hundredths
+    int gapmsecs = 100;   // pause between a Hoya header and its "RT", and around a stray byte
+    int jobmsecs = 300;   // pause before each later Hoya job
+
+    // Faults, each on the job of that number (from 1; 0 none).
+    int stalljob = 0;    // the data stops part-way (Nidek: inside the fourth block, going on at the next ACK)
+    int shortjob = 0;    // the data is cut short (Nidek: the ninth block; Hoya: the record's last 100 bytes)
+    int lonebytejob = 0; // a stray byte arrives on its own while the data is sent
+};
+
+struct simchunk {
+    QByteArray bytes;
+    int delaymsecs = 0; // pause before the chunk is written
+};
+
+class nativesim
+{
+public:
+    explicit nativesim(const nativesimoptions &options);
+
+    static bool validoptions(const nativesimoptions &options, QString &error);
+
+    // Bytes from the host (any split). Returns the chunks to write, in order.
+    QList<simchunk> receive(const QByteArray &bytes);
+
+    // Jobs whose data went out complete with the host's last answer ("F", or the ACK after the EOT's
+    // block for Nidek).
+    int delivered() const { return deliveredjobs; }
+    bool finished() const { return deliveredjobs >= opts.jobs; }
+    QStringList takelog();
+
+    // The radii the device traces: Nidek 1000 points of the right eye (the host mirrors the left);
+    // Hoya 1500 points of each eye, the left eye a little smaller.
+    static QList<int> nidekradii(const nativesimoptions &options);
+    static QList<int> hoyaradii(const nativesimoptions &options, bool lefteye);
+    // The nine data blocks of a Nidek record, each with its check byte.
+    static QList<QByteArray> nidekblocks(const nativesimoptions &options);
+    // The 3058-byte Hoya record.
+    static QByteArray hoyarecord(const nativesimoptions &options);
+
+private:
+    QList<simchunk> nidekbyte(char c);
+    QList<simchunk> hoyatoken(const QByteArray &token);
+    QList<simchunk> hoyadata();
+    void log(const QString &line) { logged << line; }
+
+    nativesimoptions opts;
+    QByteArray inbuf;
+    int deliveredjobs = 0;
+    int currentjob = 1; // number of the job under way, from 1
+
+    // Nidek
+    enum nidekstates { waitenq, waitrequest, waiteot, waitheaderack, sendingblocks, finishing };
+    nidekstates nidekstate = waitenq;
+    int nextblock = 0;
+
+    // Hoya
+    bool awaitingts = false;
+
+    QStringList logged;
+};
