@@ -201,15 +201,8 @@ void TTracerfm::buildlaterpages()
         form->addRow(QStringLiteral("Account password"), AccountPasswordlbl);
         form->addRow(QStringLiteral("Web site"), LabWebsitelbl);
         form->addRow(QStringLiteral("Last checked"), LastCheckedUserlbl);
-        Secretgrp = named<QGroupBox>(ftpsetuptab, QStringLiteral("Secretgrp"));
-        auto *secret = new QFormLayout(Secretgrp);
-        secret->addRow(QStringLiteral("User Name"), new QLineEdit(Secretgrp));
-        secret->addRow(QStringLiteral("Password"), new QLineEdit(Secretgrp));
-        secret->addRow(QStringLiteral("Folder"), new QLineEdit(Secretgrp));
         auto *layout = qobject_cast<QVBoxLayout *>(ftpsetuptab->layout());
         layout->addLayout(form);
-        layout->addWidget(Secretgrp);
-        layout->addStretch(1);
     }
     {
         Quarendelpnl = named<QWidget>(Webtab, QStringLiteral("Quarendelpnl"));
@@ -252,6 +245,7 @@ void TTracerfm::buildlaterpages()
         layout->addLayout(form);
         layout->addStretch(1);
     }
+    buildpages();
 }
 
 void TTracerfm::buildform()

@@ -623,6 +623,21 @@ private:
                      QStringList &loglist);
 
 public:
+    // ------------------------------------------------------------------------------------------------
+    // Pages built in pages/ (pages/tracerfm_pages.cpp): Lab set up, Import, Export, Measurements,
+    // Control, and the single-job launch
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the pages into their tabs and installs their services in the window's hooks.
+    void buildpages();
+
+    class TLabsetuppage *Labsetuppage = nullptr;
+    class TImportpage *Importpage = nullptr;
+    class TExportpage *Exportpage = nullptr;
+    class TMeasurementspage *Measurementspage = nullptr;
+    class TControlpage *Controlpage = nullptr;
+    class tsinglejoblaunch *Singlejob = nullptr; // a child of the window
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
