@@ -212,26 +212,6 @@ void TTracerfm::buildlaterpages()
     }
     {
         auto *form = new QFormLayout;
-        ImportFolderEd = named<QLineEdit>(Importtab, QStringLiteral("ImportFolderEd"));
-        ImportExtEd = named<QLineEdit>(Importtab, QStringLiteral("ImportExtEd"));
-        form->addRow(QStringLiteral("Folder"), ImportFolderEd);
-        form->addRow(QStringLiteral("Extension"), ImportExtEd);
-        auto *layout = qobject_cast<QVBoxLayout *>(Importtab->layout());
-        layout->addLayout(form);
-        layout->addWidget(new QPushButton(QStringLiteral("Scan"), Importtab));
-        layout->addWidget(new QTreeWidget(Importtab), 1);
-    }
-    {
-        auto *form = new QFormLayout;
-        ExportFolderEd = named<QLineEdit>(ExportTab, QStringLiteral("ExportFolderEd"));
-        form->addRow(QStringLiteral("Folder"), ExportFolderEd);
-        auto *layout = qobject_cast<QVBoxLayout *>(ExportTab->layout());
-        layout->addLayout(form);
-        layout->addWidget(new QPushButton(QStringLiteral("Export"), ExportTab));
-        layout->addStretch(1);
-    }
-    {
-        auto *form = new QFormLayout;
         ControlToleranceEd = named<QLineEdit>(Controltab, QStringLiteral("ControlToleranceEd"));
         ControlTracecb = named<QCheckBox>(Controltab, QStringLiteral("ControlTracecb"));
         ControlTracecb->setText(QStringLiteral("Control Trace"));
