@@ -4,7 +4,9 @@
 
 #include "app/tracerfm.h"
 
+#include "app/pages/importexportpages.h"
 #include "app/pages/labsetuppage.h"
+#include "platform/inifile.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -27,5 +29,24 @@ void TTracerfm::buildpages()
         ControlShapecb->setVisible(false);
         ControlUploadDatelbl->setVisible(false);
         qobject_cast<QBoxLayout *>(ftpsetuptab->layout())->addWidget(Labsetuppage, 1);
+    }
+    {
+        timportexportservices services;
+        services.tracefolder = [this] { return tracefolder; };
+        services.relist = [this] { RefreshbtnClick(); };
+        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
+            openini()->writeString(section, key, value);
+        };
+        services.showmess = [this](const QString &text) { showmess(text); };
+        services.caption = [this] { return windowTitle(); };
+        services.super = [this] { return startupswitch(QStringLiteral("SUPER")); };
+        services.mess = &mess;
+        Importpage = new TImportpage(services, Importtab);
+        ImportFolderEd = Importpage->ImportFolderEd;
+        ImportExtEd = Importpage->ImportExtEd;
+        qobject_cast<QBoxLayout *>(Importtab->layout())->addWidget(Importpage, 1);
+        Exportpage = new TExportpage(services, ExportTab);
+        ExportFolderEd = Exportpage->ExportFolderEd;
+        qobject_cast<QBoxLayout *>(ExportTab->layout())->addWidget(Exportpage, 1);
     }
 }
