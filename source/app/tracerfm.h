@@ -630,13 +630,17 @@ public:
 
     // Builds the pages into their tabs and installs their services in the window's hooks.
     void buildpages();
+    // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
+    void Informcallingprogram();
+    // The exit status of the run: 1 when a single job was asked for and not done, else 0.
+    int exitstatus() const;
 
     class TLabsetuppage *Labsetuppage = nullptr;
     class TImportpage *Importpage = nullptr;
     class TExportpage *Exportpage = nullptr;
     class TMeasurementspage *Measurementspage = nullptr;
     class TControlpage *Controlpage = nullptr;
-    class tsinglejoblaunch *Singlejob = nullptr; // a child of the window
+    bool m_singlejobhandled = false; // the single job's close-down ran
 
 protected:
     void showEvent(QShowEvent *event) override;
