@@ -6,12 +6,16 @@
 
 #include "app/pages/importexportpages.h"
 #include "app/pages/labsetuppage.h"
+#include "app/pages/singlejob.h"
+#include "platform/callerinform.h"
 #include "platform/inifile.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QTimer>
 #include <QTreeWidget>
 
 void TTracerfm::buildpages()
@@ -49,4 +53,72 @@ void TTracerfm::buildpages()
         ExportFolderEd = Exportpage->ExportFolderEd;
         qobject_cast<QBoxLayout *>(ExportTab->layout())->addWidget(Exportpage, 1);
     }
+
+    // The single-job close-down and the outside folder, after each poll of the main timer; the tick
+    // itself then uploads Uploadrefs and closes.
+    singlejobtick = [this] {
+        if (!ScanFolder.isEmpty()) {
+            stopmaintimer();
+            const QString folder = ScanFolder;
+            ScanFolder.clear();
+            const QStringList names = copyexternaljobs(folder, tracefolder);
+            ConfigsChecked = true;
+            getlatestconfigs();
+            if (!Uploadlab.isEmpty()) {
+                selectlab(Measurementlabcb, Uploadlab);
+                selectlab(Labcb, Uploadlab);
+                if (Labcb->currentIndex() >= 0)
+                    GetLabinfo(Labcb->currentText(), false);
+            }
+            if (!names.isEmpty()) {
+                RefreshbtnClick();
+                Uploadrefs = names.join(QLatin1Char(';'));
+            } else if (v) {
+                // Nothing came: the tracer link goes on as before.
+                MainTimer->start();
+            }
+            return;
+        }
+        if (m_singlejobhandled)
+            return;
+        const tclosedown step = decideclosedown(SingleTraceClosedown, !Uploadlab.isEmpty(),
+                                                startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
+        if (step == tclosedown::wait)
+            return;
+        m_singlejobhandled = true;
+        switch (step) {
+        case tclosedown::uploadtolab:
+            selectlab(Labcb, Uploadlab);
+            selectlab(Measurementlabcb, Uploadlab);
+            if (Labcb->currentIndex() >= 0)
+                GetLabinfo(Labcb->currentText(), false);
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::upload:
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::informandclose:
+            stopmaintimer();
+            Informcallingprogram();
+            close();
+            break;
+        case tclosedown::wait:
+            break;
+        }
+    };
+}
+
+void TTracerfm::Informcallingprogram()
+{
+    if (Callingprogram.isEmpty())
+        return;
+    if (platform::informcaller(Callingprogram))
+        addtolog(QStringLiteral("Calling program told: ") + Callingprogram);
+    else
+        addtolog(QStringLiteral("Calling program not reached: ") + Callingprogram);
+}
+
+int TTracerfm::exitstatus() const
+{
+    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
 }

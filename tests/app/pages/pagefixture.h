@@ -86,12 +86,11 @@ protected:
 
     // Configured, no tracer (or the one the ini text names); SUPER shows the set-up pages.
     void startprogram(const QStringList &switches = {QStringLiteral("SUPER")},
-                      const QByteArray &extraini = {})
+                      const QByteArray &extraini = {}, int format = -1)
     {
         ASSERT_TRUE(writebytes(local + tracerininame,
-                               "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\n"
-                               "ShapeOnTrace=0\r\n" +
-                                   extraini));
+                               "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=" + QByteArray::number(format) +
+                                   "\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n" + extraini));
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
         w->labconfigdownload = [](const QString &, const QString &) { return false; };
