@@ -1087,8 +1087,3 @@ bool TTracerfm::checkfornewversion(bool manual)
     return false;
 }
 
-bool TTracerfm::checkcontrolshape(QStringList &lines)
-{
-    lines.clear();
-    return true;
-}

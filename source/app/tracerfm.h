@@ -642,6 +642,16 @@ public:
     class TControlpage *Controlpage = nullptr;
     bool m_singlejobhandled = false; // the single job's close-down ran
 
+    // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
+    // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.
+    void EstablishControlShapefolder();
+    bool CheckControlShape(bool inform, QStringList &reportlist);
+    void SaveControlTrace();
+    void Uploadcontroldata(int lastdate);
+    QString ControlShapefolder;
+    bool ControlShapeFolderEstablished = false;
+    bool InformControlShapePassed = false;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
