@@ -4,17 +4,29 @@
 
 #include "app/tracerfm.h"
 
+#include "app/labsettings.h"
+#include "app/pages/controlpage.h"
+#include "app/pages/controlshapes.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/labsetuppage.h"
 #include "app/pages/singlejob.h"
+#include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "foundation/ui/dialogs.h"
 #include "platform/callerinform.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -52,6 +64,39 @@ void TTracerfm::buildpages()
         Exportpage = new TExportpage(services, ExportTab);
         ExportFolderEd = Exportpage->ExportFolderEd;
         qobject_cast<QBoxLayout *>(ExportTab->layout())->addWidget(Exportpage, 1);
+    }
+
+    {
+        TControlpage::services services;
+        services.folder = [this] {
+            EstablishControlShapefolder();
+            return ControlShapefolder;
+        };
+        services.controldays = [this] { return Controldays; };
+        services.check = [this] {
+            QStringList report;
+            return CheckControlShape(true, report);
+        };
+        services.resetallowed = [this] { return ResetControlShapeAllowed; };
+        services.savetolerance = [this](int hundredths) {
+            openini()->writeInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), hundredths);
+        };
+        Controlpage = new TControlpage(ControlToleranceEd, std::move(services), Controltab);
+        qobject_cast<QBoxLayout *>(Controltab->layout())->insertWidget(0, Controlpage, 1);
+        // During start-up the check says nothing: the first activation of the window after it
+        // reports a failure (an activation before the laboratories were read did not count).
+        controlshapesetup = [this] {
+            EstablishControlShapefolder();
+            if (Atformstartup) {
+                QStringList report;
+                if (!CheckControlShape(false, report))
+                    controlshapechecked = false;
+            } else {
+                Controlpage->ShowControlShapes(true);
+            }
+        };
+        savecontroltrace = [this] { SaveControlTrace(); };
+        controlupload = [this](int lastdate) { Uploadcontroldata(lastdate); };
     }
 
     // The single-job close-down and the outside folder, after each poll of the main timer; the tick
@@ -121,4 +166,112 @@ void TTracerfm::Informcallingprogram()
 int TTracerfm::exitstatus() const
 {
     return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Control shapes
+
+void TTracerfm::EstablishControlShapefolder()
+{
+    if (ControlShapeFolderEstablished)
+        return;
+    ControlShapeFolderEstablished = true;
+    // The shared folder is the common data folder of every user unless the program ini names another.
+    QString common =
+        openini()->readString(QStringLiteral("Control"), QStringLiteral("CommonFolder"), QString());
+    if (common.isEmpty())
+        common = getcommondatafolder();
+    ControlShapefolder = establishcontrolfolder(
+        getlocalfolder(), common, ControlFolder.isEmpty() ? QStringLiteral("0") : ControlFolder);
+    addtolog(QStringLiteral("Control Shape folder: ") + ControlShapefolder);
+}
+
+static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass, const QString &note)
+{
+    if (passed) {
+        if (inform && announcepass) {
+            dialogmessage(note, tmsgdlgtype::confirmation, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+            announcepass = false;
+        }
+    } else if (inform) {
+        dialogmessage(QStringLiteral("Control Shape Check failed"), tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0,
+                      tmsgdlgbtn::ok);
+    }
+    return passed;
+}
+
+bool TTracerfm::CheckControlShape(bool inform, QStringList &reportlist)
+{
+    EstablishControlShapefolder();
+    const QString days = FindMinimumControlDays();
+    Controldays = days;
+    const tcontrolcheck check =
+        ::checkcontrolshape(ControlShapefolder, days, platform::clock().now().date(),
+                            ControlToleranceEd ? ControlToleranceEd->text() : QString());
+    addlinestolog(check.log);
+    checkcontrolshapeinform(check.passed, inform, InformControlShapePassed, check.note);
+    reportlist << check.note;
+    addtolog(check.note);
+    if (Controlpage)
+        Controlpage->ShowControlShapes(false);
+    if (ControlTracecb) {
+        ControlTracecb->setChecked(!check.passed);
+        ControlTracecb->setEnabled(check.passed);
+    }
+    ValidControlShape = check.passed;
+    return check.passed;
+}
+
+bool TTracerfm::checkcontrolshape(QStringList &lines)
+{
+    lines.clear();
+    return CheckControlShape(false, lines);
+}
+
+void TTracerfm::SaveControlTrace()
+{
+    if (!v)
+        return;
+    EstablishControlShapefolder();
+    tomafileobj job;
+    job.omalist = v->dataobj->jobdatalist;
+    job.listtoomastr();
+    const QString master = makemastershapename(ControlShapefolder);
+    if (!QFileInfo(master).isFile() && !job.writeomafile(master))
+        addtolog(QStringLiteral("Control Shape not written: ") + master);
+    Controldays = FindMinimumControlDays();
+    const QString daily =
+        makedailyshapename(ControlShapefolder, controldateid(platform::clock().now().date()), Controldays);
+    if (!job.writeomafile(daily))
+        addtolog(QStringLiteral("Control Shape not written: ") + daily);
+    InformControlShapePassed = true;
+    QStringList report;
+    CheckControlShape(true, report);
+    controlshapechecked = true;
+}
+
+void TTracerfm::Uploadcontroldata(int lastdate)
+{
+    const QString file =
+        labinilist && Labcb ? labinifilefor(*labinilist, Labcb->currentText().section(QLatin1Char(':'), 0, 0))
+                            : QString();
+    if (file.isEmpty())
+        return;
+    platform::IniFile(Labinifolder + file)
+        .writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), labcontroldate);
+    EstablishControlShapefolder();
+    const QStringList files = controlshapestoupload(ControlShapefolder, lastdate, platform::clock().now());
+    // The laboratory sent to, read just now from its file.
+    tlabsettings lab;
+    if (files.isEmpty() || !readlabroute(Labcb->currentText(), lab) || !lab.UsePHP)
+        return;
+    QStringList uploaded;
+    QStringList log;
+    // Control shapes are never size-corrected.
+    const bool correction = ApplyCorrection;
+    ApplyCorrection = false;
+    uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
+                 lab.Useraccountpassword, uploaded, log, files);
+    ApplyCorrection = correction;
+    addlinestolog(log);
 }

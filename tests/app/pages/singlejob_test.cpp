@@ -59,14 +59,6 @@ TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
 namespace
 {
 
-constexpr int simport = 19;
-
-QString tracersimpath()
-{
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../tools/tracersim/tracersim"));
-}
-
 // Collects the job-done signals seen on the bus.
 class jobdonelistener : public QObject
 {
@@ -123,47 +115,7 @@ private:
     QByteArray m_kept;
 };
 
-class SinglejobE2E : public programfixture
-{
-protected:
-    void TearDown() override
-    {
-        programfixture::TearDown();
-        if (sim.state() != QProcess::NotRunning) {
-            sim.kill();
-            sim.waitForFinished(5000);
-        }
-        platform::setPortDevice(simport, QString());
-    }
-
-    void startsimulator(const QStringList &arguments)
-    {
-        const QString program = tracersimpath();
-        ASSERT_TRUE(QFileInfo(program).isExecutable())
-            << "build the tracersim tool: " << program.toStdString();
-        sim.start(program, arguments + QStringList{QStringLiteral("--quiet"), QStringLiteral("--timeout"),
-                                                   QStringLiteral("120"), QStringLiteral("--job-interval"),
-                                                   QStringLiteral("100")});
-        ASSERT_TRUE(sim.waitForStarted(10000));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return sim.canReadLine(); }, 10000));
-        const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
-        ASSERT_TRUE(first.startsWith(QStringLiteral("PTY "))) << first.toStdString();
-        platform::setPortDevice(simport, first.mid(4));
-    }
-
-    // The program with its tracer on the simulator's port.
-    void startwithtracer(const QStringList &switches)
-    {
-        const QByteArray port = QByteArray::number(simport);
-        ASSERT_NO_FATAL_FAILURE(startprogram(
-            switches, "[orbilex]\r\ndefaultport=" + port + "\r\n[vcastr" + port + "]\r\nCRC=1\r\n", 0));
-        ASSERT_TRUE(w->MainTimer->isActive()) << w->Logmemo->toPlainText().toStdString();
-    }
-
-    bool waitfor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, 30000); }
-
-    QProcess sim;
-};
+using SinglejobE2E = tracerfixture;
 
 } // namespace
 
