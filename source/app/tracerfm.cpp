@@ -189,7 +189,6 @@ void TTracerfm::buildlaterpages()
         form->addRow(MeasurementWebsitelbl);
         auto *layout = qobject_cast<QVBoxLayout *>(Measurementstab->layout());
         layout->addLayout(form);
-        layout->addWidget(new QTreeWidget(Measurementstab), 1);
     }
     {
         auto *form = new QFormLayout;
@@ -1079,7 +1078,6 @@ void TTracerfm::showsecret(bool show)
 // ---------------------------------------------------------------------------------------------------
 // Pages that later work fills
 
-void TTracerfm::Readmeasurementsconfig() {}
 
 bool TTracerfm::checkfornewversion(bool manual)
 {
