@@ -4,15 +4,18 @@
 
 #include "app/tracerfm.h"
 
+#include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/controlshapes.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/labsetuppage.h"
+#include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
+#include "labconnect/qvlftp.h"
 #include "platform/callerinform.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -27,6 +30,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -99,6 +103,56 @@ void TTracerfm::buildpages()
         controlupload = [this](int lastdate) { Uploadcontroldata(lastdate); };
     }
 
+    {
+        TMeasurementspage::services services;
+        services.folder = [] { return measurementsfolder(getlocalfolder()); };
+        services.readini = [this](const QString &section, const QString &key) {
+            return openini()->readString(
+                section, key, section == QLatin1String("Measurements") ? QStringLiteral("-1") : QString());
+        };
+        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
+            openini()->writeString(section, key, value);
+        };
+        services.labinifile = [this](const QString &labname) {
+            const QString file = labinilist ? labinifilefor(*labinilist, labname) : QString();
+            return file.isEmpty() ? QString() : Labinifolder + file;
+        };
+        services.sendbyscript = [this](const tmeasurementroute &route, const QStringList &files,
+                                       QStringList &uploaded, QStringList &log) {
+            tlabsenders senders = makesenders(route.site, route.labwebservice, route.website);
+            senders.account.Useraccountnumber = route.account;
+            senders.account.Useraccountpassword = route.accountpassword;
+            senders.account.LiveIniname = route.inipath;
+            senders.account.labtext = route.labname;
+            // Measurement files hold no shapes: nothing to size-correct.
+            senders.checkforcorrection = {};
+            QString ws;
+            if (route.webservice || startupswitch(QStringLiteral("WS"), ws))
+                senders.uploadviawebservice(route.folder, route.account, route.accountpassword, uploaded, log,
+                                            files);
+            else
+                senders.uploadviaphp(route.folder, route.account, route.accountpassword, uploaded, log,
+                                     files);
+        };
+        services.ftp = [this] { return Measureftp.get(); };
+        services.uploadswitch = [this] { return startupswitch(QStringLiteral("UPLOAD")); };
+        services.wsswitch = [this] { return startupswitch(QStringLiteral("WS")); };
+        services.startingup = [this] { return Atformstartup; };
+        services.uploadlog = [this](const QStringList &lines) {
+            appenduploadlog(lines);
+            showftplogging();
+        };
+        services.status = [this](const QString &text) { showstatus(text); };
+        services.showtraceuploadbuttons = [this](bool show) {
+            Uploadbtn->setVisible(show);
+            Uploadbtn2->setVisible(show);
+        };
+        services.showmess = [this](const QString &text) { showmess(text); };
+        Measurementspage =
+            new TMeasurementspage(Measurementlabcb, Measureuploadlbl1, std::move(services), Measurementstab);
+        qobject_cast<QBoxLayout *>(Measurementstab->layout())->addWidget(Measurementspage, 1);
+    }
+
     // The single-job close-down and the outside folder, after each poll of the main timer; the tick
     // itself then uploads Uploadrefs and closes.
     singlejobtick = [this] {
@@ -166,6 +220,12 @@ void TTracerfm::Informcallingprogram()
 int TTracerfm::exitstatus() const
 {
     return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
+}
+
+void TTracerfm::Readmeasurementsconfig()
+{
+    if (Measurementspage)
+        Measurementspage->Readmeasurementsconfig();
 }
 
 // ---------------------------------------------------------------------------------------------------
