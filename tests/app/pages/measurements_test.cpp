@@ -13,7 +13,9 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 
 using namespace pagetest;
@@ -245,4 +247,71 @@ TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColo
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lan/measurements/M1.oma")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan/measurements/Other.oma")));
     EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExistingName)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    ASSERT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
+    EXPECT_TRUE(p.Measurementsavebtn->isVisibleTo(&p));
+    EXPECT_FALSE(p.DeviceMeasurementslv->isVisibleTo(&p));
+
+    // Typing into a right-eye field with an empty left one copies it; leaving IPD works out the inset.
+    p.IPDed->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.SyncMeasurements);
+    QTest::keyClicks(p.IPDed, QStringLiteral("32.00"));
+    EXPECT_EQ(p.LIPDed->text(), QStringLiteral("32.00"));
+    p.NPDed->setFocus();
+    QCoreApplication::processEvents();
+    // Leaving IPD with no NPD made NPD the IPD less the (empty) inset; both eyes are still alike.
+    EXPECT_EQ(p.NPDed->text(), QStringLiteral("32.00"));
+    EXPECT_TRUE(p.SyncMeasurements);
+    p.NPDed->selectAll();
+    QTest::keyClicks(p.NPDed, QStringLiteral("30.50"));
+    EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.50"));
+    p.Pantoed->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.Inseted->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(p.LInseted->text(), QStringLiteral("1.50"));
+
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok, QStringLiteral("Doe 1"));
+        p.MeasurementsavebtnClick();
+    }
+    const QString saved = local + QStringLiteral("Measurements/Doe%201.oma");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_TRUE(readlines(saved).contains(QStringLiteral("IPD=32.00;32.00")));
+    ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+
+    p.IPDed->setText(QStringLiteral("31.00"));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("Doe 1"));
+    dialogs.answer(mrok); // the refusal
+    p.MeasurementsavebtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_TRUE(dialogs.questions()[1].message.contains(QLatin1String("exists")));
+    EXPECT_TRUE(readlines(saved).contains(QStringLiteral("IPD=32.00;32.00")));
+
+    // With a device chosen, passing the mouse over a captured row shows it read-only; leaving hides it.
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    p.ShowCapturedMeasurements();
+    const QRect rect = p.MeasurementsCapturedlv->visualItemRect(p.MeasurementsCapturedlv->topLevelItem(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(rect.center()), QPointF(rect.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &move);
+    EXPECT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
+    EXPECT_EQ(p.IPDed->text(), QStringLiteral("32.00"));
+    EXPECT_FALSE(p.IPDed->isEnabled());
+    EXPECT_FALSE(p.Measurementsavebtn->isVisibleTo(&p));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
+    EXPECT_FALSE(p.Measurementdetailspnl->isVisibleTo(&p));
 }
