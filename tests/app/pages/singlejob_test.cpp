@@ -195,3 +195,43 @@ TEST_F(programfixture, ExternalFolderJobsAreUploadedOnTheFirstTickOrTheProgramSt
 }
 
 #include "singlejob_test.moc"
+
+TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
+{
+    const QString program =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/orbilex"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the program: " << program.toStdString();
+    sessionbus bus(root);
+    ASSERT_FALSE(bus.address.isEmpty());
+    jobdonelistener listener;
+    ASSERT_TRUE(bus.listen(listener));
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("P 9")}));
+    const QString port = QString::number(simport);
+    const QString base = root + QStringLiteral("proc/");
+    ASSERT_TRUE(writebytes(base + QStringLiteral("Quarendel/") + tracerininame,
+                           ("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=" +
+                            port + "\r\n[vcastr" + port + "]\r\nCRC=1\r\n[Misc]\r\nShapeOnTrace=0\r\n")
+                               .toLatin1()));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("cache"));
+    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("temp"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("ORBILEX_PORTS"), port + QLatin1Char('=') + platform::portDevice(simport));
+    run.setProcessEnvironment(env);
+    run.start(program, {QStringLiteral("LOCALFOLDER=") + base, QStringLiteral("TRACE=P 9"),
+                        QStringLiteral("CALL=Xcaller")});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(waitfor([&run] { return run.state() == QProcess::NotRunning; }))
+        << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("Quarendel/Quarendeltraces/P%209.oma")));
+    ASSERT_TRUE(waitfor([&] { return !listener.seen.isEmpty(); }));
+    EXPECT_EQ(listener.seen[0].value(0).toString(), QStringLiteral("Xcaller"));
+}
