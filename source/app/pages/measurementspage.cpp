@@ -32,7 +32,6 @@ constexpr int colfile = 0;
 constexpr int colreference = 1;
 constexpr int coldate = 2;
 constexpr int colnote = 3;
-constexpr int coluploaded = 4;
 
 // The background of a measurement row that was uploaded (red 245, green 97, blue 123).
 const QColor uploadedcolour(245, 97, 123);

@@ -247,3 +247,44 @@ TEST_F(Labsetuppage, ShowingALaboratoryLeavesTheChosenRouteAloneAndDeleteRemoves
     EXPECT_EQ(w->Weblabcb->findText(QStringLiteral("Two")), -1);
     EXPECT_EQ(w->Measurementlabcb->findText(QStringLiteral("Two")), -1);
 }
+
+TEST_F(Labsetuppage, AccountEditorShowsEveryAccountAndWritesTheirSections)
+{
+    writelab(QStringLiteral("acc"), {"[Lab]", "Name=Acc", "[Data]", "Site=LAN", "UserAccountnumber=100:200",
+                                     "UserPassword=p1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    EXPECT_FALSE(p.Accounted->isEnabled());
+    p.Label18Click();
+    EXPECT_TRUE(p.Accounted->isEnabled());
+    EXPECT_TRUE(p.AccountsGB->isVisibleTo(&p));
+    ASSERT_EQ(p.AccountsLV->topLevelItemCount(), 2);
+    EXPECT_EQ(p.AccountsLV->topLevelItem(1)->text(0), QStringLiteral("200"));
+    EXPECT_EQ(p.AccountsLV->topLevelItem(1)->text(1), QString());
+
+    // Picking a row fills the edits; a new password for it, then a third account.
+    p.AccountsLV->setCurrentItem(p.AccountsLV->topLevelItem(0));
+    p.AccountsLVClick();
+    EXPECT_EQ(p.AccountLEdit->text(), QStringLiteral("100"));
+    p.PasswordLedit->setText(QStringLiteral("new1"));
+    p.UpdateAccBtnClick();
+    p.AccountLEdit->setText(QStringLiteral("300"));
+    p.PasswordLedit->setText(QStringLiteral("p3"));
+    p.UpdateAccBtnClick();
+    ASSERT_EQ(p.AccountsLV->topLevelItemCount(), 3);
+    p.AccountsLV->topLevelItem(1)->setSelected(true);
+    p.RemoveAccBtnClick();
+    p.CloseAccBtnClick();
+    EXPECT_FALSE(p.AccountsGB->isVisibleTo(&p));
+    EXPECT_EQ(p.Accounted->text(), QStringLiteral("100:300"));
+
+    const platform::IniFile ini(labs + QStringLiteral("accupload.ini"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), {}),
+              QStringLiteral("100:300"));
+    EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("100"), QStringLiteral("Password"), {})),
+              QStringLiteral("new1"));
+    EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("300"), QStringLiteral("Password"), {})),
+              QStringLiteral("p3"));
+}
