@@ -1,8 +1,9 @@
-// Feeds a file's text (8-bit) to the import record filter and shape check, and to the measurement
-// conversion.
+// Feeds a file's bytes to the import record filter and shape check, the Nidek record decoder and the
+// measurement conversion.
 
 #include "app/pages/importexport.h"
 #include "app/pages/measurements.h"
+#include "tracerlink/nidekdecode.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(records.size() <= lines.size() + 1);
     }
     markbadimport(records, QStringLiteral("Bad trace detected"));
+
+    // A decoded Nidek record always starts with its two marks.
+    const QStringList nidek =
+        nidekdatatorecords(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    check(nidek.isEmpty() ||
+          nidek.mid(0, 2) == QStringList({QStringLiteral("JOB=?"), QStringLiteral("_NIDEK=1")}));
 
     QStringList measurement = lines;
     convertdevicemeasurement(measurement);

@@ -3,6 +3,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
+#include "tracerlink/nidekdecode.h"
 
 #include "pagefixture.h"
 
@@ -23,6 +24,22 @@ namespace
 QStringList lines(const char *text)
 {
     return QString::fromLatin1(text).split(QLatin1Char('|'));
+}
+
+// A Nidek frame record: right eye, curve 4.0, PD 68.00, a round-ish outline from radius 2500.
+QByteArray nidekrecord()
+{
+    QByteArray data(1016, '\0');
+    data[0] = 'F';
+    data[1] = 1;
+    data[3] = 40;
+    data[4] = char(6800 >> 8);
+    data[5] = char(6800 & 0xff);
+    data[6] = char(2500 >> 8);
+    data[7] = char(2500 & 0xff);
+    for (int i = 1; i <= 999; ++i)
+        data[7 + i] = char(i <= 250 ? 1 : i <= 750 ? -1 : 1);
+    return data;
 }
 
 // Clears the Nidek decoder a test installed.
@@ -197,6 +214,7 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     ASSERT_TRUE(
         writebytes(source + QStringLiteral("sub/K2.txt"), "log\r\n<FS>\r\n" + jobbytes("K2") + "<GS>\r\n"));
     ASSERT_TRUE(writebytes(traces + QStringLiteral("K1.oma"), "old"));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("N3.nidek"), nidekrecord()));
     ASSERT_NO_FATAL_FAILURE(startprogram());
     TImportpage &page = *w->Importpage;
     ASSERT_EQ(w->ImportFolderEd, page.ImportFolderEd);
@@ -212,9 +230,9 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
         ASSERT_EQ(dialogs.questions().size(), 1);
         EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Import extension filter not set"));
     }
-    page.ImportExtEd->setText(QStringLiteral("*.oma;*.txt"));
+    page.ImportExtEd->setText(QStringLiteral("*.oma;*.txt;*.nidek"));
     page.ImportScanbtnClick();
-    ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 2);
+    ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 3);
     EXPECT_FALSE(page.Importfilebtn->isEnabled());
     {
         scripteddialogs dialogs;
@@ -229,9 +247,13 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     EXPECT_EQ(k2.first(), QStringLiteral("REQ=FIL"));
     EXPECT_FALSE(k2.contains(QStringLiteral("<GS>")));
     EXPECT_TRUE(w->findtracerow(QStringLiteral("K2.oma")));
+    // The Nidek file is a job with both eyes, its bytes kept beside it.
+    EXPECT_EQ(readlines(traces + QStringLiteral("N3.oma")).filter(QStringLiteral("TRCFMT=1;1000;E;")).size(),
+              2);
+    EXPECT_EQ(readbytes(traces + QStringLiteral("N3.nidek")), nidekrecord());
     EXPECT_EQ(platform::IniFile(local + tracerininame)
                   .readString(QStringLiteral("Import"), QStringLiteral("Ext"), {}),
-              QStringLiteral("*.oma;*.txt"));
+              QStringLiteral("*.oma;*.txt;*.nidek"));
 
     // Export: the button follows the folder; the highlighted job goes out.
     TExportpage &out = *w->Exportpage;
@@ -249,4 +271,18 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     EXPECT_EQ(out.ExportBtnClick(), 1);
     EXPECT_EQ(readlines(exportfolder + QStringLiteral("/K2.oma")).filter(QStringLiteral("_EXPORTED=")).size(),
               1);
+}
+
+TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
+{
+    const QStringList records = nidekdatatorecords(nidekrecord());
+    ASSERT_GE(records.size(), 4);
+    EXPECT_EQ(records.mid(0, 2), (QStringList{"JOB=?", "_NIDEK=1"}));
+    EXPECT_TRUE(records.contains(QStringLiteral("FCRV=4.00")));
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^TRCFMT=1;1000;E;[RL];F$"))).size(), 2);
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^R="))).size(), 250);
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^DBL=\\d+\\.\\d\\d$"))).size(), 1);
+    // A header with two bytes in front is corrected.
+    EXPECT_EQ(nidekdatatorecords("\x01\x02" + nidekrecord()), records);
+    EXPECT_TRUE(nidekdatatorecords(QByteArray(100, 'F')).isEmpty());
 }
