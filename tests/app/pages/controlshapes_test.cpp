@@ -10,6 +10,7 @@
 #include "app/labsettings.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -212,4 +213,47 @@ TEST_F(tracerfixture, AControlTraceBecomesMasterAndDailyShapeNeverAJob)
     EXPECT_FALSE(w->Controlpage->Masterdatelbl->text().isEmpty());
     EXPECT_EQ(w->Controlpage->DailyShapelb->count(), 1);
     EXPECT_FALSE(w->Controlpage->MasterRightCirclbl->text().isEmpty());
+}
+
+TEST_F(programfixture, ResetMasterNeedsTheMasterDateAsPassword)
+{
+    writelab(QStringLiteral("ctl"), {"[Lab]", "Name=Control Lab", "[Data]", "Site=LAN", "UserAccountnumber=5",
+                                     "[Control]", "Shape=1", "ResetAllowed=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->EstablishControlShapefolder();
+    const QString folder = w->ControlShapefolder;
+    ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
+    ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
+                           roundjob(2500)));
+    w->ResetControlShapeAllowed = false;
+    TControlpage &page = *w->Controlpage;
+    page.ShowControlShapes(false);
+    ASSERT_FALSE(page.Masterdatelbl->text().isEmpty());
+    EXPECT_TRUE(page.ResetMasterbtn->isVisibleTo(&page));
+    EXPECT_FALSE(page.ResetMasterbtn->isEnabled());
+    EXPECT_EQ(page.DailyShapelb->count(), 1);
+    EXPECT_FALSE(page.DailyRightCirclbl->text().isEmpty());
+
+    page.ControlPassworded->setText(QStringLiteral("wrong"));
+    EXPECT_FALSE(page.ResetMasterbtn->isEnabled());
+    page.ControlPassworded->setText(page.Masterdatelbl->text().left(10).toUpper());
+    EXPECT_TRUE(page.ResetMasterbtn->isEnabled());
+    EXPECT_FALSE(page.ControlPasswordpnl->isVisibleTo(&page));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // the check fails without a master
+    page.ResetMasterbtnClick();
+    EXPECT_FALSE(QFileInfo::exists(makemastershapename(folder)));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Control Shape Check failed"));
+    EXPECT_TRUE(w->ControlTracecb->isChecked());
+
+    // The tolerance is kept only inside its range.
+    w->ControlToleranceEd->setText(QStringLiteral("0.12"));
+    page.ControlToleranceedExit();
+    w->ControlToleranceEd->setText(QStringLiteral("0.50"));
+    page.ControlToleranceedExit();
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), 0),
+              12);
 }
