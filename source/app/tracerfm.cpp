@@ -1078,10 +1078,8 @@ void TTracerfm::showsecret(bool show)
 // ---------------------------------------------------------------------------------------------------
 // Pages that later work fills
 
-
 bool TTracerfm::checkfornewversion(bool manual)
 {
     Q_UNUSED(manual);
     return false;
 }
-
