@@ -5,6 +5,7 @@
 #include "app/pages/measurements.h"
 #include "app/pages/measurementspage.h"
 
+#include "../../foundation/httptestserver.h"
 #include "../../labconnect/ftpserver.h"
 #include "pagefixture.h"
 
@@ -314,4 +315,54 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
     EXPECT_FALSE(p.Measurementdetailspnl->isVisibleTo(&p));
+}
+
+TEST_F(Measurementspage, ScriptRouteSendsWithTheMeasurementLabsAccountAndNoSizeCorrection)
+{
+    httptest::server server([](const httptest::request &) { return httptest::response::text(200, "OK"); });
+    ASSERT_TRUE(server.listening());
+    const QString device = root + QStringLiteral("visioffice/");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("export1.oma"), visioffice("S1")));
+    // The trace laboratory copies into a folder; the measurement laboratory takes the script and
+    // would ask for size corrections of traces.
+    writelab(QStringLiteral("tracelab"),
+             {"[Lab]", "Name=Trace Lab", "[Data]", "Site=LAN", "ApplyCorrection=1", "UserAccountnumber=1",
+              "[Control]", "Shape=0"});
+    writelab(QStringLiteral("scriptlab"),
+             {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+              "PHP=1", "ApplyCorrection=1",
+              "Hosttracefolder2=" + encrypttohex(QStringLiteral("private/folder/acme/trace_files")),
+              "UserAccountnumber=777", "[777]", "Password=" + encrypttohex(QStringLiteral("pw")), "[Control]",
+              "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Trace Lab")));
+    w->LabcbClick();
+    ASSERT_TRUE(w->UseLan);
+    ASSERT_NO_FATAL_FAILURE(capture(device));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Script Lab")));
+    {
+        // No question at all: a size-correction window would be one.
+        scripteddialogs dialogs;
+        w->Measurementspage->DoUploadmeasurementsbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+    }
+
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1) << uploadlog().join(QLatin1Char('\n')).toStdString();
+    QByteArray customer;
+    QByteArray sent;
+    for (const httptest::formpart &part : httptest::parseform(requests[0])) {
+        if (part.name == "customer")
+            customer = part.data;
+        if (part.name == "file")
+            sent = part.data;
+    }
+    EXPECT_EQ(customer, "acme\\measurements\\777");
+    EXPECT_TRUE(sent.startsWith("REQ=FIL"));
+    EXPECT_FALSE(sent.contains("_CORR"));
+    // The trace laboratory's route is untouched.
+    EXPECT_TRUE(w->UseLan);
+    EXPECT_FALSE(readlines(local + QStringLiteral("Measurements/S1.oma"))
+                     .filter(QStringLiteral("_Uploaded="))
+                     .isEmpty());
 }
