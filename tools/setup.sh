@@ -12,6 +12,7 @@ packages=(
   mariadb-server mariadb-client
   qt6-webengine-dev
   xvfb xauth
+  dbus-daemon
 )
 
 missing=()

@@ -52,5 +52,5 @@ int main(int argc, char **argv)
     tracerfm.show();
     const int result = app.exec();
     setmainform(nullptr);
-    return result;
+    return result != 0 ? result : tracerfm.exitstatus();
 }

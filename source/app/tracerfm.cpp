@@ -189,7 +189,6 @@ void TTracerfm::buildlaterpages()
         form->addRow(MeasurementWebsitelbl);
         auto *layout = qobject_cast<QVBoxLayout *>(Measurementstab->layout());
         layout->addLayout(form);
-        layout->addWidget(new QTreeWidget(Measurementstab), 1);
     }
     {
         auto *form = new QFormLayout;
@@ -201,40 +200,13 @@ void TTracerfm::buildlaterpages()
         form->addRow(QStringLiteral("Account password"), AccountPasswordlbl);
         form->addRow(QStringLiteral("Web site"), LabWebsitelbl);
         form->addRow(QStringLiteral("Last checked"), LastCheckedUserlbl);
-        Secretgrp = named<QGroupBox>(ftpsetuptab, QStringLiteral("Secretgrp"));
-        auto *secret = new QFormLayout(Secretgrp);
-        secret->addRow(QStringLiteral("User Name"), new QLineEdit(Secretgrp));
-        secret->addRow(QStringLiteral("Password"), new QLineEdit(Secretgrp));
-        secret->addRow(QStringLiteral("Folder"), new QLineEdit(Secretgrp));
         auto *layout = qobject_cast<QVBoxLayout *>(ftpsetuptab->layout());
         layout->addLayout(form);
-        layout->addWidget(Secretgrp);
-        layout->addStretch(1);
     }
     {
         Quarendelpnl = named<QWidget>(Webtab, QStringLiteral("Quarendelpnl"));
         auto *layout = qobject_cast<QVBoxLayout *>(Webtab->layout());
         layout->addWidget(Quarendelpnl);
-        layout->addStretch(1);
-    }
-    {
-        auto *form = new QFormLayout;
-        ImportFolderEd = named<QLineEdit>(Importtab, QStringLiteral("ImportFolderEd"));
-        ImportExtEd = named<QLineEdit>(Importtab, QStringLiteral("ImportExtEd"));
-        form->addRow(QStringLiteral("Folder"), ImportFolderEd);
-        form->addRow(QStringLiteral("Extension"), ImportExtEd);
-        auto *layout = qobject_cast<QVBoxLayout *>(Importtab->layout());
-        layout->addLayout(form);
-        layout->addWidget(new QPushButton(QStringLiteral("Scan"), Importtab));
-        layout->addWidget(new QTreeWidget(Importtab), 1);
-    }
-    {
-        auto *form = new QFormLayout;
-        ExportFolderEd = named<QLineEdit>(ExportTab, QStringLiteral("ExportFolderEd"));
-        form->addRow(QStringLiteral("Folder"), ExportFolderEd);
-        auto *layout = qobject_cast<QVBoxLayout *>(ExportTab->layout());
-        layout->addLayout(form);
-        layout->addWidget(new QPushButton(QStringLiteral("Export"), ExportTab));
         layout->addStretch(1);
     }
     {
@@ -252,6 +224,7 @@ void TTracerfm::buildlaterpages()
         layout->addLayout(form);
         layout->addStretch(1);
     }
+    buildpages();
 }
 
 void TTracerfm::buildform()
@@ -1105,16 +1078,8 @@ void TTracerfm::showsecret(bool show)
 // ---------------------------------------------------------------------------------------------------
 // Pages that later work fills
 
-void TTracerfm::Readmeasurementsconfig() {}
-
 bool TTracerfm::checkfornewversion(bool manual)
 {
     Q_UNUSED(manual);
     return false;
-}
-
-bool TTracerfm::checkcontrolshape(QStringList &lines)
-{
-    lines.clear();
-    return true;
 }

@@ -627,6 +627,35 @@ private:
                      QStringList &loglist);
 
 public:
+    // ------------------------------------------------------------------------------------------------
+    // Pages built in pages/ (pages/tracerfm_pages.cpp): Lab set up, Import, Export, Measurements,
+    // Control, and the single-job launch
+    // ------------------------------------------------------------------------------------------------
+
+    // Builds the pages into their tabs and installs their services in the window's hooks.
+    void buildpages();
+    // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
+    void Informcallingprogram();
+    // The exit status of the run: 1 when a single job was asked for and not done, else 0.
+    int exitstatus() const;
+
+    class TLabsetuppage *Labsetuppage = nullptr;
+    class TImportpage *Importpage = nullptr;
+    class TExportpage *Exportpage = nullptr;
+    class TMeasurementspage *Measurementspage = nullptr;
+    class TControlpage *Controlpage = nullptr;
+    bool m_singlejobhandled = false; // the single job's close-down ran
+
+    // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
+    // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.
+    void EstablishControlShapefolder();
+    bool CheckControlShape(bool inform, QStringList &reportlist);
+    void SaveControlTrace();
+    void Uploadcontroldata(int lastdate);
+    QString ControlShapefolder;
+    bool ControlShapeFolderEstablished = false;
+    bool InformControlShapePassed = false;
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

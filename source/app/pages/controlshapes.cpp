@@ -1,0 +1,184 @@
+#include "app/pages/controlshapes.h"
+
+#include "app/labsettings.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "platform/filelookup.h"
+#include "tracedata/radiilist.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace
+{
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QStringList omafiles(const QString &folder, const QString &mask)
+{
+    QStringList names;
+    listfiles(folder, mask, &names);
+    for (QString &name : names)
+        name = QFileInfo(name).fileName();
+    return names;
+}
+
+} // namespace
+
+QString establishcontrolfolder(const QString &localfolder, const QString &commonfolder, const QString &choice)
+{
+    const QString local = slashed(localfolder) + QLatin1String(controlfoldername) + QLatin1Char('/');
+    QDir().mkpath(local);
+    if (choice.compare(QLatin1String("0"), Qt::CaseInsensitive) != 0 || commonfolder.isEmpty())
+        return local;
+    const QString shared = slashed(commonfolder) + QLatin1String(controlfoldername) + QLatin1Char('/');
+    if (QFileInfo(shared).isDir())
+        return shared;
+    if (!QDir().mkpath(shared) && QFileInfo(commonfolder).isDir())
+        QDir(commonfolder).mkdir(QLatin1String(controlfoldername));
+    if (!QFileInfo(shared).isDir())
+        return local;
+    purgeoldfiles(local, QStringLiteral("*.oma"), controlpurgedays);
+    for (const QString &name : omafiles(local, QStringLiteral("*.oma"))) {
+        if (copyfileblocks(local + name, shared + name) == 0)
+            erasediskfile(local + name);
+    }
+    return shared;
+}
+
+QString makemastershapename(const QString &folder)
+{
+    return slashed(folder) + QLatin1String(mastershapename);
+}
+
+QString controldateid(const QDate &date)
+{
+    return date.toString(QStringLiteral("yyMMdd"));
+}
+
+QDate controldatefromid(const QString &dateid)
+{
+    if (dateid.size() < 6)
+        return {};
+    const QDate date = QDate::fromString(dateid.left(6), QStringLiteral("yyMMdd"));
+    // Two-digit years are of this century.
+    return date.isValid() ? date.addYears(100) : date;
+}
+
+QString makedailyshapename(const QString &folder, const QString &dateid, const QString &controldays)
+{
+    const QString base = slashed(folder);
+    const QString asked = base + dateid + QStringLiteral("_Daily.oma");
+    if (controldays.isEmpty())
+        return asked;
+    purgeoldfiles(base, QStringLiteral("*.oma"), controlpurgedays);
+    QString newest;
+    for (const QString &name : omafiles(base, QStringLiteral("*daily*.oma"))) {
+        if (newest.isEmpty() || name.left(6) > newest.left(6))
+            newest = name;
+    }
+    const QDate askeddate = controldatefromid(dateid);
+    const QDate newestdate = controldatefromid(newest);
+    if (newest.isEmpty() || !askeddate.isValid() || !newestdate.isValid())
+        return asked;
+    if (newestdate > askeddate.addDays(-strtointsafe(controldays)))
+        return base + newest;
+    return asked;
+}
+
+int controltolerance(const QString &text)
+{
+    const int t = strtohundredths(text);
+    return t < 1 || t > controltolerancemax ? controltolerancemax : t;
+}
+
+bool readcontrolmeasures(const QString &path, tcontrolmeasures &m)
+{
+    tradiilist shown;
+    tradiilist right;
+    tradiilist left;
+    if (!QFileInfo(platform::findPath(path)).isFile())
+        return false;
+    shown.extractradiilistfromomafile2(path, &right, &left, true);
+    for (tradiilist *shape : {&right, &left}) {
+        if (shape->a == 0 || shape->b == 0)
+            shape->findabed();
+    }
+    m.circright = right.circ();
+    m.circleft = left.circ();
+    m.aright = right.a;
+    m.aleft = left.a;
+    m.bright = right.b;
+    m.bleft = left.b;
+    return true;
+}
+
+bool comparecontrolmeasures(const tcontrolmeasures &master, const tcontrolmeasures &daily, int tolerance,
+                            const QString &tolerancetext, QStringList &log)
+{
+    const int t = tolerance;
+    log << QStringLiteral("Master Control Shape ") + hundredthstodotstr(master.circright) + QLatin1Char(' ') +
+               hundredthstodotstr(master.circleft) + QLatin1Char(' ') + hundredthstodotstr(t);
+    log << QStringLiteral("Daily Control Shape ") + hundredthstodotstr(daily.circright) + QLatin1Char(' ') +
+               hundredthstodotstr(daily.circleft) + QLatin1Char(' ') + tolerancetext;
+    if (std::abs(master.circright - daily.circright) >= t || std::abs(master.circleft - daily.circleft) >= t)
+        return false;
+    const int ar = master.aright - daily.aright;
+    const int al = master.aleft - daily.aleft;
+    log << QStringLiteral("Difference_A %1 %2 %3").arg(ar).arg(al).arg(t);
+    if (std::abs(ar) > t || std::abs(al) > t)
+        return false;
+    const int br = master.bright - daily.bright;
+    const int bl = master.bleft - daily.bleft;
+    log << QStringLiteral("Difference_B %1 %2 %3").arg(br).arg(bl).arg(t);
+    return std::abs(br) <= t && std::abs(bl) <= t;
+}
+
+bool comparecircumference(const QString &master, const QString &daily, const QString &tolerancetext,
+                          QStringList &log)
+{
+    tcontrolmeasures m;
+    tcontrolmeasures d;
+    if (!readcontrolmeasures(master, m) || !readcontrolmeasures(daily, d))
+        return false;
+    return comparecontrolmeasures(m, d, controltolerance(tolerancetext), tolerancetext, log);
+}
+
+tcontrolcheck checkcontrolshape(const QString &folder, const QString &controldays, const QDate &today,
+                                const QString &tolerancetext)
+{
+    tcontrolcheck check;
+    const QString master = makemastershapename(folder);
+    const QString daily = makedailyshapename(folder, controldateid(today), controldays);
+    if (!QFileInfo(master).isFile())
+        check.note = QStringLiteral("Missing Control Shape");
+    else if (!QFileInfo(daily).isFile())
+        check.note = QStringLiteral("There is no Control Shape for today");
+    else {
+        check.passed = comparecircumference(master, daily, tolerancetext, check.log);
+        check.note = check.passed ? QStringLiteral("Control Shape Check passed")
+                                  : QStringLiteral("Control Shape Check failed");
+    }
+    if (!check.note.endsWith(QLatin1Char('.')))
+        check.note += QLatin1Char('.');
+    return check;
+}
+
+QStringList controlshapestoupload(const QString &folder, int lastdate, const QDateTime &now)
+{
+    QStringList files;
+    const QString base = slashed(folder);
+    const QDate notbefore = std::max(daystodate(lastdate - 1), now.date().addDays(-controluploaddays));
+    for (const QString &name : omafiles(base, QStringLiteral("*.oma"))) {
+        if (QFileInfo(base + name).lastModified().date() >= notbefore)
+            files << base + name;
+    }
+    return files;
+}

@@ -1,0 +1,296 @@
+#include "app/pages/importexport.h"
+
+#include "app/tracenaming.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/textroutines.h"
+#include "platform/filelookup.h"
+#include "tracedata/omafile.h"
+#include "tracedata/radiilist.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace
+{
+
+tnidekdecoder &nidekdecoder()
+{
+    static tnidekdecoder decoder;
+    return decoder;
+}
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QList<QRegularExpression> maskpatterns(const QString &mask)
+{
+    QList<QRegularExpression> patterns;
+    for (QString one : (mask.trimmed().isEmpty() ? QStringLiteral("*.*") : mask).split(QLatin1Char(';'))) {
+        one = one.trimmed();
+        if (one.isEmpty())
+            continue;
+        // "*.*" matches names without a dot as well.
+        if (one == QLatin1String("*.*"))
+            one = QStringLiteral("*");
+        patterns.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(
+                                               one, QRegularExpression::UnanchoredWildcardConversion),
+                                           QRegularExpression::CaseInsensitiveOption));
+        patterns.last().setPattern(QStringLiteral("^(?:") + patterns.last().pattern() + QStringLiteral(")$"));
+    }
+    return patterns;
+}
+
+bool isnidekname(const QString &path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0 ||
+           suffix.compare(QLatin1String("NIDEK"), Qt::CaseInsensitive) == 0;
+}
+
+bool islabelmarkup(const QString &line)
+{
+    const QString label = line.left(line.indexOf(QLatin1Char('=')));
+    return label.contains(QLatin1Char('<')) || label.contains(QLatin1Char('>'));
+}
+
+} // namespace
+
+QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, bool subfolders)
+{
+    QList<timportfile> files;
+    const QString base = slashed(platform::findPath(folder));
+    if (base.isEmpty() || !QFileInfo(base).isDir())
+        return files;
+    const QList<QRegularExpression> patterns = maskpatterns(mask);
+    QDirIterator it(base, QDir::Files | QDir::NoDotAndDotDot,
+                    subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
+    QStringList paths;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        if (std::any_of(patterns.begin(), patterns.end(),
+                        [&name](const QRegularExpression &p) { return p.match(name).hasMatch(); }))
+            paths << path;
+    }
+    std::sort(paths.begin(), paths.end());
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo info(path);
+        timportfile file;
+        file.path = path;
+        file.relative = path.mid(base.size());
+        qint64 size = 0;
+        getfilesizedate(path, size, file.date);
+        if (isnidekname(path)) {
+            file.format = QStringLiteral("Nidek");
+        } else {
+            if (info.size() > importmaxvcasize)
+                continue;
+            bool ok = false;
+            const QByteArray bytes = readfilebytes(path, &ok);
+            // 16-bit text holds the marker with a zero byte after each character.
+            static const QByteArray wide("T\0R\0C\0F\0M\0T\0=\0", 14);
+            if (!ok || (!bytes.contains("TRCFMT=") && !bytes.contains(wide)))
+                continue;
+            file.format = QStringLiteral("VCA");
+        }
+        files.append(file);
+    }
+    return files;
+}
+
+QStringList filterimportrecords(const QStringList &lines)
+{
+    QStringList kept;
+    bool copying = false;
+    for (const QString &line : lines) {
+        const QString first = line.left(4).toUpper();
+        if (!copying && (first == QLatin1String("REQ=") || first == QLatin1String("ANS=") ||
+                         line.contains(QLatin1String("REQ=FIL")) || line.contains(QLatin1String("ANS=")))) {
+            copying = true;
+        } else if (copying && (!line.contains(QLatin1Char('=')) || islabelmarkup(line))) {
+            // The records of the first request or answer end here.
+            break;
+        }
+        if (copying)
+            kept << line;
+    }
+    if (kept.isEmpty() && lines.size() > 10)
+        kept = lines;
+    if (!kept.isEmpty() && std::none_of(kept.begin(), kept.end(),
+                                        [](const QString &l) { return l.contains(QLatin1String("REQ=")); }))
+        kept.prepend(QStringLiteral("REQ=FIL"));
+    return kept;
+}
+
+QString markbadimport(QStringList &records, const QString &badtracetext)
+{
+    tradiilist shown;
+    tradiilist right;
+    tradiilist left;
+    shown.extractradiilistfromomalist2(records, &right, &left, true);
+    const bool rightgood = right.goodtrace();
+    const bool leftgood = left.goodtrace();
+    if (rightgood && leftgood)
+        return {};
+    QString text = !rightgood ? right.traceerrormessage.trimmed() : left.traceerrormessage.trimmed();
+    if (text.isEmpty())
+        text = badtracetext;
+    QString value = text;
+    value.replace(QStringLiteral("\r\n"), QStringLiteral("|")).replace(QLatin1Char('\n'), QLatin1Char('|'));
+    setrecord(records, QStringLiteral("BAD"), value);
+    return text;
+}
+
+void setnidekdecoder(tnidekdecoder decoder)
+{
+    nidekdecoder() = std::move(decoder);
+}
+
+QStringList nidekfiletorecords(const QString &path)
+{
+    QFile file(platform::findPath(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.read(3000);
+    if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
+        data = data.mid(2);
+    if (!nidekdecoder())
+        return {};
+    const QStringList decoded = nidekdecoder()(data);
+    if (decoded.isEmpty())
+        return {};
+    return QStringList{QStringLiteral("REQ=FIL")} + decoded;
+}
+
+QStringList importrecords(const timportfile &file)
+{
+    if (file.format == QLatin1String("Nidek"))
+        return nidekfiletorecords(file.path);
+    tomafileobj job;
+    if (!job.readomafile(file.path))
+        return {};
+    job.omastrtolist();
+    return filterimportrecords(job.omalist);
+}
+
+QString importjobname(const QString &path)
+{
+    const QString name = QFileInfo(path).completeBaseName().trimmed();
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+        return {};
+    return name + QStringLiteral(".oma");
+}
+
+timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
+                        bool overwrite, bool jpeg)
+{
+    const QString name = importjobname(file.path);
+    if (records.isEmpty() || name.isEmpty())
+        return timportresult::failed;
+    const QString target = slashed(tracefolder) + name;
+    if (!overwrite && QFileInfo::exists(platform::findPath(target)))
+        return timportresult::exists;
+    tomafileobj job;
+    job.omalist = records;
+    job.listtoomastr();
+    if (!job.writeomafile(target))
+        return timportresult::failed;
+    const QString stem = target.left(target.size() - 4);
+    if (file.format == QLatin1String("Nidek")) {
+        erasediskfile(stem + QStringLiteral(".nidek"));
+        copyfileblocks(file.path, stem + QStringLiteral(".nidek"));
+    }
+    if (jpeg) {
+        tradiilist right;
+        tradiilist left;
+        tradiilist shown;
+        shown.extractradiilistfromomalist2(records, &right, &left, true);
+        if (right.readcount() > 0)
+            right.saveasjpeg(481, 481, 0, stem + QStringLiteral(".jpg"), false);
+    }
+    return timportresult::saved;
+}
+
+QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filter)
+{
+    QList<texportrow> rows;
+    const QString folder = slashed(tracefolder);
+    QStringList names;
+    QStringList dates;
+    listfilesdetails(folder, QStringLiteral("*.oma"), &names, &dates, nullptr);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = QFileInfo(names.at(i)).fileName();
+        const QString decoded = urldecodestr(name);
+        const QString reference = decoded.left(decoded.size() - 4);
+        if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
+            continue;
+        rows.append({folder + decoded, reference, dates.value(i)});
+    }
+    return rows;
+}
+
+QString exportsourcepath(const texportrow &row, const QString &tracefolder)
+{
+    // A decoded name that holds a separator would name a file outside the trace folder.
+    const bool plain =
+        !row.reference.contains(QLatin1Char('/')) && !row.reference.contains(QLatin1Char('\\'));
+    if (plain && QFileInfo(row.filename).isFile())
+        return row.filename;
+    return slashed(tracefolder) + encodetracename(row.reference) + QStringLiteral(".oma");
+}
+
+bool exportrecords(const QString &path, const QString &program, const QString &version, const QDateTime &now,
+                   QStringList &records)
+{
+    tomafileobj job;
+    job.clear();
+    if (!job.readomafile(path))
+        return false;
+    job.omastrtolist();
+    if (!job.omafileisascii()) {
+        QStringList ascii;
+        if (job.omafileasascii(&ascii, false, 0, false))
+            job.omalist = ascii;
+    }
+    job.omalist.erase(std::remove_if(job.omalist.begin(), job.omalist.end(),
+                                     [](const QString &line) {
+                                         return line.section(QLatin1Char('='), 0, 0)
+                                                    .trimmed()
+                                                    .compare(QLatin1String("REQ"), Qt::CaseInsensitive) == 0;
+                                     }),
+                      job.omalist.end());
+    job.omalist.prepend(QStringLiteral("REQ=FIL"));
+    setrecord(job.omalist, QStringLiteral("_EXPORTED"),
+              program + QStringLiteral(";v") + version + QLatin1Char(';') + userdatetimetext(now));
+    job.listtoomastr();
+    if (job.IsPattern() || job.singleeyetraced()) {
+        job.MakeMirror();
+        job.listtoomastr();
+    }
+    records = job.omalist;
+    return true;
+}
+
+bool exportjob(const QString &path, const QString &exportfolder, const QString &program,
+               const QString &version, const QDateTime &now)
+{
+    QStringList records;
+    if (!exportrecords(path, program, version, now, records))
+        return false;
+    tomafileobj job;
+    job.omalist = records;
+    job.listtoomastr();
+    return job.writeomafile(slashed(exportfolder) + QFileInfo(path).fileName());
+}

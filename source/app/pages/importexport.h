@@ -1,0 +1,89 @@
+#pragma once
+// The Import and Export pages' work: scanning a folder for job files and Nidek files, taking the
+// records of a chosen file, saving it as a job of the trace folder; listing the trace folder's jobs
+// and writing them into an export folder with a file request first, ASCII radii, both eyes and an
+// export stamp.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// ---- Import ---------------------------------------------------------------------------------------------
+
+// Job files above this size are not looked into by a scan.
+constexpr qint64 importmaxvcasize = 49999;
+
+struct timportfile {
+    QString path;     // full path
+    QString relative; // the path below the scanned folder
+    QString date;     // the file's date text
+    QString format;   // "VCA" or "Nidek"
+};
+
+// The files of the folder (with subfolders, the whole tree) matching the mask ("*.*" when empty;
+// several masks separated by ";", case ignored): ".SCN" and ".NIDEK" files as "Nidek", other files
+// of at most importmaxvcasize bytes with a line holding "TRCFMT=" as "VCA". In path order.
+QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, bool subfolders);
+
+// The records of a file's lines: from the first request or answer line (starting with "REQ=" or
+// "ANS=", case ignored, or holding "REQ=FIL" or "ANS=") up to the next line without "=" or whose
+// label holds "<" or ">". Nothing found in a file of more than 10 lines: every line. "REQ=FIL" goes
+// first when no record holds "REQ=".
+QStringList filterimportrecords(const QStringList &lines);
+
+// Checks both shapes of the records. A bad one gets its error text (the right's first, else the
+// left's, else badtracetext) as the value of a BAD record; the text is returned (empty: both good).
+QString markbadimport(QStringList &records, const QString &badtracetext);
+
+// Decodes the bytes of a Nidek file into job records (without the file request); empty when they
+// cannot be decoded. None is installed while the program has no Nidek decoder.
+using tnidekdecoder = std::function<QStringList(const QByteArray &)>;
+void setnidekdecoder(tnidekdecoder decoder);
+
+// A Nidek file's records: "REQ=FIL" and the decoded records of up to 3000 bytes (a ".SCN" file
+// without its first two bytes). Empty when the file cannot be read or decoded.
+QStringList nidekfiletorecords(const QString &path);
+
+// The records of a scanned file, filtered (VCA) or decoded (Nidek); empty when it cannot be read.
+QStringList importrecords(const timportfile &file);
+
+// The job name a file is imported under: its name without folder and extension, trimmed, ".oma".
+// Empty when nothing is left.
+QString importjobname(const QString &path);
+
+enum class timportresult {
+    saved,
+    exists, // a job of that name is in the trace folder and overwrite was not given
+    failed  // no records, no name, or the file could not be written
+};
+// Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
+// ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg".
+timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
+                        bool overwrite, bool jpeg);
+
+// ---- Export ---------------------------------------------------------------------------------------------
+
+struct texportrow {
+    QString filename;  // the trace folder followed by the percent-decoded file name
+    QString reference; // the percent-decoded name without extension
+    QString date;      // the file's date text
+};
+// The "*.oma" jobs of the trace folder whose reference holds the filter (case ignored; empty passes).
+QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filter);
+
+// The job file of a row: its file name, or when that is not there the trace folder, the
+// percent-encoded reference and ".oma".
+QString exportsourcepath(const texportrow &row, const QString &tracefolder);
+
+// The records of a job as exported: ASCII radii, every REQ record replaced by "REQ=FIL" first,
+// "_EXPORTED=<program>;v<version>;<date and time>", and a pattern trace or one traced eye mirrored.
+// False when the file cannot be read.
+bool exportrecords(const QString &path, const QString &program, const QString &version, const QDateTime &now,
+                   QStringList &records);
+
+// Exports one job into the folder under the file name of path; false when it was skipped.
+bool exportjob(const QString &path, const QString &exportfolder, const QString &program,
+               const QString &version, const QDateTime &now);

@@ -1,0 +1,346 @@
+#include "app/pages/importexportpages.h"
+
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
+#include "platform/clock.h"
+#include "tracedata/radiilist.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+constexpr int colfile = 0;
+
+template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
+{
+    T *widget = nullptr;
+    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
+        widget = new T(text, parent);
+    else
+        widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QPixmap shapepicture(tradiilist &shape, int eyecode, int size)
+{
+    QPixmap picture(size, size);
+    picture.fill(Qt::white);
+    if (shape.readcount() > 0) {
+        QPainter painter(&picture);
+        shape.drawshape(painter, size, size, eyecode, false);
+    }
+    return picture;
+}
+
+} // namespace
+
+// ---- Import -----------------------------------------------------------------------------------------------
+
+TImportpage::TImportpage(timportexportservices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("Importpage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *form = new QFormLayout;
+    auto *folderrow = new QHBoxLayout;
+    ImportFolderEd = named<QLineEdit>(this, QStringLiteral("ImportFolderEd"));
+    ImportLookbtn = named<QPushButton>(this, QStringLiteral("ImportLookbtn"), QStringLiteral("..."));
+    folderrow->addWidget(ImportFolderEd, 1);
+    folderrow->addWidget(ImportLookbtn);
+    form->addRow(QStringLiteral("Folder to scan"), folderrow);
+    ImportExtEd = named<QLineEdit>(this, QStringLiteral("ImportExtEd"));
+    form->addRow(QStringLiteral("Named as"), ImportExtEd);
+    layout->addLayout(form);
+    auto *scanrow = new QHBoxLayout;
+    Subfolderscb =
+        named<QCheckBox>(this, QStringLiteral("Subfolderscb"), QStringLiteral("Include subfolders"));
+    ImportScanbtn =
+        named<QPushButton>(this, QStringLiteral("ImportScanbtn"), QStringLiteral("Scan for trace files"));
+    scanrow->addWidget(Subfolderscb);
+    scanrow->addWidget(ImportScanbtn);
+    scanrow->addStretch(1);
+    layout->addLayout(scanrow);
+
+    auto *middle = new QHBoxLayout;
+    Importfileslv = named<QTreeWidget>(this, QStringLiteral("Importfileslv"));
+    Importfileslv->setHeaderLabels(
+        {QStringLiteral("File"), QStringLiteral("Date"), QStringLiteral("Format")});
+    Importfileslv->setRootIsDecorated(false);
+    Importfileslv->setSelectionMode(QAbstractItemView::SingleSelection);
+    middle->addWidget(Importfileslv, 1);
+    ImportRightImage = named<QLabel>(this, QStringLiteral("ImportRightImage"));
+    ImportLeftImage = named<QLabel>(this, QStringLiteral("ImportLeftImage"));
+    middle->addWidget(ImportRightImage);
+    middle->addWidget(ImportLeftImage);
+    layout->addLayout(middle, 1);
+    Nidekpathlbl = named<QLabel>(this, QStringLiteral("Nidekpathlbl"));
+    Nidekpathlbl->setVisible(false);
+
+    auto *buttons = new QHBoxLayout;
+    Importfilebtn = named<QPushButton>(this, QStringLiteral("Importfilebtn"), QStringLiteral("Import Shape"));
+    Importfilebtn->setEnabled(false);
+    ImportJpegcb = named<QCheckBox>(this, QStringLiteral("ImportJpegcb"), QStringLiteral("Create Jpeg?"));
+    ImportAllBtn = named<QPushButton>(this, QStringLiteral("ImportAllBtn"), QStringLiteral("Import All"));
+    DeleteSourcecb =
+        named<QCheckBox>(this, QStringLiteral("DeleteSourcecb"), QStringLiteral("Delete Source"));
+    DeleteSourcecb->setEnabled(false);
+    for (QWidget *w : {static_cast<QWidget *>(Importfilebtn), static_cast<QWidget *>(ImportJpegcb),
+                       static_cast<QWidget *>(ImportAllBtn), static_cast<QWidget *>(DeleteSourcecb)})
+        buttons->addWidget(w);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(ImportLookbtn, &QPushButton::clicked, this, [this] { ImportLookbtnClick(); });
+    connect(ImportScanbtn, &QPushButton::clicked, this, [this] { ImportScanbtnClick(); });
+    connect(Importfileslv, &QTreeWidget::itemClicked, this, [this] { ImportfileslvClick(); });
+    connect(Importfilebtn, &QPushButton::clicked, this, [this] { ImportfilebtnClick(); });
+    connect(ImportAllBtn, &QPushButton::clicked, this, [this] { ImportAllBtnClick(); });
+    connect(Importfileslv->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        sortlistview(this, Importfileslv, column, m_sortdir, false, column == 1, 0);
+    });
+}
+
+QString TImportpage::messtext(QString userconstdefn::*field, const char *english) const
+{
+    const QString text = m_services.mess ? m_services.mess->*field : QString();
+    return text.isEmpty() ? QString::fromLatin1(english) : text;
+}
+
+void TImportpage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ImportJpegcb->setVisible(m_services.super && m_services.super());
+}
+
+void TImportpage::ImportLookbtnClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, m_services.caption ? m_services.caption() : QString(), ImportFolderEd->text());
+    if (!folder.isEmpty())
+        ImportFolderEd->setText(folder);
+}
+
+void TImportpage::ImportScanbtnClick()
+{
+    if (m_services.writeini) {
+        m_services.writeini(QStringLiteral("Import"), QStringLiteral("Folder"), ImportFolderEd->text());
+        m_services.writeini(QStringLiteral("Import"), QStringLiteral("Ext"), ImportExtEd->text());
+    }
+    Importfilebtn->setEnabled(false);
+    Importfileslv->clear();
+    m_files = scanimportfolder(ImportFolderEd->text(), ImportExtEd->text(), Subfolderscb->isChecked());
+    for (qsizetype i = 0; i < m_files.size(); ++i) {
+        const timportfile &file = m_files.at(i);
+        auto *row = new QTreeWidgetItem(Importfileslv, QStringList{file.relative, file.date, file.format});
+        row->setData(colfile, Qt::UserRole, file.path);
+    }
+}
+
+void TImportpage::ImportfileslvClick()
+{
+    Nidekpathlbl->clear();
+    importrecordsshown.clear();
+    QTreeWidgetItem *row = Importfileslv->currentItem();
+    if (!row)
+        return;
+    timportfile file;
+    file.path = row->data(colfile, Qt::UserRole).toString();
+    file.relative = row->text(colfile);
+    file.format = row->text(2);
+    QStringList records = importrecords(file);
+    if (file.format == QLatin1String("Nidek") && !records.isEmpty())
+        Nidekpathlbl->setText(file.path);
+    if (!records.isEmpty()) {
+        const QString bad =
+            markbadimport(records, messtext(&userconstdefn::gbadtracemess, "Bad trace detected"));
+        if (!bad.isEmpty() && m_services.showmess)
+            m_services.showmess(messtext(&userconstdefn::gbadtracemess, "Bad trace detected") +
+                                QLatin1Char('\n') + bad);
+    }
+    importrecordsshown = records;
+    Importfilebtn->setEnabled(!records.isEmpty());
+    showimportshape();
+}
+
+void TImportpage::showimportshape()
+{
+    tradiilist shown;
+    tradiilist right;
+    tradiilist left;
+    if (!importrecordsshown.isEmpty())
+        shown.extractradiilistfromomalist2(importrecordsshown, &right, &left, true);
+    ImportRightImage->setPixmap(shapepicture(right, 0, 160));
+    ImportLeftImage->setPixmap(shapepicture(left, 0, 160));
+}
+
+bool TImportpage::importchosen(bool *yestoall)
+{
+    QTreeWidgetItem *row = Importfileslv->currentItem();
+    if (!row || importrecordsshown.isEmpty())
+        return false;
+    timportfile file;
+    file.path = row->data(colfile, Qt::UserRole).toString();
+    file.format = row->text(2);
+    const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
+    const bool jpeg = m_services.super && m_services.super() && ImportJpegcb->isChecked();
+    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
+    if (result == timportresult::exists) {
+        tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
+        if (yestoall)
+            buttons = {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall};
+        const int answer = dialogmessage(QStringLiteral("The job ") + importjobname(file.path) +
+                                             QStringLiteral(" exists already. Replace it?"),
+                                         tmsgdlgtype::confirmation, buttons, 0, tmsgdlgbtn::no);
+        if (answer == mryestoall && yestoall)
+            *yestoall = true;
+        if (answer == mryes || answer == mryestoall)
+            result = importjob(file, importrecordsshown, folder, true, jpeg);
+    }
+    return result == timportresult::saved;
+}
+
+bool TImportpage::ImportfilebtnClick()
+{
+    if (!Importfileslv->currentItem()) {
+        if (m_services.showmess)
+            m_services.showmess(messtext(&userconstdefn::gNotSelectedMess, "Please select a shape"));
+        return false;
+    }
+    const bool saved = importchosen(nullptr);
+    if (m_services.relist)
+        m_services.relist();
+    return saved;
+}
+
+void TImportpage::ImportAllBtnClick()
+{
+    if (ImportExtEd->text().trimmed().isEmpty()) {
+        if (m_services.showmess)
+            m_services.showmess(
+                messtext(&userconstdefn::gImportExtensionMess, "Import extension filter not set"));
+    } else {
+        bool yestoall = false;
+        for (int i = 0; i < Importfileslv->topLevelItemCount(); ++i) {
+            Importfileslv->setCurrentItem(Importfileslv->topLevelItem(i));
+            ImportfileslvClick();
+            importchosen(&yestoall);
+        }
+    }
+    ImportScanbtnClick();
+    if (m_services.relist)
+        m_services.relist();
+}
+
+// ---- Export -----------------------------------------------------------------------------------------------
+
+TExportpage::TExportpage(timportexportservices services, QWidget *parent)
+    : QWidget(parent), m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("Exportpage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    ExportLV = named<QTreeWidget>(this, QStringLiteral("ExportLV"));
+    ExportLV->setHeaderLabels(
+        {QStringLiteral("Filename"), QStringLiteral("Trace Reference"), QStringLiteral("Date/Time")});
+    ExportLV->setRootIsDecorated(false);
+    ExportLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    layout->addWidget(ExportLV, 1);
+    auto *form = new QFormLayout;
+    auto *folderrow = new QHBoxLayout;
+    ExportFolderEd = named<QLineEdit>(this, QStringLiteral("ExportFolderEd"));
+    ExportBrowseBtn = named<QPushButton>(this, QStringLiteral("ExportBrowseBtn"), QStringLiteral("..."));
+    folderrow->addWidget(ExportFolderEd, 1);
+    folderrow->addWidget(ExportBrowseBtn);
+    form->addRow(QStringLiteral("Export to folder:"), folderrow);
+    ExportFilterEd = named<QLineEdit>(this, QStringLiteral("ExportFilterEd"));
+    form->addRow(QStringLiteral("Filter:"), ExportFilterEd);
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    ExportLookBtn = named<QPushButton>(this, QStringLiteral("ExportLookBtn"), QStringLiteral("Look"));
+    ExportBtn = named<QPushButton>(this, QStringLiteral("ExportBtn"), QStringLiteral("Export"));
+    buttons->addWidget(ExportLookBtn);
+    buttons->addWidget(ExportBtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    connect(ExportLookBtn, &QPushButton::clicked, this, [this] { ExportLookBtnClick(); });
+    connect(ExportBrowseBtn, &QPushButton::clicked, this, [this] { ExportBrowseBtnClick(); });
+    connect(ExportFolderEd, &QLineEdit::editingFinished, this, [this] { ExportFolderEdExit(); });
+    connect(ExportBtn, &QPushButton::clicked, this, [this] { ExportBtnClick(); });
+    connect(ExportLV->header(), &QHeaderView::sectionClicked, this,
+            [this](int column) { sortlistview(this, ExportLV, column, m_sortdir, false, column == 2, 0); });
+}
+
+void TExportpage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ExportTabShow();
+}
+
+void TExportpage::ExportTabShow()
+{
+    ExportLookBtnClick();
+    ExportFolderEdExit();
+}
+
+void TExportpage::ExportLookBtnClick()
+{
+    ExportLV->clear();
+    const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
+    for (const texportrow &row : listexportjobs(folder, ExportFilterEd->text()))
+        new QTreeWidgetItem(ExportLV, QStringList{row.filename, row.reference, row.date});
+}
+
+void TExportpage::ExportBrowseBtnClick()
+{
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, m_services.caption ? m_services.caption() : QString(), ExportFolderEd->text());
+    if (!folder.isEmpty())
+        ExportFolderEd->setText(folder);
+    ExportFolderEdExit();
+}
+
+void TExportpage::ExportFolderEdExit()
+{
+    const QString folder = ExportFolderEd->text();
+    ExportBtn->setEnabled(!folder.isEmpty() && QFileInfo(folder).isDir());
+}
+
+int TExportpage::ExportBtnClick()
+{
+    const QString exportfolder = ExportFolderEd->text();
+    if (m_services.writeini)
+        m_services.writeini(QStringLiteral("Export"), QStringLiteral("Folder"), exportfolder);
+    if (exportfolder.isEmpty() || !QFileInfo(exportfolder).isDir())
+        return 0;
+    const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
+    const QDateTime now = platform::clock().now();
+    int written = 0;
+    for (int i = 0; i < ExportLV->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = ExportLV->topLevelItem(i);
+        if (!item->isSelected())
+            continue;
+        const texportrow row{item->text(0), item->text(1), item->text(2)};
+        if (exportjob(exportsourcepath(row, folder), exportfolder, QApplication::applicationFilePath(),
+                      QStringLiteral("2.37"), now))
+            ++written;
+    }
+    return written;
+}

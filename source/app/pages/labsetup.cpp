@@ -1,0 +1,258 @@
+#include "app/pages/labsetup.h"
+
+#include "app/labsettings.h"
+#include "foundation/cipher.h"
+#include "foundation/stringlists.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace
+{
+
+const QString sLab = QStringLiteral("Lab");
+const QString sData = QStringLiteral("Data");
+const QString sControl = QStringLiteral("Control");
+const QString sCorrection = QStringLiteral("Correction");
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+// A ciphered key, else the plain one, else def.
+QString hexorplain(const platform::IniFile &ini, const QString &hexkey, const QString &plainkey,
+                   const QString &def = QString())
+{
+    const QString hex = ini.readString(sData, hexkey, QString());
+    if (!hex.isEmpty())
+        return decryptfromhex(hex);
+    return plainkey.isEmpty() ? def : ini.readString(sData, plainkey, def);
+}
+
+} // namespace
+
+QString makelabid(const QString &name)
+{
+    QString id = name;
+    for (QChar &c : id) {
+        switch (c.unicode()) {
+        case ' ':
+        case '!':
+        case '&':
+        case '*':
+        case ',':
+        case '.':
+        case '~':
+            c = QLatin1Char('_');
+            break;
+        default:
+            break;
+        }
+    }
+    return id;
+}
+
+QString labsetupfile(const QString &folder, const QString &labid)
+{
+    return platform::findPath(slashed(folder) + labid + QLatin1String(labinisuffix));
+}
+
+bool tlabsetupdata::uselan() const
+{
+    return site.isEmpty() || site == QLatin1String("LAN") || uselanlocal;
+}
+
+tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tlabsetupdata &shown)
+{
+    const platform::IniFile ini(labsetupfile(folder, labid));
+    tlabsetupdata d;
+    d.labid = labid;
+    d.name = ini.readString(sLab, QStringLiteral("Name"), QString());
+    d.site = ini.readString(sData, QStringLiteral("Site"), QString());
+    d.username = hexorplain(ini, QStringLiteral("User2"), QStringLiteral("User"));
+    d.passive = ini.readBool(sData, QStringLiteral("Passive"), false);
+    d.applycorrection = ini.readBool(sData, QStringLiteral("ApplyCorrection"), false);
+    d.ftppassword = hexorplain(ini, QStringLiteral("Password"), QString());
+    d.tracefolder = hexorplain(ini, QStringLiteral("Hosttracefolder2"), QStringLiteral("Hosttracefolder"),
+                               QStringLiteral("traces"));
+    d.measurementsfolder = hexorplain(ini, QStringLiteral("HostMeasurementfolder2"), QString());
+    if (d.measurementsfolder.isEmpty()) {
+        d.measurementsfolder = d.tracefolder;
+        d.measurementsfolder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"),
+                                     Qt::CaseInsensitive);
+    }
+    d.accounts = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString());
+    d.accountpasswords = ini.readString(sData, QStringLiteral("UserPassword"), QString());
+    d.website = ini.readString(sData, QStringLiteral("Website"), QString());
+    d.controlshape = ini.readBool(sControl, QStringLiteral("Shape"), true);
+    d.controluploaddate = ini.readInteger(sData, QStringLiteral("ControlUploadDate"), 0);
+    d.php = ini.readBool(sData, QStringLiteral("PHP"), true);
+    d.nidek = ini.readBool(sData, QStringLiteral("Nidek"), false);
+    d.forceascii = ini.readBool(sData, QStringLiteral("ForceASCII"), false);
+    d.webservice = ini.readBool(sData, QStringLiteral("WebserviceUpload"), false);
+    d.singlefolder = ini.readBool(sData, QStringLiteral("Singlefolder"), false);
+    d.uselanlocal = ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
+    d.measurements = ini.readBool(sData, QStringLiteral("Measurements"), false);
+    d.plastic = ini.readString(sCorrection, QStringLiteral("Plastic"), shown.plastic);
+    d.metal = ini.readString(sCorrection, QStringLiteral("Metal"), shown.metal);
+    d.rimless = ini.readString(sCorrection, QStringLiteral("Rimless"), shown.rimless);
+    d.supra = ini.readString(sCorrection, QStringLiteral("Supra"), shown.supra);
+    d.fullrim = ini.readString(sCorrection, QStringLiteral("Fullrim"), shown.fullrim);
+    d.pattern = ini.readString(sCorrection, QStringLiteral("Pattern"), shown.pattern);
+    return d;
+}
+
+tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &data)
+{
+    tlabsetupwrite result;
+    result.labid = data.labid.isEmpty() ? makelabid(data.name) : data.labid;
+    if (result.labid.isEmpty())
+        return result;
+    // A lab id that would leave the laboratory folder is no lab id.
+    if (result.labid.contains(QLatin1Char('/')) || result.labid.contains(QLatin1Char('\\')) ||
+        result.labid == QLatin1String("..")) {
+        result.errors << QStringLiteral("Lab ID");
+        result.labid.clear();
+        return result;
+    }
+    QDir().mkpath(folder);
+    platform::IniFile ini(labsetupfile(folder, result.labid));
+    bool ok = true;
+    auto put = [&](const QString &section, const QString &key, const QString &value, const QString &what) {
+        if (!ini.writeString(section, key, value)) {
+            ok = false;
+            result.errors << what;
+        }
+    };
+    auto putbool = [&](const QString &section, const QString &key, bool value) {
+        if (!ini.writeBool(section, key, value)) {
+            ok = false;
+            result.errors << key;
+        }
+    };
+    // A ciphered value that cannot be made keeps the one stored.
+    auto puthex = [&](const QString &key, const QString &value, const QString &what) {
+        bool made = false;
+        const QString hex = encrypttohex(value, &made);
+        if (!made) {
+            result.errors << what;
+            return;
+        }
+        put(sData, key, hex, what);
+    };
+
+    put(sLab, QStringLiteral("Name"), data.name, QStringLiteral("Name"));
+    put(sData, QStringLiteral("Site"), data.site, QStringLiteral("Site"));
+    putbool(sData, QStringLiteral("Passive"), data.passive);
+    putbool(sData, QStringLiteral("ApplyCorrection"), data.applycorrection);
+    puthex(QStringLiteral("User2"), data.username, QStringLiteral("User Name"));
+    puthex(QStringLiteral("Password"), data.ftppassword, QStringLiteral("Password"));
+    puthex(QStringLiteral("Hosttracefolder2"), data.tracefolder, QStringLiteral("Folder"));
+    puthex(QStringLiteral("HostMeasurementfolder2"), data.measurementsfolder, QStringLiteral("Measurements"));
+    put(sData, QStringLiteral("UserAccountnumber"), data.accounts, QStringLiteral("Account number"));
+    put(sData, QStringLiteral("UserPassword"), data.accountpasswords, QStringLiteral("Account password"));
+    put(sData, QStringLiteral("Website"), data.website, QStringLiteral("Online Site"));
+    putbool(sData, QStringLiteral("Measurements"), data.measurements);
+    putbool(sData, QStringLiteral("PHP"), data.php);
+    putbool(sData, QStringLiteral("Nidek"), data.nidek);
+    putbool(sData, QStringLiteral("ForceASCII"), data.forceascii);
+    putbool(sData, QStringLiteral("Singlefolder"), data.singlefolder);
+    putbool(sData, QStringLiteral("UseLocalLan"), data.uselanlocal);
+    putbool(sControl, QStringLiteral("Shape"), data.controlshape);
+    put(sCorrection, QStringLiteral("Plastic"), data.plastic, QStringLiteral("Plastic"));
+    put(sCorrection, QStringLiteral("Metal"), data.metal, QStringLiteral("Metal"));
+    put(sCorrection, QStringLiteral("Rimless"), data.rimless, QStringLiteral("Rimless"));
+    put(sCorrection, QStringLiteral("Supra"), data.supra, QStringLiteral("Supra"));
+    put(sCorrection, QStringLiteral("Fullrim"), data.fullrim, QStringLiteral("Full Rim"));
+    put(sCorrection, QStringLiteral("Pattern"), data.pattern, QStringLiteral("Pattern"));
+
+    // The accounts' passwords as the uploads read them: a laboratory written for the first time has
+    // had no lab id for the account editor to write them under.
+    if (!writelabaccounts(folder, result.labid, data.accounts, data.accountpasswords, data.passive,
+                          data.applycorrection)) {
+        ok = false;
+        result.errors << QStringLiteral("Accounts");
+    }
+
+    if ((data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) &&
+        !data.tracefolder.isEmpty() && !QFileInfo(data.tracefolder).isDir())
+        QDir().mkpath(data.tracefolder);
+    result.written = ok || QFileInfo::exists(ini.fileName());
+    return result;
+}
+
+bool deletelabsetup(const QString &folder, const QString &labid)
+{
+    if (labid.isEmpty())
+        return false;
+    const QString path = labsetupfile(folder, labid);
+    return !QFileInfo::exists(path) || QFile::remove(path);
+}
+
+QList<tlabaccount> splitaccounts(const QString &accounts, const QString &passwords)
+{
+    QStringList names;
+    QStringList secrets;
+    if (!accounts.isEmpty())
+        strtolist(accounts, names, QLatin1Char(':'));
+    if (!passwords.isEmpty())
+        strtolist(passwords, secrets, QLatin1Char(':'));
+    QList<tlabaccount> rows;
+    for (qsizetype i = 0; i < names.size(); ++i)
+        rows.append({names.at(i), i < secrets.size() ? secrets.at(i) : QString()});
+    return rows;
+}
+
+void joinaccounts(const QList<tlabaccount> &rows, QString &accounts, QString &passwords)
+{
+    QStringList names;
+    QStringList secrets;
+    for (const tlabaccount &row : rows) {
+        names << row.account;
+        secrets << row.password;
+    }
+    accounts = listtostrplain(names, QLatin1Char(':'));
+    passwords = listtostrplain(secrets, QLatin1Char(':'));
+}
+
+bool updateaccountrow(QList<tlabaccount> &rows, const QString &account, const QString &password)
+{
+    const QString wanted = account.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    for (qsizetype i = rows.size() - 1; i >= 0; --i) {
+        if (rows[i].account.compare(wanted, Qt::CaseInsensitive) == 0) {
+            rows[i].password = password;
+            return true;
+        }
+    }
+    rows.append({wanted, password});
+    return true;
+}
+
+bool writelabaccounts(const QString &folder, const QString &labid, const QString &accounts,
+                      const QString &passwords, bool passive, bool applycorrection)
+{
+    if (labid.isEmpty())
+        return false;
+    platform::IniFile ini(labsetupfile(folder, labid));
+    bool ok = ini.writeBool(sData, QStringLiteral("Passive"), passive);
+    ok = ini.writeBool(sData, QStringLiteral("ApplyCorrection"), applycorrection) && ok;
+    ok = ini.writeString(sData, QStringLiteral("UserAccountnumber"), accounts) && ok;
+    ok = ini.writeString(sData, QStringLiteral("UserPassword"), passwords) && ok;
+    for (const tlabaccount &row : splitaccounts(accounts, passwords)) {
+        if (row.account.isEmpty())
+            continue;
+        bool made = false;
+        const QString hex = encrypttohex(row.password, &made);
+        ok = made && ini.writeString(row.account, QStringLiteral("Password"), hex) && ok;
+    }
+    return ok;
+}

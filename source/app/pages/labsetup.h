@@ -1,0 +1,84 @@
+#pragma once
+// The Lab set up page's work on the laboratories' upload ini files: the lab id made from a name, one
+// laboratory's settings as the page shows them, writing them back, deleting a laboratory, and the
+// practice's accounts at a laboratory.
+//
+// The page reads and writes the file only: the settings that an upload uses are read afresh from the
+// file just before it sends, so showing a laboratory here never changes another upload's route.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The lab id of a laboratory name: each of blank, "!", "&", "*", ",", "." and "~" becomes "_".
+QString makelabid(const QString &name);
+
+// "<folder><lab id>upload.ini".
+QString labsetupfile(const QString &folder, const QString &labid);
+
+// One laboratory as the page shows it.
+struct tlabsetupdata {
+    QString labid;
+    QString name;               // [Lab] Name
+    QString site;               // [Data] Site
+    QString username;           // User2 (ciphered), else User
+    QString ftppassword;        // Password (ciphered)
+    QString tracefolder;        // Hosttracefolder2 (ciphered), else Hosttracefolder, default "traces"
+    QString measurementsfolder; // HostMeasurementfolder2 (ciphered), else from the trace folder
+    QString website;            // [Data] Website
+    int controluploaddate = 0;  // [Data] ControlUploadDate, whole days since 30 December 1899
+    bool controlshape = true;   // [Control] Shape
+    bool php = true;            // [Data] PHP
+    bool nidek = false;
+    bool singlefolder = false;
+    bool measurements = false; // show the Measurements page
+    bool forceascii = false;
+    bool uselanlocal = false;
+    bool webservice = false; // [Data] WebserviceUpload read as a flag (shown, never written here)
+    bool passive = false;
+    bool applycorrection = false;
+    QString accounts;         // [Data] UserAccountnumber, accounts joined by ":"
+    QString accountpasswords; // [Data] UserPassword, passwords joined by ":"
+    QString plastic, metal, rimless, supra, fullrim, pattern; // [Correction]
+
+    // The copy route: the site empty or "LAN" (exactly), or the local-LAN flag.
+    bool uselan() const;
+};
+
+// Reads a laboratory. An absent correction key keeps the value of shown (what the page showed before).
+tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tlabsetupdata &shown = {});
+
+// The result of writing a laboratory.
+struct tlabsetupwrite {
+    bool written = false; // false without a lab id (nothing is written)
+    QString labid;        // the lab id used (made from the name when none was given)
+    QStringList errors;   // values that could not be stored (the stored value is kept)
+};
+// Writes every value of the page into the laboratory's file; without a lab id it is made from the
+// name; the accounts' passwords are written as writelabaccounts does. For the copy route (site "LAN", case
+// ignored, or the local-LAN flag) a missing trace folder is created with its parents.
+tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &data);
+
+// Erases the laboratory's file; true when it is gone.
+bool deletelabsetup(const QString &folder, const QString &labid);
+
+// ---- Accounts ------------------------------------------------------------------------------------------
+
+struct tlabaccount {
+    QString account;
+    QString password;
+};
+// One row per account of accounts split on ":", the password at the same place of passwords split on
+// ":" (empty when missing).
+QList<tlabaccount> splitaccounts(const QString &accounts, const QString &passwords);
+// The accounts and the passwords joined by ":" (an entry holding ":" is put in double quotes).
+void joinaccounts(const QList<tlabaccount> &rows, QString &accounts, QString &passwords);
+// Gives the row of the account (trimmed; case ignored; the last such row) the password, or adds a
+// row. A blank account changes nothing and gives false.
+bool updateaccountrow(QList<tlabaccount> &rows, const QString &account, const QString &password);
+
+// Writes the account fields of the page: [Data] Passive, ApplyCorrection, UserAccountnumber and
+// UserPassword, then for each account a section named after it with Password := the ciphered password
+// at the same place (empty when missing). Nothing without a lab id; false when a write failed.
+bool writelabaccounts(const QString &folder, const QString &labid, const QString &accounts,
+                      const QString &passwords, bool passive, bool applycorrection);

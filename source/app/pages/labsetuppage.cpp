@@ -1,0 +1,367 @@
+#include "app/pages/labsetuppage.h"
+
+#include "app/labsettings.h"
+#include "platform/formatsettings.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
+{
+    T *widget = nullptr;
+    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
+        widget = new T(text, parent);
+    else
+        widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+} // namespace
+
+TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *parent)
+    : QWidget(parent), labstv(tree), m_services(std::move(pageservices))
+{
+    setObjectName(QStringLiteral("Labsetuppage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *form = new QFormLayout;
+    Labidlab = named<QLabel>(this, QStringLiteral("Labidlab"));
+    Labid2lab = named<QLabel>(this, QStringLiteral("Labid2lab"));
+    Labnameed = named<QLineEdit>(this, QStringLiteral("Labnameed"));
+    Websiteed = named<QLineEdit>(this, QStringLiteral("Websiteed"));
+    Controldatelab = named<QLabel>(this, QStringLiteral("Controldatelab"));
+    form->addRow(QStringLiteral("Lab ID"), Labidlab);
+    form->addRow(QStringLiteral("Name"), Labnameed);
+    form->addRow(QStringLiteral("Online Site"), Websiteed);
+    layout->addLayout(form);
+
+    Secretgrp = named<QGroupBox>(this, QStringLiteral("Secretgrp"));
+    auto *secret = new QFormLayout(Secretgrp);
+    FTPHosted = named<QLineEdit>(Secretgrp, QStringLiteral("FTPHosted"));
+    FTPUsernameed = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUsernameed"));
+    FTPUserpassworded = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUserpassworded"));
+    FTPUserpassworded->setEchoMode(QLineEdit::Password);
+    Tracefoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Tracefoldered"));
+    Measurementsfoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Measurementsfoldered"));
+    secret->addRow(QStringLiteral("Lab ID"), Labid2lab);
+    secret->addRow(QStringLiteral("Site"), FTPHosted);
+    secret->addRow(QStringLiteral("User Name"), FTPUsernameed);
+    secret->addRow(QStringLiteral("Password"), FTPUserpassworded);
+    secret->addRow(QStringLiteral("Folder"), Tracefoldered);
+    secret->addRow(QStringLiteral("Measurements"), Measurementsfoldered);
+    layout->addWidget(Secretgrp);
+
+    auto *boxes = new QHBoxLayout;
+    Labcontrolchk = named<QCheckBox>(this, QStringLiteral("Labcontrolchk"), QStringLiteral("Control Shape"));
+    PHPChk = named<QCheckBox>(this, QStringLiteral("PHPChk"), QStringLiteral("PHP"));
+    Nidekchk = named<QCheckBox>(this, QStringLiteral("Nidekchk"), QStringLiteral("Nidek"));
+    Singlefolderchk =
+        named<QCheckBox>(this, QStringLiteral("Singlefolderchk"), QStringLiteral("Single Folder"));
+    MeasurementChk =
+        named<QCheckBox>(this, QStringLiteral("MeasurementChk"), QStringLiteral("Show Measurement Page"));
+    ForceAsciiChk =
+        named<QCheckBox>(this, QStringLiteral("ForceAsciiChk"), QStringLiteral("Force ASCII Trace format"));
+    UseLanLocalChk = named<QCheckBox>(this, QStringLiteral("UseLanLocalChk"), QStringLiteral("Local"));
+    for (QCheckBox *box :
+         {Labcontrolchk, PHPChk, Nidekchk, Singlefolderchk, MeasurementChk, ForceAsciiChk, UseLanLocalChk})
+        boxes->addWidget(box);
+    boxes->addWidget(Controldatelab);
+    boxes->addStretch(1);
+    layout->addLayout(boxes);
+
+    auto *user = new QFormLayout;
+    Label18 = named<QLabel>(this, QStringLiteral("Label18"),
+                            QStringLiteral("User Configuration (click to update)"));
+    QFont underlined = Label18->font();
+    underlined.setUnderline(true);
+    Label18->setFont(underlined);
+    Label18->installEventFilter(this);
+    Accounted = named<QLineEdit>(this, QStringLiteral("Accounted"));
+    Passworded = named<QLineEdit>(this, QStringLiteral("Passworded"));
+    Passworded->setEchoMode(QLineEdit::Password);
+    Passivechk =
+        named<QCheckBox>(this, QStringLiteral("Passivechk"), QStringLiteral("Passive(Firewall pass)"));
+    SuppAlterchk = named<QCheckBox>(
+        this, QStringLiteral("SuppAlterchk"),
+        QStringLiteral("I wish to alter the size of trace before uploading to this supplier"));
+    for (QWidget *w : {static_cast<QWidget *>(Accounted), static_cast<QWidget *>(Passworded),
+                       static_cast<QWidget *>(Passivechk), static_cast<QWidget *>(SuppAlterchk)})
+        w->setEnabled(false);
+    user->addRow(Label18);
+    user->addRow(QStringLiteral("Account number"), Accounted);
+    user->addRow(QStringLiteral("Password"), Passworded);
+    user->addRow(Passivechk);
+    user->addRow(SuppAlterchk);
+    layout->addLayout(user);
+
+    auto *corr = new QHBoxLayout;
+    auto addcorr = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
+        edit = named<QLineEdit>(this, name);
+        corr->addWidget(new QLabel(caption, this));
+        corr->addWidget(edit);
+    };
+    addcorr(Plasticed, QStringLiteral("Plasticed"), QStringLiteral("Plastic"));
+    addcorr(Metaled, QStringLiteral("Metaled"), QStringLiteral("Metal"));
+    addcorr(Rimlessed, QStringLiteral("Rimlessed"), QStringLiteral("Rimless"));
+    addcorr(Supraed, QStringLiteral("Supraed"), QStringLiteral("Supra"));
+    addcorr(Fullrimed, QStringLiteral("Fullrimed"), QStringLiteral("Full Rim"));
+    addcorr(Patterned, QStringLiteral("Patterned"), QStringLiteral("Pattern"));
+    layout->addLayout(corr);
+
+    auto *buttons = new QHBoxLayout;
+    Updateftpconfigbtn =
+        named<QPushButton>(this, QStringLiteral("Updateftpconfigbtn"), QStringLiteral("Update"));
+    Deleteftpbtn = named<QPushButton>(this, QStringLiteral("Deleteftpbtn"), QStringLiteral("Delete"));
+    Latestbtn = named<QPushButton>(this, QStringLiteral("Latestbtn"), QStringLiteral("Latest"));
+    buttons->addWidget(Updateftpconfigbtn);
+    buttons->addWidget(Deleteftpbtn);
+    buttons->addWidget(Latestbtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    AccountsGB = named<QGroupBox>(this, QStringLiteral("AccountsGB"), QStringLiteral("Accounts"));
+    auto *acc = new QVBoxLayout(AccountsGB);
+    AccountsLV = named<QTreeWidget>(AccountsGB, QStringLiteral("AccountsLV"));
+    AccountsLV->setHeaderLabels({QStringLiteral("Account"), QStringLiteral("Password")});
+    AccountsLV->setRootIsDecorated(false);
+    AccountsLV->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    acc->addWidget(AccountsLV);
+    auto *accedits = new QHBoxLayout;
+    AccountLEdit = named<QLineEdit>(AccountsGB, QStringLiteral("AccountLEdit"));
+    PasswordLedit = named<QLineEdit>(AccountsGB, QStringLiteral("PasswordLedit"));
+    UpdateAccBtn = named<QPushButton>(AccountsGB, QStringLiteral("UpdateAccBtn"), QStringLiteral("Update"));
+    RemoveAccBtn = named<QPushButton>(AccountsGB, QStringLiteral("RemoveAccBtn"), QStringLiteral("Remove"));
+    CloseAccBtn = named<QPushButton>(AccountsGB, QStringLiteral("CloseAccBtn"), QStringLiteral("Close"));
+    for (QWidget *w : {static_cast<QWidget *>(AccountLEdit), static_cast<QWidget *>(PasswordLedit),
+                       static_cast<QWidget *>(UpdateAccBtn), static_cast<QWidget *>(RemoveAccBtn),
+                       static_cast<QWidget *>(CloseAccBtn)})
+        accedits->addWidget(w);
+    acc->addLayout(accedits);
+    AccountsGB->setVisible(false);
+    layout->addWidget(AccountsGB);
+    layout->addStretch(1);
+
+    if (labstv)
+        connect(labstv, &QTreeWidget::itemClicked, this, [this] { labstvClick(); });
+    connect(Updateftpconfigbtn, &QPushButton::clicked, this, [this] { UpdateftpconfigbtnClick(); });
+    connect(Deleteftpbtn, &QPushButton::clicked, this, [this] { DeleteftpbtnClick(); });
+    connect(Latestbtn, &QPushButton::clicked, this, [this] { LatestbtnClick(); });
+    connect(AccountsLV, &QTreeWidget::itemClicked, this, [this] { AccountsLVClick(); });
+    connect(UpdateAccBtn, &QPushButton::clicked, this, [this] { UpdateAccBtnClick(); });
+    connect(RemoveAccBtn, &QPushButton::clicked, this, [this] { RemoveAccBtnClick(); });
+    connect(CloseAccBtn, &QPushButton::clicked, this, [this] { CloseAccBtnClick(); });
+    connect(Accounted, &QLineEdit::editingFinished, this, [this] { updateaccount(); });
+    connect(Passworded, &QLineEdit::editingFinished, this, [this] { updateaccount(); });
+    connect(Passivechk, &QCheckBox::clicked, this, [this] { updateaccount(); });
+    connect(SuppAlterchk, &QCheckBox::clicked, this, [this] { updateaccount(); });
+}
+
+bool TLabsetuppage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == Label18 && event->type() == QEvent::MouseButtonRelease)
+        Label18Click();
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TLabsetuppage::labfolder() const
+{
+    return m_services.labfolder ? m_services.labfolder() : QString();
+}
+
+tlabsetupdata TLabsetuppage::shown() const
+{
+    tlabsetupdata d;
+    d.labid = Labidlab->text();
+    d.name = Labnameed->text();
+    d.site = FTPHosted->text();
+    d.username = FTPUsernameed->text();
+    d.ftppassword = FTPUserpassworded->text();
+    d.tracefolder = Tracefoldered->text();
+    d.measurementsfolder = Measurementsfoldered->text();
+    d.website = Websiteed->text();
+    d.controlshape = Labcontrolchk->isChecked();
+    d.php = PHPChk->isChecked();
+    d.nidek = Nidekchk->isChecked();
+    d.singlefolder = Singlefolderchk->isChecked();
+    d.measurements = MeasurementChk->isChecked();
+    d.forceascii = ForceAsciiChk->isChecked();
+    d.uselanlocal = UseLanLocalChk->isChecked();
+    d.passive = Passivechk->isChecked();
+    d.applycorrection = SuppAlterchk->isChecked();
+    d.accounts = Accounted->text();
+    d.accountpasswords = Passworded->text();
+    d.plastic = Plasticed->text();
+    d.metal = Metaled->text();
+    d.rimless = Rimlessed->text();
+    d.supra = Supraed->text();
+    d.fullrim = Fullrimed->text();
+    d.pattern = Patterned->text();
+    return d;
+}
+
+void TLabsetuppage::showlab(const tlabsetupdata &d)
+{
+    loadingdata = true;
+    Labidlab->setText(d.labid);
+    Labid2lab->setText(d.labid);
+    Labnameed->setText(d.name);
+    FTPHosted->setText(d.site);
+    FTPUsernameed->setText(d.username);
+    Passivechk->setChecked(d.passive);
+    SuppAlterchk->setChecked(d.applycorrection);
+    FTPUserpassworded->setText(d.ftppassword);
+    Tracefoldered->setText(d.tracefolder);
+    Measurementsfoldered->setText(d.measurementsfolder);
+    Accounted->setText(d.accounts);
+    Passworded->setText(d.accountpasswords);
+    Websiteed->setText(d.website);
+    Labcontrolchk->setChecked(d.controlshape);
+    Controldatelab->setText(
+        d.controluploaddate == 0
+            ? QString()
+            : daystodate(d.controluploaddate).toString(platform::userFormatSettings().shortDateFormat));
+    PHPChk->setChecked(d.php);
+    Nidekchk->setChecked(d.nidek);
+    ForceAsciiChk->setChecked(d.forceascii);
+    Singlefolderchk->setChecked(d.singlefolder);
+    UseLanLocalChk->setChecked(d.uselanlocal);
+    MeasurementChk->setChecked(d.measurements);
+    Plasticed->setText(d.plastic);
+    Metaled->setText(d.metal);
+    Rimlessed->setText(d.rimless);
+    Supraed->setText(d.supra);
+    Fullrimed->setText(d.fullrim);
+    Patterned->setText(d.pattern);
+    loadingdata = false;
+}
+
+void TLabsetuppage::labstvClick()
+{
+    QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
+    if (!node)
+        return;
+    showlab(readlabsetup(labfolder(), node->text(0), shown()));
+}
+
+void TLabsetuppage::UpdateftpconfigbtnClick()
+{
+    tlabsetupdata d = shown();
+    if (d.labid.isEmpty())
+        d.labid = makelabid(d.name);
+    Labidlab->setText(d.labid);
+    Labid2lab->setText(d.labid);
+    const tlabsetupwrite written = writelabsetup(labfolder(), d);
+    if (!written.written)
+        return;
+    if (m_services.showmeasurements)
+        m_services.showmeasurements(d.measurements);
+    if (m_services.relist)
+        m_services.relist();
+}
+
+void TLabsetuppage::DeleteftpbtnClick()
+{
+    QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
+    if (!node)
+        return;
+    deletelabsetup(labfolder(), node->text(0));
+    if (m_services.relist)
+        m_services.relist();
+}
+
+void TLabsetuppage::LatestbtnClick()
+{
+    if (m_services.latest)
+        m_services.latest(Labidlab->text());
+}
+
+QList<tlabaccount> TLabsetuppage::accountrows() const
+{
+    QList<tlabaccount> rows;
+    for (int i = 0; i < AccountsLV->topLevelItemCount(); ++i)
+        rows.append({AccountsLV->topLevelItem(i)->text(0), AccountsLV->topLevelItem(i)->text(1)});
+    return rows;
+}
+
+void TLabsetuppage::fillaccountslist(const QList<tlabaccount> &rows)
+{
+    AccountsLV->clear();
+    for (const tlabaccount &row : rows)
+        new QTreeWidgetItem(AccountsLV, QStringList{row.account, row.password});
+    AccountsLV->resizeColumnToContents(0);
+    AccountsLV->resizeColumnToContents(1);
+}
+
+void TLabsetuppage::Label18Click()
+{
+    for (QWidget *w : {static_cast<QWidget *>(Accounted), static_cast<QWidget *>(Passworded),
+                       static_cast<QWidget *>(Passivechk), static_cast<QWidget *>(SuppAlterchk)})
+        w->setEnabled(true);
+    QFont plain = Label18->font();
+    plain.setUnderline(false);
+    Label18->setFont(plain);
+    fillaccountslist(splitaccounts(Accounted->text(), Passworded->text()));
+    AccountsGB->setVisible(true);
+}
+
+void TLabsetuppage::AccountsLVClick()
+{
+    QTreeWidgetItem *row = AccountsLV->currentItem();
+    if (!row)
+        return;
+    AccountLEdit->setText(row->text(0));
+    PasswordLedit->setText(row->text(1));
+}
+
+void TLabsetuppage::UpdateAccBtnClick()
+{
+    QList<tlabaccount> rows = accountrows();
+    if (!updateaccountrow(rows, AccountLEdit->text(), PasswordLedit->text()))
+        return;
+    fillaccountslist(rows);
+    AccountLEdit->clear();
+    PasswordLedit->clear();
+}
+
+void TLabsetuppage::RemoveAccBtnClick()
+{
+    const QList<QTreeWidgetItem *> selected = AccountsLV->selectedItems();
+    for (QTreeWidgetItem *row : selected)
+        delete row;
+    AccountLEdit->clear();
+}
+
+void TLabsetuppage::CloseAccBtnClick()
+{
+    QString accounts;
+    QString passwords;
+    joinaccounts(accountrows(), accounts, passwords);
+    Accounted->setText(accounts);
+    Passworded->setText(passwords);
+    AccountsLV->clear();
+    AccountsGB->setVisible(false);
+    updateaccount();
+}
+
+void TLabsetuppage::updateaccount()
+{
+    if (loadingdata || Labidlab->text().isEmpty())
+        return;
+    writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
+                     Passivechk->isChecked(), SuppAlterchk->isChecked());
+}

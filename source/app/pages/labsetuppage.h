@@ -1,0 +1,104 @@
+#pragma once
+// The "Lab set up" page: the chosen laboratory's upload ini shown in edits and boxes, written back
+// with "Update", erased with "Delete", refreshed from the maker's site with "Latest", and the
+// practice's accounts at the laboratory edited in a small list. The file work is in labsetup.h.
+
+#include "app/pages/labsetup.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+
+class TLabsetuppage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // What the page needs of the main window.
+    struct services {
+        std::function<QString()> labfolder;          // the laboratory folder
+        std::function<void()> relist;                // rebuild the laboratory lists (no refresh)
+        std::function<bool(const QString &)> latest; // fetch a laboratory's latest file
+        std::function<void(bool)> showmeasurements;  // show or hide the Measurements page
+        std::function<void()> savesettings;          // the no-SSL box changed
+    };
+
+    // labstv is the window's laboratory tree; the page shows the laboratory clicked in it.
+    TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *parent = nullptr);
+
+    void labstvClick();
+    void UpdateftpconfigbtnClick();
+    void DeleteftpbtnClick();
+    void LatestbtnClick();
+    void Label18Click();
+    void AccountsLVClick();
+    void UpdateAccBtnClick();
+    void RemoveAccBtnClick();
+    void CloseAccBtnClick();
+    void updateaccount();
+
+    // The laboratory shown, as the controls hold it; and showing one.
+    tlabsetupdata shown() const;
+    void showlab(const tlabsetupdata &data);
+
+    bool loadingdata = false; // a laboratory is being shown: the change handlers write nothing
+
+    QTreeWidget *labstv = nullptr; // not owned
+    QLabel *Labidlab = nullptr;
+    QLabel *Labid2lab = nullptr;
+    QLineEdit *Labnameed = nullptr;
+    QLineEdit *FTPHosted = nullptr;
+    QLineEdit *FTPUsernameed = nullptr;
+    QLineEdit *FTPUserpassworded = nullptr;
+    QLineEdit *Tracefoldered = nullptr;
+    QLineEdit *Measurementsfoldered = nullptr;
+    QLineEdit *Websiteed = nullptr;
+    QLabel *Controldatelab = nullptr;
+    QCheckBox *Labcontrolchk = nullptr;
+    QCheckBox *PHPChk = nullptr;
+    QCheckBox *Nidekchk = nullptr;
+    QCheckBox *Singlefolderchk = nullptr;
+    QCheckBox *MeasurementChk = nullptr;
+    QCheckBox *ForceAsciiChk = nullptr;
+    QCheckBox *UseLanLocalChk = nullptr;
+    QLabel *Label18 = nullptr; // "User Configuration (click to update)"
+    QLineEdit *Accounted = nullptr;
+    QLineEdit *Passworded = nullptr;
+    QCheckBox *Passivechk = nullptr;
+    QCheckBox *SuppAlterchk = nullptr;
+    QLineEdit *Plasticed = nullptr;
+    QLineEdit *Metaled = nullptr;
+    QLineEdit *Rimlessed = nullptr;
+    QLineEdit *Supraed = nullptr;
+    QLineEdit *Fullrimed = nullptr;
+    QLineEdit *Patterned = nullptr;
+    QGroupBox *AccountsGB = nullptr;
+    QTreeWidget *AccountsLV = nullptr;
+    QLineEdit *AccountLEdit = nullptr;
+    QLineEdit *PasswordLedit = nullptr;
+    QPushButton *UpdateAccBtn = nullptr;
+    QPushButton *RemoveAccBtn = nullptr;
+    QPushButton *CloseAccBtn = nullptr;
+    QPushButton *Updateftpconfigbtn = nullptr;
+    QPushButton *Deleteftpbtn = nullptr;
+    QPushButton *Latestbtn = nullptr;
+    QGroupBox *Secretgrp = nullptr; // the server fields, shown only with the settings password
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString labfolder() const;
+    void fillaccountslist(const QList<tlabaccount> &rows);
+    QList<tlabaccount> accountrows() const;
+
+    services m_services;
+};

@@ -1,0 +1,313 @@
+#include "app/pages/measurements.h"
+
+#include "app/labsettings.h"
+#include "app/tracenaming.h"
+#include "app/uploadroutes.h"
+#include "foundation/cipher.h"
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/stringlists.h"
+#include "platform/filelookup.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace
+{
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+QString pair(const QString &right, const QString &left)
+{
+    return right + QLatin1Char(';') + left;
+}
+
+} // namespace
+
+QString measurementextension(const QString &device)
+{
+    return device == QLatin1String("VisuReal") ? QStringLiteral("edifact") : QStringLiteral("oma");
+}
+
+QString measurementsfolder(const QString &localfolder)
+{
+    return slashed(localfolder) + QStringLiteral("Measurements/");
+}
+
+void convertdevicemeasurement(QStringList &records)
+{
+    const QString ipd = recordvalue(records, QStringLiteral("IPD"));
+    const QString npd = recordvalue(records, QStringLiteral("NPD"));
+    if (recordindex(records, QStringLiteral("_INSET")) < 0 &&
+        recordindex(records, QStringLiteral("IPD")) >= 0 &&
+        recordindex(records, QStringLiteral("NPD")) >= 0) {
+        QString ir, il, nr, nl;
+        splitrightleft(ipd, ir, il);
+        splitrightleft(npd, nr, nl);
+        records << QStringLiteral("_INSET=") +
+                       pair(hundredthstodotstr(strtohundredths(ir) - strtohundredths(nr)),
+                            hundredthstodotstr(strtohundredths(il) - strtohundredths(nl)));
+    }
+    const QString frame = recordvalue(records, QStringLiteral("_FRAMETYPE")).trimmed().toLower();
+    QString ftyp, etyp;
+    if (frame == QLatin1String("plastic"))
+        ftyp = etyp = QStringLiteral("1");
+    else if (frame == QLatin1String("metal"))
+        ftyp = QStringLiteral("2"), etyp = QStringLiteral("1");
+    else if (frame == QLatin1String("rimless"))
+        ftyp = QStringLiteral("3"), etyp = QStringLiteral("2");
+    else if (frame == QLatin1String("optyl") || frame == QLatin1String("supra") ||
+             frame == QLatin1String("grooved"))
+        ftyp = etyp = QStringLiteral("3");
+    if (!ftyp.isEmpty()) {
+        setrecord(records, QStringLiteral("FTYP"), ftyp);
+        setrecord(records, QStringLiteral("ETYP"), etyp);
+    }
+    setrecord(records, QStringLiteral("HE"), recordvalue(records, QStringLiteral("_HE")));
+    setrecord(records, QStringLiteral("ST"), recordvalue(records, QStringLiteral("_ST")));
+    setrecord(records, QStringLiteral("CAPE"), recordvalue(records, QStringLiteral("_HEADCAPE")));
+    setrecord(records, QStringLiteral("ERCD"), recordvalue(records, QStringLiteral("_ERC_BVD")));
+}
+
+void tvcaVisurealdefn::loadfromfile(const QString &filename)
+{
+    Visulinedata = {};
+    inplist.clear();
+    filedatalist.clear();
+    loadlistfromfile(filedatalist, filename);
+    for (const QString &line : std::as_const(filedatalist)) {
+        const QString tag = line.left(3);
+        if (tag == QLatin1String("DTM")) {
+            Visulinedata.enteredstr = line.mid(10, 6);
+        } else if (tag == QLatin1String("NAD") && line.mid(4, 2) == QLatin1String("BY")) {
+            Visulinedata.cusno = line.mid(7).section(QLatin1Char('+'), 0, 0).section(QLatin1Char(':'), 0, 0);
+        } else if (tag == QLatin1String("RFF")) {
+            Visulinedata.reference =
+                line.mid(4).section(QLatin1Char('+'), 0, 0).section(QLatin1Char(':'), 1, 1);
+        }
+        // FTX segments (GLA, DEZ, KOM, RED) carry nothing a measurement keeps.
+    }
+    inplist << QStringLiteral("Client=") + Visulinedata.reference;
+}
+
+QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device)
+{
+    QList<tdevicemeasurement> rows;
+    if (location.isEmpty())
+        return rows;
+    const QString folder = slashed(platform::findPath(location));
+    const QString extension = measurementextension(device);
+    QStringList names;
+    QStringList dates;
+    listrecentfiles(folder, QStringLiteral("*.") + extension, &names, 14, &dates);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = QFileInfo(names.at(i)).fileName();
+        tdevicemeasurement row{name, QFileInfo(name).completeBaseName(), dates.value(i)};
+        if (device == QLatin1String("Visioffice")) {
+            QStringList lines;
+            loadlistfromfile(lines, folder + name);
+            row.reference = recordvalue(lines, QStringLiteral("Client"));
+        } else if (device == QLatin1String("VisuReal")) {
+            tvcaVisurealdefn reader;
+            reader.loadfromfile(folder + name);
+            row.reference = recordvalue(reader.inplist, QStringLiteral("Client"));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool capturemeasurement(const QString &location, const tdevicemeasurement &row, const QString &extension,
+                        const QString &folder)
+{
+    if (extension.compare(QLatin1String("oma"), Qt::CaseInsensitive) != 0)
+        return false;
+    tomafileobj job;
+    if (!job.readomafile(slashed(location) + row.filename))
+        return false;
+    job.omastrtolist();
+    convertdevicemeasurement(job.omalist);
+    job.listtoomastr();
+    QDir().mkpath(folder);
+    return job.writeomafile(slashed(folder) + encodetracename(row.reference) + QStringLiteral(".oma"));
+}
+
+void calcinset(QString &ipdtext, QString &npdtext, QString &insettext)
+{
+    int ipd = strtohundredths(ipdtext);
+    int npd = strtohundredths(npdtext);
+    int inset = strtohundredths(insettext);
+    if (ipd != 0) {
+        if (npd != 0)
+            inset = ipd - npd;
+        npd = ipd - inset;
+    } else {
+        if (npd != 0)
+            ipd = npd + inset;
+        inset = ipd - npd;
+    }
+    if (ipd != 0)
+        ipdtext = hundredthstostr(ipd);
+    if (npd != 0)
+        npdtext = hundredthstostr(npd);
+    if (inset != 0)
+        insettext = hundredthstostr(inset);
+}
+
+bool syncmeasurement(bool pupilfield, const QString &lefttext, const QString &ripd, const QString &lipd,
+                     const QString &rnpd, const QString &lnpd)
+{
+    if (lefttext.isEmpty())
+        return true;
+    return pupilfield && ripd == lipd && rnpd == lnpd;
+}
+
+QStringList measurementrecords(const QString &job, const tmeasurementfields &f)
+{
+    QStringList records;
+    auto single = [&records](const char *label, const QString &value) {
+        if (!value.isEmpty())
+            records << QLatin1String(label) + QLatin1Char('=') + value;
+    };
+    single("JOB", job);
+    single("PANTO", f.panto);
+    single("ZTILT", f.ztilt);
+    single("HE", f.he);
+    single("ST", f.st);
+    single("CAPE", f.cape);
+    single("INITIALS", f.initials);
+    records << QStringLiteral("BVD=") + pair(f.bvdr, f.bvdl)
+            << QStringLiteral("SEGHT=") + pair(f.seghtr, f.seghtl)
+            << QStringLiteral("OCHT=") + pair(f.ochtr, f.ochtl)
+            << QStringLiteral("ERCD=") + pair(f.ercdr, f.ercdl)
+            << QStringLiteral("IPD=") + pair(f.ipdr, f.ipdl) << QStringLiteral("NPD=") + pair(f.npdr, f.npdl)
+            << QStringLiteral("Inset=") + pair(f.insetr, f.insetl);
+    return records;
+}
+
+tmeasurementfields measurementfields(const QStringList &r)
+{
+    tmeasurementfields f;
+    f.panto = recordvalue(r, QStringLiteral("PANTO"));
+    f.ztilt = recordvalue(r, QStringLiteral("ZTILT"));
+    f.initials = recordvalue(r, QStringLiteral("INITIALS"));
+    f.he = recordvalue(r, QStringLiteral("HE"));
+    f.st = recordvalue(r, QStringLiteral("ST"));
+    f.cape = recordvalue(r, QStringLiteral("CAPE"));
+    splitrightleft(recordvalue(r, QStringLiteral("BVD")), f.bvdr, f.bvdl);
+    splitrightleft(recordvalue(r, QStringLiteral("SEGHT")), f.seghtr, f.seghtl);
+    splitrightleft(recordvalue(r, QStringLiteral("OCHT")), f.ochtr, f.ochtl);
+    splitrightleft(recordvalue(r, QStringLiteral("ERCD")), f.ercdr, f.ercdl);
+    splitrightleft(recordvalue(r, QStringLiteral("IPD")), f.ipdr, f.ipdl);
+    splitrightleft(recordvalue(r, QStringLiteral("NPD")), f.npdr, f.npdl);
+    splitrightleft(recordvalue(r, QStringLiteral("Inset")), f.insetr, f.insetl);
+    return f;
+}
+
+tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
+                                       const tmeasurementfields &fields, const QDateTime &now,
+                                       QString &filename)
+{
+    QString stem = encodetracename(name);
+    if (stem.isEmpty())
+        stem = QStringLiteral("__") + now.toString(QStringLiteral("HHmmss"));
+    filename = stem + QStringLiteral(".oma");
+    QDir().mkpath(folder);
+    const QString path = slashed(folder) + filename;
+    if (QFileInfo::exists(platform::findPath(path)))
+        return tmeasurementsave::exists;
+    tomafileobj job;
+    job.omalist = measurementrecords(filename, fields);
+    job.listtoomastr();
+    return job.writeomafile(path) ? tmeasurementsave::saved : tmeasurementsave::failed;
+}
+
+QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, const QString &filter)
+{
+    QList<tcapturedmeasurement> rows;
+    QStringList names;
+    QStringList dates;
+    listfilesdetails(slashed(folder), QStringLiteral("*.oma"), &names, &dates, nullptr);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = QFileInfo(names.at(i)).fileName();
+        const QString reference = QFileInfo(name).completeBaseName();
+        if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
+            continue;
+        tcapturedmeasurement row{name, reference, dates.value(i), QString(), QString()};
+        tomafileobj job;
+        if (!job.readomafile(slashed(folder) + name)) {
+            row.note = QStringLiteral("Error reading file");
+        } else {
+            job.omastrtolist();
+            row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+bool stampmeasurement(const QString &path, const QDateTime &now)
+{
+    tomafileobj job;
+    if (!job.readomafile(path))
+        return false;
+    job.omastrtolist();
+    if (job.omalist.size() <= 10)
+        return false;
+    setrecord(job.omalist, QStringLiteral("_Uploaded"), stampdatetext(now));
+    job.listtoomastr();
+    return job.writeomafile(path);
+}
+
+tmeasurementroute readmeasurementroute(const QString &inipath)
+{
+    const platform::IniFile ini(inipath);
+    const QString data = QStringLiteral("Data");
+    auto hex = [&ini, &data](const char *key) {
+        const QString value = ini.readString(data, QLatin1String(key), QString());
+        return value.isEmpty() ? QString() : decryptfromhex(value);
+    };
+    tmeasurementroute r;
+    r.inipath = inipath;
+    r.labname = ini.readString(QStringLiteral("Lab"), QStringLiteral("Name"), QString());
+    r.site = ini.readString(data, QStringLiteral("Site"), QString());
+    // The laboratory's own local-LAN flag decides, not that of the laboratory the traces go to.
+    r.uselan = r.site.isEmpty() || r.site == QLatin1String("LAN") ||
+               ini.readBool(data, QStringLiteral("UseLocalLAN"), false);
+    r.ftpuser = hex("User2");
+    if (r.ftpuser.isEmpty())
+        r.ftpuser = ini.readString(data, QStringLiteral("User"), QString());
+    r.ftppassword = hex("Password");
+    if (r.ftppassword.isEmpty())
+        r.ftppassword = ini.readString(data, QStringLiteral("Apassword"), QString());
+    r.passive = ini.readBool(data, QStringLiteral("Passive"), false);
+    r.folder = hex("HostMeasurementfolder2");
+    if (r.folder.isEmpty()) {
+        r.folder = hex("Hosttracefolder2");
+        r.folder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"), Qt::CaseInsensitive);
+    }
+    if (r.folder.isEmpty())
+        r.folder =
+            ini.readString(data, QStringLiteral("Hostmeasurementfolder"), QStringLiteral("measurements"));
+    r.account = ini.readString(data, QStringLiteral("UserAccountnumber"), QString());
+    if (!r.account.isEmpty())
+        r.accountpassword = decryptfromhex(ini.readString(r.account, QStringLiteral("Password"), QString()));
+    r.website = ini.readString(data, QStringLiteral("Website"), QString());
+    r.php = ini.readBool(data, QStringLiteral("PHP"), true);
+    const QString service = ini.readString(data, QStringLiteral("WebserviceUpload"), QString());
+    if (service.size() < 6) {
+        r.webservice = ini.readBool(data, QStringLiteral("WebserviceUpload"), false);
+    } else {
+        r.webservice = true;
+        r.labwebservice = service;
+    }
+    r.singlefolder = ini.readBool(data, QStringLiteral("Singlefolder"), false);
+    return r;
+}

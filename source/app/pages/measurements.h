@@ -1,0 +1,110 @@
+#pragma once
+// Centration measurements: small job files of records, one per patient job, in the measurements
+// folder. Reading the centration devices' export files (Visioffice record files, VisuReal segment
+// files), the conversion at capture, the inset rule, keeping the left eye in step, saving a typed
+// measurement, the list of captured measurements, and the route of a measurement laboratory.
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The device entries of the combo, in order, and the extension of each one's files.
+inline const QStringList measurementdevices{QStringLiteral("Visioffice"), QStringLiteral("VisuReal"),
+                                            QStringLiteral("Manual")};
+QString measurementextension(const QString &device);
+
+// The folder of the measurement files: "Measurements" in the local data folder.
+QString measurementsfolder(const QString &localfolder);
+
+// Visioffice records at capture: an _INSET derived from IPD and NPD when absent, FTYP and ETYP from
+// _FRAMETYPE, HE, ST, CAPE and ERCD from _HE, _ST, _HEADCAPE and _ERC_BVD (an empty value removes the
+// record).
+void convertdevicemeasurement(QStringList &records);
+
+// The VisuReal reader: one segment per line, its tag the first three characters.
+class tvcaVisurealdefn
+{
+public:
+    struct Visulinedefn {
+        QString enteredstr;
+        QString cusno;
+        QString reference;
+    };
+    QStringList inplist;      // name=value results
+    QStringList filedatalist; // the file's lines
+    Visulinedefn Visulinedata;
+    void loadfromfile(const QString &filename);
+};
+
+// A file of the device's location, dated no earlier than the start of the day 14 days ago.
+struct tdevicemeasurement {
+    QString filename;
+    QString reference;
+    QString date;
+};
+QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device);
+
+// Captures a device file into "<reference>.oma" of the measurements folder (the reference percent-
+// encoded like every job name). Only "oma" files are captured; false for anything else.
+bool capturemeasurement(const QString &location, const tdevicemeasurement &row, const QString &extension,
+                        const QString &folder);
+
+// The inset rule on one eye's texts (empty as 0): with an IPD, Inset := IPD - NPD when there is an NPD,
+// then NPD := IPD - Inset; without, IPD := NPD + Inset when there is an NPD, then Inset := IPD - NPD.
+// Each value not 0 afterwards is written back as a two-decimal text; a 0 leaves its text alone.
+void calcinset(QString &ipd, QString &npd, QString &inset);
+
+// Entering a right-eye field decides whether typing copies to the left field: for BVD, ERCD, Seg Ht and
+// OC Ht when the left field is empty; for IPD, NPD and Inset also when both IPD and both NPD agree.
+bool syncmeasurement(bool pupilfield, const QString &lefttext, const QString &ripd, const QString &lipd,
+                     const QString &rnpd, const QString &lnpd);
+
+// A typed measurement.
+struct tmeasurementfields {
+    QString panto, ztilt, initials, he, st, cape;
+    QString bvdr, bvdl, seghtr, seghtl, ochtr, ochtl, ercdr, ercdl, ipdr, ipdl, npdr, npdl, insetr, insetl;
+};
+// The records of a measurement file and back.
+QStringList measurementrecords(const QString &job, const tmeasurementfields &fields);
+tmeasurementfields measurementfields(const QStringList &records);
+
+enum class tmeasurementsave { saved, exists, failed };
+// Saves a typed measurement under the name (empty: "__" and the time as HHMMSS), encoded like every
+// job name, with ".oma"; an existing name is refused. filename gets the file name used.
+tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
+                                       const tmeasurementfields &fields, const QDateTime &now,
+                                       QString &filename);
+
+// A row of the captured list.
+struct tcapturedmeasurement {
+    QString filename;  // the file name
+    QString reference; // the name without extension
+    QString date;      // the file's date and time
+    QString note;      // "Error reading file" when it cannot be read
+    QString uploaded;  // its _Uploaded value
+};
+QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, const QString &filter);
+
+// Stamps a sent measurement file of more than 10 records with _Uploaded := the date (set or replaced).
+bool stampmeasurement(const QString &path, const QDateTime &now);
+
+// The measurement route of a laboratory, read fresh from its upload ini.
+struct tmeasurementroute {
+    QString labname;
+    QString site;
+    bool uselan = false;
+    QString folder; // the remote (or LAN) measurement folder
+    QString account;
+    QString accountpassword;
+    QString website;
+    QString ftpuser;
+    QString ftppassword;
+    bool passive = false;
+    bool php = true;
+    bool webservice = false;
+    QString labwebservice;
+    bool singlefolder = false;
+    QString inipath;
+};
+tmeasurementroute readmeasurementroute(const QString &inipath);

@@ -1,0 +1,577 @@
+#include "app/pages/measurementspage.h"
+
+#include "app/pages/measurementupload.h"
+#include "foundation/conversions.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace
+{
+
+// Captured list: a hidden first column with the file name, then these.
+constexpr int colfile = 0;
+constexpr int colreference = 1;
+constexpr int coldate = 2;
+constexpr int colnote = 3;
+
+// The background of a measurement row that was uploaded (red 245, green 97, blue 123).
+const QColor uploadedcolour(245, 97, 123);
+
+template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
+{
+    T *widget = nullptr;
+    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
+        widget = new T(text, parent);
+    else
+        widget = new T(parent);
+    widget->setObjectName(name);
+    return widget;
+}
+
+QString slashed(const QString &folder)
+{
+    if (folder.isEmpty() || folder.endsWith(QLatin1Char('/')))
+        return folder;
+    return folder + QLatin1Char('/');
+}
+
+} // namespace
+
+TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, services pageservices,
+                                     QWidget *parent)
+    : QWidget(parent), Uploadmeasurementstocb(labcombo), Measurementaccountlbl(accountlabel),
+      m_services(std::move(pageservices))
+{
+    setObjectName(QStringLiteral("Measurementspage"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto *devicerow = new QHBoxLayout;
+    Measurementdevicecb = named<QComboBox>(this, QStringLiteral("Measurementdevicecb"));
+    Measurementdevicecb->addItems(measurementdevices);
+    Measurementdevicecb->setCurrentIndex(-1);
+    Measurementlocationed = named<QLineEdit>(this, QStringLiteral("Measurementlocationed"));
+    Measurementlocationlookbtn =
+        named<QPushButton>(this, QStringLiteral("Measurementlocationlookbtn"), QStringLiteral("..."));
+    devicerow->addWidget(new QLabel(QStringLiteral("Device"), this));
+    devicerow->addWidget(Measurementdevicecb);
+    devicerow->addWidget(new QLabel(QStringLiteral("Location"), this));
+    devicerow->addWidget(Measurementlocationed, 1);
+    devicerow->addWidget(Measurementlocationlookbtn);
+    layout->addLayout(devicerow);
+
+    DeviceMeasurementslbl =
+        named<QLabel>(this, QStringLiteral("DeviceMeasurementslbl"), QStringLiteral("Device Measurements"));
+    DeviceMeasurementslv = named<QTreeWidget>(this, QStringLiteral("DeviceMeasurementslv"));
+    DeviceMeasurementslv->setHeaderLabels(
+        {QStringLiteral("File"), QStringLiteral("Reference"), QStringLiteral("Date")});
+    DeviceMeasurementslv->setColumnHidden(0, true);
+    DeviceMeasurementslv->setRootIsDecorated(false);
+    DeviceMeasurementslv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    CaptureHighlightedbtn = named<QPushButton>(this, QStringLiteral("CaptureHighlightedbtn"),
+                                               QStringLiteral("Capture Highlighted"));
+    CaptureHighlightedbtn->setEnabled(false);
+    layout->addWidget(DeviceMeasurementslbl);
+    layout->addWidget(DeviceMeasurementslv, 1);
+    layout->addWidget(CaptureHighlightedbtn);
+
+    auto *capturedrow = new QHBoxLayout;
+    Measurementfiltered = named<QLineEdit>(this, QStringLiteral("Measurementfiltered"));
+    Refreshmeasurementsbtn =
+        named<QPushButton>(this, QStringLiteral("Refreshmeasurementsbtn"), QStringLiteral("Refresh"));
+    capturedrow->addWidget(new QLabel(QStringLiteral("Captured Measurements"), this));
+    capturedrow->addWidget(Measurementfiltered);
+    capturedrow->addWidget(Refreshmeasurementsbtn);
+    layout->addLayout(capturedrow);
+    MeasurementsCapturedlv = named<QTreeWidget>(this, QStringLiteral("MeasurementsCapturedlv"));
+    MeasurementsCapturedlv->setHeaderLabels({QStringLiteral("Filename"), QStringLiteral("Reference"),
+                                             QStringLiteral("Date/Time"), QStringLiteral("Note"),
+                                             QStringLiteral("Uploaded")});
+    MeasurementsCapturedlv->setColumnHidden(colfile, true);
+    MeasurementsCapturedlv->setRootIsDecorated(false);
+    MeasurementsCapturedlv->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    MeasurementsCapturedlv->setMouseTracking(true);
+    MeasurementsCapturedlv->viewport()->installEventFilter(this);
+    layout->addWidget(MeasurementsCapturedlv, 2);
+    auto *buttons = new QHBoxLayout;
+    DeleteMeasurementsbtn = named<QPushButton>(this, QStringLiteral("DeleteMeasurementsbtn"),
+                                               QStringLiteral("Delete Highlighted"));
+    DoUploadmeasurementsbtn = named<QPushButton>(this, QStringLiteral("DoUploadmeasurementsbtn"),
+                                                 QStringLiteral("Upload Highlighted"));
+    DeleteMeasurementsbtn->setVisible(false);
+    DoUploadmeasurementsbtn->setVisible(false);
+    buttons->addWidget(DeleteMeasurementsbtn);
+    buttons->addWidget(DoUploadmeasurementsbtn);
+    buttons->addStretch(1);
+    layout->addLayout(buttons);
+
+    Measurementdetailspnl = named<QWidget>(this, QStringLiteral("Measurementdetailspnl"));
+    auto *grid = new QGridLayout(Measurementdetailspnl);
+    int row = 0;
+    auto single = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
+        edit = named<QLineEdit>(Measurementdetailspnl, name);
+        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 0);
+        grid->addWidget(edit, row++, 1);
+    };
+    auto both = [&](QLineEdit *&right, QLineEdit *&left, const QString &name, const QString &caption) {
+        right = named<QLineEdit>(Measurementdetailspnl, name + QStringLiteral("ed"));
+        left = named<QLineEdit>(Measurementdetailspnl, QStringLiteral("L") + name + QStringLiteral("ed"));
+        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 0);
+        grid->addWidget(right, row, 1);
+        grid->addWidget(left, row++, 2);
+        m_pairs.append(qMakePair(right, left));
+        right->installEventFilter(this);
+        connect(right, &QLineEdit::textEdited, this, [this, right, left] {
+            if (SyncMeasurements)
+                left->setText(right->text());
+        });
+    };
+    single(Pantoed, QStringLiteral("Pantoed"), QStringLiteral("Pantoscopic Ang."));
+    single(ZTilted, QStringLiteral("ZTilted"), QStringLiteral("Wrap Angle"));
+    single(Initialsed, QStringLiteral("Initialsed"), QStringLiteral("Initials"));
+    single(HEed, QStringLiteral("HEed"), QStringLiteral("HE"));
+    single(STed, QStringLiteral("STed"), QStringLiteral("ST"));
+    single(CAPEed, QStringLiteral("CAPEed"), QStringLiteral("CAPE"));
+    both(BVDed, LBVDed, QStringLiteral("BVD"), QStringLiteral("BVD"));
+    both(IPDed, LIPDed, QStringLiteral("IPD"), QStringLiteral("IPD"));
+    both(NPDed, LNPDed, QStringLiteral("NPD"), QStringLiteral("NPD"));
+    both(Inseted, LInseted, QStringLiteral("Inset"), QStringLiteral("Inset"));
+    both(ERCDed, LERCDed, QStringLiteral("ERCD"), QStringLiteral("ERCD"));
+    both(SGHTed, LSGHTed, QStringLiteral("SGHT"), QStringLiteral("Seg Ht"));
+    both(OChted, LOChted, QStringLiteral("OCht"), QStringLiteral("OC Ht"));
+    for (QLineEdit *left : {LIPDed, LNPDed, LInseted})
+        left->installEventFilter(this);
+    Measurementsavebtn =
+        named<QPushButton>(Measurementdetailspnl, QStringLiteral("Measurementsavebtn"), QStringLiteral("OK"));
+    grid->addWidget(Measurementsavebtn, row, 2);
+    Measurementdetailspnl->setVisible(false);
+    layout->addWidget(Measurementdetailspnl);
+
+    connect(Measurementdevicecb, &QComboBox::activated, this, [this] {
+        Writemeasurementsconfig();
+        MeasurementdevicecbClick();
+    });
+    connect(Measurementlocationed, &QLineEdit::textChanged, this, [this] { ShowDeviceMeasurements(); });
+    connect(Measurementlocationed, &QLineEdit::editingFinished, this,
+            [this] { MeasurementlocationedExit(); });
+    connect(Measurementlocationlookbtn, &QPushButton::clicked, this, [this] {
+        const QString chosen = QFileDialog::getExistingDirectory(
+            this, Measurementdevicecb->currentText() + QStringLiteral(" Location"),
+            Measurementlocationed->text());
+        if (!chosen.isEmpty()) {
+            Measurementlocationed->setText(chosen);
+            MeasurementlocationedExit();
+        }
+    });
+    connect(DeviceMeasurementslv, &QTreeWidget::itemSelectionChanged, this,
+            [this] { CaptureHighlightedbtn->setEnabled(!DeviceMeasurementslv->selectedItems().isEmpty()); });
+    connect(CaptureHighlightedbtn, &QPushButton::clicked, this, [this] { CaptureHighlightedbtnClick(); });
+    connect(Refreshmeasurementsbtn, &QPushButton::clicked, this, [this] { RefreshmeasurementsbtnClick(); });
+    connect(DeleteMeasurementsbtn, &QPushButton::clicked, this, [this] { DeleteMeasurementsbtnClick(); });
+    connect(DoUploadmeasurementsbtn, &QPushButton::clicked, this, [this] { DoUploadmeasurementsbtnClick(); });
+    connect(Measurementsavebtn, &QPushButton::clicked, this, [this] { MeasurementsavebtnClick(); });
+    connect(MeasurementsCapturedlv, &QTreeWidget::itemSelectionChanged, this, [this] {
+        const bool any = !MeasurementsCapturedlv->selectedItems().isEmpty();
+        DeleteMeasurementsbtn->setVisible(any);
+        DoUploadmeasurementsbtn->setVisible(any && MeasurementsCapturedlv->topLevelItemCount() > 0);
+    });
+    connect(DeviceMeasurementslv->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        sortlistview(this, DeviceMeasurementslv, column, m_devicesortdir, false, column == 2, 0);
+    });
+    connect(MeasurementsCapturedlv->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        sortlistview(this, MeasurementsCapturedlv, column, m_capturedsortdir, false, column == coldate, 0);
+    });
+    if (Uploadmeasurementstocb)
+        connect(Uploadmeasurementstocb, &QComboBox::activated, this,
+                [this] { UploadmeasurementstocbClick(); });
+}
+
+QString TMeasurementspage::folder() const
+{
+    return m_services.folder ? slashed(m_services.folder()) : QString();
+}
+
+QString TMeasurementspage::extension() const
+{
+    return measurementextension(Measurementdevicecb->currentText());
+}
+
+void TMeasurementspage::Readmeasurementsconfig()
+{
+    const int index =
+        m_services.readini
+            ? m_services.readini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice")).toInt()
+            : -1;
+    Measurementdevicecb->setCurrentIndex(index >= 0 && index < Measurementdevicecb->count() ? index : -1);
+    if (Measurementdevicecb->currentIndex() >= 0)
+        MeasurementdevicecbClick();
+}
+
+void TMeasurementspage::Writemeasurementsconfig()
+{
+    if (m_services.writeini)
+        m_services.writeini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice"),
+                            QString::number(Measurementdevicecb->currentIndex()));
+}
+
+void TMeasurementspage::MeasurementdevicecbClick()
+{
+    ManualMeasurementdevice = false;
+    if (Measurementdevicecb->currentIndex() < 0)
+        return;
+    const QString device = Measurementdevicecb->currentText();
+    const bool manual = device == QLatin1String("Manual");
+    DeviceMeasurementslv->setVisible(!manual);
+    DeviceMeasurementslbl->setVisible(!manual);
+    CaptureHighlightedbtn->setVisible(!manual);
+    CaptureHighlightedbtn->setEnabled(false);
+    Measurementlocationed->setVisible(!manual);
+    Measurementlocationlookbtn->setVisible(!manual);
+    if (manual) {
+        ShowMeasurementdetail(QString(), -1, true);
+        ManualMeasurementdevice = true;
+    } else {
+        Measurementdetailspnl->setVisible(false);
+    }
+    Measurementlocationed->setEnabled(true);
+    Measurementlocationed->setText(
+        m_services.readini ? m_services.readini(QStringLiteral("Measurement"), device) : QString());
+}
+
+void TMeasurementspage::MeasurementlocationedExit()
+{
+    if (m_services.writeini && Measurementdevicecb->currentIndex() >= 0)
+        m_services.writeini(QStringLiteral("Measurement"), Measurementdevicecb->currentText(),
+                            Measurementlocationed->text());
+}
+
+void TMeasurementspage::ShowDeviceMeasurements()
+{
+    DeviceMeasurementslv->clear();
+    CaptureHighlightedbtn->setEnabled(false);
+    if (Measurementdevicecb->currentIndex() < 0)
+        return;
+    for (const tdevicemeasurement &row :
+         listdevicemeasurements(Measurementlocationed->text(), Measurementdevicecb->currentText()))
+        new QTreeWidgetItem(DeviceMeasurementslv, QStringList{row.filename, row.reference, row.date});
+}
+
+int TMeasurementspage::CaptureHighlightedbtnClick()
+{
+    int written = 0;
+    const QString ext = extension();
+    for (QTreeWidgetItem *row : DeviceMeasurementslv->selectedItems()) {
+        const tdevicemeasurement device{row->text(0), row->text(1), row->text(2)};
+        if (capturemeasurement(Measurementlocationed->text(), device, ext, folder()))
+            ++written;
+        row->setSelected(false);
+    }
+    CaptureHighlightedbtn->setEnabled(false);
+    ShowCapturedMeasurements();
+    return written;
+}
+
+void TMeasurementspage::ShowCapturedMeasurements()
+{
+    const QTreeWidgetItem *current = MeasurementsCapturedlv->currentItem();
+    const QString remembered = current && current->isSelected() ? current->text(colfile) : QString();
+    MeasurementsCapturedlv->clear();
+    QTreeWidgetItem *again = nullptr;
+    for (const tcapturedmeasurement &m : listcapturedmeasurements(folder(), Measurementfiltered->text())) {
+        auto *row = new QTreeWidgetItem(MeasurementsCapturedlv,
+                                        QStringList{m.filename, m.reference, m.date, m.note, m.uploaded});
+        if (!m.uploaded.isEmpty()) {
+            for (int c = 0; c < MeasurementsCapturedlv->columnCount(); ++c)
+                row->setBackground(c, uploadedcolour);
+        }
+        if (m.filename == remembered)
+            again = row;
+    }
+    m_capturedsortdir = false;
+    sortlistview(this, MeasurementsCapturedlv, coldate, m_capturedsortdir, false, true, 0);
+    if (again) {
+        MeasurementsCapturedlv->setCurrentItem(again);
+        again->setSelected(true);
+        MeasurementsCapturedlv->scrollToItem(again);
+    }
+    DeleteMeasurementsbtn->setVisible(again != nullptr);
+    DoUploadmeasurementsbtn->setVisible(again != nullptr);
+}
+
+void TMeasurementspage::RefreshmeasurementsbtnClick()
+{
+    ShowCapturedMeasurements();
+    ShowDeviceMeasurements();
+}
+
+void TMeasurementspage::DeleteMeasurementsbtnClick()
+{
+    for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems()) {
+        const QString name = row->text(colfile);
+        if (!name.contains(QLatin1Char('/')) && !name.isEmpty())
+            QFile::remove(folder() + name);
+    }
+    ShowCapturedMeasurements();
+}
+
+QList<QLineEdit *> TMeasurementspage::paneledits() const
+{
+    QList<QLineEdit *> edits{Pantoed, ZTilted, Initialsed, HEed, STed, CAPEed};
+    for (const auto &[right, left] : m_pairs)
+        edits << right << left;
+    return edits;
+}
+
+void TMeasurementspage::ClearMeasurementpanel()
+{
+    for (QLineEdit *edit : paneledits())
+        edit->clear();
+    LastMeasurementfilenameshown.clear();
+}
+
+tmeasurementfields TMeasurementspage::panelfields() const
+{
+    tmeasurementfields f;
+    f.panto = Pantoed->text();
+    f.ztilt = ZTilted->text();
+    f.initials = Initialsed->text();
+    f.he = HEed->text();
+    f.st = STed->text();
+    f.cape = CAPEed->text();
+    f.bvdr = BVDed->text(), f.bvdl = LBVDed->text();
+    f.seghtr = SGHTed->text(), f.seghtl = LSGHTed->text();
+    f.ochtr = OChted->text(), f.ochtl = LOChted->text();
+    f.ercdr = ERCDed->text(), f.ercdl = LERCDed->text();
+    f.ipdr = IPDed->text(), f.ipdl = LIPDed->text();
+    f.npdr = NPDed->text(), f.npdl = LNPDed->text();
+    f.insetr = Inseted->text(), f.insetl = LInseted->text();
+    return f;
+}
+
+void TMeasurementspage::showfields(const tmeasurementfields &f)
+{
+    Pantoed->setText(f.panto);
+    ZTilted->setText(f.ztilt);
+    Initialsed->setText(f.initials);
+    HEed->setText(f.he);
+    STed->setText(f.st);
+    CAPEed->setText(f.cape);
+    BVDed->setText(f.bvdr), LBVDed->setText(f.bvdl);
+    SGHTed->setText(f.seghtr), LSGHTed->setText(f.seghtl);
+    OChted->setText(f.ochtr), LOChted->setText(f.ochtl);
+    ERCDed->setText(f.ercdr), LERCDed->setText(f.ercdl);
+    IPDed->setText(f.ipdr), LIPDed->setText(f.ipdl);
+    NPDed->setText(f.npdr), LNPDed->setText(f.npdl);
+    Inseted->setText(f.insetr), LInseted->setText(f.insetl);
+}
+
+void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bool editmode)
+{
+    if (filename.isEmpty()) {
+        ClearMeasurementpanel();
+        if (y > 0)
+            return;
+    }
+    if (!filename.isEmpty() && filename == LastMeasurementfilenameshown) {
+        Measurementdetailspnl->setVisible(true);
+        return;
+    }
+    Measurementsavebtn->setVisible(editmode);
+    Measurementdetailspnl->setVisible(true);
+    if (!filename.isEmpty()) {
+        tomafileobj job;
+        QStringList lines;
+        if (job.readomafile(folder() + filename)) {
+            job.omastrtolist();
+            lines = job.omalist;
+        }
+        showfields(measurementfields(lines));
+    }
+    for (QLineEdit *edit : paneledits())
+        edit->setEnabled(editmode);
+    CalcInset();
+    LastMeasurementfilenameshown = filename;
+}
+
+void TMeasurementspage::CalcInset()
+{
+    QString ipd = IPDed->text(), npd = NPDed->text(), inset = Inseted->text();
+    calcinset(ipd, npd, inset);
+    IPDed->setText(ipd), NPDed->setText(npd), Inseted->setText(inset);
+    ipd = LIPDed->text(), npd = LNPDed->text(), inset = LInseted->text();
+    calcinset(ipd, npd, inset);
+    LIPDed->setText(ipd), LNPDed->setText(npd), LInseted->setText(inset);
+}
+
+void TMeasurementspage::MeasurementsavebtnClick()
+{
+    if (!Pantoed->isEnabled())
+        return;
+    QString name;
+    if (!inputdialogfiltered(name, QStringLiteral("Save Measurement as "), QStringLiteral("Filename"),
+                             QString()))
+        name.clear();
+    QString filename;
+    const tmeasurementsave saved =
+        savemanualmeasurement(folder(), name.trimmed(), panelfields(), platform::clock().now(), filename);
+    if (saved == tmeasurementsave::exists) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("A measurement named ") + filename +
+                                QStringLiteral(" exists already. Please choose another name."));
+        return;
+    }
+    ShowCapturedMeasurements();
+    ClearMeasurementpanel();
+}
+
+bool TMeasurementspage::UploadmeasurementstocbClick()
+{
+    const QString file = Uploadmeasurementstocb && m_services.labinifile
+                             ? m_services.labinifile(Uploadmeasurementstocb->currentText())
+                             : QString();
+    if (file.isEmpty()) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("Lab upload details are not discovered"));
+        return false;
+    }
+    route = readmeasurementroute(file);
+    if (route.account.isEmpty() && !(m_services.startingup && m_services.startingup())) {
+        QString answer;
+        if (inputdialog(QStringLiteral("Missing Lab Account number for ") + QFileInfo(file).fileName(),
+                        QStringLiteral("Your Account number at"), answer) &&
+            !answer.trimmed().isEmpty()) {
+            platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
+                                                answer.trimmed());
+            route = readmeasurementroute(file);
+        }
+    }
+    if (Measurementaccountlbl)
+        Measurementaccountlbl->setText(route.account);
+    DoUploadmeasurementsbtn->setVisible(MeasurementsCapturedlv->topLevelItemCount() > 0);
+    return true;
+}
+
+void TMeasurementspage::DoUploadmeasurementsbtnClick()
+{
+    if (!Uploadmeasurementstocb || Uploadmeasurementstocb->currentIndex() < 0) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("Please select a lab"));
+        return;
+    }
+    if (!UploadmeasurementstocbClick() || route.account.isEmpty())
+        return;
+    showbusycursor();
+    if (m_services.status)
+        m_services.status(QStringLiteral("Upload"));
+    if (m_services.showtraceuploadbuttons)
+        m_services.showtraceuploadbuttons(false);
+    if (m_services.writeini)
+        m_services.writeini(QStringLiteral("lasttime"), QStringLiteral("measurementsupload"),
+                            Uploadmeasurementstocb->currentText());
+
+    QStringList files;
+    for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems()) {
+        const QString note = row->text(colnote);
+        if (isnumberstr(note) || note.isEmpty())
+            files << folder() + row->text(colfile);
+        else if (m_services.showmess)
+            m_services.showmess(QStringLiteral("Not Uploaded ") + row->text(colreference) +
+                                QLatin1Char('\n') + note);
+    }
+    QStringList uploaded;
+    QStringList log;
+    if (files.isEmpty()) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("No measurements are selected"));
+    } else if (route.uselan) {
+        uploaded = copymeasurements(route, files, log);
+        if (m_services.uploadlog)
+            m_services.uploadlog(log);
+    } else {
+        if (route.php || route.webservice || (m_services.wsswitch && m_services.wsswitch())) {
+            if (m_services.sendbyscript)
+                m_services.sendbyscript(route, files, uploaded, log);
+        } else if (TQVLFtp *ftp = m_services.ftp ? m_services.ftp() : nullptr) {
+            if (m_services.status)
+                m_services.status(QStringLiteral("Upload FTP"));
+            uploaded = ftpmeasurements(*ftp, route, files,
+                                       m_services.uploadswitch && m_services.uploadswitch(), log);
+            if (!uploaded.isEmpty())
+                dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information, {tmsgdlgbtn::ok},
+                              0, tmsgdlgbtn::ok);
+        }
+        if (uploaded.size() < files.size())
+            warningmessage(QStringLiteral("Upload Failed"), QString());
+        if (m_services.uploadlog)
+            m_services.uploadlog(log);
+    }
+    if (m_services.status)
+        m_services.status(QString());
+    const QDateTime now = platform::clock().now();
+    for (const QString &file : std::as_const(uploaded))
+        stampmeasurement(file, now);
+    shownormalcursor();
+    DoUploadmeasurementsbtn->setVisible(true);
+    ShowCapturedMeasurements();
+}
+
+void TMeasurementspage::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    ShowCapturedMeasurements();
+}
+
+bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == MeasurementsCapturedlv->viewport()) {
+        if (event->type() == QEvent::MouseMove && !ManualMeasurementdevice) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            const QTreeWidgetItem *row = MeasurementsCapturedlv->itemAt(mouse->position().toPoint());
+            if (row) {
+                ShowMeasurementdetail(row->text(colfile), mouse->position().toPoint().y(), false);
+            } else {
+                ClearMeasurementpanel();
+                Measurementdetailspnl->setVisible(false);
+            }
+        } else if (event->type() == QEvent::Leave && !ManualMeasurementdevice) {
+            ClearMeasurementpanel();
+            Measurementdetailspnl->setVisible(false);
+        }
+        return QWidget::eventFilter(watched, event);
+    }
+    auto *edit = qobject_cast<QLineEdit *>(watched);
+    if (!edit)
+        return QWidget::eventFilter(watched, event);
+    const bool pupil = edit == IPDed || edit == NPDed || edit == Inseted;
+    if (event->type() == QEvent::FocusIn) {
+        for (const auto &[right, left] : std::as_const(m_pairs)) {
+            if (right == edit)
+                SyncMeasurements = syncmeasurement(pupil, left->text(), IPDed->text(), LIPDed->text(),
+                                                   NPDed->text(), LNPDed->text());
+        }
+    } else if (event->type() == QEvent::FocusOut) {
+        SyncMeasurements = false;
+        if (pupil || edit == LIPDed || edit == LNPDed || edit == LInseted)
+            CalcInset();
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The Measurements page: the device's recent export files, capturing them into measurement files,
+// the captured measurements with their detail panel, typing a measurement by hand, deleting, and the
+// upload to the measurement laboratory. The rules are in measurements.h and measurementupload.h.
+
+#include "app/pages/measurements.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TQVLFtp;
+
+class TMeasurementspage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct services {
+        std::function<QString()> folder; // the measurements folder
+        std::function<QString(const QString &, const QString &)> readini;
+        std::function<void(const QString &, const QString &, const QString &)> writeini;
+        // The upload ini of a laboratory of the combo; empty when there is none.
+        std::function<QString(const QString &)> labinifile;
+        // The script or web-service route with the laboratory's settings (no size correction).
+        std::function<void(const tmeasurementroute &, const QStringList &, QStringList &, QStringList &)>
+            sendbyscript;
+        std::function<TQVLFtp *()> ftp;
+        std::function<bool()> uploadswitch; // the switch UPLOAD
+        std::function<bool()> wsswitch;     // the switch WS
+        std::function<bool()> startingup;   // the window is starting: no questions
+        std::function<void(const QStringList &)> uploadlog;
+        std::function<void(const QString &)> status;
+        std::function<void(bool)> showtraceuploadbuttons;
+        std::function<void(const QString &)> showmess;
+    };
+    // labcombo is the window's "Upload Measurements to:" combo, accountlabel its account label.
+    TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, services pageservices,
+                      QWidget *parent = nullptr);
+
+    void Readmeasurementsconfig();
+    void Writemeasurementsconfig();
+    void MeasurementdevicecbClick();
+    void MeasurementlocationedExit();
+    void ShowDeviceMeasurements();
+    // Captures the highlighted device rows; the number of files written.
+    int CaptureHighlightedbtnClick();
+    void ShowCapturedMeasurements();
+    void RefreshmeasurementsbtnClick();
+    void DeleteMeasurementsbtnClick();
+    void ShowMeasurementdetail(const QString &filename, int y, bool editmode);
+    void ClearMeasurementpanel();
+    void CalcInset();
+    void MeasurementsavebtnClick();
+    // The measurement laboratory was chosen: its route, read fresh; false when it has none.
+    bool UploadmeasurementstocbClick();
+    void DoUploadmeasurementsbtnClick();
+
+    // The route of the measurement laboratory as last read.
+    tmeasurementroute route;
+    bool ManualMeasurementdevice = false;
+    bool SyncMeasurements = false;
+    QString LastMeasurementfilenameshown;
+
+    QComboBox *Uploadmeasurementstocb = nullptr; // not owned
+    QLabel *Measurementaccountlbl = nullptr;     // not owned
+    QComboBox *Measurementdevicecb = nullptr;
+    QLineEdit *Measurementlocationed = nullptr;
+    QPushButton *Measurementlocationlookbtn = nullptr;
+    QLabel *DeviceMeasurementslbl = nullptr;
+    QTreeWidget *DeviceMeasurementslv = nullptr;
+    QPushButton *CaptureHighlightedbtn = nullptr;
+    QLineEdit *Measurementfiltered = nullptr;
+    QPushButton *Refreshmeasurementsbtn = nullptr;
+    QTreeWidget *MeasurementsCapturedlv = nullptr;
+    QPushButton *DeleteMeasurementsbtn = nullptr;
+    QPushButton *DoUploadmeasurementsbtn = nullptr;
+    QWidget *Measurementdetailspnl = nullptr;
+    QLineEdit *Pantoed = nullptr, *ZTilted = nullptr, *Initialsed = nullptr, *HEed = nullptr, *STed = nullptr,
+              *CAPEed = nullptr;
+    QLineEdit *BVDed = nullptr, *IPDed = nullptr, *NPDed = nullptr, *Inseted = nullptr, *ERCDed = nullptr,
+              *SGHTed = nullptr, *OChted = nullptr;
+    QLineEdit *LBVDed = nullptr, *LIPDed = nullptr, *LNPDed = nullptr, *LInseted = nullptr,
+              *LERCDed = nullptr, *LSGHTed = nullptr, *LOChted = nullptr;
+    QPushButton *Measurementsavebtn = nullptr;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QString extension() const;
+    QString folder() const;
+    tmeasurementfields panelfields() const;
+    void showfields(const tmeasurementfields &fields);
+    QList<QLineEdit *> paneledits() const;
+
+    services m_services;
+    QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
+    bool m_devicesortdir = false;
+    bool m_capturedsortdir = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+// The single-job launch: what happens once the one job asked for on the command line is done, the
+// jobs collected from an outside folder (EXTERNAL=), and the exit status.
+
+#include <QString>
+#include <QStringList>
+
+enum class tclosedown {
+    wait,          // the job is not done yet (or was handled already)
+    uploadtolab,   // LAB= was given: upload the job to that laboratory, then close
+    upload,        // UPLOAD was given or the laboratory uploads every job: upload it, then close
+    informandclose // tell the calling program and close
+};
+tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool uploadanyway);
+
+// Copies every "*.oma" of the folder into the trace folder; the names (without extension) of the
+// files copied.
+QStringList copyexternaljobs(const QString &folder, const QString &tracefolder);
+
+// The exit status of a run: in single-job mode 0 only when the job was done, else always 0.
+int singlejobexitstatus(bool singlejobmode, bool jobdone);

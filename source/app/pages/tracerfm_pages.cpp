@@ -1,0 +1,339 @@
+// The main window's side of the pages in this folder: each page is built into its tab and given the
+// window's services; the window's hooks (control traces, the single-job close-down, the control
+// shapes of the laboratory reads) are installed here.
+
+#include "app/tracerfm.h"
+
+#include "app/labsenders.h"
+#include "app/labsettings.h"
+#include "app/pages/controlpage.h"
+#include "app/pages/controlshapes.h"
+#include "app/pages/importexportpages.h"
+#include "app/pages/labsetuppage.h"
+#include "app/pages/measurementspage.h"
+#include "app/pages/singlejob.h"
+#include "foundation/conversions.h"
+#include "foundation/folders.h"
+#include "foundation/ui/dialogs.h"
+#include "labconnect/qvlftp.h"
+#include "platform/callerinform.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+#include "tracerlink/nidekdecode.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+void TTracerfm::buildpages()
+{
+    {
+        TLabsetuppage::services services;
+        services.labfolder = [this] { return Labinifolder; };
+        services.relist = [this] { setlabcb(false); };
+        services.latest = [this](const QString &labid) { return GetLatestconfig(labid); };
+        services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
+        Labsetuppage = new TLabsetuppage(labstv, std::move(services), ftpsetuptab);
+        Secretgrp = Labsetuppage->Secretgrp;
+        // The chosen laboratory's control-shape values are state of the window; the page shows the
+        // laboratory clicked in the tree.
+        ControlShapecb->setVisible(false);
+        ControlUploadDatelbl->setVisible(false);
+        qobject_cast<QBoxLayout *>(ftpsetuptab->layout())->addWidget(Labsetuppage, 1);
+    }
+    {
+        timportexportservices services;
+        services.tracefolder = [this] { return tracefolder; };
+        services.relist = [this] { RefreshbtnClick(); };
+        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
+            openini()->writeString(section, key, value);
+        };
+        services.showmess = [this](const QString &text) { showmess(text); };
+        services.caption = [this] { return windowTitle(); };
+        services.super = [this] { return startupswitch(QStringLiteral("SUPER")); };
+        services.mess = &mess;
+        setnidekdecoder(nidekdatatorecords);
+        Importpage = new TImportpage(services, Importtab);
+        ImportFolderEd = Importpage->ImportFolderEd;
+        ImportExtEd = Importpage->ImportExtEd;
+        qobject_cast<QBoxLayout *>(Importtab->layout())->addWidget(Importpage, 1);
+        Exportpage = new TExportpage(services, ExportTab);
+        ExportFolderEd = Exportpage->ExportFolderEd;
+        qobject_cast<QBoxLayout *>(ExportTab->layout())->addWidget(Exportpage, 1);
+    }
+
+    {
+        TControlpage::services services;
+        services.folder = [this] {
+            EstablishControlShapefolder();
+            return ControlShapefolder;
+        };
+        services.controldays = [this] { return Controldays; };
+        services.check = [this] {
+            QStringList report;
+            return CheckControlShape(true, report);
+        };
+        services.resetallowed = [this] { return ResetControlShapeAllowed; };
+        services.savetolerance = [this](int hundredths) {
+            openini()->writeInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), hundredths);
+        };
+        Controlpage = new TControlpage(ControlToleranceEd, std::move(services), Controltab);
+        qobject_cast<QBoxLayout *>(Controltab->layout())->insertWidget(0, Controlpage, 1);
+        // During start-up the check says nothing: the first activation of the window after it
+        // reports a failure (an activation before the laboratories were read did not count).
+        controlshapesetup = [this] {
+            EstablishControlShapefolder();
+            if (Atformstartup) {
+                QStringList report;
+                if (!CheckControlShape(false, report))
+                    controlshapechecked = false;
+            } else {
+                Controlpage->ShowControlShapes(true);
+            }
+        };
+        savecontroltrace = [this] { SaveControlTrace(); };
+        controlupload = [this](int lastdate) { Uploadcontroldata(lastdate); };
+    }
+
+    {
+        TMeasurementspage::services services;
+        services.folder = [] { return measurementsfolder(getlocalfolder()); };
+        services.readini = [this](const QString &section, const QString &key) {
+            return openini()->readString(
+                section, key, section == QLatin1String("Measurements") ? QStringLiteral("-1") : QString());
+        };
+        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
+            openini()->writeString(section, key, value);
+        };
+        services.labinifile = [this](const QString &labname) {
+            const QString file = labinilist ? labinifilefor(*labinilist, labname) : QString();
+            return file.isEmpty() ? QString() : Labinifolder + file;
+        };
+        services.sendbyscript = [this](const tmeasurementroute &route, const QStringList &files,
+                                       QStringList &uploaded, QStringList &log) {
+            tlabsenders senders = makesenders(route.site, route.labwebservice, route.website);
+            senders.account.Useraccountnumber = route.account;
+            senders.account.Useraccountpassword = route.accountpassword;
+            senders.account.LiveIniname = route.inipath;
+            senders.account.labtext = route.labname;
+            // Measurement files hold no shapes: nothing to size-correct.
+            senders.checkforcorrection = {};
+            QString ws;
+            if (route.webservice || startupswitch(QStringLiteral("WS"), ws))
+                senders.uploadviawebservice(route.folder, route.account, route.accountpassword, uploaded, log,
+                                            files);
+            else
+                senders.uploadviaphp(route.folder, route.account, route.accountpassword, uploaded, log,
+                                     files);
+        };
+        services.ftp = [this] { return Measureftp.get(); };
+        services.uploadswitch = [this] { return startupswitch(QStringLiteral("UPLOAD")); };
+        services.wsswitch = [this] { return startupswitch(QStringLiteral("WS")); };
+        services.startingup = [this] { return Atformstartup; };
+        services.uploadlog = [this](const QStringList &lines) {
+            appenduploadlog(lines);
+            showftplogging();
+        };
+        services.status = [this](const QString &text) { showstatus(text); };
+        services.showtraceuploadbuttons = [this](bool show) {
+            Uploadbtn->setVisible(show);
+            Uploadbtn2->setVisible(show);
+        };
+        services.showmess = [this](const QString &text) { showmess(text); };
+        Measurementspage =
+            new TMeasurementspage(Measurementlabcb, Measureuploadlbl1, std::move(services), Measurementstab);
+        qobject_cast<QBoxLayout *>(Measurementstab->layout())->addWidget(Measurementspage, 1);
+    }
+
+    // The single-job close-down and the outside folder, after each poll of the main timer; the tick
+    // itself then uploads Uploadrefs and closes.
+    singlejobtick = [this] {
+        if (!ScanFolder.isEmpty()) {
+            stopmaintimer();
+            const QString folder = ScanFolder;
+            ScanFolder.clear();
+            const QStringList names = copyexternaljobs(folder, tracefolder);
+            ConfigsChecked = true;
+            getlatestconfigs();
+            if (!Uploadlab.isEmpty()) {
+                selectlab(Measurementlabcb, Uploadlab);
+                selectlab(Labcb, Uploadlab);
+                if (Labcb->currentIndex() >= 0)
+                    GetLabinfo(Labcb->currentText(), false);
+            }
+            if (!names.isEmpty()) {
+                RefreshbtnClick();
+                Uploadrefs = names.join(QLatin1Char(';'));
+            } else if (v) {
+                // Nothing came: the tracer link goes on as before.
+                MainTimer->start();
+            }
+            return;
+        }
+        if (m_singlejobhandled)
+            return;
+        const tclosedown step = decideclosedown(SingleTraceClosedown, !Uploadlab.isEmpty(),
+                                                startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
+        if (step == tclosedown::wait)
+            return;
+        m_singlejobhandled = true;
+        switch (step) {
+        case tclosedown::uploadtolab:
+            selectlab(Labcb, Uploadlab);
+            selectlab(Measurementlabcb, Uploadlab);
+            if (Labcb->currentIndex() >= 0)
+                GetLabinfo(Labcb->currentText(), false);
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::upload:
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::informandclose:
+            stopmaintimer();
+            Informcallingprogram();
+            close();
+            break;
+        case tclosedown::wait:
+            break;
+        }
+    };
+}
+
+void TTracerfm::Informcallingprogram()
+{
+    if (Callingprogram.isEmpty())
+        return;
+    if (platform::informcaller(Callingprogram))
+        addtolog(QStringLiteral("Calling program told: ") + Callingprogram);
+    else
+        addtolog(QStringLiteral("Calling program not reached: ") + Callingprogram);
+}
+
+int TTracerfm::exitstatus() const
+{
+    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
+}
+
+void TTracerfm::Readmeasurementsconfig()
+{
+    if (Measurementspage)
+        Measurementspage->Readmeasurementsconfig();
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Control shapes
+
+void TTracerfm::EstablishControlShapefolder()
+{
+    if (ControlShapeFolderEstablished)
+        return;
+    ControlShapeFolderEstablished = true;
+    // The shared folder is the common data folder of every user unless the program ini names another.
+    QString common =
+        openini()->readString(QStringLiteral("Control"), QStringLiteral("CommonFolder"), QString());
+    if (common.isEmpty())
+        common = getcommondatafolder();
+    ControlShapefolder = establishcontrolfolder(
+        getlocalfolder(), common, ControlFolder.isEmpty() ? QStringLiteral("0") : ControlFolder);
+    addtolog(QStringLiteral("Control Shape folder: ") + ControlShapefolder);
+}
+
+static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass, const QString &note)
+{
+    if (passed) {
+        if (inform && announcepass) {
+            dialogmessage(note, tmsgdlgtype::confirmation, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+            announcepass = false;
+        }
+    } else if (inform) {
+        dialogmessage(QStringLiteral("Control Shape Check failed"), tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0,
+                      tmsgdlgbtn::ok);
+    }
+    return passed;
+}
+
+bool TTracerfm::CheckControlShape(bool inform, QStringList &reportlist)
+{
+    EstablishControlShapefolder();
+    const QString days = FindMinimumControlDays();
+    Controldays = days;
+    const tcontrolcheck check =
+        ::checkcontrolshape(ControlShapefolder, days, platform::clock().now().date(),
+                            ControlToleranceEd ? ControlToleranceEd->text() : QString());
+    addlinestolog(check.log);
+    checkcontrolshapeinform(check.passed, inform, InformControlShapePassed, check.note);
+    reportlist << check.note;
+    addtolog(check.note);
+    if (Controlpage)
+        Controlpage->ShowControlShapes(false);
+    if (ControlTracecb) {
+        ControlTracecb->setChecked(!check.passed);
+        ControlTracecb->setEnabled(check.passed);
+    }
+    ValidControlShape = check.passed;
+    return check.passed;
+}
+
+bool TTracerfm::checkcontrolshape(QStringList &lines)
+{
+    lines.clear();
+    return CheckControlShape(false, lines);
+}
+
+void TTracerfm::SaveControlTrace()
+{
+    if (!v)
+        return;
+    EstablishControlShapefolder();
+    tomafileobj job;
+    job.omalist = v->dataobj->jobdatalist;
+    job.listtoomastr();
+    const QString master = makemastershapename(ControlShapefolder);
+    if (!QFileInfo(master).isFile() && !job.writeomafile(master))
+        addtolog(QStringLiteral("Control Shape not written: ") + master);
+    Controldays = FindMinimumControlDays();
+    const QString daily =
+        makedailyshapename(ControlShapefolder, controldateid(platform::clock().now().date()), Controldays);
+    if (!job.writeomafile(daily))
+        addtolog(QStringLiteral("Control Shape not written: ") + daily);
+    InformControlShapePassed = true;
+    QStringList report;
+    CheckControlShape(true, report);
+    controlshapechecked = true;
+}
+
+void TTracerfm::Uploadcontroldata(int lastdate)
+{
+    const QString file =
+        labinilist && Labcb ? labinifilefor(*labinilist, Labcb->currentText().section(QLatin1Char(':'), 0, 0))
+                            : QString();
+    if (file.isEmpty())
+        return;
+    platform::IniFile(Labinifolder + file)
+        .writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), labcontroldate);
+    EstablishControlShapefolder();
+    const QStringList files = controlshapestoupload(ControlShapefolder, lastdate, platform::clock().now());
+    // The laboratory sent to, read just now from its file.
+    tlabsettings lab;
+    if (files.isEmpty() || !readlabroute(Labcb->currentText(), lab) || !lab.UsePHP)
+        return;
+    QStringList uploaded;
+    QStringList log;
+    // Control shapes are never size-corrected.
+    const bool correction = ApplyCorrection;
+    ApplyCorrection = false;
+    uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
+                 lab.Useraccountpassword, uploaded, log, files);
+    ApplyCorrection = correction;
+    addlinestolog(log);
+}

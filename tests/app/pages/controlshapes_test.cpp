@@ -1,0 +1,259 @@
+// Control shapes: the tolerance, the comparison of master and daily shape, the daily name within the
+// valid days, the folder shared by every user, the day's check and the shapes uploaded; then a control
+// trace from the tracer simulator that becomes master and daily shape instead of a job.
+
+#include "app/pages/controlpage.h"
+#include "app/pages/controlshapes.h"
+
+#include "pagefixture.h"
+
+#include "app/labsettings.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace pagetest;
+
+namespace
+{
+
+// A round job of the given radius for both eyes (16 points).
+QByteArray roundjob(int radius)
+{
+    QByteArray r = "R=";
+    for (int i = 0; i < 16; ++i)
+        r += (i ? ";" : "") + QByteArray::number(radius);
+    return "REQ=FIL\r\nJOB=C\r\nDBL=18.00\r\nTRCFMT=1;16;E;R;F\r\n" + r + "\r\nTRCFMT=1;16;E;L;F\r\n" + r +
+           "\r\n";
+}
+
+void setage(const QString &path, int days)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST(Controlshapes, ToleranceOutsideItsRangeIsThirtyHundredths)
+{
+    const struct {
+        const char *text;
+        int hundredths;
+    } cases[] = {{"0.05", 5}, {"0.01", 1}, {"0.30", 30}, {"1.00", 30}, {"0", 30}, {"", 30}, {"abc", 30}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(controltolerance(QString::fromLatin1(c.text)), c.hundredths);
+    }
+}
+
+TEST(Controlshapes, CircumferencesDifferLessThanTheToleranceBoxesNoMore)
+{
+    const tcontrolmeasures master{15123, 15123, 5000, 5000, 3000, 3000};
+    const struct {
+        const char *name;
+        tcontrolmeasures daily;
+        bool passed;
+        int loglines;
+    } cases[] = {
+        {"difference 4 passes", {15127, 15119, 5000, 5000, 3000, 3000}, true, 4},
+        {"difference 5 fails", {15128, 15123, 5000, 5000, 3000, 3000}, false, 2},
+        {"left eye too", {15123, 15118, 5000, 5000, 3000, 3000}, false, 2},
+        {"box width 5 passes", {15123, 15123, 5005, 4995, 3000, 3000}, true, 4},
+        {"box width 6 fails", {15123, 15123, 5000, 5006, 3000, 3000}, false, 3},
+        {"box height 6 fails", {15123, 15123, 5000, 5000, 3006, 3000}, false, 4},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList log;
+        EXPECT_EQ(comparecontrolmeasures(master, c.daily, 5, QStringLiteral("0.05"), log), c.passed);
+        EXPECT_EQ(log.size(), c.loglines);
+        EXPECT_EQ(log.first(), QStringLiteral("Master Control Shape 151.23 151.23 0.05"));
+    }
+}
+
+TEST(Controlshapes, NewestDailyStandsForTheValidDays)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    const QDate today = QDate::currentDate();
+    const QString six = controldateid(today.addDays(-6)) + QStringLiteral("_Daily.oma");
+    ASSERT_TRUE(writebytes(f + six, roundjob(2500)));
+    const QString todayname = f + controldateid(today) + QStringLiteral("_Daily.oma");
+    EXPECT_EQ(makedailyshapename(f, controldateid(today), QStringLiteral("7")), f + six);
+    EXPECT_EQ(makedailyshapename(f, controldateid(today), QString()), todayname);
+    EXPECT_EQ(makedailyshapename(f, controldateid(today), QStringLiteral("6")), todayname);
+    EXPECT_EQ(controldatefromid(controldateid(today)), today);
+}
+
+TEST(Controlshapes, DayCheckNeedsMasterAndDailyWithinTolerance)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    const QDate today = QDate::currentDate();
+    tcontrolcheck check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
+    EXPECT_FALSE(check.passed);
+    EXPECT_EQ(check.note, QStringLiteral("Missing Control Shape."));
+
+    ASSERT_TRUE(writebytes(makemastershapename(f), roundjob(2500)));
+    check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
+    EXPECT_EQ(check.note, QStringLiteral("There is no Control Shape for today."));
+
+    const QString daily = f + controldateid(today) + QStringLiteral("_Daily.oma");
+    ASSERT_TRUE(writebytes(daily, roundjob(2500)));
+    check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
+    EXPECT_TRUE(check.passed);
+    EXPECT_EQ(check.note, QStringLiteral("Control Shape Check passed."));
+
+    ASSERT_TRUE(writebytes(daily, roundjob(2520)));
+    check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
+    EXPECT_FALSE(check.passed);
+    EXPECT_EQ(check.note, QStringLiteral("Control Shape Check failed."));
+    // Outside the small tolerance, inside the widest one it may not reach.
+    EXPECT_FALSE(checkcontrolshape(f, QString(), today, QStringLiteral("0.30")).passed);
+}
+
+TEST(Controlshapes, SharedFolderTakesTheLocalShapesOnceOrTheLocalOneStays)
+{
+    QTemporaryDir dir;
+    const QString local = dir.path() + QStringLiteral("/local/");
+    const QString common = dir.path() + QStringLiteral("/common/");
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Control_Shapes/Master_Shape.oma"), roundjob(2500)));
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Control_Shapes/old_Daily.oma"), roundjob(2500)));
+    ASSERT_NO_FATAL_FAILURE(setage(local + QStringLiteral("Control_Shapes/old_Daily.oma"), 200));
+
+    EXPECT_EQ(establishcontrolfolder(local, common, QStringLiteral("1")),
+              local + QStringLiteral("Control_Shapes/"));
+    const QString shared = establishcontrolfolder(local, common, QStringLiteral("0"));
+    EXPECT_EQ(shared, common + QStringLiteral("Control_Shapes/"));
+    EXPECT_TRUE(QFileInfo::exists(shared + QStringLiteral("Master_Shape.oma")));
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("Control_Shapes/Master_Shape.oma")));
+    EXPECT_FALSE(QFileInfo::exists(shared + QStringLiteral("old_Daily.oma")));
+
+    // A common folder that cannot hold folders: the local one stays.
+    ASSERT_TRUE(writebytes(dir.path() + QStringLiteral("/afile"), "x"));
+    EXPECT_EQ(establishcontrolfolder(local, dir.path() + QStringLiteral("/afile"), QStringLiteral("0")),
+              local + QStringLiteral("Control_Shapes/"));
+}
+
+TEST(Controlshapes, OnlyRecentShapesGoUp)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &[name, age] :
+         {std::pair{"new.oma", 0}, std::pair{"three.oma", 3}, std::pair{"eight.oma", 8}}) {
+        ASSERT_TRUE(writebytes(f + QLatin1String(name), roundjob(2500)));
+        ASSERT_NO_FATAL_FAILURE(setage(f + QLatin1String(name), age));
+    }
+    auto names = [](QStringList files) {
+        for (QString &file : files)
+            file = QFileInfo(file).fileName();
+        files.sort();
+        return files;
+    };
+    // Uploaded long ago: the last seven days only.
+    EXPECT_EQ(names(controlshapestoupload(f, datetodays(now.date().addDays(-100)), now)),
+              (QStringList{"new.oma", "three.oma"}));
+    // Uploaded yesterday: from the day before.
+    EXPECT_EQ(names(controlshapestoupload(f, datetodays(now.date().addDays(-1)), now)),
+              (QStringList{"new.oma"}));
+}
+
+TEST_F(tracerfixture, AControlTraceBecomesMasterAndDailyShapeNeverAJob)
+{
+    writelab(QStringLiteral("ctl"),
+             {"[Lab]", "Name=Control Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "lan",
+              "UserAccountnumber=5", "PHP=0", "[Control]", "Shape=1", "Days=7"});
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("4242")}));
+    ASSERT_NO_FATAL_FAILURE(startwithtracer({QStringLiteral("SUPER")}));
+    {
+        // The first activation after the start reports the failed check.
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        w->FormActivate();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.endsWith(QStringLiteral("Missing Control Shape.")))
+            << dialogs.questions()[0].message.toStdString();
+    }
+    EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Controltab)));
+    EXPECT_FALSE(w->ValidControlShape);
+    // The failed check keeps the next trace a control trace.
+    EXPECT_TRUE(w->ControlTracecb->isChecked());
+    EXPECT_FALSE(w->ControlTracecb->isEnabled());
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Control Shape Check passed."
+    ASSERT_TRUE(waitfor([&] { return w->ValidControlShape; })) << w->Logmemo->toPlainText().toStdString();
+    // The shared folder of every user (the public folder, in the test's own folders).
+    const QString folder = w->ControlShapefolder;
+    EXPECT_TRUE(folder.startsWith(root + QStringLiteral("public/"))) << folder.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(makemastershapename(folder)));
+    EXPECT_TRUE(
+        QFileInfo::exists(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("004242.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("4242.oma")));
+    EXPECT_FALSE(w->ControlTracecb->isChecked());
+    EXPECT_TRUE(w->ControlTracecb->isEnabled());
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Control Shape Check passed."));
+
+    // The page shows the master and today's shape.
+    w->Controlpage->ShowControlShapes(false);
+    EXPECT_FALSE(w->Controlpage->Masterdatelbl->text().isEmpty());
+    EXPECT_EQ(w->Controlpage->DailyShapelb->count(), 1);
+    EXPECT_FALSE(w->Controlpage->MasterRightCirclbl->text().isEmpty());
+}
+
+TEST_F(programfixture, ResetMasterNeedsTheMasterDateAsPassword)
+{
+    writelab(QStringLiteral("ctl"), {"[Lab]", "Name=Control Lab", "[Data]", "Site=LAN", "UserAccountnumber=5",
+                                     "[Control]", "Shape=1", "ResetAllowed=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->EstablishControlShapefolder();
+    const QString folder = w->ControlShapefolder;
+    ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
+    ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
+                           roundjob(2500)));
+    w->ResetControlShapeAllowed = false;
+    TControlpage &page = *w->Controlpage;
+    page.ShowControlShapes(false);
+    ASSERT_FALSE(page.Masterdatelbl->text().isEmpty());
+    EXPECT_TRUE(page.ResetMasterbtn->isVisibleTo(&page));
+    EXPECT_FALSE(page.ResetMasterbtn->isEnabled());
+    EXPECT_EQ(page.DailyShapelb->count(), 1);
+    EXPECT_FALSE(page.DailyRightCirclbl->text().isEmpty());
+
+    page.ControlPassworded->setText(QStringLiteral("wrong"));
+    EXPECT_FALSE(page.ResetMasterbtn->isEnabled());
+    page.ControlPassworded->setText(page.Masterdatelbl->text().left(10).toUpper());
+    EXPECT_TRUE(page.ResetMasterbtn->isEnabled());
+    EXPECT_FALSE(page.ControlPasswordpnl->isVisibleTo(&page));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // the check fails without a master
+    page.ResetMasterbtnClick();
+    EXPECT_FALSE(QFileInfo::exists(makemastershapename(folder)));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Control Shape Check failed"));
+    EXPECT_TRUE(w->ControlTracecb->isChecked());
+
+    // The tolerance is kept only inside its range.
+    w->ControlToleranceEd->setText(QStringLiteral("0.12"));
+    page.ControlToleranceedExit();
+    w->ControlToleranceEd->setText(QStringLiteral("0.50"));
+    page.ControlToleranceedExit();
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), 0),
+              12);
+}

@@ -1,0 +1,288 @@
+// Import and export of jobs: the scan, the record filter, Nidek files, saving without overwriting,
+// and the export with its file request, stamp and mirrored eye; then both pages in the window.
+
+#include "app/pages/importexport.h"
+#include "app/pages/importexportpages.h"
+#include "tracerlink/nidekdecode.h"
+
+#include "pagefixture.h"
+
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace pagetest;
+
+namespace
+{
+
+QStringList lines(const char *text)
+{
+    return QString::fromLatin1(text).split(QLatin1Char('|'));
+}
+
+// A Nidek frame record: right eye, curve 4.0, PD 68.00, a round-ish outline from radius 2500.
+QByteArray nidekrecord()
+{
+    QByteArray data(1016, '\0');
+    data[0] = 'F';
+    data[1] = 1;
+    data[3] = 40;
+    data[4] = char(6800 >> 8);
+    data[5] = char(6800 & 0xff);
+    data[6] = char(2500 >> 8);
+    data[7] = char(2500 & 0xff);
+    for (int i = 1; i <= 999; ++i)
+        data[7 + i] = char(i <= 250 ? 1 : i <= 750 ? -1 : 1);
+    return data;
+}
+
+// Clears the Nidek decoder a test installed.
+struct decoderguard {
+    ~decoderguard() { setnidekdecoder({}); }
+};
+
+} // namespace
+
+TEST(Importrecords, FilterKeepsTheFirstRequestOrAnswerOnly)
+{
+    const struct {
+        const char *name;
+        const char *in;
+        const char *out;
+    } cases[] = {
+        {"a plain job", "REQ=FIL|JOB=1|DBL=18", "REQ=FIL|JOB=1|DBL=18"},
+        {"a log with framing marks", "12:00 session|<FS>REQ=FIL|JOB=7|TRCFMT=1|<RS>|ANS=FIL|JOB=8",
+         "<FS>REQ=FIL|JOB=7|TRCFMT=1"},
+        {"an answer gets a request first", "ANS=FIL|JOB=9|<x>=1|JOB=10", "REQ=FIL|ANS=FIL|JOB=9"},
+        {"a request in lower case gets one in capitals", "req=fil|JOB=3", "REQ=FIL|req=fil|JOB=3"},
+        {"no request, few lines", "JOB=1|DBL=2", ""},
+        {"no request, 11 lines", "A=1|B=2|C=3|D=4|E=5|F=6|G=7|H=8|I=9|J=10|K=11",
+         "REQ=FIL|A=1|B=2|C=3|D=4|E=5|F=6|G=7|H=8|I=9|J=10|K=11"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList expected = *c.out ? lines(c.out) : QStringList();
+        EXPECT_EQ(filterimportrecords(lines(c.in)), expected);
+    }
+}
+
+TEST(Importrecords, BadShapeIsMarkedButKept)
+{
+    QStringList records = lines("REQ=FIL|JOB=1|TRCFMT=1;8;E;R;F|R=2500;2500;2500;2500;2500;2500;2500;2500|"
+                                "TRCFMT=1;8;E;L;F|R=2500;2500;9000;2500;2500;2500;2500;2500");
+    const QString bad = markbadimport(records, QStringLiteral("Bad trace detected"));
+    ASSERT_FALSE(bad.isEmpty());
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^BAD=.+"))).size(), 1);
+    QStringList good = QString::fromLatin1(jobbytes("2")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    EXPECT_EQ(markbadimport(good, QStringLiteral("x")), QString());
+    EXPECT_EQ(good.filter(QStringLiteral("BAD=")).size(), 0);
+}
+
+TEST(Importscan, ListsJobsAndNidekFilesBySizeContentAndMask)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(writebytes(f + QStringLiteral("job1.oma"), jobbytes("1")));
+    ASSERT_TRUE(writebytes(f + QStringLiteral("notes.txt"), "nothing here\r\n"));
+    QByteArray big = jobbytes("2");
+    big += QByteArray(50000 - big.size(), 'x');
+    ASSERT_TRUE(writebytes(f + QStringLiteral("big.oma"), big));
+    QByteArray limit = jobbytes("3");
+    limit += QByteArray(int(importmaxvcasize) - limit.size(), 'x');
+    ASSERT_TRUE(writebytes(f + QStringLiteral("limit.vca"), limit));
+    ASSERT_TRUE(writebytes(f + QStringLiteral("a.SCN"), "xx"));
+    ASSERT_TRUE(writebytes(f + QStringLiteral("b.nidek"), "yy"));
+    ASSERT_TRUE(writebytes(f + QStringLiteral("sub/deep.oma"), jobbytes("4")));
+
+    auto names = [](const QList<timportfile> &files) {
+        QStringList out;
+        for (const timportfile &file : files)
+            out << file.relative + QLatin1Char(':') + file.format;
+        return out;
+    };
+    EXPECT_EQ(names(scanimportfolder(f, QString(), false)),
+              (QStringList{"a.SCN:Nidek", "b.nidek:Nidek", "job1.oma:VCA", "limit.vca:VCA"}));
+    EXPECT_EQ(names(scanimportfolder(f, QStringLiteral("*.OMA"), true)),
+              (QStringList{"job1.oma:VCA", "sub/deep.oma:VCA"}));
+    EXPECT_EQ(names(scanimportfolder(f, QStringLiteral("*.scn;*.nidek"), false)),
+              (QStringList{"a.SCN:Nidek", "b.nidek:Nidek"}));
+    EXPECT_TRUE(scanimportfolder(f + QStringLiteral("missing"), QString(), true).isEmpty());
+}
+
+TEST(Importnidek, ScnFilesLoseTwoBytesAndTheRecordsFollowAFileRequest)
+{
+    decoderguard guard;
+    QByteArray seen;
+    setnidekdecoder([&seen](const QByteArray &bytes) {
+        seen = bytes;
+        return QStringList{QStringLiteral("JOB=N1")};
+    });
+    QTemporaryDir dir;
+    const QString scn = dir.path() + QStringLiteral("/n1.SCN");
+    const QString nidek = dir.path() + QStringLiteral("/n2.nidek");
+    ASSERT_TRUE(writebytes(scn, "\x01\x02"
+                                "ABC"));
+    ASSERT_TRUE(writebytes(nidek, "\x01\x02"
+                                  "ABC"));
+    EXPECT_EQ(nidekfiletorecords(scn), (QStringList{"REQ=FIL", "JOB=N1"}));
+    EXPECT_EQ(seen, "ABC");
+    nidekfiletorecords(nidek);
+    EXPECT_EQ(seen, "\x01\x02"
+                    "ABC");
+    EXPECT_TRUE(nidekfiletorecords(dir.path() + QStringLiteral("/none.nidek")).isEmpty());
+
+    // Imported: the job and the raw bytes beside it.
+    const QString traces = dir.path() + QStringLiteral("/traces/");
+    QDir().mkpath(traces);
+    timportfile file{scn, QStringLiteral("n1.SCN"), QString(), QStringLiteral("Nidek")};
+    EXPECT_EQ(importjob(file, nidekfiletorecords(scn), traces, false, false), timportresult::saved);
+    EXPECT_EQ(readbytes(traces + QStringLiteral("n1.nidek")), "\x01\x02"
+                                                              "ABC");
+    EXPECT_EQ(readlines(traces + QStringLiteral("n1.oma")), (QStringList{"REQ=FIL", "JOB=N1"}));
+}
+
+TEST(Importjob, AnExistingJobIsNeverOverwrittenUnasked)
+{
+    QTemporaryDir dir;
+    const QString traces = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("J1.oma"), "old"));
+    const timportfile file{dir.path() + QStringLiteral("/src/ J1 .vca"), QString(), QString(),
+                           QStringLiteral("VCA")};
+    const QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=J1")};
+    EXPECT_EQ(importjobname(file.path), QStringLiteral("J1.oma"));
+    EXPECT_EQ(importjob(file, records, traces, false, false), timportresult::exists);
+    EXPECT_EQ(readbytes(traces + QStringLiteral("J1.oma")), "old");
+    EXPECT_EQ(importjob(file, records, traces, true, false), timportresult::saved);
+    EXPECT_EQ(readlines(traces + QStringLiteral("J1.oma")), records);
+    EXPECT_EQ(importjob(file, {}, traces, true, false), timportresult::failed);
+}
+
+TEST(Exportjob, OneEyedJobGoesOutMirroredWithAFileRequestAndStamp)
+{
+    QTemporaryDir dir;
+    const QString traces = dir.path() + QStringLiteral("/traces/");
+    const QString out = dir.path() + QStringLiteral("/out/");
+    QDir().mkpath(out);
+    ASSERT_TRUE(
+        writebytes(traces + QStringLiteral("AB%2012.oma"),
+                   "REQ=TRC\r\nJOB=AB 12\r\nDBL=18.00\r\nREQ=INI\r\nTRCFMT=1;16;E;R;F\r\n"
+                   "R=2500;2450;2400;2350;2300;2350;2400;2450;2500;2450;2400;2350;2300;2350;2400;2450\r\n"));
+    // A decoded name that would lead out of the trace folder is not followed.
+    ASSERT_TRUE(writebytes(dir.path() + QStringLiteral("/secret.oma"), jobbytes("S")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("x%2F..%2F..%2Fsecret.oma"), jobbytes("T")));
+    QDir().mkpath(traces + QStringLiteral("x"));
+
+    const QList<texportrow> rows = listexportjobs(traces, QStringLiteral("ab"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].filename, traces + QStringLiteral("AB 12.oma"));
+    EXPECT_EQ(rows[0].reference, QStringLiteral("AB 12"));
+    const QString source = exportsourcepath(rows[0], traces);
+    EXPECT_EQ(source, traces + QStringLiteral("AB%2012.oma"));
+    const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
+    ASSERT_TRUE(exportjob(source, out, QStringLiteral("/opt/orbilex"), QStringLiteral("2.37"), now));
+
+    const QStringList written = readlines(out + QStringLiteral("AB%2012.oma"));
+    ASSERT_FALSE(written.isEmpty());
+    EXPECT_EQ(written.first(), QStringLiteral("REQ=FIL"));
+    EXPECT_EQ(written.filter(QRegularExpression(QStringLiteral("^REQ="))).size(), 1);
+    EXPECT_EQ(written.filter(QStringLiteral("_EXPORTED=/opt/orbilex;v2.37;")).size(), 1);
+    EXPECT_EQ(written.filter(QRegularExpression(QStringLiteral("^TRCFMT=.*;L;"))).size(), 1);
+
+    const QList<texportrow> all = listexportjobs(traces, QString());
+    ASSERT_EQ(all.size(), 2);
+    for (const texportrow &row : all) {
+        if (row.reference.contains(QLatin1String("secret"))) {
+            const QString path = exportsourcepath(row, traces);
+            EXPECT_EQ(QFileInfo(path).path() + QLatin1Char('/'), traces) << path.toStdString();
+        }
+    }
+    EXPECT_FALSE(exportjob(traces + QStringLiteral("none.oma"), out, QString(), QString(), now));
+}
+
+// ---- In the window ----------------------------------------------------------------------------------------
+
+TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
+{
+    const QString source = root + QStringLiteral("source/");
+    ASSERT_TRUE(writebytes(source + QStringLiteral("K1.oma"), jobbytes("K1")));
+    ASSERT_TRUE(
+        writebytes(source + QStringLiteral("sub/K2.txt"), "log\r\n<FS>\r\n" + jobbytes("K2") + "<GS>\r\n"));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("K1.oma"), "old"));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("N3.nidek"), nidekrecord()));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TImportpage &page = *w->Importpage;
+    ASSERT_EQ(w->ImportFolderEd, page.ImportFolderEd);
+
+    page.ImportFolderEd->setText(source);
+    page.ImportExtEd->setText(QString());
+    page.Subfolderscb->setChecked(true);
+    {
+        // Import All needs a mask.
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        page.ImportAllBtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Import extension filter not set"));
+    }
+    page.ImportExtEd->setText(QStringLiteral("*.oma;*.txt;*.nidek"));
+    page.ImportScanbtnClick();
+    ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 3);
+    EXPECT_FALSE(page.Importfilebtn->isEnabled());
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrno); // K1 exists: keep it
+        page.ImportAllBtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("K1.oma")));
+    }
+    EXPECT_EQ(readbytes(traces + QStringLiteral("K1.oma")), "old");
+    const QStringList k2 = readlines(traces + QStringLiteral("K2.oma"));
+    ASSERT_FALSE(k2.isEmpty());
+    EXPECT_EQ(k2.first(), QStringLiteral("REQ=FIL"));
+    EXPECT_FALSE(k2.contains(QStringLiteral("<GS>")));
+    EXPECT_TRUE(w->findtracerow(QStringLiteral("K2.oma")));
+    // The Nidek file is a job with both eyes, its bytes kept beside it.
+    EXPECT_EQ(readlines(traces + QStringLiteral("N3.oma")).filter(QStringLiteral("TRCFMT=1;1000;E;")).size(),
+              2);
+    EXPECT_EQ(readbytes(traces + QStringLiteral("N3.nidek")), nidekrecord());
+    EXPECT_EQ(platform::IniFile(local + tracerininame)
+                  .readString(QStringLiteral("Import"), QStringLiteral("Ext"), {}),
+              QStringLiteral("*.oma;*.txt;*.nidek"));
+
+    // Export: the button follows the folder; the highlighted job goes out.
+    TExportpage &out = *w->Exportpage;
+    const QString exportfolder = root + QStringLiteral("export");
+    out.ExportFolderEd->setText(exportfolder);
+    out.ExportTabShow();
+    EXPECT_FALSE(out.ExportBtn->isEnabled());
+    QDir().mkpath(exportfolder);
+    out.ExportFolderEdExit();
+    EXPECT_TRUE(out.ExportBtn->isEnabled());
+    out.ExportFilterEd->setText(QStringLiteral("k2"));
+    out.ExportLookBtnClick();
+    ASSERT_EQ(out.ExportLV->topLevelItemCount(), 1);
+    out.ExportLV->topLevelItem(0)->setSelected(true);
+    EXPECT_EQ(out.ExportBtnClick(), 1);
+    EXPECT_EQ(readlines(exportfolder + QStringLiteral("/K2.oma")).filter(QStringLiteral("_EXPORTED=")).size(),
+              1);
+}
+
+TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
+{
+    const QStringList records = nidekdatatorecords(nidekrecord());
+    ASSERT_GE(records.size(), 4);
+    EXPECT_EQ(records.mid(0, 2), (QStringList{"JOB=?", "_NIDEK=1"}));
+    EXPECT_TRUE(records.contains(QStringLiteral("FCRV=4.00")));
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^TRCFMT=1;1000;E;[RL];F$"))).size(), 2);
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^R="))).size(), 250);
+    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^DBL=\\d+\\.\\d\\d$"))).size(), 1);
+    // A header with two bytes in front is corrected.
+    EXPECT_EQ(nidekdatatorecords("\x01\x02" + nidekrecord()), records);
+    EXPECT_TRUE(nidekdatatorecords(QByteArray(100, 'F')).isEmpty());
+}

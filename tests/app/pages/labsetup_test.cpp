@@ -1,0 +1,290 @@
+// The Lab set up page: lab ids, the file written and read back, accounts, and a laboratory set up on
+// the page that then receives a job over loopback FTP and by a LAN copy.
+
+#include "app/pages/labsetup.h"
+#include "app/pages/labsetuppage.h"
+
+#include "../../labconnect/ftpserver.h"
+#include "pagefixture.h"
+
+#include "app/labsettings.h"
+#include "foundation/cipher.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/inifile.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+using namespace pagetest;
+
+TEST(Labid, PunctuationAndBlanksBecomeUnderscores)
+{
+    const struct {
+        const char *name;
+        const char *id;
+    } cases[] = {
+        {"Acme & Co. Ltd", "Acme___Co__Ltd"}, {"A!B*C,D~E", "A_B_C_D_E"}, {"Lab-1", "Lab-1"}, {"", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(makelabid(QString::fromLatin1(c.name)), QString::fromLatin1(c.id));
+    }
+    // Characters above 255 stay.
+    EXPECT_EQ(makelabid(QStringLiteral("Labor \u0141\u00f3d\u017a")),
+              QStringLiteral("Labor_\u0141\u00f3d\u017a"));
+}
+
+TEST(Labsetupfile, WrittenValuesReadBackAndReachTheUploadSettings)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/labs/");
+    const QString lanfolder = dir.path() + QStringLiteral("/lan/deep/trace_files");
+    tlabsetupdata d;
+    d.name = QStringLiteral("Acme & Co. Ltd");
+    d.site = QStringLiteral("lan");
+    d.username = QStringLiteral("ftpuser");
+    d.ftppassword = QStringLiteral("ftp-secret");
+    d.tracefolder = lanfolder;
+    d.website = QStringLiteral("https://example.invalid");
+    d.php = false;
+    d.nidek = true;
+    d.singlefolder = true;
+    d.measurements = true;
+    d.controlshape = false;
+    d.passive = true;
+    d.applycorrection = true;
+    d.accounts = QStringLiteral("100:200");
+    d.accountpasswords = QStringLiteral("p1:p2");
+    d.metal = QStringLiteral("0.40");
+    const tlabsetupwrite written = writelabsetup(folder, d);
+    ASSERT_TRUE(written.written);
+    EXPECT_EQ(written.labid, QStringLiteral("Acme___Co__Ltd"));
+    EXPECT_TRUE(written.errors.isEmpty());
+    // The site "lan" (case ignored) is a copy into a folder: the folder is made.
+    EXPECT_TRUE(QFileInfo(lanfolder).isDir());
+
+    // Secrets are stored as cipher text only.
+    const QByteArray file = readbytes(folder + QStringLiteral("Acme___Co__Ltdupload.ini"));
+    EXPECT_FALSE(file.contains("ftp-secret"));
+    EXPECT_FALSE(file.contains("ftpuser"));
+
+    tlabsetupdata shown;
+    shown.plastic = QStringLiteral("kept");
+    const tlabsetupdata back = readlabsetup(folder, written.labid, shown);
+    EXPECT_EQ(back.name, d.name);
+    EXPECT_EQ(back.username, d.username);
+    EXPECT_EQ(back.ftppassword, d.ftppassword);
+    EXPECT_EQ(back.tracefolder, lanfolder);
+    // No measurements folder was given: the trace folder with "trace_files" replaced.
+    EXPECT_EQ(back.measurementsfolder, dir.path() + QStringLiteral("/lan/deep/measurements"));
+    EXPECT_FALSE(back.php);
+    EXPECT_TRUE(back.nidek && back.singlefolder && back.measurements && back.passive && back.applycorrection);
+    EXPECT_FALSE(back.controlshape);
+    EXPECT_EQ(back.metal, QStringLiteral("0.40"));
+    // Written as an empty value, so it is read as such, not as the shown default.
+    EXPECT_EQ(back.plastic, QString());
+
+    // The upload reads the same file: route, user, password and folder are what was typed.
+    const tlabsettings route =
+        readlabsettings(folder + QStringLiteral("Acme___Co__Ltdupload.ini"), QStringLiteral("100"));
+    EXPECT_EQ(route.labname, d.name);
+    EXPECT_EQ(route.ftpuser, d.username);
+    EXPECT_EQ(route.ftppassword, d.ftppassword);
+    EXPECT_EQ(route.Hosttracefolder, lanfolder);
+    EXPECT_EQ(route.Useraccountpassword, QStringLiteral("p1"));
+    EXPECT_TRUE(route.UseNidek);
+    EXPECT_FALSE(route.UsePHP);
+
+    EXPECT_TRUE(deletelabsetup(folder, written.labid));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("Acme___Co__Ltdupload.ini")));
+}
+
+TEST(Labsetupfile, NoLabIdOrOneLeavingTheFolderWritesNothing)
+{
+    QTemporaryDir dir;
+    tlabsetupdata d;
+    EXPECT_FALSE(writelabsetup(dir.path(), d).written);
+    d.labid = QStringLiteral("../evil");
+    EXPECT_FALSE(writelabsetup(dir.path() + QStringLiteral("/labs"), d).written);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/evilupload.ini")));
+}
+
+TEST(Labaccounts, RowsJoinAndCipheredSections)
+{
+    QList<tlabaccount> rows = splitaccounts(QStringLiteral("100:200"), QStringLiteral("p1"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].account, QStringLiteral("200"));
+    EXPECT_EQ(rows[1].password, QString());
+
+    EXPECT_FALSE(updateaccountrow(rows, QStringLiteral("   "), QStringLiteral("x")));
+    EXPECT_TRUE(updateaccountrow(rows, QStringLiteral(" 200 "), QStringLiteral("p2")));
+    EXPECT_TRUE(updateaccountrow(rows, QStringLiteral("A:B"), QStringLiteral("p:3")));
+    ASSERT_EQ(rows.size(), 3);
+    QString accounts;
+    QString passwords;
+    joinaccounts(rows, accounts, passwords);
+    EXPECT_EQ(accounts, QStringLiteral("100:200:\"A:B\""));
+    EXPECT_EQ(passwords, QStringLiteral("p1:p2:\"p:3\""));
+    const QList<tlabaccount> again = splitaccounts(accounts, passwords);
+    ASSERT_EQ(again.size(), 3);
+    EXPECT_EQ(again[2].account, QStringLiteral("A:B"));
+    EXPECT_EQ(again[2].password, QStringLiteral("p:3"));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(writelabaccounts(dir.path(), QStringLiteral("lab"), QStringLiteral("100:200"),
+                                 QStringLiteral("p1"), true, false));
+    const platform::IniFile ini(dir.path() + QStringLiteral("/labupload.ini"));
+    EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("100"), QStringLiteral("Password"), {})), "p1");
+    EXPECT_TRUE(ini.valueExists(QStringLiteral("200"), QStringLiteral("Password")));
+    EXPECT_EQ(ini.readString(QStringLiteral("200"), QStringLiteral("Password"), QStringLiteral("x")),
+              QString());
+    EXPECT_TRUE(ini.readBool(QStringLiteral("Data"), QStringLiteral("Passive"), false));
+}
+
+// ---- On the page ------------------------------------------------------------------------------------------
+
+class Labsetuppage : public programfixture
+{
+protected:
+    void fill(const QString &name, const QString &site, const QString &folder)
+    {
+        TLabsetuppage &p = *w->Labsetuppage;
+        p.Labidlab->clear();
+        p.Labnameed->setText(name);
+        p.FTPHosted->setText(site);
+        p.FTPUsernameed->setText(QStringLiteral("lab"));
+        p.FTPUserpassworded->setText(QStringLiteral("secret-pw"));
+        p.Tracefoldered->setText(folder);
+        p.PHPChk->setChecked(false);
+        p.Labcontrolchk->setChecked(false);
+        p.Passivechk->setChecked(true);
+        p.Label18Click();
+        p.AccountLEdit->setText(QStringLiteral("1234"));
+        p.PasswordLedit->setText(QStringLiteral("acc-pw"));
+        p.UpdateAccBtnClick();
+        p.CloseAccBtnClick();
+        p.UpdateftpconfigbtnClick();
+    }
+};
+
+TEST_F(Labsetuppage, ALaboratorySetUpOnThePageReceivesAJobOverFtpAndByLanCopy)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_TRUE(w->Labsetuppage);
+    EXPECT_EQ(w->Labcb->count(), 0);
+
+    const QString lan = root + QStringLiteral("lan/traces");
+    fill(QStringLiteral("FTP Lab"), server.site(), QStringLiteral("traces"));
+    fill(QStringLiteral("Lan Lab"), QStringLiteral("LAN"), lan);
+    // Both laboratories are in every list at once.
+    EXPECT_EQ(w->labstv->topLevelItemCount(), 2);
+    ASSERT_GE(w->Labcb->findText(QStringLiteral("FTP Lab")), 0);
+    ASSERT_GE(w->Labcb->findText(QStringLiteral("Lan Lab")), 0);
+    EXPECT_TRUE(QFileInfo(lan).isDir());
+
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        w->UploadbtnClick();
+        EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/A1.oma"))).left(20),
+                  jobbytes("A1").left(20))
+            << uploadlog().join(QLatin1Char('\n')).toStdString();
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        w->UploadbtnClick();
+        EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("/A1.oma")))
+            << uploadlog().join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+TEST_F(Labsetuppage, ShowingALaboratoryLeavesTheChosenRouteAloneAndDeleteRemovesItEverywhere)
+{
+    writelab(QStringLiteral("one"),
+             {"[Lab]", "Name=One", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "one",
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("two"),
+             {"[Lab]", "Name=Two", "[Data]", "Site=127.0.0.1:1", "PHP=0", "Passive=1", "UserAccountnumber=2",
+              "[Correction]", "Plastic=0.10", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("One"), {}));
+    ASSERT_TRUE(w->UseLan);
+
+    TLabsetuppage &p = *w->Labsetuppage;
+    QTreeWidgetItem *two = w->labstv->findItems(QStringLiteral("two"), Qt::MatchExactly).value(0);
+    ASSERT_TRUE(two);
+    w->labstv->setCurrentItem(two);
+    p.labstvClick();
+    EXPECT_EQ(p.Labidlab->text(), QStringLiteral("two"));
+    EXPECT_EQ(p.FTPHosted->text(), QStringLiteral("127.0.0.1:1"));
+    EXPECT_TRUE(p.Passivechk->isChecked());
+    EXPECT_FALSE(p.PHPChk->isChecked());
+    EXPECT_EQ(p.Plasticed->text(), QStringLiteral("0.10"));
+    // The chosen laboratory's route is untouched.
+    EXPECT_TRUE(w->UseLan);
+    EXPECT_TRUE(w->UsePHP);
+
+    // The change handlers write nothing while a laboratory is shown.
+    p.loadingdata = true;
+    p.Passivechk->setChecked(false);
+    p.updateaccount();
+    p.loadingdata = false;
+    EXPECT_TRUE(platform::IniFile(labs + QStringLiteral("twoupload.ini"))
+                    .readBool(QStringLiteral("Data"), QStringLiteral("Passive"), false));
+
+    p.DeleteftpbtnClick();
+    EXPECT_FALSE(QFileInfo::exists(labs + QStringLiteral("twoupload.ini")));
+    EXPECT_EQ(w->labstv->topLevelItemCount(), 1);
+    EXPECT_EQ(w->Labcb->findText(QStringLiteral("Two")), -1);
+    EXPECT_EQ(w->Weblabcb->findText(QStringLiteral("Two")), -1);
+    EXPECT_EQ(w->Measurementlabcb->findText(QStringLiteral("Two")), -1);
+}
+
+TEST_F(Labsetuppage, AccountEditorShowsEveryAccountAndWritesTheirSections)
+{
+    writelab(QStringLiteral("acc"), {"[Lab]", "Name=Acc", "[Data]", "Site=LAN", "UserAccountnumber=100:200",
+                                     "UserPassword=p1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    EXPECT_FALSE(p.Accounted->isEnabled());
+    p.Label18Click();
+    EXPECT_TRUE(p.Accounted->isEnabled());
+    EXPECT_TRUE(p.AccountsGB->isVisibleTo(&p));
+    ASSERT_EQ(p.AccountsLV->topLevelItemCount(), 2);
+    EXPECT_EQ(p.AccountsLV->topLevelItem(1)->text(0), QStringLiteral("200"));
+    EXPECT_EQ(p.AccountsLV->topLevelItem(1)->text(1), QString());
+
+    // Picking a row fills the edits; a new password for it, then a third account.
+    p.AccountsLV->setCurrentItem(p.AccountsLV->topLevelItem(0));
+    p.AccountsLVClick();
+    EXPECT_EQ(p.AccountLEdit->text(), QStringLiteral("100"));
+    p.PasswordLedit->setText(QStringLiteral("new1"));
+    p.UpdateAccBtnClick();
+    p.AccountLEdit->setText(QStringLiteral("300"));
+    p.PasswordLedit->setText(QStringLiteral("p3"));
+    p.UpdateAccBtnClick();
+    ASSERT_EQ(p.AccountsLV->topLevelItemCount(), 3);
+    p.AccountsLV->topLevelItem(1)->setSelected(true);
+    p.RemoveAccBtnClick();
+    p.CloseAccBtnClick();
+    EXPECT_FALSE(p.AccountsGB->isVisibleTo(&p));
+    EXPECT_EQ(p.Accounted->text(), QStringLiteral("100:300"));
+
+    const platform::IniFile ini(labs + QStringLiteral("accupload.ini"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), {}),
+              QStringLiteral("100:300"));
+    EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("100"), QStringLiteral("Password"), {})),
+              QStringLiteral("new1"));
+    EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("300"), QStringLiteral("Password"), {})),
+              QStringLiteral("p3"));
+}

@@ -1,0 +1,368 @@
+// Measurements: the Visioffice conversion, the VisuReal reader, the inset rule and the left-eye sync,
+// typed measurements, the measurement route; then the page capturing a device file and uploading it
+// to a laboratory over loopback FTP and by LAN copy.
+
+#include "app/pages/measurements.h"
+#include "app/pages/measurementspage.h"
+
+#include "../../foundation/httptestserver.h"
+#include "../../labconnect/ftpserver.h"
+#include "pagefixture.h"
+
+#include "foundation/cipher.h"
+#include "foundation/ui/scripteddialogs.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+using namespace pagetest;
+
+namespace
+{
+
+QByteArray visioffice(const QByteArray &client)
+{
+    return "REQ=FIL\r\nClient=" + client +
+           "\r\nIPD=32.5;31.5\r\nNPD=31.0;30.5\r\n_FRAMETYPE=rimless\r\n_HE=0.4\r\n_ST=0.2\r\n"
+           "_HEADCAPE=1.5\r\n_ERC_BVD=26;27\r\nPANTO=8\r\nZTILT=5\r\nBVD=12;12\r\n";
+}
+
+const char visureal[] = "UNH+1+ORDERS'\r\nDTM+137:20240305:102\r\nNAD+BY+4711:92'\r\nRFF+CR:VR-77'\r\n"
+                        "FTX+GLA:1+DEZ:2'\r\n";
+
+} // namespace
+
+TEST(Measurements, VisiofficeRecordsGetInsetFrameTypeAndDeviceValues)
+{
+    QStringList records =
+        QString::fromLatin1(visioffice("C1")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    convertdevicemeasurement(records);
+    EXPECT_EQ(records.filter(QStringLiteral("_INSET=")), QStringList{QStringLiteral("_INSET=1.50;1.00")});
+    EXPECT_TRUE(records.contains(QStringLiteral("FTYP=3")));
+    EXPECT_TRUE(records.contains(QStringLiteral("ETYP=2")));
+    EXPECT_TRUE(records.contains(QStringLiteral("HE=0.4")));
+    EXPECT_TRUE(records.contains(QStringLiteral("CAPE=1.5")));
+    EXPECT_TRUE(records.contains(QStringLiteral("ERCD=26;27")));
+
+    // A present _INSET stays; an unknown frame sets no types; a missing device value removes its record.
+    QStringList other{QStringLiteral("_INSET=2;2"), QStringLiteral("IPD=30;30"), QStringLiteral("NPD=28;28"),
+                      QStringLiteral("_FRAMETYPE=Wood"), QStringLiteral("ST=9")};
+    convertdevicemeasurement(other);
+    EXPECT_EQ(other.filter(QStringLiteral("_INSET")).size(), 1);
+    EXPECT_TRUE(other.filter(QStringLiteral("FTYP")).isEmpty());
+    EXPECT_TRUE(other.filter(QRegularExpression(QStringLiteral("^ST="))).isEmpty());
+}
+
+TEST(Measurements, InsetRuleAndSync)
+{
+    const struct {
+        const char *ipd, *npd, *inset;
+        const char *eipd, *enpd, *einset;
+    } cases[] = {
+        {"32.00", "30.50", "", "32.00", "30.50", "1.50"},
+        {"0", "30.00", "1.50", "31.50", "30.00", "1.50"},
+        {"", "30.00", "1.50", "31.50", "30.00", "1.50"},
+        {"32.00", "", "2.00", "32.00", "30.00", "2.00"},
+        {"0", "0", "0", "0", "0", "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.ipd) + "/" + c.npd + "/" + c.inset);
+        QString ipd = QString::fromLatin1(c.ipd), npd = QString::fromLatin1(c.npd),
+                inset = QString::fromLatin1(c.inset);
+        calcinset(ipd, npd, inset);
+        EXPECT_EQ(ipd, QString::fromLatin1(c.eipd));
+        EXPECT_EQ(npd, QString::fromLatin1(c.enpd));
+        EXPECT_EQ(inset, QString::fromLatin1(c.einset));
+    }
+    EXPECT_TRUE(syncmeasurement(false, QString(), "1", "2", "3", "4"));
+    EXPECT_FALSE(syncmeasurement(false, QStringLiteral("12"), "1", "1", "3", "3"));
+    EXPECT_TRUE(syncmeasurement(true, QStringLiteral("12"), "1", "1", "3", "3"));
+    EXPECT_FALSE(syncmeasurement(true, QStringLiteral("12"), "1", "1", "3", "4"));
+}
+
+TEST(Measurements, DeviceFilesAreListedWithTheirReferencesAndOnlyRecordFilesCaptured)
+{
+    QTemporaryDir dir;
+    const QString device = dir.path() + QStringLiteral("/device/");
+    const QString folder = dir.path() + QStringLiteral("/measurements/");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), visioffice("AB/12")));
+    ASSERT_TRUE(writebytes(device + QStringLiteral("r1.edifact"), visureal));
+
+    tvcaVisurealdefn reader;
+    reader.loadfromfile(device + QStringLiteral("r1.edifact"));
+    EXPECT_EQ(reader.Visulinedata.reference, QStringLiteral("VR-77'"));
+    EXPECT_EQ(reader.Visulinedata.cusno, QStringLiteral("4711"));
+    EXPECT_EQ(reader.Visulinedata.enteredstr, QStringLiteral("240305"));
+
+    const QList<tdevicemeasurement> vis = listdevicemeasurements(device, QStringLiteral("Visioffice"));
+    ASSERT_EQ(vis.size(), 1);
+    EXPECT_EQ(vis[0].reference, QStringLiteral("AB/12"));
+    const QList<tdevicemeasurement> vr = listdevicemeasurements(device, QStringLiteral("VisuReal"));
+    ASSERT_EQ(vr.size(), 1);
+    EXPECT_EQ(vr[0].reference, QStringLiteral("VR-77'"));
+
+    // The reference names the file, encoded so it stays in the folder; a VisuReal file writes nothing.
+    EXPECT_TRUE(capturemeasurement(device, vis[0], QStringLiteral("oma"), folder));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("AB%2F12.oma")));
+    EXPECT_FALSE(capturemeasurement(device, vr[0], QStringLiteral("edifact"), folder));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
+}
+
+TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
+{
+    QTemporaryDir dir;
+    tmeasurementfields f;
+    f.panto = QStringLiteral("8");
+    f.ipdr = QStringLiteral("32.00");
+    const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
+    QString name;
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
+              tmeasurementsave::saved);
+    EXPECT_EQ(name, QStringLiteral("Smith%2FJ%201.oma"));
+    EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).mid(0, 3),
+              (QStringList{"JOB=Smith%2FJ%201.oma", "PANTO=8", "BVD=;"}));
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
+              tmeasurementsave::exists);
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QString(), f, now, name), tmeasurementsave::saved);
+    EXPECT_EQ(name, QStringLiteral("__102030.oma"));
+    const tmeasurementfields back =
+        measurementfields(readlines(dir.path() + QStringLiteral("/Smith%2FJ%201.oma")));
+    EXPECT_EQ(back.ipdr, QStringLiteral("32.00"));
+    EXPECT_EQ(back.panto, QStringLiteral("8"));
+}
+
+TEST(Measurements, RouteFolderFollowsTheTraceFolderAndTheLabsOwnLanFlag)
+{
+    QTemporaryDir dir;
+    const QString ini = dir.path() + QStringLiteral("/labupload.ini");
+    ASSERT_TRUE(writebytes(ini, "[Data]\r\nSite=LAN\r\nHosttracefolder2=" +
+                                    encrypttohex(QStringLiteral("/srv/lab/trace_files")).toLatin1() +
+                                    "\r\nUserAccountnumber=9\r\n[9]\r\nPassword=" +
+                                    encrypttohex(QStringLiteral("pw9")).toLatin1() + "\r\n"));
+    tmeasurementroute r = readmeasurementroute(ini);
+    EXPECT_TRUE(r.uselan);
+    EXPECT_EQ(r.folder, QStringLiteral("/srv/lab/measurements"));
+    EXPECT_EQ(r.account, QStringLiteral("9"));
+    EXPECT_EQ(r.accountpassword, QStringLiteral("pw9"));
+    ASSERT_TRUE(writebytes(ini, "[Data]\r\nSite=ftp.example\r\nPHP=0\r\n"));
+    r = readmeasurementroute(ini);
+    EXPECT_FALSE(r.uselan);
+    EXPECT_FALSE(r.php);
+    EXPECT_EQ(r.folder, QStringLiteral("measurements"));
+}
+
+// ---- On the page ------------------------------------------------------------------------------------------
+
+class Measurementspage : public programfixture
+{
+protected:
+    void capture(const QString &device)
+    {
+        TMeasurementspage &p = *w->Measurementspage;
+        p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+        p.MeasurementdevicecbClick();
+        p.Measurementlocationed->setText(device);
+        p.MeasurementlocationedExit();
+        ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+        p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+        EXPECT_EQ(p.CaptureHighlightedbtnClick(), 1);
+    }
+
+    void choose(const QString &lab)
+    {
+        TMeasurementspage &p = *w->Measurementspage;
+        p.Uploadmeasurementstocb->setCurrentIndex(p.Uploadmeasurementstocb->findText(lab));
+        ASSERT_TRUE(p.UploadmeasurementstocbClick());
+        p.ShowCapturedMeasurements();
+        p.MeasurementsCapturedlv->clearSelection();
+        ASSERT_GE(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+        p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+    }
+};
+
+TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColoured)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString device = root + QStringLiteral("visioffice/");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("export1.oma"), visioffice("M1")));
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "Measurements=1", "UserAccountnumber=55", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_TRUE(w->Measurementspage);
+    TMeasurementspage &p = *w->Measurementspage;
+    ASSERT_NO_FATAL_FAILURE(capture(device));
+    const QString captured = local + QStringLiteral("Measurements/M1.oma");
+    ASSERT_TRUE(QFileInfo::exists(captured));
+    EXPECT_TRUE(readlines(captured).contains(QStringLiteral("_INSET=1.50;1.00")));
+
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab")));
+        EXPECT_EQ(w->Measureuploadlbl1->text(), QStringLiteral("55"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(readbytes(server.path(QStringLiteral("measurements/55/M1.oma"))).left(7), "REQ=FIL")
+            << uploadlog().join(QLatin1Char('\n')).toStdString();
+    }
+    // Stamped with the date alone; the row shows it in a colour of its own.
+    const QStringList stamped = readlines(captured).filter(QStringLiteral("_Uploaded="));
+    ASSERT_EQ(stamped.size(), 1);
+    EXPECT_FALSE(stamped[0].contains(QLatin1Char(':')));
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Measurements/Other.oma"), visioffice("X")));
+    p.ShowCapturedMeasurements();
+    QTreeWidgetItem *uploaded = nullptr;
+    QTreeWidgetItem *other = nullptr;
+    for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = p.MeasurementsCapturedlv->topLevelItem(i);
+        (row->text(1) == QLatin1String("M1") ? uploaded : other) = row;
+    }
+    ASSERT_TRUE(uploaded && other);
+    EXPECT_NE(uploaded->background(1), other->background(1));
+
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+        p.MeasurementsCapturedlv->clearSelection();
+        for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = p.MeasurementsCapturedlv->topLevelItem(i);
+            (row->text(1) == QLatin1String("M1") ? uploaded : other) = row;
+        }
+        uploaded->setSelected(true);
+        other->setSelected(true);
+        other->setText(3, QStringLiteral("Error reading file"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // the refused row
+        p.DoUploadmeasurementsbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Not Uploaded Other\nError reading file"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lan/measurements/M1.oma")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan/measurements/Other.oma")));
+    EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+}
+
+TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExistingName)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    ASSERT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
+    EXPECT_TRUE(p.Measurementsavebtn->isVisibleTo(&p));
+    EXPECT_FALSE(p.DeviceMeasurementslv->isVisibleTo(&p));
+
+    // Typing into a right-eye field with an empty left one copies it; leaving IPD works out the inset.
+    p.IPDed->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.SyncMeasurements);
+    QTest::keyClicks(p.IPDed, QStringLiteral("32.00"));
+    EXPECT_EQ(p.LIPDed->text(), QStringLiteral("32.00"));
+    p.NPDed->setFocus();
+    QCoreApplication::processEvents();
+    // Leaving IPD with no NPD made NPD the IPD less the (empty) inset; both eyes are still alike.
+    EXPECT_EQ(p.NPDed->text(), QStringLiteral("32.00"));
+    EXPECT_TRUE(p.SyncMeasurements);
+    p.NPDed->selectAll();
+    QTest::keyClicks(p.NPDed, QStringLiteral("30.50"));
+    EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.50"));
+    p.Pantoed->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.Inseted->text(), QStringLiteral("1.50"));
+    EXPECT_EQ(p.LInseted->text(), QStringLiteral("1.50"));
+
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok, QStringLiteral("Doe 1"));
+        p.MeasurementsavebtnClick();
+    }
+    const QString saved = local + QStringLiteral("Measurements/Doe%201.oma");
+    ASSERT_TRUE(QFileInfo::exists(saved));
+    EXPECT_TRUE(readlines(saved).contains(QStringLiteral("IPD=32.00;32.00")));
+    ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+
+    p.IPDed->setText(QStringLiteral("31.00"));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("Doe 1"));
+    dialogs.answer(mrok); // the refusal
+    p.MeasurementsavebtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_TRUE(dialogs.questions()[1].message.contains(QLatin1String("exists")));
+    EXPECT_TRUE(readlines(saved).contains(QStringLiteral("IPD=32.00;32.00")));
+
+    // With a device chosen, passing the mouse over a captured row shows it read-only; leaving hides it.
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    p.ShowCapturedMeasurements();
+    const QRect rect = p.MeasurementsCapturedlv->visualItemRect(p.MeasurementsCapturedlv->topLevelItem(0));
+    QMouseEvent move(QEvent::MouseMove, QPointF(rect.center()), QPointF(rect.center()), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &move);
+    EXPECT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
+    EXPECT_EQ(p.IPDed->text(), QStringLiteral("32.00"));
+    EXPECT_FALSE(p.IPDed->isEnabled());
+    EXPECT_FALSE(p.Measurementsavebtn->isVisibleTo(&p));
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
+    EXPECT_FALSE(p.Measurementdetailspnl->isVisibleTo(&p));
+}
+
+TEST_F(Measurementspage, ScriptRouteSendsWithTheMeasurementLabsAccountAndNoSizeCorrection)
+{
+    httptest::server server([](const httptest::request &) { return httptest::response::text(200, "OK"); });
+    ASSERT_TRUE(server.listening());
+    const QString device = root + QStringLiteral("visioffice/");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("export1.oma"), visioffice("S1")));
+    // The trace laboratory copies into a folder; the measurement laboratory takes the script and
+    // would ask for size corrections of traces.
+    writelab(QStringLiteral("tracelab"),
+             {"[Lab]", "Name=Trace Lab", "[Data]", "Site=LAN", "ApplyCorrection=1", "UserAccountnumber=1",
+              "[Control]", "Shape=0"});
+    writelab(QStringLiteral("scriptlab"),
+             {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+              "PHP=1", "ApplyCorrection=1",
+              "Hosttracefolder2=" + encrypttohex(QStringLiteral("private/folder/acme/trace_files")),
+              "UserAccountnumber=777", "[777]", "Password=" + encrypttohex(QStringLiteral("pw")), "[Control]",
+              "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Trace Lab")));
+    w->LabcbClick();
+    ASSERT_TRUE(w->UseLan);
+    ASSERT_NO_FATAL_FAILURE(capture(device));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Script Lab")));
+    {
+        // No question at all: a size-correction window would be one.
+        scripteddialogs dialogs;
+        w->Measurementspage->DoUploadmeasurementsbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+    }
+
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1) << uploadlog().join(QLatin1Char('\n')).toStdString();
+    QByteArray customer;
+    QByteArray sent;
+    for (const httptest::formpart &part : httptest::parseform(requests[0])) {
+        if (part.name == "customer")
+            customer = part.data;
+        if (part.name == "file")
+            sent = part.data;
+    }
+    EXPECT_EQ(customer, "acme\\measurements\\777");
+    EXPECT_TRUE(sent.startsWith("REQ=FIL"));
+    EXPECT_FALSE(sent.contains("_CORR"));
+    // The trace laboratory's route is untouched.
+    EXPECT_TRUE(w->UseLan);
+    EXPECT_FALSE(readlines(local + QStringLiteral("Measurements/S1.oma"))
+                     .filter(QStringLiteral("_Uploaded="))
+                     .isEmpty());
+}

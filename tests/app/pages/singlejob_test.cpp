@@ -1,0 +1,237 @@
+// The single-job launch: the close-down decision, jobs from an outside folder, and the program started
+// for one job with the tracer simulator on a pseudo-terminal, telling its caller over a D-Bus session
+// bus of the test's own, or uploading the job to the laboratory given.
+
+#include "app/pages/singlejob.h"
+
+#include "pagefixture.h"
+
+#include "platform/callerinform.h"
+#include "platform/serialports.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace pagetest;
+
+TEST(Singlejob, CloseDownFollowsLabThenUploadThenTellsTheCaller)
+{
+    const struct {
+        bool done, lab, upload, anyway;
+        tclosedown expected;
+    } cases[] = {
+        {false, true, true, true, tclosedown::wait},
+        {true, true, true, false, tclosedown::uploadtolab},
+        {true, false, true, false, tclosedown::upload},
+        {true, false, false, true, tclosedown::upload},
+        {true, false, false, false, tclosedown::informandclose},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(decideclosedown(c.done, c.lab, c.upload, c.anyway), c.expected);
+    EXPECT_EQ(singlejobexitstatus(true, false), 1);
+    EXPECT_EQ(singlejobexitstatus(true, true), 0);
+    EXPECT_EQ(singlejobexitstatus(false, false), 0);
+}
+
+TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
+{
+    QTemporaryDir dir;
+    const QString ext = dir.path() + QStringLiteral("/ext/");
+    const QString traces = dir.path() + QStringLiteral("/traces/");
+    QDir().mkpath(traces);
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("E1.oma"), jobbytes("E1")));
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("E2.OMA"), jobbytes("E2")));
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("note.txt"), "x"));
+    QStringList names = copyexternaljobs(ext, traces);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"E1", "E2"}));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("E2.OMA")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("note.txt")));
+    EXPECT_TRUE(copyexternaljobs(dir.path() + QStringLiteral("/none"), traces).isEmpty());
+}
+
+namespace
+{
+
+// Collects the job-done signals seen on the bus.
+class jobdonelistener : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QVariantList> seen;
+public slots:
+    void jobdone(const QDBusMessage &message) { seen.append(message.arguments()); }
+};
+
+// A session bus of the test's own in its temporary folder, its address in DBUS_SESSION_BUS_ADDRESS
+// while it runs.
+class sessionbus
+{
+public:
+    explicit sessionbus(const QString &folder)
+    {
+        m_kept = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                        QStringLiteral("--print-address=1"),
+                        QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus")});
+        if (!m_daemon.waitForStarted(10000) ||
+            !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000))
+            return;
+        address = QString::fromLocal8Bit(m_daemon.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toLocal8Bit());
+    }
+    ~sessionbus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("test-observer"));
+        if (m_kept.isEmpty())
+            qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+        else
+            qputenv("DBUS_SESSION_BUS_ADDRESS", m_kept);
+        m_daemon.terminate();
+        m_daemon.waitForFinished(5000);
+    }
+    sessionbus(const sessionbus &) = delete;
+    sessionbus &operator=(const sessionbus &) = delete;
+
+    bool listen(jobdonelistener &listener)
+    {
+        QDBusConnection bus = QDBusConnection::connectToBus(address, QStringLiteral("test-observer"));
+        return bus.isConnected() &&
+               bus.connect(QString(), platform::callerdbuspath, platform::callerdbusinterface,
+                           platform::callerdbusmember, &listener, SLOT(jobdone(QDBusMessage)));
+    }
+
+    QString address;
+
+private:
+    QProcess m_daemon;
+    QByteArray m_kept;
+};
+
+using SinglejobE2E = tracerfixture;
+
+} // namespace
+
+TEST_F(SinglejobE2E, TracedJobIsSavedUnderItsReferenceTheCallerToldAndTheProgramCloses)
+{
+    sessionbus bus(root);
+    ASSERT_FALSE(bus.address.isEmpty());
+    jobdonelistener listener;
+    ASSERT_TRUE(bus.listen(listener));
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("AB 12")}));
+    ASSERT_NO_FATAL_FAILURE(startwithtracer(
+        {QStringLiteral("TRACE=AB 12"), QStringLiteral("CALL=Xcaller"), QStringLiteral("DBL=20.00")}));
+
+    ASSERT_TRUE(waitfor([&] { return !w->isVisible(); })) << w->Logmemo->toPlainText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("AB%2012.oma")));
+    ASSERT_TRUE(waitfor([&] { return !listener.seen.isEmpty(); }));
+    ASSERT_EQ(listener.seen.size(), 1);
+    EXPECT_EQ(listener.seen[0], (QVariantList{QStringLiteral("Xcaller"), platform::callerjobdonemessage,
+                                              platform::callerjobdonewparam, 0}));
+    EXPECT_EQ(w->exitstatus(), 0);
+    EXPECT_FALSE(w->MainTimer->isActive());
+}
+
+TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTheCaller)
+{
+    sessionbus bus(root);
+    jobdonelistener listener;
+    ASSERT_TRUE(bus.listen(listener));
+    const QString lan = root + QStringLiteral("lan/");
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    writelab(QStringLiteral("other"),
+             {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "other/",
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("J7")}));
+    ASSERT_NO_FATAL_FAILURE(startwithtracer({QStringLiteral("TRACE=J7"), QStringLiteral("CALL=Xcaller"),
+                                             QStringLiteral("LAB=Lan Lab"), QStringLiteral("DBL=20.00")}));
+
+    ASSERT_TRUE(waitfor([&] { return !w->isVisible(); })) << w->Logmemo->toPlainText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("J7.oma")))
+        << uploadlog().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("other/J7.oma")));
+    EXPECT_EQ(w->exitstatus(), 0);
+    // The bus has had time for a signal that was sent before the close.
+    QDBusConnection::connectToBus(bus.address, QStringLiteral("test-observer"))
+        .call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.seen.isEmpty());
+}
+
+TEST_F(programfixture, ExternalFolderJobsAreUploadedOnTheFirstTickOrTheProgramStaysOpen)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const QString empty = root + QStringLiteral("empty");
+    QDir().mkpath(empty);
+    ASSERT_NO_FATAL_FAILURE(
+        startprogram({QStringLiteral("EXTERNAL=") + empty, QStringLiteral("LAB=Lan Lab")}));
+    w->MainTimerTimer();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->Uploadrefs.isEmpty());
+    w.reset();
+
+    const QString ext = root + QStringLiteral("ext/");
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("E1.oma"), jobbytes("E1")));
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("E2.oma"), jobbytes("E2")));
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=Lan Lab")}));
+    w->MainTimerTimer();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("E1.oma")));
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("E2.oma")));
+}
+
+#include "singlejob_test.moc"
+
+TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
+{
+    const QString program =
+        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/orbilex"));
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the program: " << program.toStdString();
+    sessionbus bus(root);
+    ASSERT_FALSE(bus.address.isEmpty());
+    jobdonelistener listener;
+    ASSERT_TRUE(bus.listen(listener));
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("P 9")}));
+    const QString port = QString::number(simport);
+    const QString base = root + QStringLiteral("proc/");
+    ASSERT_TRUE(writebytes(base + QStringLiteral("Quarendel/") + tracerininame,
+                           ("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=" +
+                            port + "\r\n[vcastr" + port + "]\r\nCRC=1\r\n[Misc]\r\nShapeOnTrace=0\r\n")
+                               .toLatin1()));
+
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), root);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("data"));
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), root + QStringLiteral("cache"));
+    env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("temp"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address);
+    env.insert(QStringLiteral("ORBILEX_PORTS"), port + QLatin1Char('=') + platform::portDevice(simport));
+    run.setProcessEnvironment(env);
+    run.start(program, {QStringLiteral("LOCALFOLDER=") + base, QStringLiteral("TRACE=P 9"),
+                        QStringLiteral("CALL=Xcaller")});
+    ASSERT_TRUE(run.waitForStarted(10000));
+    ASSERT_TRUE(waitfor([&run] { return run.state() == QProcess::NotRunning; }))
+        << run.readAllStandardError().toStdString();
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("Quarendel/Quarendeltraces/P%209.oma")));
+    ASSERT_TRUE(waitfor([&] { return !listener.seen.isEmpty(); }));
+    EXPECT_EQ(listener.seen[0].value(0).toString(), QStringLiteral("Xcaller"));
+}
