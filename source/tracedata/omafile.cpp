@@ -183,9 +183,15 @@ bool tomafileobj::readomafile(const QString &filename)
     omadatafilename = filename;
     if (!ok)
         return false;
+    takefilebytes(bytes);
+    return true;
+}
+
+void tomafileobj::takefilebytes(const QByteArray &bytes)
+{
+    loadedtrcfmt.clear();
     omastrasansi = bytes;
     omastr = QString::fromLatin1(bytes);
-    return true;
 }
 
 bool tomafileobj::omastrtolist()
@@ -239,6 +245,11 @@ bool tomafileobj::writeomafile(const QString &filename)
 {
     if (filename.isEmpty())
         return false;
+    return writebytestofile(filebytes(), filename);
+}
+
+QByteArray tomafileobj::filebytes() const
+{
     // Characters up to 255 are one byte each; any other is written as two. A job is nearly always
     // 8-bit text, which converts in one pass.
     const qsizetype n = omastr.size();
@@ -253,7 +264,7 @@ bool tomafileobj::writeomafile(const QString &filename)
     }
     if (high >= 256)
         bytes = texttoansi(omastr);
-    return writebytestofile(bytes, filename);
+    return bytes;
 }
 
 // ---- Records --------------------------------------------------------------------------------------------
