@@ -5,6 +5,7 @@
 #include "platform/filelookup.h"
 #include "tracedata/drilllist.h"
 #include "tracedata/radiilist.h"
+#include "tracedata/recordblocks.h"
 
 #include <QSet>
 #include <QStringView>
@@ -543,6 +544,7 @@ void tomafileobj::mergefrom(const QString &sourcefilename, bool traceonly)
         omastrtolist();
 
     QSet<QString> merged; // upper-case labels
+    trecordblocks blocks;
     auto removeall = [this](const QString &label) {
         for (qsizetype i = omalist.size() - 1; i >= 0; --i) {
             if (labelis(omalist.at(i), label))
@@ -552,6 +554,10 @@ void tomafileobj::mergefrom(const QString &sourcefilename, bool traceonly)
 
     for (const QString &line : std::as_const(source.omalist)) {
         const QString label = mergelabel(line);
+        // Of the trace records only those of the traces; another block goes whole or not at all.
+        const bool otherdata = blocks.otherblock(label) && trecordblocks::isdatalabel(label);
+        if (traceonly && otherdata)
+            continue;
         if (label == QLatin1StringView("REQ") || label == QLatin1StringView("ANS") ||
             label == QLatin1StringView("CRC"))
             continue;

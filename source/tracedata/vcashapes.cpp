@@ -5,6 +5,7 @@
 #include "tracedata/omafile.h"
 #include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
+#include "tracedata/recordblocks.h"
 #include "tracedata/tracecodecs.h"
 
 #include <QList>
@@ -192,6 +193,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     QList<int> rightangles;
     QList<int> leftangles;
     QByteArray bytes;
+    trecordblocks blocks;
 
     auto finisheye = [&]() {
         if (eyechar == QLatin1Char('R'))
@@ -205,6 +207,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         const QStringView label = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
         const bool isdata = label == labels.data;
         const bool isangle = label == labels.angle;
+        const bool otherblock = blocks.otherblock(label);
         // Data and angle records are decoded from the line itself; the others need their value.
         const QString value = eq < 0 || isdata || isangle ? QString() : line.mid(eq + 1);
 
@@ -272,7 +275,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
             cribpending = false;
 
         // Data and angle records.
-        if ((isdata || isangle) && line.size() > 2 && !cribpending) {
+        if ((isdata || isangle) && line.size() > 2 && !cribpending && !otherblock) {
             tradiilist *target = eyechar == QLatin1Char('R') ? rightlist : leftlist;
             if (!eyepending)
                 target->clear();
@@ -413,8 +416,11 @@ bool tradiilist::extractanglelistfromomalist2(const QStringList &omalist, QStrin
     const passlabels labels = labelsof(trcfmt);
     QStringList *selected = nullptr;
     bool found = false;
+    trecordblocks blocks;
     for (const QString &line : omalist) {
         const QStringView label = labelof(line);
+        if (blocks.otherblock(label))
+            continue;
         if (label == labels.format) {
             const QString eyefield = fieldof(valueof(line), 4);
             selected = eyefield.startsWith(QLatin1Char('R')) ? &rightlist : &leftlist;
@@ -438,11 +444,17 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
 
     // Old trace records go; the new ones take the place of the first of them (the fourth line when
     // there was none, or the end of a shorter list). They are gathered in added and put in at the end:
-    // none of them carries a label that is looked up or replaced in between.
+    // none of them carries a label that is looked up or replaced in between. Data records of other
+    // blocks stay with their block.
     qsizetype at = -1;
     qsizetype kept = 0;
+    bool keptotherdata = false;
+    trecordblocks blocks;
     for (qsizetype i = 0; i < omalist.size(); ++i) {
-        if (replacedlabel(labelof(omalist.at(i)), trcfmt)) {
+        const QStringView label = labelof(omalist.at(i));
+        const bool otherdata = blocks.otherblock(label) && trecordblocks::isdatalabel(label);
+        keptotherdata = keptotherdata || otherdata;
+        if (!otherdata && replacedlabel(label, trcfmt)) {
             if (at < 0)
                 at = i;
             continue;
@@ -455,9 +467,21 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
         omalist.resize(kept);
     QStringList added;
     auto insertadded = [&]() {
-        const qsizetype pos = std::min(at < 0 ? qsizetype(3) : at, omalist.size());
+        qsizetype pos = std::min(at < 0 ? qsizetype(3) : at, omalist.size());
         if (added.isEmpty())
             return;
+        // Never between another block's format record and its data, which would then follow the trace.
+        if (keptotherdata) {
+            trecordblocks before;
+            for (qsizetype i = 0; i < pos; ++i)
+                before.otherblock(labelof(omalist.at(i)));
+            while (pos < omalist.size()) {
+                const QStringView label = labelof(omalist.at(pos));
+                if (!before.otherblock(label) || !trecordblocks::isdatalabel(label))
+                    break;
+                ++pos;
+            }
+        }
         // Appended, then turned into place: the records are moved, never copied.
         const qsizetype oldsize = omalist.size();
         omalist.reserve(oldsize + added.size());
