@@ -519,6 +519,8 @@ void tradiilist::clear()
     lastjpegname.clear();
     lastjpegcirc = 0;
     lastjpegkey.clear();
+    sourcerecords.clear();
+    sourcestamp = 0;
 }
 
 void tradiilist::clearerrors()
@@ -737,6 +739,22 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         radiilist.changed();
         k = end;
     }
+}
+
+void tradiilist::keepsourcerecords(QStringList records, bool heights)
+{
+    sourcerecords = std::move(records);
+    sourcestamp = radiilist.stamp();
+    sourceheights = heights;
+}
+
+bool tradiilist::sourcerecordsfit(bool trcfmt) const
+{
+    if (sourcerecords.isEmpty() || sourcestamp != radiilist.stampvalue || sourceheights == trcfmt ||
+        unevenfmt())
+        return false;
+    return std::none_of(radiilist.items.begin(), radiilist.items.end(),
+                        [](const tentrylist::item &it) { return it.istext(); });
 }
 
 void tradiilist::addxlist(int xval)

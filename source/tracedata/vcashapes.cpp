@@ -140,6 +140,67 @@ QString twodecimals(int hundredths)
     return hundredthstodotstr(hundredths);
 }
 
+// The number of fields of an ASCII data record's value when each is the plain decimal text of a radius
+// as a shape writes it (no sign but a minus, no leading zero, -9999 to 99999, no empty field); -1 for
+// anything else.
+int plainfields(const QByteArray &value)
+{
+    const char *p = value.constData();
+    const char *const end = p + value.size();
+    int fields = 0;
+    for (;;) {
+        const bool negative = p < end && *p == '-';
+        if (negative)
+            ++p;
+        const char *const digits = p;
+        while (p < end && static_cast<unsigned>(*p - '0') <= 9)
+            ++p;
+        const qsizetype count = p - digits;
+        if (count == 0 || count > (negative ? 4 : 5) || (*digits == '0' && (count > 1 || negative)))
+            return -1;
+        ++fields;
+        if (p == end)
+            return fields;
+        if (*p != ';' || ++p == end)
+            return -1;
+    }
+}
+
+// The data records read into one eye, while they are exactly what writing its entries gives: ten values
+// a record, fewer only in the last one.
+struct recordsread {
+    QStringList lines;
+    bool plain = true;
+    bool lastwasshort = false;
+
+    void reset()
+    {
+        lines.clear();
+        plain = true;
+        lastwasshort = false;
+    }
+    void add(const QString &line, const QByteArray &value, bool ascii, int decoded)
+    {
+        if (!plain)
+            return;
+        const int fields = ascii ? plainfields(value) : -1;
+        if (fields < 0 || fields > 10 || fields != decoded || lastwasshort) {
+            plain = false;
+            lines.clear();
+            return;
+        }
+        lastwasshort = fields < 10;
+        lines.append(line);
+    }
+    // Hands the records to the eye, which keeps them while its entries stay as they are.
+    void keepin(tradiilist &eye, bool heights)
+    {
+        if (!plain || lines.isEmpty())
+            return;
+        eye.keepsourcerecords(std::move(lines), heights);
+    }
+};
+
 } // namespace
 
 bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradiilist *rightlist,
@@ -184,6 +245,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
 
     int n = 0;          // points field of the last format or crib record
     QString lastformat; // value of the last format record
+    bool lastformatascii = false;
     QChar eyechar(QLatin1Char(' '));
     bool eyepending = false;
     bool cribpending = false;
@@ -194,6 +256,8 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     QList<int> leftangles;
     QByteArray bytes;
     trecordblocks blocks;
+    recordsread rightrecords;
+    recordsread leftrecords;
 
     auto finisheye = [&]() {
         if (eyechar == QLatin1Char('R'))
@@ -252,6 +316,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         if (samenocase(label, labels.format)) {
             n = strtointsafe(fieldof(value, 2));
             lastformat = value;
+            lastformatascii = ttrcfmtsetting(value).trcfmtmode == QLatin1Char('1');
             zfmtlabel = label == QLatin1StringView("ZFMT");
         }
         if (label == labels.format) {
@@ -277,14 +342,19 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         // Data and angle records.
         if ((isdata || isangle) && line.size() > 2 && !cribpending && !otherblock) {
             tradiilist *target = eyechar == QLatin1Char('R') ? rightlist : leftlist;
-            if (!eyepending)
+            recordsread &records = target == rightlist ? rightrecords : leftrecords;
+            if (!eyepending) {
                 target->clear();
+                records.reset();
+            }
             target->Zdata = zfmtlabel;
             valuebytes(line, eq + 1, bytes);
             bool ok = true;
-            if (isdata)
+            if (isdata) {
+                const int before = target->readcount();
                 ok = decodetracerecord(*target, bytes, lastformat);
-            else
+                records.add(line, bytes, lastformatascii, target->readcount() - before);
+            } else
                 ok = decodeanglerecord(eyechar == QLatin1Char('R') ? rightangles : leftangles, bytes,
                                        lastformat);
             if (!ok)
@@ -363,6 +433,8 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
             leftlist->drawdrilllist = drawdrilllist;
         }
     }
+    rightrecords.keepin(*rightlist, !trcfmt);
+    leftrecords.keepin(*leftlist, !trcfmt);
     return readcount() > 0;
 }
 
@@ -512,6 +584,8 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
             QByteArray bytes;
             eye.makebinaryradiilist(bytes, trcfmt);
             added.append(QString::fromLatin1(bytes));
+        } else if (eye.sourcerecordsfit(trcfmt)) {
+            added.append(eye.sourcerecords);
         } else {
             QStringList data;
             eye.makeasciiradiilist(data, trcfmt);
