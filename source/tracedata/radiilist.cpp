@@ -847,6 +847,51 @@ void xyofradii(const double *cosines, const double *sines, const int *radii, int
     }
 }
 
+// The box's extremes over the points that count (x below 5000; the others count as 0): each starts at 0,
+// so a maximum is never below 0 and a minimum never above. Worked out apart from where they lie, so
+// that the loop runs on several points at once.
+struct extremes {
+    int lowx = 0;
+    int highx = 0;
+    int lowy = 0;
+    int highy = 0;
+    int longest = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+extremes
+extremesof(const int *xs, const int *ys, const int *radii, size_t n)
+{
+    int lowx = 0, highx = 0, lowy = 0, highy = 0, longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const bool counts = xs[i] < 5000;
+        const int x = counts ? xs[i] : 0;
+        const int y = counts ? ys[i] : 0;
+        const int r = counts ? radii[i] : 0;
+        lowx = std::min(lowx, x);
+        highx = std::max(highx, x);
+        lowy = std::min(lowy, y);
+        highy = std::max(highy, y);
+        longest = std::max(longest, r);
+    }
+    return {lowx, highx, lowy, highy, longest};
+}
+
+// The first point that counts with values[i] equal to value; none when value is 0 (an extreme that no
+// point moved from its start) or no point has it.
+int firstcountingat(const int *xs, const int *values, int n, int value, int none)
+{
+    if (value == 0)
+        return none;
+    for (int i = 0; i < n; ++i) {
+        if (values[i] == value && xs[i] < 5000)
+            return i;
+    }
+    return none;
+}
+
 // Scratch numbers of the box, reused from shape to shape.
 struct boxnumbers {
     std::vector<int> radii;
@@ -986,30 +1031,18 @@ void tradiilist::findabed()
     const int *const radii = scratch.radii.data();
     const int *const xs = scratch.xs.data();
     const int *const ys = scratch.ys.data();
-    // Worked out in locals and stored once at the end.
-    int lowx = 0, highx = 0, lowy = 0, highy = 0;
-    int lowxat = 0, highxat = 0, lowyat = 0, highyat = 0;
-    int longest = 0, longestat = -1;
+    // Worked out in locals and stored once at the end. Points at x 5000 or more do not count; as 0
+    // they never win. Each extreme lies at the first point that reaches it.
+    const int n = readcount();
+    const extremes e = extremesof(xs, ys, radii, static_cast<size_t>(n));
+    const int lowx = e.lowx, highx = e.highx, lowy = e.lowy, highy = e.highy, longest = e.longest;
+    const int lowxat = firstcountingat(xs, xs, n, lowx, 0);
+    const int highxat = firstcountingat(xs, xs, n, highx, 0);
+    const int lowyat = firstcountingat(xs, ys, n, lowy, 0);
+    const int highyat = firstcountingat(xs, ys, n, highy, 0);
+    const int longestat = firstcountingat(xs, radii, n, longest, -1);
     int widest = 0, widestat = -1;
     int diameter = 0, diameterat = -1;
-    // Points at x 5000 or more do not count; as 0 they never win, as no comparison takes equals.
-    const int n = readcount();
-    for (int i = 0; i < n; ++i) {
-        const bool counts = xs[i] < 5000;
-        const int x = counts ? xs[i] : 0;
-        const int y = counts ? ys[i] : 0;
-        const int r = counts ? radii[i] : 0;
-        highxat = x > highx ? i : highxat;
-        highx = std::max(highx, x);
-        lowxat = x < lowx ? i : lowxat;
-        lowx = std::min(lowx, x);
-        highyat = y > highy ? i : highyat;
-        highy = std::max(highy, y);
-        lowyat = y < lowy ? i : lowyat;
-        lowy = std::min(lowy, y);
-        longestat = r > longest ? i : longestat;
-        longest = std::max(longest, r);
-    }
     const int half = n / 2;
     for (int i = 0; i < half; ++i) {
         const bool counts = xs[i] < 5000;

@@ -148,7 +148,14 @@ int plainfields(const QByteArray &value)
     const char *p = value.constData();
     const char *const end = p + value.size();
     int fields = 0;
+    auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     for (;;) {
+        // Nearly every field is a radius of four digits.
+        while (end - p > 5 && *p != '0' && digit(p[0]) && digit(p[1]) && digit(p[2]) && digit(p[3]) &&
+               p[4] == ';') {
+            ++fields;
+            p += 5;
+        }
         const bool negative = p < end && *p == '-';
         if (negative)
             ++p;
@@ -190,6 +197,8 @@ struct recordsread {
             return;
         }
         lastwasshort = fields < 10;
+        if (lines.isEmpty())
+            lines.reserve(64);
         lines.append(line);
     }
     // Hands the records to the eye, which keeps them while its entries stay as they are.
@@ -245,6 +254,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
 
     int n = 0;          // points field of the last format or crib record
     QString lastformat; // value of the last format record
+    QString valuetext;
     bool lastformatascii = false;
     QChar eyechar(QLatin1Char(' '));
     bool eyepending = false;
@@ -272,72 +282,83 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         const bool isdata = label == labels.data;
         const bool isangle = label == labels.angle;
         const bool otherblock = blocks.otherblock(label);
-        // Data and angle records are decoded from the line itself; the others need their value.
-        const QString value = eq < 0 || isdata || isangle ? QString() : line.mid(eq + 1);
+        // Data and angle records are decoded from the line itself; the records read here need their value,
+        // made once when first asked for.
+        bool valuemade = false;
+        auto value = [&]() -> const QString & {
+            if (!valuemade) {
+                valuetext = eq < 0 ? QString() : line.mid(eq + 1);
+                valuemade = true;
+            }
+            return valuetext;
+        };
 
-        // Values beside the trace.
-        if (label == QLatin1StringView("DRILL") || label == QLatin1StringView("DRILLE")) {
-            drawdrilllist.append(line);
-        } else if (label == QLatin1StringView("DBL")) {
-            QString part = value;
-            const qsizetype p = value.indexOf(QLatin1Char(';'));
-            if (p >= 0) {
-                part = value.left(p);
-                const QString leftpart = value.mid(p + 1);
-                if (part.isEmpty() && leftpart != QLatin1StringView("~"))
-                    part = leftpart;
+        // Data and angle records carry none of the labels below.
+        if (!isdata && !isangle) {
+            // Values beside the trace.
+            if (label == QLatin1StringView("DRILL") || label == QLatin1StringView("DRILLE")) {
+                drawdrilllist.append(line);
+            } else if (label == QLatin1StringView("DBL")) {
+                QString part = value();
+                const qsizetype p = value().indexOf(QLatin1Char(';'));
+                if (p >= 0) {
+                    part = value().left(p);
+                    const QString leftpart = value().mid(p + 1);
+                    if (part.isEmpty() && leftpart != QLatin1StringView("~"))
+                        part = leftpart;
+                }
+                if (dbl == 0)
+                    dbl = strtohundredths(part);
+            } else if (samenocase(label, QLatin1StringView("_RETRACE"))) {
+                retracesetting = value();
+            } else if (label == QLatin1StringView("_JOBNUM")) {
+                loadedjobnum = value();
+            } else if (label == QLatin1StringView("_PDOFFSET")) {
+                pdoffset = strtohundredths(value());
+            } else if (label == QLatin1StringView("CRIBFMT")) {
+                n = strtointsafe(fieldof(value(), 2));
+                cribpending = true;
+            } else if (label == QLatin1StringView("CIRC")) {
+                const qsizetype p = value().indexOf(QLatin1Char(';'));
+                if (p < 0) {
+                    rightcirc = strtohundredths(value());
+                } else {
+                    rightcirc = strtohundredths(value().left(p));
+                    leftcirc = strtohundredths(value().mid(p + 1, 30));
+                }
+            } else if (samenocase(label, QLatin1StringView("FCRV"))) {
+                readpair(value(), rightfcrv, leftfcrv);
+            } else if (samenocase(label, QLatin1StringView("ZTILT"))) {
+                readpair(value(), rightztilt, leftztilt);
             }
-            if (dbl == 0)
-                dbl = strtohundredths(part);
-        } else if (samenocase(label, QLatin1StringView("_RETRACE"))) {
-            retracesetting = value;
-        } else if (label == QLatin1StringView("_JOBNUM")) {
-            loadedjobnum = value;
-        } else if (label == QLatin1StringView("_PDOFFSET")) {
-            pdoffset = strtohundredths(value);
-        } else if (label == QLatin1StringView("CRIBFMT")) {
-            n = strtointsafe(fieldof(value, 2));
-            cribpending = true;
-        } else if (label == QLatin1StringView("CIRC")) {
-            const qsizetype p = value.indexOf(QLatin1Char(';'));
-            if (p < 0) {
-                rightcirc = strtohundredths(value);
-            } else {
-                rightcirc = strtohundredths(value.left(p));
-                leftcirc = strtohundredths(value.mid(p + 1, 30));
-            }
-        } else if (samenocase(label, QLatin1StringView("FCRV"))) {
-            readpair(value, rightfcrv, leftfcrv);
-        } else if (samenocase(label, QLatin1StringView("ZTILT"))) {
-            readpair(value, rightztilt, leftztilt);
-        }
 
-        // Format records.
-        if (samenocase(label, labels.format)) {
-            n = strtointsafe(fieldof(value, 2));
-            lastformat = value;
-            lastformatascii = ttrcfmtsetting(value).trcfmtmode == QLatin1Char('1');
-            zfmtlabel = label == QLatin1StringView("ZFMT");
-        }
-        if (label == labels.format) {
-            if (eyepending)
-                finisheye();
-            const QString eyefield = fieldof(value, 4);
-            eyechar = eyefield.isEmpty() ? QChar() : eyefield.at(0);
-            tradiilist *eye = eyechar == QLatin1Char('R')   ? rightlist
-                              : eyechar == QLatin1Char('L') ? leftlist
-                                                            : nullptr;
-            if (eye) {
-                if (!eye->trcfmtstr.isEmpty())
-                    eye->multipletrcfmt = true;
-                eye->trcfmtstr = value;
-                if (!eye->supportedTrcFrmt())
-                    eye->invalidtrcfrmt = true;
+            // Format records.
+            if (samenocase(label, labels.format)) {
+                n = strtointsafe(fieldof(value(), 2));
+                lastformat = value();
+                lastformatascii = ttrcfmtsetting(value()).trcfmtmode == QLatin1Char('1');
+                zfmtlabel = label == QLatin1StringView("ZFMT");
             }
-            cribpending = false;
+            if (label == labels.format) {
+                if (eyepending)
+                    finisheye();
+                const QString eyefield = fieldof(value(), 4);
+                eyechar = eyefield.isEmpty() ? QChar() : eyefield.at(0);
+                tradiilist *eye = eyechar == QLatin1Char('R')   ? rightlist
+                                  : eyechar == QLatin1Char('L') ? leftlist
+                                                                : nullptr;
+                if (eye) {
+                    if (!eye->trcfmtstr.isEmpty())
+                        eye->multipletrcfmt = true;
+                    eye->trcfmtstr = value();
+                    if (!eye->supportedTrcFrmt())
+                        eye->invalidtrcfrmt = true;
+                }
+                cribpending = false;
+            }
+            if (label == QLatin1StringView("ZFMT"))
+                cribpending = false;
         }
-        if (label == QLatin1StringView("ZFMT"))
-            cribpending = false;
 
         // Data and angle records.
         if ((isdata || isangle) && line.size() > 2 && !cribpending && !otherblock) {
