@@ -232,12 +232,15 @@ bool tomafileobj::listtoomastr()
     for (const QString &line : std::as_const(omalist))
         size += line.size() + 2;
     // The text is written over the old one where it fits, so a job read and written again keeps its
-    // buffer.
+    // buffer; the lines are copied straight into it.
     omastr.truncate(0);
-    omastr.reserve(size);
+    omastr.resize(size);
+    QChar *out = omastr.data();
     for (const QString &line : std::as_const(omalist)) {
-        omastr += line;
-        omastr += QLatin1StringView("\r\n");
+        std::copy_n(line.constData(), line.size(), out);
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     return true;
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -37,22 +38,55 @@ passlabels labelsof(bool trcfmt)
             QLatin1StringView("INSERTZFMT")};
 }
 
+// The first "=" of a line, -1 when there is none. Labels are short, so the line is looked at from its
+// start one character at a time.
+qsizetype equalsat(const QString &line)
+{
+    const QChar *const text = line.constData();
+    const qsizetype n = line.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        if (text[i] == u'=')
+            return i;
+    }
+    return -1;
+}
+
 // The text before the first "=" (the whole line when there is none) and everything after it.
 QStringView labelof(const QString &line)
 {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const qsizetype eq = equalsat(line);
     return eq < 0 ? QStringView(line) : QStringView(line).left(eq);
 }
 
 QString valueof(const QString &line)
 {
-    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    const qsizetype eq = equalsat(line);
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// Labels compared without regard to case; labels of plain letters, digits and marks are compared here,
+// any other character by Qt's case folding.
 bool samenocase(QStringView a, QLatin1StringView b)
 {
-    return a.size() == b.size() && a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    const char *const latin = b.data();
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t c = a[i].unicode();
+        if (c >= 128)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        const char16_t l = static_cast<unsigned char>(latin[i]);
+        if (c == l)
+            continue;
+        if (l >= 128)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        auto lower = [](char16_t ch) {
+            return ch >= u'A' && ch <= u'Z' ? static_cast<char16_t>(ch | 0x20) : ch;
+        };
+        if (lower(c) != lower(l))
+            return false;
+    }
+    return true;
 }
 
 // Field n (1-based) of a ";" list; empty when there are fewer fields.
@@ -73,7 +107,7 @@ QString fieldof(const QString &value, int n)
 QString listvalue(const QStringList &list, QLatin1StringView label)
 {
     for (const QString &line : list) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = equalsat(line);
         if (eq >= 0 && samenocase(QStringView(line).left(eq), label))
             return line.mid(eq + 1);
     }
@@ -135,42 +169,86 @@ bool replacedlabel(QStringView label, bool trcfmt)
                        [label](QLatin1StringView l) { return samenocase(label, l); });
 }
 
+// Hundredths as a decimal text with a point and two decimals, as hundredthstodotstr writes them.
+char16_t *puttwodecimals(char16_t *out, int hundredths)
+{
+    qint64 v = hundredths;
+    if (v < 0) {
+        *out++ = u'-';
+        v = -v;
+    }
+    char16_t digits[24];
+    char16_t *d = digits + 24;
+    qint64 whole = v / 100;
+    do {
+        *--d = static_cast<char16_t>(u'0' + whole % 10);
+        whole /= 10;
+    } while (whole != 0);
+    for (; d < digits + 24; ++d)
+        *out++ = *d;
+    *out++ = u'.';
+    *out++ = static_cast<char16_t>(u'0' + v % 100 / 10);
+    *out++ = static_cast<char16_t>(u'0' + v % 10);
+    return out;
+}
+
 QString twodecimals(int hundredths)
 {
-    return hundredthstodotstr(hundredths);
+    char16_t buffer[32];
+    return QString(reinterpret_cast<const QChar *>(buffer), puttwodecimals(buffer, hundredths) - buffer);
 }
 
 // The number of fields of an ASCII data record's value when each is the plain decimal text of a radius
 // as a shape writes it (no sign but a minus, no leading zero, -9999 to 99999, no empty field); -1 for
-// anything else.
-int plainfields(const QByteArray &value)
+// anything else. The values are appended to out when it is given (and taken off again for -1); they
+// are what the ASCII decoder reads from such a text.
+template <typename Char> int plainvalues(const Char *p, const Char *const end, std::vector<int> *out)
 {
-    const char *p = value.constData();
-    const char *const end = p + value.size();
+    const size_t start = out ? out->size() : 0;
+    auto digit = [](Char c) { return static_cast<unsigned>(c - Char('0')) <= 9; };
+    auto fail = [&]() {
+        if (out)
+            out->resize(start);
+        return -1;
+    };
     int fields = 0;
-    auto digit = [](char c) { return static_cast<unsigned>(c - '0') <= 9; };
     for (;;) {
         // Nearly every field is a radius of four digits.
-        while (end - p > 5 && *p != '0' && digit(p[0]) && digit(p[1]) && digit(p[2]) && digit(p[3]) &&
-               p[4] == ';') {
+        while (end - p > 5 && p[0] != Char('0') && digit(p[0]) && digit(p[1]) && digit(p[2]) && digit(p[3]) &&
+               p[4] == Char(';')) {
+            if (out)
+                out->push_back(static_cast<int>((p[0] - Char('0')) * 1000 + (p[1] - Char('0')) * 100 +
+                                                (p[2] - Char('0')) * 10 + (p[3] - Char('0'))));
             ++fields;
             p += 5;
         }
-        const bool negative = p < end && *p == '-';
+        const bool negative = p < end && *p == Char('-');
         if (negative)
             ++p;
-        const char *const digits = p;
-        while (p < end && static_cast<unsigned>(*p - '0') <= 9)
+        const Char *const digits = p;
+        int value = 0;
+        while (p < end && digit(*p)) {
+            value = value * 10 + static_cast<int>(*p - Char('0'));
             ++p;
+            if (p - digits > 5)
+                return fail();
+        }
         const qsizetype count = p - digits;
-        if (count == 0 || count > (negative ? 4 : 5) || (*digits == '0' && (count > 1 || negative)))
-            return -1;
+        if (count == 0 || count > (negative ? 4 : 5) || (*digits == Char('0') && (count > 1 || negative)))
+            return fail();
+        if (out)
+            out->push_back(negative ? -value : value);
         ++fields;
         if (p == end)
             return fields;
-        if (*p != ';' || ++p == end)
-            return -1;
+        if (*p != Char(';') || ++p == end)
+            return fail();
     }
+}
+
+int plainfields(const QByteArray &value)
+{
+    return plainvalues(value.constData(), value.constData() + value.size(), nullptr);
 }
 
 // The data records read into one eye, while they are exactly what writing its entries gives: ten values
@@ -188,9 +266,13 @@ struct recordsread {
     }
     void add(const QString &line, const QByteArray &value, bool ascii, int decoded)
     {
+        if (plain)
+            addfields(line, ascii ? plainfields(value) : -1, decoded);
+    }
+    void addfields(const QString &line, int fields, int decoded)
+    {
         if (!plain)
             return;
-        const int fields = ascii ? plainfields(value) : -1;
         if (fields < 0 || fields > 10 || fields != decoded || lastwasshort) {
             plain = false;
             lines.clear();
@@ -269,7 +351,24 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     recordsread rightrecords;
     recordsread leftrecords;
 
+    // Values of plain ASCII records go to their shape a run of records at a time (as record by record).
+    thread_local std::vector<int> pending;
+    pending.clear();
+    tradiilist *pendingtarget = nullptr;
+    qint64 pendingfirst = 0;
+    int pendingn = 0;
+    auto flush = [&]() {
+        if (pendingtarget && !pending.empty())
+            pendingtarget->addevenradii(pending.data(), static_cast<qsizetype>(pending.size()), pendingfirst,
+                                        pendingn);
+        pending.clear();
+        pendingtarget = nullptr;
+    };
+    // Points of the last format record when it is an ASCII one that the fast road may decode, else 0.
+    int plainn = 0;
+
     auto finisheye = [&]() {
+        flush();
         if (eyechar == QLatin1Char('R'))
             holdsright = rightlist->readcount() >= n;
         eyechar = QLatin1Char(' ');
@@ -277,7 +376,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     };
 
     for (const QString &line : omalist) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = equalsat(line);
         const QStringView label = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
         const bool isdata = label == labels.data;
         const bool isangle = label == labels.angle;
@@ -336,7 +435,9 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
             if (samenocase(label, labels.format)) {
                 n = strtointsafe(fieldof(value(), 2));
                 lastformat = value();
-                lastformatascii = ttrcfmtsetting(value()).trcfmtmode == QLatin1Char('1');
+                const ttrcfmtsetting setting(value());
+                lastformatascii = setting.trcfmtmode == QLatin1Char('1');
+                plainn = lastformatascii && setting.points > 0 ? setting.points : 0;
                 zfmtlabel = label == QLatin1StringView("ZFMT");
             }
             if (label == labels.format) {
@@ -364,22 +465,54 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         if ((isdata || isangle) && line.size() > 2 && !cribpending && !otherblock) {
             tradiilist *target = eyechar == QLatin1Char('R') ? rightlist : leftlist;
             recordsread &records = target == rightlist ? rightrecords : leftrecords;
+            if (pendingtarget != target)
+                flush();
             if (!eyepending) {
                 target->clear();
                 records.reset();
             }
             target->Zdata = zfmtlabel;
-            valuebytes(line, eq + 1, bytes);
             bool ok = true;
-            if (isdata) {
-                const int before = target->readcount();
-                ok = decodetracerecord(*target, bytes, lastformat);
-                records.add(line, bytes, lastformatascii, target->readcount() - before);
-            } else
-                ok = decodeanglerecord(eyechar == QLatin1Char('R') ? rightangles : leftangles, bytes,
-                                       lastformat);
-            if (!ok)
+            bool done = false;
+            if (isdata && plainn > 0) {
+                // A plain record decoded straight from the line, as decodetracerecord would.
+                const qint64 held = target->readcount() + static_cast<qint64>(pending.size());
+                if (held >= plainn && !target->checkinggoodtrace) {
+                    records.addfields(line, -1, 0);
+                    done = true;
+                } else {
+                    const auto *text = reinterpret_cast<const char16_t *>(line.constData());
+                    const size_t before = pending.size();
+                    const int fields = plainvalues(text + eq + 1, text + line.size(), &pending);
+                    if (fields >= 0) {
+                        if (before == 0) {
+                            pendingtarget = target;
+                            pendingfirst = held;
+                            pendingn = plainn;
+                            if (held == 0)
+                                target->radiilist.reserve(std::min(plainn, 8192));
+                        }
+                        records.addfields(line, fields, fields);
+                        done = true;
+                    }
+                }
+            }
+            if (!done) {
+                valuebytes(line, eq + 1, bytes);
+                if (isdata) {
+                    flush();
+                    const int before = target->readcount();
+                    ok = decodetracerecord(*target, bytes, lastformat);
+                    records.add(line, bytes, lastformatascii, target->readcount() - before);
+                } else {
+                    ok = decodeanglerecord(eyechar == QLatin1Char('R') ? rightangles : leftangles, bytes,
+                                           lastformat);
+                }
+            }
+            if (!ok) {
+                flush();
                 return false;
+            }
             eyepending = true;
             lasttarget = target;
         } else if (!line.isEmpty() && eyepending) {
@@ -643,7 +776,7 @@ bool tradiilist::passradiilisttoomalist2(QStringList &omalist, tradiilist *right
     int fcrvpos = -1;
     int ztiltpos = -1;
     for (qsizetype i = 0; i < omalist.size(); ++i) {
-        const qsizetype eq = omalist.at(i).indexOf(QLatin1Char('='));
+        const qsizetype eq = equalsat(omalist.at(i));
         if (eq < 3 || eq > 5)
             continue;
         const QStringView label = QStringView(omalist.at(i)).left(eq);
