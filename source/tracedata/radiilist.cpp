@@ -653,13 +653,15 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
     struct evensteps {
         int npoints = 0;
         std::vector<int> millis;
-        bool rising = false; // the angles that are numbers rise from each to the next
+        bool rising = false;     // the angles that are numbers rise from each to the next
+        bool allnumbers = false; // every angle is a number
     };
     thread_local evensteps steps;
     const bool tabled = npoints > 0 && npoints <= mosttabled && first >= 0;
     if (tabled && steps.npoints != npoints) {
         steps.millis.resize(static_cast<size_t>(npoints));
         steps.rising = true;
+        steps.allnumbers = true;
         int previous = -1;
         for (int i = 0; i < npoints; ++i) {
             const double angle = normaliseangle(static_cast<double>(i) / npoints * 360.0);
@@ -674,6 +676,7 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
                     millis = probe.items.front().millis;
             }
             steps.millis[static_cast<size_t>(i)] = millis;
+            steps.allnumbers = steps.allnumbers && millis >= 0;
             if (millis >= 0) {
                 steps.rising = steps.rising && millis > previous;
                 previous = millis;
@@ -685,10 +688,31 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
     const qsizetype tablecount =
         tabled ? static_cast<qsizetype>(std::clamp<qint64>(npoints - first, 0, count)) : 0;
     const int *const table = tablecount > 0 ? steps.millis.data() + first : nullptr;
+    // Nearly always all the radii are one run: their smallest and largest radius and their largest step
+    // (from a radius above 0) are worked out in one pass first, which also shows whether they are.
+    int wholelowest = 0;
+    int wholehighest = 0;
+    int wholestep = INT_MIN;
+    const bool alltabled = tablecount == count && count > 0 && steps.allnumbers;
+    if (alltabled) {
+        wholelowest = radii[0];
+        wholehighest = radii[0];
+        for (qsizetype j = 1; j < count; ++j) {
+            wholelowest = std::min(wholelowest, radii[j]);
+            wholehighest = std::max(wholehighest, radii[j]);
+            // Wrapping arithmetic: the steps are used only when every radius is in range, where it is
+            // exact.
+            const unsigned difference = static_cast<unsigned>(radii[j]) - static_cast<unsigned>(radii[j - 1]);
+            const unsigned size = static_cast<int>(difference) < 0 ? 0U - difference : difference;
+            const int step = radii[j - 1] > 0 ? static_cast<int>(size) : INT_MIN;
+            wholestep = std::max(wholestep, step);
+        }
+    }
+    const bool onerun = alltabled && wholelowest >= -9999 && wholehighest <= 99999;
     qsizetype k = 0;
     while (k < count) {
         // A run of entries kept as numbers: radii in range at tabled angles.
-        qsizetype end = k;
+        qsizetype end = onerun ? count : k;
         while (end < tablecount && table[end] >= 0 && radii[end] >= -9999 && radii[end] <= 99999)
             ++end;
         if (end == k) {
@@ -713,11 +737,17 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         int lowest = run[0];
         int highest = run[0];
         int largeststep = INT_MIN;
-        for (qsizetype j = 1; j < length; ++j) {
-            lowest = std::min(lowest, run[j]);
-            highest = std::max(highest, run[j]);
-            const int step = run[j - 1] > 0 ? std::abs(run[j] - run[j - 1]) : INT_MIN;
-            largeststep = std::max(largeststep, step);
+        if (onerun) {
+            lowest = wholelowest;
+            highest = wholehighest;
+            largeststep = wholestep;
+        } else {
+            for (qsizetype j = 1; j < length; ++j) {
+                lowest = std::min(lowest, run[j]);
+                highest = std::max(highest, run[j]);
+                const int step = run[j - 1] > 0 ? std::abs(run[j] - run[j - 1]) : INT_MIN;
+                largeststep = std::max(largeststep, step);
+            }
         }
         if (lastradiusadded > 0) {
             const long long step = std::llabs(static_cast<long long>(run[0]) - lastradiusadded);

@@ -64,6 +64,18 @@ QString valueof(const QString &line)
     return eq < 0 ? QString() : line.mid(eq + 1);
 }
 
+// Labels compared exactly, character by character (they are a few characters long).
+bool same(QStringView a, QLatin1StringView b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (a[i].unicode() != static_cast<unsigned char>(b.data()[i]))
+            return false;
+    }
+    return true;
+}
+
 // Labels compared without regard to case; labels of plain letters, digits and marks are compared here,
 // any other character by Qt's case folding.
 bool samenocase(QStringView a, QLatin1StringView b)
@@ -378,8 +390,8 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
     for (const QString &line : omalist) {
         const qsizetype eq = equalsat(line);
         const QStringView label = eq < 0 ? QStringView(line) : QStringView(line).left(eq);
-        const bool isdata = label == labels.data;
-        const bool isangle = label == labels.angle;
+        const bool isdata = same(label, labels.data);
+        const bool isangle = same(label, labels.angle);
         const bool otherblock = blocks.otherblock(label);
         // Data and angle records are decoded from the line itself; the records read here need their value,
         // made once when first asked for.
@@ -395,9 +407,9 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
         // Data and angle records carry none of the labels below.
         if (!isdata && !isangle) {
             // Values beside the trace.
-            if (label == QLatin1StringView("DRILL") || label == QLatin1StringView("DRILLE")) {
+            if (same(label, QLatin1StringView("DRILL")) || same(label, QLatin1StringView("DRILLE"))) {
                 drawdrilllist.append(line);
-            } else if (label == QLatin1StringView("DBL")) {
+            } else if (same(label, QLatin1StringView("DBL"))) {
                 QString part = value();
                 const qsizetype p = value().indexOf(QLatin1Char(';'));
                 if (p >= 0) {
@@ -410,14 +422,14 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
                     dbl = strtohundredths(part);
             } else if (samenocase(label, QLatin1StringView("_RETRACE"))) {
                 retracesetting = value();
-            } else if (label == QLatin1StringView("_JOBNUM")) {
+            } else if (same(label, QLatin1StringView("_JOBNUM"))) {
                 loadedjobnum = value();
-            } else if (label == QLatin1StringView("_PDOFFSET")) {
+            } else if (same(label, QLatin1StringView("_PDOFFSET"))) {
                 pdoffset = strtohundredths(value());
-            } else if (label == QLatin1StringView("CRIBFMT")) {
+            } else if (same(label, QLatin1StringView("CRIBFMT"))) {
                 n = strtointsafe(fieldof(value(), 2));
                 cribpending = true;
-            } else if (label == QLatin1StringView("CIRC")) {
+            } else if (same(label, QLatin1StringView("CIRC"))) {
                 const qsizetype p = value().indexOf(QLatin1Char(';'));
                 if (p < 0) {
                     rightcirc = strtohundredths(value());
@@ -438,9 +450,9 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
                 const ttrcfmtsetting setting(value());
                 lastformatascii = setting.trcfmtmode == QLatin1Char('1');
                 plainn = lastformatascii && setting.points > 0 ? setting.points : 0;
-                zfmtlabel = label == QLatin1StringView("ZFMT");
+                zfmtlabel = same(label, QLatin1StringView("ZFMT"));
             }
-            if (label == labels.format) {
+            if (same(label, labels.format)) {
                 if (eyepending)
                     finisheye();
                 const QString eyefield = fieldof(value(), 4);
@@ -457,7 +469,7 @@ bool tradiilist::extractradiilistfromomalist2(const QStringList &omalist, tradii
                 }
                 cribpending = false;
             }
-            if (label == QLatin1StringView("ZFMT"))
+            if (same(label, QLatin1StringView("ZFMT")))
                 cribpending = false;
         }
 
@@ -647,11 +659,11 @@ bool tradiilist::extractanglelistfromomalist2(const QStringList &omalist, QStrin
         const QStringView label = labelof(line);
         if (blocks.otherblock(label))
             continue;
-        if (label == labels.format) {
+        if (same(label, labels.format)) {
             const QString eyefield = fieldof(valueof(line), 4);
             selected = eyefield.startsWith(QLatin1Char('R')) ? &rightlist : &leftlist;
             selected->clear();
-        } else if (label == labels.angle && line.size() > 2) {
+        } else if (same(label, labels.angle) && line.size() > 2) {
             if (!selected)
                 return false;
             selected->append(line);
