@@ -783,8 +783,9 @@ bool tradiilist::sourcerecordsfit(bool trcfmt) const
     if (sourcerecords.isEmpty() || sourcestamp != radiilist.stampvalue || sourceheights == trcfmt ||
         unevenfmt())
         return false;
-    return std::none_of(radiilist.items.begin(), radiilist.items.end(),
-                        [](const tentrylist::item &it) { return it.istext(); });
+    // An entry kept as text has its text in odd.
+    return radiilist.odd.empty() || std::none_of(radiilist.items.begin(), radiilist.items.end(),
+                                                 [](const tentrylist::item &it) { return it.istext(); });
 }
 
 void tradiilist::addxlist(int xval)
@@ -877,6 +878,12 @@ void xyofradii(const double *cosines, const double *sines, const int *radii, int
     }
 }
 
+// A radius and the one opposite, added with an int's wrap-around.
+inline int opposite(int r, int other)
+{
+    return static_cast<int>(static_cast<unsigned>(r) + static_cast<unsigned>(other));
+}
+
 // The box's extremes over the points that count (x below 5000; the others count as 0): each starts at 0,
 // so a maximum is never below 0 and a minimum never above. Worked out apart from where they lie, so
 // that the loop runs on several points at once.
@@ -894,12 +901,13 @@ __attribute__((target_clones("avx2", "sse4.1", "default")))
 extremes
 extremesof(const int *xs, const int *ys, const int *radii, size_t n)
 {
+    // Loads and selections without branches (a mask of all ones for a point that counts).
     int lowx = 0, highx = 0, lowy = 0, highy = 0, longest = 0;
     for (size_t i = 0; i < n; ++i) {
-        const bool counts = xs[i] < 5000;
-        const int x = counts ? xs[i] : 0;
-        const int y = counts ? ys[i] : 0;
-        const int r = counts ? radii[i] : 0;
+        const int counts = xs[i] < 5000 ? -1 : 0;
+        const int x = xs[i] & counts;
+        const int y = ys[i] & counts;
+        const int r = radii[i] & counts;
         lowx = std::min(lowx, x);
         highx = std::max(highx, x);
         lowy = std::min(lowy, y);
@@ -907,6 +915,30 @@ extremesof(const int *xs, const int *ys, const int *radii, size_t n)
         longest = std::max(longest, r);
     }
     return {lowx, highx, lowy, highy, longest};
+}
+
+// Over the first half of the points: the longest radius that counts, and the longest sum of a radius that
+// counts and the one opposite it, below 10000 (the diameter); both start at 0. Sums wrap as an int's do.
+struct halfextremes {
+    int widest = 0;
+    int diameter = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+halfextremes
+halfextremesof(const int *xs, const int *radii, int half)
+{
+    int widest = 0, diameter = 0;
+    for (int i = 0; i < half; ++i) {
+        const int counts = xs[i] < 5000 ? -1 : 0;
+        const int radius = radii[i];
+        const int sum = opposite(radius, radii[i + half]);
+        widest = std::max(widest, radius & counts);
+        diameter = std::max(diameter, sum < 10000 ? sum & counts : 0);
+    }
+    return {widest, diameter};
 }
 
 // The first point that counts with values[i] equal to value; none when value is 0 (an extreme that no
@@ -1071,18 +1103,17 @@ void tradiilist::findabed()
     const int lowyat = firstcountingat(xs, ys, n, lowy, 0);
     const int highyat = firstcountingat(xs, ys, n, highy, 0);
     const int longestat = firstcountingat(xs, radii, n, longest, -1);
-    int widest = 0, widestat = -1;
-    int diameter = 0, diameterat = -1;
     const int half = n / 2;
-    for (int i = 0; i < half; ++i) {
-        const bool counts = xs[i] < 5000;
-        const int r = counts ? radii[i] : 0;
-        widestat = r > widest ? i : widestat;
-        widest = std::max(widest, r);
-        const int sum = counts ? r + radii[i + half] : 0;
-        const bool wider = sum > diameter && sum < 10000;
-        diameterat = wider ? i : diameterat;
-        diameter = wider ? sum : diameter;
+    const halfextremes h = halfextremesof(xs, radii, half);
+    const int widest = h.widest;
+    const int widestat = firstcountingat(xs, radii, half, widest, -1);
+    const int diameter = h.diameter;
+    int diameterat = -1;
+    for (int i = 0; diameter != 0 && i < half; ++i) {
+        if (xs[i] < 5000 && opposite(radii[i], radii[i + half]) == diameter) {
+            diameterat = i;
+            break;
+        }
     }
     mina = lowx;
     maxa = highx;

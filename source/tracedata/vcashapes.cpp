@@ -174,6 +174,10 @@ bool replacedlabel(QStringView label, bool trcfmt)
         QLatin1StringView("CIRC3D"), QLatin1StringView("INSERTTRCFMT")};
     static const QLatin1StringView heights[] = {QLatin1StringView("ZFMT"), QLatin1StringView("Z"),
                                                 QLatin1StringView("ZA"), QLatin1StringView("INSERTZFMT")};
+    // Every label above is 1, 2, 4, 6 or 10 to 12 characters long.
+    const qsizetype size = label.size();
+    if (size == 0 || size == 3 || size == 5 || size > 12)
+        return false;
     if (trcfmt)
         return std::any_of(std::begin(outline), std::end(outline),
                            [label](QLatin1StringView l) { return samenocase(label, l); });
