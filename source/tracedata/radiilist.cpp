@@ -212,6 +212,38 @@ void canonicaltext(long long millis, int value, char16_t *buf)
         *--p = u' ';
 }
 
+// The smallest and largest of n radii (n at least 1) and their largest step from a radius above 0
+// (INT_MIN when there is none). Steps wrap as unsigned numbers do: they are exact for radii that differ
+// by less than 2^31, which is all the caller uses them for.
+struct radiirange {
+    int lowest = 0;
+    int highest = 0;
+    int largeststep = INT_MIN;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+radiirange
+rangeofradii(const int *radii, qsizetype n)
+{
+    // No step is -1 in the loop (steps are never below 0; an INT_MIN there keeps the loop from running on
+    // several radii at once).
+    int lowest = radii[0];
+    int highest = radii[0];
+    int largeststep = -1;
+    for (qsizetype j = 1; j < n; ++j) {
+        const int previous = radii[j - 1];
+        const int radius = radii[j];
+        lowest = std::min(lowest, radius);
+        highest = std::max(highest, radius);
+        const unsigned difference = static_cast<unsigned>(radius) - static_cast<unsigned>(previous);
+        const int size = std::max(static_cast<int>(difference), static_cast<int>(0U - difference));
+        largeststep = std::max(largeststep, previous > 0 ? size : -1);
+    }
+    return {lowest, highest, largeststep < 0 ? INT_MIN : largeststep};
+}
+
 } // namespace
 
 tentrylist::tentrylist(const QStringList &texts)
@@ -695,18 +727,10 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
     int wholestep = INT_MIN;
     const bool alltabled = tablecount == count && count > 0 && steps.allnumbers;
     if (alltabled) {
-        wholelowest = radii[0];
-        wholehighest = radii[0];
-        for (qsizetype j = 1; j < count; ++j) {
-            wholelowest = std::min(wholelowest, radii[j]);
-            wholehighest = std::max(wholehighest, radii[j]);
-            // Wrapping arithmetic: the steps are used only when every radius is in range, where it is
-            // exact.
-            const unsigned difference = static_cast<unsigned>(radii[j]) - static_cast<unsigned>(radii[j - 1]);
-            const unsigned size = static_cast<int>(difference) < 0 ? 0U - difference : difference;
-            const int step = radii[j - 1] > 0 ? static_cast<int>(size) : INT_MIN;
-            wholestep = std::max(wholestep, step);
-        }
+        const radiirange range = rangeofradii(radii, count);
+        wholelowest = range.lowest;
+        wholehighest = range.highest;
+        wholestep = range.largeststep;
     }
     const bool onerun = alltabled && wholelowest >= -9999 && wholehighest <= 99999;
     qsizetype k = 0;
