@@ -199,6 +199,8 @@ bool tomafileobj::omastrtolist()
 {
     auto split = [this]() {
         omalist.clear();
+        // Room for records of about 32 characters, so that a job's list is seldom moved while it grows.
+        omalist.reserve(std::min<qsizetype>(omastr.size() / 32 + 8, 4096));
         splitrecords(omastr,
                      [this](qsizetype from, qsizetype length) { omalist.append(omastr.mid(from, length)); });
     };
