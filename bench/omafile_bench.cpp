@@ -30,7 +30,8 @@ struct benchjob {
     const char *file;
     int points;
 };
-constexpr benchjob jobs[] = {{"realjob360.oma", 360}, {"realjob1000.oma", 1000}, {"realjob1000bin.oma", 1000}};
+constexpr benchjob jobs[] = {
+    {"realjob360.oma", 360}, {"realjob1000.oma", 1000}, {"realjob1000bin.oma", 1000}};
 
 QByteArray jobbytes(benchmark::State &state)
 {
