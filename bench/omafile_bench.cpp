@@ -1,6 +1,13 @@
-// One job's round: read a two-eye 1000-point job file, decode both shapes, check them, write the traces
-// back into the records and save the file; and the read-only half of it over a folder of jobs. Reported
-// as jobs per second.
+// The job road on jobs of the size and shape a practice keeps (tests/data/tracedata/realjob*.oma, made by
+// tools/make_oma_fixtures.py): read a job, decode both shapes, check them, write the traces back into
+// the records and save it; and the read-only half of it over a folder of jobs. Times are wall time per
+// job, one job after the other; "jobs" is the rate.
+//
+// Jobs: 0 two ASCII eyes of 360 points (100 records), 1 two ASCII eyes of 1000 points (228 records),
+// 2 two binary eyes of 1000 points (30 records).
+// Where: 0 in memory (the bytes a read gives, to the bytes a write takes: no system call), 1 a job
+// folder on a memory file system (/dev/shm: the file calls without the flush to disk), 2 the system's
+// temporary folder (with the flush to disk that every saved job gets).
 
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
@@ -8,74 +15,95 @@
 #include <benchmark/benchmark.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <malloc.h>
+#include <memory>
 
 namespace
 {
 
-constexpr int npoints = 1000;
+struct benchjob {
+    const char *file;
+    int points;
+};
+constexpr benchjob jobs[] = {
+    {"realjob360.oma", 360}, {"realjob1000.oma", 1000}, {"realjob1000bin.oma", 1000}};
 
-// A job as a tracer sends it, in ASCII (mode 1) or byte differences (mode 3).
-QStringList samplejob(bool binary)
+QByteArray jobbytes(benchmark::State &state)
 {
-    QStringList list = {
-        QStringLiteral("REQ=FIL"),   QStringLiteral("JOB=4711"),        QStringLiteral("DO=B"),
-        QStringLiteral("VEN=VEN1"),  QStringLiteral("SPH=+1.25;-0.50"), QStringLiteral("CYL=-0.75;-1.00"),
-        QStringLiteral("AX=90;180"), QStringLiteral("DBL=18.00")};
+    QString folder = qEnvironmentVariable("ORBILEX_TEST_DATA");
+    folder = folder.isEmpty() ? QStringLiteral(ORBILEX_BENCH_DATA) : folder;
+    QFile file(folder + QStringLiteral("/tracedata/") + QLatin1StringView(jobs[state.range(0)].file));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("cannot read the job fixture");
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
+// A folder for the job files, or none for rounds in memory.
+std::unique_ptr<QTemporaryDir> jobfolder(benchmark::State &state)
+{
+    const int where = int(state.range(1));
+    if (where == 0)
+        return nullptr;
+    const bool shm = where == 1 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
+    if (where == 1 && !shm)
+        state.SetLabel("no /dev/shm: temporary folder");
+    return std::make_unique<QTemporaryDir>(shm ? QStringLiteral("/dev/shm/orbilex-bench-XXXXXX")
+                                               : QDir::tempPath() + QStringLiteral("/orbilex-bench-XXXXXX"));
+}
+
+bool decodedandchecked(tomafileobj &job, int points)
+{
+    job.omastrtolist();
+    tradiilist shape;
     tradiilist right;
     tradiilist left;
-    for (tradiilist *eye : {&right, &left}) {
-        const int bump = eye == &left ? 9 : 0;
-        eye->trcfmtstr = binary ? QStringLiteral("3;1000;E;R;F") : QStringLiteral("1;1000;E;R;F");
-        for (int i = 0; i < npoints; ++i) {
-            const double t = 2.0 * M_PI * i / npoints;
-            eye->addradiilist(i * 360.0 / npoints,
-                              2300 + bump +
-                                  int(std::nearbyint(420.0 * std::cos(2 * t) + 25.0 * std::sin(3 * t))));
-        }
-    }
-    tradiilist::passradiilisttoomalist2(list, &right, &left, true);
-    return list;
+    shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
+    return right.readcount() == points && left.readcount() == points && right.goodtrace() && left.goodtrace();
 }
 
 void jobround(benchmark::State &state)
 {
-    // shm 1: the job folder on a memory file system (/dev/shm), so the safe writer's flush to disk
-    // costs nothing and the round itself is measured; shm 0: the system's temporary folder.
-    const bool shm = state.range(1) != 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir dir(shm ? QStringLiteral("/dev/shm/orbilex-bench-XXXXXX")
-                          : QDir::tempPath() + QStringLiteral("/orbilex-bench-XXXXXX"));
-    const QString name = dir.filePath(QStringLiteral("job.oma"));
-    {
+    const QByteArray bytes = jobbytes(state);
+    const int points = jobs[state.range(0)].points;
+    const auto folder = jobfolder(state);
+    const QString name = folder ? folder->filePath(QStringLiteral("job.oma")) : QString();
+    if (folder) {
         tomafileobj job;
-        job.omalist = samplejob(state.range(0) != 0);
-        job.listtoomastr();
-        if (!job.writeomafile(name)) {
+        job.takefilebytes(bytes);
+        if (!job.writeomafile(name))
             state.SkipWithError("cannot write the job file");
-            return;
-        }
     }
+    QByteArray written;
     for (auto _ : state) {
         tomafileobj job;
-        job.readomafile(name);
+        if (folder)
+            job.readomafile(name);
+        else
+            job.takefilebytes(bytes);
         job.omastrtolist();
         tradiilist shape;
         tradiilist right;
         tradiilist left;
         shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
-        if (right.readcount() != npoints || left.readcount() != npoints || !right.goodtrace() ||
+        if (right.readcount() != points || left.readcount() != points || !right.goodtrace() ||
             !left.goodtrace()) {
             state.SkipWithError("the job did not decode");
             return;
         }
         tradiilist::passradiilisttoomalist2(job.omalist, &right, &left, true);
         job.listtoomastr();
-        benchmark::DoNotOptimize(job.writeomafile(name));
+        if (folder)
+            benchmark::DoNotOptimize(job.writeomafile(name));
+        else
+            written = job.filebytes();
+        benchmark::DoNotOptimize(written);
     }
     state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -85,16 +113,15 @@ void jobround(benchmark::State &state)
 void jobreread(benchmark::State &state)
 {
     constexpr int folderjobs = 1000;
-    const bool shm = state.range(1) != 0 && QFileInfo(QStringLiteral("/dev/shm")).isWritable();
-    QTemporaryDir dir(shm ? QStringLiteral("/dev/shm/orbilex-bench-XXXXXX")
-                          : QDir::tempPath() + QStringLiteral("/orbilex-bench-XXXXXX"));
+    const QByteArray bytes = jobbytes(state);
+    const int points = jobs[state.range(0)].points;
+    const auto folder = jobfolder(state);
     QStringList names;
-    {
+    if (folder) {
         tomafileobj job;
-        job.omalist = samplejob(state.range(0) != 0);
-        job.listtoomastr();
+        job.takefilebytes(bytes);
         for (int i = 0; i < folderjobs; ++i) {
-            names << dir.filePath(QStringLiteral("%1.oma").arg(100000 + i));
+            names << folder->filePath(QStringLiteral("%1.oma").arg(100000 + i));
             if (!job.writeomafile(names.last())) {
                 state.SkipWithError("cannot write the job files");
                 return;
@@ -104,15 +131,13 @@ void jobreread(benchmark::State &state)
     qsizetype next = 0;
     for (auto _ : state) {
         tomafileobj job;
-        job.readomafile(names.at(next));
-        next = (next + 1) % folderjobs;
-        job.omastrtolist();
-        tradiilist shape;
-        tradiilist right;
-        tradiilist left;
-        shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
-        if (right.readcount() != npoints || left.readcount() != npoints || !right.goodtrace() ||
-            !left.goodtrace()) {
+        if (folder) {
+            job.readomafile(names.at(next));
+            next = (next + 1) % folderjobs;
+        } else {
+            job.takefilebytes(bytes);
+        }
+        if (!decodedandchecked(job, points)) {
             state.SkipWithError("the job did not decode");
             return;
         }
@@ -122,14 +147,16 @@ void jobreread(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(jobreread)
-    ->ArgNames({"binary", "shm"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+BENCHMARK(jobround)
+    ->ArgNames({"job", "where"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
-BENCHMARK(jobround)
-    ->ArgNames({"binary", "shm"})
-    ->ArgsProduct({{0, 1}, {0, 1}})
+BENCHMARK(jobreread)
+    ->ArgNames({"job", "where"})
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
 // The heap settings of the program's own main().

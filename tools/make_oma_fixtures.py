@@ -179,6 +179,21 @@ def main():
                                         "ETYP=3", "DBL=17.50", "LNAM=PROG-X;PROG-X", "ADD=2.00",
                                         "XYZZY=lab private", "DRILL=R;-22.50;3.00;1.40",
                                         "DRILL=L;22.50;3.00;1.40"]))
+    # Jobs of the size and shape a practice keeps (the benchmark's inputs): a tracer's header, part of a
+    # laboratory order, two ASCII (or binary) eyes and the frame values, about 100 records at 360 points.
+    frame = enc(["CIRC=143.62;143.80", "HBOX=52.10;52.14", "VBOX=38.20;38.28", "DBL=18.00", "FCRV=5.25;5.00",
+                 "FED=54.40;54.50"])
+    for name, mode, n, binary in (("realjob360.oma", "1", 360, False), ("realjob1000.oma", "1", 1000, False),
+                                  ("realjob1000bin.oma", "3", 1000, True)):
+        write(name, enc(job_header("20%d" % n)) + enc(lens_records()[:13]) +
+              eye_block(mode, n, "R", binary=binary) + eye_block(mode, n, "L", binary=binary) + frame)
+
+    # A job that carries a lens-thickness block after its traces: its data records are R records too.
+    thickness = [(1200 + 10 * (i % 9)) for i in range(72)]
+    write("thickness.oma",
+          enc(job_header("10238")) + eye_block("1", 100, "R") + eye_block("1", 100, "L") +
+          enc(["HBOX=52.10;52.14", "DBL=18.00", "STHKFMT=1;72;E;B;F"] + ascii_records("R", thickness) +
+              ["LIND=1.600;1.600"]))
     return 0
 
 

@@ -11,6 +11,7 @@
 #include "tracedata/drilllist.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
+#include "tracedata/recordblocks.h"
 #include "tracedata/tracecodecs.h"
 
 #include <QXmlStreamReader>
@@ -46,12 +47,30 @@ void removefirst(QStringList &list, const QString &label)
         list.removeAt(i);
 }
 
-// Deletes every record whose label is one of labels.
+// Deletes the records for which drop(label, has "=", data record of another block) holds, in list order;
+// the label of a line without "=" is the whole line.
+template <typename Drop> void removerecords(QStringList &list, Drop drop)
+{
+    trecordblocks blocks;
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        const qsizetype eq = list.at(i).indexOf(QLatin1Char('='));
+        const QStringView label = eq < 0 ? QStringView(list.at(i)) : QStringView(list.at(i)).left(eq);
+        const bool otherdata = blocks.otherblock(label) && trecordblocks::isdatalabel(label);
+        if (drop(label, eq >= 0, otherdata))
+            continue;
+        if (kept != i)
+            list[kept] = std::move(list[i]);
+        ++kept;
+    }
+    list.resize(kept);
+}
+
+// Deletes every record whose label is one of labels; data records of blocks other than the traces stay.
 void removelabels(QStringList &list, const QStringList &labels, Qt::CaseSensitivity cs)
 {
-    list.removeIf([&](const QString &line) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        return eq >= 0 && labels.contains(line.left(eq), cs);
+    removerecords(list, [&](QStringView label, bool haseq, bool otherdata) {
+        return haseq && !otherdata && labels.contains(label, cs);
     });
 }
 
@@ -161,14 +180,17 @@ void decodejobshapes(const QStringList &omalist, const QString &datafilename, jo
 }
 
 // Copies every record but the trace records and the lines that start with a blank or a control character.
-// Labels of records whose value holds "?" go to questionlabels when it is given.
+// Labels of records whose value holds "?" go to questionlabels when it is given. Other blocks are copied
+// whole.
 void copyothers(const QStringList &omalist, QStringList &target, QStringList *questionlabels)
 {
+    trecordblocks blocks;
     for (const QString &line : omalist) {
         if (droppedline(line))
             continue;
         const QString label = linelabel(line);
-        if (istracerecord(label))
+        const bool otherblock = blocks.otherblock(label);
+        if (istracerecord(label) && !otherblock)
             continue;
         target.append(line);
         if (questionlabels && rawvalue(line).contains(QLatin1Char('?')) && !questionlabels->contains(label))
@@ -575,7 +597,10 @@ bool tomafileobj::tracetag(const QString &label, bool keepjob)
 
 void tomafileobj::keeptracedata(bool keepjob)
 {
-    omalist.removeIf([keepjob](const QString &line) { return !tracetag(linelabel(line), keepjob); });
+    // Another block's format record goes, and its data records with it.
+    removerecords(omalist, [keepjob](QStringView label, bool, bool otherdata) {
+        return otherdata || !tracetag(label.toString(), keepjob);
+    });
     const QString ftyp = findvalue(QStringLiteral("FTYP"));
     const QString etyp = findvalue(QStringLiteral("ETYP"));
     const bool hasftyp = haslabel(omalist, QStringLiteral("FTYP"));

@@ -5,6 +5,7 @@
 #include "platform/filelookup.h"
 #include "tracedata/drilllist.h"
 #include "tracedata/radiilist.h"
+#include "tracedata/recordblocks.h"
 
 #include <QSet>
 #include <QStringView>
@@ -183,15 +184,23 @@ bool tomafileobj::readomafile(const QString &filename)
     omadatafilename = filename;
     if (!ok)
         return false;
+    takefilebytes(bytes);
+    return true;
+}
+
+void tomafileobj::takefilebytes(const QByteArray &bytes)
+{
+    loadedtrcfmt.clear();
     omastrasansi = bytes;
     omastr = QString::fromLatin1(bytes);
-    return true;
 }
 
 bool tomafileobj::omastrtolist()
 {
     auto split = [this]() {
         omalist.clear();
+        // Room for records of about 32 characters, so that a job's list is seldom moved while it grows.
+        omalist.reserve(std::min<qsizetype>(omastr.size() / 32 + 8, 4096));
         splitrecords(omastr,
                      [this](qsizetype from, qsizetype length) { omalist.append(omastr.mid(from, length)); });
     };
@@ -225,12 +234,15 @@ bool tomafileobj::listtoomastr()
     for (const QString &line : std::as_const(omalist))
         size += line.size() + 2;
     // The text is written over the old one where it fits, so a job read and written again keeps its
-    // buffer.
+    // buffer; the lines are copied straight into it.
     omastr.truncate(0);
-    omastr.reserve(size);
+    omastr.resize(size);
+    QChar *out = omastr.data();
     for (const QString &line : std::as_const(omalist)) {
-        omastr += line;
-        omastr += QLatin1StringView("\r\n");
+        std::copy_n(line.constData(), line.size(), out);
+        out += line.size();
+        *out++ = u'\r';
+        *out++ = u'\n';
     }
     return true;
 }
@@ -239,6 +251,11 @@ bool tomafileobj::writeomafile(const QString &filename)
 {
     if (filename.isEmpty())
         return false;
+    return writebytestofile(filebytes(), filename);
+}
+
+QByteArray tomafileobj::filebytes() const
+{
     // Characters up to 255 are one byte each; any other is written as two. A job is nearly always
     // 8-bit text, which converts in one pass.
     const qsizetype n = omastr.size();
@@ -253,7 +270,7 @@ bool tomafileobj::writeomafile(const QString &filename)
     }
     if (high >= 256)
         bytes = texttoansi(omastr);
-    return writebytestofile(bytes, filename);
+    return bytes;
 }
 
 // ---- Records --------------------------------------------------------------------------------------------
@@ -532,6 +549,7 @@ void tomafileobj::mergefrom(const QString &sourcefilename, bool traceonly)
         omastrtolist();
 
     QSet<QString> merged; // upper-case labels
+    trecordblocks blocks;
     auto removeall = [this](const QString &label) {
         for (qsizetype i = omalist.size() - 1; i >= 0; --i) {
             if (labelis(omalist.at(i), label))
@@ -541,6 +559,10 @@ void tomafileobj::mergefrom(const QString &sourcefilename, bool traceonly)
 
     for (const QString &line : std::as_const(source.omalist)) {
         const QString label = mergelabel(line);
+        // Of the trace records only those of the traces; another block goes whole or not at all.
+        const bool otherdata = blocks.otherblock(label) && trecordblocks::isdatalabel(label);
+        if (traceonly && otherdata)
+            continue;
         if (label == QLatin1StringView("REQ") || label == QLatin1StringView("ANS") ||
             label == QLatin1StringView("CRC"))
             continue;

@@ -76,6 +76,10 @@ public:
     // Writes omastr (not the list) through a temporary file renamed over the target. A failure leaves
     // its code in lastfileerror.
     bool writeomafile(const QString &filename);
+    // The two halves of reading and writing without the file: the text becomes the bytes as readomafile
+    // takes them (loadedtrcfmt is cleared), and the bytes that writeomafile would write.
+    void takefilebytes(const QByteArray &bytes);
+    QByteArray filebytes() const;
 
     // ---- Records ----------------------------------------------------------------------------------------
     // The value after the first "=" of the first record with the label (any case), untrimmed; empty when

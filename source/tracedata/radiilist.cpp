@@ -212,6 +212,38 @@ void canonicaltext(long long millis, int value, char16_t *buf)
         *--p = u' ';
 }
 
+// The smallest and largest of n radii (n at least 1) and their largest step from a radius above 0
+// (INT_MIN when there is none). Steps wrap as unsigned numbers do: they are exact for radii that differ
+// by less than 2^31, which is all the caller uses them for.
+struct radiirange {
+    int lowest = 0;
+    int highest = 0;
+    int largeststep = INT_MIN;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+radiirange
+rangeofradii(const int *radii, qsizetype n)
+{
+    // No step is -1 in the loop (steps are never below 0; an INT_MIN there keeps the loop from running on
+    // several radii at once).
+    int lowest = radii[0];
+    int highest = radii[0];
+    int largeststep = -1;
+    for (qsizetype j = 1; j < n; ++j) {
+        const int previous = radii[j - 1];
+        const int radius = radii[j];
+        lowest = std::min(lowest, radius);
+        highest = std::max(highest, radius);
+        const unsigned difference = static_cast<unsigned>(radius) - static_cast<unsigned>(previous);
+        const int size = std::max(static_cast<int>(difference), static_cast<int>(0U - difference));
+        largeststep = std::max(largeststep, previous > 0 ? size : -1);
+    }
+    return {lowest, highest, largeststep < 0 ? INT_MIN : largeststep};
+}
+
 } // namespace
 
 tentrylist::tentrylist(const QStringList &texts)
@@ -519,6 +551,8 @@ void tradiilist::clear()
     lastjpegname.clear();
     lastjpegcirc = 0;
     lastjpegkey.clear();
+    sourcerecords.clear();
+    sourcestamp = 0;
 }
 
 void tradiilist::clearerrors()
@@ -651,13 +685,15 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
     struct evensteps {
         int npoints = 0;
         std::vector<int> millis;
-        bool rising = false; // the angles that are numbers rise from each to the next
+        bool rising = false;     // the angles that are numbers rise from each to the next
+        bool allnumbers = false; // every angle is a number
     };
     thread_local evensteps steps;
     const bool tabled = npoints > 0 && npoints <= mosttabled && first >= 0;
     if (tabled && steps.npoints != npoints) {
         steps.millis.resize(static_cast<size_t>(npoints));
         steps.rising = true;
+        steps.allnumbers = true;
         int previous = -1;
         for (int i = 0; i < npoints; ++i) {
             const double angle = normaliseangle(static_cast<double>(i) / npoints * 360.0);
@@ -672,6 +708,7 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
                     millis = probe.items.front().millis;
             }
             steps.millis[static_cast<size_t>(i)] = millis;
+            steps.allnumbers = steps.allnumbers && millis >= 0;
             if (millis >= 0) {
                 steps.rising = steps.rising && millis > previous;
                 previous = millis;
@@ -683,10 +720,23 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
     const qsizetype tablecount =
         tabled ? static_cast<qsizetype>(std::clamp<qint64>(npoints - first, 0, count)) : 0;
     const int *const table = tablecount > 0 ? steps.millis.data() + first : nullptr;
+    // Nearly always all the radii are one run: their smallest and largest radius and their largest step
+    // (from a radius above 0) are worked out in one pass first, which also shows whether they are.
+    int wholelowest = 0;
+    int wholehighest = 0;
+    int wholestep = INT_MIN;
+    const bool alltabled = tablecount == count && count > 0 && steps.allnumbers;
+    if (alltabled) {
+        const radiirange range = rangeofradii(radii, count);
+        wholelowest = range.lowest;
+        wholehighest = range.highest;
+        wholestep = range.largeststep;
+    }
+    const bool onerun = alltabled && wholelowest >= -9999 && wholehighest <= 99999;
     qsizetype k = 0;
     while (k < count) {
         // A run of entries kept as numbers: radii in range at tabled angles.
-        qsizetype end = k;
+        qsizetype end = onerun ? count : k;
         while (end < tablecount && table[end] >= 0 && radii[end] >= -9999 && radii[end] <= 99999)
             ++end;
         if (end == k) {
@@ -711,11 +761,17 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         int lowest = run[0];
         int highest = run[0];
         int largeststep = INT_MIN;
-        for (qsizetype j = 1; j < length; ++j) {
-            lowest = std::min(lowest, run[j]);
-            highest = std::max(highest, run[j]);
-            const int step = run[j - 1] > 0 ? std::abs(run[j] - run[j - 1]) : INT_MIN;
-            largeststep = std::max(largeststep, step);
+        if (onerun) {
+            lowest = wholelowest;
+            highest = wholehighest;
+            largeststep = wholestep;
+        } else {
+            for (qsizetype j = 1; j < length; ++j) {
+                lowest = std::min(lowest, run[j]);
+                highest = std::max(highest, run[j]);
+                const int step = run[j - 1] > 0 ? std::abs(run[j] - run[j - 1]) : INT_MIN;
+                largeststep = std::max(largeststep, step);
+            }
         }
         if (lastradiusadded > 0) {
             const long long step = std::llabs(static_cast<long long>(run[0]) - lastradiusadded);
@@ -737,6 +793,23 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         radiilist.changed();
         k = end;
     }
+}
+
+void tradiilist::keepsourcerecords(QStringList records, bool heights)
+{
+    sourcerecords = std::move(records);
+    sourcestamp = radiilist.stamp();
+    sourceheights = heights;
+}
+
+bool tradiilist::sourcerecordsfit(bool trcfmt) const
+{
+    if (sourcerecords.isEmpty() || sourcestamp != radiilist.stampvalue || sourceheights == trcfmt ||
+        unevenfmt())
+        return false;
+    // An entry kept as text has its text in odd.
+    return radiilist.odd.empty() || std::none_of(radiilist.items.begin(), radiilist.items.end(),
+                                                 [](const tentrylist::item &it) { return it.istext(); });
 }
 
 void tradiilist::addxlist(int xval)
@@ -827,6 +900,82 @@ void xyofradii(const double *cosines, const double *sines, const int *radii, int
         xs[i] = static_cast<int>(std::nearbyint(cosines[i] * r));
         ys[i] = static_cast<int>(std::nearbyint(sines[i] * r));
     }
+}
+
+// A radius and the one opposite, added with an int's wrap-around.
+inline int opposite(int r, int other)
+{
+    return static_cast<int>(static_cast<unsigned>(r) + static_cast<unsigned>(other));
+}
+
+// The box's extremes over the points that count (x below 5000; the others count as 0): each starts at 0,
+// so a maximum is never below 0 and a minimum never above. Worked out apart from where they lie, so
+// that the loop runs on several points at once.
+struct extremes {
+    int lowx = 0;
+    int highx = 0;
+    int lowy = 0;
+    int highy = 0;
+    int longest = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+extremes
+extremesof(const int *xs, const int *ys, const int *radii, size_t n)
+{
+    // Loads and selections without branches (a mask of all ones for a point that counts).
+    int lowx = 0, highx = 0, lowy = 0, highy = 0, longest = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const int counts = xs[i] < 5000 ? -1 : 0;
+        const int x = xs[i] & counts;
+        const int y = ys[i] & counts;
+        const int r = radii[i] & counts;
+        lowx = std::min(lowx, x);
+        highx = std::max(highx, x);
+        lowy = std::min(lowy, y);
+        highy = std::max(highy, y);
+        longest = std::max(longest, r);
+    }
+    return {lowx, highx, lowy, highy, longest};
+}
+
+// Over the first half of the points: the longest radius that counts, and the longest sum of a radius that
+// counts and the one opposite it, below 10000 (the diameter); both start at 0. Sums wrap as an int's do.
+struct halfextremes {
+    int widest = 0;
+    int diameter = 0;
+};
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+__attribute__((target_clones("avx2", "sse4.1", "default")))
+#endif
+halfextremes
+halfextremesof(const int *xs, const int *radii, int half)
+{
+    int widest = 0, diameter = 0;
+    for (int i = 0; i < half; ++i) {
+        const int counts = xs[i] < 5000 ? -1 : 0;
+        const int radius = radii[i];
+        const int sum = opposite(radius, radii[i + half]);
+        widest = std::max(widest, radius & counts);
+        diameter = std::max(diameter, sum < 10000 ? sum & counts : 0);
+    }
+    return {widest, diameter};
+}
+
+// The first point that counts with values[i] equal to value; none when value is 0 (an extreme that no
+// point moved from its start) or no point has it.
+int firstcountingat(const int *xs, const int *values, int n, int value, int none)
+{
+    if (value == 0)
+        return none;
+    for (int i = 0; i < n; ++i) {
+        if (values[i] == value && xs[i] < 5000)
+            return i;
+    }
+    return none;
 }
 
 // Scratch numbers of the box, reused from shape to shape.
@@ -968,40 +1117,27 @@ void tradiilist::findabed()
     const int *const radii = scratch.radii.data();
     const int *const xs = scratch.xs.data();
     const int *const ys = scratch.ys.data();
-    // Worked out in locals and stored once at the end.
-    int lowx = 0, highx = 0, lowy = 0, highy = 0;
-    int lowxat = 0, highxat = 0, lowyat = 0, highyat = 0;
-    int longest = 0, longestat = -1;
-    int widest = 0, widestat = -1;
-    int diameter = 0, diameterat = -1;
-    // Points at x 5000 or more do not count; as 0 they never win, as no comparison takes equals.
+    // Worked out in locals and stored once at the end. Points at x 5000 or more do not count; as 0
+    // they never win. Each extreme lies at the first point that reaches it.
     const int n = readcount();
-    for (int i = 0; i < n; ++i) {
-        const bool counts = xs[i] < 5000;
-        const int x = counts ? xs[i] : 0;
-        const int y = counts ? ys[i] : 0;
-        const int r = counts ? radii[i] : 0;
-        highxat = x > highx ? i : highxat;
-        highx = std::max(highx, x);
-        lowxat = x < lowx ? i : lowxat;
-        lowx = std::min(lowx, x);
-        highyat = y > highy ? i : highyat;
-        highy = std::max(highy, y);
-        lowyat = y < lowy ? i : lowyat;
-        lowy = std::min(lowy, y);
-        longestat = r > longest ? i : longestat;
-        longest = std::max(longest, r);
-    }
+    const extremes e = extremesof(xs, ys, radii, static_cast<size_t>(n));
+    const int lowx = e.lowx, highx = e.highx, lowy = e.lowy, highy = e.highy, longest = e.longest;
+    const int lowxat = firstcountingat(xs, xs, n, lowx, 0);
+    const int highxat = firstcountingat(xs, xs, n, highx, 0);
+    const int lowyat = firstcountingat(xs, ys, n, lowy, 0);
+    const int highyat = firstcountingat(xs, ys, n, highy, 0);
+    const int longestat = firstcountingat(xs, radii, n, longest, -1);
     const int half = n / 2;
-    for (int i = 0; i < half; ++i) {
-        const bool counts = xs[i] < 5000;
-        const int r = counts ? radii[i] : 0;
-        widestat = r > widest ? i : widestat;
-        widest = std::max(widest, r);
-        const int sum = counts ? r + radii[i + half] : 0;
-        const bool wider = sum > diameter && sum < 10000;
-        diameterat = wider ? i : diameterat;
-        diameter = wider ? sum : diameter;
+    const halfextremes h = halfextremesof(xs, radii, half);
+    const int widest = h.widest;
+    const int widestat = firstcountingat(xs, radii, half, widest, -1);
+    const int diameter = h.diameter;
+    int diameterat = -1;
+    for (int i = 0; diameter != 0 && i < half; ++i) {
+        if (xs[i] < 5000 && opposite(radii[i], radii[i + half]) == diameter) {
+            diameterat = i;
+            break;
+        }
     }
     mina = lowx;
     maxa = highx;

@@ -299,6 +299,11 @@ public:
                                         bool trcfmt);
     // End of shapes in record lists
 
+    // The ASCII data records the shape was read from, kept for writing it back while its entries stay as
+    // they are (see sourcerecords).
+    void keepsourcerecords(QStringList records, bool heights);
+    bool sourcerecordsfit(bool trcfmt) const;
+
     // Read access to the box extremes (written only by the geometry).
     int getmina() const { return mina; }
     int getmaxa() const { return maxa; }
@@ -322,6 +327,13 @@ private:
     // Circumference worked out for the radii entries that carry this stamp (0: none).
     quint64 circstamp = 0;
     int circfound = 0;
+
+    // The ASCII data records this shape was read from, when writing its entries makes exactly these
+    // records again: while the entries still carry sourcestamp, writing the shape back puts them in as
+    // they are instead of making them anew.
+    QStringList sourcerecords;
+    quint64 sourcestamp = 0;
+    bool sourceheights = false; // Z records
 
     void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;

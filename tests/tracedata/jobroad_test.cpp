@@ -444,3 +444,99 @@ TEST(JobRoad, BinaryLineIsTheStuffedEncoding)
     EXPECT_EQ(stufftracebytes(plain), plain);
     EXPECT_EQ(unstufftracebytes(plain), plain);
 }
+
+// An eye read from plain ASCII records is written back with those very records while its entries stay as
+// read; whatever the records or the change, what is written is what encoding the shape gives.
+TEST(JobRoad, WrittenBackRecordsAreTheEncodingOfTheShapeAsItIsNow)
+{
+    auto records = [](int n, int perline, const std::function<QString(int, int)> &text) {
+        QStringList lines{QStringLiteral("TRCFMT=1;%1;E;R;F").arg(n)};
+        QString line;
+        for (int i = 0; i < n; ++i) {
+            const int radius = 2300 + int(std::nearbyint(400 * std::cos(4 * M_PI * i / n)));
+            line += (line.isEmpty() ? QStringLiteral("R=") : QStringLiteral(";")) + text(i, radius);
+            if ((i + 1) % perline == 0 || i == n - 1) {
+                lines << line;
+                line.clear();
+            }
+        }
+        return lines;
+    };
+    auto plain = [](int, int r) { return QString::number(r); };
+    const struct {
+        const char *name;
+        QStringList eye;
+    } inputs[] = {
+        {"plain", records(360, 10, plain)},
+        {"plain, short last record", records(365, 10, plain)},
+        {"eight a record", records(360, 8, plain)},
+        {"twelve a record", records(360, 12, plain)},
+        {"leading zero", records(360, 10,
+                                 [](int i, int r) {
+                                     return i == 7 ? QStringLiteral("0") + QString::number(r)
+                                                   : QString::number(r);
+                                 })},
+        {"plus sign", records(360, 10,
+                              [](int i, int r) {
+                                  return i == 55 ? QStringLiteral("+") + QString::number(r)
+                                                 : QString::number(r);
+                              })},
+        {"negative and zero", records(360, 10,
+                                      [](int i, int r) {
+                                          return i == 3   ? QStringLiteral("-12")
+                                                 : i == 4 ? QStringLiteral("0")
+                                                          : QString::number(r);
+                                      })},
+        {"out of the columns",
+         records(360, 10,
+                 [](int i, int r) { return i == 9 ? QStringLiteral("123456") : QString::number(r); })},
+        {"fewer than announced", records(360, 10, plain).mid(0, 30)},
+        {"more than announced", records(360, 10, plain) + QStringList{QStringLiteral("R=2500;2500")}},
+        {"uneven",
+         records(360, 10, plain).replaceInStrings(QStringLiteral(";E;R;"), QStringLiteral(";U;R;"))},
+    };
+    const struct {
+        const char *name;
+        std::function<void(tradiilist &)> change;
+    } changes[] = {
+        {"unchanged", [](tradiilist &) {}},
+        {"one radius", [](tradiilist &s) { s.radiilist.setvalue(17, s.radiilist.value(17) + 3); }},
+        {"grown", [](tradiilist &s) { s.explode(50); }},
+        {"rotated", [](tradiilist &s) { s.rotateshape(2.0); }},
+        {"resampled", [](tradiilist &s) { s.convertshape(400); }},
+        {"made uneven",
+         [](tradiilist &s) { s.trcfmtstr.replace(QStringLiteral(";E;"), QStringLiteral(";U;")); }},
+        {"entries of another shape", [](tradiilist &s) { s.radiilist = ellipse(360, 2500, 1900).radiilist; }},
+    };
+    for (const auto &input : inputs) {
+        for (const auto &change : changes) {
+            for (const bool checking : {false, true}) {
+                SCOPED_TRACE(std::string(input.name) + " / " + change.name + (checking ? " / checking" : ""));
+                QStringList list =
+                    QStringList{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=1")} + input.eye;
+                tradiilist shape;
+                shape.checkinggoodtrace = checking;
+                tradiilist right;
+                tradiilist left;
+                shape.extractradiilistfromomalist2(list, &right, &left, true);
+                ASSERT_GT(right.readcount(), 10);
+                // The eye holds what decoding its records one by one gives.
+                tradiilist onebyone;
+                onebyone.checkinggoodtrace = checking;
+                for (const QString &line : input.eye.mid(1))
+                    decodetracerecord(onebyone, line.mid(2).toLatin1(), input.eye.first().mid(7));
+                EXPECT_EQ(right.radiilist, onebyone.radiilist);
+                change.change(right);
+                // Encoded as the entries stand when they are written (the box found afterwards sorts them).
+                QStringList expected;
+                tradiilist(right).makeasciiradiilist(expected, true);
+                tradiilist::passradiilisttoomalist2(list, &right, nullptr, true);
+                const qsizetype at = list.indexOf(QStringLiteral("TRCFMT=") + right.trcfmtstr);
+                ASSERT_GE(at, 0);
+                EXPECT_EQ(list.mid(at + 1, expected.size()).join(QLatin1Char('\n')).toStdString(),
+                          expected.join(QLatin1Char('\n')).toStdString());
+                EXPECT_FALSE(list.value(at + 1 + expected.size()).startsWith(QLatin1StringView("R=")));
+            }
+        }
+    }
+}
