@@ -106,7 +106,14 @@ bool tsourcedataset::run(bool forrows)
     }
     m_query->setForwardOnly(true);
     bool ok;
-    if (!m_params.empty() || m_prepared) {
+    fetched = false;
+    if (!positional.isEmpty()) {
+        ok = m_query->prepare(m_sql);
+        for (int i = 0; ok && i < positional.size(); ++i) {
+            m_query->bindValue(i, positional[i]);
+        }
+        ok = ok && m_query->exec();
+    } else if (!m_params.empty() || m_prepared) {
         if (!m_prepared && !m_query->prepare(m_sql)) {
             m_lasterror = m_query->lastError().text();
             return false;
@@ -414,8 +421,10 @@ bool tclientdataset::open()
 
 bool tclientdataset::loadfromsource()
 {
-    // The provider runs the statement afresh for every load.
-    source->close();
+    // The provider runs the statement afresh for every load, unless its result is fresh and unread.
+    if (!source->active() || source->fetched) {
+        source->close();
+    }
     if (!source->open()) {
         setloaderror(source->lasterror());
         return false;
@@ -455,6 +464,7 @@ bool tclientdataset::loadfromsource()
         row->serial = ++m_rowserial;
         m_rows.push_back(std::move(row));
     }
+    source->fetched = true;
     if (q.lastError().isValid() && q.lastError().type() != QSqlError::NoError) {
         const QString message = q.lastError().text();
         m_rows.clear();

@@ -44,7 +44,15 @@ public:
 
     // Named parameters (":name" in the statement), bound on the next open or execute.
     void setparam(const QString &paramname, const QVariant &value);
-    void clearparams() { m_params.clear(); }
+    void clearparams()
+    {
+        m_params.clear();
+        positional.clear();
+    }
+    // Values for the statement's "?" marks, in order.
+    QVariantList positional;
+    // Set once a client dataset has read the rows of the current result.
+    bool fetched = false;
     QStringList paramnames() const;
     bool prepare();
     bool prepared() const { return m_prepared; }

@@ -3,7 +3,9 @@
 // folder, then mariadbd on a socket in that folder (no network, no system service). It starts on first
 // use and stops when the program's tests end. Each test takes a database of its own.
 
+#include "foundation/folders.h"
 #include "labdata/jar/dbconnection.h"
+#include "platform/specialfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -164,10 +166,50 @@ inline tserver &server()
     return instance;
 }
 
+// Every folder the program uses (home, XDG, documents, program files) lies in one temporary folder of
+// this test program.
 class tenvironment : public ::testing::Environment
 {
 public:
-    void TearDown() override { server().stop(); }
+    void SetUp() override
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        const QString home = m_home->path();
+        qputenv("HOME", home.toLocal8Bit());
+        for (const char *v : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+            const QString folder = home + QLatin1Char('/') + QString::fromLatin1(v).toLower();
+            QDir().mkpath(folder);
+            qputenv(v, folder.toLocal8Bit());
+        }
+        const QString runtime = home + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
+        using platform::SpecialFolder;
+        for (auto [kind, name] : {std::pair{SpecialFolder::Documents, "docs"},
+                                  {SpecialFolder::PublicDocuments, "public"},
+                                  {SpecialFolder::AppDataRoaming, "roaming"},
+                                  {SpecialFolder::AppDataLocal, "local"},
+                                  {SpecialFolder::Temp, "tmp"},
+                                  {SpecialFolder::ProgramFolder, "prog"},
+                                  {SpecialFolder::Home, "home"}}) {
+            QDir().mkpath(home + QLatin1Char('/') + QLatin1String(name));
+            platform::setFolderOverride(kind, home + QLatin1Char('/') + QLatin1String(name));
+        }
+        QDir().mkpath(home + QStringLiteral("/prog/files"));
+        resetfilesfolder();
+    }
+    void TearDown() override
+    {
+        server().stop();
+        platform::clearFolderOverrides();
+        resetfilesfolder();
+        m_home.reset();
+    }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
 };
 
 inline const bool environmentregistered = (::testing::AddGlobalTestEnvironment(new tenvironment), true);
