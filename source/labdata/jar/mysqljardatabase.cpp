@@ -367,8 +367,7 @@ bool tMysqlJardatabase::Droptable(const QString &atablename)
         }
         return true;
     }
-    if (execdirect(QStringLiteral("DROP TABLE IF EXISTS ") + quotedname(atablename) + QStringLiteral("; ")) <
-        0) {
+    if (execdirect(QStringLiteral("DROP TABLE IF EXISTS ") + quotedname(atablename)) < 0) {
         // A drop that failed is reported, never taken for done.
         if (jarerror) {
             jarerror->seterror(jarerrsql, QStringLiteral("SQL Error ") + lasterror);
