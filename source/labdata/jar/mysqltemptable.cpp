@@ -201,6 +201,18 @@ QString tmysqltemptable::makelikesql(tmysqljartable *sourcetable, int fieldno) c
 QString tmysqltemptable::findid(const QString &aid, const QString &defval)
 {
     QString result = defval;
+    // The store searches its copy on the id column.
+    tmysqljartable &w = *worktable;
+    if (w.cds && w.cds->active() && w.indexnames && w.indexnames->isEmpty() && w.cds->fieldcount() > 0) {
+        w.fieldnames->clear();
+        w.fieldvalues->clear();
+        for (const auto &f : w.cds->fielddefs()) {
+            *w.fieldnames << f.name;
+            *w.fieldvalues << QString();
+        }
+        *w.indexnames << w.cds->fielddefs()[0].name;
+        w.setkey(0);
+    }
     worktable->setkeys(upperstr(aid));
     if (worktable->findkey() && worktable->getfield(0).compare(aid, Qt::CaseInsensitive) == 0) {
         result = worktable->getfield(1);
