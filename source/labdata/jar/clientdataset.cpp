@@ -157,6 +157,13 @@ void tsourcedataset::close()
     }
 }
 
+void tsourcedataset::reset()
+{
+    m_active = false;
+    m_prepared = false;
+    m_query.reset();
+}
+
 qint64 tsourcedataset::execute()
 {
     close();

@@ -61,6 +61,8 @@ public:
     // Runs the statement for its rows; false with the server's message in lasterror().
     bool open();
     void close();
+    // Forgets the query (and its preparation) after the connection was made again.
+    void reset();
     // Runs a statement that returns no rows; the number of affected rows, or -1 (lasterror()).
     qint64 execute();
     QSqlQuery &query() { return *m_query; }

@@ -7,6 +7,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -201,4 +202,58 @@ qint64 tdbconnection::connectionid() const
         return q.value(0).toLongLong();
     }
     return -1;
+}
+
+std::vector<tserverindexcolumn> serverindexcolumns(tdbconnection *c, const QString &table)
+{
+    std::vector<tserverindexcolumn> rows;
+    if (!c || !c->connected() || table.isEmpty()) {
+        return rows;
+    }
+    QString quoted = table;
+    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
+    QSqlQuery q(c->database());
+    if (!c->issqlite()) {
+        if (q.exec(QStringLiteral("SHOW INDEX FROM `") + quoted + QLatin1Char('`'))) {
+            const QSqlRecord rec = q.record();
+            const int key = rec.indexOf(QStringLiteral("Key_name"));
+            const int col = rec.indexOf(QStringLiteral("Column_name"));
+            const int order = rec.indexOf(QStringLiteral("Collation"));
+            while (q.next()) {
+                rows.push_back({q.value(key).toString(), q.value(col).toString(),
+                                order >= 0 && q.value(order).toString() == QLatin1String("D")});
+            }
+        }
+        return rows;
+    }
+    if (q.exec(QStringLiteral("PRAGMA table_info(`") + quoted + QStringLiteral("`)"))) {
+        std::vector<std::pair<int, QString>> pk;
+        while (q.next()) {
+            if (q.value(5).toInt() > 0) {
+                pk.emplace_back(q.value(5).toInt(), q.value(1).toString());
+            }
+        }
+        std::sort(pk.begin(), pk.end());
+        for (const auto &p : pk) {
+            rows.push_back({QStringLiteral("PRIMARY"), p.second, false});
+        }
+    }
+    QStringList indexes;
+    if (q.exec(QStringLiteral("PRAGMA index_list(`") + quoted + QStringLiteral("`)"))) {
+        while (q.next()) {
+            indexes << q.value(1).toString();
+        }
+    }
+    std::reverse(indexes.begin(), indexes.end());
+    for (const QString &ix : indexes) {
+        QSqlQuery info(c->database());
+        if (info.exec(QStringLiteral("PRAGMA index_xinfo(`") + ix + QStringLiteral("`)"))) {
+            while (info.next()) {
+                if (info.value(5).toInt() == 1) {
+                    rows.push_back({ix, info.value(2).toString(), info.value(3).toInt() == 1});
+                }
+            }
+        }
+    }
+    return rows;
 }

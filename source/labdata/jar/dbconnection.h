@@ -12,6 +12,8 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <vector>
+
 enum class tdbstack { dbexpress, zeos };
 enum class tdbdriver { mysql, sqlite };
 
@@ -19,6 +21,16 @@ enum class tdbdriver { mysql, sqlite };
 // "Gone away", "Connect" or "Closed " (with its blank).
 bool islostconnection(const QString &message);
 bool isgoneaway(const QString &message);
+
+// One column of one index of a server table, in the order the server lists them.
+struct tserverindexcolumn {
+    QString keyname; // "PRIMARY" for the primary key
+    QString column;
+    bool descending = false;
+};
+
+class tdbconnection;
+std::vector<tserverindexcolumn> serverindexcolumns(tdbconnection *connection, const QString &table);
 
 class tdbconnection
 {

@@ -23,55 +23,6 @@ QSet<QString> &livenames()
     return names;
 }
 
-struct tindexrow {
-    QString column;
-    QString keyname;
-};
-
-std::vector<tindexrow> serverindexrows(tdbconnection *c, const QString &table)
-{
-    std::vector<tindexrow> rows;
-    if (!c || !c->connected() || table.isEmpty()) {
-        return rows;
-    }
-    QString quoted = table;
-    quoted.replace(QLatin1Char('`'), QLatin1String("``"));
-    QSqlQuery q(c->database());
-    if (!c->issqlite()) {
-        if (q.exec(QStringLiteral("SHOW INDEX FROM `") + quoted + QLatin1Char('`'))) {
-            const int key = q.record().indexOf(QStringLiteral("Key_name"));
-            const int col = q.record().indexOf(QStringLiteral("Column_name"));
-            while (q.next()) {
-                rows.push_back({q.value(col).toString(), q.value(key).toString()});
-            }
-        }
-        return rows;
-    }
-    if (q.exec(QStringLiteral("PRAGMA table_info(`") + quoted + QStringLiteral("`)"))) {
-        while (q.next()) {
-            if (q.value(5).toInt() > 0) {
-                rows.push_back({q.value(1).toString(), QStringLiteral("PRIMARY")});
-            }
-        }
-    }
-    QStringList indexes;
-    if (q.exec(QStringLiteral("PRAGMA index_list(`") + quoted + QStringLiteral("`)"))) {
-        while (q.next()) {
-            indexes << q.value(1).toString();
-        }
-    }
-    std::reverse(indexes.begin(), indexes.end());
-    for (const QString &ix : indexes) {
-        QSqlQuery info(c->database());
-        if (info.exec(QStringLiteral("PRAGMA index_info(`") + ix + QStringLiteral("`)"))) {
-            while (info.next()) {
-                rows.push_back({info.value(2).toString(), ix});
-            }
-        }
-    }
-    return rows;
-}
-
 } // namespace
 
 tmysqljartable::tmysqljartable()
@@ -224,7 +175,7 @@ bool tmysqljartable::open(const QString &adatabasename, const QString &atablenam
         *fieldnames << f.name;
         *fieldvalues << QString();
     }
-    const auto rows = serverindexrows(mysqldb ? mysqldb->activeconnection() : nullptr, tablename);
+    const auto rows = serverindexcolumns(mysqldb ? mysqldb->activeconnection() : nullptr, tablename);
     if (usingZeos) {
         for (const auto &r : rows) {
             *indexnames << r.column;
@@ -699,6 +650,9 @@ bool tmysqljartable::reopenconnection()
         return false;
     }
     c->disconnect();
+    if (source()) {
+        source()->reset();
+    }
     platform::clock().sleep(250);
     return c->connect();
 }
