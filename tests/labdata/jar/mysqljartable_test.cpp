@@ -322,3 +322,89 @@ TEST_F(MysqlTable, LogsGoWhereTheyAreAskedTo)
 }
 
 } // namespace
+
+namespace
+{
+
+// An error that merely mentions a connection starts the ladder; the table reopen inside it runs the
+// statement again, and that run does not start another recovery.
+TEST_F(MysqlTable, RecoveryNeverRecoversFromInsideARecovery)
+{
+    platform::FakeClock clock;
+    platform::ClockOverride over(clock);
+    tmysqljartable *t = opentable(QStringLiteral("items"), 0, -1);
+    ASSERT_TRUE(t->runsql(QStringLiteral("SELECT * FROM items WHERE Qty > 1")));
+    jarsession->loglist.clear();
+    EXPECT_FALSE(t->runsql(QStringLiteral("SELECT * FROM connect_missing")));
+    EXPECT_EQ(jarerror->errorcode, 17);
+    EXPECT_EQ(jarsession->loglist.filter(QStringLiteral("Retry2:SQL Error")).size(), 1);
+    EXPECT_EQ(jarsession->loglist.filter(QStringLiteral("Retry:SQL Error")).size(), 1);
+    // The copy shows the previous statement's rows again.
+    EXPECT_EQ(t->lastsql(), QStringLiteral("SELECT * FROM items WHERE Qty > 1"));
+    EXPECT_EQ(t->numberofrecords(), 2);
+    jarerror->clearerror();
+}
+
+// The Zeos stack keeps statements as lines, so a repeated statement is never taken for the last one.
+TEST_F(MysqlTable, ZeosStackRunsEveryStatementAndWorksTheSameWay)
+{
+    tMysqlJardatabase zeos(dbname + QStringLiteral("_zeos"));
+    zeos.UsingZeos = true;
+    zeos.socketpath = testdb::server().socket;
+    ASSERT_TRUE(zeos.opendatabase(dbname, testdb::username, testdb::password, QStringLiteral("localhost"),
+                                  QString(), 0))
+        << zeos.lasterror.toStdString();
+    ASSERT_NE(zeos.ZConnection, nullptr);
+    tmysqljartable t;
+    // Registered under the name it was made with.
+    ASSERT_TRUE(t.open(dbname + QStringLiteral("_zeos"), QStringLiteral("items"), 0));
+    EXPECT_TRUE(t.usingZeos);
+    // Zeos lists every index column with its key name, then the copy's index field.
+    EXPECT_EQ(t.indexnames->value(0), QStringLiteral("Code"));
+    EXPECT_EQ(t.indexvalues->value(0), QStringLiteral("PRIMARY"));
+    const QString sql = QStringLiteral("SELECT * FROM items WHERE Qty > 1");
+    ASSERT_TRUE(t.runsql(sql));
+    EXPECT_EQ(t.lastsql(), sql + QLatin1Char('\n'));
+    exec(QStringLiteral("INSERT INTO items VALUES ('D400', 'Dun', 4)"));
+    ASSERT_TRUE(t.runsql(sql));
+    EXPECT_EQ(t.numberofrecords(), 3);
+    EXPECT_TRUE(t.findkey(0, QStringLiteral("d400")));
+    t.readrecord();
+    ASSERT_TRUE(t.setupdatemode(true));
+    t.putfield(1, QStringLiteral("Dunn"));
+    EXPECT_TRUE(t.writerecord());
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM items WHERE Code = 'D400'")), QStringLiteral("Dunn"));
+    t.close();
+}
+
+// The Zeos stack on SQLite: tables, writes and look-up tables without a server.
+TEST(SqliteJar, TablesAndLookupTablesOnSqlite)
+{
+    jarerror->clearerror();
+    tMysqlJardatabase lite(QStringLiteral(":memory:"));
+    lite.UsingZeos = true;
+    lite.zeosprotocol = QStringLiteral("sqlite");
+    ASSERT_TRUE(lite.opendatabase(QStringLiteral(":memory:"), QString(), QString(), QString(), QString(), 0))
+        << lite.lasterror.toStdString();
+    ASSERT_TRUE(lite.activeconnection()->issqlite());
+    ASSERT_GE(lite.execdirect(QStringLiteral(
+                  "CREATE TABLE jobs (JobNo VARCHAR(20) PRIMARY KEY COLLATE PADSPACE, Acct VARCHAR(10))")),
+              0);
+    for (int i = 0; i < 300; ++i) {
+        lite.execdirect(QStringLiteral("INSERT INTO jobs VALUES ('J%1', 'A%2')").arg(i).arg(i % 3));
+    }
+    tmysqljartable t;
+    ASSERT_TRUE(t.open(lite.databasename, QStringLiteral("jobs"), 0));
+    EXPECT_EQ(t.numberofrecords(), 300);
+    EXPECT_EQ(t.indexnames->value(0), QStringLiteral("JobNo"));
+    EXPECT_TRUE(t.findkey(0, QStringLiteral("j17")));
+    EXPECT_TRUE(t.loadfromlist(
+        QStringLiteral("JobNo"),
+        {QStringLiteral("j1"), QStringLiteral("J2  "), QStringLiteral("J2"), QStringLiteral("nope")},
+        QStringLiteral("u")));
+    EXPECT_EQ(t.numberofrecords(), 2);
+    EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
+    t.close();
+}
+
+} // namespace
