@@ -1222,6 +1222,11 @@ int tclientdataset::applyupdates(int maxerrors)
         m_lasterror = QStringLiteral("Connection closed ");
         return total;
     }
+    // Statements prepared on an earlier connection are gone with it.
+    if (m_statementsconnection != source->connection()->connectcount()) {
+        m_statements.clear();
+        m_statementsconnection = source->connection()->connectcount();
+    }
     QSqlDatabase db = source->connection()->database();
     const bool transaction = db.transaction();
     if (!transaction && islostconnection(db.lastError().text())) {

@@ -285,5 +285,6 @@ private:
     QString m_lasterror;
     mutable std::map<QString, std::unique_ptr<tsortedview>> m_views;
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    int m_statementsconnection = -1; // the connect count the prepared statements belong to
     int m_rowserial = 0;
 };
