@@ -17,6 +17,7 @@
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace
@@ -92,7 +93,7 @@ tMysqlJardatabase::~tMysqlJardatabase()
     for (const QString &t : temps) {
         Droptable(t);
     }
-    closeactivetables();
+    releasetables();
     if (!useexternalconnection && activeconnection() && activeconnection()->connected()) {
         activeconnection()->disconnect();
     }
@@ -527,4 +528,23 @@ void tMysqlJardatabase::closeactivetables()
             t->close();
         }
     }
+}
+
+void tMysqlJardatabase::releasetables()
+{
+    std::vector<tmysqljartable *> tables;
+    for (const auto &entry : jartableslist) {
+        if (auto *t = dynamic_cast<tmysqljartable *>(entry.second)) {
+            tables.push_back(t);
+        }
+    }
+    closeactivetables();
+    // Tables that outlive the database no longer point at it.
+    for (tmysqljartable *t : tables) {
+        t->mysqldb = nullptr;
+    }
+    jartableslist.erase(
+        std::remove_if(jartableslist.begin(), jartableslist.end(),
+                       [](const auto &e) { return dynamic_cast<tmysqljartable *>(e.second); }),
+        jartableslist.end());
 }

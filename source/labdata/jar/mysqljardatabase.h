@@ -89,6 +89,8 @@ public:
     int RowsAsDelimitedList(const QString &aSQL, QStringList &aResult, QChar aDelim);
     void setlogchangesfolder();
     void closeactivetables();
+    // Closes the open tables and lets every table forget this database (when it is freed).
+    void releasetables();
     // A statement without rows on the connection in use; the affected rows, or -1 (lasterror).
     qint64 execdirect(const QString &sql);
     // The parameter value of the dbExpress connection ("" when absent).

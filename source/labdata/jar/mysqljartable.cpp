@@ -252,6 +252,8 @@ void tmysqljartable::close()
     } else if (mysqldb) {
         mysqldb->tablefree(this);
     }
+    // Opening looks the database up again by its name.
+    mysqldb = nullptr;
     TableOpen = false;
     tjartable::close();
 }

@@ -408,3 +408,22 @@ TEST(SqliteJar, TablesAndLookupTablesOnSqlite)
 }
 
 } // namespace
+
+namespace
+{
+
+// A table that outlives its database is closed with it and can still be closed and freed safely.
+TEST_F(MysqlTable, TablesOutliveTheirDatabaseSafely)
+{
+    tmysqljartable *t = opentable(QStringLiteral("items"));
+    tmysqljartable *second = opentable(QStringLiteral("items"));
+    second->close();
+    db.reset();
+    EXPECT_FALSE(t->TableOpen);
+    EXPECT_EQ(t->mysqldb, nullptr);
+    t->close();
+    EXPECT_FALSE(t->gotofirst());
+    jarerror->clearerror();
+}
+
+} // namespace
