@@ -220,10 +220,10 @@ tfieldtype typeofvalue(const QSqlField &f, bool mysql)
 {
     switch (f.metaType().id()) {
     case QMetaType::QString: {
-        // MySQL reports text columns in bytes of the connection's character set (4 per character).
-        const int chars = mysql && f.length() > 0 ? int(f.length() / 4) : int(f.length());
-        return chars > 0 && chars < 65535 / 4 + 1 ? tfieldtype::string
-                                                  : (chars <= 0 ? tfieldtype::string : tfieldtype::memo);
+        // MySQL reports text columns in bytes of the connection's character set (4 per character); a
+        // column of 16384 characters or more is a memo.
+        const qsizetype chars = mysql && f.length() > 0 ? f.length() / 4 : f.length();
+        return chars >= 16384 ? tfieldtype::memo : tfieldtype::string;
     }
     case QMetaType::Short:
     case QMetaType::UShort:
@@ -1025,9 +1025,7 @@ int tclientdataset::changecount() const
             ++n;
         }
     }
-    if (m_state == tdatasetstate::insert) {
-        // A row being inserted is not in the log until it is posted.
-    }
+    // A row being inserted enters the log when it is posted.
     return n;
 }
 

@@ -201,7 +201,7 @@ public:
     void cancelupdates();
     // Puts the current row back as the server had it.
     void revertrecord();
-    // Changes kept since the copy was loaded: the pending log itself (for tests and logs).
+    // The message of the last failure.
     QString lasterror() const { return m_lasterror; }
 
     // ---- Events ----------------------------------------------------------------------------------------
