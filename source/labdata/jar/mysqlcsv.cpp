@@ -112,11 +112,13 @@ void tmysqljartable::LoadfromCSV(const QString &aFilename, QChar aInsertMode)
     if (delim == QLatin1String("\\") || delim == QLatin1String("'")) {
         delim.prepend(QLatin1Char('\\'));
     }
+    // The file is 8-bit text (latin1 on the server is the same code page) and, as RFC 4180 has it,
+    // knows no backslash escapes: a backslash in a value stays a backslash.
     const QString load = QStringLiteral("LOAD DATA LOCAL INFILE '") + file + QStringLiteral("' ") + word +
                          QStringLiteral(" INTO TABLE `") + tablename +
-                         QStringLiteral("` FIELDS TERMINATED BY '") + delim +
-                         QStringLiteral("' ENCLOSED BY '\"' LINES TERMINATED BY '") + escterminator +
-                         QStringLiteral("' IGNORE 1 ROWS");
+                         QStringLiteral("` CHARACTER SET latin1 FIELDS TERMINATED BY '") + delim +
+                         QStringLiteral("' ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '") +
+                         escterminator + QStringLiteral("' IGNORE 1 ROWS");
     lastloadstatement = QStringLiteral("SET GLOBAL local_infile=1;\r\n") + load;
     const bool keep = jarsession && jarsession->writetolog;
     if (jarsession) {

@@ -208,7 +208,7 @@ TEST_F(JarScripts, CsvCopiesAndRecordText)
     jarerror->clearerror();
     t->LoadfromCSV(file, QLatin1Char('R'));
     EXPECT_TRUE(t->lastloadstatement.contains(
-        QStringLiteral("' REPLACE INTO TABLE `items` FIELDS TERMINATED BY ';'")));
+        QStringLiteral("' REPLACE INTO TABLE `items` CHARACTER SET latin1 FIELDS TERMINATED BY ';'")));
     EXPECT_TRUE(t->lastloadstatement.contains(QStringLiteral("LINES TERMINATED BY '\\r\\n' IGNORE 1 ROWS")));
     EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
     EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM items WHERE Code = 'A100'")),
@@ -218,6 +218,23 @@ TEST_F(JarScripts, CsvCopiesAndRecordText)
     QStringList lines;
     loadlistfromfile(lines, file);
     EXPECT_EQ(lines.size(), 3);
+
+    // A copy written by SaveToCsv loads back whole: separators, quotes, line breaks, backslashes, euro.
+    exec(QStringLiteral("CREATE TABLE copied LIKE items"));
+    exec(QStringLiteral("INSERT INTO items VALUES ('K\\\\2', 'back\\\\slash \u20ac\\\\', 7)"));
+    t->clearlastsql();
+    t->runsql(QStringLiteral("SELECT * FROM items"));
+    ASSERT_TRUE(t->SaveToCsv(file, QLatin1Char('"'), QLatin1Char(','), true));
+    tmysqljartable *copied = opentable(QStringLiteral("copied"));
+    copied->LoadfromCSV(file, QLatin1Char('G'));
+    EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
+    const QString same =
+        QStringLiteral("SELECT COUNT(*) FROM copied c JOIN items i ON BINARY c.Code = BINARY i.Code "
+                       "AND BINARY c.Name = BINARY i.Name AND c.Qty = i.Qty");
+    EXPECT_EQ(scalar(same), QStringLiteral("6"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM copied")), QStringLiteral("6"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM copied WHERE Code = 'K\\\\2'")),
+              QStringLiteral("back\\slash \u20ac\\"));
 
     EXPECT_EQ(mysqlescape(QStringLiteral("a\r\n\"'\\b") + QChar(26)),
               QStringLiteral("a\\r\\n\\\"\\'\\\\b\\Z"));
