@@ -91,6 +91,7 @@ public:
     // The legacy database holding the table; cleared when that database frees it.
     tjardatabase *owner = nullptr;
 
+    using tjartable::open;
     bool open(const QString &adatabasename, const QString &atablename, int indexno);
     void close() override;
     bool gotofirst();
