@@ -53,8 +53,12 @@ public:
             return;
         }
         const bool root = ::geteuid() == 0;
+        // Temporary files stay in the server's own folder too: two servers bootstrapping side by side
+        // in one shared /tmp trip over each other's files.
+        QDir().mkpath(folder + QStringLiteral("/tmp"));
         QStringList common = {QStringLiteral("--no-defaults"),
-                              QStringLiteral("--datadir=") + folder + "/data"};
+                              QStringLiteral("--datadir=") + folder + "/data",
+                              QStringLiteral("--tmpdir=") + folder + QStringLiteral("/tmp")};
         if (root) {
             common << QStringLiteral("--user=root");
         }
