@@ -183,6 +183,17 @@ TEST_F(JarScripts, SchemaChangesWriteTheirStatements)
               QStringLiteral("1"));
     EXPECT_TRUE(QDir(getlocalfolder()).entryList({QStringLiteral("__tmp*.sql")}).isEmpty());
 
+    // A new table from its create text.
+    tmysqljartable fresh;
+    fresh.tablename = QStringLiteral("created");
+    fresh.CreateTable(
+        db.get(), QStringLiteral("CREATE TABLE `created` (Id INT NOT NULL PRIMARY KEY, Name VARCHAR(10))"));
+    EXPECT_TRUE(db->tableexistsindatabase(QStringLiteral("created")));
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT ENGINE FROM information_schema.TABLES WHERE TABLE_SCHEMA = DATABASE() AND "
+                  "TABLE_NAME = 'created'")),
+              QStringLiteral("InnoDB"));
+
     t->Emptytable();
     EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items")), QStringLiteral("0"));
     EXPECT_EQ(t->numberofrecords(), 0);

@@ -168,6 +168,22 @@ TEST_P(QueryWrapperTest, RunsSelectsAndStatementsKeepingTheCopyOpen)
     EXPECT_EQ(cds.recordcount(), 0);
 }
 
+TEST_P(QueryWrapperTest, ParametersArePreparedAndBound)
+{
+    w.setsql(QStringLiteral("SELECT * FROM jobs WHERE Acct = :acct"));
+    w.SetParam(QStringLiteral("acct"), QStringLiteral("A1"));
+    EXPECT_TRUE(w.Prepare());
+    w.closecds(cds);
+    ASSERT_TRUE(w.opencds(cds)) << w.opencdserror.toStdString();
+    EXPECT_EQ(cds.recordcount(), 3);
+    w.SetParam(QStringLiteral("acct"), QStringLiteral("A0' OR 'x'='x"));
+    w.closecds(cds);
+    ASSERT_TRUE(w.opencds(cds));
+    EXPECT_EQ(cds.recordcount(), 0);
+    EXPECT_TRUE(w.openedtime.isValid());
+    w.closedown();
+}
+
 TEST_P(QueryWrapperTest, LogsAreWrittenAtCloseOnlyWithAName)
 {
     QTemporaryDir dir;
