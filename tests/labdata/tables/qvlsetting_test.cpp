@@ -10,28 +10,30 @@
 namespace
 {
 
-class SettingsTableTest : public ::testing::TestWithParam<bool>
+// 0: MariaDB through the dbExpress stack, 1: MariaDB through the Zeos stack, 2: SQLite.
+class SettingsTableTest : public ::testing::TestWithParam<int>
 {
 protected:
     void SetUp() override
     {
-        if (!GetParam()) {
+        if (!server()) {
             conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
             conn->databasename = QStringLiteral(":memory:");
         } else {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(tdbstack::dbexpress, tdbdriver::mysql);
+            conn = std::make_unique<tdbconnection>(GetParam() == 1 ? tdbstack::zeos : tdbstack::dbexpress,
+                                                   tdbdriver::mysql);
             testdb::configure(*conn, testdb::freshdatabase());
         }
         ASSERT_TRUE(conn->connect());
-        exec(GetParam() ? "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), "
-                          "Comment TEXT) CHARACTER SET latin1"
-                        : "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY COLLATE PADSPACE, "
-                          "Setting VARCHAR(255), Comment TEXT)");
+        exec(server() ? "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), "
+                        "Comment TEXT) CHARACTER SET latin1"
+                      : "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY COLLATE PADSPACE, "
+                        "Setting VARCHAR(255), Comment TEXT)");
         exec("INSERT INTO settings VALUES ('NextNum', '1000', NULL), ('Colour', 'red', 'c'), ('Zone', 'EU', "
              "NULL)");
         query = std::make_unique<tsourcedataset>(conn.get());
-        if (GetParam()) {
+        if (GetParam() == 0) {
             w.ASQL = query.get();
         } else {
             w.AZeos = query.get();
@@ -41,6 +43,8 @@ protected:
         s.setclientdataset(&cds, &w);
         s.checkfields();
     }
+
+    bool server() const { return GetParam() != 2; }
 
     void exec(const char *sql)
     {
@@ -168,9 +172,9 @@ TEST_P(SettingsTableTest, UtfCommentsAndTablesWithoutComments)
     EXPECT_EQ(scalar(QStringLiteral("SELECT Setting FROM settings WHERE ID = 'Zone'")), QStringLiteral("UK"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SettingsTableTest, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool> &p) {
-                             return std::string(p.param ? "MariaDb" : "Sqlite");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Backends, SettingsTableTest, ::testing::Values(0, 1, 2), [](const ::testing::TestParamInfo<int> &p) {
+        return std::string(p.param == 0 ? "MariaDbDbExpress" : p.param == 1 ? "MariaDbZeos" : "Sqlite");
+    });
 
 } // namespace
