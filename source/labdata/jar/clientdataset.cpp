@@ -661,6 +661,73 @@ void tclientdataset::invalidateviews()
     }
 }
 
+void tclientdataset::viewsrowposted(int storageindex, bool inserted)
+{
+    for (auto &entry : m_views) {
+        tsortedview *v = entry.second.get();
+        if (!v->valid) {
+            continue;
+        }
+        std::vector<tkeypart> key;
+        for (int fi : v->fields) {
+            key.push_back(makekeypart(m_rows[storageindex]->values[fi], m_fields[fi].isnumeric()));
+        }
+        if (inserted) {
+            if (storageindex != int(v->keys.size())) {
+                v->valid = false;
+                continue;
+            }
+            v->keys.push_back(key);
+        } else {
+            bool same = key.size() == v->keys[storageindex].size();
+            for (size_t i = 0; same && i < key.size(); ++i) {
+                same = key[i].kind == v->keys[storageindex][i].kind &&
+                       comparepart(key[i], v->keys[storageindex][i], false, false) == 0;
+            }
+            if (same) {
+                continue;
+            }
+            v->order.erase(v->order.begin() + v->positionof[storageindex]);
+            v->keys[storageindex] = key;
+        }
+        // Its place among equal keys is by storage, as a full sort puts it.
+        auto at = std::lower_bound(v->order.begin(), v->order.end(), storageindex, [v](int x, int row) {
+            const int c = v->compare(v->keys[x], v->keys[row], false);
+            return c < 0 || (c == 0 && x < row);
+        });
+        v->order.insert(at, storageindex);
+        v->positionof.resize(v->order.size());
+        for (size_t p = 0; p < v->order.size(); ++p) {
+            v->positionof[v->order[p]] = int(p);
+        }
+    }
+}
+
+void tclientdataset::viewsrowremoved(int storageindex)
+{
+    for (auto &entry : m_views) {
+        tsortedview *v = entry.second.get();
+        if (!v->valid) {
+            continue;
+        }
+        if (storageindex >= int(v->keys.size())) {
+            v->valid = false;
+            continue;
+        }
+        v->order.erase(v->order.begin() + v->positionof[storageindex]);
+        for (int &x : v->order) {
+            if (x > storageindex) {
+                --x;
+            }
+        }
+        v->keys.erase(v->keys.begin() + storageindex);
+        v->positionof.resize(v->order.size());
+        for (size_t p = 0; p < v->order.size(); ++p) {
+            v->positionof[v->order[p]] = int(p);
+        }
+    }
+}
+
 QVector<int> tclientdataset::parsefields(const QString &fields) const
 {
     QVector<int> result;
@@ -959,7 +1026,7 @@ bool tclientdataset::post()
     }
     m_buffer.clear();
     m_state = tdatasetstate::browse;
-    invalidateviews();
+    viewsrowposted(storage, inserting);
     settorow(storage);
     clearerror();
     if (afterpost) {
@@ -1008,7 +1075,7 @@ bool tclientdataset::remove()
         }
         m_deleted.push_back(std::move(row));
     }
-    invalidateviews();
+    viewsrowremoved(r);
     if (m_position >= int(m_rows.size())) {
         m_position = int(m_rows.size()) - 1;
     }

@@ -257,6 +257,9 @@ private:
     bool loadfromsource();
     void resetcursor();
     void invalidateviews();
+    // Keeps the sorted orders up to date for one row posted (edited or appended) or removed.
+    void viewsrowposted(int storageindex, bool inserted);
+    void viewsrowremoved(int storageindex);
     const std::vector<int> &vieworder() const;
     tsortedview *viewfor(const QString &fields, int options) const;
     tsortedview *currentview() const;

@@ -344,6 +344,64 @@ TEST_P(ClientDatasetTest, LocalIndexesSearchesAndKeyViolation)
     EXPECT_FALSE(cds.locate(QStringLiteral("Name"), {QStringLiteral("amber")}, true, false));
 }
 
+// Edits, inserts and deletes keep the current order and the search orders right without re-sorting.
+TEST_P(ClientDatasetTest, OrdersFollowEveryChange)
+{
+    openitems();
+    cds.addindex(QStringLiteral("ByName"), QStringLiteral("Name"), ixcaseinsensitive);
+    ASSERT_TRUE(cds.setindexname(QStringLiteral("ByName")));
+    cds.locate(QStringLiteral("Code"), {QStringLiteral("a100")}, true, false); // a second order, kept too
+    auto check = [&](int rows) {
+        QStringList names;
+        for (cds.first(); !cds.eof(); cds.next()) {
+            names << cds.text(QStringLiteral("Name"));
+        }
+        ASSERT_EQ(names.size(), rows);
+        for (int i = 1; i < names.size(); ++i) {
+            EXPECT_LE(names[i - 1].compare(names[i], Qt::CaseInsensitive), 0)
+                << names.join(',').toStdString();
+        }
+        for (cds.first(); !cds.eof(); cds.next()) {
+            const QString code = cds.text(QStringLiteral("Code"));
+            const int at = cds.recno();
+            ASSERT_TRUE(cds.locate(QStringLiteral("Code"), {code.toLower()}, true, false))
+                << code.toStdString();
+            EXPECT_EQ(cds.recno(), at);
+        }
+    };
+    int rows = 4;
+    for (int i = 0; i < 30; ++i) {
+        cds.insert();
+        cds.setvalue(QStringLiteral("Code"), QStringLiteral("N%1").arg(i));
+        cds.setvalue(QStringLiteral("Name"), QStringLiteral("name %1").arg((i * 17) % 23));
+        ASSERT_TRUE(cds.post());
+        ++rows;
+        if (i % 3 == 0) {
+            cds.setrecno(1 + (i * 7) % rows);
+            cds.edit();
+            cds.setvalue(QStringLiteral("Name"), QStringLiteral("Edited %1").arg(i));
+            cds.post();
+        }
+        if (i % 5 == 4) {
+            cds.setrecno(1 + (i * 11) % rows);
+            ASSERT_TRUE(cds.remove());
+            --rows;
+        }
+    }
+    check(rows);
+    // Removals followed by edits, with no insert to start a fresh sort.
+    for (int i = 0; i < 5; ++i) {
+        cds.setrecno(1 + (i * 13) % rows);
+        ASSERT_TRUE(cds.remove());
+        --rows;
+        cds.setrecno(1 + (i * 5) % rows);
+        cds.edit();
+        cds.setvalue(QStringLiteral("Name"), QStringLiteral("again %1").arg(i * 3 % 4));
+        cds.post();
+    }
+    check(rows);
+}
+
 // 8-bit text in a latin1 table survives a write and a read, and SQLite gets MySQL's comparisons.
 TEST_P(ClientDatasetTest, TextAndMySqlComparisons)
 {
