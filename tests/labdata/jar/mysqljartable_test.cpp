@@ -427,3 +427,31 @@ TEST_F(MysqlTable, TablesOutliveTheirDatabaseSafely)
 }
 
 } // namespace
+
+namespace
+{
+
+// Running another statement never throws away changes the server has not taken.
+TEST_F(MysqlTable, UnsentChangesAreNotDroppedByTheNextStatement)
+{
+    tmysqljartable *t = opentable(QStringLiteral("items"), 0, -1);
+    t->refreshonfind = false;
+    t->flushcount = 10;
+    ASSERT_TRUE(t->findkey(0, QStringLiteral("C300")));
+    t->readrecord();
+    ASSERT_TRUE(t->setupdatemode(true));
+    t->putfield(1, QStringLiteral("held"));
+    ASSERT_TRUE(t->writerecord());
+    exec(QStringLiteral("DELETE FROM items WHERE Code = 'C300'"));
+    EXPECT_FALSE(t->runsql(QStringLiteral("SELECT * FROM items WHERE Qty = 1")));
+    EXPECT_EQ(jarerror->errorcode, 11);
+    EXPECT_TRUE(t->UpdatesPending());
+    EXPECT_EQ(t->numberofrecords(), 3);
+    jarerror->clearerror();
+    // Given up on purpose, the copy moves on.
+    EXPECT_TRUE(t->cancelupdates());
+    EXPECT_TRUE(t->runsql(QStringLiteral("SELECT * FROM items WHERE Qty = 1")));
+    EXPECT_EQ(t->numberofrecords(), 1);
+}
+
+} // namespace
