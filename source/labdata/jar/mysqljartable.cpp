@@ -504,13 +504,13 @@ bool tmysqljartable::readkeyvalues(int pIndexno)
     }
     indexvalues->clear();
     indexvaluelist->clear();
-    QString spec;
+    QString keyfields;
     if (pIndexno == 0) {
-        spec = indexnames->value(0);
+        keyfields = indexnames->value(0);
     } else {
-        spec = !cds->indexfieldnames().isEmpty() ? cds->indexfieldnames() : indexnames->value(0);
+        keyfields = !cds->indexfieldnames().isEmpty() ? cds->indexfieldnames() : indexnames->value(0);
     }
-    if (spec.isEmpty()) {
+    if (keyfields.isEmpty()) {
         if (jarerror) {
             jarerror->seterror(jarerrnoindex, QStringLiteral("No Index"));
         }
@@ -518,7 +518,7 @@ bool tmysqljartable::readkeyvalues(int pIndexno)
     }
     if (!cds->indexfieldnames().isEmpty()) {
         QString joined;
-        for (const QString &f : spec.split(QLatin1Char(';'))) {
+        for (const QString &f : keyfields.split(QLatin1Char(';'))) {
             const QString v = cds->text(f);
             *indexvaluelist << v;
             adddelimfield(joined, v, QLatin1Char(';'));

@@ -144,11 +144,11 @@ void tmysqljartable::MakeImportSQL(const QStringList &adatalist, QChar delim, co
         if (inrow == 0) {
             script << head;
         }
-        QStringList pieces;
-        strtolist(line, pieces, delim);
+        QStringList splitvalues;
+        strtolist(line, splitvalues, delim);
         QStringList parts;
         for (int i = 0; i < cds->fieldcount(); ++i) {
-            parts << sqlliteraltext(pieces.value(i));
+            parts << sqlliteraltext(splitvalues.value(i));
         }
         script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
         if (++inrow == rowsperstatement) {
