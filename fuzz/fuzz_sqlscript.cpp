@@ -1,0 +1,43 @@
+// Feeds bytes (as 8-bit text) to the script splitter, and as a value through the literal writer: a
+// written literal must come back from the splitter as one whole statement.
+
+#include "labdata/jar/sqlscript.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace
+{
+
+void check(bool condition)
+{
+    if (!condition)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromLatin1(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const QStringList statements = splitsqlstatements(text);
+    qsizetype total = 0;
+    for (const QString &s : statements) {
+        check(!s.isEmpty());
+        check(s == s.trimmed());
+        total += s.size();
+    }
+    check(total <= text.size());
+
+    const QString statement = QStringLiteral("INSERT INTO t VALUES (") + sqlliteraltext(text) + QLatin1Char(')');
+    const QStringList one = splitsqlstatements(statement + QStringLiteral(";\n-- done; really\nSELECT 1;"));
+    check(one.size() == 2);
+    check(one[0] == statement);
+    check(one[1] == QStringLiteral("SELECT 1"));
+    return 0;
+}

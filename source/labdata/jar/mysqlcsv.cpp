@@ -1,0 +1,156 @@
+// The MySQL table's CSV copies (RFC 4180, 8-bit text) and record text.
+
+#include "foundation/fileroutines.h"
+#include "foundation/stringlists.h"
+#include "labdata/jar/jarsession.h"
+#include "labdata/jar/mysqljartable.h"
+#include "platform/codepage.h"
+#include "platform/formatsettings.h"
+
+QString mysqlescape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case 26:
+            out += QLatin1String("\\Z");
+            break;
+        case '"':
+        case '\'':
+        case '\\':
+            out += QLatin1Char('\\');
+            out += c;
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
+bool tmysqljartable::SaveToCsv(const QString &AsciiFilePath, QChar Delimiter, QChar Separator,
+                               bool WriteHeader)
+{
+    if (!cds || !cds->active()) {
+        return false;
+    }
+    // A value is enclosed in the quote character; a quote character inside it is doubled, so separators
+    // and line breaks inside a value stay inside it.
+    const QString quote(Delimiter);
+    const QString doubled = quote + quote;
+    auto quoted = [&](const QString &v) { return quote + QString(v).replace(quote, doubled) + quote; };
+    QString out;
+    if (WriteHeader) {
+        QStringList names;
+        for (const auto &f : cds->fielddefs()) {
+            names << quoted(f.name);
+        }
+        out += names.join(Separator) + QStringLiteral("\r\n");
+    }
+    for (cds->first(); !cds->eof(); cds->next()) {
+        QStringList parts;
+        for (int i = 0; i < cds->fieldcount(); ++i) {
+            const tfielddef &f = cds->fielddefs()[i];
+            if (cds->isnull(i)) {
+                parts << QString();
+            } else if (f.isnumeric()) {
+                parts << cds->text(i);
+            } else {
+                parts << quoted(cds->text(i));
+            }
+        }
+        out += parts.join(Separator) + QStringLiteral("\r\n");
+    }
+    return writebytestofile(platform::toAnsi(out), AsciiFilePath);
+}
+
+void tmysqljartable::LoadfromCSV(const QString &aFilename, QChar aInsertMode)
+{
+    QStringList lines;
+    loadlistfromfile(lines, aFilename);
+    if (lines.isEmpty()) {
+        return;
+    }
+    QChar delimiter;
+    detectlistdelimiter(lines, delimiter);
+    const QString terminator = QStringLiteral("\r\n");
+    bool removed = false;
+    for (int i = lines.size() - 1; i > 0; --i) {
+        if (lines[i].isEmpty()) {
+            lines.removeAt(i);
+            removed = true;
+        }
+    }
+    if (removed) {
+        savelisttofile(lines, aFilename);
+    }
+    // The bulk loader knows REPLACE, IGNORE or no word; an insert mode of "I" sends no word.
+    QString word;
+    switch (aInsertMode.toUpper().unicode()) {
+    case 'G':
+        word = QStringLiteral("IGNORE");
+        break;
+    case 'R':
+        word = QStringLiteral("REPLACE");
+        break;
+    default:
+        break;
+    }
+    QString escterminator = terminator;
+    escterminator.replace(QLatin1Char('\r'), QLatin1String("\\r"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    QString file = aFilename;
+    file.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\''), QLatin1String("\\'"));
+    QString delim = delimiter.isNull() ? QString(QChar(0)) : QString(delimiter);
+    if (delim == QLatin1String("\\") || delim == QLatin1String("'")) {
+        delim.prepend(QLatin1Char('\\'));
+    }
+    // The file is 8-bit text (latin1 on the server is the same code page) and, as RFC 4180 has it,
+    // knows no backslash escapes: a backslash in a value stays a backslash.
+    const QString load = QStringLiteral("LOAD DATA LOCAL INFILE '") + file + QStringLiteral("' ") + word +
+                         QStringLiteral(" INTO TABLE `") + tablename +
+                         QStringLiteral("` CHARACTER SET latin1 FIELDS TERMINATED BY '") + delim +
+                         QStringLiteral("' ENCLOSED BY '\"' ESCAPED BY '' LINES TERMINATED BY '") +
+                         escterminator + QStringLiteral("' IGNORE 1 ROWS");
+    lastloadstatement = QStringLiteral("SET GLOBAL local_infile=1;\r\n") + load;
+    const bool keep = jarsession && jarsession->writetolog;
+    if (jarsession) {
+        jarsession->writetolog = true;
+    }
+    ExecSQL(QStringLiteral("SET GLOBAL local_infile=1"), true);
+    ExecSQL(load, true);
+    if (jarsession) {
+        jarsession->writetolog = keep;
+    }
+}
+
+QString tmysqljartable::Dataasstr()
+{
+    QString line;
+    if (!cds) {
+        return line;
+    }
+    for (int i = 0; i < cds->fieldcount(); ++i) {
+        addquotedfield(line, mysqlescape(cds->text(i)), QLatin1Char(','));
+    }
+    return line;
+}
+
+QString tmysqljartable::FieldNamesasstr()
+{
+    QString line;
+    if (!cds) {
+        return line;
+    }
+    for (const auto &f : cds->fielddefs()) {
+        adddelimfield(line, QLatin1Char('`') + f.name + QLatin1Char('`'), QLatin1Char(','));
+    }
+    return line;
+}

@@ -1,0 +1,241 @@
+// The MySQL table's SQL scripts: a full export of a table (its definition as the server gives it and
+// its rows), import scripts from delimited lines, a copy of the rows the copy holds, and reading
+// scripts back statement by statement.
+
+#include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
+#include "labdata/jar/dbconnection.h"
+#include "labdata/jar/jarsession.h"
+#include "labdata/jar/mysqljardatabase.h"
+#include "labdata/jar/mysqljartable.h"
+#include "labdata/jar/sqlscript.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace
+{
+
+// Rows per INSERT statement, so no statement outgrows the server's packet size.
+constexpr int rowsperstatement = 1001;
+
+void addheader(QStringList &script, const QString &dbname)
+{
+    script << QString() << QStringLiteral("-- FenWright Design SQL Export File")
+           << QStringLiteral("-- ********************************") << QString()
+           << QStringLiteral("-- Database: `") + dbname + QStringLiteral("` ") +
+                  userdatetimetext(platform::clock().now())
+           << QString() << QStringLiteral("SET SQL_MODE=\"NO_AUTO_VALUE_ON_ZERO\";") << QString()
+           << QStringLiteral("USE `") + dbname + QStringLiteral("`;") << QString();
+}
+
+void adddatacomment(QStringList &script, const QString &table)
+{
+    script << QStringLiteral("-- ")
+           << QStringLiteral("-- Dumping data for table `") + table + QLatin1Char('`')
+           << QStringLiteral("-- ") << QString();
+}
+
+QString statementhead(const QString &action, const QString &table, const QVector<tfielddef> &fields)
+{
+    QStringList names;
+    for (const auto &f : fields) {
+        names << QLatin1Char('`') + f.name + QLatin1Char('`');
+    }
+    return (action.isEmpty() ? QStringLiteral("INSERT INTO ") : action) + QLatin1Char('`') + table +
+           QStringLiteral("` (") + names.join(QLatin1Char(',')) + QStringLiteral(") VALUES");
+}
+
+// The last line loses its final "," and ends the statement with ";".
+void endstatement(QStringList &script)
+{
+    if (script.isEmpty()) {
+        return;
+    }
+    QString &last = script.last();
+    if (last.endsWith(QLatin1Char(','))) {
+        last.chop(1);
+    }
+    last += QLatin1Char(';');
+}
+
+} // namespace
+
+void tmysqljartable::ExportSQL(const QString &aMatchStr, const QString &aFileName)
+{
+    QStringList script;
+    addheader(script, databasename);
+    // The definition as the server gives it keeps every key, AUTO_INCREMENT and the character set.
+    repeatlastsql = true;
+    if (runsql(QStringLiteral("SHOW CREATE TABLE `") + tablename + QLatin1Char('`')) && cds &&
+        cds->fieldcount() >= 2 && !cds->isempty()) {
+        cds->first();
+        QString create = cds->text(1);
+        create.replace(
+            QRegularExpression(QStringLiteral("^CREATE TABLE "), QRegularExpression::CaseInsensitiveOption),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+        script << splitlines(create);
+        endstatement(script);
+        script << QString();
+    }
+    repeatlastsql = true;
+    if (!runsql(QStringLiteral("SELECT * FROM `") + tablename + QStringLiteral("` WHERE 1>1")) || !cds) {
+        savelisttofile(script, aFileName);
+        return;
+    }
+    QString rows = QStringLiteral("SELECT * FROM `") + tablename + QLatin1Char('`');
+    QVariantList values;
+    if (!aMatchStr.trimmed().isEmpty()) {
+        rows += QStringLiteral(" WHERE 1>1");
+        for (const auto &f : cds->fielddefs()) {
+            if (f.istext()) {
+                rows += QStringLiteral(" OR `") + f.name + QStringLiteral("` LIKE ?");
+                values << QLatin1Char('%') + aMatchStr + QLatin1Char('%');
+            }
+        }
+    }
+    repeatlastsql = true;
+    if (runsqlbound(rows, values)) {
+        adddatacomment(script, tablename);
+        const QString head = statementhead(QString(), tablename, cds->fielddefs());
+        int inrow = 0;
+        for (cds->first(); !cds->eof(); cds->next()) {
+            if (inrow == 0) {
+                script << head;
+            }
+            QStringList parts;
+            for (int i = 0; i < cds->fieldcount(); ++i) {
+                parts << sqlliteral(cds->value(i));
+            }
+            script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
+            if (++inrow == rowsperstatement) {
+                endstatement(script);
+                inrow = 0;
+            }
+        }
+        if (inrow > 0) {
+            endstatement(script);
+        }
+    }
+    savelisttofile(script, aFileName);
+}
+
+void tmysqljartable::MakeImportSQL(const QStringList &adatalist, QChar delim, const QString &afilename,
+                                   const QString &ActionWord)
+{
+    QStringList script;
+    addheader(script, mysqldb ? mysqldb->databasename : databasename);
+    adddatacomment(script, tablename);
+    if (!cds) {
+        savelisttofile(script, afilename);
+        return;
+    }
+    const QString head = statementhead(ActionWord, tablename, cds->fielddefs());
+    int inrow = 0;
+    for (const QString &line : adatalist) {
+        if (inrow == 0) {
+            script << head;
+        }
+        QStringList splitvalues;
+        strtolist(line, splitvalues, delim);
+        QStringList parts;
+        for (int i = 0; i < cds->fieldcount(); ++i) {
+            parts << sqlliteraltext(splitvalues.value(i));
+        }
+        script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
+        if (++inrow == rowsperstatement) {
+            endstatement(script);
+            inrow = 0;
+        }
+    }
+    if (inrow > 0) {
+        endstatement(script);
+    }
+    savelisttofile(script, afilename);
+}
+
+void tmysqljartable::MakeSyncSQL(const QString &aFileName, const QString &ActionWord)
+{
+    QStringList script;
+    addheader(script, mysqldb ? mysqldb->databasename : databasename);
+    adddatacomment(script, tablename);
+    if (cds && cds->active()) {
+        const QString head = statementhead(ActionWord, tablename, cds->fielddefs());
+        bool first = true;
+        for (cds->first(); !cds->eof(); cds->next()) {
+            if (first) {
+                script << head;
+                first = false;
+            }
+            QStringList parts;
+            for (int i = 0; i < cds->fieldcount(); ++i) {
+                parts << sqlliteral(cds->value(i));
+            }
+            script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
+        }
+    }
+    if (script.last().endsWith(QLatin1Char(','))) {
+        endstatement(script);
+    } else {
+        script << QStringLiteral(";");
+    }
+    savelisttofile(script, aFileName);
+}
+
+bool tmysqljartable::ImportSQL(const QString &aFilename)
+{
+    const QStringList statements = splitsqlstatements(platform::fromAnsi(loadfilebytes(aFilename)));
+    tdbconnection *c = mysqldb ? mysqldb->activeconnection() : nullptr;
+    if (!c || !c->connected()) {
+        reporterror(jarerrsql, QStringLiteral("SQL Error ") + QStringLiteral("Connection closed "));
+        return false;
+    }
+    if (cds) {
+        cds->close();
+    }
+    if (source()) {
+        source()->close();
+    }
+    bool ok = true;
+    for (const QString &statement : statements) {
+        QSqlQuery q(c->database());
+        if (!q.exec(statement)) {
+            reporterror(jarerrsql, QStringLiteral("SQL Error ") + q.lastError().text());
+            ok = false;
+            break;
+        }
+    }
+    if (cds && source() && !source()->plainsql().isEmpty()) {
+        if (cds->open()) {
+            lastreloadtime = platform::clock().now();
+        }
+    }
+    return ok;
+}
+
+bool tmysqljartable::ImportSQLwithoutUses(const QString &aFilename)
+{
+    QStringList lines;
+    loadlistfromfile(lines, aFilename);
+    QStringList kept;
+    for (const QString &line : lines) {
+        if (samestart(line, QStringLiteral("Use ")) && line.trimmed().endsWith(QLatin1Char(';'))) {
+            continue;
+        }
+        kept << replaceallcopy(line, QStringLiteral("\\''"), QStringLiteral("\\'"));
+    }
+    const QString file =
+        getlocalfolder() + QStringLiteral("__TMP") + timehhmmss(false) + QStringLiteral(".sql");
+    savelisttofile(kept, file);
+    const bool result = ImportSQL(file);
+    QFile::remove(file);
+    return result;
+}
