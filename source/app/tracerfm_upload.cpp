@@ -330,18 +330,16 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             const QString name = QFileInfo(file).fileName();
             loglist << QStringLiteral("Copying:") + file;
             showstatus(upload + QLatin1Char(' ') + name);
-            const tcopytarget target = copytarget(lab.Hosttracefolder, name);
-            QDir().mkpath(target.folder);
-            const int code = copyfileblocks(file, target.path());
-            if (code != 0) {
-                loglist << QStringLiteral("Copy error:") + QString::number(code) + QLatin1Char(' ') +
-                               lasterrortext;
+            const tlancopy copy = copytolanfolder(file, lab.Hosttracefolder);
+            loglist << copy.log;
+            if (!copy.copied)
                 continue;
-            }
-            loglist << QStringLiteral("Copied:") + target.folder;
             uploaded << file;
-            CheckForCorrection(target.path());
+            CheckForCorrection(copy.target);
         }
+        // A job that did not reach the laboratory's folder is told as on the other routes.
+        if (uploaded.size() < files.size())
+            warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
         appenduploadlog(loglist);
         return uploaded;
     }
@@ -422,7 +420,8 @@ void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist
             const QString remote = ftpremotename(info.fileName(), lab.Singlefolder, lab.Useraccountnumber);
             ftp.errmessage.clear();
             ftp.errcode = 0;
-            const bool sent = ftp.uploadfile(file, QString(), remote, -1, false, false);
+            // The local size lets the client refuse a transfer the server cut short.
+            const bool sent = ftp.uploadfile(file, QString(), remote, QFileInfo(file).size(), false, false);
             ftp.savelog();
             if (sent) {
                 loglist << QStringLiteral("Uploaded:") + file;

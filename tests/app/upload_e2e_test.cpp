@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
+#include <sys/resource.h>
 
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -216,6 +218,62 @@ TEST_F(UploadE2E, MissingNidekConverterIsLoggedAndTheJobStillGoes)
     EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
     EXPECT_FALSE(uploadlog().filter(QStringLiteral("Nidek converter not found: ")).isEmpty());
     EXPECT_TRUE(stamped(job));
+}
+
+TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
+{
+    // The laboratory's share is not mounted: nothing may be made on the local disk in its place.
+    const QString share = root + QStringLiteral("share/unmounted/");
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + share, "UserAccountnumber=1234"}));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("ACC12-B2.oma"), jobbytes("ACC12-B2"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma"), QStringLiteral("ACC12-B2.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("share")));
+    EXPECT_FALSE(stamped(a));
+    EXPECT_FALSE(stamped(b));
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Copy error:3 ")).size(), 2);
+    EXPECT_TRUE(log.filter(QStringLiteral("Copied:")).isEmpty());
+}
+
+TEST_F(UploadE2E, ACopyThatRunsOutOfSpaceLeavesNoPartOfTheJobInTheLaboratory)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    QByteArray big = jobbytes("BIG");
+    big += "_PAD=" + QByteArray(20000, 'p') + "\r\n";
+    const QString job = writejob(QStringLiteral("BIG.oma"), big);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("BIG.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    // A file-size limit makes the copy fail part way, as a full share would.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 8000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    w->UploadbtnClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_EQ(QDir(lan).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(stamped(job));
+    EXPECT_EQ(uploadlog().filter(QStringLiteral("Copy error:")).size(), 1);
 }
 
 TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
@@ -415,6 +473,43 @@ TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
     const QStringList log = uploadlog();
     EXPECT_EQ(log.filter(QStringLiteral("Uploaded:")).size(), 1);
     EXPECT_TRUE(log.filter(QStringLiteral("Uploaded:")).first().endsWith(QStringLiteral("A1.oma")));
+}
+
+// The server keeps 3000 bytes of each upload and still answers 226, as when the data connection
+// was cut.
+class UploadFtpCutE2E : public UploadE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadE2E::SetUp();
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("ftplab"), {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(),
+                                                "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
+                                                "Hosttracefolder=traces", "UserAccountnumber=1234"}));
+    }
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                        QStringLiteral("elradfmw"), QString(), -1, 3000)}};
+};
+
+TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
+{
+    QByteArray big = jobbytes("BIG");
+    big += "_PAD=" + QByteArray(10000, 'p') + "\r\n";
+    const QString job = writejob(QStringLiteral("BIG.oma"), big);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("BIG.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_FALSE(stamped(job));
+    EXPECT_TRUE(uploadlog().filter(QStringLiteral("Uploaded:")).isEmpty());
+    // The job's name never appears on the server with a part of the job.
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/BIG.oma"))));
 }
 
 TEST_F(UploadFtpE2E, RefusedLoginSendsNothingAndWarns)
