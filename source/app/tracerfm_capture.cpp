@@ -78,9 +78,11 @@ void TTracerfm::savetracetolocalfile()
             singletracereference = SingleTrace;
         reference = singletracereference;
     }
-    const tracenamechoice choice =
+    tracenamechoice choice =
         preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference, Versionlbl->text(),
                           platform::clock().now(), sessionidentity());
+    if (choice.name.startsWith(QLatin1Char('_')))
+        choice.name = uniquedatetimename(tracefolder, choice.name);
     if (!reference.isEmpty()) {
         SingleTrace = choice.name;
         singletracename = choice.name;

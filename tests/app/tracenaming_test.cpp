@@ -4,6 +4,8 @@
 
 #include "platform/qtprint.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -45,6 +47,43 @@ TEST(TraceNaming, NameAndJobValue)
         EXPECT_EQ(choice.jobvalue, QString::fromUtf8(c.jobrecord));
     }
     EXPECT_EQ(datetimetracename(when), datetimename);
+}
+
+TEST(TraceNaming, LongJobNumbersAreCutWithinTheNameLimitAndStayApart)
+{
+    // 100 characters that each encode to three: 300 bytes, and a second value that differs at its end.
+    const QString slashes = QString(99, QLatin1Char('/'));
+    const tracenamechoice a = choosetracename(slashes + QLatin1Char('A'), QString(), QString(), when);
+    const tracenamechoice b = choosetracename(slashes + QLatin1Char('B'), QString(), QString(), when);
+    for (const tracenamechoice &c : {a, b}) {
+        EXPECT_LE(c.name.toUtf8().size(), maxtracenamebytes);
+        // Name, ".oma" and the temporary suffix of a write fit the file system's 255 bytes.
+        EXPECT_LE(c.name.toUtf8().size() + 4 + 13, 255);
+        // Cut between codes, never inside one.
+        const QString head = c.name.left(c.name.lastIndexOf(QLatin1Char('~')));
+        EXPECT_EQ(head.size() % 3, 0) << head.toStdString();
+        EXPECT_TRUE(head.endsWith(QLatin1String("%2F")));
+    }
+    EXPECT_NE(a.name, b.name);
+    // The same job gets the same name again; the JOB record keeps the whole number.
+    EXPECT_EQ(choosetracename(slashes + QLatin1Char('A'), QString(), QString(), when).name, a.name);
+    EXPECT_EQ(a.jobvalue, slashes + QLatin1Char('A'));
+    // Names within the limit are not touched.
+    const QString exact(maxtracenamebytes, QLatin1Char('7'));
+    EXPECT_EQ(fittracename(exact), exact);
+    EXPECT_EQ(fittracename(exact + QLatin1Char('7')).size(), maxtracenamebytes);
+}
+
+TEST(TraceNaming, DateTimeNamesNeverReplaceAnotherJob)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(uniquedatetimename(dir.path(), datetimename), datetimename);
+    for (const QString &taken : {datetimename, datetimename + QStringLiteral("_2")}) {
+        QFile file(dir.filePath(taken + QStringLiteral(".OMA")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(uniquedatetimename(dir.path(), datetimename), datetimename + QStringLiteral("_3"));
 }
 
 TEST(TraceNaming, RecordsPreparedForSaving)

@@ -114,6 +114,35 @@ TEST_F(CaptureTest, ShortOrQuestionableNumbersGetTheDateTimeName)
     EXPECT_TRUE(tracefiles().contains(QStringLiteral("AB%2F12%20X.oma")));
 }
 
+TEST_F(CaptureTest, JobsWithoutNumberInOneSecondAreAllKept)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    platform::ClockOverride useclock(clock);
+    start();
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00")));
+    trace(jobrecords(QStringLiteral("2"), QStringLiteral("18.00")));
+    trace(jobrecords(QStringLiteral("3"), QStringLiteral("18.00")));
+    ASSERT_EQ(tracefiles(), (QStringList{"_240506070809.oma", "_240506070809_2.oma", "_240506070809_3.oma"}));
+    EXPECT_EQ(readlines(traces + QStringLiteral("_240506070809.oma")).first(), QStringLiteral("JOB=1"));
+    EXPECT_EQ(readlines(traces + QStringLiteral("_240506070809_3.oma")).first(), QStringLiteral("JOB=3"));
+}
+
+TEST_F(CaptureTest, ALongJobNumberIsSavedAtOnceUnderANameThatFits)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    platform::ClockOverride useclock(clock);
+    start();
+    const QString job = QStringLiteral("ORDER/") + QString(120, QLatin1Char('#'));
+    trace(jobrecords(job, QStringLiteral("18.00")));
+    const QStringList files = tracefiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("ORDER%2F%23")));
+    EXPECT_LE(files.first().toUtf8().size(), 255);
+    EXPECT_EQ(readlines(traces + files.first()).first(), QStringLiteral("JOB=") + job);
+    EXPECT_EQ(clock.sleepCalls(), 0) << "no pause to retry an open that cannot succeed";
+    EXPECT_EQ(w->lastsavedtrace, traces + files.first());
+}
+
 TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)
 {
     start();
