@@ -4,6 +4,7 @@
 
 #include "app/programsettings.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
@@ -747,6 +748,9 @@ void TTracerfm::Startup()
     addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);
     Labinifolder = base + QStringLiteral("config_files/");
     makefolder(Labinifolder);
+    // Temporary files of writes that were killed part way.
+    for (const QString &folder : {base, tracefolder, Labinifolder})
+        removestaletempfiles(folder);
 
     showstatus(mess.gSetupLabmess);
     setlabcb();

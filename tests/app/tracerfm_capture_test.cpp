@@ -143,6 +143,24 @@ TEST_F(CaptureTest, ALongJobNumberIsSavedAtOnceUnderANameThatFits)
     EXPECT_EQ(w->lastsavedtrace, traces + files.first());
 }
 
+TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
+{
+    const QString folder = local + QStringLiteral("Quarendeltraces/");
+    QDir().mkpath(folder);
+    for (const char *name : {"A1.oma.k3j2h1g0.$$$", "B2.oma.a1b2c3d4.$$$"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JOB=A1\r\nTRC");
+        file.flush();
+        if (name[0] == 'A') {
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                         QFileDevice::FileModificationTime));
+        }
+    }
+    start();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")});
+}
+
 TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)
 {
     start();
