@@ -7,6 +7,7 @@
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/qvlpost.h"
+#include "foundation/storedpasswords.h"
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -316,9 +317,12 @@ void tlabsenders::getwebserviceuserdata(IProcessor &service, QStringList &loglis
         QString answer;
         if (inputdialog(account.passwordcaption + QLatin1Char(' ') + name,
                         account.passwordprompt + QLatin1Char(' ') + account.labtext, answer)) {
-            account.Useraccountpassword = answer;
-            platform::IniFile(ininame).writeString(account.Useraccountnumber, QStringLiteral("password"),
-                                                   encrypttohex(answer));
+            QString error;
+            if (storeencipheredpassword(ininame, account.Useraccountnumber, QStringLiteral("password"),
+                                        answer, &error))
+                account.Useraccountpassword = answer;
+            else
+                showmessagebox(error, true, QString());
         }
     }
     try {

@@ -258,6 +258,43 @@ TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
     EXPECT_EQ(log.filter(QStringLiteral("Failed")).size(), 2);
 }
 
+TEST_F(LabSendersRun, APasswordTheCipherCannotHoldIsRefusedAndTheOldOneKept)
+{
+    httptest::server server(uploadtest::soapservice({}, QStringLiteral("ControlDays=5")));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    const QString ini = dir.path() + QStringLiteral("/acmeupload.ini");
+    platform::IniFile(ini).writeString(QStringLiteral("1234"), QStringLiteral("password"),
+                                       encrypttohex(QStringLiteral("old")));
+    senders.account.Useraccountnumber = QStringLiteral("1234");
+    senders.account.LiveIniname = ini;
+    senders.account.Controldays = QStringLiteral("7");
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("pw\u20ac")); // the euro sign is above 255
+    dialogs.answer(mrok);                             // the refusal
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log,
+                                {a});
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_TRUE(dialogs.questions()[1].message.startsWith(QStringLiteral("Password not stored")));
+    EXPECT_FALSE(dialogs.questions()[1].message.contains(QStringLiteral("pw")));
+    EXPECT_EQ(decryptfromhex(platform::IniFile(ini).readString(QStringLiteral("1234"),
+                                                               QStringLiteral("password"), QString())),
+              QStringLiteral("old"));
+    EXPECT_TRUE(senders.account.Useraccountpassword.isEmpty());
+
+    // A password that is stored leaves the file readable by its owner alone.
+    dialogs.answer(mrok, QStringLiteral("pw9"));
+    senders.account.Userlastchecked.clear();
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log,
+                                {a});
+    EXPECT_EQ(senders.account.Useraccountpassword, QStringLiteral("pw9"));
+    EXPECT_EQ(QFile::permissions(ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                         QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
+}
+
 TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)
 {
     platform::FakeClock clock(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
