@@ -518,7 +518,9 @@ bool TTracerfm::workingfolderwritable(const QString &folder)
 
 void TTracerfm::FindWorkingFolder()
 {
-    const QStringList candidates{gettempfolder(), getappdatafolder()};
+    // The user's own cache folder: a fixed name in the machine-wide temporary folder would be shared
+    // by every user and could be swapped for a link.
+    const QStringList candidates{getcachefolder(), getappdatafolder()};
     for (const QString &folder : candidates) {
         if (workingfolderwritable(folder)) {
             WorkingFolder = platform::folderWithSlash(folder);
