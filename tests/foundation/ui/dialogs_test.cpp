@@ -212,6 +212,32 @@ TEST_F(DialogRoutines, MessageBoxOwnerIsTheActiveFormOrTheMainForm)
     EXPECT_EQ(dialogs.lastquestion().owner, &other);
 }
 
+TEST_F(DialogRoutines, QuestionsAreAskedWhileAnotherProgramHasTheFocus)
+{
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    setmainform(&main);
+    auto editor = activewindow(300, 200);
+    // Another program takes the focus: the system reports no active window of ours.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("18.50"));
+    QString value;
+    ASSERT_TRUE(inputdialog(QStringLiteral("DBL"), QStringLiteral("DBL"), value));
+    EXPECT_EQ(value, QStringLiteral("18.50"));
+    EXPECT_EQ(dialogs.lastquestion().owner, editor.get());
+
+    // The window that was active last is gone: the main window asks.
+    editor->hide();
+    dialogs.answer(mrok, QStringLiteral("pw"));
+    ASSERT_TRUE(inputdialog(QStringLiteral("Password"), QStringLiteral("Password"), value));
+    EXPECT_EQ(dialogs.lastquestion().owner, &main);
+    setmainform(nullptr);
+}
+
 TEST_F(DialogRoutines, DialogMessageWithoutActiveFormUsesTheStandardBox)
 {
     scripteddialogs dialogs;
