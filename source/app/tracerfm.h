@@ -620,7 +620,7 @@ private:
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                              bool &copyroute);
     void uploadbyftp(const struct tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                     QStringList &loglist);
+                     QStringList &loglist, const std::function<void()> &filedone = {});
 
 public:
 protected:
