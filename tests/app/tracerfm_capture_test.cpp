@@ -19,13 +19,17 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -159,6 +163,39 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
     }
     start();
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")});
+}
+
+TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)
+{
+    start();
+    trace(jobrecords(QStringLiteral("1001"), QStringLiteral("18.00"), {true, true, 5000, 3400}));
+    QCoreApplication::processEvents();
+    // The user looks at 1001.
+    QTreeWidgetItem *row = w->findtracerow(QStringLiteral("1001.oma"));
+    ASSERT_TRUE(row);
+    w->ListView1->clearSelection();
+    row->setSelected(true);
+    w->ListView1Click();
+    ASSERT_EQ(w->Nameed->text(), QStringLiteral("1001"));
+    const QImage first = w->RightImage->pixmap().toImage();
+
+    // A trace of another frame arrives: the highlight moves to it, and so does everything shown.
+    trace(jobrecords(QStringLiteral("2002"), QStringLiteral("19.00"), {true, true, 4000, 2000}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->selectedtracepath(), traces + QStringLiteral("2002.oma"));
+    EXPECT_EQ(w->Nameed->text(), QStringLiteral("2002"));
+    EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
+    EXPECT_NE(w->RightImage->pixmap().toImage(), first);
+
+    // A re-list leaves nothing selected: nothing of the old job stays.
+    w->RefreshbtnClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->selectedtracepath().isEmpty());
+    EXPECT_TRUE(w->Nameed->text().isEmpty());
+    EXPECT_TRUE(w->DBLed->text().isEmpty());
+    EXPECT_TRUE(w->RightImage->pixmap().isNull());
+    EXPECT_TRUE(w->LeftImage->pixmap().isNull());
+    EXPECT_FALSE(w->Deletebtn->isVisibleTo(w.get()));
 }
 
 TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)
