@@ -305,6 +305,33 @@ TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
               QStringLiteral("0.50"));
 }
 
+TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]",
+                                      "Fullrim=0.50", "Pattern=0.20"}));
+    const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    int offered = 0;
+    // The user types another correction and then cancels.
+    w->sizecorrection = [&offered](const QStringList &, QString &correction, tomafileobj &, const QString &) {
+        ++offered;
+        correction = QStringLiteral("0.90");
+        return mrcancel;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    w->UploadbtnClick();
+
+    EXPECT_EQ(offered, 1);
+    // The copy went as it was; only the trace folder's job got its upload stamp.
+    EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
+    EXPECT_TRUE(readlines(job).filter(QStringLiteral("_CORR")).isEmpty());
+    const platform::IniFile ini(labs + QStringLiteral("lanlabupload.ini"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
+              QStringLiteral("0.50"));
+}
+
 TEST_F(UploadE2E, ScriptRouteSendsTheJobAndWarnsWhenOneFailed)
 {
     httptest::server server([](const httptest::request &req) {
