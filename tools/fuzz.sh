@@ -8,20 +8,25 @@ build="${ORBILEX_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORBILEX_FUZZ=ON -DORBILEX_SANITIZE=ON -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+# Build jobs: ORBILEX_JOBS, else every core.
+cmake --build "$build" -j "${ORBILEX_JOBS:-$(nproc)}" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 for src in fuzz/fuzz_*.cpp; do
   name="$(basename "$src" .cpp)"
   corpus="fuzz/corpus/${name#fuzz_}"
+  # Each run has a home, XDG folders and a temporary folder of its own, removed afterwards.
   work="$(mktemp -d)"
-  [ -d "$corpus" ] && cp -r "$corpus"/. "$work"/
+  mkdir -p "$work/corpus" "$work/home" "$work/tmp"
+  [ -d "$corpus" ] && cp -r "$corpus"/. "$work/corpus"/
   log="$build/$name.log"
   echo "fuzzing $name for ${seconds}s (log: $log)"
-  if ! "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 "$work" > "$log" 2>&1; then
+  if ! HOME="$work/home" XDG_CONFIG_HOME="$work/home/.config" XDG_DATA_HOME="$work/home/.local/share" \
+    XDG_CACHE_HOME="$work/home/.cache" XDG_STATE_HOME="$work/home/.local/state" TMPDIR="$work/tmp" \
+    "$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 "$work/corpus" > "$log" 2>&1; then
     tail -n 60 "$log"
-    echo "fuzz: $name found a fault"
+    echo "fuzz: $name found a fault (inputs kept in $work)"
     exit 1
   fi
   grep -E '^stat::number_of_executed_units' "$log" || true
