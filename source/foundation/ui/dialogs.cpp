@@ -191,8 +191,11 @@ int qtdialogprovider::showblocked(QWidget *owner, QDialog *dialog)
 {
     if (!owner)
         return mrnone;
-    TBlockFrm overlay(owner);
-    return overlay.ShowForm(owner, dialog);
+    // A child of the owner: should the owner go while the dialog is up, the overlay goes with it.
+    QPointer<TBlockFrm> overlay = new TBlockFrm(owner);
+    const int result = overlay->ShowForm(owner, dialog);
+    delete overlay.data();
+    return result;
 }
 
 dialogprovider &currentdialogprovider()
