@@ -591,10 +591,15 @@ TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
     // What the window shows while the transfer pumps events, and how much log the client holds.
     QStringList shown;
     qsizetype mostpending = 0;
+    // The upload log as it stands when each job's turn comes.
+    QList<qsizetype> loggedbefore;
     settransferpump([&] {
         const QString text = w->Statuslbl->text();
-        if (shown.isEmpty() || shown.last() != text)
+        if (shown.isEmpty() || shown.last() != text) {
             shown << text;
+            if (text.startsWith(QLatin1String("Upload J")))
+                loggedbefore << uploadlog().filter(QStringLiteral("Uploaded:")).size();
+        }
         mostpending = qMax(mostpending, w->qvlftp1->loglist.size());
     });
     scripteddialogs dialogs;
@@ -618,6 +623,10 @@ TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
     EXPECT_LT(mostpending, 40);
     EXPECT_TRUE(w->qvlftp1->loglist.isEmpty());
     EXPECT_EQ(uploadlog().filter(QStringLiteral("Uploaded:")).size(), 100);
+    // Each job's lines were written when it was done, not at the end of the run.
+    ASSERT_EQ(loggedbefore.size(), 100);
+    for (qsizetype i = 0; i < loggedbefore.size(); ++i)
+        EXPECT_EQ(loggedbefore.at(i), i) << i;
     EXPECT_TRUE(
         QDir(root + QStringLiteral("temp")).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
 }
