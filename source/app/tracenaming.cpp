@@ -4,10 +4,14 @@
 
 #include "app/tracereference.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
+#include "tracedata/omafile.h"
 
 #include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace
 {
@@ -67,6 +71,26 @@ QString uniquedatetimename(const QString &folder, const QString &name)
         if (!taken(candidate))
             return candidate;
     }
+}
+
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path)
+{
+    const QString base = platform::folderWithSlash(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = uniquedatetimename(base, name);
+        path = base + name + QStringLiteral(".oma");
+        const QString temp = path + QLatin1Char('.') +
+                             QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
+        if (!job.writeomafile(temp))
+            return false;
+        const int code = renamenoreplace(temp, path);
+        if (code == 0)
+            return true;
+        erasediskfile(temp);
+        if (code != platform::ErrorAlreadyExists)
+            return false;
+    }
+    return false;
 }
 
 QString padjobnumber(const QString &value, int minlength)

@@ -47,6 +47,12 @@ QString fittracename(const QString &name);
 // else the name with "_2", "_3", ... after it. Jobs without a number never replace one another.
 QString uniquedatetimename(const QString &folder, const QString &name);
 
+// Writes the job as folder/name.oma without ever replacing a file: when another program took the
+// name meanwhile, the next free date-time name is used. name and path say where it went; false when
+// it could not be written.
+class tomafileobj;
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path);
+
 // The file name and JOB value chosen for a job.
 struct tracenamechoice {
     QString jobvalue; // the JOB value to write back (empty: the record goes)

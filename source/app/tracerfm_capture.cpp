@@ -87,7 +87,7 @@ void TTracerfm::savetracetolocalfile()
         SingleTrace = choice.name;
         singletracename = choice.name;
     }
-    const QString path = tracefolder + choice.name + QStringLiteral(".oma");
+    QString path = tracefolder + choice.name + QStringLiteral(".oma");
     addtolog(QStringLiteral("Filename:") + path);
 
     Omafileobj->omalist = job;
@@ -95,7 +95,11 @@ void TTracerfm::savetracetolocalfile()
     if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty())
         return;
     const QString jobtext = Omafileobj->omastr;
-    if (!Omafileobj->writeomafile(path)) {
+    // A job without a number never replaces another, also one another program saved meanwhile.
+    const bool saved = choice.name.startsWith(QLatin1Char('_'))
+                           ? writejobundernewname(*Omafileobj, tracefolder, choice.name, path)
+                           : Omafileobj->writeomafile(path);
+    if (!saved) {
         addtolog(QStringLiteral("Job not saved: ") + path);
         return;
     }

@@ -966,6 +966,23 @@ int renamediskfile(const QString &oldname, const QString &newname)
                                                            : platform::ErrorPathNotFound;
 }
 
+int renamenoreplace(const QString &oldname, const QString &newname)
+{
+    const QByteArray from = QFile::encodeName(platform::normalizeSeparators(oldname));
+    const QByteArray to = QFile::encodeName(platform::normalizeSeparators(newname));
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return platform::ErrorAlreadyExists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return platform::winErrorFromErrno(errno);
+    // A file system without the flag: a second link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno == EEXIST ? int(platform::ErrorAlreadyExists) : platform::winErrorFromErrno(errno);
+    ::unlink(from.constData());
+    return 0;
+}
+
 bool filewithinaday(const QString &name)
 {
     const QFileInfo info(diskpath(name));

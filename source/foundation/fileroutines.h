@@ -143,6 +143,9 @@ int removestaletempfiles(const QString &folder, qint64 maxage = 3600);
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
 int renamediskfile(const QString &oldname, const QString &newname);
+// Renames a file only when nothing has the new name, in one step, so two programs can never both
+// take one name: 0, 183 (already exists) or the code of the failure.
+int renamenoreplace(const QString &oldname, const QString &newname);
 bool filewithinaday(const QString &name);
 bool pathnotfound(const QString &path);
 

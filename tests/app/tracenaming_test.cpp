@@ -3,7 +3,9 @@
 #include "app/tracenaming.h"
 
 #include "platform/qtprint.h"
+#include "tracedata/omafile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -84,6 +86,19 @@ TEST(TraceNaming, DateTimeNamesNeverReplaceAnotherJob)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
     EXPECT_EQ(uniquedatetimename(dir.path(), datetimename), datetimename + QStringLiteral("_3"));
+
+    // Writing takes the next free name and leaves the jobs there alone.
+    tomafileobj job;
+    job.omastr = QStringLiteral("JOB=7\r\nTRCFMT=1;4;E;R;F\r\n");
+    QString name = datetimename;
+    QString path;
+    ASSERT_TRUE(writejobundernewname(job, dir.path(), name, path));
+    EXPECT_EQ(name, datetimename + QStringLiteral("_3"));
+    EXPECT_EQ(path, dir.filePath(name + QStringLiteral(".oma")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("JOB=7\r\nTRCFMT=1;4;E;R;F\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST(TraceNaming, RecordsPreparedForSaving)

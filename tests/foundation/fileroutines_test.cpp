@@ -677,6 +677,19 @@ TEST_F(FileRoutines, StaleTemporaryFilesAreRemovedFreshOnesKept)
     EXPECT_EQ(entries(), QStringList({"fresh.oma.def.$$$", "job.oma"}));
 }
 
+TEST_F(FileRoutines, RenameWithoutReplacingNeverTakesATakenName)
+{
+    put("a.tmp", "new");
+    put("taken.oma", "other job");
+    EXPECT_EQ(renamenoreplace(path("a.tmp"), path("taken.oma")), 183);
+    EXPECT_EQ(content("taken.oma"), QByteArray("other job"));
+    EXPECT_EQ(content("a.tmp"), QByteArray("new"));
+    EXPECT_EQ(renamenoreplace(path("a.tmp"), path("free.oma")), 0);
+    EXPECT_EQ(content("free.oma"), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(path("a.tmp")));
+    EXPECT_EQ(renamenoreplace(path("none.tmp"), path("x.oma")), 2);
+}
+
 TEST_F(FileRoutines, CopyReplacingLeavesTheOldTargetOrTheWholeCopy)
 {
     put("src.oma", QByteArray(10777, 'x'));
