@@ -23,9 +23,26 @@ void check(bool condition)
         std::abort();
 }
 
+// A folder of the run's own for the job file, removed when the run ends.
+struct scratchfolder {
+    QString path;
+    scratchfolder()
+    {
+        QByteArray pattern = QFile::encodeName(QDir::tempPath()) + "/fuzz_omafile_XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            path = QFile::decodeName(pattern);
+    }
+    ~scratchfolder()
+    {
+        if (!path.isEmpty())
+            QDir(path).removeRecursively();
+    }
+};
+
 QString scratchname()
 {
-    static const QString name = QDir::tempPath() + QStringLiteral("/fuzz_omafile_%1.oma").arg(::getpid());
+    static const scratchfolder folder;
+    static const QString name = folder.path + QStringLiteral("/job.oma");
     return name;
 }
 

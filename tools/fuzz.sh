@@ -11,7 +11,8 @@ build="${ORBILEX_FUZZ_BUILD:-build-fuzz}"
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORBILEX_FUZZ=ON -DORBILEX_SANITIZE=ON -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF
-cmake --build "$build" -j "$(nproc)" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+# Build jobs: ORBILEX_JOBS, else every core.
+cmake --build "$build" -j "${ORBILEX_JOBS:-$(nproc)}" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
@@ -32,7 +33,7 @@ for src in fuzz/fuzz_*.cpp; do
   log="$build/$name.log"
   echo "fuzzing $name for ${seconds}s ${options[*]:-} (log: $log)"
   if ! (cd "$run" && HOME="$run/home" XDG_CONFIG_HOME="$run/home/.config" XDG_DATA_HOME="$run/home/.local/share" \
-      XDG_CACHE_HOME="$run/home/.cache" XDG_RUNTIME_DIR="$run/tmp" TMPDIR="$run/tmp" \
+      XDG_CACHE_HOME="$run/home/.cache" XDG_STATE_HOME="$run/home/.local/state" XDG_RUNTIME_DIR="$run/tmp" TMPDIR="$run/tmp" \
       "$here/$build/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 "${options[@]}" "$work" \
       > "$here/$log" 2>&1); then
     tail -n 60 "$log"

@@ -9,7 +9,8 @@ cd "$here"
 bash tools/setup.sh
 build="${ORBILEX_BUILD:-build}"
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORBILEX_WERROR=OFF -DORBILEX_SANITIZE=OFF -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target orbilex tracersim
+# Build jobs: ORBILEX_JOBS, else every core.
+cmake --build "$build" -j "${ORBILEX_JOBS:-$(nproc)}" --target orbilex tracersim
 
 launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

@@ -8,7 +8,8 @@ cd "$here"
 bash tools/setup.sh
 
 build="${ORBILEX_TEST_BUILD:-build-test}"
-jobs="$(nproc)"
+# Build and test jobs: ORBILEX_JOBS, else every core.
+jobs="${ORBILEX_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORBILEX_WERROR=ON -DORBILEX_SANITIZE=ON -DORBILEX_BENCH=ON

@@ -7,6 +7,7 @@
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/qvlpost.h"
+#include "foundation/storedpasswords.h"
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -204,6 +205,12 @@ void tlabsenders::correction(const QString &filename) const
         checkforcorrection(filename);
 }
 
+void tlabsenders::done() const
+{
+    if (filedone)
+        filedone();
+}
+
 void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
                                QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
 {
@@ -215,6 +222,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         TQVLPost post;
         post.SetSite(scriptaddress(settings.scheme, settings.hostftpsite, settings.maker));
         post.SetName(QStringLiteral("file"));
+        post.SetStallTimeout(settings.stalltimeout);
         const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
         for (const QString &file : flist) {
             status(settings.uploadtext + QLatin1Char(' ') + filestem(file));
@@ -234,8 +242,10 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
 
             // The companion goes with its job but is not one of the files the caller counts.
             const QString companion = nidekcompanion(file);
-            if (companion.isEmpty())
+            if (companion.isEmpty()) {
+                done();
                 continue;
+            }
             loglist << QStringLiteral("PHP upload ") + companion;
             try {
                 loglist << (post.PostFile(companion, customer) ? QStringLiteral("Success")
@@ -244,6 +254,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
             } catch (const std::exception &e) {
                 loglist << QStringLiteral("Failed ") + companion + QLatin1Char(' ') + exceptiontext(e);
             }
+            done();
         }
     } catch (const std::exception &e) {
         loglist << QStringLiteral("Failed") + exceptiontext(e);
@@ -276,6 +287,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             loglist << QStringLiteral("WS upload ") + file;
             if (!read) {
                 loglist << QStringLiteral("FailedCannot read ") + file;
+                done();
                 continue;
             }
             oma.encodebase64();
@@ -286,6 +298,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
                 reply = cleanservicereply(urldecodestr(service->doUploadtracefile(request)));
             } catch (const std::exception &e) {
                 loglist << QStringLiteral("Failed") + exceptiontext(e);
+                done();
                 continue;
             }
             if (servicereplysaved(reply)) {
@@ -294,6 +307,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             } else {
                 loglist << QStringLiteral("Failed") + loggablereply(reply);
             }
+            done();
         }
 
         const QString today = datetoyymmdd(platform::clock().now());
@@ -316,9 +330,12 @@ void tlabsenders::getwebserviceuserdata(IProcessor &service, QStringList &loglis
         QString answer;
         if (inputdialog(account.passwordcaption + QLatin1Char(' ') + name,
                         account.passwordprompt + QLatin1Char(' ') + account.labtext, answer)) {
-            account.Useraccountpassword = answer;
-            platform::IniFile(ininame).writeString(account.Useraccountnumber, QStringLiteral("password"),
-                                                   encrypttohex(answer));
+            QString error;
+            if (storeencipheredpassword(ininame, account.Useraccountnumber, QStringLiteral("password"),
+                                        answer, &error))
+                account.Useraccountpassword = answer;
+            else
+                showmessagebox(error, true, QString());
         }
     }
     try {

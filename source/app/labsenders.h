@@ -72,6 +72,7 @@ public:
         QString wsswitch;                            // ... and its value
         bool indebugger = false;
         QString uploadtext = QStringLiteral("Upload"); // the status word
+        int stalltimeout = 120000; // ms without a byte before a post fails, as the web service's calls
         tmakerweb maker = makerweb();
     };
     // The account state the daily user-data request reads and updates.
@@ -92,6 +93,9 @@ public:
     // Status line, and the size correction offered before each file is sent (may change the file).
     std::function<void(const QString &text)> showstatus;
     std::function<void(const QString &filename)> checkforcorrection;
+    // Called when a file's lines are in the log list, so the caller can write them at once: a run
+    // that hangs or is killed still leaves what it did in the upload log.
+    std::function<void()> filedone;
     // Pumps pending events after a swallowed failure.
     std::function<void()> processevents;
     // Makes the service interface for an address; GetIProcessor when not set.
@@ -112,4 +116,5 @@ public:
 private:
     void status(const QString &text) const;
     void correction(const QString &filename) const;
+    void done() const;
 };

@@ -4,7 +4,14 @@
 
 #include "app/tracereference.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
+#include "platform/filelookup.h"
+#include "platform/fileopen.h"
+#include "tracedata/omafile.h"
+
+#include <QCryptographicHash>
+#include <QRandomGenerator>
 
 namespace
 {
@@ -30,6 +37,60 @@ QString datetimetracename(const QDateTime &when)
 QString encodetracename(const QString &reference)
 {
     return encodejobname(trimunquote(reference));
+}
+
+QString fittracename(const QString &name)
+{
+    if (name.toUtf8().size() <= maxtracenamebytes)
+        return name;
+    const QByteArray hash = QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(8);
+    const QString tail = QLatin1Char('~') + QString::fromLatin1(hash);
+    qsizetype keep = maxtracenamebytes - tail.size();
+    // Encoded names are ASCII; a name that is not (a single-job reference) is cut by characters,
+    // one UTF-8 character being up to four bytes.
+    QString head = name.left(keep);
+    while (head.toUtf8().size() > keep)
+        head.chop(1);
+    // A "%" code is kept whole or dropped.
+    const qsizetype percent = head.lastIndexOf(QLatin1Char('%'));
+    if (percent >= 0 && percent >= head.size() - 2)
+        head.truncate(percent);
+    return head + tail;
+}
+
+QString uniquedatetimename(const QString &folder, const QString &name)
+{
+    const QString base = platform::folderWithSlash(folder);
+    auto taken = [&base](const QString &candidate) {
+        return platform::fileExistsNoCase(base + candidate + QStringLiteral(".oma"));
+    };
+    if (!taken(name))
+        return name;
+    for (int n = 2;; ++n) {
+        const QString candidate = name + QLatin1Char('_') + QString::number(n);
+        if (!taken(candidate))
+            return candidate;
+    }
+}
+
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path)
+{
+    const QString base = platform::folderWithSlash(folder);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = uniquedatetimename(base, name);
+        path = base + name + QStringLiteral(".oma");
+        const QString temp = path + QLatin1Char('.') +
+                             QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
+        if (!job.writeomafile(temp))
+            return false;
+        const int code = renamenoreplace(temp, path);
+        if (code == 0)
+            return true;
+        erasediskfile(temp);
+        if (code != platform::ErrorAlreadyExists)
+            return false;
+    }
+    return false;
 }
 
 QString padjobnumber(const QString &value, int minlength)
@@ -113,12 +174,12 @@ tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoble
         // A value of blanks or quotes alone would leave no name: the date-time name stays then.
         const QString encoded = encodetracename(value);
         if (!encoded.isEmpty())
-            choice.name = encoded;
+            choice.name = fittracename(encoded);
     }
     if (!singletrace.isEmpty()) {
         const QString encoded = encodetracename(singletrace);
         if (!encoded.isEmpty())
-            choice.name = encoded;
+            choice.name = fittracename(encoded);
     }
     return choice;
 }

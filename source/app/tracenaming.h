@@ -35,6 +35,24 @@ void setrecord(QStringList &records, const QString &label, const QString &value)
 // asked to be initialised), when it is there.
 void adddeviceidentity(QStringList &job, const QStringList &configlist, const QStringList &identity = {});
 
+// The longest job name (without folder and ".oma"): with ".oma" and the temporary suffix of a write
+// it stays within the file system's limit on a name.
+constexpr int maxtracenamebytes = 238;
+// A name within maxtracenamebytes: a longer one is cut (never inside a "%XX" code) and ends in "~"
+// and eight hex digits of a hash of the whole name, so two long names that share their start stay
+// apart and the same job gets the same name again.
+QString fittracename(const QString &name);
+
+// A date-time name (see datetimetracename) that no job file of the folder has yet: the name itself,
+// else the name with "_2", "_3", ... after it. Jobs without a number never replace one another.
+QString uniquedatetimename(const QString &folder, const QString &name);
+
+// Writes the job as folder/name.oma without ever replacing a file: when another program took the
+// name meanwhile, the next free date-time name is used. name and path say where it went; false when
+// it could not be written.
+class tomafileobj;
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path);
+
 // The file name and JOB value chosen for a job.
 struct tracenamechoice {
     QString jobvalue; // the JOB value to write back (empty: the record goes)

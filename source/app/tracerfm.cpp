@@ -4,6 +4,7 @@
 
 #include "app/programsettings.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
@@ -490,7 +491,9 @@ bool TTracerfm::workingfolderwritable(const QString &folder)
 
 void TTracerfm::FindWorkingFolder()
 {
-    const QStringList candidates{gettempfolder(), getappdatafolder()};
+    // The user's own cache folder: a fixed name in the machine-wide temporary folder would be shared
+    // by every user and could be swapped for a link.
+    const QStringList candidates{getcachefolder(), getappdatafolder()};
     for (const QString &folder : candidates) {
         if (workingfolderwritable(folder)) {
             WorkingFolder = platform::folderWithSlash(folder);
@@ -720,6 +723,9 @@ void TTracerfm::Startup()
     addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);
     Labinifolder = base + QStringLiteral("config_files/");
     makefolder(Labinifolder);
+    // Temporary files of writes that were killed part way.
+    for (const QString &folder : {base, tracefolder, Labinifolder})
+        removestaletempfiles(folder);
 
     showstatus(mess.gSetupLabmess);
     setlabcb();

@@ -615,6 +615,9 @@ private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;
     bool m_uploadrunning = false;
+    // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
+    QString m_shownjob;
+    void showselectedjob();
     // "<upload ini>|<account>=YYMMDD" of the last daily user-data request of this run of the program.
     QStringList m_userdatachecked;
     QString userdatachecked(const QString &ininame, const QString &account) const;
@@ -624,7 +627,7 @@ private:
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                              bool &copyroute);
     void uploadbyftp(const struct tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                     QStringList &loglist);
+                     QStringList &loglist, const std::function<void()> &filedone = {});
 
 public:
     // ------------------------------------------------------------------------------------------------

@@ -65,13 +65,15 @@ void TTracerfm::savetracetolocalfile()
         reference = singletracereference;
     }
     // The device's identity comes only from its definition records.
-    const tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(),
-                                                     reference, Versionlbl->text(), platform::clock().now());
+    tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference,
+                                               Versionlbl->text(), platform::clock().now());
+    if (choice.name.startsWith(QLatin1Char('_')))
+        choice.name = uniquedatetimename(tracefolder, choice.name);
     if (!reference.isEmpty()) {
         SingleTrace = choice.name;
         singletracename = choice.name;
     }
-    const QString path = tracefolder + choice.name + QStringLiteral(".oma");
+    QString path = tracefolder + choice.name + QStringLiteral(".oma");
     addtolog(QStringLiteral("Filename:") + path);
 
     // A native tracer's record that failed its checks arrives marked bad: the user is asked to retrace.
@@ -84,7 +86,11 @@ void TTracerfm::savetracetolocalfile()
     if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty())
         return;
     const QString jobtext = Omafileobj->omastr;
-    if (!Omafileobj->writeomafile(path)) {
+    // A job without a number never replaces another, also one another program saved meanwhile.
+    const bool saved = choice.name.startsWith(QLatin1Char('_'))
+                           ? writejobundernewname(*Omafileobj, tracefolder, choice.name, path)
+                           : Omafileobj->writeomafile(path);
+    if (!saved) {
         addtolinklog(QStringLiteral("Job not saved: ") + path);
         return;
     }

@@ -245,6 +245,12 @@ void TTracerfm::buildFilestab()
     connect(Refreshbtn, &QPushButton::clicked, this, [this] { RefreshbtnClick(); });
     connect(Filtered, &QLineEdit::textChanged, this, [this] { RefreshbtnClick(); });
     connect(ListView1, &QTreeWidget::itemClicked, this, [this] { ListView1Click(); });
+    // However the selection changes (keys, a new trace, a re-list), the page follows it once the
+    // change is complete; a click on the row has shown it already by then.
+    connect(ListView1, &QTreeWidget::itemSelectionChanged, this, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { showselectedjob(); }, Qt::QueuedConnection);
+    });
     connect(ListView1, &QTreeWidget::itemDoubleClicked, this, [this] { ListView1DblClick(); });
     connect(ListView1->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { ListView1ColumnClick(column); });
@@ -357,6 +363,8 @@ void TTracerfm::RefreshbtnClick()
     Refreshbtn->setEnabled(true);
     ListView1->setUpdatesEnabled(true);
     tracelistbusy = false;
+    // Emptying the list selects nothing without telling anyone: the page is cleared here.
+    showselectedjob();
 }
 
 void TTracerfm::ListView1ColumnClick(int column)
@@ -397,8 +405,17 @@ void TTracerfm::ListView1Click()
     }
 
     QTreeWidgetItem *row = selectedtracerow();
-    if (!row)
+    m_shownjob = row ? row->text(colfilename) : QString();
+    if (!row) {
+        // Nothing selected: nothing of an earlier job stays on the page.
+        RightImage->clear();
+        LeftImage->clear();
+        for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
+                           static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(GrowImage),
+                           static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb)})
+            w->setVisible(false);
         return;
+    }
     Deletebtn->setVisible(true);
     Archivebtn->setVisible(true);
     CopyBtn->setVisible(true);
@@ -513,6 +530,16 @@ void TTracerfm::ListView1Click()
                 button->setVisible(true);
         }
     }
+}
+
+void TTracerfm::showselectedjob()
+{
+    if (tracelistbusy || m_uploadrunning || !ListView1)
+        return;
+    const QTreeWidgetItem *row = selectedtracerow();
+    const QString selected = row ? row->text(colfilename) : QString();
+    if (selected != m_shownjob)
+        ListView1Click();
 }
 
 void TTracerfm::ListView1DblClick()

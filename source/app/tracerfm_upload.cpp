@@ -324,25 +324,30 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
 
     QStringList uploaded;
     const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
+    // Each file's lines go to the upload log as soon as the file is done.
+    qsizetype logged = 0;
+    auto writelog = [this, &loglist, &logged] {
+        appenduploadlog(loglist.mid(logged));
+        logged = loglist.size();
+    };
     if (lab.UseLan) {
         copyroute = true;
         for (const QString &file : std::as_const(files)) {
             const QString name = QFileInfo(file).fileName();
             loglist << QStringLiteral("Copying:") + file;
             showstatus(upload + QLatin1Char(' ') + name);
-            const tcopytarget target = copytarget(lab.Hosttracefolder, name);
-            QDir().mkpath(target.folder);
-            const int code = copyfileblocks(file, target.path());
-            if (code != 0) {
-                loglist << QStringLiteral("Copy error:") + QString::number(code) + QLatin1Char(' ') +
-                               lasterrortext;
-                continue;
+            const tlancopy copy = copytolanfolder(file, lab.Hosttracefolder);
+            loglist << copy.log;
+            if (copy.copied) {
+                uploaded << file;
+                CheckForCorrection(copy.target);
             }
-            loglist << QStringLiteral("Copied:") + target.folder;
-            uploaded << file;
-            CheckForCorrection(target.path());
+            writelog();
         }
-        appenduploadlog(loglist);
+        writelog();
+        // A job that did not reach the laboratory's folder is told as on the other routes.
+        if (uploaded.size() < files.size())
+            warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
         return uploaded;
     }
 
@@ -355,6 +360,7 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
         senders.account.Useraccountpassword = lab.Useraccountpassword;
         senders.account.LiveIniname = lab.LiveIniname;
         senders.account.Controldays = lab.Controldays;
+        senders.filedone = writelog;
         const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
         senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
         if (lab.UseWebService)
@@ -373,18 +379,18 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             Userlastchecked = senders.account.Userlastchecked;
         }
     } else {
-        uploadbyftp(lab, files, uploaded, loglist);
+        uploadbyftp(lab, files, uploaded, loglist, writelog);
     }
 
+    writelog();
     if (uploaded.size() < files.size())
         warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
-    appenduploadlog(loglist);
     showftplogging();
     return uploaded;
 }
 
 void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                            QStringList &loglist)
+                            QStringList &loglist, const std::function<void()> &filedone)
 {
     const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
     showstatus(upload + QStringLiteral(" FTP"));
@@ -422,7 +428,8 @@ void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist
             const QString remote = ftpremotename(info.fileName(), lab.Singlefolder, lab.Useraccountnumber);
             ftp.errmessage.clear();
             ftp.errcode = 0;
-            const bool sent = ftp.uploadfile(file, QString(), remote, -1, false, false);
+            // The local size lets the client refuse a transfer the server cut short.
+            const bool sent = ftp.uploadfile(file, QString(), remote, QFileInfo(file).size(), false, false);
             ftp.savelog();
             if (sent) {
                 loglist << QStringLiteral("Uploaded:") + file;
@@ -431,6 +438,8 @@ void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist
                 loglist << file + QLatin1Char(':') +
                                (ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage);
             }
+            if (filedone)
+                filedone();
         }
     }
 

@@ -3,11 +3,14 @@
 #include "app/uploadroutes.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "tracedata/tracecodecs.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 const QString noreferencetext = QStringLiteral("No Reference");
@@ -90,6 +93,33 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename)
         target.folder += sub + QLatin1Char('/');
     target.name = filename.mid(dash + 1);
     return target;
+}
+
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder)
+{
+    tlancopy result;
+    const tcopytarget target = copytarget(hosttracefolder, QFileInfo(file).fileName());
+    result.target = target.path();
+    int code = 0;
+    QString text;
+    const QString base = platform::findPath(platform::folderWithSlash(hosttracefolder));
+    if (hosttracefolder.trimmed().isEmpty() || !QFileInfo(base).isDir()) {
+        code = platform::ErrorPathNotFound;
+        text = QStringLiteral("Copy file ") + hosttracefolder + QStringLiteral(" not found");
+    } else if (!QDir().mkpath(target.folder)) {
+        code = platform::ErrorPathNotFound;
+        text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
+    } else {
+        code = copyfilereplacing(file, result.target);
+        text = lasterrortext;
+    }
+    if (code != 0) {
+        result.log = QStringLiteral("Copy error:") + QString::number(code) + QLatin1Char(' ') + text;
+        return result;
+    }
+    result.copied = true;
+    result.log = QStringLiteral("Copied:") + target.folder;
+    return result;
 }
 
 QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,

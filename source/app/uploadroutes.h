@@ -42,6 +42,18 @@ struct tcopytarget {
 };
 tcopytarget copytarget(const QString &hosttracefolder, const QString &filename);
 
+// Copies one job into the laboratory's folder (copytarget says where). The laboratory's folder must
+// exist: a missing one (an unmounted share, say) is a failure, never a folder made on the local disk;
+// only a missing sub-folder below it is made. The copy goes through a temporary name in the target
+// folder, so the laboratory never sees a part of a job under its name. log is "Copied:" and the
+// folder, or "Copy error:", the code, a blank and the error text.
+struct tlancopy {
+    bool copied = false;
+    QString target; // the path of the copy
+    QString log;
+};
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder);
+
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
 // the account's folder below it when the account does not already occur in the trace folder.

@@ -303,7 +303,8 @@ QString fixedformat(double value, int decimals, int precision, QChar mark)
         point = std::stoi(s.substr(epos + 1)) + 1;
     }
     if (digits.empty()) {
-        digits = "0";
+        // Not an assignment of a literal: GCC 12's optimiser warns falsely about overlapping copies there.
+        digits.push_back('0');
     }
     if (point > precision) {
         std::string mantissa = digits;

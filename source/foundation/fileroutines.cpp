@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -230,6 +231,31 @@ bool writeall(int fd, const char *data, qsizetype size)
     return true;
 }
 
+// Opens that may succeed when tried again: a file another program holds for a moment, or a
+// temporary name that was taken meanwhile. A missing folder or a name that is too long stays so.
+bool worthretrying(int code)
+{
+    return code == platform::ErrorSharingViolation || code == platform::ErrorAccessDenied ||
+           code == platform::ErrorFileExists || code == platform::ErrorAlreadyExists ||
+           code == platform::ErrorTooManyOpenFiles;
+}
+
+// A temporary name beside the target: "<name>.<random>.$$$", or a short hidden name when that would
+// pass the file system's limit on a name.
+QString temporaryname(const QString &target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 8; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString name = target.mid(slash + 1);
+    const QString suffix = QLatin1Char('.') + tag + tempfilesuffix;
+    if (QFile::encodeName(name).size() + suffix.size() <= maxfilenamebytes)
+        return target + suffix;
+    return target.left(slash + 1) + QStringLiteral(".~") + tag + tempfilesuffix;
+}
+
 // Writes bytes to a temporary name beside the target and renames it over the target, so the
 // target is either the old file or the whole new one. The temporary file is opened through the
 // open seam with up to 4 attempts and random pauses, and takes the old target's permissions.
@@ -257,14 +283,13 @@ public:
             m_oldmode = st.st_mode & 0777;
         }
         m_target = native;
-        m_tempname = path + QStringLiteral(".$$$");
-        m_temp = QFile::encodeName(m_tempname);
+        m_path = path;
     }
     ~replacingwriter()
     {
         if (m_fd >= 0)
             ::close(m_fd);
-        if (!m_done)
+        if (!m_done && !m_temp.isEmpty())
             ::unlink(m_temp.constData());
     }
     replacingwriter(const replacingwriter &) = delete;
@@ -274,10 +299,15 @@ public:
     {
         int code = 0;
         for (int attempt = 1; attempt <= openattempts; ++attempt) {
-            m_fd = platform::openDescriptor(m_tempname, QIODevice::WriteOnly | QIODevice::Truncate, &code);
+            // A fresh name for every attempt: two writers of one file never share a temporary file.
+            m_tempname = temporaryname(m_path);
+            m_temp = QFile::encodeName(m_tempname);
+            m_fd = platform::openDescriptor(m_tempname, QIODevice::WriteOnly | QIODevice::NewOnly, &code);
             if (m_fd >= 0)
                 return 0;
-            if (attempt < openattempts)
+            if (!worthretrying(code))
+                return code;
+            if (attempt < openattempts && code != platform::ErrorFileExists)
                 randompause();
         }
         return code;
@@ -319,6 +349,7 @@ private:
     }
 
     QByteArray m_target;
+    QString m_path;
     QString m_tempname;
     QByteArray m_temp;
     QByteArray m_buffer;
@@ -857,6 +888,51 @@ int copyfileblocks(const QString &source, const QString &target)
     return 0;
 }
 
+int copyfilereplacing(const QString &source, const QString &target)
+{
+    lasterrortext.clear();
+    const QString src = diskpath(source);
+    const QString dst = diskpath(target);
+    if (src.compare(dst, Qt::CaseInsensitive) == 0 ||
+        (QFileInfo::exists(dst) && QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath()))
+        return -1;
+    auto fail = [](int code, const QString &text) {
+        lasterrortext = QStringLiteral("Copy file ") + text;
+        return code;
+    };
+    const QFileInfo targetinfo(dst);
+    if (!QFileInfo(targetinfo.absolutePath()).isDir())
+        return fail(platform::ErrorPathNotFound, targetinfo.absolutePath() + QStringLiteral(" not found"));
+    bool ok = false;
+    const QByteArray bytes = readfilebytes(src, &ok);
+    if (!ok)
+        return fail(lastioresult != 0 ? lastioresult : ioreaderror, source + QStringLiteral(" not reset"));
+    replacingwriter writer(dst);
+    int code = writer.open();
+    if (code != 0)
+        return fail(code, target + QStringLiteral(" not reset"));
+    if (!writer.write(bytes))
+        return fail(iowriteerror, QStringLiteral("write error"));
+    code = writer.commit();
+    if (code != 0)
+        return fail(code, target + QStringLiteral(" close error"));
+    return 0;
+}
+
+int removestaletempfiles(const QString &folder, qint64 maxage)
+{
+    const QDateTime now = platform::clock().now();
+    int removed = 0;
+    const QDir dir(diskpath(folder));
+    const QFileInfoList entries =
+        dir.entryInfoList({QStringLiteral("*") + tempfilesuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : entries) {
+        if (info.lastModified().secsTo(now) > maxage && QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
 int movefilebycopy(const QString &source, const QString &target)
 {
     const int code = copyfileblocks(source, target);
@@ -888,6 +964,23 @@ int renamediskfile(const QString &oldname, const QString &newname)
         return 0;
     return QFileInfo(QFileInfo(to).absolutePath()).isDir() ? platform::ErrorAccessDenied
                                                            : platform::ErrorPathNotFound;
+}
+
+int renamenoreplace(const QString &oldname, const QString &newname)
+{
+    const QByteArray from = QFile::encodeName(platform::normalizeSeparators(oldname));
+    const QByteArray to = QFile::encodeName(platform::normalizeSeparators(newname));
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno == EEXIST)
+        return platform::ErrorAlreadyExists;
+    if (errno != EINVAL && errno != ENOSYS)
+        return platform::winErrorFromErrno(errno);
+    // A file system without the flag: a second link fails when the name is taken.
+    if (::link(from.constData(), to.constData()) != 0)
+        return errno == EEXIST ? int(platform::ErrorAlreadyExists) : platform::winErrorFromErrno(errno);
+    ::unlink(from.constData());
+    return 0;
 }
 
 bool filewithinaday(const QString &name)

@@ -25,6 +25,11 @@ extern int lastfileerror;
 // The text of the last failure of copyfileblocks or of a failed loadlistfromfile.
 extern QString lasterrortext;
 
+// The longest name (in bytes, without the folder) the file systems take.
+constexpr int maxfilenamebytes = 255;
+// The ending of the temporary files that writes and copies go through before they are renamed.
+inline const QString tempfilesuffix = QStringLiteral(".$$$");
+
 // Most files the purge deletes in one call.
 constexpr int purgelimit = 50;
 
@@ -128,9 +133,19 @@ bool savetextasbytes(const QString &text, const QString &name);
 
 // Copy, move, rename, delete.
 int copyfileblocks(const QString &source, const QString &target);
+// Copies as copyfileblocks does, but through a temporary name in the target's folder that is renamed
+// over the target once every byte is on the disk: the target is either the old file or the whole
+// copy, also when the program is killed or the disk is full part way. The target's folder must exist.
+int copyfilereplacing(const QString &source, const QString &target);
+// Deletes the temporary files ("*.$$$") of the folder that were last written more than maxage
+// seconds ago: left by a write that was killed. Returns how many went.
+int removestaletempfiles(const QString &folder, qint64 maxage = 3600);
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
 int renamediskfile(const QString &oldname, const QString &newname);
+// Renames a file only when nothing has the new name, in one step, so two programs can never both
+// take one name: 0, 183 (already exists) or the code of the failure.
+int renamenoreplace(const QString &oldname, const QString &newname);
 bool filewithinaday(const QString &name);
 bool pathnotfound(const QString &path);
 

@@ -97,6 +97,11 @@ QString gettempfolder()
     return withslash(platform::specialFolder(platform::SpecialFolder::Temp));
 }
 
+QString getcachefolder()
+{
+    return madefolder(withslash(platform::specialFolder(platform::SpecialFolder::Cache)) + productfoldername);
+}
+
 QString gettempproductfolder()
 {
     return gettempfolder() + productfoldername + QLatin1Char('/');

@@ -24,6 +24,9 @@ QString getconfigfolder();
 QString getcommondatafolder();
 QString getappdatafolder();
 QString gettempfolder();
+// The product's folder in the user's cache folder (made when missing), with a trailing "/": files of
+// one user that the program can make again, never in a folder other users can write.
+QString getcachefolder();
 QString gettempproductfolder();
 void ensuretempproductfolder();
 // Computed once: "<program folder>files/", or the folder named in its filesdir.txt.

@@ -472,6 +472,7 @@ bool TQVLPost::postform(bool withfile, const QString &aFilename)
     t.method = "POST";
     t.form = form;
     t.proxy = m_proxy;
+    t.stalltimeout = pStallTimeout;
     t.sink = [](const char *, qsizetype) { return true; }; // the reply body is not kept
     const bool transferred = perform(t);
     ResponseCode = t.code;

@@ -181,6 +181,10 @@ public:
 
     int Timeout() const { return pTimeout; }
     void SetTimeout(int aTimeout) { pTimeout = aTimeout; }
+    // Milliseconds without a byte moving before a post gives up (a script that took the job and
+    // never answers); 0 waits for ever.
+    int StallTimeout() const { return pStallTimeout; }
+    void SetStallTimeout(int aTimeout) { pStallTimeout = aTimeout; }
 
     // The log lines not yet written and the file they go to on the next flush.
     const QStringList &pendinglog() const { return pLogList; }
@@ -208,6 +212,7 @@ private:
     bool perform(tqvltransfer &transfer);
 
     int pTimeout = 5000;
+    int pStallTimeout = 120000;
     QString pUsername;
     QString pPassword;
     QString pWebsite;

@@ -66,6 +66,8 @@ QString systemFolder(SpecialFolder kind)
         return standard(QStandardPaths::GenericConfigLocation);
     case SpecialFolder::Temp:
         return QDir::tempPath();
+    case SpecialFolder::Cache:
+        return standard(QStandardPaths::GenericCacheLocation);
     case SpecialFolder::Desktop:
         return standard(QStandardPaths::DesktopLocation);
     case SpecialFolder::ProgramFolder:

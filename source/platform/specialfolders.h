@@ -13,6 +13,7 @@ enum class SpecialFolder {
     AppDataLocal,    // XDG data home (~/.local/share)
     AppDataRoaming,  // XDG config home (~/.config)
     Temp,            // $TMPDIR or /tmp
+    Cache,           // XDG cache home (~/.cache): the user's own files that can be made again
     Desktop,         // XDG desktop folder
     ProgramFolder,   // the folder of the running program
     Home,            // the user's home

@@ -4,6 +4,7 @@
 
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
+#include "foundation/qvlpost.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -200,6 +201,49 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
 
+TEST_F(LabSendersRun, AScriptThatNeverAnswersFailsAfterTheStallTimeAndTheRunGoesOn)
+{
+    // The script takes the first job and never answers; the second is answered at once.
+    httptest::server server([](const httptest::request &req) {
+        for (const httptest::formpart &part : httptest::parseform(req)) {
+            if (part.name == "file" && part.filename == "A1.oma") {
+                httptest::response r;
+                r.silent = true;
+                return r;
+            }
+        }
+        return httptest::response::text(200, "OK", "stored");
+    });
+    ASSERT_TRUE(server.listening());
+    senders.settings.hostftpsite = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    platform::FakeClock clock;
+    const platform::ClockOverride useclock(clock);
+    // A post gives up after 120 s without a byte, as the web service's calls do. Once the script
+    // holds the whole first job, every progress event moves the clock on by 50 s: the time passes
+    // without waiting for it.
+    EXPECT_EQ(senders.settings.stalltimeout, 120000);
+    QList<QStringList> seen;
+    settransferpump([&] {
+        if (seen.isEmpty() && server.requests().size() == 1)
+            clock.advance(50000);
+    });
+    // What each file did is in the log list when the caller is told the file is done.
+    senders.filedone = [this, &seen] { seen << log; };
+
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    senders.uploadviaphp(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log, {a, b});
+    settransferpump({});
+
+    EXPECT_EQ(uploaded, QStringList{b}) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_GE(clock.msecsSinceStart(), 120000);
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("PHP upload ") + a));
+    EXPECT_TRUE(seen[0].contains(QStringLiteral("Failed")));
+    EXPECT_FALSE(seen[0].join(QLatin1Char('\n')).contains(b));
+    EXPECT_TRUE(seen[1].contains(QStringLiteral("Success")));
+}
+
 TEST_F(LabSendersRun, ScriptWithNoFilesOnlyLogs)
 {
     senders.uploadviaphp(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log, {});
@@ -256,6 +300,43 @@ TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
     EXPECT_TRUE(uploaded.isEmpty());
     EXPECT_EQ(server.requests().size(), 2);
     EXPECT_EQ(log.filter(QStringLiteral("Failed")).size(), 2);
+}
+
+TEST_F(LabSendersRun, APasswordTheCipherCannotHoldIsRefusedAndTheOldOneKept)
+{
+    httptest::server server(uploadtest::soapservice({}, QStringLiteral("ControlDays=5")));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    const QString ini = dir.path() + QStringLiteral("/acmeupload.ini");
+    platform::IniFile(ini).writeString(QStringLiteral("1234"), QStringLiteral("password"),
+                                       encrypttohex(QStringLiteral("old")));
+    senders.account.Useraccountnumber = QStringLiteral("1234");
+    senders.account.LiveIniname = ini;
+    senders.account.Controldays = QStringLiteral("7");
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("pw\u20ac")); // the euro sign is above 255
+    dialogs.answer(mrok);                             // the refusal
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log,
+                                {a});
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_TRUE(dialogs.questions()[1].message.startsWith(QStringLiteral("Password not stored")));
+    EXPECT_FALSE(dialogs.questions()[1].message.contains(QStringLiteral("pw")));
+    EXPECT_EQ(decryptfromhex(platform::IniFile(ini).readString(QStringLiteral("1234"),
+                                                               QStringLiteral("password"), QString())),
+              QStringLiteral("old"));
+    EXPECT_TRUE(senders.account.Useraccountpassword.isEmpty());
+
+    // A password that is stored leaves the file readable by its owner alone.
+    dialogs.answer(mrok, QStringLiteral("pw9"));
+    senders.account.Userlastchecked.clear();
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QString(), uploaded, log,
+                                {a});
+    EXPECT_EQ(senders.account.Useraccountpassword, QStringLiteral("pw9"));
+    EXPECT_EQ(QFile::permissions(ini) & (QFileDevice::ReadGroup | QFileDevice::ReadOther |
+                                         QFileDevice::WriteGroup | QFileDevice::WriteOther),
+              QFileDevice::Permissions());
 }
 
 TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)

@@ -3,7 +3,11 @@
 #include "app/tracenaming.h"
 
 #include "platform/qtprint.h"
+#include "tracedata/omafile.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace
@@ -45,6 +49,56 @@ TEST(TraceNaming, NameAndJobValue)
         EXPECT_EQ(choice.jobvalue, QString::fromUtf8(c.jobrecord));
     }
     EXPECT_EQ(datetimetracename(when), datetimename);
+}
+
+TEST(TraceNaming, LongJobNumbersAreCutWithinTheNameLimitAndStayApart)
+{
+    // 100 characters that each encode to three: 300 bytes, and a second value that differs at its end.
+    const QString slashes = QString(99, QLatin1Char('/'));
+    const tracenamechoice a = choosetracename(slashes + QLatin1Char('A'), QString(), QString(), when);
+    const tracenamechoice b = choosetracename(slashes + QLatin1Char('B'), QString(), QString(), when);
+    for (const tracenamechoice &c : {a, b}) {
+        EXPECT_LE(c.name.toUtf8().size(), maxtracenamebytes);
+        // Name, ".oma" and the temporary suffix of a write fit the file system's 255 bytes.
+        EXPECT_LE(c.name.toUtf8().size() + 4 + 13, 255);
+        // Cut between codes, never inside one.
+        const QString head = c.name.left(c.name.lastIndexOf(QLatin1Char('~')));
+        EXPECT_EQ(head.size() % 3, 0) << head.toStdString();
+        EXPECT_TRUE(head.endsWith(QLatin1String("%2F")));
+    }
+    EXPECT_NE(a.name, b.name);
+    // The same job gets the same name again; the JOB record keeps the whole number.
+    EXPECT_EQ(choosetracename(slashes + QLatin1Char('A'), QString(), QString(), when).name, a.name);
+    EXPECT_EQ(a.jobvalue, slashes + QLatin1Char('A'));
+    // Names within the limit are not touched.
+    const QString exact(maxtracenamebytes, QLatin1Char('7'));
+    EXPECT_EQ(fittracename(exact), exact);
+    EXPECT_EQ(fittracename(exact + QLatin1Char('7')).size(), maxtracenamebytes);
+}
+
+TEST(TraceNaming, DateTimeNamesNeverReplaceAnotherJob)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(uniquedatetimename(dir.path(), datetimename), datetimename);
+    for (const QString &taken : {datetimename, datetimename + QStringLiteral("_2")}) {
+        QFile file(dir.filePath(taken + QStringLiteral(".OMA")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(uniquedatetimename(dir.path(), datetimename), datetimename + QStringLiteral("_3"));
+
+    // Writing takes the next free name and leaves the jobs there alone.
+    tomafileobj job;
+    job.omastr = QStringLiteral("JOB=7\r\nTRCFMT=1;4;E;R;F\r\n");
+    QString name = datetimename;
+    QString path;
+    ASSERT_TRUE(writejobundernewname(job, dir.path(), name, path));
+    EXPECT_EQ(name, datetimename + QStringLiteral("_3"));
+    EXPECT_EQ(path, dir.filePath(name + QStringLiteral(".oma")));
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), QByteArray("JOB=7\r\nTRCFMT=1;4;E;R;F\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 3);
 }
 
 TEST(TraceNaming, RecordsPreparedForSaving)

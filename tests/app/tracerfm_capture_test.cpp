@@ -19,13 +19,17 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +116,86 @@ TEST_F(CaptureTest, ShortOrQuestionableNumbersGetTheDateTimeName)
     clock.advance(1000);
     trace(jobrecords(QStringLiteral("AB/12 X"), QStringLiteral("18.00")));
     EXPECT_TRUE(tracefiles().contains(QStringLiteral("AB%2F12%20X.oma")));
+}
+
+TEST_F(CaptureTest, JobsWithoutNumberInOneSecondAreAllKept)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    platform::ClockOverride useclock(clock);
+    start();
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00")));
+    trace(jobrecords(QStringLiteral("2"), QStringLiteral("18.00")));
+    trace(jobrecords(QStringLiteral("3"), QStringLiteral("18.00")));
+    ASSERT_EQ(tracefiles(), (QStringList{"_240506070809.oma", "_240506070809_2.oma", "_240506070809_3.oma"}));
+    EXPECT_EQ(readlines(traces + QStringLiteral("_240506070809.oma")).first(), QStringLiteral("JOB=1"));
+    EXPECT_EQ(readlines(traces + QStringLiteral("_240506070809_3.oma")).first(), QStringLiteral("JOB=3"));
+}
+
+TEST_F(CaptureTest, ALongJobNumberIsSavedAtOnceUnderANameThatFits)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    platform::ClockOverride useclock(clock);
+    start();
+    const QString job = QStringLiteral("ORDER/") + QString(120, QLatin1Char('#'));
+    trace(jobrecords(job, QStringLiteral("18.00")));
+    const QStringList files = tracefiles();
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_TRUE(files.first().startsWith(QStringLiteral("ORDER%2F%23")));
+    EXPECT_LE(files.first().toUtf8().size(), 255);
+    EXPECT_EQ(readlines(traces + files.first()).first(), QStringLiteral("JOB=") + job);
+    EXPECT_EQ(clock.sleepCalls(), 0) << "no pause to retry an open that cannot succeed";
+    EXPECT_EQ(w->lastsavedtrace, traces + files.first());
+}
+
+TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
+{
+    const QString folder = local + QStringLiteral("Quarendeltraces/");
+    QDir().mkpath(folder);
+    for (const char *name : {"A1.oma.k3j2h1g0.$$$", "B2.oma.a1b2c3d4.$$$"}) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JOB=A1\r\nTRC");
+        file.flush();
+        if (name[0] == 'A') {
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                         QFileDevice::FileModificationTime));
+        }
+    }
+    start();
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")});
+}
+
+TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)
+{
+    start();
+    trace(jobrecords(QStringLiteral("1001"), QStringLiteral("18.00"), {true, true, 5000, 3400}));
+    QCoreApplication::processEvents();
+    // The user looks at 1001.
+    QTreeWidgetItem *row = w->findtracerow(QStringLiteral("1001.oma"));
+    ASSERT_TRUE(row);
+    w->ListView1->clearSelection();
+    row->setSelected(true);
+    w->ListView1Click();
+    ASSERT_EQ(w->Nameed->text(), QStringLiteral("1001"));
+    const QImage first = w->RightImage->pixmap().toImage();
+
+    // A trace of another frame arrives: the highlight moves to it, and so does everything shown.
+    trace(jobrecords(QStringLiteral("2002"), QStringLiteral("19.00"), {true, true, 4000, 2000}));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->selectedtracepath(), traces + QStringLiteral("2002.oma"));
+    EXPECT_EQ(w->Nameed->text(), QStringLiteral("2002"));
+    EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
+    EXPECT_NE(w->RightImage->pixmap().toImage(), first);
+
+    // A re-list leaves nothing selected: nothing of the old job stays.
+    w->RefreshbtnClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->selectedtracepath().isEmpty());
+    EXPECT_TRUE(w->Nameed->text().isEmpty());
+    EXPECT_TRUE(w->DBLed->text().isEmpty());
+    EXPECT_TRUE(w->RightImage->pixmap().isNull());
+    EXPECT_TRUE(w->LeftImage->pixmap().isNull());
+    EXPECT_FALSE(w->Deletebtn->isVisibleTo(w.get()));
 }
 
 TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)

@@ -109,8 +109,10 @@ TEST_F(TracerfmTest, FirstStartCreatesFoldersWarnsAndShutDownWritesTheSettings)
     EXPECT_EQ(w->tracefolder, local + QStringLiteral("Quarendeltraces/"));
     EXPECT_EQ(w->Logfolder, local + QStringLiteral("logs/"));
     EXPECT_EQ(w->Labinifolder, local + QStringLiteral("config_files/"));
-    EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("temp/"));
-    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("temp/Dummy.txt")));
+    // The working folder is the user's own cache folder, never the machine-wide temporary folder.
+    EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("cache/Quarendel/"));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("cache/Quarendel/Dummy.txt")));
+    EXPECT_TRUE(QDir(root + QStringLiteral("temp")).isEmpty());
     EXPECT_TRUE(
         w->Logmemo->toPlainText().contains(QStringLiteral("Default Trace Folder: ") + w->tracefolder));
     EXPECT_EQ(programdecimalmark, QLatin1Char('.'));
@@ -315,8 +317,11 @@ TEST_F(TracerfmTest, CreateSwitchRecordsTextsAndMessages)
 
 TEST_F(TracerfmTest, WorkingFolderFallsBackInOrder)
 {
-    // No temporary folder: the application-data folder is next.
-    platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("missing"));
+    // No cache folder can be made (a file stands in its way): the application-data folder is next.
+    QFile blocker(root + QStringLiteral("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::setFolderOverride(SpecialFolder::Cache, root + QStringLiteral("blocker"));
     scripteddialogs dialogs;
     auto w = std::make_unique<TTracerfm>();
     w->FindWorkingFolder();

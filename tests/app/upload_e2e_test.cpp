@@ -32,7 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <ostream>
+#include <sys/resource.h>
 
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -218,6 +220,62 @@ TEST_F(UploadE2E, MissingNidekConverterIsLoggedAndTheJobStillGoes)
     EXPECT_TRUE(stamped(job));
 }
 
+TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
+{
+    // The laboratory's share is not mounted: nothing may be made on the local disk in its place.
+    const QString share = root + QStringLiteral("share/unmounted/");
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + share, "UserAccountnumber=1234"}));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("ACC12-B2.oma"), jobbytes("ACC12-B2"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma"), QStringLiteral("ACC12-B2.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("share")));
+    EXPECT_FALSE(stamped(a));
+    EXPECT_FALSE(stamped(b));
+    const QStringList log = uploadlog();
+    EXPECT_EQ(log.filter(QStringLiteral("Copy error:3 ")).size(), 2);
+    EXPECT_TRUE(log.filter(QStringLiteral("Copied:")).isEmpty());
+}
+
+TEST_F(UploadE2E, ACopyThatRunsOutOfSpaceLeavesNoPartOfTheJobInTheLaboratory)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    QByteArray big = jobbytes("BIG");
+    big += "_PAD=" + QByteArray(20000, 'p') + "\r\n";
+    const QString job = writejob(QStringLiteral("BIG.oma"), big);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("BIG.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    // A file-size limit makes the copy fail part way, as a full share would.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 8000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    w->UploadbtnClick();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_EQ(QDir(lan).entryList(QDir::Files | QDir::Hidden), QStringList());
+    EXPECT_FALSE(stamped(job));
+    EXPECT_EQ(uploadlog().filter(QStringLiteral("Copy error:")).size(), 1);
+}
+
 TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
 {
     ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
@@ -243,6 +301,33 @@ TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
     const platform::IniFile ini(labs + QStringLiteral("lanlabupload.ini"));
     EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Pattern"), QString()),
               QStringLiteral("0.30"));
+    EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
+              QStringLiteral("0.50"));
+}
+
+TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]",
+                                      "Fullrim=0.50", "Pattern=0.20"}));
+    const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    int offered = 0;
+    // The user types another correction and then cancels.
+    w->sizecorrection = [&offered](const QStringList &, QString &correction, tomafileobj &, const QString &) {
+        ++offered;
+        correction = QStringLiteral("0.90");
+        return mrcancel;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    w->UploadbtnClick();
+
+    EXPECT_EQ(offered, 1);
+    // The copy went as it was; only the trace folder's job got its upload stamp.
+    EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
+    EXPECT_TRUE(readlines(job).filter(QStringLiteral("_CORR")).isEmpty());
+    const platform::IniFile ini(labs + QStringLiteral("lanlabupload.ini"));
     EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
               QStringLiteral("0.50"));
 }
@@ -417,6 +502,43 @@ TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
     EXPECT_TRUE(log.filter(QStringLiteral("Uploaded:")).first().endsWith(QStringLiteral("A1.oma")));
 }
 
+// The server keeps 3000 bytes of each upload and still answers 226, as when the data connection
+// was cut.
+class UploadFtpCutE2E : public UploadE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadE2E::SetUp();
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("ftplab"), {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(),
+                                                "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
+                                                "Hosttracefolder=traces", "UserAccountnumber=1234"}));
+    }
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                        QStringLiteral("elradfmw"), QString(), -1, 3000)}};
+};
+
+TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
+{
+    QByteArray big = jobbytes("BIG");
+    big += "_PAD=" + QByteArray(10000, 'p') + "\r\n";
+    const QString job = writejob(QStringLiteral("BIG.oma"), big);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("BIG.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    w->UploadbtnClick();
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_FALSE(stamped(job));
+    EXPECT_TRUE(uploadlog().filter(QStringLiteral("Uploaded:")).isEmpty());
+    // The job's name never appears on the server with a part of the job.
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/BIG.oma"))));
+}
+
 TEST_F(UploadFtpE2E, RefusedLoginSendsNothingAndWarns)
 {
     ASSERT_NO_FATAL_FAILURE(
@@ -469,10 +591,15 @@ TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
     // What the window shows while the transfer pumps events, and how much log the client holds.
     QStringList shown;
     qsizetype mostpending = 0;
+    // The upload log as it stands when each job's turn comes.
+    QList<qsizetype> loggedbefore;
     settransferpump([&] {
         const QString text = w->Statuslbl->text();
-        if (shown.isEmpty() || shown.last() != text)
+        if (shown.isEmpty() || shown.last() != text) {
             shown << text;
+            if (text.startsWith(QLatin1String("Upload J")))
+                loggedbefore << uploadlog().filter(QStringLiteral("Uploaded:")).size();
+        }
         mostpending = qMax(mostpending, w->qvlftp1->loglist.size());
     });
     scripteddialogs dialogs;
@@ -496,6 +623,10 @@ TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
     EXPECT_LT(mostpending, 40);
     EXPECT_TRUE(w->qvlftp1->loglist.isEmpty());
     EXPECT_EQ(uploadlog().filter(QStringLiteral("Uploaded:")).size(), 100);
+    // Each job's lines were written when it was done, not at the end of the run.
+    ASSERT_EQ(loggedbefore.size(), 100);
+    for (qsizetype i = 0; i < loggedbefore.size(); ++i)
+        EXPECT_EQ(loggedbefore.at(i), i) << i;
     EXPECT_TRUE(
         QDir(root + QStringLiteral("temp")).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
 }

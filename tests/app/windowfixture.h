@@ -34,6 +34,7 @@ public:
         platform::setFolderOverride(SpecialFolder::Documents, root + QStringLiteral("docs"));
         platform::setFolderOverride(SpecialFolder::PublicDocuments, root + QStringLiteral("public"));
         platform::setFolderOverride(SpecialFolder::Temp, root + QStringLiteral("temp"));
+        platform::setFolderOverride(SpecialFolder::Cache, root + QStringLiteral("cache"));
         platform::setFolderOverride(SpecialFolder::AppDataRoaming, root + QStringLiteral("config"));
         platform::setFolderOverride(SpecialFolder::AppDataLocal, root + QStringLiteral("data"));
         platform::setFolderOverride(SpecialFolder::Home, root);

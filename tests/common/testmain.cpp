@@ -1,8 +1,9 @@
-// Test main: a QApplication on the offscreen platform, then every GoogleTest case.
+// Test main: a home of its own, a QApplication on the offscreen platform, then every GoogleTest case.
 
 #include "testsupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -10,6 +11,10 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
+    // Whatever a test forgets to redirect lands in this run's own folders, never in the user's.
+    const testsupport::PrivateHome home;
+    if (!home.valid())
+        return 1;
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installErrorHook();

@@ -1,10 +1,42 @@
 #include "testsupport.h"
 
+#include <QDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace testsupport
 {
+
+PrivateHome::PrivateHome()
+{
+    const QByteArray base = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
+    QByteArray pattern = base + "/orbilex-test-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return;
+    m_root = QString::fromLocal8Bit(pattern);
+    const QString folders[][2] = {{"HOME", ""},
+                                  {"XDG_CONFIG_HOME", "/.config"},
+                                  {"XDG_DATA_HOME", "/.local/share"},
+                                  {"XDG_CACHE_HOME", "/.cache"},
+                                  {"XDG_STATE_HOME", "/.local/state"},
+                                  {"XDG_RUNTIME_DIR", "/run"},
+                                  {"TMPDIR", "/tmp"}};
+    for (const auto &[name, sub] : folders) {
+        const QString path = m_root + sub;
+        QDir().mkpath(path);
+        qputenv(name.toLatin1().constData(), QFile::encodeName(path));
+    }
+    QFile::setPermissions(m_root + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+PrivateHome::~PrivateHome()
+{
+    if (!m_root.isEmpty())
+        QDir(m_root).removeRecursively();
+}
 
 namespace
 {

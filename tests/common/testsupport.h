@@ -28,6 +28,22 @@ public:
 // Installs the message handler and the listener; called by the test main.
 void installErrorHook();
 
+// A home of the run's own: HOME, the XDG folders and TMPDIR point into a new temporary folder for
+// its lifetime, which is removed afterwards. Made before the application object.
+class PrivateHome
+{
+public:
+    PrivateHome();
+    ~PrivateHome();
+    PrivateHome(const PrivateHome &) = delete;
+    PrivateHome &operator=(const PrivateHome &) = delete;
+    bool valid() const { return !m_root.isEmpty(); }
+    QString root() const { return m_root; }
+
+private:
+    QString m_root;
+};
+
 // A path inside the tests' data folder (tests/data).
 QString dataPath(const QString &relative);
 

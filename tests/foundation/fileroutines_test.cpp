@@ -10,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -161,21 +163,39 @@ TEST_F(FileRoutines, SaveReplacesTheWholeFileThroughATemporaryName)
 TEST_F(FileRoutines, SaveThatCannotOpenLeavesTheFileAlone)
 {
     put("keep.txt", "old\r\n");
-    // The temporary file is refused four times: nothing is written.
-    platform::failNextOpens(path("keep.txt.$$$"), 4);
+    // The temporary files ("keep.txt.<random>.$$$") are refused as if another program held them.
+    int refusals = 0;
+    QStringList tried;
+    platform::setOpenHook([&](const QString &file, QIODevice::OpenMode) {
+        if (!file.startsWith(path("keep.txt.")) || !file.endsWith(QStringLiteral(".$$$")))
+            return 0;
+        tried << file;
+        return refusals-- > 0 ? int(platform::ErrorSharingViolation) : 0;
+    });
+    // Refused four times: nothing is written.
+    refusals = 4;
     savelisttofile({"new"}, path("keep.txt"));
     EXPECT_EQ(lastfileerror, 32);
     EXPECT_EQ(m_clock.sleepCalls(), 3);
     EXPECT_EQ(content("keep.txt"), QByteArray("old\r\n"));
+    EXPECT_EQ(tried.size(), 4);
+    EXPECT_EQ(QSet<QString>(tried.begin(), tried.end()).size(), 4); // a new name every time
 
     // Refused three times: the fourth attempt writes.
-    platform::failNextOpens(path("keep.txt.$$$"), 3);
+    refusals = 3;
     savelisttofile({"new"}, path("keep.txt"));
     EXPECT_EQ(lastfileerror, 0);
     EXPECT_EQ(content("keep.txt"), QByteArray("new\r\n"));
+    EXPECT_EQ(entries(), QStringList({"keep.txt"}));
 
+    // A missing folder or a name that is too long does not get better by waiting: no retry, no pause.
+    platform::setOpenHook({});
+    const int pauses = m_clock.sleepCalls();
     savelisttofile({"x"}, path("nofolder/x.txt"));
     EXPECT_EQ(lastfileerror, 3);
+    EXPECT_FALSE(writebytestofile("x", path(QString(300, QLatin1Char('n')))));
+    EXPECT_EQ(lastfileerror, int(platform::ErrorFilenameTooLong));
+    EXPECT_EQ(m_clock.sleepCalls(), pauses);
 }
 
 TEST_F(FileRoutines, SaveThatFailsWritingKeepsTheOldFile)
@@ -627,4 +647,78 @@ TEST_F(FileRoutines, PurgeDeletesAtMostFiftyOldFilesPerCall)
     EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 20);
     EXPECT_EQ(purgeoldfiles(m_dir.path(), "*.FTPLOG", 30), 0);
     EXPECT_EQ(entries(), QStringList({"other.txt", "recent.FTPLOG"}));
+}
+
+TEST_F(FileRoutines, WritesOfLongNamesAndOfTwoWritersNeverShareATemporaryFile)
+{
+    // A name of 250 bytes has no room for a suffix: the temporary name is a short one, and the
+    // file arrives whole under its own name.
+    const QString longname = QString(246, QLatin1Char('j')) + QStringLiteral(".oma");
+    ASSERT_TRUE(writebytestofile("JOB=1\r\n", path(longname)));
+    EXPECT_EQ(content(longname), QByteArray("JOB=1\r\n"));
+    EXPECT_EQ(entries(), QStringList({longname}));
+
+    // A temporary file another writer holds is not touched by this one.
+    put("a.oma.other.$$$", "half a job");
+    ASSERT_TRUE(writebytestofile("JOB=2\r\n", path("a.oma")));
+    EXPECT_EQ(content("a.oma.other.$$$"), QByteArray("half a job"));
+    EXPECT_EQ(content("a.oma"), QByteArray("JOB=2\r\n"));
+}
+
+TEST_F(FileRoutines, StaleTemporaryFilesAreRemovedFreshOnesKept)
+{
+    m_clock.setNow(QDateTime::currentDateTime());
+    put("old.oma.abc.$$$", "killed write");
+    put("fresh.oma.def.$$$", "write under way");
+    put("job.oma", "JOB=1\r\n");
+    touch("old.oma.abc.$$$", m_clock.now().addSecs(-7200));
+    touch("job.oma", m_clock.now().addSecs(-7200));
+    EXPECT_EQ(removestaletempfiles(m_dir.path()), 1);
+    EXPECT_EQ(entries(), QStringList({"fresh.oma.def.$$$", "job.oma"}));
+}
+
+TEST_F(FileRoutines, RenameWithoutReplacingNeverTakesATakenName)
+{
+    put("a.tmp", "new");
+    put("taken.oma", "other job");
+    EXPECT_EQ(renamenoreplace(path("a.tmp"), path("taken.oma")), 183);
+    EXPECT_EQ(content("taken.oma"), QByteArray("other job"));
+    EXPECT_EQ(content("a.tmp"), QByteArray("new"));
+    EXPECT_EQ(renamenoreplace(path("a.tmp"), path("free.oma")), 0);
+    EXPECT_EQ(content("free.oma"), QByteArray("new"));
+    EXPECT_FALSE(QFileInfo::exists(path("a.tmp")));
+    EXPECT_EQ(renamenoreplace(path("none.tmp"), path("x.oma")), 2);
+}
+
+TEST_F(FileRoutines, CopyReplacingLeavesTheOldTargetOrTheWholeCopy)
+{
+    put("src.oma", QByteArray(10777, 'x'));
+    QDir().mkpath(path("lab"));
+    put("lab/src.oma", "old");
+    ASSERT_EQ(copyfilereplacing(path("src.oma"), path("lab/src.oma")), 0);
+    EXPECT_EQ(content("lab/src.oma"), QByteArray(10777, 'x'));
+    EXPECT_EQ(QDir(path("lab")).entryList(QDir::Files | QDir::Hidden), QStringList({"src.oma"}));
+
+    // No target folder: nothing is made, the code says the path is not found.
+    EXPECT_EQ(copyfilereplacing(path("src.oma"), path("gone/src.oma")), 3);
+    EXPECT_TRUE(lasterrortext.startsWith(QStringLiteral("Copy file ")));
+    EXPECT_FALSE(QFileInfo::exists(path("gone")));
+    // A missing source.
+    EXPECT_EQ(copyfilereplacing(path("none.oma"), path("lab/none.oma")), 2);
+    EXPECT_FALSE(QFileInfo::exists(path("lab/none.oma")));
+
+    // Out of space part way: the old target stays whole and no temporary file is left.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = old;
+    limited.rlim_cur = 3000;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    put("lab/big.oma", "old");
+    const int code = copyfilereplacing(path("src.oma"), path("lab/big.oma"));
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldhandler);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(content("lab/big.oma"), QByteArray("old"));
+    EXPECT_EQ(QDir(path("lab")).entryList(QDir::Files | QDir::Hidden), QStringList({"big.oma", "src.oma"}));
 }

@@ -296,6 +296,12 @@ void server::serve(int fd)
         h = m_handler;
     }
     const response r = h ? h(req) : response::text(404, "Not Found", "Not Found");
+    if (r.silent) {
+        pollfd fds[2] = {{fd, POLLIN, 0}, {m_stoppipe[0], POLLIN, 0}};
+        while (::poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        return;
+    }
 
     QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + r.reason + "\r\n";
     for (const auto &header : r.headers)

@@ -42,6 +42,8 @@ struct response {
     qint64 announcedlength = -1;
     // After the body the connection stays open until the client gives up or the server stops.
     bool stall = false;
+    // Nothing at all is sent: the server took the request and never answers (stays open as stall).
+    bool silent = false;
 
     static response text(int status, const QByteArray &reason, const QByteArray &body = QByteArray());
 };

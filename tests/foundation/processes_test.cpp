@@ -121,10 +121,16 @@ TEST_F(Processes, KillByName)
     startprocess(path(name), "30", swshow, error, startup, process);
     ASSERT_TRUE(error.isEmpty());
 
-    QStringList names{"kept"};
-    EXPECT_TRUE(getprocesslist(names));
+    // The system fills in the new program's command line a moment after the start returns: the
+    // list is awaited until it shows the name.
+    QStringList names;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            names = QStringList{"kept"};
+            return getprocesslist(names) && names.contains(name);
+        },
+        10000));
     EXPECT_EQ(names.first(), QStringLiteral("kept"));
-    EXPECT_TRUE(names.contains(name));
 
     killprocessbyname(name.toUpper());
     int exitcode = -1;

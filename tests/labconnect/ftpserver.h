@@ -25,8 +25,8 @@ namespace testsupport
 struct FtpUser {
     FtpUser(const QString &aname, const QString &apassword,
             const QString &aperms = QStringLiteral("elradfmw"), const QString &ahome = QString(),
-            qint64 aquota = -1)
-        : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota)
+            qint64 aquota = -1, qint64 acut = -1)
+        : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota), cut(acut)
     {
     }
     QString name;
@@ -34,6 +34,7 @@ struct FtpUser {
     QString perms; // "elradfmw" full, "elr" read only
     QString home;  // folder below the root; the root itself when empty
     qint64 quota;  // bytes one upload may write before the disk is "full"; -1 no limit
+    qint64 cut;    // bytes one upload keeps before the rest is dropped silently; -1 all
 };
 
 struct FtpServerOptions {
@@ -56,8 +57,12 @@ public:
                          eventsFile()};
         for (const FtpUser &user : users) {
             args << QStringLiteral("--user")
-                 << QStringList{user.name, user.password, user.perms, user.home,
-                                user.quota >= 0 ? QString::number(user.quota) : QString()}
+                 << QStringList{user.name,
+                                user.password,
+                                user.perms,
+                                user.home,
+                                user.quota >= 0 ? QString::number(user.quota) : QString(),
+                                user.cut >= 0 ? QString::number(user.cut) : QString()}
                         .join(QLatin1Char(':'));
         }
         if (!options.mlsd)

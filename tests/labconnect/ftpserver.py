@@ -10,6 +10,8 @@ Users: --user NAME:PASSWORD:PERMS[:HOME[:QUOTA]]
   PERMS  pyftpdlib permission letters ("elradfmw" full, "elr" read only)
   HOME   folder below --root (made when missing); the root itself when empty
   QUOTA  bytes a single upload may write before the disk reports itself full
+  CUT    bytes a single upload keeps; the rest is dropped and the transfer still reported
+         complete, as when the data connection was cut
 """
 
 import argparse
@@ -29,6 +31,7 @@ from pyftpdlib.servers import FTPServer
 EVENTS = None
 EVENTS_LOCK = threading.Lock()
 QUOTAS = {}
+CUTS = {}
 
 
 def record(line):
@@ -56,12 +59,34 @@ class _QuotaFile:
         return getattr(self._inner, name)
 
 
+class _CutFile:
+    """A file that keeps only its first bytes and drops the rest without a word."""
+
+    def __init__(self, inner, keep):
+        self._inner = inner
+        self._left = keep
+
+    def write(self, data):
+        kept = data[: max(self._left, 0)]
+        self._left -= len(kept)
+        if kept:
+            self._inner.write(kept)
+        return len(data)
+
+    def __getattr__(self, name):
+        return getattr(self._inner, name)
+
+
 class TestFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
+        writing = "w" in mode or "a" in mode
         quota = QUOTAS.get(self.cmd_channel.username)
-        if quota is not None and ("w" in mode or "a" in mode):
+        if quota is not None and writing:
             return _QuotaFile(f, quota)
+        cut = CUTS.get(self.cmd_channel.username)
+        if cut is not None and writing:
+            return _CutFile(f, cut)
         return f
 
 
@@ -169,6 +194,8 @@ def main():
         authorizer.add_user(name, password, home, perm=perms)
         if len(parts) > 4 and parts[4]:
             QUOTAS[name] = int(parts[4])
+        if len(parts) > 5 and parts[5]:
+            CUTS[name] = int(parts[5])
 
     TestHandler.authorizer = authorizer
     if args.no_mlsd:

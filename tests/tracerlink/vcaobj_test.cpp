@@ -342,6 +342,19 @@ TEST_F(VcaSession, TruncatedMessageIsNeverDeliveredAsAJob)
     EXPECT_EQ(session.dataobj->jobdatalist, jobrecords);
 }
 
+TEST_F(VcaSession, AJobHoldsATraceByItsFormatRecordNotByItsRadii)
+{
+    initialise();
+    // Radii without a format record in an answered job: no trace.
+    poll(vcamessage({"REQ=1101", "JOB=4711"}));
+    poll(vcamessage({"ANS=1101", "JOB=4711", "R=2500;2510;2520;2530", "R=2501;2511;2521;2531"}));
+    EXPECT_FALSE(session.tracefound);
+    // A format record alone is one.
+    poll(vcamessage({"REQ=1101", "JOB=4712"}));
+    poll(vcamessage({"ANS=1101", "JOB=4712", "TRCFMT=1;4;E;R;F", "DBL=18.00"}));
+    EXPECT_TRUE(session.tracefound);
+}
+
 TEST_F(VcaSession, JobNumbers)
 {
     struct Case {

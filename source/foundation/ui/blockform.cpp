@@ -1,8 +1,8 @@
 #include "foundation/ui/blockform.h"
 
 #include <QApplication>
-#include <QScreen>
-#include <QTimer>
+#include <QEvent>
+#include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
@@ -13,12 +13,8 @@ namespace
 
 constexpr int minimumwidth = 300;
 constexpr int minimumheight = 250;
-
-// The client area of a form in global coordinates.
-QRect clientrect(const QWidget *form)
-{
-    return QRect(form->mapToGlobal(QPoint(0, 0)), form->size());
-}
+// The tint, and how much of it covers the owner (200 of 255).
+const QColor tint(166, 202, 240, 200);
 
 int halfdifference(int outer, int inner)
 {
@@ -27,54 +23,73 @@ int halfdifference(int outer, int inner)
 
 } // namespace
 
-TBlockFrm::TBlockFrm(QWidget *owner) : QDialog(owner, Qt::Dialog | Qt::FramelessWindowHint)
+TBlockFrm::TBlockFrm(QWidget *owner) : QWidget(owner)
 {
     setObjectName(QStringLiteral("BlockFrm"));
-    setWindowOpacity(150 / 255.0);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
-    setAutoFillBackground(true);
-
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1);
-    Timer->setSingleShot(true);
-    connect(Timer, &QTimer::timeout, this, &TBlockFrm::TimerTimer);
+    // Painted over what the owner shows; the owner stays visible through it.
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    hide();
 }
 
 TBlockFrm::~TBlockFrm() = default;
+
+void TBlockFrm::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), tint);
+}
+
+bool TBlockFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pCallingForm && event->type() == QEvent::Resize)
+        cover();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Covers the calling form's client area, at least 300 by 250.
+void TBlockFrm::cover()
+{
+    if (!pCallingForm)
+        return;
+    setGeometry(0, 0, std::max(pCallingForm->width(), minimumwidth),
+                std::max(pCallingForm->height(), minimumheight));
+    raise();
+}
 
 int TBlockFrm::ShowForm(QWidget *aCallingForm, QDialog *aSubForm)
 {
     if (!aCallingForm || !aSubForm)
         return 2;
-    Localform = false;
-    raise();
-    setWindowOpacity(200 / 255.0);
-    setWindowFlag(Qt::FramelessWindowHint, true);
-
-    // Cover the calling form's client area.
-    const QRect client = clientrect(aCallingForm);
-    const int h = std::max(client.height(), minimumheight);
-    const int w = std::max(client.width(), minimumwidth);
-    int top = client.top();
-    int left = client.left();
-
-    // Kept on the calling form's monitor.
-    if (const QScreen *screen = aCallingForm->screen()) {
-        const QRect monitor = screen->geometry();
-        if (left < monitor.left() || left > monitor.left() + w)
-            left = monitor.left();
-        if (top < monitor.top() || top > monitor.top() + h)
-            top = monitor.top();
-    }
-    setGeometry(left, top, w, h);
-
     pCallingForm = aCallingForm;
     pSubForm = aSubForm;
-    raise();
-    const int result = exec();
+    if (parentWidget() != aCallingForm)
+        setParent(aCallingForm);
+    aCallingForm->installEventFilter(this);
+    cover();
+    show();
+
+    // The dialog is a window of its own above the owner's, centred on the overlay, and cut to the
+    // owner less 50 pixels when it is larger.
+    QDialog *dialog = aSubForm;
+    dialog->setWindowFlag(Qt::FramelessWindowHint, true);
+    dialog->winId();
+    if (QWindow *handle = dialog->windowHandle())
+        handle->setTransientParent(aCallingForm->window()->windowHandle());
+    const QSize client = aCallingForm->size();
+    if (client.width() < dialog->width())
+        dialog->resize(client.width() - 50, dialog->height());
+    if (client.height() < dialog->height())
+        dialog->resize(dialog->width(), client.height() - 50);
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    dialog->move(origin.x() + halfdifference(width(), dialog->width()),
+                 origin.y() + halfdifference(height(), dialog->height()));
+
+    const int result = dialog->exec();
+
+    if (pCallingForm)
+        pCallingForm->removeEventFilter(this);
+    hide();
     // The covered form is active again at once, so a question that follows finds it.
     if (pCallingForm && pCallingForm->isVisible()) {
         QWidget *form = pCallingForm->window();
@@ -84,42 +99,4 @@ int TBlockFrm::ShowForm(QWidget *aCallingForm, QDialog *aSubForm)
         form->activateWindow();
     }
     return result;
-}
-
-void TBlockFrm::showEvent(QShowEvent *event)
-{
-    QDialog::showEvent(event);
-    Timer->start();
-}
-
-void TBlockFrm::reject()
-{
-    // The overlay ends only with its dialog.
-}
-
-void TBlockFrm::TimerTimer()
-{
-    Timer->stop();
-    if (!pSubForm || !pCallingForm) {
-        done(2);
-        return;
-    }
-    QDialog *dialog = pSubForm;
-    const QRect client = clientrect(pCallingForm);
-
-    // The dialog stays above the overlay without becoming its child.
-    dialog->setWindowFlag(Qt::FramelessWindowHint, true);
-    dialog->winId();
-    if (QWindow *handle = dialog->windowHandle())
-        handle->setTransientParent(windowHandle());
-
-    if (client.width() < dialog->width())
-        dialog->resize(client.width() - 50, dialog->height());
-    if (client.height() < dialog->height())
-        dialog->resize(dialog->width(), client.height() - 50);
-    dialog->move(client.left() + halfdifference(width(), dialog->width()),
-                 client.top() + halfdifference(height(), dialog->height()));
-
-    const int result = dialog->exec();
-    done(result);
 }

@@ -1,14 +1,14 @@
 #pragma once
-// TBlockFrm: a borderless, tinted, semi-transparent window laid over an owner's client area so the
-// owner looks dimmed while a dialog is up. The dialog is centred on it and run modally; its result
-// closes the overlay with the same value. The overlay owns neither the owner nor the dialog.
+// TBlockFrm: a tinted, semi-transparent child laid over an owner's client area so the owner looks
+// dimmed while a dialog is up. It is painted by the owner's window itself, so the owner shows through
+// it on any desktop, with or without a compositor. The dialog is centred on it and run modally; its
+// result is the overlay's. The overlay owns neither the owner nor the dialog.
 
 #include <QDialog>
 #include <QPointer>
+#include <QWidget>
 
-class QTimer;
-
-class TBlockFrm : public QDialog
+class TBlockFrm : public QWidget
 {
     Q_OBJECT
 public:
@@ -19,16 +19,13 @@ public:
     // anything fails.
     int ShowForm(QWidget *aCallingForm, QDialog *aSubForm);
 
-    QTimer *Timer = nullptr;
-
 protected:
-    void showEvent(QShowEvent *event) override;
-    void reject() override;
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void TimerTimer();
+    void cover();
 
     QPointer<QWidget> pCallingForm;
     QPointer<QDialog> pSubForm;
-    bool Localform = false;
 };

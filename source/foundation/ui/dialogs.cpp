@@ -191,8 +191,11 @@ int qtdialogprovider::showblocked(QWidget *owner, QDialog *dialog)
 {
     if (!owner)
         return mrnone;
-    TBlockFrm overlay(owner);
-    return overlay.ShowForm(owner, dialog);
+    // A child of the owner: should the owner go while the dialog is up, the overlay goes with it.
+    QPointer<TBlockFrm> overlay = new TBlockFrm(owner);
+    const int result = overlay->ShowForm(owner, dialog);
+    delete overlay.data();
+    return result;
 }
 
 dialogprovider &currentdialogprovider()
@@ -238,11 +241,58 @@ void setmainform(QWidget *form)
     explicitmainform = form;
 }
 
+namespace
+{
+
+// Remembers the program's window that was activated last: while another program has the focus, the
+// system reports no active window, and a question must still be asked over one of ours.
+class activationtracker : public QObject
+{
+public:
+    QPointer<QWidget> last;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (widget->isWindow())
+                last = widget;
+        }
+        return false;
+    }
+};
+
+activationtracker *tracker()
+{
+    static QPointer<activationtracker> instance;
+    if (!instance && QCoreApplication::instance()) {
+        instance = new activationtracker;
+        instance->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(instance);
+    }
+    return instance;
+}
+
+void starttracking()
+{
+    tracker();
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(starttracking)
+
 QWidget *activeform()
 {
     if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
         return nullptr;
-    return QApplication::activeWindow();
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (activationtracker *t = tracker(); t && t->last && t->last->isVisible())
+        return t->last;
+    QWidget *main = mainform();
+    return main && main->isVisible() ? main : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

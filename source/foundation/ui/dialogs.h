@@ -132,7 +132,8 @@ private:
 // The application's main form: the one set by the program, else the first top-level QMainWindow.
 QWidget *mainform();
 void setmainform(QWidget *form);
-// The active form (the active top-level window), or nullptr.
+// The active form: the active top-level window; while another program has the focus, the program's
+// window that was active last (when still shown), else the main form when shown; else nullptr.
 QWidget *activeform();
 
 // The routines. All modal; each returns when the dialog is closed.

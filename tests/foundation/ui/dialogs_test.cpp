@@ -55,12 +55,18 @@ TQVLDialogFrm *visibledialog()
 
 TBlockFrm *visibleoverlay()
 {
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (QWidget *w : tops) {
+    const QWidgetList all = QApplication::allWidgets();
+    for (QWidget *w : all) {
         if (auto *b = qobject_cast<TBlockFrm *>(w); b && b->isVisible())
             return b;
     }
     return nullptr;
+}
+
+// The overlay's area on the screen.
+QRect globalrect(const QWidget *w)
+{
+    return QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
 }
 
 // Runs the action on the program's dialog as soon as the event loop shows it. A dialog that never
@@ -212,6 +218,32 @@ TEST_F(DialogRoutines, MessageBoxOwnerIsTheActiveFormOrTheMainForm)
     EXPECT_EQ(dialogs.lastquestion().owner, &other);
 }
 
+TEST_F(DialogRoutines, QuestionsAreAskedWhileAnotherProgramHasTheFocus)
+{
+    QMainWindow main;
+    main.resize(400, 300);
+    main.show();
+    setmainform(&main);
+    auto editor = activewindow(300, 200);
+    // Another program takes the focus: the system reports no active window of ours.
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("18.50"));
+    QString value;
+    ASSERT_TRUE(inputdialog(QStringLiteral("DBL"), QStringLiteral("DBL"), value));
+    EXPECT_EQ(value, QStringLiteral("18.50"));
+    EXPECT_EQ(dialogs.lastquestion().owner, editor.get());
+
+    // The window that was active last is gone: the main window asks.
+    editor->hide();
+    dialogs.answer(mrok, QStringLiteral("pw"));
+    ASSERT_TRUE(inputdialog(QStringLiteral("Password"), QStringLiteral("Password"), value));
+    EXPECT_EQ(dialogs.lastquestion().owner, &main);
+    setmainform(nullptr);
+}
+
 TEST_F(DialogRoutines, DialogMessageWithoutActiveFormUsesTheStandardBox)
 {
     scripteddialogs dialogs;
@@ -262,14 +294,24 @@ TEST_F(DialogRoutines, MessageBoxOverTheDimmedMainForm)
 {
     auto main = activewindow(900, 700, true);
     main->move(40, 30);
+    // The owner in a colour of its own: the dimmed owner must still show through the overlay.
+    QPalette palette = main->palette();
+    palette.setColor(QPalette::Window, QColor(0, 128, 0));
+    main->setPalette(palette);
+    main->setAutoFillBackground(true);
     QRect overlaygeometry;
     QRect dialoggeometry;
     bool overlayup = false;
+    bool overlaychild = false;
+    QColor dimmed;
     whendialogup([&](TQVLDialogFrm *d) {
         TBlockFrm *overlay = visibleoverlay();
         overlayup = overlay != nullptr;
-        if (overlay)
-            overlaygeometry = overlay->geometry();
+        if (overlay) {
+            overlaygeometry = globalrect(overlay);
+            overlaychild = !overlay->isWindow() && overlay->parentWidget() == main.get();
+            dimmed = main->grab().toImage().pixelColor(5, 5);
+        }
         dialoggeometry = d->geometry();
         EXPECT_EQ(d->TitleLbl->text(), QStringLiteral("Upload"));
         EXPECT_EQ(d->MessageLbl->text(), QStringLiteral("Upload completed"));
@@ -278,7 +320,13 @@ TEST_F(DialogRoutines, MessageBoxOverTheDimmedMainForm)
     showmessagebox(QStringLiteral("Upload completed"), false, QStringLiteral("Upload"));
 
     EXPECT_TRUE(overlayup);
-    EXPECT_EQ(overlaygeometry, main->geometry());
+    EXPECT_TRUE(overlaychild) << "a child painted over the owner, not a window of its own";
+    EXPECT_EQ(overlaygeometry, globalrect(main.get()));
+    // Neither the owner's green nor an opaque sheet of the tint: a blend of both.
+    EXPECT_NE(dimmed, QColor(0, 128, 0));
+    EXPECT_NE(dimmed, QColor(166, 202, 240));
+    EXPECT_GT(dimmed.blue(), 100);
+    EXPECT_LT(dimmed.red(), 166);
     EXPECT_EQ(dialoggeometry.size(), QSize(656, 212));
     EXPECT_EQ(dialoggeometry.center(), overlaygeometry.center());
     EXPECT_EQ(visibleoverlay(), nullptr);
@@ -333,7 +381,7 @@ TEST_F(DialogRoutines, DialogLargerThanItsOwnerIsCut)
     whendialogup([&](TQVLDialogFrm *d) {
         dialogsize = d->size();
         if (TBlockFrm *overlay = visibleoverlay())
-            overlaygeometry = overlay->geometry();
+            overlaygeometry = globalrect(overlay);
         QTest::mouseClick(button(d, "OK"), Qt::LeftButton);
     });
     showmessagebox(QStringLiteral("Saved"), false, QString());
