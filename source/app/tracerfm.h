@@ -617,6 +617,8 @@ private:
     bool m_uploadrunning = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
+    // A job whose retrace warning the capture showed already: the panel does not ask again.
+    QString m_retracewarned;
     void showselectedjob();
     // "<upload ini>|<account>=YYMMDD" of the last daily user-data request of this run of the program.
     QStringList m_userdatachecked;

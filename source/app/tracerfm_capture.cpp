@@ -78,8 +78,10 @@ void TTracerfm::savetracetolocalfile()
 
     // A native tracer's record that failed its checks arrives marked bad: the user is asked to retrace.
     const QString bad = recordvalue(job, QStringLiteral("BAD"));
-    if (nativetrace && !bad.isEmpty())
+    if (nativetrace && !bad.isEmpty()) {
         showmessagebox(retracewarning({bad}), true, QString());
+        m_retracewarned = QFileInfo(path).fileName();
+    }
 
     Omafileobj->omalist = job;
     Omafileobj->listtoomastr();

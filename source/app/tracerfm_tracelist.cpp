@@ -22,6 +22,8 @@
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
+#include <utility>
+
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -421,6 +423,7 @@ void TTracerfm::ListView1Click()
     CopyBtn->setVisible(true);
     const QString filename = row->text(colfilename);
     const QString path = platform::folderWithSlash(tracefolder) + filename;
+    const QString warned = std::exchange(m_retracewarned, QString());
 
     // The shape check: a bad job is marked and the user asked to retrace; a job marked bad before
     // that now checks good loses its mark.
@@ -448,9 +451,10 @@ void TTracerfm::ListView1Click()
         if (row->text(colnote).contains(QLatin1String("Error:")))
             setbadmark(QString(), path);
     } else {
-        warningmessage(lines.join(QLatin1Char('\n')) + QStringLiteral("\n ") +
-                           messtext(mess.gRetraceMess, QStringLiteral("Please retrace")),
-                       QString());
+        if (filename != warned)
+            warningmessage(lines.join(QLatin1Char('\n')) + QStringLiteral("\n ") +
+                               messtext(mess.gRetraceMess, QStringLiteral("Please retrace")),
+                           QString());
         QString first = lines.first();
         first.replace(QLatin1String("\r\n"), QLatin1String("|"));
         first.replace(QLatin1Char('\n'), QLatin1Char('|'));
