@@ -3,7 +3,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/measurements.h"
-#include "tracerlink/nidekdecode.h"
+#include "tracerlink/nidekobj.h"
 
 #include <QString>
 #include <QStringList>
@@ -40,10 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     markbadimport(records, QStringLiteral("Bad trace detected"));
 
     // A decoded Nidek record always starts with its two marks.
-    const QStringList nidek =
-        nidekdatatorecords(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
-    check(nidek.isEmpty() ||
-          nidek.mid(0, 2) == QStringList({QStringLiteral("JOB=?"), QStringLiteral("_NIDEK=1")}));
+    const QStringList nidek = nidekdatatorecords(
+        QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)), QString(), false);
+    check(nidek.mid(0, 2) == QStringList({QStringLiteral("JOB=?"), QStringLiteral("_NIDEK=1")}));
 
     QStringList measurement = lines;
     convertdevicemeasurement(measurement);

@@ -407,16 +407,24 @@ bool tNidekObj::readnidekfile(const QString &filename, qint64 maxbytes)
     return true;
 }
 
+QStringList nidekdatatorecords(const QByteArray &data, const QString &logfolder, bool writelogs)
+{
+    tNidekObj nidek;
+    nidek.logfolder = logfolder;
+    nidek.writelogs = writelogs;
+    nidek.NidekData = data;
+    nidek.DecodeNidek();
+    return nidek.jobrecords();
+}
+
 bool nidekfiletorecords(const QString &path, QStringList &records, const QString &logfolder)
 {
     records.clear();
     tNidekObj nidek;
-    nidek.logfolder = logfolder;
     if (!nidek.readnidekfile(path, 3000))
         return false;
     if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
         nidek.NidekData.remove(0, 2);
-    nidek.DecodeNidek();
-    records << QStringLiteral("REQ=FIL") << nidek.jobrecords();
+    records << QStringLiteral("REQ=FIL") << nidekdatatorecords(nidek.NidekData, logfolder);
     return true;
 }

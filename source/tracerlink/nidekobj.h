@@ -101,6 +101,13 @@ private:
     qsizetype heldbefore = 0; // bytes held before the last addinput
 };
 
+// The job records of a Nidek record's bytes, as a file holds them (check bytes may still be in):
+// "JOB=?", "_NIDEK=1" and the rest of jobrecords. Data too short or damaged still gives its records,
+// with a BAD record saying why. logfolder receives the decoder's logs (empty: the local data folder);
+// without writelogs none are written.
+QStringList nidekdatatorecords(const QByteArray &data, const QString &logfolder = QString(),
+                               bool writelogs = true);
+
 // The job records of a Nidek file for an import: "REQ=FIL" and the records of its decoded shapes. Up to
 // 3000 bytes are read, the first two skipped for a ".SCN" file. False (no records) when the file cannot
 // be read. logfolder receives the decoder's logs (empty: the local data folder).

@@ -71,6 +71,9 @@ TEST_F(NidekDecode, AnOutlineThatDoesNotCloseIsReadAgainWithoutNineBytesAndTheBe
         {"closed", {{20, 5}, {21, -5}}, 0, 1016},
         {"secondbetter", {{129, 10}, {258, 15}}, 0, 1009},
         {"secondworse", {{13, 25}, {129, -5}}, 20, 1016},
+        // The last step closes the outline only when it is out of range; one in range is kept as read.
+        {"laststepcloses", {{20, 7}, {1007, 120}}, 0, 1016},
+        {"laststepkept", {{20, 5}, {1007, -3}}, 2, 1016},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.name);

@@ -39,7 +39,7 @@ QStringList filterimportrecords(const QStringList &lines);
 QString markbadimport(QStringList &records, const QString &badtracetext);
 
 // Decodes the bytes of a Nidek file into job records (without the file request); empty when they
-// cannot be decoded. None is installed while the program has no Nidek decoder.
+// cannot be decoded. The main window installs the Nidek protocol's decoder; until then there is none.
 using tnidekdecoder = std::function<QStringList(const QByteArray &)>;
 void setnidekdecoder(tnidekdecoder decoder);
 

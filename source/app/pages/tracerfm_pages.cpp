@@ -20,7 +20,7 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
-#include "tracerlink/nidekdecode.h"
+#include "tracerlink/nidekobj.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
 
@@ -62,7 +62,7 @@ void TTracerfm::buildpages()
         services.caption = [this] { return windowTitle(); };
         services.super = [this] { return startupswitch(QStringLiteral("SUPER")); };
         services.mess = &mess;
-        setnidekdecoder(nidekdatatorecords);
+        setnidekdecoder([](const QByteArray &bytes) { return nidekdatatorecords(bytes); });
         Importpage = new TImportpage(services, Importtab);
         ImportFolderEd = Importpage->ImportFolderEd;
         ImportExtEd = Importpage->ImportExtEd;

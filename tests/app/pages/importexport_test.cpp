@@ -3,7 +3,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
-#include "tracerlink/nidekdecode.h"
+#include "tracerlink/nidekobj.h"
 
 #include "pagefixture.h"
 
@@ -275,7 +275,8 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
 
 TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
 {
-    const QStringList records = nidekdatatorecords(nidekrecord());
+    QTemporaryDir logs;
+    const QStringList records = nidekdatatorecords(nidekrecord(), logs.path());
     ASSERT_GE(records.size(), 4);
     EXPECT_EQ(records.mid(0, 2), (QStringList{"JOB=?", "_NIDEK=1"}));
     EXPECT_TRUE(records.contains(QStringLiteral("FCRV=4.00")));
@@ -283,6 +284,8 @@ TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
     EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^R="))).size(), 250);
     EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^DBL=\\d+\\.\\d\\d$"))).size(), 1);
     // A header with two bytes in front is corrected.
-    EXPECT_EQ(nidekdatatorecords("\x01\x02" + nidekrecord()), records);
-    EXPECT_TRUE(nidekdatatorecords(QByteArray(100, 'F')).isEmpty());
+    EXPECT_EQ(nidekdatatorecords("\x01\x02" + nidekrecord(), logs.path()), records);
+    // Too short to hold a record: its records say why the trace is bad.
+    EXPECT_TRUE(nidekdatatorecords(QByteArray(100, 'F'), logs.path())
+                    .contains(QStringLiteral("BAD=Short Nidek data: 100 of 1007 bytes")));
 }
