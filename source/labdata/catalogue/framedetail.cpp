@@ -134,10 +134,12 @@ QString framedetaildefn::frameencode() const
         addfield(line, *v, d);
     addfield(line, inttostrsafe(inpackqty), d);
     // The product code travels in quotes of its own, so a delimiter inside it never splits the line.
-    if (!inOPC.isEmpty() && !inOPC.contains(quote))
-        line += d + addquotes(inOPC);
+    // It is read back trimmed, so it is written trimmed.
+    const QString opc = trimblanksandcontrols(inOPC);
+    if (!opc.isEmpty() && !opc.contains(quote))
+        line += d + addquotes(opc);
     else
-        addfield(line, inOPC, d);
+        addfield(line, opc, d);
     for (const QString *v : {&infcase, &incommercialtype, &inmaterial, &inretail, &inmarketing, &ingender})
         addfield(line, *v, d);
     addfield(line, flagtext(insunglasses), d);

@@ -69,8 +69,8 @@ void pricedetaildefn::pricedecode(const QString &line)
     inmaxcyl = strtohundredths(f.at(10));
     inminadd = strtohundredths(f.at(11));
     inmaxadd = strtohundredths(f.at(12));
-    // An add written without its decimals ("300") means 3.00.
-    if (inmaxadd >= 10000)
+    // An add written without its decimals ("300") means 3.00; no add reaches 100.00.
+    while (inmaxadd >= 10000)
         inmaxadd /= 100;
     inprism = strtohundredths(f.at(13));
     inextrasprefix = trimmed(f.at(14));

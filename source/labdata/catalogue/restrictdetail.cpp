@@ -129,6 +129,9 @@ QString glazesettingdefn::glazesettingencode() const
         // A blank first tag stands for an empty one.
         if (!tags.isEmpty() && tags.first() == QLatin1String(" "))
             tags.first().clear();
+        // Empty tags at the end would not survive reading the line back.
+        while (!tags.isEmpty() && tags.last().isEmpty())
+            tags.removeLast();
         f.append(tags);
     }
     return joinlist(f, glazesettingdelimiter);

@@ -3,6 +3,7 @@
 #include "labdata/catalogue/treatdetail.h"
 
 using cataloguetest::CatalogueTest;
+using cataloguetest::ScopedFormats;
 
 namespace
 {
@@ -90,6 +91,14 @@ TEST_F(CatalogueTest, TreatmentTitleCheck)
     EXPECT_EQ(lines.at(1), QStringLiteral("A1,AR,A"));
     treatdetaildefn::checktitle(lines, changed);
     EXPECT_FALSE(changed);
+    {
+        // A file written with the locale's list separator keeps it.
+        ScopedFormats semicolon(QLatin1Char(','), QLatin1Char(';'));
+        QStringList local{QStringLiteral("Code;Description;;Family")};
+        treatdetaildefn::checktitle(local, changed);
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(local.at(0), treatdetaildefn::maketitlestring(QLatin1Char(';')));
+    }
     QStringList empty;
     treatdetaildefn::checktitle(empty, changed);
     EXPECT_FALSE(changed);
