@@ -47,7 +47,8 @@ void frameshapedetaildefn::frameshapedecode(const QString &line)
         inradiilist.dbl = strtohundredths(inactdbl);
     }
     inoma = f.at(5);
-    if (samestart(inoma, QStringLiteral("ABED")) && inradiistr.isEmpty() && !simpledecode) {
+    // A radii text that gives no shape counts as none, so the header stands in for it.
+    if (samestart(inoma, QStringLiteral("ABED")) && !simpledecode && inradiilist.readcount() == 0) {
         // Header "ABED" then A, B, ED and DBL as two-digit millimetres, read strictly by position.
         auto half = [this](int from) { return strtohundredths(inoma.mid(from, 2)) / 2; };
         const int ha = half(4), hb = half(6), hed = half(8), hdbl = half(10);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace cataloguecodec;
 
@@ -41,7 +42,13 @@ QString joinrows(const QList<QStringList> &rows)
 // Grid axis values are magnitudes; below 1.00 a value is taken as whole dioptres.
 int gridvalue(int v)
 {
-    return std::abs(v) < 100 ? v * 100 : v;
+    return std::abs(qint64(v)) < 100 ? v * 100 : v;
+}
+
+// Sizes of powers that came from outside, kept inside the integer range.
+int magnitude(int v)
+{
+    return int(std::min<qint64>(std::abs(qint64(v)), std::numeric_limits<int>::max()));
 }
 } // namespace
 
@@ -186,7 +193,7 @@ void pricedetaildefn::updateprice(int sph, int cyl, int price)
         return qsizetype(-1);
     };
     // The axes hold magnitudes; a minus sphere or cylinder is found by its size.
-    const qsizetype a = indexin(axes.at(0), std::abs(s)), b = indexin(axes.at(1), std::abs(c));
+    const qsizetype a = indexin(axes.at(0), magnitude(s)), b = indexin(axes.at(1), magnitude(c));
     if (a < 0 || b < 0)
         return;
     const QString p = hundredthstostr(price);
@@ -199,12 +206,12 @@ void pricedetaildefn::updateprice(int sph, int cyl, int price)
     }
     inprices = joinrows(rows);
 
-    if (-std::abs(s) < inminpower)
-        inminpower = -std::abs(s);
-    if (std::abs(s) > inmaxpower && (inminpower == inmaxpower || inminpower >= 0))
-        inmaxpower = std::abs(s);
-    if (std::abs(c) > inmaxcyl)
-        inmaxcyl = std::abs(c);
+    if (-magnitude(s) < inminpower)
+        inminpower = -magnitude(s);
+    if (magnitude(s) > inmaxpower && (inminpower == inmaxpower || inminpower >= 0))
+        inmaxpower = magnitude(s);
+    if (magnitude(c) > inmaxcyl)
+        inmaxcyl = magnitude(c);
 }
 
 void pricedetaildefn::updaterange(int minpower, int maxpower, int cyl, int minadd, int maxadd)

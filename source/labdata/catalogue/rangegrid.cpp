@@ -14,6 +14,12 @@ namespace
 {
 const QChar colon = QLatin1Char(':');
 
+// A power read from a rule; far beyond the grid it only needs to stay beyond it.
+int rulepower(const QString &text)
+{
+    return std::clamp(strtohundredths(text), -100000, 100000);
+}
+
 // Base and eye of one base-list line: the base text, then one eye letter.
 QString baseline(int base, const QString &eye)
 {
@@ -350,8 +356,8 @@ void rangedefn::rulestodata(std::uint8_t value)
         const QStringList items = splitline(rules.at(i) + QLatin1Char(' '), colon);
         if (items.size() < 5)
             continue;
-        int s1 = strtohundredths(items.at(0)), c1 = strtohundredths(items.at(1));
-        int s2 = strtohundredths(items.at(2)), c2 = strtohundredths(items.at(3));
+        int s1 = rulepower(items.at(0)), c1 = rulepower(items.at(1));
+        int s2 = rulepower(items.at(2)), c2 = rulepower(items.at(3));
         swopover(s1, s2);
         if (std::abs(c2) < std::abs(c1))
             std::swap(c1, c2);
@@ -384,8 +390,8 @@ void rangedefn::sfrulestodata(std::uint8_t value)
         const QStringList items = splitline(rules.at(i) + QLatin1Char(' '), colon);
         if (items.size() <= 4)
             continue;
-        const int base = strtohundredths(items.at(0));
-        const int from = strtohundredths(items.at(1)), to = strtohundredths(items.at(3));
+        const int base = rulepower(items.at(0));
+        const int from = rulepower(items.at(1)), to = rulepower(items.at(3));
         const QString eye = QString(strfirstchar(items.at(4)));
         const int row = findrowfrombase(base, eye);
         if (row < 0)
@@ -507,8 +513,8 @@ void rangedefn::rulesasblocks(QStringList &blocklist) const
         const QStringList items = splitline(rule + QLatin1Char(' '), colon);
         if (items.size() <= 4)
             continue;
-        int s1 = strtohundredths(items.at(0)), c1 = strtohundredths(items.at(1));
-        int s2 = strtohundredths(items.at(2)), c2 = strtohundredths(items.at(3));
+        int s1 = rulepower(items.at(0)), c1 = rulepower(items.at(1));
+        int s2 = rulepower(items.at(2)), c2 = rulepower(items.at(3));
         transposeplus(s1, c1);
         transposeplus(s2, c2);
         const QChar shape = strfirstchar(items.at(4));

@@ -34,7 +34,7 @@ void rangeitemdefn::rangeitemdecode(const QString &text)
     inform = f.at(4);
     if (inendsph < instartsph)
         std::swap(instartsph, inendsph);
-    if (std::abs(inendcyl) < std::abs(instartcyl))
+    if (std::abs(qint64(inendcyl)) < std::abs(qint64(instartcyl)))
         std::swap(instartcyl, inendcyl);
 }
 
@@ -104,6 +104,12 @@ void rangesdetaildefn::rangesdecode(const QString &line)
         }
     }
 
+    // A lone second upper add beside a first range from 0.00 reads as the old form the next time the line
+    // is read; without its lower bound it is no range, so it goes now.
+    if ((inlowadd1 == QLatin1String("0.00") || inlowadd1 == QLatin1String("0")) && inlowadd2.isEmpty() &&
+        !inuppadd1.isEmpty())
+        inuppadd2.clear();
+
     infitth = trimmed(f.at(7));
     infittv = trimmed(f.at(8));
     ininset = trimmed(f.at(9));
@@ -168,8 +174,8 @@ QString rangesdetaildefn::cataloguediameter(int lensform) const
 {
     if (lensform != lfvarifocal)
         return india;
-    const int wide = strtointsafe(india) + static_cast<int>(std::nearbyint(strtohundredths(infitth) / 50.0));
-    return india + QLatin1Char('/') + inttostrsafe(wide);
+    const qint64 wide = qint64(strtointsafe(india)) + qint64(std::nearbyint(strtohundredths(infitth) / 50.0));
+    return india + QLatin1Char('/') + QString::number(wide);
 }
 
 QString rangesdetaildefn::cleanpowerstep() const
@@ -223,7 +229,7 @@ bool rangesdetaildefn::extractpowerranges(int &minpower, int &maxpower, int &max
         if (!any || r.inendsph > hi)
             hi = r.inendsph;
         // Cylinders are compared by size, whichever sign a range is written in.
-        if (!any || std::abs(r.inendcyl) > std::abs(cyl))
+        if (!any || std::abs(qint64(r.inendcyl)) > std::abs(qint64(cyl)))
             cyl = r.inendcyl;
         any = true;
     }
@@ -278,19 +284,23 @@ bool rangesdetaildefn::extractrangedataadds(int &minadd1, int &maxadd1, int &min
 
 void rangesdetaildefn::findbaseadd(QStringList &baselist, QStringList &addlist) const
 {
+    // No add range spans more than 20.00: a bound beyond that is a damaged line, not thousands of adds.
+    constexpr qint64 widest = 2000;
     if (!inlowadd1.isEmpty()) {
-        const int hi = strtohundredths(inuppadd1);
-        for (int a = strtohundredths(inlowadd1); a <= hi; a += 25)
-            addlist.append(hundredthstostr(a));
+        const qint64 lo = strtohundredths(inlowadd1);
+        const qint64 hi = std::min<qint64>(strtohundredths(inuppadd1), lo + widest);
+        for (qint64 a = lo; a <= hi; a += 25)
+            addlist.append(hundredthstostr(int(a)));
     }
     if (!inlowadd2.isEmpty()) {
-        const int lo = strtohundredths(inlowadd2), hi = strtohundredths(inuppadd2);
+        const qint64 lo = strtohundredths(inlowadd2);
+        const qint64 hi = std::min<qint64>(strtohundredths(inuppadd2), lo + widest);
         if (hi - lo == 25) {
-            addlist.append(hundredthstostr(lo));
-            addlist.append(hundredthstostr(hi));
+            addlist.append(hundredthstostr(int(lo)));
+            addlist.append(hundredthstostr(int(hi)));
         } else {
-            for (int a = lo; a <= hi; a += 50)
-                addlist.append(hundredthstostr(a));
+            for (qint64 a = lo; a <= hi; a += 50)
+                addlist.append(hundredthstostr(int(a)));
         }
     }
     baselist = splitline(inrangestr, bar);
@@ -305,7 +315,7 @@ void rangesdetaildefn::setadd(int add)
         if (u1 < add)
             u1 = add;
     } else if (add > u1) {
-        if (add == u1 + 25) {
+        if (qint64(add) == qint64(u1) + 25) {
             u1 = add;
         } else {
             if (add < l2 || l2 == 0)

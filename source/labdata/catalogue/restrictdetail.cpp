@@ -163,7 +163,7 @@ bool glazesettingdefn::matchlensid(int rightindex, int leftindex, const QString 
         if (l == 0)
             l = r;
         const int b = strtointsafe(d.inlensid.mid(2, 6));
-        return !(std::abs(r - b) > 5 && std::abs(l - b) > 5);
+        return !(std::abs(qint64(r) - b) > 5 && std::abs(qint64(l) - b) > 5);
     }
     if (samestart(d.inlensid, QStringLiteral("D:"))) {
         QString r = rightdesign, l = leftdesign;
@@ -193,7 +193,7 @@ bool glazesettingdefn::matchpower(const QString &rsph, const QString &rcyl, cons
         lc = rc;
     }
     auto inside = [mn, mx](const QString &sph, const QString &cyl) {
-        const int s = strtohundredths(sph), c = strtohundredths(cyl);
+        const qint64 s = strtohundredths(sph), c = strtohundredths(cyl);
         const bool below = s + c < mn && s - c < mn;
         const bool above = s + c > mx && s - c > mx;
         return !below && !above;

@@ -26,6 +26,11 @@ TEST_F(CatalogueTest, FrameShapeFromBoxHeaderAndBack)
     EXPECT_EQ(again.frameshapeencode(), once);
     EXPECT_EQ(again.makeuniquekey(), QStringLiteral("F1235218"));
 
+    // A radii text of blanks gives no shape: the header stands in for it.
+    frameshapedetaildefn garbage;
+    garbage.frameshapedecode(QStringLiteral("F123,52,18,17.5, ,ABED50405418"));
+    EXPECT_EQ(garbage.inradiilist.readcount(), 128);
+
     // Simple mode leaves the shape alone.
     frameshapedetaildefn simple;
     simple.frameshapedecode(once);

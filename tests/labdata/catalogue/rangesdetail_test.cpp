@@ -81,6 +81,9 @@ TEST_F(CatalogueTest, RangeLinesDecodeAndEncode)
         {"P2,65,F,3.5,1",
          {"P2", "65", "F", "1.00", "3.50", "", "", "", "", "", "", "", "", "", "", ""},
          "P2,65,F,1.00,3.50,,,,,,,,0,,,"},
+        // A second upper add with no lower bound, beside a first range from 0.00, would read back as the old form.
+        {"P3,65,F,3.00,,,2.5", {"P3", "65", "F", "0.00", "3.00", "", "", "", "", "", "", "", "", "", "", ""},
+         "P3,65,F,0.00,3.00,,,,,,,,0,,,"},
         {"D1,70,F,,,,,,,,,,2",
          {"D1", "70", "F", "", "", "", "", "", "", "", "", "", "2", "", "", ""},
          "D1,70,F,,,,,,,,,,2,,,"},
@@ -108,7 +111,7 @@ TEST_F(CatalogueTest, RangeLinesDecodeAndEncode)
     EXPECT_EQ(g.rangelist, QStringList({"-6:0:4:-2:S", "-8:0:-6:-2:S"}));
     EXPECT_TRUE(g.inprismfordecentration && g.inbotheyes && !g.indesigndecentre);
     EXPECT_TRUE(g.finishedrange());
-    g.rangesdecode(QString::fromLatin1(rows[3].line));
+    g.rangesdecode(QString::fromLatin1(rows[4].line));
     EXPECT_TRUE(g.indesigndecentre);
 }
 
