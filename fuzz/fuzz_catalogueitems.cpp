@@ -1,6 +1,7 @@
 // Feeds bytes to the catalogue item decoders. The first byte picks the item; the rest is one line. Every
 // line must settle after one encode: the encoded line decodes and encodes to itself.
 
+#include "labdata/catalogue/cataloguecodec.h"
 #include "labdata/catalogue/contactlens.h"
 #include "labdata/catalogue/featuredisc.h"
 #include "labdata/catalogue/framedetail.h"
@@ -67,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         settles<framedetaildefn>(
             line, [](framedetaildefn &t, const QString &l) { t.framedecode(l); },
             [](const framedetaildefn &t) { return t.frameencode(); });
+        // The frame reader finds its fields in place: they must be those splitline gives.
+        const QStringList fields = cataloguecodec::splitline(line, QLatin1Char(','));
+        cataloguecodec::fieldspans spans;
+        cataloguecodec::splitspans(line, QLatin1Char(','), spans);
+        check(spans.size() == fields.size());
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            QString field;
+            cataloguecodec::setfield(field, line, spans, i);
+            check(field == fields.at(i));
+        }
         framedetaildefn f;
         f.framedecode(line);
         f.useinQuarendel();

@@ -7,6 +7,8 @@
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
 
+#include <charconv>
+
 using namespace cataloguecodec;
 
 QChar framedelimiter = QLatin1Char(',');
@@ -26,9 +28,66 @@ const typecode typecodes[] = {
     {"ND", "Thick Supra"},    {"PC", "Plastic Cold"}, {"AT", "Thick Rimless"},
 };
 
-bool startsTor1(const QString &text)
+bool startsTor1(QStringView text)
 {
     return text == QLatin1String("1") || text.startsWith(QLatin1Char('T'));
+}
+
+QStringView trimview(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).unicode() <= 32)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 32)
+        --to;
+    return text.mid(from, to - from);
+}
+
+// The brand: the set brand, else the description's first word unless that is also its last.
+QStringView brandview(const QString &setbrand, const QString &descrip)
+{
+    const QStringView set = trimview(setbrand);
+    if (!set.isEmpty())
+        return set;
+    const QStringView t = trimview(descrip);
+    const qsizetype blank = t.indexOf(QLatin1Char(' '));
+    const QStringView first = blank < 0 ? t : t.left(blank);
+    QStringView last = descrip;
+    for (qsizetype i = descrip.size() - 1; i >= 0; --i) {
+        const QChar c = descrip.at(i);
+        if (c == QLatin1Char(' ') || c == QLatin1Char(':') || c == QLatin1Char(';')) {
+            last = QStringView(descrip).mid(i + 1);
+            break;
+        }
+    }
+    return first == last ? QStringView(u"N/A") : first;
+}
+
+// A whole number as strtointsafe reads it, without a copy of the text for plain digits.
+int wholenumber(QStringView text)
+{
+    if (!text.isEmpty() && text.size() <= 9) {
+        int value = 0;
+        for (const QChar c : text) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return strtointsafe(text.toString());
+            value = value * 10 + (c.unicode() - '0');
+        }
+        return value;
+    }
+    return strtointsafe(text.toString());
+}
+
+// The display name of entry i of the table above, through the translation hook once.
+const QString &typename_(int i)
+{
+    static const QList<QString> names = [] {
+        QList<QString> list;
+        for (const typecode &t : typecodes)
+            list.append(translatetext(QString::fromLatin1(t.name)));
+        return list;
+    }();
+    return names.at(i);
 }
 
 } // namespace
@@ -50,70 +109,91 @@ void framedetaildefn::copyover(const framedetaildefn &other)
 
 void framedetaildefn::framedecode(const QString &line)
 {
-    QStringList f = splitline(line, framedelimiter);
-    padfields(f, 38);
-    incode = f.at(0);
-    indescrip = f.at(1);
-    ineye = f.at(2);
-    indbl = f.at(3);
-    incolourcode = f.at(4);
-    incolourdescrip = f.at(5);
+    // Read straight from the line into the fields, reusing their storage: catalogues run to many
+    // thousands of lines read into one item.
+    fieldspans spans;
+    splitspans(line, framedelimiter, spans);
+    QString scratch;
+    auto view = [&](int i) { return fieldview(line, spans, i, scratch); };
+    auto set = [&](QString &target, int i) { setfield(target, line, spans, i); };
 
-    inorigframetype = f.at(6);
-    inframetype = upperstr(f.at(6));
+    set(incode, 0);
+    set(indescrip, 1);
+    set(ineye, 2);
+    set(indbl, 3);
+    set(incolourcode, 4);
+    set(incolourdescrip, 5);
+
+    set(inorigframetype, 6);
+    const typecode *known = nullptr;
     for (const typecode &t : typecodes) {
-        if (inframetype == QLatin1String(t.code)) {
-            inframetype = translatetext(QString::fromLatin1(t.name));
+        if (inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
+            known = &t;
             break;
         }
     }
-    if (isnumberstr(inframetype)) {
-        // A number with no name (an extra type not loaded) stays as read, so saving keeps it.
-        const QString name = frametypetostr(strtointsafe(inframetype));
-        if (!name.isEmpty())
-            inframetype = name;
+    if (known) {
+        inframetype = typename_(int(known - typecodes));
+    } else {
+        inframetype = upperstr(inorigframetype);
+        if (isnumberstr(inframetype)) {
+            // A number with no name (an extra type not loaded) stays as read, so saving keeps it.
+            const QString name = frametypetostr(strtointsafe(inframetype));
+            if (!name.isEmpty())
+                inframetype = name;
+        }
     }
 
-    instdshape = f.at(7);
-    indepth = f.at(8);
-    insupplied = flagnotzero(f.at(9));
-    inremoteedged =
-        f.at(10).isEmpty() ? inframetype != translatetext(QStringLiteral("Rimless")) : flagnotzero(f.at(10));
-    infamily = f.at(11);
-    inside = f.at(12);
-    insupplier = f.at(13);
-    instatus = f.at(14);
-    insetbrand = f.at(15);
-    inbrand = findbrand();
-    ingroup = f.at(16);
-    inpackqty = strtointsafe(f.at(17));
-    inOPC = trimunquote(f.at(18));
-    infcase = f.at(19);
-    incommercialtype = f.at(20);
-    inmaterial = f.at(21);
-    inretail = f.at(22);
-    inmarketing = f.at(23);
-    ingender = f.at(24);
-    insunglasses = startsTor1(f.at(25));
-    intobetraced = flagisone(f.at(26));
-    inglazeable = flagnotzero(f.at(27));
-    inPMSCode = f.at(28);
-    intarget = f.at(29);
-    incloth = f.at(30);
-    inclean = f.at(31);
-    inpanto = f.at(32);
-    inwrap = f.at(33);
-    inlenspl = f.at(34);
-    insupplyglazed = startsTor1(f.at(35));
-    incatalogues = f.at(36);
-    insupplierproductcode = f.at(37);
+    set(instdshape, 7);
+    set(indepth, 8);
+    insupplied = view(9) != QLatin1String("0");
+    const QStringView edge = view(10);
+    inremoteedged = edge.isEmpty() ? inframetype != typename_(2) : edge != QLatin1String("0");
+    set(infamily, 11);
+    set(inside, 12);
+    set(insupplier, 13);
+    set(instatus, 14);
+    set(insetbrand, 15);
+    assignview(inbrand, brandview(insetbrand, indescrip));
+    set(ingroup, 16);
+    inpackqty = wholenumber(view(17));
+    // Trimmed, with one pair of enclosing quotes taken off.
+    QStringView opc = view(18).trimmed();
+    if (opc.size() > 1 && opc.startsWith(quote) && opc.endsWith(quote))
+        opc = opc.mid(1, opc.size() - 2);
+    assignview(inOPC, opc);
+    set(infcase, 19);
+    set(incommercialtype, 20);
+    set(inmaterial, 21);
+    set(inretail, 22);
+    set(inmarketing, 23);
+    set(ingender, 24);
+    insunglasses = startsTor1(view(25));
+    intobetraced = view(26) == QLatin1String("1");
+    inglazeable = view(27) != QLatin1String("0");
+    set(inPMSCode, 28);
+    set(intarget, 29);
+    set(incloth, 30);
+    set(inclean, 31);
+    set(inpanto, 32);
+    set(inwrap, 33);
+    set(inlenspl, 34);
+    insupplyglazed = startsTor1(view(35));
+    set(incatalogues, 36);
+    set(insupplierproductcode, 37);
 }
 
 QString framedetaildefn::frametypecode() const
 {
-    for (const typecode &t : typecodes) {
-        if (inframetype == translatetext(QString::fromLatin1(t.name)))
-            return QString::fromLatin1(t.code);
+    static const QList<QString> codes = [] {
+        QList<QString> list;
+        for (const typecode &t : typecodes)
+            list.append(QString::fromLatin1(t.code));
+        return list;
+    }();
+    for (int i = 0; i < int(std::size(typecodes)); ++i) {
+        if (inframetype == typename_(i))
+            return codes.at(i);
     }
     return inframetype;
 }
@@ -121,6 +201,7 @@ QString framedetaildefn::frametypecode() const
 QString framedetaildefn::frameencode() const
 {
     QString line;
+    line.reserve(256);
     const QChar d = framedelimiter;
     addfield(line, trimblanksandcontrols(incode), d);
     for (const QString *v : {&indescrip, &ineye, &indbl, &incolourcode, &incolourdescrip})
@@ -132,13 +213,19 @@ QString framedetaildefn::frameencode() const
     addfield(line, flagtext(inremoteedged), d);
     for (const QString *v : {&infamily, &inside, &insupplier, &instatus, &insetbrand, &ingroup})
         addfield(line, *v, d);
-    addfield(line, inttostrsafe(inpackqty), d);
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, inpackqty);
+    line += d;
+    line += QLatin1String(digits, written.ptr - digits);
     // The product code travels in quotes of its own, so a delimiter inside it never splits the line.
     // It is read back trimmed, so it is written trimmed.
     const QString opc = trimblanksandcontrols(inOPC);
-    if (!opc.isEmpty() && !opc.contains(quote))
-        line += d + addquotes(opc);
-    else
+    if (!opc.isEmpty() && !opc.contains(quote)) {
+        line += d;
+        line += quote;
+        line += opc;
+        line += quote;
+    } else
         addfield(line, opc, d);
     for (const QString *v : {&infcase, &incommercialtype, &inmaterial, &inretail, &inmarketing, &ingender})
         addfield(line, *v, d);
@@ -205,13 +292,7 @@ void framedetaildefn::readsubdescrip(const QString &text, QString &eye, QString 
 
 QString framedetaildefn::findbrand() const
 {
-    const QString set = trimblanksandcontrols(insetbrand);
-    if (!set.isEmpty())
-        return set;
-    const QString first = firstword(indescrip);
-    if (first == lastword(indescrip))
-        return QStringLiteral("N/A");
-    return first;
+    return brandview(insetbrand, indescrip).toString();
 }
 
 QString framedetaildefn::statuscodetomess(const QString &code)
