@@ -146,6 +146,10 @@ QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QS
 
 void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i)
 {
+    if (i >= 0 && i < spans.size() && !spans.at(i).doubledquotes) {
+        assignview(target, line.mid(spans.at(i).start, spans.at(i).length));
+        return;
+    }
     QString scratch;
     const QStringView v = fieldview(line, spans, i, scratch);
     if (i >= 0 && i < spans.size() && spans.at(i).doubledquotes)

@@ -127,7 +127,8 @@ void framedetaildefn::framedecode(const QString &line)
     set(inorigframetype, 6);
     const typecode *known = nullptr;
     for (const typecode &t : typecodes) {
-        if (inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
+        if (inorigframetype.size() == 2 &&
+            inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
             known = &t;
             break;
         }
