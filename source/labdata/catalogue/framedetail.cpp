@@ -133,8 +133,19 @@ void framedetaildefn::framedecode(const QString &line)
             break;
         }
     }
+    const QStringView number = trimview(inorigframetype);
     if (known) {
         inframetype = typename_(int(known - typecodes));
+    } else if (number.size() <= 1 &&
+               (number.isEmpty() || (number.at(0) >= QLatin1Char('0') && number.at(0) <= QLatin1Char('8')))) {
+        // The fixed frame-type numbers (an empty field is 0), named once.
+        static const QList<QString> fixed = [] {
+            QList<QString> names;
+            for (int code = 0; code <= 8; ++code)
+                names.append(frametypetostr(code));
+            return names;
+        }();
+        inframetype = fixed.at(number.isEmpty() ? 0 : number.at(0).unicode() - '0');
     } else {
         inframetype = upperstr(inorigframetype);
         if (isnumberstr(inframetype)) {
