@@ -3,6 +3,7 @@
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace cataloguecodec
@@ -57,6 +58,106 @@ QStringList splitline(const QString &line, QChar delimiter)
     return fields;
 }
 
+void splitspans(QStringView line, QChar delimiter, fieldspans &spans)
+{
+    spans.clear();
+    const qsizetype n = line.size();
+    const QChar *p = line.data();
+    qsizetype i = 0;
+    while (i < n) {
+        fieldspan s;
+        if (p[i] == quote) {
+            const qsizetype start = i;
+            ++i;
+            bool closed = false;
+            bool doubled = false;
+            const qsizetype content = i;
+            qsizetype contentend = n;
+            while (i < n) {
+                if (p[i] == quote) {
+                    if (i + 1 < n && p[i + 1] == quote) {
+                        doubled = true;
+                        i += 2;
+                        continue;
+                    }
+                    if (i + 1 == n || p[i + 1] == delimiter) {
+                        contentend = i;
+                        ++i;
+                        closed = true;
+                        break;
+                    }
+                }
+                ++i;
+            }
+            if (closed) {
+                s.start = content;
+                s.length = contentend - content;
+                s.doubledquotes = doubled;
+            } else {
+                // No closing quote: the rest of the line is the field as it stands.
+                s.start = start;
+                s.length = n - start;
+            }
+        } else {
+            const qsizetype start = i;
+            while (i < n && p[i] != delimiter)
+                ++i;
+            s.start = start;
+            s.length = i - start;
+        }
+        if (i < n) {
+            ++i;
+            spans.append(s);
+        } else if (s.length > 0) {
+            spans.append(s);
+        }
+    }
+}
+
+void assignview(QString &target, QStringView text)
+{
+    if (text.isEmpty()) {
+        if (target.isDetached())
+            target.resize(0);
+        else
+            target.clear();
+        return;
+    }
+    target.resize(text.size());
+    std::copy(text.begin(), text.end(), target.data());
+}
+
+QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch)
+{
+    if (i < 0 || i >= spans.size())
+        return {};
+    const fieldspan &s = spans.at(i);
+    const QStringView raw = line.mid(s.start, s.length);
+    if (!s.doubledquotes)
+        return raw;
+    scratch.clear();
+    for (qsizetype k = 0; k < raw.size(); ++k) {
+        scratch += raw.at(k);
+        if (raw.at(k) == quote && k + 1 < raw.size() && raw.at(k + 1) == quote)
+            ++k;
+    }
+    return scratch;
+}
+
+void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i)
+{
+    if (i >= 0 && i < spans.size() && !spans.at(i).doubledquotes) {
+        assignview(target, line.mid(spans.at(i).start, spans.at(i).length));
+        return;
+    }
+    QString scratch;
+    const QStringView v = fieldview(line, spans, i, scratch);
+    if (i >= 0 && i < spans.size() && spans.at(i).doubledquotes)
+        target = scratch;
+    else
+        assignview(target, v);
+}
+
 void padfields(QStringList &fields, int count)
 {
     while (fields.size() < count)
@@ -86,14 +187,17 @@ QString quotefield(const QString &field, QChar delimiter)
 
 void addfield(QString &line, const QString &field, QChar delimiter)
 {
-    const QString f =
-        (field.size() == 1 && field.at(0) == QChar(0)) ? QString() : quotefield(field, delimiter);
-    if (!line.isEmpty()) {
+    const bool empty = field.isEmpty() || (field.size() == 1 && field.at(0) == QChar(0));
+    if (!line.isEmpty())
         line += delimiter;
-        line += f;
-    } else {
-        line = f.isEmpty() ? QStringLiteral(" ") : f;
-    }
+    else if (empty)
+        line += QLatin1Char(' ');
+    if (empty)
+        return;
+    if (field.startsWith(quote) || field.contains(delimiter))
+        line += quotefield(field, delimiter);
+    else
+        line += field;
 }
 
 QString joinlist(const QStringList &fields, QChar delimiter)

@@ -14,6 +14,8 @@
 #include <QChar>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+#include <QVarLengthArray>
 
 namespace cataloguecodec
 {
@@ -23,6 +25,22 @@ constexpr QChar entrydelimiter = QLatin1Char(':');
 constexpr QChar iddelimiter = QLatin1Char(';');
 
 QStringList splitline(const QString &line, QChar delimiter);
+// Where the fields of a line stand, by the rules of splitline, without copying them: for reading long
+// catalogues into an item that is reused line after line.
+struct fieldspan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool doubledquotes = false; // a quoted field whose doubled quotes stand for one
+};
+using fieldspans = QVarLengthArray<fieldspan, 64>;
+void splitspans(QStringView line, QChar delimiter, fieldspans &spans);
+// Field i of the line (empty past the end) into target, reusing target's storage where it can.
+void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i);
+// The field as a view; a field with doubled quotes is unescaped into scratch.
+QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch);
+// Sets target to the text of a view, reusing target's storage where it can.
+void assignview(QString &target, QStringView text);
+
 // Pads the list with empty fields up to count.
 void padfields(QStringList &fields, int count);
 // Field i; empty past the end.

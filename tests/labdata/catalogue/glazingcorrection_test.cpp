@@ -1,0 +1,129 @@
+#include "cataloguetestutil.h"
+
+#include "foundation/fileroutines.h"
+#include "labdata/catalogue/glazingcorrection.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+using cataloguetest::CatalogueTest;
+using cataloguetest::ScopedFormats;
+
+TEST_F(CatalogueTest, GlazingCorrectionLines)
+{
+    struct row {
+        const char *line;
+        const char *kind, *id;
+        QList<int> corrections;
+        const char *key, *encoded;
+    };
+    const row rows[] = {
+        {"F123:0.50:0.25:0.00:-0.10", "F", "123", {50, 25, 0, -10}, "F123", "F123:0.50:0.25:0.00:-0.10"},
+        {"*ABC:1,5:x", "*", "ABC", {150, 0, 0, 0}, "*ABC", "*ABC:1.50:0.00:0.00:0.00"},
+        {"\"C1:2\":1", "C", "1:2", {100, 0, 0, 0}, "C1:2", "\"C1:2\":1.00:0.00:0.00:0.00"},
+        {"", "", "", {0, 0, 0, 0}, "*", "*:0.00:0.00:0.00:0.00"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.line);
+        Glazingcorrectionline g;
+        g.decode(QString::fromLatin1(r.line));
+        EXPECT_EQ(g.idtype, QString::fromLatin1(r.kind));
+        EXPECT_EQ(g.id, QString::fromLatin1(r.id));
+        EXPECT_EQ(QList<int>({g.plastic, g.metal, g.rimless, g.supra}), r.corrections);
+        EXPECT_EQ(g.key(), QString::fromLatin1(r.key));
+        EXPECT_EQ(g.encode(), QString::fromLatin1(r.encoded));
+        Glazingcorrectionline back;
+        back.decode(g.encode());
+        EXPECT_EQ(back.encode(), g.encode());
+    }
+    {
+        // The file is written with "." under a "," locale too.
+        ScopedFormats comma(QLatin1Char(','), QLatin1Char(';'));
+        Glazingcorrectionline g;
+        g.decode(QStringLiteral("F1:0,50:0.25"));
+        EXPECT_EQ(g.encode(), QStringLiteral("F1:0.50:0.25:0.00:0.00"));
+    }
+    Glazingcorrectionline g;
+    g.id = QStringLiteral("ABC");
+    EXPECT_EQ(g.key(), QStringLiteral("*ABC"));
+    g.idtype = QStringLiteral(" ");
+    EXPECT_EQ(g.key(), QStringLiteral("*ABC"));
+    g.decode(QStringLiteral("F1:1:2:3:4"));
+    EXPECT_EQ(g.findcorrection(QStringLiteral("3"), QStringLiteral("2")), 300);
+    EXPECT_EQ(g.findcorrection(QStringLiteral("3"), QStringLiteral("3")), 400);
+    EXPECT_EQ(g.findcorrection(QStringLiteral("3"), QString()), 400);
+    EXPECT_EQ(g.findcorrection(QStringLiteral("1"), QString()), 100);
+    EXPECT_EQ(g.findcorrection(QStringLiteral("2"), QString()), 200);
+    EXPECT_EQ(g.findcorrection(QStringLiteral("4"), QStringLiteral("2")), 0);
+}
+
+TEST_F(CatalogueTest, GlazingCorrectionsReadUpdateAndDuplicateKeys)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
+    savelisttofile({QStringLiteral("Key:Plastic:Metal:Rimless:Supra"), QStringLiteral("F1:0.50:0:0:0"),
+                    QStringLiteral("C7:1.00:0:0:0"), QStringLiteral("f1:0.75:0:0:0")},
+                   file);
+    tGlazingcorrection g;
+    g.load(file);
+    QString res;
+    // A key on two lines reads its first line, never the header.
+    EXPECT_TRUE(g.read(QStringLiteral("F"), QStringLiteral("1"), res));
+    EXPECT_EQ(g.readnum, 1);
+    EXPECT_EQ(g.d.plastic, 50);
+    EXPECT_TRUE(g.read(QStringLiteral("c"), QStringLiteral("7"), res));
+    EXPECT_EQ(g.d.plastic, 100);
+    EXPECT_FALSE(g.read(QStringLiteral("X"), QStringLiteral("9"), res));
+    EXPECT_EQ(g.readnum, -1);
+    EXPECT_EQ(g.d.key(), QStringLiteral("*"));
+
+    Glazingcorrectionline added;
+    added.idtype = QStringLiteral("X");
+    added.id = QStringLiteral("9");
+    added.metal = 30;
+    g.update(added);
+    EXPECT_TRUE(g.read(QStringLiteral("X"), QStringLiteral("9"), res));
+    EXPECT_EQ(g.readnum, 4);
+    EXPECT_EQ(g.d.metal, 30);
+    added.metal = 40;
+    added.idtype = QStringLiteral("x");
+    g.update(added);
+    EXPECT_EQ(g.gdatalist.size(), 5);
+    EXPECT_TRUE(g.read(QStringLiteral("X"), QStringLiteral("9"), res));
+    EXPECT_EQ(g.readnum, 4);
+    EXPECT_EQ(g.d.metal, 40);
+
+    tGlazingcorrection missing;
+    missing.load(QDir(dir.path()).filePath(QStringLiteral("absent.txt")));
+    EXPECT_FALSE(missing.read(QStringLiteral("F"), QStringLiteral("1"), res));
+    missing.update(added);
+    EXPECT_EQ(missing.gdatalist.size(), 2); // a header line first
+    EXPECT_TRUE(missing.read(QStringLiteral("X"), QStringLiteral("9"), res));
+    EXPECT_TRUE(
+        tGlazingcorrection::glazingcorrectionfilename().endsWith(QLatin1String("/Glazing_corrections.txt")));
+}
+
+TEST_F(CatalogueTest, GlazingCorrectionsKeepTenNumberedCopies)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
+    tGlazingcorrection g;
+    for (int save = 1; save <= 14; ++save) {
+        g.gdatalist = {QStringLiteral("Header"), QStringLiteral("save %1").arg(save)};
+        g.save(file);
+    }
+    auto content = [](const QString &name) {
+        QStringList list;
+        loadlistfromfile(list, name);
+        return list.value(1);
+    };
+    EXPECT_EQ(content(file), QStringLiteral("save 14"));
+    for (int n = 1; n <= 10; ++n)
+        EXPECT_EQ(content(file + QLatin1Char('.') + QString::number(n)),
+                  QStringLiteral("save %1").arg(14 - n))
+            << n;
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral(".11")));
+    tGlazingcorrection back;
+    back.load(file);
+    EXPECT_EQ(back.gdatalist, g.gdatalist);
+}
