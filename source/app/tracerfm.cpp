@@ -3,6 +3,7 @@
 #include "app/tracerfm.h"
 
 #include "app/programsettings.h"
+#include "app/services/servicesettings.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
@@ -124,6 +125,8 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     layout->addLayout(top);
 
     Langcb->installEventFilter(this);
+    CheckForUpdateLab->installEventFilter(this);
+    NewVersionLbl->installEventFilter(this);
     connect(Langcb, &QComboBox::activated, this, [this] { LangcbExit(); });
     connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
 }
@@ -359,6 +362,8 @@ bool TTracerfm::eventFilter(QObject *watched, QEvent *event)
                  static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             LangcbExit();
     }
+    if ((watched == CheckForUpdateLab || watched == NewVersionLbl) && event->type() == QEvent::MouseButtonRelease)
+        checkfornewversion(true);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -594,6 +599,7 @@ void TTracerfm::Startup()
     auto has = [&ini](const QString &name) { return hasstartupoption(name, ini.get()); };
 
     settings->read(*ini, Langcb->currentText());
+    loadservicesettings(servicesettingsfile());
     SerialPassword = settings->password;
     simulfilename = settings->simulationfile;
     porttext = settings->defaultport;
@@ -1106,12 +1112,6 @@ void TTracerfm::showsecret(bool show)
 // Pages that later work fills
 
 void TTracerfm::Readmeasurementsconfig() {}
-
-bool TTracerfm::checkfornewversion(bool manual)
-{
-    Q_UNUSED(manual);
-    return false;
-}
 
 bool TTracerfm::checkcontrolshape(QStringList &lines)
 {

@@ -607,6 +607,15 @@ public:
     QPushButton *Loadftplogbtn = nullptr; // "Show Tracer Log"
     QPushButton *Showftplogbtn = nullptr; // "Show Transfer Log"
 
+    // The Upload Log page's service buttons (services/tracerfm_services.cpp).
+    void buildservicebuttons(class QBoxLayout *row);
+    void SendftplogbtnClick();
+    void SendLogImgClick();
+    void SupportImageClick();
+    QPushButton *Sendftplogbtn = nullptr; // "Send Log"
+    QPushButton *SendLogImg = nullptr;    // "Email Bug Report"
+    QPushButton *SupportImage = nullptr;  // remote support
+
 private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;

@@ -105,6 +105,7 @@ void TTracerfm::buildFTPlogtab()
     Showftplogbtn->setObjectName(QStringLiteral("Showftplogbtn"));
     buttons->addWidget(Loadftplogbtn);
     buttons->addWidget(Showftplogbtn);
+    buildservicebuttons(buttons);
     buttons->addStretch(1);
     page->addLayout(buttons);
     Ftplogmemo = new QPlainTextEdit(FTPlogtab);
