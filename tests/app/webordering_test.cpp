@@ -113,3 +113,59 @@ TEST_F(WebOrdering, LaunchProtocolRegisteredOnlyWithConsentAndAskedOnce)
 }
 
 } // namespace
+
+#include "app/services/webfm.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+
+namespace
+{
+
+// A browser control that records where it was sent.
+class recordingbrowser : public twebbrowser
+{
+public:
+    explicit recordingbrowser(QWidget *parent, QStringList &log) : m_widget(new QLabel(parent)), m_log(log) {}
+    QWidget *widget() override { return m_widget; }
+    void navigate(const QString &address) override { m_log << address; }
+
+private:
+    QLabel *m_widget;
+    QStringList &m_log;
+};
+
+TEST_F(WebOrdering, WebWindowOpensTheSiteWithEncodedAccountAndReference)
+{
+    write("[Data]\r\nWebsite=https://order.example.test/\r\nUserAccountnumber=A/1 2\r\n[A/1 2]\r\npassword=" +
+          encrypttohex(QStringLiteral("s&t")).toLatin1() + "\r\n");
+    QStringList visited;
+    setwebbrowserfactory(
+        [&visited](QWidget *parent) { return std::make_unique<recordingbrowser>(parent, visited); });
+    {
+        TWebfm web;
+        web.Weblabcb->addItems({QStringLiteral("Lab One"), QStringLiteral("Lab One:77")});
+        web.weblabinilist.setstrings({QStringLiteral("Lab One=lab1.ini")});
+        web.weblabinifolder = m_dir.path() + QLatin1Char('/');
+        web.UserParameterslist = referenceparameters(QStringLiteral("J 5"));
+        web.Weblabcb->setCurrentIndex(0);
+        web.autostart = true;
+        web.show();
+        // The window starts on its own once shown.
+        QSignalSpy ticks(web.Timer1, &QTimer::timeout);
+        ASSERT_TRUE(ticks.wait(5000));
+        EXPECT_EQ(visited,
+                  QStringList{QStringLiteral("https://order.example.test/?User=A%2F1%202&Password=s%26t"
+                                             "&Refer=J%205&TraceID=J%205&OT=2")});
+        // An entry that carries an account finds no laboratory: nothing is opened.
+        web.Weblabcb->setCurrentIndex(1);
+        web.Webgobtn->click();
+        EXPECT_EQ(visited.size(), 1);
+    }
+    setwebbrowserfactory({});
+}
+
+} // namespace

@@ -6,6 +6,8 @@
 #include "app/services/servicesettings.h"
 #include "app/services/traceremailfm.h"
 #include "app/services/updatecheck.h"
+#include "app/services/webfm.h"
+#include "app/services/webordering.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/folders.h"
@@ -38,6 +40,22 @@ void TTracerfm::buildservicebuttons(QBoxLayout *row)
     connect(Sendftplogbtn, &QPushButton::clicked, this, [this] { SendftplogbtnClick(); });
     connect(SendLogImg, &QPushButton::clicked, this, [this] { SendLogImgClick(); });
     connect(SupportImage, &QPushButton::clicked, this, [this] { SupportImageClick(); });
+
+    // The Web Ordering page: "Go" and "View Web Site"; "Upload to New Order" ends in the latter.
+    Webgobtn = new QPushButton(QStringLiteral("Go"), Webtab);
+    Webgobtn->setObjectName(QStringLiteral("Webgobtn"));
+    Webbtn = new QPushButton(QStringLiteral("View Web Site"), Webtab);
+    Webbtn->setObjectName(QStringLiteral("Webbtn"));
+    if (auto *web = qobject_cast<QBoxLayout *>(Webtab->layout())) {
+        auto *bar = new QHBoxLayout;
+        bar->addWidget(Webgobtn);
+        bar->addWidget(Webbtn);
+        bar->addStretch(1);
+        web->insertLayout(qMin(1, web->count()), bar);
+    }
+    connect(Webgobtn, &QPushButton::clicked, this, [this] { WebgobtnClick(); });
+    connect(Webbtn, &QPushButton::clicked, this, [this] { WebbtnClick(); });
+    webordering = [this] { WebbtnClick(); };
 }
 
 void TTracerfm::SendftplogbtnClick()
@@ -121,4 +139,94 @@ bool TTracerfm::checkfornewversion(bool manual)
     if (!check.downloaded.isEmpty())
         NewVersiontobeinstalled = true;
     return NewVersionpresent;
+}
+
+// ---- Web ordering ----
+
+namespace
+{
+
+// The upload ini of a laboratory name: the last entry of that name.
+QString labiniof(const tstringlist &list, const QString &folder, const QString &name)
+{
+    QString file;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.nameat(i) == name)
+            file = list.valueat(i);
+    }
+    return file.isEmpty() ? QString() : platform::folderWithSlash(folder) + file;
+}
+
+} // namespace
+
+void TTracerfm::WebbtnClick()
+{
+    if (!URLtocall.isEmpty()) {
+        platform::openWithDesktop(URLtocall);
+        return;
+    }
+    if (UseExtBrowser) {
+        QString text;
+        if (PageControl->currentWidget() == Filestab)
+            text = Labcb->currentText();
+        else if (PageControl->currentWidget() == Measurementstab && Measurementlabcb)
+            text = Measurementlabcb->currentText();
+        else if (PageControl->currentWidget() == Webtab)
+            text = Weblabcb->currentText();
+        const QString name = text.section(QLatin1Char(':'), 0, 0);
+        const QString carried =
+            text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
+        const QString ini = labiniof(*labinilist, Labinifolder, name);
+        if (ini.isEmpty()) {
+            warningmessage(QStringLiteral("Web site is not configured"), QString());
+            return;
+        }
+        const QString address =
+            makelabweburl(name, ini, carried, TraceSpecified, Useraccountnumber, Useraccountpassword);
+        if (!address.isEmpty())
+            platform::openWithDesktop(address);
+        return;
+    }
+    TWebfm web(this);
+    for (int i = 0; i < Labcb->count(); ++i)
+        web.Weblabcb->addItem(Labcb->itemText(i));
+    web.weblabinilist.setstrings(labinilist->strings());
+    web.weblabinifolder = platform::folderWithSlash(Labinifolder);
+    if (!TraceSpecified.isEmpty()) {
+        web.UserParameterslist = referenceparameters(TraceSpecified);
+        TraceSpecified.clear();
+    }
+    const QString current = Labcb->currentText();
+    if (!current.isEmpty()) {
+        if (web.Weblabcb->findText(current) < 0)
+            web.Weblabcb->addItem(current);
+        web.Weblabcb->setCurrentIndex(web.Weblabcb->findText(current));
+        web.autostart = true;
+    }
+    web.setWindowState(web.windowState() | Qt::WindowMaximized);
+    web.exec();
+}
+
+void TTracerfm::WebgobtnClick()
+{
+    const QString name = Weblabcb->currentText();
+    const QString ini = labiniof(*labinilist, Labinifolder, name);
+    if (name.isEmpty() || ini.isEmpty())
+        return;
+    QString site;
+    if (!readweblab(ini, name, !Atformstartup, site, Useraccountnumber, Useraccountpassword))
+        return;
+    labwebsite = site;
+    const QString address = webwindowurl(site, Useraccountnumber, Useraccountpassword, {});
+    if (!Webpagebrowser) {
+        Webpagebrowser = makewebbrowser(Webtab);
+        if (Webpagebrowser) {
+            if (auto *layout = qobject_cast<QBoxLayout *>(Webtab->layout()))
+                layout->addWidget(Webpagebrowser->widget(), 1);
+        }
+    }
+    if (Webpagebrowser)
+        Webpagebrowser->navigate(address);
+    else
+        platform::openWithDesktop(address);
 }
