@@ -615,6 +615,12 @@ public:
     QPushButton *Sendftplogbtn = nullptr; // "Send Log"
     QPushButton *SendLogImg = nullptr;    // "Email Bug Report"
     QPushButton *SupportImage = nullptr;  // remote support
+    // "View Web Site" (also after "Upload to New Order") and the Web Ordering page's "Go".
+    void WebbtnClick();
+    void WebgobtnClick();
+    QPushButton *Webgobtn = nullptr;
+    QPushButton *Webbtn = nullptr; // "View Web Site"
+    std::shared_ptr<class twebbrowser> Webpagebrowser; // the Web Ordering page's browser control
 
 private:
     // The laboratory of the running upload, read just before it; null outside a run.

@@ -263,7 +263,8 @@ void TTracerfm::UploadbtnClick()
             TraceSpecified = rows.first().reference;
         bool copyroute = false;
         uploaded = uploadtraces(lab, filelist, loglist, copyroute);
-        if (copyroute)
+        // The ordering site gets the reference only after the trace went out.
+        if (copyroute || uploaded.isEmpty())
             TraceSpecified.clear();
     }
     showstatus(QString());
