@@ -6,6 +6,7 @@
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/folders.h"
+#include "foundation/langeditor.h"
 #include "foundation/qvlpost.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/newsoftware.h"
@@ -128,7 +129,8 @@ TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[ServerPasswords]\r\n{web.example}=" + encrypttohex(QStringLiteral("pw1")).toLatin1() +
-            "\r\n[Services]\r\nWebSite=http://127.0.0.1:9\r\nInstallerService=http://127.0.0.1:9/soap\r\n"
+            "\r\n[Services]\r\nWebSite=http://127.0.0.1:9\r\nTranslationSite=http://"
+            "127.0.0.1:8\r\nInstallerService=http://127.0.0.1:9/soap\r\n"
             "[BugReport]\r\nWSAddress=http://127.0.0.1:9/soap\r\nWSUser=rep\r\nWSPassword=" +
             encrypttohex(QStringLiteral("rp")).toLatin1() +
             "\r\nSupport=help@example.test\r\n[Support]\r\nProgram=helper\r\n");
@@ -140,6 +142,7 @@ TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
     EXPECT_EQ(bugreportsettings().wspassword, QStringLiteral("rp"));
     EXPECT_EQ(bugreportsettings().supportaddress, QStringLiteral("help@example.test"));
     EXPECT_EQ(remotesupportprogram(), QStringLiteral("helper"));
+    EXPECT_EQ(translationsite(), QStringLiteral("http://127.0.0.1:8"));
     // A missing file leaves everything unconfigured.
     EXPECT_EQ(loadservicesettings(ini + QStringLiteral(".none")), 0);
     EXPECT_EQ(resolveserverpassword(QStringLiteral("{web.example}")), QStringLiteral("{web.example}"));

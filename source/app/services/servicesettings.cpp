@@ -3,6 +3,7 @@
 #include "app/services/bugreport.h"
 #include "foundation/cipher.h"
 #include "foundation/folders.h"
+#include "foundation/langeditor.h"
 #include "labconnect/newsoftware.h"
 #include "platform/inifile.h"
 
@@ -35,6 +36,7 @@ int loadservicesettings(const QString &inifile)
     setbugreportsettings({read("BugReport", "WSAddress"), read("BugReport", "WSUser"),
                           decryptfromhex(read("BugReport", "WSPassword")), read("BugReport", "Support")});
     supportprogram() = read("Support", "Program");
+    settranslationsite(read("Services", "TranslationSite"));
     return passwords;
 }
 

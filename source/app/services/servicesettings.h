@@ -4,8 +4,8 @@
 //
 //   [ServerPasswords]  {host}=<enciphered password>      placeholder tokens of the maker's servers
 //   [Services]         WebSite=  InstallerService=  InstallerPassword=<enciphered>  InstallerFrom=
-//   [BugReport]        WSAddress=  WSUser=  WSPassword=<enciphered>  Support=
-//   [Support]          Program=  (the remote-support tool; a name in the program folder or a path)
+//   TranslationSite= [BugReport]        WSAddress=  WSUser=  WSPassword=<enciphered>  Support= [Support]
+//   Program=  (the remote-support tool; a name in the program folder or a path)
 
 #include <QString>
 
