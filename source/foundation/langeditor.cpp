@@ -26,7 +26,7 @@ QStringList splitmarked(QString reply)
         reply.replace(QLatin1String(marker), QStringLiteral("\n"), Qt::CaseInsensitive);
     QStringList parts = reply.split(QLatin1Char('\n'));
     QStringList result;
-    // "/r/n" gives two breaks: an empty piece between them is the pair's.
+    // "/r/n" gives two breaks: the empty text between them belongs to the pair.
     for (qsizetype i = 0; i < parts.size(); ++i) {
         result << parts.at(i).trimmed();
         if (i + 1 < parts.size() && parts.at(i + 1).trimmed().isEmpty())

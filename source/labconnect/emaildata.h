@@ -39,7 +39,7 @@ public:
     int sendemail(QObject *acaller);
 };
 
-// Pieces of the requests, shared with the download notice.
+// Fields of the requests, shared with the download notice.
 // Today's date as DDMMYY from the program's clock.
 QString servicedatestr();
 // Body lines joined by "<br>", as 8-bit text in Base64 without "=" padding.
