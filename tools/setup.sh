@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libqt6sql6-mysql libqt6sql6-sqlite qt6-charts-dev libqt6opengl6-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libjpeg-dev zlib1g-dev libminizip-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  python3 python3-pyftpdlib python3-aiosmtpd
+  python3 python3-pyftpdlib python3-aiosmtpd openssl
   mariadb-server mariadb-client libsqlite3-dev
   qt6-webengine-dev
   xvfb xauth

@@ -7,6 +7,9 @@
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/serialports.h"
+#ifdef ORBILEX_WEBENGINE
+#include "app/webengine/webengineview.h"
+#endif
 
 #include <QApplication>
 
@@ -35,7 +38,13 @@ int main(int argc, char **argv)
     // after each one (and asking for it again for the next) costs more than the job itself.
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
+#ifdef ORBILEX_WEBENGINE
+    preparewebengine();
+#endif
     QApplication app(argc, argv);
+#ifdef ORBILEX_WEBENGINE
+    installwebengineview();
+#endif
     QApplication::setApplicationName(QStringLiteral("Orbilex"));
     QStringList params = QApplication::arguments();
     if (!params.isEmpty())

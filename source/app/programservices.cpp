@@ -2,9 +2,11 @@
 
 #include "foundation/fileroutines.h"
 #include "foundation/qvlpost.h"
+#include "foundation/smtpmail.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "foundation/ui/textviewer.h"
+#include "labconnect/newsoftware.h"
 #include "labconnect/qvlftp.h"
 
 #include <QCoreApplication>
@@ -28,6 +30,10 @@ public:
 void installprogramservices()
 {
     setfilewarninghandler([](const QString &text) { warningmessage(text, QString()); });
+    setmailerrorhandler([](const QString &text) {
+        dialogmessage(text, tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+    });
+    setsoftwarewarninghandler([](const QString &text) { warningmessage(text, QString()); });
     installqvlpostdownloads();
     // Transfers block the main thread; the window stays alive through this pump (user input included,
     // the clients refuse re-entry themselves).

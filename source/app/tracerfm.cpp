@@ -3,6 +3,7 @@
 #include "app/tracerfm.h"
 
 #include "app/programsettings.h"
+#include "app/services/servicesettings.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -125,6 +126,8 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     layout->addLayout(top);
 
     Langcb->installEventFilter(this);
+    CheckForUpdateLab->installEventFilter(this);
+    NewVersionLbl->installEventFilter(this);
     connect(Langcb, &QComboBox::activated, this, [this] { LangcbExit(); });
     connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
 }
@@ -333,6 +336,8 @@ bool TTracerfm::eventFilter(QObject *watched, QEvent *event)
                  static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             LangcbExit();
     }
+    if ((watched == CheckForUpdateLab || watched == NewVersionLbl) && event->type() == QEvent::MouseButtonRelease)
+        checkfornewversion(true);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -570,6 +575,7 @@ void TTracerfm::Startup()
     auto has = [&ini](const QString &name) { return hasstartupoption(name, ini.get()); };
 
     settings->read(*ini, Langcb->currentText());
+    loadservicesettings(servicesettingsfile());
     SerialPassword = settings->password;
     simulfilename = settings->simulationfile;
     porttext = settings->defaultport;
@@ -1081,11 +1087,3 @@ void TTracerfm::showsecret(bool show)
     Secretgrp->setVisible(show);
 }
 
-// ---------------------------------------------------------------------------------------------------
-// Pages that later work fills
-
-bool TTracerfm::checkfornewversion(bool manual)
-{
-    Q_UNUSED(manual);
-    return false;
-}

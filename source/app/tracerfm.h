@@ -611,6 +611,21 @@ public:
     QPushButton *Loadftplogbtn = nullptr; // "Show Tracer Log"
     QPushButton *Showftplogbtn = nullptr; // "Show Transfer Log"
 
+    // The Upload Log page's service buttons (services/tracerfm_services.cpp).
+    void buildservicebuttons(class QBoxLayout *row);
+    void SendftplogbtnClick();
+    void SendLogImgClick();
+    void SupportImageClick();
+    QPushButton *Sendftplogbtn = nullptr; // "Send Log"
+    QPushButton *SendLogImg = nullptr;    // "Email Bug Report"
+    QPushButton *SupportImage = nullptr;  // remote support
+    // "View Web Site" (also after "Upload to New Order") and the Web Ordering page's "Go".
+    void WebbtnClick();
+    void WebgobtnClick();
+    QPushButton *Webgobtn = nullptr;
+    QPushButton *Webbtn = nullptr; // "View Web Site"
+    std::shared_ptr<class twebbrowser> Webpagebrowser; // the Web Ordering page's browser control
+
 private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;

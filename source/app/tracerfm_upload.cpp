@@ -105,6 +105,7 @@ void TTracerfm::buildFTPlogtab()
     Showftplogbtn->setObjectName(QStringLiteral("Showftplogbtn"));
     buttons->addWidget(Loadftplogbtn);
     buttons->addWidget(Showftplogbtn);
+    buildservicebuttons(buttons);
     buttons->addStretch(1);
     page->addLayout(buttons);
     Ftplogmemo = new QPlainTextEdit(FTPlogtab);
@@ -262,7 +263,8 @@ void TTracerfm::UploadbtnClick()
             TraceSpecified = rows.first().reference;
         bool copyroute = false;
         uploaded = uploadtraces(lab, filelist, loglist, copyroute);
-        if (copyroute)
+        // The ordering site gets the reference only after the trace went out.
+        if (copyroute || uploaded.isEmpty())
             TraceSpecified.clear();
     }
     showstatus(QString());

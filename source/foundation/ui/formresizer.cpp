@@ -2,6 +2,8 @@
 
 #include "foundation/ui/formresizer.h"
 
+#include "foundation/ui/updlangfm.h"
+
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/textroutines.h"
@@ -440,6 +442,8 @@ void tformresizer::HandlePopup(const QString &caption, QWidget *target)
         if (caption == QLatin1String("Restore Font"))
             RestoreOriginalfonts();
         restoreformposition(form);
+    } else if (caption == QLatin1String("Languages")) {
+        openlanguageeditor(form, target);
     } else if (caption == QLatin1String("Copy Caption")) {
         QString text;
         if (view) {

@@ -1,0 +1,121 @@
+#include "app/services/bugreport.h"
+
+#include "foundation/folders.h"
+#include "foundation/ui/listviews.h"
+#include "foundation/ziparchive.h"
+#include "labconnect/emaildata.h"
+#include "platform/clock.h"
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QSaveFile>
+#include <QWidget>
+
+namespace
+{
+
+tbugreportsettings &settings()
+{
+    static tbugreportsettings s;
+    return s;
+}
+
+} // namespace
+
+void setbugreportsettings(const tbugreportsettings &s)
+{
+    settings() = s;
+}
+
+const tbugreportsettings &bugreportsettings()
+{
+    return settings();
+}
+
+bool bugreportcomplete(const tbugreportcontact &contact)
+{
+    return !contact.name.trimmed().isEmpty() && !contact.telephone.trimmed().isEmpty() &&
+           !contact.email.trimmed().isEmpty() && !contact.problem.join(QLatin1Char('\n')).trimmed().isEmpty();
+}
+
+QStringList bugreportbody(const tbugreportcontact &contact, const QDateTime &now)
+{
+    QStringList body{QStringLiteral("<h3>Orbilex logs and configuration for ") + contact.name +
+                         QLatin1Char(' ') + now.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
+                         QStringLiteral("</h3>"),
+                     QStringLiteral("<b>Telephone : </b>") + contact.telephone + QStringLiteral("<br>"),
+                     QStringLiteral("<b>Email :</b>") + contact.email + QStringLiteral("<br>"),
+                     QStringLiteral("<b>Tracer type :</b>") + contact.tracertype + QStringLiteral("<br>"),
+                     QStringLiteral("<b>Problems decription :</b><br>")};
+    body << contact.problem;
+    return body;
+}
+
+QString bugreportarchive()
+{
+    return getlocalfolder() + QStringLiteral("OrbilexReport.zip");
+}
+
+tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringList &files)
+{
+    tbugreportresult result;
+    const QString archive = bugreportarchive();
+    QString error;
+    if (!addfilestozip(archive, files, &error)) {
+        result.message = QStringLiteral("Debug files not sent: ") + error;
+        return result;
+    }
+    QVLEmaildatadefn mail;
+    mail.WSName = settings().wsaddress;
+    mail.WSuser = settings().wsuser;
+    mail.WSPassword = settings().wspassword;
+    if (!mail.OKtoemail() || settings().supportaddress.isEmpty()) {
+        result.message =
+            QStringLiteral("Debug files not sent: the bug-report mail account is not configured.");
+        return result;
+    }
+    const QStringList body = bugreportbody(contact, platform::clock().now());
+    const int code =
+        mail.sendattachment(archive, QStringLiteral("Orbilex Bug Report for ") + contact.name, QString(),
+                            settings().supportaddress + QLatin1Char(';') + contact.email.trimmed(), &body);
+    switch (code) {
+    case 0:
+        result.sent = true;
+        result.message = QString::fromLatin1(bugreportsentmessage);
+        break;
+    case -4:
+        result.message = QStringLiteral("Debug files not sent: the service refused the archive.");
+        break;
+    case -6:
+        result.message = QStringLiteral("Debug files not sent: the service refused the mail.");
+        break;
+    default:
+        result.message = QStringLiteral("Debug files not sent: ") + mail.lastmessage;
+        break;
+    }
+    return result;
+}
+
+void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString &screenshotfile,
+                           QString &commslogfile)
+{
+    screenshotfile = getlocalfolder() + QStringLiteral("OrbilexSS.bmp");
+    commslogfile = getlocalfolder() + QStringLiteral("tracercommslog.log");
+    QFile::remove(screenshotfile);
+    QPixmap picture;
+    capturewindow(true, picture);
+    if (picture.isNull() && fallback)
+        picture = fallback->grab();
+    if (!picture.isNull()) {
+        if (QClipboard *clipboard = QGuiApplication::clipboard())
+            clipboard->setPixmap(picture);
+        picture.save(screenshotfile, "BMP");
+    }
+    QSaveFile log(commslogfile);
+    if (log.open(QIODevice::WriteOnly)) {
+        log.write(sessionlog.toUtf8());
+        log.commit();
+    }
+}

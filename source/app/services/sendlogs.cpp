@@ -1,0 +1,61 @@
+#include "app/services/sendlogs.h"
+
+#include "labconnect/qvlftp.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace
+{
+
+QString reason(const TQVLFtp &ftp)
+{
+    return ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage;
+}
+
+} // namespace
+
+QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QString &account,
+                          const QString &uploadlogfile, const QStringList &sessionlines,
+                          const QString &seriallogfile)
+{
+    QStringList result;
+    ftp.initerror();
+    if (!ftp.makeconnection()) {
+        result << QStringLiteral("Connection error:") + reason(ftp);
+        return result;
+    }
+    // A log sent before is replaced.
+    const bool viarename = ftp.putviarename;
+    ftp.putviarename = false;
+    const bool folders = ftp.ftpcd(hosttracefolder) && ftp.ftpcd(account);
+    if (folders &&
+        ftp.uploadfile(uploadlogfile, QString(), QStringLiteral("Quarendeltracerftp.log"), -1, false, true))
+        result << QStringLiteral("Uploaded.");
+    else
+        result << QStringLiteral("Upload error:") + reason(ftp);
+
+    if (!sessionlines.isEmpty()) {
+        QDir().mkpath(QFileInfo(seriallogfile).absolutePath());
+        QSaveFile file(seriallogfile);
+        bool saved = file.open(QIODevice::WriteOnly);
+        if (saved) {
+            file.write(sessionlines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+            saved = file.commit();
+        }
+        ftp.initerror();
+        if (saved && folders &&
+            ftp.uploadfile(seriallogfile, QString(), QStringLiteral("Quarendelserial.log"), -1, false, true))
+            result << QStringLiteral("Uploaded Quarendelserial.log");
+        else
+            result << QStringLiteral("Upload Serial log error:") + (saved ? reason(ftp) : file.errorString());
+    }
+    ftp.putviarename = viarename;
+    if (ftp.connected()) {
+        ftp.initerror();
+        if (!ftp.disconnect())
+            result << QStringLiteral("Disconnection error:") + reason(ftp);
+    }
+    return result;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// "Orbilex Bug Report": the user's contact details and description, sent with the screenshot, the
+// session log and the program's ini through the web service (bugreport.h does the work).
+
+#include <QDialog>
+
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+class TTracerEmailFm : public QDialog
+{
+public:
+    explicit TTracerEmailFm(QWidget *parent = nullptr);
+
+    QString screenshotfile;
+    QString commslogfile;
+    QString tracerconfigfile;
+    QString EnterContactInformationMess;
+
+    QLineEdit *ContactNameEd = nullptr;
+    QLineEdit *ContactTelephoneEd = nullptr;
+    QLineEdit *ContactEmailEd = nullptr;
+    QLineEdit *TracerTypeEd = nullptr;
+    QPlainTextEdit *ProblemsMemo = nullptr;
+    QPushButton *SendBtn = nullptr;
+    QPushButton *CancelBtn = nullptr;
+
+    void SendBtnClick();
+    void CancelBtnClick();
+};

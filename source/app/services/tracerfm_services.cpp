@@ -1,0 +1,232 @@
+// The main window's services on the Upload Log page: sending the logs, the bug report and remote
+// support; and the check for a newer version.
+
+#include "app/services/bugreport.h"
+#include "app/services/sendlogs.h"
+#include "app/services/servicesettings.h"
+#include "app/services/traceremailfm.h"
+#include "app/services/updatecheck.h"
+#include "app/services/webfm.h"
+#include "app/services/webordering.h"
+#include "app/tracerfm.h"
+#include "app/uploadroutes.h"
+#include "foundation/folders.h"
+#include "foundation/ui/listviews.h"
+#include "labconnect/newsoftware.h"
+#include "labconnect/qvlftp.h"
+#include "platform/debugger.h"
+#include "platform/filelookup.h"
+#include "platform/process.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+void TTracerfm::buildservicebuttons(QBoxLayout *row)
+{
+    Sendftplogbtn = new QPushButton(QStringLiteral("Send Log"), FTPlogtab);
+    Sendftplogbtn->setObjectName(QStringLiteral("Sendftplogbtn"));
+    SendLogImg = new QPushButton(QStringLiteral("Email Bug Report"), FTPlogtab);
+    SendLogImg->setObjectName(QStringLiteral("SendLogImg"));
+    SupportImage = new QPushButton(QStringLiteral("Remote Support"), FTPlogtab);
+    SupportImage->setObjectName(QStringLiteral("SupportImage"));
+    row->addWidget(Sendftplogbtn);
+    row->addWidget(SendLogImg);
+    row->addWidget(SupportImage);
+    connect(Sendftplogbtn, &QPushButton::clicked, this, [this] { SendftplogbtnClick(); });
+    connect(SendLogImg, &QPushButton::clicked, this, [this] { SendLogImgClick(); });
+    connect(SupportImage, &QPushButton::clicked, this, [this] { SupportImageClick(); });
+
+    // The Web Ordering page: "Go" and "View Web Site"; "Upload to New Order" ends in the latter.
+    Webgobtn = new QPushButton(QStringLiteral("Go"), Webtab);
+    Webgobtn->setObjectName(QStringLiteral("Webgobtn"));
+    Webbtn = new QPushButton(QStringLiteral("View Web Site"), Webtab);
+    Webbtn->setObjectName(QStringLiteral("Webbtn"));
+    if (auto *web = qobject_cast<QBoxLayout *>(Webtab->layout())) {
+        auto *bar = new QHBoxLayout;
+        bar->addWidget(Webgobtn);
+        bar->addWidget(Webbtn);
+        bar->addStretch(1);
+        web->insertLayout(qMin(1, web->count()), bar);
+    }
+    connect(Webgobtn, &QPushButton::clicked, this, [this] { WebgobtnClick(); });
+    connect(Webbtn, &QPushButton::clicked, this, [this] { WebbtnClick(); });
+    webordering = [this] { WebbtnClick(); };
+}
+
+void TTracerfm::SendftplogbtnClick()
+{
+    const QString folder = platform::folderWithSlash(Logfolder);
+    QStringList session = Logmemo->toPlainText().split(QLatin1Char('\n'));
+    while (!session.isEmpty() && session.last().isEmpty())
+        session.removeLast();
+    if (!session.isEmpty()) {
+        // The serial settings on top, flow first.
+        const QList<QPair<const char *, QComboBox *>> settingslines{
+            {"Port", Portcb},     {"Speed", Speedcb},    {"Data bits", Datacb},
+            {"Parity", Paritycb}, {"Stop bits", Stopcb}, {"Flow", Flowcb}};
+        for (const auto &line : settingslines)
+            session.prepend(QString::fromLatin1(line.first) + QLatin1Char(' ') +
+                            (line.second ? line.second->currentText() : QString()));
+    }
+    const QStringList result =
+        sendlogsbyftp(*qvlftp1, Hosttracefolder, Useraccountnumber, folder + uploadlogname, session,
+                      folder + QStringLiteral("Quarendelserial.log"));
+    appenduploadlog(result);
+    showftplogging();
+}
+
+void TTracerfm::SendLogImgClick()
+{
+    TTracerEmailFm form(this);
+    preparebugreportfiles(this, Logmemo->toPlainText(), form.screenshotfile, form.commslogfile);
+    form.tracerconfigfile = tracerinifile();
+    form.EnterContactInformationMess = mess.gEnterContactInformationMess;
+    form.exec();
+}
+
+void TTracerfm::SupportImageClick()
+{
+    const QString program = remotesupportprogram();
+    if (program.isEmpty()) {
+        warningmessage(QStringLiteral("No remote-support program is configured."), QString());
+        return;
+    }
+    // A copy already running is the user's to close; the program never ends another program.
+    const QString name = QFileInfo(program).fileName();
+    if (platform::runningProcessNames().contains(name, Qt::CaseInsensitive)) {
+        infomessage(QStringLiteral("Please close ") + name + QStringLiteral(" and try again."));
+        return;
+    }
+    const QString local = QFileInfo(program).isAbsolute() ? program : getexefolder() + program;
+    QString error;
+    if (!QFileInfo(local).isFile() && !QFileInfo(program).isAbsolute()) {
+        tnewsoftware software;
+        software.getnewsoftware(getexefolder(), program);
+        if (QFileInfo(local).isFile())
+            QFile::setPermissions(local,
+                                  QFile::permissions(local) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+    }
+    if (!QFileInfo(local).isFile() || !platform::startDetached(local, {}, QString(), &error))
+        warningmessage(QStringLiteral("The remote-support program could not be started: ") +
+                           (error.isEmpty() ? local : error),
+                       QString());
+}
+
+bool TTracerfm::checkfornewversion(bool manual)
+{
+    if (!BespokeInstallername.isEmpty()) {
+        platform::openWithDesktop(BespokeInstallername);
+        return false;
+    }
+    tupdatecheck check;
+    check.setlabel = [this](const QString &text, bool enabled) {
+        CheckForUpdateLab->setEnabled(enabled);
+        CheckForUpdateLab->setText(text.isEmpty() ? QStringLiteral("Check for new version") : text);
+    };
+    check.owner = this;
+    check.stampfile =
+        platform::folderWithSlash(WorkingFolder) + QStringLiteral("OrbilexUpdatelastchecked.txt");
+    check.programpath = getexename();
+    check.force = forceinstallofnewversion;
+    check.addtendays = forceinstallofnewversion;
+    check.indebugger = platform::isDebuggerAttached();
+    NewVersionpresent = check.run(manual);
+    if (!check.downloaded.isEmpty())
+        NewVersiontobeinstalled = true;
+    return NewVersionpresent;
+}
+
+// ---- Web ordering ----
+
+namespace
+{
+
+// The upload ini of a laboratory name: the last entry of that name.
+QString labiniof(const tstringlist &list, const QString &folder, const QString &name)
+{
+    QString file;
+    for (int i = 0; i < list.count(); ++i) {
+        if (list.nameat(i) == name)
+            file = list.valueat(i);
+    }
+    return file.isEmpty() ? QString() : platform::folderWithSlash(folder) + file;
+}
+
+} // namespace
+
+void TTracerfm::WebbtnClick()
+{
+    if (!URLtocall.isEmpty()) {
+        platform::openWithDesktop(URLtocall);
+        return;
+    }
+    if (UseExtBrowser) {
+        QString text;
+        if (PageControl->currentWidget() == Filestab)
+            text = Labcb->currentText();
+        else if (PageControl->currentWidget() == Measurementstab && Measurementlabcb)
+            text = Measurementlabcb->currentText();
+        else if (PageControl->currentWidget() == Webtab)
+            text = Weblabcb->currentText();
+        const QString name = text.section(QLatin1Char(':'), 0, 0);
+        const QString carried =
+            text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
+        const QString ini = labiniof(*labinilist, Labinifolder, name);
+        if (ini.isEmpty()) {
+            warningmessage(QStringLiteral("Web site is not configured"), QString());
+            return;
+        }
+        const QString address =
+            makelabweburl(name, ini, carried, TraceSpecified, Useraccountnumber, Useraccountpassword);
+        if (!address.isEmpty())
+            platform::openWithDesktop(address);
+        return;
+    }
+    TWebfm web(this);
+    for (int i = 0; i < Labcb->count(); ++i)
+        web.Weblabcb->addItem(Labcb->itemText(i));
+    web.weblabinilist.setstrings(labinilist->strings());
+    web.weblabinifolder = platform::folderWithSlash(Labinifolder);
+    if (!TraceSpecified.isEmpty()) {
+        web.UserParameterslist = referenceparameters(TraceSpecified);
+        TraceSpecified.clear();
+    }
+    const QString current = Labcb->currentText();
+    if (!current.isEmpty()) {
+        if (web.Weblabcb->findText(current) < 0)
+            web.Weblabcb->addItem(current);
+        web.Weblabcb->setCurrentIndex(web.Weblabcb->findText(current));
+        web.autostart = true;
+    }
+    web.setWindowState(web.windowState() | Qt::WindowMaximized);
+    web.exec();
+}
+
+void TTracerfm::WebgobtnClick()
+{
+    const QString name = Weblabcb->currentText();
+    const QString ini = labiniof(*labinilist, Labinifolder, name);
+    if (name.isEmpty() || ini.isEmpty())
+        return;
+    QString site;
+    if (!readweblab(ini, name, !Atformstartup, site, Useraccountnumber, Useraccountpassword))
+        return;
+    labwebsite = site;
+    const QString address = webwindowurl(site, Useraccountnumber, Useraccountpassword, {});
+    if (!Webpagebrowser) {
+        Webpagebrowser = makewebbrowser(Webtab);
+        if (Webpagebrowser) {
+            if (auto *layout = qobject_cast<QBoxLayout *>(Webtab->layout()))
+                layout->addWidget(Webpagebrowser->widget(), 1);
+        }
+    }
+    if (Webpagebrowser)
+        Webpagebrowser->navigate(address);
+    else
+        platform::openWithDesktop(address);
+}

@@ -1,0 +1,156 @@
+#include "app/services/webordering.h"
+
+#include "foundation/cipher.h"
+#include "foundation/systemqueries.h"
+#include "foundation/textroutines.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
+#include "platform/inifile.h"
+
+namespace
+{
+
+const QString sData = QStringLiteral("Data");
+
+QString encoded(const QString &text)
+{
+    return urlencodestr(text, false, false);
+}
+
+// The stored account, asked (and stored) when empty.
+QString accountof(platform::IniFile &ini, const QString &labname, const QString &caption,
+                  const QString &prompt, bool ask)
+{
+    QString account = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString()).trimmed();
+    if (account.isEmpty() && ask) {
+        QString answer;
+        if (inputdialog(caption + labname, prompt + labname, answer) && !answer.trimmed().isEmpty()) {
+            account = answer.trimmed();
+            ini.writeString(sData, QStringLiteral("UserAccountnumber"), account);
+        }
+    }
+    return account;
+}
+
+QString passwordof(platform::IniFile &ini, const QString &account, const QString &labname,
+                   const QString &caption, const QString &prompt, bool ask)
+{
+    QString password = decryptfromhex(ini.readString(account, QStringLiteral("password"), QString()));
+    if (password.isEmpty() && ask) {
+        QString answer;
+        if (inputdialog(caption + labname, prompt + labname, answer) && !answer.isEmpty()) {
+            bool ok = false;
+            const QString stored = encrypttohex(answer, &ok);
+            if (ok)
+                ini.writeString(account, QStringLiteral("password"), stored);
+            password = answer;
+        }
+    }
+    return password;
+}
+
+} // namespace
+
+QStringList referenceparameters(const QString &reference)
+{
+    return {QStringLiteral("Refer=") + encoded(reference), QStringLiteral("TraceID=") + encoded(reference),
+            QStringLiteral("OT=2")};
+}
+
+QString makelabweburl(const QString &labname, const QString &uploadini, const QString &carriedaccount,
+                      QString &tracespecified, QString &account, QString &password)
+{
+    platform::IniFile ini(uploadini);
+    const QString url = ini.readString(sData, QStringLiteral("URL"), QString()).trimmed();
+    if (!url.isEmpty())
+        return url;
+    const QString site = ini.readString(sData, QStringLiteral("Website"), QString()).trimmed();
+    const QString name = ini.readString(QStringLiteral("Lab"), QStringLiteral("Name"), labname).trimmed();
+    if (site.isEmpty()) {
+        warningmessage(QStringLiteral("Web site is not configured"), QString());
+        return QString();
+    }
+    account = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString()).trimmed();
+    if (account.contains(QLatin1Char(':')) && !carriedaccount.isEmpty())
+        account = carriedaccount;
+    if (account.isEmpty())
+        account = accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
+                            QStringLiteral("Your Account number at "), true);
+    password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password for "),
+                          QStringLiteral("Your account password at "), true);
+    Q_UNUSED(name);
+    QString address =
+        site + QStringLiteral("?user=") + encoded(account) + QStringLiteral("&password=") + encoded(password);
+    if (!tracespecified.isEmpty()) {
+        for (const QString &parameter : referenceparameters(tracespecified))
+            address += QLatin1Char('&') + parameter;
+        address += QStringLiteral("&NoValid=1");
+        tracespecified.clear();
+    }
+    return address;
+}
+
+QString webwindowurl(const QString &site, const QString &account, const QString &password,
+                     const QStringList &parameters)
+{
+    QStringList all;
+    if (!account.isEmpty())
+        all << QStringLiteral("User=") + encoded(account);
+    if (!password.isEmpty())
+        all << QStringLiteral("Password=") + encoded(password);
+    all << parameters;
+    QString address = site;
+    for (qsizetype i = 0; i < all.size(); ++i)
+        address += (i == 0 ? QLatin1Char('?') : QLatin1Char('&')) + all.at(i);
+    return address;
+}
+
+bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
+                QString &password)
+{
+    platform::IniFile ini(uploadini);
+    site = ini.readString(sData, QStringLiteral("Website"), QString()).trimmed();
+    account.clear();
+    password.clear();
+    if (site.isEmpty()) {
+        warningmessage(QStringLiteral("Web site is not configured"), QString());
+        return false;
+    }
+    account = accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
+                        QStringLiteral("Your account number at "), ask);
+    if (!account.isEmpty())
+        password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password "),
+                              QStringLiteral("Your account password at "), ask);
+    return true;
+}
+
+tweblaunch checkweblaunch(const QString &tracerini, const QString &programpath)
+{
+    platform::IniFile ini(tracerini);
+    const QString config = QStringLiteral("Config");
+    tweblaunch state;
+    state.asked = ini.readBool(config, QStringLiteral("WebLaunchAsked"), false);
+    if (urlprotocolexists(QStringLiteral("orbilex"))) {
+        state.wanted = true;
+        return state;
+    }
+    if (state.asked)
+        return state;
+    // The registration is the user's own .desktop file: no elevation is needed, so it is made at once.
+    ini.writeBool(config, QStringLiteral("WebLaunchAsked"), true);
+    state.asked = true;
+    if (dialogmessage(QStringLiteral("Allow launch from Quarendel?"), tmsgdlgtype::confirmation,
+                      {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
+        ini.writeBool(config, QStringLiteral("CheckRegistry"), false);
+        return state;
+    }
+    if (registerurlprotocol(QStringLiteral("orbilex"), programpath) &&
+        urlprotocolexists(QStringLiteral("orbilex"))) {
+        infomessage(QStringLiteral("The option for launching from Quarendel is set"));
+        state.wanted = true;
+        ini.writeBool(config, QStringLiteral("WebLaunchWanted"), true);
+    } else {
+        warningmessage(QStringLiteral("Failed\nAllow launch from Quarendel?"), QString());
+    }
+    return state;
+}

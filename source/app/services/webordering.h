@@ -1,0 +1,38 @@
+#pragma once
+// The laboratory's ordering site: the address opened in the default browser, signed in with the
+// practice's account and, right after an upload, carrying the trace's reference; the address the
+// web window and the Web Ordering page open; and the consent to be launched through the
+// "orbilex" URL protocol. Account, password and reference are URL-encoded; the whole address,
+// password included, reaches the browser (and its history).
+
+#include <QString>
+#include <QStringList>
+
+// The address for the default browser from the laboratory's upload ini; empty (after the warning
+// "Web site is not configured") without an ordering site. A missing account or password is asked
+// and stored. tracespecified is used once and cleared. account/password receive what was used.
+QString makelabweburl(const QString &labname, const QString &uploadini, const QString &carriedaccount,
+                      QString &tracespecified, QString &account, QString &password);
+
+// "Refer=", "TraceID=" with the encoded reference, and "OT=2".
+QStringList referenceparameters(const QString &reference);
+
+// The web window's address: the site, then "User=", "Password=" (each when set) and the further
+// parameters, the first after "?", the others after "&".
+QString webwindowurl(const QString &site, const QString &account, const QString &password,
+                     const QStringList &parameters);
+
+// The laboratory's ordering site with its account and password (asked and stored when missing and
+// ask is set), as the web window and the Web Ordering page read them. False without a site.
+bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
+                QString &password);
+
+// [Config] keys of the program ini for the launch through the URL protocol.
+struct tweblaunch {
+    bool asked = false;  // WebLaunchAsked
+    bool wanted = false; // WebLaunchWanted
+};
+// Asks once ("Allow launch from Quarendel?", default No) and registers the protocol for
+// programpath through its .desktop file when the user agrees. Keys are read from and written to
+// the ini.
+tweblaunch checkweblaunch(const QString &tracerini, const QString &programpath);

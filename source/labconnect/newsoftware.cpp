@@ -1,0 +1,213 @@
+#include "labconnect/newsoftware.h"
+
+#include "foundation/cipher.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/stringlists.h"
+#include "foundation/systemqueries.h"
+#include "foundation/textroutines.h"
+#include "labconnect/emaildata.h"
+#include "labconnect/soapservices.h"
+#include "platform/clock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace
+{
+
+QString &website()
+{
+    static QString site;
+    return site;
+}
+
+tinstallerservice &installer()
+{
+    static tinstallerservice service;
+    return service;
+}
+
+tsoftwarewarning &warninghandler()
+{
+    static tsoftwarewarning handler;
+    return handler;
+}
+
+QString backupname(const QString &live, int n)
+{
+    return live + QStringLiteral(".X") + QString::number(n).rightJustified(2, QLatin1Char('0'));
+}
+
+} // namespace
+
+void setmakerwebsite(const QString &site)
+{
+    website() = site.trimmed();
+    while (website().endsWith(QLatin1Char('/')))
+        website().chop(1);
+}
+
+QString makerwebsite()
+{
+    if (website().isEmpty() || website().contains(QLatin1String("://")))
+        return website();
+    return gethttpprefix(QString(), false) + website();
+}
+
+void setinstallerservice(const tinstallerservice &service)
+{
+    installer() = service;
+}
+
+const tinstallerservice &installerservice()
+{
+    return installer();
+}
+
+void setsoftwarewarninghandler(tsoftwarewarning handler)
+{
+    warninghandler() = std::move(handler);
+}
+
+void tnewsoftware::warn(const QString &text)
+{
+    if (warninghandler())
+        warninghandler()(text);
+    else
+        qWarning("%s", qPrintable(text));
+}
+
+QString tnewsoftware::downloadaddress(const QString &exename, const QString &webfolder)
+{
+    const QString folder = webfolder.isEmpty() ? QStringLiteral("/html/downloads/") : webfolder;
+    return makerwebsite() + QStringLiteral("/cgi-bin/gf.php?sub=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(folder, "/\\")) + QStringLiteral("&filename=") +
+           QString::fromLatin1(QUrl::toPercentEncoding(exename));
+}
+
+QString tnewsoftware::tempdownloadfile()
+{
+    return getlocalfolder() + QStringLiteral("orbilexdownload.tmp");
+}
+
+QString tnewsoftware::logfolder()
+{
+    if (flogfolder.isEmpty()) {
+        flogfolder = getfilesfolder() + QStringLiteral("logs/");
+        QDir().mkpath(flogfolder);
+    }
+    return flogfolder;
+}
+
+void tnewsoftware::appendinstallerlog(const QStringList &lines)
+{
+    QDir().mkpath(getlocalfolder());
+    appendlisttofile(lines, getlocalfolder() + QStringLiteral("QVLInstaller.log"));
+    appendlisttofile(lines, logfolder() + QStringLiteral("QVLInstaller.log"));
+}
+
+QString tnewsoftware::sendnotice(const QString &emailto, const QString &subject, const QStringList &body)
+{
+    const tinstallerservice &service = installer();
+    if (service.address.isEmpty())
+        return QStringLiteral("Error: no installer service");
+    const QStringList lines{QStringLiteral("FDZ=") + servicedatestr(),
+                            QStringLiteral("user=QVLInstaller"),
+                            QStringLiteral("password=") + decryptfromhex(service.passwordhex),
+                            QStringLiteral("Email=") + emailto,
+                            QStringLiteral("Subject=") + subject,
+                            QStringLiteral("From=") + service.fromaddress};
+    const QString request =
+        listtostr(lines, QLatin1Char('&')) + QStringLiteral("&body64=") + servicebody64(body);
+    try {
+        std::unique_ptr<tprocessorservice> processor = getprocessorforaddress(service.address);
+        return urldecodestr(processor->doSendEmail(urlencodestr(request, false, false)));
+    } catch (const esoapexception &e) {
+        return QStringLiteral("Error:") + e.message();
+    }
+}
+
+bool tnewsoftware::getnewsoftware(const QString &exefolder, const QString &exename, const QString &webfolder,
+                                  const QString &emailto, const QString &emailnotes)
+{
+    errorstr.clear();
+    const QString target = addpathdelimiter(exefolder) + exename;
+    const QString address = downloadaddress(exename, webfolder);
+    QDir().mkpath(exefolder);
+    if (AProgressbar) {
+        AProgressbar->setmaximum(0);
+        AProgressbar->setposition(0);
+    }
+    const QString temp = tempdownloadfile();
+    QDir().mkpath(QFileInfo(temp).absolutePath());
+    erasediskfile(temp);
+    if (QFileInfo::exists(temp)) {
+        errorstr = QStringLiteral("Cannot delete file:") + temp;
+        warn(errorstr);
+        return false;
+    }
+    bool result = false;
+    {
+        TQVLPost client(AProgressbar);
+        result = !makerwebsite().isEmpty() && client.GetFile(address, temp);
+        if (!result && errorstr.isEmpty())
+            errorstr = client.ErrorStr.isEmpty() ? client.ResponseText : client.ErrorStr;
+    }
+    if (result) {
+        const int code = movefilebycopy(temp, target);
+        if (!QFileInfo::exists(target)) {
+            errorstr = QStringLiteral("Cannot save downloaded file:") + target + QStringLiteral("\r\n") +
+                       temp + QStringLiteral("\r\n") + QString::number(code);
+            warn(errorstr);
+        }
+    }
+    if (!emailto.isEmpty()) {
+        QStringList body{QFileInfo(exename).fileName() + QStringLiteral(" was downloaded"),
+                         result && errorstr.isEmpty() ? QStringLiteral("and placed in ") + target : errorstr,
+                         QString(), emailnotes};
+        const QString answer = sendnotice(emailto, QStringLiteral("Software Download"), body);
+        QStringList entry{platform::clock().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) +
+                              QLatin1Char(' ') + getlocalip(),
+                          QStringLiteral("Email=") + emailto, QStringLiteral("Subject=Software Download"),
+                          QStringLiteral("From=") + installer().fromaddress};
+        entry << body << QStringLiteral("Result=") + answer << QString();
+        appendinstallerlog(entry);
+    }
+    if (AProgressbar)
+        AProgressbar->setposition(0);
+    return result;
+}
+
+bool tnewsoftware::installnewsoftware(const QString &downloadfolder, const QString &livefolder,
+                                      const QString &exename, const QString &emailname,
+                                      const QString &emailbody, const QString &sitename)
+{
+    Q_UNUSED(sitename);
+    const QString live = addpathdelimiter(livefolder) + exename;
+    const QString downloaded = addpathdelimiter(downloadfolder) + exename;
+    erasediskfile(backupname(live, 10));
+    for (int n = 9; n >= 1; --n) {
+        if (QFileInfo::exists(backupname(live, n)))
+            renamediskfile(backupname(live, n), backupname(live, n + 1));
+    }
+    if (QFileInfo::exists(live))
+        renamediskfile(live, backupname(live, 1));
+    movefilebycopy(downloaded, live);
+    const bool moved = !QFileInfo::exists(downloaded) && QFileInfo::exists(live);
+    const QString stamp = platform::clock().now().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    if (moved && !emailname.isEmpty()) {
+        QStringList body{QStringLiteral("The following was updated ") + exename, QString()};
+        body << emailbody.split(QLatin1Char('|'));
+        const QString answer = sendnotice(emailname, QStringLiteral("Software Installation"), body);
+        QStringList entry{stamp + QStringLiteral(" Install Software"), QStringLiteral("Email=") + emailname,
+                          QStringLiteral("Subject=Software Installation"),
+                          QStringLiteral("From=") + installer().fromaddress};
+        entry << body << QStringLiteral("Result=") + answer << QString();
+        appendinstallerlog(entry);
+    }
+    appendinstallerlog({stamp + QLatin1Char(' ') + getlocalip(), QStringLiteral("Updated ") + exename,
+                        emailbody, QString()});
+    return moved;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Program files fetched from the maker's web site: the new installer that the version check found,
+// and the support tool. The host is configuration (see setmakerwebsite); nothing here knows it.
+// Downloads show progress on the given progress object and keep the window alive.
+
+#include "foundation/qvlpost.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The maker's web site, e.g. "https://downloads.example" or "http://127.0.0.1:8080" in tests; a
+// host without a scheme gets "https://". Empty: no download is possible.
+void setmakerwebsite(const QString &site);
+QString makerwebsite();
+
+// The installer web service (a SOAP address) and its account's password enciphered as
+// hexadecimal; both configuration. The sender address of its notices.
+struct tinstallerservice {
+    QString address;
+    QString passwordhex;
+    QString fromaddress;
+};
+void setinstallerservice(const tinstallerservice &service);
+const tinstallerservice &installerservice();
+
+// Where download and move failures are shown; the window layer installs its warning. Without a
+// handler they go to the log.
+using tsoftwarewarning = std::function<void(const QString &text)>;
+void setsoftwarewarninghandler(tsoftwarewarning handler);
+
+class tnewsoftware
+{
+public:
+    tnewsoftware() = default;
+
+    tqvlprogress *AProgressbar = nullptr; // not owned
+    QStringList toinstalllist;
+    QString errorstr;
+
+    // Downloads exename from webfolder ("/html/downloads/" when empty) into exefolder, created when
+    // missing. The download's result (true when the whole file arrived); false when the temporary
+    // file of an earlier run could not be removed. With emailto a notice goes through the installer
+    // service and is logged in QVLInstaller.log.
+    bool getnewsoftware(const QString &exefolder, const QString &exename,
+                        const QString &webfolder = QString(), const QString &emailto = QString(),
+                        const QString &emailnotes = QString());
+    // Keeps up to ten numbered backups of the live file (name.X01 newest) and moves the downloaded
+    // file into the live folder. True when the downloaded file was moved.
+    bool installnewsoftware(const QString &downloadfolder, const QString &livefolder, const QString &exename,
+                            const QString &emailname, const QString &emailbody, const QString &sitename);
+
+    // "<files folder>logs/", created when missing.
+    QString logfolder();
+    // The address getnewsoftware fetches.
+    static QString downloadaddress(const QString &exename, const QString &webfolder);
+    // The temporary download file in the local data folder.
+    static QString tempdownloadfile();
+
+private:
+    void warn(const QString &text);
+    QString sendnotice(const QString &emailto, const QString &subject, const QStringList &body);
+    void appendinstallerlog(const QStringList &lines);
+
+    QString flogfolder;
+};

@@ -1,0 +1,86 @@
+#include "labconnect/versioncheck.h"
+
+#include "foundation/fileroutines.h"
+#include "foundation/textroutines.h"
+#include "labconnect/emaildata.h"
+#include "labconnect/soapservices.h"
+#include "platform/clock.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+const QString installername = QStringLiteral("Orbilex_Install_Update.exe");
+
+bool checkedtoday(const QString &stampfile)
+{
+    const QDateTime now = platform::clock().now();
+    QFile file(stampfile);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QString stamp = QString::fromLatin1(file.readLine()).trimmed();
+        const QDateTime last =
+            QDateTime::fromString(QStringLiteral("20") + stamp, QStringLiteral("yyyyMMddhhmmss"));
+        if (last.isValid() && last <= now && last.secsTo(now) < 24 * 3600)
+            return true;
+    }
+    file.close();
+    QSaveFile out(stampfile);
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(now.toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + "\r\n");
+        out.commit();
+    }
+    return false;
+}
+
+QString versioncheckrequest(const QString &name)
+{
+    return urlencodestr(QStringLiteral("FDZ=") + servicedatestr() +
+                            QStringLiteral("&Folder=..\\..\\downloads\\") + name,
+                        false, false);
+}
+
+bool parseversionanswer(const QString &answer, const QString &name, QDateTime &servertime)
+{
+    QString text = urldecodestr(answer);
+    text.replace(QLatin1Char('"'), QLatin1Char('\n'));
+    if (!text.contains(name, Qt::CaseInsensitive))
+        return false;
+    const QString field = text.section(QLatin1Char('|'), 1, 1).trimmed().left(19);
+    servertime = QDateTime::fromString(field, QStringLiteral("dd/MM/yyyy hh:mm:ss"));
+    return true;
+}
+
+QDateTime programfiletime(const QString &path)
+{
+    const QFileInfo info(path);
+    const QDateTime born = info.birthTime();
+    const QDateTime written = info.lastModified();
+    return born.isValid() && born > written ? born : written;
+}
+
+tversioncheckresult checkversion(tprocessorservice *service, const QString &programpath, bool force,
+                                 bool addtendays)
+{
+    tversioncheckresult result;
+    if (force) {
+        result.newer = true;
+        return result;
+    }
+    if (!service)
+        return result;
+    result.asked = true;
+    try {
+        const QString answer = service->doGetFileData(versioncheckrequest(installername));
+        result.available = parseversionanswer(answer, installername, result.servertime);
+    } catch (const esoapexception &e) {
+        result.error = e.message();
+        return result;
+    }
+    if (result.available && result.servertime.isValid()) {
+        QDateTime when = result.servertime;
+        if (addtendays)
+            when = when.addDays(10);
+        result.newer = programfiletime(programpath) < when;
+    }
+    return result;
+}

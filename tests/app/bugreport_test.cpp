@@ -1,0 +1,140 @@
+#include "app/services/bugreport.h"
+#include "app/services/traceremailfm.h"
+
+#include "../labconnect/fakeservice.h"
+#include "common/testsupport.h"
+#include "foundation/folders.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "foundation/ziparchive.h"
+#include "platform/clock.h"
+#include "platform/qtprint.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::FakeWebService;
+
+QByteArray readbytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class BugReport : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        ASSERT_TRUE(m_service.listening());
+        setbugreportsettings({m_service.url(QStringLiteral("/cgi-bin/quarendel/qvlwscgi.exe/soap")),
+                              QStringLiteral("reports"), QStringLiteral("rp-secret"),
+                              QStringLiteral("support@example.test")});
+        // The screenshot of a small window and the session log, as the main window writes them.
+        m_window.resize(120, 80);
+        m_window.show();
+        preparebugreportfiles(&m_window, QStringLiteral("TX: 1B\nRX: 06\n"), m_form.screenshotfile,
+                              m_form.commslogfile);
+        m_form.tracerconfigfile = getlocalfolder() + QStringLiteral("Quarendeltracer.ini");
+        QFile ini(m_form.tracerconfigfile);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Data]\r\nPort=1\r\n");
+    }
+    void TearDown() override { setbugreportsettings({}); }
+
+    void fill(const QString &telephone)
+    {
+        m_form.ContactNameEd->setText(QStringLiteral("Ann Lee"));
+        m_form.ContactTelephoneEd->setText(telephone);
+        m_form.ContactEmailEd->setText(QStringLiteral("ann@example.test"));
+        m_form.TracerTypeEd->setText(QStringLiteral("T-100"));
+        m_form.ProblemsMemo->setPlainText(QStringLiteral("No trace\nafter reset"));
+    }
+
+    FakeWebService m_service;
+    QWidget m_window;
+    TTracerEmailFm m_form;
+    platform::FakeClock m_clock{QDateTime(QDate(2024, 3, 7), QTime(9, 5, 6))};
+    platform::ClockOverride m_clockguard{m_clock};
+};
+
+TEST_F(BugReport, ArchiveOfTheThreeFilesArrivesAtTheService)
+{
+    ASSERT_TRUE(QFile::exists(m_form.screenshotfile));
+    EXPECT_EQ(readbytes(m_form.commslogfile), QByteArray("TX: 1B\nRX: 06\n"));
+    fill(QStringLiteral("0123"));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    m_form.SendBtn->click();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, QString::fromLatin1(bugreportsentmessage));
+
+    const auto calls = m_service.calls();
+    ASSERT_EQ(calls.size(), 2);
+    const auto upload = FakeWebService::fields(calls[0].request);
+    EXPECT_EQ(upload.value("target"), "{userfiles}OrbilexReport.zip");
+    EXPECT_EQ(upload.value("user"), "reports");
+    // Unpack what arrived and compare it with the originals.
+    const QString arrived = getlocalfolder() + QStringLiteral("arrived.zip");
+    {
+        QFile f(arrived);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromBase64(upload.value("sourcebase64").toLatin1()));
+    }
+    bool ok = false;
+    const auto entries = readzipentries(arrived, &ok);
+    ASSERT_TRUE(ok);
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].first, QStringLiteral("OrbilexSS.bmp"));
+    EXPECT_EQ(entries[0].second, readbytes(m_form.screenshotfile));
+    EXPECT_TRUE(entries[0].second.startsWith("BM"));
+    EXPECT_EQ(entries[1].first, QStringLiteral("tracercommslog.log"));
+    EXPECT_EQ(entries[1].second, readbytes(m_form.commslogfile));
+    EXPECT_EQ(entries[2].first, QStringLiteral("Quarendeltracer.ini"));
+    EXPECT_EQ(entries[2].second, readbytes(m_form.tracerconfigfile));
+
+    const auto mail = FakeWebService::fields(calls[1].request);
+    EXPECT_EQ(mail.value("Email"), "support@example.test");
+    EXPECT_EQ(mail.value("CC"), "ann@example.test");
+    EXPECT_EQ(mail.value("Subject"), "Orbilex Bug Report for Ann Lee");
+    const QString body = QString::fromLatin1(QByteArray::fromBase64(mail.value("body64").toLatin1()));
+    EXPECT_EQ(body,
+              QStringLiteral("<h3>Orbilex logs and configuration for Ann Lee 07/03/2024 09:05:06</h3><br>"
+                             "<b>Telephone : </b>0123<br><br><b>Email :</b>ann@example.test<br><br>"
+                             "<b>Tracer type :</b>T-100<br><br><b>Problems decription :</b><br><br>"
+                             "No trace<br>after reset"));
+}
+
+TEST_F(BugReport, MissingContactOrFailedSendingKeepsTheWindowOpenWithTheReason)
+{
+    fill(QStringLiteral("   "));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    m_form.SendBtn->click();
+    EXPECT_EQ(dialogs.lastquestion().message, m_form.EnterContactInformationMess);
+    EXPECT_TRUE(m_service.calls().isEmpty());
+
+    fill(QStringLiteral("0123"));
+    m_service.setanswer(QStringLiteral("doUploadtracefile"), QStringLiteral("Error: quota"));
+    dialogs.answer(mrok);
+    m_form.SendBtn->click();
+    EXPECT_EQ(dialogs.lastquestion().message,
+              QStringLiteral("Debug files not sent: the service refused the archive."));
+    EXPECT_EQ(dialogs.lastquestion().dlgtype, tmsgdlgtype::warning);
+
+    // No account configured: nothing goes out.
+    setbugreportsettings({});
+    dialogs.answer(mrok);
+    m_form.SendBtn->click();
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("not configured")));
+    EXPECT_EQ(m_service.calls().size(), 1);
+}
+
+} // namespace

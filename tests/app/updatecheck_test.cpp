@@ -1,0 +1,153 @@
+#include "app/services/servicesettings.h"
+#include "app/services/updatecheck.h"
+
+#include "../labconnect/fakeservice.h"
+#include "app/services/bugreport.h"
+#include "common/testsupport.h"
+#include "foundation/cipher.h"
+#include "foundation/folders.h"
+#include "foundation/langeditor.h"
+#include "foundation/qvlpost.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "labconnect/newsoftware.h"
+#include "labconnect/versioncheck.h"
+#include "platform/clock.h"
+#include "platform/qtprint.h"
+#include "windowfixture.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+using testsupport::FakeWebService;
+
+class recordingprogress : public tqvlprogress
+{
+public:
+    void setmaximum(qint64 m) override { maximumvalue = m; }
+    qint64 maximum() const override { return maximumvalue; }
+    void setposition(qint64 p) override
+    {
+        positionvalue = p;
+        if (p > 0)
+            positions << p;
+    }
+    qint64 position() const override { return positionvalue; }
+    qint64 maximumvalue = 0;
+    qint64 positionvalue = 0;
+    QList<qint64> positions;
+};
+
+class UpdateCheck : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        setmakerwebsite(m_site.url(QString()));
+        setinstallerservice({m_service.url(), QString(), QString()});
+        m_check.stampfile = getlocalfolder() + QStringLiteral("OrbilexUpdatelastchecked.txt");
+        m_check.programpath = getlocalfolder() + QStringLiteral("orbilex");
+        QFile program(m_check.programpath);
+        ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+        program.close();
+        m_check.progress = &m_progress;
+        m_check.setlabel = [this](const QString &text, bool) { m_labels << text; };
+    }
+    void TearDown() override
+    {
+        setmakerwebsite(QString());
+        setinstallerservice({});
+    }
+    void answer(int days)
+    {
+        m_service.setanswer(
+            QStringLiteral("doGetFileData"),
+            installername + QStringLiteral("=9|") +
+                QDateTime::currentDateTime().addDays(days).toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")));
+    }
+
+    QByteArray m_installer = QByteArray(300000, 'i');
+    httptest::server m_site{
+        [this](const httptest::request &) { return httptest::response::text(200, "OK", m_installer); }};
+    FakeWebService m_service;
+    recordingprogress m_progress;
+    tupdatecheck m_check;
+    QStringList m_labels;
+};
+
+TEST_F(UpdateCheck, ManualCheckFindsNewerVersionAndDownloadsItWithProgress)
+{
+    answer(1);
+    scripteddialogs dialogs;
+    dialogs.answer(mryes);
+    dialogs.answer(mrok);
+    EXPECT_TRUE(m_check.run(true));
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Install update"));
+    EXPECT_EQ(dialogs.questions()[0].defaultbtn, tmsgdlgbtn::no);
+    const QString target = getlocalfolder() + installername;
+    EXPECT_EQ(m_check.downloaded, target);
+    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("The new version was downloaded to ") + target);
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), m_installer);
+    EXPECT_EQ(m_progress.maximumvalue, m_installer.size());
+    EXPECT_FALSE(m_progress.positions.isEmpty());
+    EXPECT_EQ(m_labels,
+              (QStringList{"Calling Webservice", "Checking Date/Time", "Downloading New Version", ""}));
+}
+
+TEST_F(UpdateCheck, CurrentVersionToldOncePerDayAndAutomaticChecksGated)
+{
+    answer(-3);
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    EXPECT_FALSE(m_check.run(true));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("The current version is installed"));
+    // Same day: asked again by hand, but no message.
+    EXPECT_FALSE(m_check.run(true));
+    EXPECT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(m_service.calls().size(), 2);
+    // The automatic check behind a closed gate does not call the service.
+    answer(1);
+    EXPECT_FALSE(m_check.run(false));
+    EXPECT_EQ(m_service.calls().size(), 2);
+    // A service without the installer: "Update not available".
+    m_service.setanswer(QStringLiteral("doGetFileData"), QStringLiteral("nothing"));
+    m_labels.clear();
+    EXPECT_FALSE(m_check.run(true));
+    EXPECT_TRUE(m_labels.contains(QStringLiteral("Update not available")));
+}
+
+TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
+{
+    const QString ini = servicesettingsfile();
+    QFile f(ini);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[ServerPasswords]\r\n{web.example}=" + encrypttohex(QStringLiteral("pw1")).toLatin1() +
+            "\r\n[Services]\r\nWebSite=http://127.0.0.1:9\r\nTranslationSite=http://"
+            "127.0.0.1:8\r\nInstallerService=http://127.0.0.1:9/soap\r\n"
+            "[BugReport]\r\nWSAddress=http://127.0.0.1:9/soap\r\nWSUser=rep\r\nWSPassword=" +
+            encrypttohex(QStringLiteral("rp")).toLatin1() +
+            "\r\nSupport=help@example.test\r\n[Support]\r\nProgram=helper\r\n");
+    f.close();
+    EXPECT_EQ(loadservicesettings(ini), 1);
+    EXPECT_EQ(resolveserverpassword(QStringLiteral("{WEB.example}")), QStringLiteral("pw1"));
+    EXPECT_EQ(makerwebsite(), QStringLiteral("http://127.0.0.1:9"));
+    EXPECT_EQ(installerservice().address, QStringLiteral("http://127.0.0.1:9/soap"));
+    EXPECT_EQ(bugreportsettings().wspassword, QStringLiteral("rp"));
+    EXPECT_EQ(bugreportsettings().supportaddress, QStringLiteral("help@example.test"));
+    EXPECT_EQ(remotesupportprogram(), QStringLiteral("helper"));
+    EXPECT_EQ(translationsite(), QStringLiteral("http://127.0.0.1:8"));
+    // A missing file leaves everything unconfigured.
+    EXPECT_EQ(loadservicesettings(ini + QStringLiteral(".none")), 0);
+    EXPECT_EQ(resolveserverpassword(QStringLiteral("{web.example}")), QStringLiteral("{web.example}"));
+    EXPECT_TRUE(bugreportsettings().wsaddress.isEmpty());
+    EXPECT_TRUE(remotesupportprogram().isEmpty());
+}
+
+} // namespace
