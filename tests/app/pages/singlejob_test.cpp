@@ -145,6 +145,8 @@ TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTh
     jobdonelistener listener;
     ASSERT_TRUE(bus.listen(listener));
     const QString lan = root + QStringLiteral("lan/");
+    // The laboratory's folder exists; a missing one is a copy error.
+    QDir().mkpath(lan);
     writelab(QStringLiteral("lanlab"),
              {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
               "[Control]", "Shape=0"});
@@ -172,6 +174,8 @@ TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTh
 TEST_F(programfixture, ExternalFolderJobsAreUploadedOnTheFirstTickOrTheProgramStaysOpen)
 {
     const QString lan = root + QStringLiteral("lan/");
+    // The laboratory's folder exists; a missing one is a copy error.
+    QDir().mkpath(lan);
     writelab(QStringLiteral("lanlab"),
              {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
               "[Control]", "Shape=0"});
