@@ -185,9 +185,14 @@ QString quotefield(const QString &field, QChar delimiter)
     return out;
 }
 
+bool isemptyfield(const QString &field)
+{
+    return field.isEmpty() || (field.size() == 1 && field.at(0) == QChar(0));
+}
+
 void addfield(QString &line, const QString &field, QChar delimiter)
 {
-    const bool empty = field.isEmpty() || (field.size() == 1 && field.at(0) == QChar(0));
+    const bool empty = isemptyfield(field);
     if (!line.isEmpty())
         line += delimiter;
     else if (empty)

@@ -47,6 +47,9 @@ void padfields(QStringList &fields, int count);
 QString field(const QStringList &fields, int i);
 
 // Appends one field (a single character 0 counts as empty).
+// A field with nothing in it: empty, or a lone NUL (written as an empty field).
+bool isemptyfield(const QString &field);
+
 void addfield(QString &line, const QString &field, QChar delimiter);
 QString quotefield(const QString &field, QChar delimiter);
 // The fields joined; an empty first field is written as two double quotes.

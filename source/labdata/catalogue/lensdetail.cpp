@@ -243,7 +243,7 @@ void lens_detaildefn::lensdecode(const QString &line)
     inlensform = f.at(11);
     inorganicmineral = f.at(12);
     incoatreqd = trimblanksandcontrols(f.at(13)) == QLatin1String("0") ? QString() : f.at(13);
-    inmanuf = f.at(14).isEmpty() ? QStringLiteral("General") : f.at(14);
+    inmanuf = isemptyfield(f.at(14)) ? QStringLiteral("General") : f.at(14);
     if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
         const bool single =
             instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);
@@ -363,7 +363,7 @@ void lens_detaildefn::simplelensdecode(const QString &line)
     indesign = at(4);
     indescrip = at(5);
     inmanuf = at(14);
-    if (inmanuf.isEmpty())
+    if (isemptyfield(inmanuf))
         inmanuf = QStringLiteral("General");
     inframefamily = at(18);
 }
