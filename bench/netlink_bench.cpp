@@ -8,6 +8,7 @@
 #include "app/tracerfm.h"
 
 #include "../tests/app/windowfixture.h"
+#include "widgetbench.h"
 
 #include "troublepeer.h"
 
@@ -155,11 +156,5 @@ BENCHMARK(BM_DiscoveryFloodLongestBlock)->Unit(benchmark::kMillisecond)->Iterati
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runwidgetbenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 #include "app/tracerfm.h"
 
 #include "../tests/app/windowfixture.h"
+#include "widgetbench.h"
 
 #include "foundation/ui/dialogs.h"
 
@@ -97,11 +98,5 @@ BENCHMARK(BM_IdleMemory)->Iterations(100);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runwidgetbenchmarks(argc, argv);
 }

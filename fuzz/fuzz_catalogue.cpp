@@ -3,6 +3,8 @@
 // file or the thickness chart. Lines must survive encoding: one encode makes a line that decodes and
 // encodes to itself.
 
+#include "fuzzcheck.h"
+
 #include "labdata/catalogue/cataloguecodec.h"
 #include "labdata/catalogue/lensdetail.h"
 #include "labdata/catalogue/lenstech.h"
@@ -20,12 +22,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 const QTemporaryDir &scratch()
 {

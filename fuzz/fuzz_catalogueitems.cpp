@@ -1,6 +1,8 @@
 // Feeds bytes to the catalogue item decoders. The first byte picks the item; the rest is one line. Every
 // line must settle after one encode: the encoded line decodes and encodes to itself.
 
+#include "fuzzcheck.h"
+
 #include "labdata/catalogue/cataloguecodec.h"
 #include "labdata/catalogue/contactlens.h"
 #include "labdata/catalogue/featuredisc.h"
@@ -23,12 +25,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // decode, encode, then decode and encode again: the two encodings must agree.
 template <typename Item, typename Decode, typename Encode>

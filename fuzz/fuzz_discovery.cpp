@@ -2,6 +2,8 @@
 // cut into datagrams at each byte 0xFF. Whatever arrives, the device list stays bounded and holds only
 // connectable entries.
 
+#include "fuzzcheck.h"
+
 #include "tracerlink/networktransport.h"
 
 #include <QByteArray>
@@ -10,17 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

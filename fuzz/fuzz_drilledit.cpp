@@ -1,6 +1,8 @@
 // Feeds lines (bytes as 8-bit text, one line each) to the drill-hole editors as a job's drill lines:
 // shown in the rows of both kinds of editor, built back into lines, moved, slotted and split.
 
+#include "fuzzcheck.h"
+
 #include "app/editors/drilledit.h"
 
 #include <QString>
@@ -9,17 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

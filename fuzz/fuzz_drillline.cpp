@@ -1,5 +1,7 @@
 // Feeds one record line (bytes as 8-bit text) to the drill-line parser and writer.
 
+#include "fuzzcheck.h"
+
 #include "tracedata/drilllist.h"
 
 #include <QString>
@@ -8,17 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,8 @@
 // Feeds a directory listing to the FTP listing parsers as a server might send it, in both forms: MLSD
 // facts and LIST lines (Unix and DOS). Every entry has a name, and "." and ".." never come out.
 
+#include "fuzzcheck.h"
+
 #include "labconnect/qvlftp.h"
 
 #include <QByteArray>
@@ -12,12 +14,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 void checkitems(const QList<tftplistitem> &items)
 {

@@ -1,6 +1,8 @@
 // Feeds bytes to the Hoya exchange and record decoder: the first byte splits the rest into the reads
 // of one exchange (command bytes, header and data), the record taken is decoded into its job records.
 
+#include "fuzzcheck.h"
+
 #include "tracerlink/hoyaobj.h"
 
 #include "platform/clock.h"
@@ -10,17 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

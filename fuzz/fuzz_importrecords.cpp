@@ -1,6 +1,8 @@
 // Feeds a file's bytes to the import record filter and shape check, the Nidek record decoder and the
 // measurement conversion.
 
+#include "fuzzcheck.h"
+
 #include "app/pages/importexport.h"
 #include "app/pages/measurements.h"
 #include "tracerlink/nidekobj.h"
@@ -11,17 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,8 @@
 // Feeds bytes to the ini file reader as a settings file on disk: every section, key and value is read
 // in each of its forms, and a value written into the file reads back as written.
 
+#include "fuzzcheck.h"
+
 #include "platform/inifile.h"
 
 #include <QByteArray>
@@ -14,12 +16,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QString scratchname()
 {

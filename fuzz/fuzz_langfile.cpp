@@ -1,6 +1,8 @@
 // Feeds bytes to the language-file reader as a translator's file for one screen: the records are read,
 // looked up again by their names, and applied to a window with one control of each kind.
 
+#include "fuzzcheck.h"
+
 #include "foundation/ui/langfile.h"
 
 #include <QApplication>
@@ -28,12 +30,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QString scratchfolder()
 {

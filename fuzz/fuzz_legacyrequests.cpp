@@ -1,6 +1,8 @@
 // Feeds bytes to the legacy job-request parsers and reply builders: the input is split into a request
 // line and job records; the Gerber and IQ requests are read and both replies built from the records.
 
+#include "fuzzcheck.h"
+
 #include "tracedata/omafile.h"
 #include "tracerlink/legacyrequests.h"
 
@@ -10,17 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

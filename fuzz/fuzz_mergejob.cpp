@@ -2,6 +2,8 @@
 // recalculation of glazing and blocking, as a trace saved into a merge folder goes through them. The
 // input holds the saved trace, a line "=====" and the laboratory's file.
 
+#include "fuzzcheck.h"
+
 #include "tracedata/omafile.h"
 
 #include <QByteArray>
@@ -15,12 +17,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QString scratchname(const char *what)
 {

@@ -1,6 +1,8 @@
 // Feeds bytes to the Nidek record decoder and to the block cutting of the Nidek exchange. The first byte
 // picks the path: even bytes decode the rest as a record, odd bytes run the exchange on it in pieces.
 
+#include "fuzzcheck.h"
+
 #include "tracerlink/nidekobj.h"
 
 #include "platform/clock.h"
@@ -10,17 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,8 @@
 // Feeds bytes to the job-file reader as a whole .oma file: read, split both ways, decode the outline and
 // the heights of both eyes, write the shapes back into the records, and run the checks and the mirroring.
 
+#include "fuzzcheck.h"
+
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
@@ -16,12 +18,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 // A folder of the run's own for the job file, removed when the run ends.
 struct scratchfolder {

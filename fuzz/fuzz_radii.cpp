@@ -1,6 +1,8 @@
 // Feeds bytes to the radius decoders of every trace mode, directly and as one data record.
 // The first byte picks the point count of the record's trace-format text; the rest is the record value.
 
+#include "fuzzcheck.h"
+
 #include "foundation/conversions.h"
 #include "tracedata/radiilist.h"
 #include "tracedata/tracecodecs.h"
@@ -14,17 +16,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -1,6 +1,8 @@
 // Feeds a session log to the replay: every line through the decoder of log lines, then the whole log
 // replayed as a port by a session that runs the handshake on it.
 
+#include "fuzzcheck.h"
+
 #include "platform/clock.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaframing.h"
@@ -17,12 +19,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QString scratchname()
 {

@@ -1,6 +1,8 @@
 // Feeds bytes as the texts that come from outside the program's services: the update service's
 // answer and a language file's lines (listed, filtered and searched).
 
+#include "fuzzcheck.h"
+
 #include "foundation/langeditor.h"
 #include "labconnect/versioncheck.h"
 
@@ -10,17 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -4,6 +4,8 @@
 // 64, or whole reads of up to 256 bytes above that) and the mode: bit 6 the CRC records, bit 7 a line
 // mode instead of VCA.
 
+#include "fuzzcheck.h"
+
 #include "platform/clock.h"
 #include "tracerlink/transport.h"
 #include "tracerlink/vcadata.h"
@@ -19,12 +21,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 class fuzzstream : public tracertransport
 {

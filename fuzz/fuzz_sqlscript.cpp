@@ -1,6 +1,8 @@
 // Feeds bytes (as 8-bit text) to the script splitter, and as a value through the literal writer: a
 // written literal must come back from the splitter as one whole statement.
 
+#include "fuzzcheck.h"
+
 #include "labdata/jar/sqlscript.h"
 
 #include <QString>
@@ -9,17 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-
-namespace
-{
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -34,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     check(total <= text.size());
 
-    const QString statement = QStringLiteral("INSERT INTO t VALUES (") + sqlliteraltext(text) + QLatin1Char(')');
+    const QString statement =
+        QStringLiteral("INSERT INTO t VALUES (") + sqlliteraltext(text) + QLatin1Char(')');
     const QStringList one = splitsqlstatements(statement + QStringLiteral(";\n-- done; really\nSELECT 1;"));
     check(one.size() == 2);
     check(one[0] == statement);

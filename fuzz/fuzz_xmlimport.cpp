@@ -1,6 +1,8 @@
 // Feeds bytes to the XML job import as a file a laboratory's system might leave: the VCA lines are
 // taken out of the XML and written as a job file beside it, which then reads back as records.
 
+#include "fuzzcheck.h"
+
 #include "tracedata/omafile.h"
 
 #include <QByteArray>
@@ -14,12 +16,6 @@
 
 namespace
 {
-
-void check(bool condition)
-{
-    if (!condition)
-        std::abort();
-}
 
 QString scratchfolder()
 {

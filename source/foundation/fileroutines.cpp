@@ -837,27 +837,41 @@ bool savetextasbytes(const QString &text, const QString &name)
 
 // --- copy, move, rename, delete ---
 
+namespace
+{
+
+// Whether the two disk paths name one file (by name, ignoring case, or through links).
+bool samefile(const QString &src, const QString &dst)
+{
+    return src.compare(dst, Qt::CaseInsensitive) == 0 ||
+           (QFileInfo::exists(dst) &&
+            QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath());
+}
+
+// Records why a copy failed and hands back its code.
+int copyfailed(int code, const QString &text)
+{
+    lasterrortext = QStringLiteral("Copy file ") + text;
+    return code;
+}
+
+} // namespace
+
 int copyfileblocks(const QString &source, const QString &target)
 {
     lasterrortext.clear();
     const QString src = diskpath(source);
     const QString dst = diskpath(target);
-    if (src.compare(dst, Qt::CaseInsensitive) == 0 ||
-        (QFileInfo::exists(dst) && QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath()))
+    if (samefile(src, dst))
         return -1;
-
-    auto fail = [](int code, const QString &text) {
-        lasterrortext = QStringLiteral("Copy file ") + text;
-        return code;
-    };
     QFile in(src);
     int code = 0;
     if (!platform::openFile(in, QIODevice::ReadOnly, &code))
-        return fail(code, source + QStringLiteral(" not reset"));
+        return copyfailed(code, source + QStringLiteral(" not reset"));
     QFile out(dst);
     if (!platform::openFile(out, QIODevice::WriteOnly | QIODevice::Truncate, &code)) {
         in.close();
-        return fail(code, target + QStringLiteral(" not reset"));
+        return copyfailed(code, target + QStringLiteral(" not reset"));
     }
     int result = 0;
     QString text;
@@ -884,7 +898,7 @@ int copyfileblocks(const QString &source, const QString &target)
     }
     out.close();
     if (result != 0)
-        return fail(result, text);
+        return copyfailed(result, text);
     return 0;
 }
 
@@ -893,29 +907,26 @@ int copyfilereplacing(const QString &source, const QString &target)
     lasterrortext.clear();
     const QString src = diskpath(source);
     const QString dst = diskpath(target);
-    if (src.compare(dst, Qt::CaseInsensitive) == 0 ||
-        (QFileInfo::exists(dst) && QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath()))
+    if (samefile(src, dst))
         return -1;
-    auto fail = [](int code, const QString &text) {
-        lasterrortext = QStringLiteral("Copy file ") + text;
-        return code;
-    };
     const QFileInfo targetinfo(dst);
     if (!QFileInfo(targetinfo.absolutePath()).isDir())
-        return fail(platform::ErrorPathNotFound, targetinfo.absolutePath() + QStringLiteral(" not found"));
+        return copyfailed(platform::ErrorPathNotFound,
+                          targetinfo.absolutePath() + QStringLiteral(" not found"));
     bool ok = false;
     const QByteArray bytes = readfilebytes(src, &ok);
     if (!ok)
-        return fail(lastioresult != 0 ? lastioresult : ioreaderror, source + QStringLiteral(" not reset"));
+        return copyfailed(lastioresult != 0 ? lastioresult : ioreaderror,
+                          source + QStringLiteral(" not reset"));
     replacingwriter writer(dst);
     int code = writer.open();
     if (code != 0)
-        return fail(code, target + QStringLiteral(" not reset"));
+        return copyfailed(code, target + QStringLiteral(" not reset"));
     if (!writer.write(bytes))
-        return fail(iowriteerror, QStringLiteral("write error"));
+        return copyfailed(iowriteerror, QStringLiteral("write error"));
     code = writer.commit();
     if (code != 0)
-        return fail(code, target + QStringLiteral(" close error"));
+        return copyfailed(code, target + QStringLiteral(" close error"));
     return 0;
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
 #include "tracedata/tracecodecs.h"
+#include "tracerlink/radiusrecords.h"
 
 namespace
 {
@@ -205,19 +206,7 @@ QStringList tHoyaObj::jobrecords()
         format.eye = shape == &rradiilist ? QLatin1Char('R') : QLatin1Char('L');
         format.source = QLatin1Char('F');
         records << QStringLiteral("TRCFMT=") + format.encoded();
-        QString line;
-        for (int i = 0; i < count; ++i) {
-            if (i % 8 == 0) {
-                if (!line.isEmpty())
-                    records << line;
-                line = QStringLiteral("R=");
-            } else {
-                line += QLatin1Char(';');
-            }
-            line += QString::number(shape->extractradiuselement(i));
-        }
-        if (!line.isEmpty())
-            records << line;
+        records << radiusrecords(*shape);
     }
     return records;
 }

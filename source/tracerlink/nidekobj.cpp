@@ -5,6 +5,7 @@
 #include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "platform/clock.h"
+#include "tracerlink/radiusrecords.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -349,19 +350,7 @@ QStringList tNidekObj::jobrecords()
         records << QStringLiteral("TRCFMT=1;") + QString::number(count) + QStringLiteral(";E;") +
                        (shape == &rightlist ? QLatin1Char('R') : QLatin1Char('L')) + QLatin1Char(';') +
                        source;
-        QString line;
-        for (int i = 0; i < count; ++i) {
-            if (i % 8 == 0) {
-                if (!line.isEmpty())
-                    records << line;
-                line = QStringLiteral("R=");
-            } else {
-                line += QLatin1Char(';');
-            }
-            line += QString::number(shape->extractradiuselement(i));
-        }
-        if (!line.isEmpty())
-            records << line;
+        records << radiusrecords(*shape);
     }
     return records;
 }

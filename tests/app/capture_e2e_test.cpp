@@ -31,16 +31,10 @@ namespace
 {
 
 using capturejobs::readlines;
+using windowfixture::tracersimpath;
 
 constexpr int simport = 17; // the port number the settings name; it points at the simulator's terminal
 constexpr int waitmsecs = 30000;
-
-// The simulator built beside the tests.
-QString tracersimpath()
-{
-    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(build + QStringLiteral("/tools/tracersim/tracersim"));
-}
 
 class CaptureE2E : public ::testing::Test, public windowfixture::windowfolders
 {

@@ -32,15 +32,10 @@ namespace
 {
 
 using capturejobs::readlines;
+using windowfixture::tracersimpath;
 
 constexpr int simport = 18;
 constexpr int waitmsecs = 30000;
-
-QString tracersimpath()
-{
-    const QString build = QCoreApplication::applicationDirPath() + QStringLiteral("/..");
-    return QDir::cleanPath(build + QStringLiteral("/tools/tracersim/tracersim"));
-}
 
 class NativeCaptureE2E : public ::testing::Test, public windowfixture::windowfolders
 {

@@ -11,12 +11,20 @@
 #include "platform/debugger.h"
 #include "platform/specialfolders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTimer>
 
 namespace windowfixture
 {
+
+// The tracer simulator built beside the test programs.
+inline QString tracersimpath()
+{
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                           QStringLiteral("/../tools/tracersim/tracersim"));
+}
 
 class windowfolders
 {

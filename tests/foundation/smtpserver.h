@@ -3,6 +3,7 @@
 // port, writing every accepted message into a temporary folder; optionally with STARTTLS or implicit
 // TLS over a certificate made at test time, a log-in, or refusing every message.
 
+#include "common/serverprocess.h"
 #include "common/testsupport.h"
 
 #include <QDir>
@@ -66,22 +67,9 @@ public:
             args << QStringLiteral("--auth") << options.auth;
         if (options.refuse)
             args << QStringLiteral("--refuse");
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!m_process.waitForStarted(10000)) {
-            m_error = m_process.errorString();
-            return;
-        }
-        QByteArray out;
-        while (!out.contains("READY\n")) {
-            if (!m_process.waitForReadyRead(20000)) {
-                m_error = QStringLiteral("the server did not start: ") + serverLog();
-                stop();
-                return;
-            }
-            out += m_process.readAllStandardOutput();
-        }
-        for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> lines =
+            startserverprocess(m_process, args, m_dir.filePath(QStringLiteral("server.log")), m_error);
+        for (const QByteArray &line : lines) {
             if (line.startsWith("SMTP "))
                 m_port = line.mid(5).toInt();
         }
@@ -106,21 +94,8 @@ public:
             result << file.readAll();
         }
     }
-    QString serverLog() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("server.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    QString serverLog() const { return readtextfile(m_dir.filePath(QStringLiteral("server.log"))); }
+    void stop() { stopserverprocess(m_process); }
 
 private:
     static QString script()

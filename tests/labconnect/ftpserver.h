@@ -7,6 +7,7 @@
 //   ASSERT_TRUE(server.started()) << server.error();
 //   ftp.SetHost("127.0.0.1:" + QString::number(server.port()), "lab", "secret", true);
 
+#include "common/serverprocess.h"
 #include "common/testsupport.h"
 
 #include <QDir>
@@ -72,23 +73,9 @@ public:
         if (!options.proxyauth.isEmpty())
             args << QStringLiteral("--proxy-auth") << options.proxyauth;
 
-        m_process.setStandardErrorFile(m_dir.filePath(QStringLiteral("server.log")));
-        // Debian's interpreter: another python3 earlier on PATH may lack pyftpdlib.
-        m_process.start(QStringLiteral("/usr/bin/python3"), args);
-        if (!m_process.waitForStarted(10000)) {
-            m_error = QStringLiteral("cannot start /usr/bin/python3: ") + m_process.errorString();
-            return;
-        }
-        QByteArray out;
-        while (!out.contains("READY\n")) {
-            if (!m_process.waitForReadyRead(20000)) {
-                m_error = QStringLiteral("the server did not start: ") + serverLog();
-                stop();
-                return;
-            }
-            out += m_process.readAllStandardOutput();
-        }
-        for (const QByteArray &line : out.split('\n')) {
+        const QList<QByteArray> lines =
+            startserverprocess(m_process, args, m_dir.filePath(QStringLiteral("server.log")), m_error);
+        for (const QByteArray &line : lines) {
             if (line.startsWith("FTP "))
                 m_port = line.mid(4).toInt();
             else if (line.startsWith("PROXY "))
@@ -129,23 +116,10 @@ public:
         return n;
     }
 
-    QString serverLog() const
-    {
-        QFile file(m_dir.filePath(QStringLiteral("server.log")));
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    }
+    QString serverLog() const { return readtextfile(m_dir.filePath(QStringLiteral("server.log"))); }
 
     // Ends the server (its own process only); the port then refuses connections.
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { stopserverprocess(m_process); }
 
 private:
     static QString script()

@@ -1,5 +1,7 @@
 #include "nativesimlink.h"
 
+#include "fdio.h"
+
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -9,27 +11,6 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace
-{
-
-bool makeraw(int handle)
-{
-    termios tio{};
-    if (::tcgetattr(handle, &tio) != 0)
-        return false;
-    ::cfmakeraw(&tio);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    return ::tcsetattr(handle, TCSANOW, &tio) == 0;
-}
-
-QString lasterror()
-{
-    return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-} // namespace
 
 nativesimlink::nativesimlink(const nativesimoptions &device, const QString &path, QObject *parent)
     : QObject(parent), sim(device), devicepath(path)
@@ -79,18 +60,7 @@ bool nativesimlink::open(QString &error)
 
 void nativesimlink::readfd()
 {
-    QByteArray got;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got.append(buffer, qsizetype(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
+    const QByteArray got = readavailable(fd);
     if (!got.isEmpty())
         queue(sim.receive(got));
     for (const QString &line : sim.takelog())

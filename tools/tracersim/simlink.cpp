@@ -1,5 +1,7 @@
 #include "simlink.h"
 
+#include "fdio.h"
+
 #include <QFile>
 #include <QHostAddress>
 #include <QSocketNotifier>
@@ -13,28 +15,6 @@
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
-
-namespace
-{
-
-bool makeraw(int handle, QString &error)
-{
-    termios tio{};
-    if (::tcgetattr(handle, &tio) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    ::cfmakeraw(&tio);
-    tio.c_cc[VMIN] = 0;
-    tio.c_cc[VTIME] = 0;
-    if (::tcsetattr(handle, TCSANOW, &tio) != 0) {
-        error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-} // namespace
 
 tracersimlink::tracersimlink(const tracersimoptions &device, const simlinkoptions &link, QObject *parent)
     : QObject(parent), devopts(device), opts(link)
@@ -74,23 +54,21 @@ bool tracersimlink::openpty(QString &error)
 {
     fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 || ::grantpt(fd) != 0 || ::unlockpt(fd) != 0) {
-        error = QStringLiteral("No pseudo-terminal: ") + QString::fromLocal8Bit(std::strerror(errno));
+        error = QStringLiteral("No pseudo-terminal: ") + lasterror();
         closefds();
         return false;
     }
     char name[128] = {};
     if (::ptsname_r(fd, name, sizeof name) != 0) {
-        error = QStringLiteral("No pseudo-terminal name: ") + QString::fromLocal8Bit(std::strerror(errno));
+        error = QStringLiteral("No pseudo-terminal name: ") + lasterror();
         closefds();
         return false;
     }
     slave = QString::fromLocal8Bit(name);
     // Raw at once: bytes written before the host opens the port must not be echoed or translated.
     slavefd = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (slavefd < 0 || !makeraw(slavefd, error)) {
-        if (slavefd < 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        error = QStringLiteral("Cannot set up %1: %2").arg(slave, error);
+    if (slavefd < 0 || !makeraw(slavefd)) {
+        error = QStringLiteral("Cannot set up %1: %2").arg(slave, lasterror());
         closefds();
         return false;
     }
@@ -111,10 +89,8 @@ bool tracersimlink::opendevice(QString &error)
 {
     const QByteArray path = QFile::encodeName(opts.device);
     fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0 || !makeraw(fd, error)) {
-        if (fd < 0)
-            error = QString::fromLocal8Bit(std::strerror(errno));
-        error = QStringLiteral("Cannot open %1: %2").arg(opts.device, error);
+    if (fd < 0 || !makeraw(fd)) {
+        error = QStringLiteral("Cannot open %1: %2").arg(opts.device, lasterror());
         closefds();
         return false;
     }
@@ -214,18 +190,7 @@ void tracersimlink::endsession()
 
 void tracersimlink::readfd()
 {
-    QByteArray got;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            got.append(buffer, qsizetype(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        break;
-    }
+    const QByteArray got = readavailable(fd);
     if (!got.isEmpty())
         received(got);
 }
@@ -335,7 +300,7 @@ qint64 tracersimlink::writeraw(const QByteArray &bytes)
         }
         return 0;
     }
-    emit logline(QStringLiteral("! write failed: ") + QString::fromLocal8Bit(std::strerror(errno)));
+    emit logline(QStringLiteral("! write failed: ") + lasterror());
     return -1;
 }
 

@@ -1,5 +1,7 @@
 #include "app/pages/controlpage.h"
 
+#include "app/pages/pagewidgets.h"
+
 #include "app/pages/controlshapes.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -25,16 +27,7 @@ namespace
 
 constexpr int picturesize = 140;
 
-template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
-{
-    T *widget = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
-        widget = new T(text, parent);
-    else
-        widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+using pagewidgets::named;
 
 QPixmap picture(tradiilist &shape)
 {

@@ -1,5 +1,7 @@
 #include "app/pages/importexportpages.h"
 
+#include "app/pages/pagewidgets.h"
+
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/clock.h"
@@ -26,16 +28,7 @@ namespace
 
 constexpr int colfile = 0;
 
-template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
-{
-    T *widget = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
-        widget = new T(text, parent);
-    else
-        widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+using pagewidgets::named;
 
 QPixmap shapepicture(tradiilist &shape, int eyecode, int size)
 {

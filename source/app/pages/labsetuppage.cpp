@@ -1,5 +1,7 @@
 #include "app/pages/labsetuppage.h"
 
+#include "app/pages/pagewidgets.h"
+
 #include "app/labsettings.h"
 #include "platform/formatsettings.h"
 
@@ -19,16 +21,7 @@
 namespace
 {
 
-template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
-{
-    T *widget = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
-        widget = new T(text, parent);
-    else
-        widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+using pagewidgets::named;
 
 } // namespace
 

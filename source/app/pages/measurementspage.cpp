@@ -1,5 +1,7 @@
 #include "app/pages/measurementspage.h"
 
+#include "app/pages/pagewidgets.h"
+
 #include "app/pages/measurementupload.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
@@ -36,16 +38,7 @@ constexpr int colnote = 3;
 // The background of a measurement row that was uploaded (red 245, green 97, blue 123).
 const QColor uploadedcolour(245, 97, 123);
 
-template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
-{
-    T *widget = nullptr;
-    if constexpr (std::is_constructible_v<T, QString, QWidget *>)
-        widget = new T(text, parent);
-    else
-        widget = new T(parent);
-    widget->setObjectName(name);
-    return widget;
-}
+using pagewidgets::named;
 
 QString slashed(const QString &folder)
 {

@@ -143,8 +143,7 @@ protected:
 
     void startsimulator(const QStringList &arguments)
     {
-        const QString program = QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                                                QStringLiteral("/../tools/tracersim/tracersim"));
+        const QString program = windowfixture::tracersimpath();
         ASSERT_TRUE(QFileInfo(program).isExecutable())
             << "build the tracersim tool: " << program.toStdString();
         sim.start(program, arguments + QStringList{QStringLiteral("--quiet"), QStringLiteral("--timeout"),
