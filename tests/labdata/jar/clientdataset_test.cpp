@@ -31,15 +31,11 @@ class ClientDatasetTest : public ::testing::TestWithParam<tbackend>
 protected:
     void SetUp() override
     {
-        if (GetParam() == tbackend::sqlite) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (mysql()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(
-                GetParam() == tbackend::mariadbzeos ? tdbstack::zeos : tdbstack::dbexpress, tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!mysql(), GetParam() == tbackend::mariadbzeos ? tdbstack::zeos
+                                                                                   : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect()) << conn->lasterror().toStdString();
         exec(mysql() ? "CREATE TABLE items (Id INT AUTO_INCREMENT PRIMARY KEY, Code VARCHAR(20) NOT NULL, "
                        "Name VARCHAR(60) NULL, Price DOUBLE NULL, UNIQUE KEY (Code)) CHARACTER SET latin1"

@@ -113,6 +113,20 @@ inline void configure(tdbconnection &c, const QString &database)
     c.socketpath = server().socket;
 }
 
+// A connection, not yet open, to an empty database: SQLite in memory, or a fresh database on the test
+// server through the given stack (the caller checks the server is up first).
+inline std::unique_ptr<tdbconnection> newconnection(bool sqlite, tdbstack stack)
+{
+    if (sqlite) {
+        auto c = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
+        c->databasename = QStringLiteral(":memory:");
+        return c;
+    }
+    auto c = std::make_unique<tdbconnection>(stack, tdbdriver::mysql);
+    configure(*c, freshdatabase());
+    return c;
+}
+
 } // namespace testdb
 
 // Fails the test with the reason when the server could not be started (CI installs it, so it must start).

@@ -73,15 +73,11 @@ class QueryWrapperTest : public ::testing::TestWithParam<tbackend>
 protected:
     void SetUp() override
     {
-        if (GetParam() == tbackend::sqlite) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (mysql()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(
-                GetParam() == tbackend::zeos ? tdbstack::zeos : tdbstack::dbexpress, tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!mysql(),
+                                     GetParam() == tbackend::zeos ? tdbstack::zeos : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect()) << conn->lasterror().toStdString();
         exec(mysql() ? "CREATE TABLE jobs (AutoJobnum INT NOT NULL, Acct VARCHAR(10), Note TEXT, "
                        "PRIMARY KEY (AutoJobnum DESC)) CHARACTER SET latin1"

@@ -16,15 +16,10 @@ class SettingsTableTest : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        if (!server()) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (server()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(GetParam() == 1 ? tdbstack::zeos : tdbstack::dbexpress,
-                                                   tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!server(), GetParam() == 1 ? tdbstack::zeos : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect());
         exec(server() ? "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), "
                         "Comment TEXT) CHARACTER SET latin1"
