@@ -49,11 +49,7 @@ protected:
 
     bool mysql() const { return GetParam() != tbackend::sqlite; }
 
-    void exec(const char *sql)
-    {
-        QSqlQuery q(conn->database());
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString() << " in " << sql;
-    }
+    void exec(const char *sql) { testdb::exec(*conn, sql); }
 
     QString scalar(const QString &sql)
     {

@@ -127,6 +127,20 @@ inline std::unique_ptr<tdbconnection> newconnection(bool sqlite, tdbstack stack)
     return c;
 }
 
+// Runs one statement on the connection; a failure fails the test.
+inline void exec(tdbconnection &c, const char *sql)
+{
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString() << " in " << sql;
+}
+
+// The first column of the first row a query returns, "<error>" when there is none.
+inline QString scalar(tdbconnection &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
+}
+
 } // namespace testdb
 
 // Fails the test with the reason when the server could not be started (CI installs it, so it must start).

@@ -41,17 +41,9 @@ protected:
 
     bool server() const { return GetParam() != 2; }
 
-    void exec(const char *sql)
-    {
-        QSqlQuery q(conn->database());
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-    }
+    void exec(const char *sql) { testdb::exec(*conn, sql); }
 
-    QString scalar(const QString &sql)
-    {
-        QSqlQuery q(conn->database());
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
-    }
+    QString scalar(const QString &sql) { return testdb::scalar(*conn, sql); }
 
     std::unique_ptr<tdbconnection> conn;
     std::unique_ptr<tsourcedataset> query;
