@@ -2,6 +2,7 @@
 // few rules, the back curves; then, with lens data, where a surfacing knife would leave too thin an
 // edge, the working outline of the blank (oval, trepan or full blank) and any centre increase asked.
 
+#include "calcmath.h"
 #include "calcsi.h"
 #include "degrees.h"
 
@@ -17,25 +18,14 @@ namespace
 
 constexpr double degtorad = M_PI / 180.0;
 
-int rnd(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
-        return 0;
-    return static_cast<int>(std::nearbyint(v));
-}
+using calcmath::rnd;
 
 QString h2(int v)
 {
     return hundredthstostr(v);
 }
 
-size_t ix(int angle)
-{
-    int a = angle % 360;
-    if (a <= 0)
-        a += 360;
-    return static_cast<size_t>(a);
-}
+using calcmath::ix;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // where the knife cuts too thin, and the crib shape that follows the knife diameters. Sizes are
 // diameters in hundredths of a millimetre; every step is 1.00 mm unless said.
 
+#include "calcmath.h"
 #include "calcsi.h"
 #include "degrees.h"
 
@@ -17,20 +18,9 @@ namespace
 
 constexpr double degtorad = M_PI / 180.0;
 
-int rnd(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
-        return 0;
-    return static_cast<int>(std::nearbyint(v));
-}
+using calcmath::rnd;
 
-size_t ix(int angle)
-{
-    int a = angle % 360;
-    if (a <= 0)
-        a += 360;
-    return static_cast<size_t>(a);
-}
+using calcmath::ix;
 
 int ovalr(double angle, int w, int h)
 {

@@ -1,6 +1,7 @@
 // The two pictures of a calculated lens: its cross-section through the thickest edge, and the lens seen
 // from the front with its minimum size, knife outline, oval and crib shape.
 
+#include "calcmath.h"
 #include "calcsi.h"
 
 #include "foundation/conversions.h"
@@ -19,12 +20,7 @@ namespace
 
 constexpr double degtorad = M_PI / 180.0;
 
-int rnd(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
-        return 0;
-    return static_cast<int>(std::nearbyint(v));
-}
+using calcmath::rnd;
 
 // Colours are given as 24-bit values with red in the low byte.
 QColor wincolour(unsigned c)

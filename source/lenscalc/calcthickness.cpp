@@ -3,6 +3,7 @@
 // the centre thickness that edge asks for. Also the edge rule, the round-blank outline, the add parts
 // of the lens forms and the surface export.
 
+#include "calcmath.h"
 #include "calcsi.h"
 #include "degrees.h"
 
@@ -21,12 +22,7 @@
 namespace
 {
 
-int rnd(double v)
-{
-    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
-        return 0;
-    return static_cast<int>(std::nearbyint(v));
-}
+using calcmath::rnd;
 
 QString h2(int v)
 {

@@ -323,6 +323,17 @@ tkeypart makekeypart(const QVariant &v, bool numeric)
     return k;
 }
 
+// The key parts of searched values, one for each of the view's leading fields.
+std::vector<tkeypart> searchkey(const QVector<tfielddef> &fielddefs, const QVector<int> &viewfields,
+                                const QVariantList &values)
+{
+    std::vector<tkeypart> search;
+    for (int i = 0; i < values.size() && i < viewfields.size(); ++i) {
+        search.push_back(makekeypart(values[i], fielddefs[viewfields[i]].isnumeric()));
+    }
+    return search;
+}
+
 // Text order as the desktop sorts it: letter case only decides between otherwise equal texts, lower
 // case first; with caseinsensitive it decides nothing. partial: a key that begins with the search
 // text counts as equal.
@@ -1516,10 +1527,7 @@ bool tclientdataset::locate(const QString &fields, const QVariantList &values, b
         m_lasterror = QStringLiteral("Field '%1' not found").arg(fields);
         return false;
     }
-    std::vector<tkeypart> search;
-    for (int i = 0; i < values.size(); ++i) {
-        search.push_back(makekeypart(values[i], m_fields[v->fields[i]].isnumeric()));
-    }
+    const std::vector<tkeypart> search = searchkey(m_fields, v->fields, values);
     // Exact match unless partial: the comparison treats a longer key with the search text at its
     // start as equal only for a partial search.
     auto lower = std::lower_bound(v->order.begin(), v->order.end(), 0,
@@ -1556,10 +1564,7 @@ bool tclientdataset::findkey(const QVariantList &values)
         m_lasterror = QStringLiteral("No index currently active");
         return false;
     }
-    std::vector<tkeypart> search;
-    for (int i = 0; i < values.size(); ++i) {
-        search.push_back(makekeypart(values[i], m_fields[v->fields[i]].isnumeric()));
-    }
+    const std::vector<tkeypart> search = searchkey(m_fields, v->fields, values);
     auto it = std::lower_bound(v->order.begin(), v->order.end(), 0,
                                [&](int r, int) { return v->compare(v->keys[r], search, false) < 0; });
     if (it == v->order.end() || v->compare(v->keys[*it], search, false) != 0) {
@@ -1579,10 +1584,7 @@ void tclientdataset::findnearest(const QVariantList &values)
     if (!v) {
         return;
     }
-    std::vector<tkeypart> search;
-    for (int i = 0; i < values.size() && i < v->fields.size(); ++i) {
-        search.push_back(makekeypart(values[i], m_fields[v->fields[i]].isnumeric()));
-    }
+    const std::vector<tkeypart> search = searchkey(m_fields, v->fields, values);
     auto it = std::lower_bound(v->order.begin(), v->order.end(), 0,
                                [&](int r, int) { return v->compare(v->keys[r], search, false) < 0; });
     if (it == v->order.end()) {

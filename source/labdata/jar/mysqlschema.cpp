@@ -22,6 +22,19 @@ QString scriptname()
            QStringLiteral(".sql");
 }
 
+// Logs the script, runs it from a file of its own and deletes the file again.
+bool runschemascript(tmysqljartable &table, const QStringList &script)
+{
+    if (jarsession) {
+        jarsession->log(script.join(QLatin1Char('\n')));
+    }
+    const QString file = scriptname();
+    savelisttofile(script, file);
+    const bool result = table.runsqlfromfile(file, true);
+    QFile::remove(file);
+    return result;
+}
+
 } // namespace
 
 void tmysqljartable::CreateTable(tMysqlJardatabase *db, const QString &createtext)
@@ -67,14 +80,7 @@ bool tmysqljartable::Addnewfield(const QStringList &fielddatalist, bool changemo
     if (!added) {
         return false;
     }
-    if (jarsession) {
-        jarsession->log(script.join(QLatin1Char('\n')));
-    }
-    const QString file = scriptname();
-    savelisttofile(script, file);
-    const bool result = runsqlfromfile(file, true);
-    QFile::remove(file);
-    return result;
+    return runschemascript(*this, script);
 }
 
 bool tmysqljartable::Addnewindex(const QString &Indexname, const QString &fieldname)
@@ -85,14 +91,7 @@ bool tmysqljartable::Addnewindex(const QString &Indexname, const QString &fieldn
     const QStringList script{QStringLiteral("USE `") + mysqldb->databasename + QStringLiteral("`;"),
                              QStringLiteral("ALTER TABLE `") + tablename + QStringLiteral("` ADD INDEX `") +
                                  Indexname + QStringLiteral("` (`") + fieldname + QStringLiteral("`);")};
-    if (jarsession) {
-        jarsession->log(script.join(QLatin1Char('\n')));
-    }
-    const QString file = scriptname();
-    savelisttofile(script, file);
-    const bool result = runsqlfromfile(file, true);
-    QFile::remove(file);
-    return result;
+    return runschemascript(*this, script);
 }
 
 bool tmysqljartable::Amendfields(const QStringList &fielddatalist)
@@ -120,14 +119,7 @@ bool tmysqljartable::Amendfields(const QStringList &fielddatalist)
                           QStringLiteral("` ") + definition + QLatin1Char(';');
         }
     }
-    if (jarsession) {
-        jarsession->log(script.join(QLatin1Char('\n')));
-    }
-    const QString file = scriptname();
-    savelisttofile(script, file);
-    const bool result = runsqlfromfile(file, true);
-    QFile::remove(file);
-    return result;
+    return runschemascript(*this, script);
 }
 
 bool tmysqljartable::Droptable()

@@ -67,6 +67,39 @@ void endstatement(QStringList &script)
     last += QLatin1Char(';');
 }
 
+// Rows written as multi-row statements, a new statement after every rowsperstatement rows.
+class trowbatches
+{
+public:
+    trowbatches(QStringList &script, const QString &head) : m_script(script), m_head(head) {}
+
+    void add(const QStringList &values)
+    {
+        if (m_inrow == 0) {
+            m_script << m_head;
+        }
+        m_script << QLatin1Char('(') + values.join(QLatin1Char(',')) + QStringLiteral("),");
+        if (++m_inrow == rowsperstatement) {
+            endstatement(m_script);
+            m_inrow = 0;
+        }
+    }
+
+    // Ends the statement still open, if any.
+    void finish()
+    {
+        if (m_inrow > 0) {
+            endstatement(m_script);
+            m_inrow = 0;
+        }
+    }
+
+private:
+    QStringList &m_script;
+    const QString m_head;
+    int m_inrow = 0;
+};
+
 } // namespace
 
 void tmysqljartable::ExportSQL(const QString &aMatchStr, const QString &aFileName)
@@ -105,25 +138,15 @@ void tmysqljartable::ExportSQL(const QString &aMatchStr, const QString &aFileNam
     repeatlastsql = true;
     if (runsqlbound(rows, values)) {
         adddatacomment(script, tablename);
-        const QString head = statementhead(QString(), tablename, cds->fielddefs());
-        int inrow = 0;
+        trowbatches batches(script, statementhead(QString(), tablename, cds->fielddefs()));
         for (cds->first(); !cds->eof(); cds->next()) {
-            if (inrow == 0) {
-                script << head;
-            }
             QStringList parts;
             for (int i = 0; i < cds->fieldcount(); ++i) {
                 parts << sqlliteral(cds->value(i));
             }
-            script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
-            if (++inrow == rowsperstatement) {
-                endstatement(script);
-                inrow = 0;
-            }
+            batches.add(parts);
         }
-        if (inrow > 0) {
-            endstatement(script);
-        }
+        batches.finish();
     }
     savelisttofile(script, aFileName);
 }
@@ -138,27 +161,17 @@ void tmysqljartable::MakeImportSQL(const QStringList &adatalist, QChar delim, co
         savelisttofile(script, afilename);
         return;
     }
-    const QString head = statementhead(ActionWord, tablename, cds->fielddefs());
-    int inrow = 0;
+    trowbatches batches(script, statementhead(ActionWord, tablename, cds->fielddefs()));
     for (const QString &line : adatalist) {
-        if (inrow == 0) {
-            script << head;
-        }
         QStringList splitvalues;
         strtolist(line, splitvalues, delim);
         QStringList parts;
         for (int i = 0; i < cds->fieldcount(); ++i) {
             parts << sqlliteraltext(splitvalues.value(i));
         }
-        script << QLatin1Char('(') + parts.join(QLatin1Char(',')) + QStringLiteral("),");
-        if (++inrow == rowsperstatement) {
-            endstatement(script);
-            inrow = 0;
-        }
+        batches.add(parts);
     }
-    if (inrow > 0) {
-        endstatement(script);
-    }
+    batches.finish();
     savelisttofile(script, afilename);
 }
 

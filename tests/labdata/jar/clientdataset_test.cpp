@@ -31,15 +31,11 @@ class ClientDatasetTest : public ::testing::TestWithParam<tbackend>
 protected:
     void SetUp() override
     {
-        if (GetParam() == tbackend::sqlite) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (mysql()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(
-                GetParam() == tbackend::mariadbzeos ? tdbstack::zeos : tdbstack::dbexpress, tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!mysql(), GetParam() == tbackend::mariadbzeos ? tdbstack::zeos
+                                                                                   : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect()) << conn->lasterror().toStdString();
         exec(mysql() ? "CREATE TABLE items (Id INT AUTO_INCREMENT PRIMARY KEY, Code VARCHAR(20) NOT NULL, "
                        "Name VARCHAR(60) NULL, Price DOUBLE NULL, UNIQUE KEY (Code)) CHARACTER SET latin1"
@@ -53,11 +49,7 @@ protected:
 
     bool mysql() const { return GetParam() != tbackend::sqlite; }
 
-    void exec(const char *sql)
-    {
-        QSqlQuery q(conn->database());
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString() << " in " << sql;
-    }
+    void exec(const char *sql) { testdb::exec(*conn, sql); }
 
     QString scalar(const QString &sql)
     {

@@ -113,6 +113,34 @@ inline void configure(tdbconnection &c, const QString &database)
     c.socketpath = server().socket;
 }
 
+// A connection, not yet open, to an empty database: SQLite in memory, or a fresh database on the test
+// server through the given stack (the caller checks the server is up first).
+inline std::unique_ptr<tdbconnection> newconnection(bool sqlite, tdbstack stack)
+{
+    if (sqlite) {
+        auto c = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
+        c->databasename = QStringLiteral(":memory:");
+        return c;
+    }
+    auto c = std::make_unique<tdbconnection>(stack, tdbdriver::mysql);
+    configure(*c, freshdatabase());
+    return c;
+}
+
+// Runs one statement on the connection; a failure fails the test.
+inline void exec(tdbconnection &c, const char *sql)
+{
+    QSqlQuery q(c.database());
+    ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString() << " in " << sql;
+}
+
+// The first column of the first row a query returns, "<error>" when there is none.
+inline QString scalar(tdbconnection &c, const QString &sql)
+{
+    QSqlQuery q(c.database());
+    return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
+}
+
 } // namespace testdb
 
 // Fails the test with the reason when the server could not be started (CI installs it, so it must start).

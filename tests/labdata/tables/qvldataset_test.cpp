@@ -73,15 +73,11 @@ class QueryWrapperTest : public ::testing::TestWithParam<tbackend>
 protected:
     void SetUp() override
     {
-        if (GetParam() == tbackend::sqlite) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (mysql()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(
-                GetParam() == tbackend::zeos ? tdbstack::zeos : tdbstack::dbexpress, tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!mysql(),
+                                     GetParam() == tbackend::zeos ? tdbstack::zeos : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect()) << conn->lasterror().toStdString();
         exec(mysql() ? "CREATE TABLE jobs (AutoJobnum INT NOT NULL, Acct VARCHAR(10), Note TEXT, "
                        "PRIMARY KEY (AutoJobnum DESC)) CHARACTER SET latin1"
@@ -106,17 +102,9 @@ protected:
 
     bool mysql() const { return GetParam() != tbackend::sqlite; }
 
-    void exec(const char *sql)
-    {
-        QSqlQuery q(conn->database());
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-    }
+    void exec(const char *sql) { testdb::exec(*conn, sql); }
 
-    QString scalar(const QString &sql)
-    {
-        QSqlQuery q(conn->database());
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
-    }
+    QString scalar(const QString &sql) { return testdb::scalar(*conn, sql); }
 
     std::unique_ptr<tdbconnection> conn;
     std::unique_ptr<tsourcedataset> query;

@@ -16,15 +16,10 @@ class SettingsTableTest : public ::testing::TestWithParam<int>
 protected:
     void SetUp() override
     {
-        if (!server()) {
-            conn = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
-            conn->databasename = QStringLiteral(":memory:");
-        } else {
+        if (server()) {
             REQUIRE_MARIADB();
-            conn = std::make_unique<tdbconnection>(GetParam() == 1 ? tdbstack::zeos : tdbstack::dbexpress,
-                                                   tdbdriver::mysql);
-            testdb::configure(*conn, testdb::freshdatabase());
         }
+        conn = testdb::newconnection(!server(), GetParam() == 1 ? tdbstack::zeos : tdbstack::dbexpress);
         ASSERT_TRUE(conn->connect());
         exec(server() ? "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), "
                         "Comment TEXT) CHARACTER SET latin1"
@@ -46,17 +41,9 @@ protected:
 
     bool server() const { return GetParam() != 2; }
 
-    void exec(const char *sql)
-    {
-        QSqlQuery q(conn->database());
-        ASSERT_TRUE(q.exec(QString::fromUtf8(sql))) << q.lastError().text().toStdString();
-    }
+    void exec(const char *sql) { testdb::exec(*conn, sql); }
 
-    QString scalar(const QString &sql)
-    {
-        QSqlQuery q(conn->database());
-        return q.exec(sql) && q.next() ? q.value(0).toString() : QStringLiteral("<error>");
-    }
+    QString scalar(const QString &sql) { return testdb::scalar(*conn, sql); }
 
     std::unique_ptr<tdbconnection> conn;
     std::unique_ptr<tsourcedataset> query;

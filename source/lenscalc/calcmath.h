@@ -1,0 +1,27 @@
+#pragma once
+// Small numeric helpers shared by the calculation passes.
+
+#include <cmath>
+#include <cstddef>
+
+namespace calcmath
+{
+
+// Rounds to the nearest integer (halves to even); 0 for values that are not finite or far out of range.
+inline int rnd(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
+        return 0;
+    return static_cast<int>(std::nearbyint(v));
+}
+
+// The slot of an integral angle in a 1..360 table: 0 and multiples of 360 map to 360.
+inline size_t ix(int angle)
+{
+    int a = angle % 360;
+    if (a <= 0)
+        a += 360;
+    return static_cast<size_t>(a);
+}
+
+} // namespace calcmath
