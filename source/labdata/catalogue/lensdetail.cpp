@@ -225,6 +225,12 @@ void lens_detaildefn::lensdecode(const QString &line)
     if (f.size() == 1)
         f = splitline(f.at(0), QLatin1Char(';'));
     padfields(f, 22);
+    // A lone NUL is written as an empty field, so it reads as one: the defaults an empty field
+    // takes (source, Abbe number, density) must not depend on whether the line was written yet.
+    for (QString &text : f) {
+        if (isemptyfield(text))
+            text.clear();
+    }
 
     incode = f.at(0);
     inmaterial = trimblanksandcontrols(f.at(1));
@@ -243,7 +249,7 @@ void lens_detaildefn::lensdecode(const QString &line)
     inlensform = f.at(11);
     inorganicmineral = f.at(12);
     incoatreqd = trimblanksandcontrols(f.at(13)) == QLatin1String("0") ? QString() : f.at(13);
-    inmanuf = isemptyfield(f.at(14)) ? QStringLiteral("General") : f.at(14);
+    inmanuf = f.at(14).isEmpty() ? QStringLiteral("General") : f.at(14);
     if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
         const bool single =
             instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);

@@ -174,6 +174,42 @@ TEST(LensItem, DefaultAbbeAndDensityByBand)
     EXPECT_EQ(l.indensity, QStringLiteral("1.11"));
 }
 
+TEST(LensItem, LoneNulFieldsReadAsTheEmptyFieldsTheyAreWrittenAs)
+{
+    struct row {
+        int field;
+        bool setdefaults;
+        const char *encodedfield; // the field after one encode; decoding that gives it again
+    };
+    const row rows[] = {
+        {16, true, "58"},       // Abbe number takes its default
+        {17, true, "1.32"},     // density takes its default
+        {14, false, "General"}, // source
+        {16, false, ""},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(testing::Message() << r.field << r.setdefaults);
+        QStringList f(22);
+        f[0] = "SV15";
+        f[10] = "1.5";
+        f[12] = "O";
+        f[16] = "58";
+        f[17] = "1.32";
+        f[r.field] = QString(QChar(0));
+        lens_detaildefn l;
+        l.setdefaults = r.setdefaults;
+        l.lensdecode(lensline(f));
+        const QString once = l.lensencode();
+        QStringList out = splitline(once, QLatin1Char(','));
+        padfields(out, 22);
+        EXPECT_EQ(out[r.field], QString::fromLatin1(r.encodedfield));
+        lens_detaildefn again;
+        again.setdefaults = r.setdefaults;
+        again.lensdecode(once);
+        EXPECT_EQ(again.lensencode(), once);
+    }
+}
+
 TEST(LensItem, StockDiscountAndMaterialTests)
 {
     lens_detaildefn l;
