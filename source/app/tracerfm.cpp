@@ -2,6 +2,8 @@
 
 #include "app/tracerfm.h"
 
+#include "app/pages/labsetuppage.h"
+
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
 #include "foundation/conversions.h"
@@ -336,7 +338,8 @@ bool TTracerfm::eventFilter(QObject *watched, QEvent *event)
                  static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
             LangcbExit();
     }
-    if ((watched == CheckForUpdateLab || watched == NewVersionLbl) && event->type() == QEvent::MouseButtonRelease)
+    if ((watched == CheckForUpdateLab || watched == NewVersionLbl) &&
+        event->type() == QEvent::MouseButtonRelease)
         checkfornewversion(true);
     return QMainWindow::eventFilter(watched, event);
 }
@@ -1084,6 +1087,5 @@ void TTracerfm::SettingsbtnClick()
 
 void TTracerfm::showsecret(bool show)
 {
-    Secretgrp->setVisible(show);
+    Labsetuppage->showsecret(show);
 }
-

@@ -253,7 +253,6 @@ public:
     QLabel *AccountPasswordlbl = nullptr;
     QLabel *LabWebsitelbl = nullptr;
     QLabel *LastCheckedUserlbl = nullptr;
-    QGroupBox *Secretgrp = nullptr;  // protected lab set-up fields (showsecret)
     QWidget *Quarendelpnl = nullptr; // launch panel of the web ordering page
 
     // Timers shared by the parts: start (here), poll, refresh, reconnect and discovery (connection).

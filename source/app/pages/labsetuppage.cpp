@@ -3,6 +3,8 @@
 #include "app/pages/pagewidgets.h"
 
 #include "app/labsettings.h"
+#include "app/services/settingslocks.h"
+#include "platform/clock.h"
 #include "platform/formatsettings.h"
 
 #include <QCheckBox>
@@ -29,8 +31,25 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     : QWidget(parent), labstv(tree), m_services(std::move(pageservices))
 {
     setObjectName(QStringLiteral("Labsetuppage"));
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+
+    FTPPasspanel = named<QWidget>(this, QStringLiteral("FTPPasspanel"));
+    auto *lock = new QHBoxLayout(FTPPasspanel);
+    lock->setContentsMargins(0, 0, 0, 0);
+    auto *locklabel = new QLabel(QStringLiteral("Password"), FTPPasspanel);
+    FTPPassed = named<QLineEdit>(FTPPasspanel, QStringLiteral("FTPPassed"));
+    FTPPassed->setEchoMode(QLineEdit::Password);
+    locklabel->setBuddy(FTPPassed);
+    lock->addWidget(locklabel);
+    lock->addWidget(FTPPassed);
+    lock->addStretch(1);
+    outer->addWidget(FTPPasspanel);
+
+    Labfieldspnl = named<QWidget>(this, QStringLiteral("Labfieldspnl"));
+    auto *layout = new QVBoxLayout(Labfieldspnl);
     layout->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(Labfieldspnl, 1);
 
     auto *form = new QFormLayout;
     Labidlab = named<QLabel>(this, QStringLiteral("Labidlab"));
@@ -41,18 +60,18 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     form->addRow(QStringLiteral("Lab ID"), Labidlab);
     form->addRow(QStringLiteral("Name"), Labnameed);
     form->addRow(QStringLiteral("Online Site"), Websiteed);
+    form->addRow(QStringLiteral("Site"), FTPHosted);
     layout->addLayout(form);
 
     Secretgrp = named<QGroupBox>(this, QStringLiteral("Secretgrp"));
     auto *secret = new QFormLayout(Secretgrp);
-    FTPHosted = named<QLineEdit>(Secretgrp, QStringLiteral("FTPHosted"));
+    FTPHosted = named<QLineEdit>(this, QStringLiteral("FTPHosted"));
     FTPUsernameed = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUsernameed"));
     FTPUserpassworded = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUserpassworded"));
     FTPUserpassworded->setEchoMode(QLineEdit::Password);
     Tracefoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Tracefoldered"));
     Measurementsfoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Measurementsfoldered"));
     secret->addRow(QStringLiteral("Lab ID"), Labid2lab);
-    secret->addRow(QStringLiteral("Site"), FTPHosted);
     secret->addRow(QStringLiteral("User Name"), FTPUsernameed);
     secret->addRow(QStringLiteral("Password"), FTPUserpassworded);
     secret->addRow(QStringLiteral("Folder"), Tracefoldered);
@@ -102,10 +121,12 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     user->addRow(SuppAlterchk);
     layout->addLayout(user);
 
-    auto *corr = new QHBoxLayout;
+    Corrpnl = named<QWidget>(this, QStringLiteral("Corrpnl"));
+    auto *corr = new QHBoxLayout(Corrpnl);
+    corr->setContentsMargins(0, 0, 0, 0);
     auto addcorr = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
-        edit = named<QLineEdit>(this, name);
-        corr->addWidget(new QLabel(caption, this));
+        edit = named<QLineEdit>(Corrpnl, name);
+        corr->addWidget(new QLabel(caption, Corrpnl));
         corr->addWidget(edit);
     };
     addcorr(Plasticed, QStringLiteral("Plasticed"), QStringLiteral("Plastic"));
@@ -114,7 +135,7 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     addcorr(Supraed, QStringLiteral("Supraed"), QStringLiteral("Supra"));
     addcorr(Fullrimed, QStringLiteral("Fullrimed"), QStringLiteral("Full Rim"));
     addcorr(Patterned, QStringLiteral("Patterned"), QStringLiteral("Pattern"));
-    layout->addLayout(corr);
+    layout->addWidget(Corrpnl);
 
     auto *buttons = new QHBoxLayout;
     Updateftpconfigbtn =
@@ -149,6 +170,10 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     layout->addWidget(AccountsGB);
     layout->addStretch(1);
 
+    connect(FTPPassed, &QLineEdit::textChanged, this, [this] { FTPPassedChange(); });
+    showsecret(false);
+    FTPPassedChange();
+
     if (labstv)
         connect(labstv, &QTreeWidget::itemClicked, this, [this] { labstvClick(); });
     connect(Updateftpconfigbtn, &QPushButton::clicked, this, [this] { UpdateftpconfigbtnClick(); });
@@ -162,6 +187,25 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     connect(Passworded, &QLineEdit::editingFinished, this, [this] { updateaccount(); });
     connect(Passivechk, &QCheckBox::clicked, this, [this] { updateaccount(); });
     connect(SuppAlterchk, &QCheckBox::clicked, this, [this] { updateaccount(); });
+}
+
+void TLabsetuppage::FTPPassedChange()
+{
+    if (labsetupunlocked(FTPPassed->text(), platform::clock().now().date())) {
+        FTPPasspanel->setVisible(false);
+        showsecret(true);
+    }
+    Labfieldspnl->setEnabled(FTPPasspanel->isHidden());
+}
+
+void TLabsetuppage::showsecret(bool show)
+{
+    Secretgrp->setVisible(show);
+    for (QWidget *w : {static_cast<QWidget *>(PHPChk), static_cast<QWidget *>(MeasurementChk),
+                       static_cast<QWidget *>(Nidekchk), static_cast<QWidget *>(UseLanLocalChk),
+                       static_cast<QWidget *>(ForceAsciiChk), static_cast<QWidget *>(Singlefolderchk),
+                       static_cast<QWidget *>(Corrpnl)})
+        w->setVisible(show);
 }
 
 bool TLabsetuppage::eventFilter(QObject *watched, QEvent *event)

@@ -2,6 +2,8 @@
 // The "Lab set up" page: the chosen laboratory's upload ini shown in edits and boxes, written back
 // with "Update", erased with "Delete", refreshed from the maker's site with "Latest", and the
 // practice's accounts at the laboratory edited in a small list. The file work is in labsetup.h.
+// The page is locked by a password panel whose password is today's date (settingslocks.h): until
+// it is given, the laboratory fields are disabled and the server fields hidden.
 
 #include "app/pages/labsetup.h"
 
@@ -44,6 +46,9 @@ public:
     void RemoveAccBtnClick();
     void CloseAccBtnClick();
     void updateaccount();
+    // The lock: checks the typed password at each change; shows or hides the protected fields.
+    void FTPPassedChange();
+    void showsecret(bool show);
 
     // The laboratory shown, as the controls hold it; and showing one.
     tlabsetupdata shown() const;
@@ -51,7 +56,11 @@ public:
 
     bool loadingdata = false; // a laboratory is being shown: the change handlers write nothing
 
-    QTreeWidget *labstv = nullptr; // not owned
+    QTreeWidget *labstv = nullptr;   // not owned
+    QWidget *FTPPasspanel = nullptr; // the lock
+    QLineEdit *FTPPassed = nullptr;
+    QWidget *Labfieldspnl = nullptr; // the laboratory fields, enabled once the lock is open
+    QWidget *Corrpnl = nullptr;      // the size corrections
     QLabel *Labidlab = nullptr;
     QLabel *Labid2lab = nullptr;
     QLineEdit *Labnameed = nullptr;

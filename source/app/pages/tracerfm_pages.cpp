@@ -44,7 +44,6 @@ void TTracerfm::buildpages()
         services.latest = [this](const QString &labid) { return GetLatestconfig(labid); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage = new TLabsetuppage(labstv, std::move(services), ftpsetuptab);
-        Secretgrp = Labsetuppage->Secretgrp;
         // The chosen laboratory's control-shape values are state of the window; the page shows the
         // laboratory clicked in the tree.
         ControlShapecb->setVisible(false);

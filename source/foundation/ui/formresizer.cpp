@@ -13,11 +13,14 @@
 #include "platform/inifile.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QCursor>
+#include <QDateTimeEdit>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -30,6 +33,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -327,8 +331,24 @@ QStringList tformresizer::popupcaptions() const
     if (platform::isDebuggerAttached())
         captions << QStringLiteral("Languages");
     captions << QStringLiteral("Copy Caption") << QStringLiteral("Make chart")
-             << QStringLiteral("Save Listview") << QStringLiteral("Exit");
+             << QStringLiteral("Save Listview");
+    if (FAdditional.contains(QLatin1Char('1')))
+        captions << QStringLiteral("Save Report Settings");
+    for (const auto &entry : extraentries)
+        captions << entry.first;
+    captions << QStringLiteral("Exit");
     return captions;
+}
+
+void tformresizer::AddAdditionalPopup(const QString &flag)
+{
+    if (!FAdditional.contains(flag))
+        FAdditional += flag;
+}
+
+void tformresizer::AddAdditionalPoupupwithProc(const QString &caption, std::function<void()> handler)
+{
+    extraentries.append({caption, std::move(handler)});
 }
 
 void tformresizer::InitializeForm()
@@ -466,6 +486,55 @@ void tformresizer::HandlePopup(const QString &caption, QWidget *target)
         name += QStringLiteral(".CSV");
         if (csvnamepicker && csvnamepicker(form, name))
             savelistviewcsv(view, name);
+    } else if (caption == QLatin1String("Save Report Settings")) {
+        savereportsettings(form);
+    } else {
+        for (const auto &entry : extraentries)
+            if (entry.first == caption && entry.second) {
+                entry.second();
+                break;
+            }
+    }
+}
+
+void savereportsettings(QWidget *form)
+{
+    if (!form)
+        return;
+    QDir().mkpath(getfilesfolder());
+    platform::IniFile ini(getfilesfolder() + QStringLiteral("Autoreports.txt"));
+    const QString section = form->objectName();
+    ini.eraseSection(section);
+    auto truefalse = [](bool on) { return on ? QStringLiteral("TRUE") : QStringLiteral("FALSE"); };
+    for (QWidget *control : form->findChildren<QWidget *>()) {
+        const QString name = control->objectName();
+        if (name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+            continue;
+        QString value;
+        if (auto *edit = qobject_cast<QLineEdit *>(control)) {
+            // The line edit inside an editable combo box or a spin box belongs to it.
+            if (qobject_cast<QComboBox *>(control->parentWidget()) ||
+                qobject_cast<QAbstractSpinBox *>(control->parentWidget()))
+                continue;
+            value = edit->text();
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(control)) {
+            value = memo->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char('|'));
+        } else if (auto *rich = qobject_cast<QTextEdit *>(control)) {
+            value = rich->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char('|'));
+        } else if (auto *combo = qobject_cast<QComboBox *>(control)) {
+            value = QString::number(combo->currentIndex());
+        } else if (auto *list = qobject_cast<QListWidget *>(control)) {
+            value = QString::number(list->currentRow());
+        } else if (auto *check = qobject_cast<QCheckBox *>(control)) {
+            value = truefalse(check->isChecked());
+        } else if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+            value = truefalse(radio->isChecked());
+        } else if (auto *date = qobject_cast<QDateTimeEdit *>(control)) {
+            value = date->dateTime().toString(QStringLiteral("yyMMddhhmmss"));
+        } else {
+            continue;
+        }
+        ini.writeString(section, name, value);
     }
 }
 

@@ -91,6 +91,10 @@ public:
     void HandlePopup(const QString &caption, QWidget *target);
     // The entries of the popup menu, in order.
     QStringList popupcaptions() const;
+    // Extra popup entries: a "1" among the flags adds "Save Report Settings"; an entry with its own
+    // action. Both go before the last entry ("Exit").
+    void AddAdditionalPopup(const QString &flag);
+    void AddAdditionalPoupupwithProc(const QString &caption, std::function<void()> handler);
 
     bool ResizeFonts = true;
     int MinFontSize = 6;
@@ -100,6 +104,7 @@ public:
     std::function<void(QWidget *control, double heightratio, double widthratio)> OnPostResize;
     QList<std::shared_ptr<tsingleresizer>> ResizerList;
     QSize initsize;
+    QString FAdditional; // the extra-entry flags
 
     // The font dialog of "Set Font" (tests replace it): true and the chosen font when confirmed.
     static std::function<bool(QWidget *owner, QFont &font)> fontpicker;
@@ -114,6 +119,7 @@ protected:
 private:
     QWidget *form;
     bool resizing = false;
+    QList<QPair<QString, std::function<void()>>> extraentries;
     void showpopup(QWidget *target, const QPoint &globalpos);
 };
 
@@ -123,6 +129,11 @@ bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
                        const QList<QWidget *> &leaveout = {});
 // The resizer of the form last activated, or nullptr.
 tformresizer *currentformresizer();
+
+// The form's input controls, by name, into its section of "Autoreports.txt" in the files folder (the
+// section is written afresh): edit texts, memo lines joined with '|', the selected index of combo boxes
+// and lists, "TRUE"/"FALSE" for check boxes and radio buttons, dates and times as YYMMDDHHNNSS.
+void savereportsettings(QWidget *form);
 
 // Place, size and layout of a form in defaults.ini (sections named after the form's object name).
 void restoreformposition(QWidget *form);

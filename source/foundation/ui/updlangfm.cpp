@@ -95,7 +95,11 @@ TUpdLangfm::TUpdLangfm(QWidget *parent) : QDialog(parent)
     Langupdbtn->setDefault(true);
     Deletebtn = button(Langgb, QStringLiteral("Delete"), "Deletebtn");
     Resetbtn = button(Langgb, QStringLiteral("Reset"), "Resetbtn");
+    // Kept on the form for the layout of existing language files; it has no action.
+    Addnewbtn = button(Langgb, QStringLiteral("Add New"), "Addnewbtn");
+    Addnewbtn->setVisible(false);
     buttons->addWidget(Langupdbtn);
+    buttons->addWidget(Addnewbtn);
     buttons->addWidget(Deletebtn);
     buttons->addWidget(Resetbtn);
     group->addRow(buttons);

@@ -41,6 +41,7 @@ public:
     QLineEdit *Langcontented = nullptr;
     QPlainTextEdit *langcontentmemo = nullptr;
     QPushButton *Langupdbtn = nullptr;
+    QPushButton *Addnewbtn = nullptr; // hidden
     QPushButton *Deletebtn = nullptr;
     QPushButton *Resetbtn = nullptr;
     QLineEdit *Fromlanged = nullptr;

@@ -8,8 +8,10 @@
 #include "pagefixture.h"
 
 #include "app/labsettings.h"
+#include "app/services/settingslocks.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <QCheckBox>
@@ -18,6 +20,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace pagetest;
 
@@ -254,6 +258,7 @@ TEST_F(Labsetuppage, AccountEditorShowsEveryAccountAndWritesTheirSections)
                                      "UserPassword=p1", "[Control]", "Shape=0"});
     ASSERT_NO_FATAL_FAILURE(startprogram());
     TLabsetuppage &p = *w->Labsetuppage;
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
     w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
     p.labstvClick();
     EXPECT_FALSE(p.Accounted->isEnabled());
@@ -287,4 +292,39 @@ TEST_F(Labsetuppage, AccountEditorShowsEveryAccountAndWritesTheirSections)
               QStringLiteral("new1"));
     EXPECT_EQ(decryptfromhex(ini.readString(QStringLiteral("300"), QStringLiteral("Password"), {})),
               QStringLiteral("p3"));
+}
+
+TEST_F(Labsetuppage, TodaysDatePasswordOpensTheLockAndShowsTheServerFields)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 3, 7), QTime(23, 59)));
+    platform::ClockOverride useclock(clock);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    const QList<QWidget *> secret = {p.Secretgrp,      p.PHPChk,        p.MeasurementChk,  p.Nidekchk,
+                                     p.UseLanLocalChk, p.ForceAsciiChk, p.Singlefolderchk, p.Corrpnl};
+    auto locked = [&] {
+        return !p.FTPPasspanel->isHidden() && !p.Labfieldspnl->isEnabled() &&
+               std::all_of(secret.begin(), secret.end(), [](QWidget *s) { return s->isHidden(); });
+    };
+    EXPECT_TRUE(locked());
+    // Yesterday's password, a prefix of today's, and today's after midnight passed do not open it.
+    for (const char *wrong : {"060324", "07032"}) {
+        p.FTPPassed->clear();
+        QTest::keyClicks(p.FTPPassed, QString::fromLatin1(wrong));
+        EXPECT_TRUE(locked()) << wrong;
+    }
+    p.FTPPassed->clear();
+    clock.setNow(QDateTime(QDate(2024, 3, 8), QTime(0, 0, 1)));
+    QTest::keyClicks(p.FTPPassed, QStringLiteral("070324"));
+    EXPECT_TRUE(locked());
+
+    p.FTPPassed->clear();
+    QTest::keyClicks(p.FTPPassed, QStringLiteral("080324"));
+    EXPECT_TRUE(p.FTPPasspanel->isHidden());
+    EXPECT_TRUE(p.Labfieldspnl->isEnabled());
+    for (QWidget *s : secret)
+        EXPECT_FALSE(s->isHidden()) << s->objectName().toStdString();
+    // The control-shape box and the site are never hidden.
+    EXPECT_FALSE(p.Labcontrolchk->isHidden());
+    EXPECT_FALSE(p.FTPHosted->isHidden());
 }

@@ -12,9 +12,15 @@
 #include "platform/specialfolders.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -237,6 +243,64 @@ TEST_F(FormResizerTest, PopupTools)
     later.form->show();
     applyformfonts(later.form.get(), nullptr);
     EXPECT_EQ(later.form->font().pointSize(), 14);
+}
+
+TEST_F(FormResizerTest, SaveReportSettingsWritesTheFormsInputsAfresh)
+{
+    resetfilesfolder();
+    QDir().mkpath(getfilesfolder());
+    const QString file = getfilesfolder() + QStringLiteral("Autoreports.txt");
+    {
+        platform::IniFile ini(file);
+        ini.writeString(QStringLiteral("Editfm"), QStringLiteral("Gone"), QStringLiteral("stale"));
+        ini.writeString(QStringLiteral("Otherfm"), QStringLiteral("Kept"), QStringLiteral("1"));
+    }
+    tform f;
+    auto *memo = new QPlainTextEdit(QStringLiteral("one\ntwo"), f.form.get());
+    memo->setObjectName(QStringLiteral("Notesmemo"));
+    auto *combo = new QComboBox(f.form.get());
+    combo->setObjectName(QStringLiteral("Labcb"));
+    combo->setEditable(true);
+    combo->addItems({QStringLiteral("A"), QStringLiteral("B")});
+    combo->setCurrentIndex(1);
+    auto *check = new QCheckBox(f.form.get());
+    check->setObjectName(QStringLiteral("Urgentchk"));
+    check->setChecked(true);
+    auto *radio = new QRadioButton(f.form.get());
+    radio->setObjectName(QStringLiteral("Leftrb"));
+    auto *date = new QDateTimeEdit(QDateTime(QDate(2024, 3, 7), QTime(9, 5, 1)), f.form.get());
+    date->setObjectName(QStringLiteral("Fromdate"));
+    new QLineEdit(QStringLiteral("unnamed"), f.form.get());
+    f.form->show();
+    attachformresizer(f.form.get(), f.resizer);
+
+    f.resizer->AddAdditionalPopup(QStringLiteral("1"));
+    f.resizer->AddAdditionalPopup(QStringLiteral("1"));
+    bool ran = false;
+    f.resizer->AddAdditionalPoupupwithProc(QStringLiteral("Print"), [&ran] { ran = true; });
+    EXPECT_EQ(f.resizer->FAdditional, QStringLiteral("1"));
+    EXPECT_EQ(f.resizer->popupcaptions().mid(5),
+              (QStringList{"Save Listview", "Save Report Settings", "Print", "Exit"}));
+    f.resizer->HandlePopup(QStringLiteral("Print"), f.form.get());
+    EXPECT_TRUE(ran);
+
+    f.resizer->HandlePopup(QStringLiteral("Save Report Settings"), f.form.get());
+    const platform::IniFile ini(file);
+    const struct {
+        const char *key;
+        const char *value;
+    } expected[] = {{"Nasaled", "25.00"},  {"Notesmemo", "one|two"}, {"Labcb", "1"},
+                    {"Urgentchk", "TRUE"}, {"Leftrb", "FALSE"},      {"Fromdate", "240307090501"}};
+    for (const auto &e : expected)
+        EXPECT_EQ(ini.readString(QStringLiteral("Editfm"), QString::fromLatin1(e.key), QStringLiteral("?")),
+                  QString::fromLatin1(e.value))
+            << e.key;
+    QStringList keys = ini.readSection(QStringLiteral("Editfm"));
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"Fromdate", "Labcb", "Leftrb", "Nasaled", "Notesmemo", "Urgentchk"}))
+        << "only named input controls, and nothing left from before";
+    EXPECT_EQ(ini.readString(QStringLiteral("Otherfm"), QStringLiteral("Kept"), {}), QStringLiteral("1"));
+    resetfilesfolder();
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "common/testsupport.h"
 #include "platform/qtprint.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -62,6 +63,42 @@ TEST(LanguageEditorWindow, FilteredRowEditedAndDeletedInTheFile)
     form.Deletebtn->click();
     EXPECT_FALSE(readtext(file).contains(QStringLiteral("Uploadbtn")));
     EXPECT_TRUE(readtext(file).contains(QStringLiteral("label_Uploadlbl")));
+}
+
+TEST(LanguageEditorWindow, ANewLanguageStartsFromTheDefaultScreensAndKeepsItsOwn)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    auto write = [&](const QString &name, const QByteArray &text) {
+        QFile f(folder + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    };
+    write(QStringLiteral("Default_Main.lang"), "[Main]\r\nbutton_Okbtn=OK\r\n");
+    write(QStringLiteral("Default_Shared.lang"), "[Shared]\r\nlabel_Titlelbl=Title\r\n");
+    write(QStringLiteral("fr_Shared.lang"), "[Shared]\r\nlabel_Titlelbl=Titre\r\n");
+    TUpdLangfm form;
+    form.langfolder = folder;
+    form.callingform = QStringLiteral("Tracer");
+    form.callingscreen = QStringLiteral("Orbilex");
+    form.langfile = folder + QStringLiteral("fr_Tracer.lang");
+    form.loaddata(QString());
+
+    EXPECT_EQ(form.Languageed->text(), QStringLiteral("fr"));
+    // The missing screen is made from its default; the translated one is left as it is.
+    EXPECT_EQ(readtext(folder + QStringLiteral("fr_Main.lang")),
+              QStringLiteral("[Main]\r\nbutton_Okbtn=OK\r\n"));
+    EXPECT_TRUE(readtext(folder + QStringLiteral("fr_Shared.lang")).contains(QStringLiteral("Titre")));
+    ASSERT_EQ(form.LangfileCB->count(), 3);
+    EXPECT_EQ(form.LangfileCB->itemText(0), QStringLiteral("Orbilex"));
+    EXPECT_EQ(form.Langlv->topLevelItemCount(), 0) << "the window's own file does not exist yet";
+
+    // Choosing a screen opens its file; the first entry goes back to the window's file.
+    form.LangfileCB->setCurrentIndex(2);
+    emit form.LangfileCB->activated(2);
+    ASSERT_EQ(form.Langlv->topLevelItemCount(), 1);
+    EXPECT_EQ(form.Langlv->topLevelItem(0)->text(2), QStringLiteral("Titre"));
+    EXPECT_FALSE(form.Addnewbtn->isVisibleTo(&form));
 }
 
 } // namespace
