@@ -10,12 +10,14 @@
 #include "foundation/systemqueries.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"
+#include "platform/process.h"
 #include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -207,6 +209,11 @@ TEST_F(SoftwareDownload, InstallKeepsTenBackups)
                   "b" + QByteArray::number(n - 1));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".X11")));
     EXPECT_FALSE(QFile::exists(download + QStringLiteral("/tool.bin")));
+    // Nothing downloaded: the live file and its backups stay where they are.
+    EXPECT_FALSE(software.installnewsoftware(download, live, QStringLiteral("tool.bin"), QString(),
+                                             QStringLiteral("n"), QString()));
+    EXPECT_EQ(read(file), "new");
+    EXPECT_EQ(read(file + QStringLiteral(".X01")), "live");
 }
 
 // ---- Version check ----
@@ -320,6 +327,7 @@ protected:
     {
         setcommandlineparams({});
         setsoftwareinfohandler({});
+        platform::setDesktopOpener({});
         platform::setDebuggerAttachedOverride(std::nullopt);
         SoftwareDownload::TearDown();
     }
@@ -465,6 +473,31 @@ TEST_F(InstallerCycle, CheckInstallerReplacesAnOlderInstallerOnly)
             EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/new")));
         }
     }
+}
+
+TEST_F(InstallerCycle, LaunchInstallerStartsTheInstallerWithTheProgramsPath)
+{
+    QStringList opened;
+    platform::setDesktopOpener([&opened](const QString &what, QString *) {
+        opened << what;
+        return true;
+    });
+    const QString folder = m_dir.filePath(QStringLiteral("my prog"));
+    const QString program = folder + QStringLiteral("/orbilex");
+    const QString installer = folder + QStringLiteral("/QVLInstaller.exe");
+    // Newer than the server's, so it is kept and started as it is.
+    writefile(installer, "#!/bin/sh\nprintf '%s' \"$1\" > launched.txt\n", m_server.addSecs(60));
+    QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner);
+
+    tnewsoftware software;
+    EXPECT_TRUE(software.LaunchInstaller(program, m_label));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return read(folder + QStringLiteral("/launched.txt")) == program.toUtf8(); }, 10000))
+        << read(folder + QStringLiteral("/launched.txt")).toStdString();
+    EXPECT_EQ(m_labels.first(), QStringLiteral("Checking Installer..."));
+    EXPECT_EQ(m_labels.last(), QString());
+    EXPECT_TRUE(m_site.requests().isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace
