@@ -1,18 +1,26 @@
 #include "labconnect/newsoftware.h"
 
 #include "foundation/cipher.h"
+#include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
+#include "foundation/processes.h"
 #include "foundation/stringlists.h"
+#include "foundation/switches.h"
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 #include "labconnect/emaildata.h"
 #include "labconnect/soapservices.h"
+#include "labconnect/versioncheck.h"
 #include "platform/clock.h"
+#include "platform/debugger.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -35,12 +43,21 @@ tsoftwarewarning &warninghandler()
     return handler;
 }
 
+tsoftwarewarning &infohandler()
+{
+    static tsoftwarewarning handler;
+    return handler;
+}
+
 QString backupname(const QString &live, int n)
 {
     return live + QStringLiteral(".X") + QString::number(n).rightJustified(2, QLatin1Char('0'));
 }
 
 } // namespace
+
+const QString cycleinstallername = QStringLiteral("QVLInstaller.exe");
+const QString serverdownloadsfolder = QStringLiteral("\\html\\downloads");
 
 void setmakerwebsite(const QString &site)
 {
@@ -69,6 +86,19 @@ const tinstallerservice &installerservice()
 void setsoftwarewarninghandler(tsoftwarewarning handler)
 {
     warninghandler() = std::move(handler);
+}
+
+void setsoftwareinfohandler(tsoftwarewarning handler)
+{
+    infohandler() = std::move(handler);
+}
+
+void tnewsoftware::inform(const QString &text)
+{
+    if (infohandler())
+        infohandler()(text);
+    else
+        qInfo("%s", qPrintable(text));
 }
 
 void tnewsoftware::warn(const QString &text)
@@ -187,6 +217,9 @@ bool tnewsoftware::installnewsoftware(const QString &downloadfolder, const QStri
     Q_UNUSED(sitename);
     const QString live = addpathdelimiter(livefolder) + exename;
     const QString downloaded = addpathdelimiter(downloadfolder) + exename;
+    // Without a downloaded file the live one and its backups stay as they are.
+    if (!QFileInfo(downloaded).isFile())
+        return false;
     erasediskfile(backupname(live, 10));
     for (int n = 9; n >= 1; --n) {
         if (QFileInfo::exists(backupname(live, n)))
@@ -210,4 +243,117 @@ bool tnewsoftware::installnewsoftware(const QString &downloadfolder, const QStri
     appendinstallerlog({stamp + QLatin1Char(' ') + getlocalip(), QStringLiteral("Updated ") + exename,
                         emailbody, QString()});
     return moved;
+}
+
+bool tnewsoftware::checknewsoftware(const QString &exepath, const QString &aWebFolder,
+                                    const tsoftwarelabel &label)
+{
+    auto show = [&label](const QString &text) {
+        if (label)
+            label(text);
+    };
+    errorstr.clear();
+    toinstalllist.clear();
+    QString webfolder = aWebFolder.isEmpty() ? serverdownloadsfolder : aWebFolder;
+    if (!webfolder.endsWith(QLatin1Char('\\')))
+        webfolder += QLatin1Char('\\');
+    const QFileInfo program(exepath);
+    const QString localfolder = addpathdelimiter(program.absolutePath());
+    QStringList names;
+    if (exepath.endsWith(QLatin1String(".progstxt"), Qt::CaseInsensitive)) {
+        QStringList lines;
+        loadlistfromfile(lines, exepath);
+        for (const QString &line : std::as_const(lines)) {
+            if (!line.trimmed().isEmpty())
+                names << line.trimmed();
+        }
+    } else {
+        names << program.fileName();
+    }
+    const QString address = installer().address;
+    if (address.isEmpty()) {
+        if (!names.isEmpty())
+            errorstr = QStringLiteral("Error:No installer service is configured.");
+        show(QString());
+        return false;
+    }
+    const std::unique_ptr<tprocessorservice> processor = getprocessorforaddress(address);
+    const bool debug = hascommandlineoption(QStringLiteral("DEBUG"));
+    for (int i = 0; i < names.size(); ++i) {
+        show(QStringLiteral("Calling Web Service %1 of %2").arg(i + 1).arg(names.size()));
+        const QString request = filedatarequest(webfolder, names.at(i));
+        QString answer;
+        try {
+            answer = decodefiledataanswer(processor->doGetFileData(request));
+        } catch (const esoapexception &e) {
+            if (!errorstr.isEmpty())
+                errorstr += QStringLiteral("\r\n");
+            errorstr += QStringLiteral("Error:") + e.message();
+            continue;
+        }
+        if (debug)
+            inform(QStringLiteral("Folder=") + localfolder + QLatin1Char('\n') + urldecodestr(request) +
+                   QStringLiteral("\ngf=") + answer.left(500));
+        for (const QString &raw : answer.split(QLatin1Char('\n'))) {
+            const QString line = raw.trimmed();
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                continue;
+            show(line);
+            // Only a name in this folder: the server's answer never points elsewhere.
+            QString name = line.left(eq).trimmed();
+            name = name.mid(
+                std::max(name.lastIndexOf(QLatin1Char('\\')), name.lastIndexOf(QLatin1Char('/'))) + 1);
+            const QStringList fields = line.mid(eq + 1).split(QLatin1Char('|'));
+            bool add = platform::isDebuggerAttached();
+            if (!add && fields.size() >= 2 && !name.isEmpty()) {
+                const QFileInfo local(localfolder + name);
+                const QDateTime servertime = ddmmyyyytimetodatetime(fields.at(1).trimmed());
+                add = local.isFile() && servertime.isValid() && local.lastModified() < servertime;
+            }
+            if (add)
+                toinstalllist << line;
+        }
+    }
+    show(QString());
+    return !toinstalllist.isEmpty();
+}
+
+void tnewsoftware::CheckInstaller(const QString &ExePath, const tsoftwarelabel &label)
+{
+    auto show = [&label](const QString &text) {
+        if (label)
+            label(text);
+    };
+    show(QStringLiteral("Checking Installer..."));
+    const QString folder = addpathdelimiter(ExePath);
+    const QString live = folder + cycleinstallername;
+    if (QFileInfo::exists(live) && !checknewsoftware(live, QString(), label)) {
+        if (!errorstr.isEmpty())
+            show(errorstr);
+        return;
+    }
+    show(QStringLiteral("Downloading Installer..."));
+    const QString newfolder = folder + QStringLiteral("new");
+    QDir().mkpath(newfolder);
+    const bool downloaded = getnewsoftware(newfolder, cycleinstallername);
+    if (!downloaded || !QFileInfo(addpathdelimiter(newfolder) + cycleinstallername).isFile()) {
+        show(errorstr.isEmpty() ? QStringLiteral("Cannot download ") + cycleinstallername : errorstr);
+        return;
+    }
+    show(QStringLiteral("Installing Installer..."));
+    if (!installnewsoftware(newfolder, ExePath, cycleinstallername, QString(), QString(), QString())) {
+        show(QStringLiteral("Cannot install ") + live);
+        return;
+    }
+    show(QString());
+}
+
+bool tnewsoftware::LaunchInstaller(const QString &ThisProgram, const tsoftwarelabel &label)
+{
+    const QString folder = addpathdelimiter(QFileInfo(ThisProgram).absolutePath());
+    CheckInstaller(folder, label);
+    int errorcode = 0;
+    return shellrunelevated(folder + cycleinstallername, QLatin1Char('"') + ThisProgram + QLatin1Char('"'),
+                            folder, errorcode, swshownormal);
 }

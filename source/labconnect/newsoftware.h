@@ -29,6 +29,16 @@ const tinstallerservice &installerservice();
 // handler they go to the log.
 using tsoftwarewarning = std::function<void(const QString &text)>;
 void setsoftwarewarninghandler(tsoftwarewarning handler);
+// Where the update cycle's diagnostics (DEBUG switch) are shown; without a handler, the log.
+void setsoftwareinfohandler(tsoftwarewarning handler);
+
+// The label that shows the update cycle's progress; an empty text clears it.
+using tsoftwarelabel = std::function<void(const QString &text)>;
+
+// The installer the update cycle keeps up to date beside the program: "QVLInstaller.exe".
+extern const QString cycleinstallername;
+// The installer service's name for the downloads folder on the maker's host.
+extern const QString serverdownloadsfolder;
 
 class tnewsoftware
 {
@@ -51,6 +61,19 @@ public:
     bool installnewsoftware(const QString &downloadfolder, const QString &livefolder, const QString &exename,
                             const QString &emailname, const QString &emailbody, const QString &sitename);
 
+    // Asks the installer service for the date of each file: exepath names one file, or a ".progstxt"
+    // list of names; the files are those in exepath's folder. Answer lines (name=size|date) of files
+    // here that are older than the server's are kept in toinstalllist (every line under a
+    // debugger). Failed calls are collected in errorstr and the next name is asked. True when
+    // toinstalllist is not empty.
+    bool checknewsoftware(const QString &exepath, const QString &aWebFolder, const tsoftwarelabel &label);
+    // Brings cycleinstallername in ExePath up to date: downloaded into "new" and installed with a
+    // backup when missing or when the server has a newer one. A failure shows on the label.
+    void CheckInstaller(const QString &ExePath, const tsoftwarelabel &label);
+    // CheckInstaller for ThisProgram's folder, then starts the installer from there (elevated) with
+    // ThisProgram as its parameter. True when it started.
+    bool LaunchInstaller(const QString &ThisProgram, const tsoftwarelabel &label);
+
     // "<files folder>logs/", created when missing.
     QString logfolder();
     // The address getnewsoftware fetches.
@@ -60,6 +83,7 @@ public:
 
 private:
     void warn(const QString &text);
+    void inform(const QString &text);
     QString sendnotice(const QString &emailto, const QString &subject, const QStringList &body);
     void appendinstallerlog(const QStringList &lines);
 

@@ -32,17 +32,27 @@ bool checkedtoday(const QString &stampfile)
     return false;
 }
 
+QString filedatarequest(const QString &folder, const QString &name)
+{
+    return urlencodestr(
+        QStringLiteral("FDZ=") + servicedatestr() + QStringLiteral("&Folder=") + folder + name, false, false);
+}
+
+QString decodefiledataanswer(const QString &answer)
+{
+    QString text = urldecodestr(answer);
+    text.replace(QLatin1Char('"'), QLatin1Char('\n'));
+    return text;
+}
+
 QString versioncheckrequest(const QString &name)
 {
-    return urlencodestr(QStringLiteral("FDZ=") + servicedatestr() +
-                            QStringLiteral("&Folder=..\\..\\downloads\\") + name,
-                        false, false);
+    return filedatarequest(QStringLiteral("..\\..\\downloads\\"), name);
 }
 
 bool parseversionanswer(const QString &answer, const QString &name, QDateTime &servertime)
 {
-    QString text = urldecodestr(answer);
-    text.replace(QLatin1Char('"'), QLatin1Char('\n'));
+    const QString text = decodefiledataanswer(answer);
     if (!text.contains(name, Qt::CaseInsensitive))
         return false;
     const QString field = text.section(QLatin1Char('|'), 1, 1).trimmed().left(19);

@@ -14,7 +14,13 @@ extern const QString installername;
 // otherwise the file is rewritten with now (YYMMDDHHNNSS) and the result is false.
 bool checkedtoday(const QString &stampfile);
 
-// "FDZ=<DDMMYY>&Folder=..\..\downloads\<name>", percent-encoded as a whole.
+// The installer service's doGetFileData request: "FDZ=<DDMMYY>&Folder=<folder><name>",
+// percent-encoded as a whole. The folder is a server path ending in "\".
+QString filedatarequest(const QString &folder, const QString &name);
+// Its answer percent-decoded, every double quote turned into a line break.
+QString decodefiledataanswer(const QString &answer);
+
+// filedatarequest for "..\..\downloads\<name>".
 QString versioncheckrequest(const QString &name);
 
 // The service's raw (encoded) answer: when it names the installer, servertime takes its date

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QXmlStreamReader>
 
+#include <functional>
 #include <mutex>
 
 namespace testsupport
@@ -33,6 +34,17 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_answers[operation] = text;
+    }
+    // Answers each call by its request instead of by operation; a reply with a fault makes the call
+    // fail with a SOAP fault carrying that text.
+    struct reply {
+        QString text;
+        QString fault;
+    };
+    void setresponder(std::function<reply(const call &)> responder)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_responder = std::move(responder);
     }
     QList<call> calls() const
     {
@@ -71,12 +83,33 @@ private:
         }
         if (reader.readNextStartElement())
             value = reader.readElementText();
-        QString text;
+        reply answer;
+        std::function<reply(const call &)> responder;
+        const call received{operation, urldecodestr(value)};
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            m_calls << call{operation, urldecodestr(value)};
-            text = m_answers.value(operation, QStringLiteral("OK"));
+            m_calls << received;
+            answer.text = m_answers.value(operation, QStringLiteral("OK"));
+            responder = m_responder;
         }
+        if (responder)
+            answer = responder(received);
+        if (!answer.fault.isEmpty()) {
+            httptest::response fault;
+            fault.status = 500;
+            fault.reason = "Internal Server Error";
+            fault.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8"))};
+            fault.body =
+                QStringLiteral("<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+                               "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode>"
+                               "<faultstring>%1</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body>"
+                               "</SOAP-ENV:Envelope>")
+                    .arg(answer.fault.toHtmlEscaped())
+                    .toUtf8();
+            return fault;
+        }
+        const QString &text = answer.text;
         const QString encoded = urlencodestr(text, false, false).toHtmlEscaped();
         httptest::response r;
         r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8"))};
@@ -93,6 +126,7 @@ private:
     mutable std::mutex m_mutex;
     QMap<QString, QString> m_answers;
     QList<call> m_calls;
+    std::function<reply(const call &)> m_responder;
     httptest::server m_server;
 };
 

@@ -6,14 +6,18 @@
 #include "fakeservice.h"
 #include "foundation/cipher.h"
 #include "foundation/folders.h"
+#include "foundation/switches.h"
 #include "foundation/systemqueries.h"
 #include "platform/clock.h"
+#include "platform/debugger.h"
+#include "platform/process.h"
 #include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 
@@ -205,6 +209,11 @@ TEST_F(SoftwareDownload, InstallKeepsTenBackups)
                   "b" + QByteArray::number(n - 1));
     EXPECT_FALSE(QFile::exists(file + QStringLiteral(".X11")));
     EXPECT_FALSE(QFile::exists(download + QStringLiteral("/tool.bin")));
+    // Nothing downloaded: the live file and its backups stay where they are.
+    EXPECT_FALSE(software.installnewsoftware(download, live, QStringLiteral("tool.bin"), QString(),
+                                             QStringLiteral("n"), QString()));
+    EXPECT_EQ(read(file), "new");
+    EXPECT_EQ(read(file + QStringLiteral(".X01")), "live");
 }
 
 // ---- Version check ----
@@ -290,6 +299,205 @@ TEST_F(VersionCheck, DailyGateOpensOnceADay)
     // A stamp from the future (a clock put back) does not close the gate for good.
     m_clock.setNow(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     EXPECT_FALSE(checkedtoday(stamp));
+}
+
+// ---- Installer update cycle ----
+
+// The installer service answers each file's name with its size and date (DD/MM/YYYY HH:NN:SS);
+// the labels shown and the diagnostics of the DEBUG switch are recorded.
+class InstallerCycle : public SoftwareDownload
+{
+protected:
+    void SetUp() override
+    {
+        SoftwareDownload::SetUp();
+        platform::setDebuggerAttachedOverride(false);
+        setinstallerservice({m_service.url(), QString(), QString()});
+        setsoftwareinfohandler([this](const QString &text) { m_diagnostics << text; });
+        m_service.setresponder([this](const FakeWebService::call &c) {
+            const QString name = c.request.section(QLatin1Char('\\'), -1);
+            if (m_failing.contains(name))
+                return FakeWebService::reply{QString(), QStringLiteral("No such file ") + name};
+            return FakeWebService::reply{QStringLiteral("\"") + name + QStringLiteral("=400000|") +
+                                             m_serverdate + QStringLiteral("\""),
+                                         QString()};
+        });
+    }
+    void TearDown() override
+    {
+        setcommandlineparams({});
+        setsoftwareinfohandler({});
+        platform::setDesktopOpener({});
+        platform::setDebuggerAttachedOverride(std::nullopt);
+        SoftwareDownload::TearDown();
+    }
+    void writefile(const QString &path, const QByteArray &data, const QDateTime &written)
+    {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+        f.flush(); // a later flush would move the time again
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    }
+
+    FakeWebService m_service;
+    QString m_serverdate = QStringLiteral("05/03/2024 12:30:45");
+    QStringList m_failing;
+    QStringList m_labels;
+    QStringList m_diagnostics;
+    tsoftwarelabel m_label = [this](const QString &text) { m_labels << text; };
+    // The server's date as the local files' times are set around it.
+    const QDateTime m_server{QDate(2024, 3, 5), QTime(12, 30, 45)};
+};
+
+TEST_F(InstallerCycle, ListedFilesOlderThanTheServersAreKept)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("prog"));
+    // One second either side of the server's date; day and month apart would read the other way.
+    writefile(folder + QStringLiteral("/older.dll"), "o", m_server.addSecs(-1));
+    writefile(folder + QStringLiteral("/newer.dll"), "n", m_server.addSecs(1));
+    writefile(folder + QStringLiteral("/set.progstxt"),
+              "older.dll\r\nbroken.dll\r\n\r\nnewer.dll\r\nmissing.dll\r\n", m_server);
+    m_failing << QStringLiteral("broken.dll");
+    const QString line = QStringLiteral("=400000|05/03/2024 12:30:45");
+    struct row {
+        bool debugger;
+        bool debugswitch;
+        QStringList listed;
+    };
+    for (const row &r : {row{false, false, {QStringLiteral("older.dll") + line}},
+                         row{true,
+                             true,
+                             {QStringLiteral("older.dll") + line, QStringLiteral("newer.dll") + line,
+                              QStringLiteral("missing.dll") + line}}}) {
+        SCOPED_TRACE(r.debugger);
+        platform::setDebuggerAttachedOverride(r.debugger);
+        setcommandlineparams(r.debugswitch ? QStringList{QStringLiteral("DEBUG")} : QStringList{});
+        m_labels.clear();
+        m_diagnostics.clear();
+        const int before = static_cast<int>(m_service.calls().size());
+        tnewsoftware software;
+        software.errorstr = QStringLiteral("stale");
+        EXPECT_EQ(software.checknewsoftware(folder + QStringLiteral("/set.PROGSTXT"),
+                                            QStringLiteral("\\web\\tools"), m_label),
+                  true);
+        EXPECT_EQ(software.toinstalllist, r.listed);
+        // The failing name is reported and the names after it are still asked.
+        EXPECT_EQ(software.errorstr, QStringLiteral("Error:No such file broken.dll"));
+        const auto calls = m_service.calls().mid(before);
+        ASSERT_EQ(calls.size(), 4);
+        QStringList requests;
+        for (const auto &c : calls) {
+            EXPECT_EQ(c.operation, QStringLiteral("doGetFileData"));
+            requests << c.request;
+        }
+        EXPECT_EQ(requests, (QStringList{QStringLiteral("FDZ=070324&Folder=\\web\\tools\\older.dll"),
+                                         QStringLiteral("FDZ=070324&Folder=\\web\\tools\\broken.dll"),
+                                         QStringLiteral("FDZ=070324&Folder=\\web\\tools\\newer.dll"),
+                                         QStringLiteral("FDZ=070324&Folder=\\web\\tools\\missing.dll")}));
+        EXPECT_EQ(
+            m_labels,
+            (QStringList{QStringLiteral("Calling Web Service 1 of 4"), QStringLiteral("older.dll") + line,
+                         QStringLiteral("Calling Web Service 2 of 4"),
+                         QStringLiteral("Calling Web Service 3 of 4"), QStringLiteral("newer.dll") + line,
+                         QStringLiteral("Calling Web Service 4 of 4"), QStringLiteral("missing.dll") + line,
+                         QString()}));
+        if (r.debugswitch) {
+            ASSERT_EQ(m_diagnostics.size(), 3);
+            EXPECT_EQ(m_diagnostics[0],
+                      QStringLiteral("Folder=") + folder +
+                          QStringLiteral("/\nFDZ=070324&Folder=\\web\\tools\\older.dll\ngf=\nolder.dll") +
+                          line + QStringLiteral("\n"));
+        } else {
+            EXPECT_TRUE(m_diagnostics.isEmpty());
+        }
+    }
+}
+
+TEST_F(InstallerCycle, CheckInstallerReplacesAnOlderInstallerOnly)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("prog"));
+    const QString live = folder + QStringLiteral("/QVLInstaller.exe");
+    const QString answer = QStringLiteral("QVLInstaller.exe=400000|05/03/2024 12:30:45");
+    const QString error = QStringLiteral("Error:No such file QVLInstaller.exe");
+    enum class local { older, newer, missing, failing };
+    struct row {
+        local state;
+        bool installed;
+        QStringList labels;
+    };
+    const QString checking = QStringLiteral("Checking Installer...");
+    const QString calling = QStringLiteral("Calling Web Service 1 of 1");
+    const QString downloading = QStringLiteral("Downloading Installer...");
+    const QString installing = QStringLiteral("Installing Installer...");
+    for (const row &r :
+         {row{local::older, true, {checking, calling, answer, QString(), downloading, installing, QString()}},
+          row{local::newer, false, {checking, calling, answer, QString()}},
+          row{local::missing, true, {checking, downloading, installing, QString()}},
+          row{local::failing, false, {checking, calling, QString(), error}}}) {
+        SCOPED_TRACE(static_cast<int>(r.state));
+        QDir(folder).removeRecursively();
+        m_failing.clear();
+        if (r.state == local::failing)
+            m_failing << QStringLiteral("QVLInstaller.exe");
+        if (r.state != local::missing)
+            writefile(live, "old", r.state == local::newer ? m_server.addSecs(1) : m_server.addSecs(-1));
+        m_labels.clear();
+        m_site.clearrequests();
+        const int before = static_cast<int>(m_service.calls().size());
+
+        tnewsoftware software;
+        software.CheckInstaller(folder, m_label);
+        EXPECT_EQ(m_labels, r.labels);
+        EXPECT_EQ(m_service.calls().size() - before, r.state == local::missing ? 0 : 1);
+        if (r.state != local::missing) {
+            EXPECT_EQ(m_service.calls().last().request,
+                      QStringLiteral("FDZ=070324&Folder=\\html\\downloads\\QVLInstaller.exe"));
+        }
+        if (r.installed) {
+            ASSERT_EQ(m_site.requests().size(), 1);
+            EXPECT_TRUE(m_site.requests()[0].target.contains("filename=QVLInstaller.exe"));
+            EXPECT_EQ(read(live), m_installer);
+            EXPECT_EQ(read(live + QStringLiteral(".X01")), r.state == local::older ? "old" : "<none>");
+            EXPECT_TRUE(QDir(folder + QStringLiteral("/new")).isEmpty());
+        } else {
+            EXPECT_TRUE(m_site.requests().isEmpty());
+            EXPECT_EQ(read(live), "old");
+            EXPECT_FALSE(QFile::exists(live + QStringLiteral(".X01")));
+            EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/new")));
+        }
+    }
+}
+
+TEST_F(InstallerCycle, LaunchInstallerStartsTheInstallerWithTheProgramsPath)
+{
+    QStringList opened;
+    platform::setDesktopOpener([&opened](const QString &what, QString *) {
+        opened << what;
+        return true;
+    });
+    const QString folder = m_dir.filePath(QStringLiteral("my prog"));
+    const QString program = folder + QStringLiteral("/orbilex");
+    const QString installer = folder + QStringLiteral("/QVLInstaller.exe");
+    // Newer than the server's, so it is kept and started as it is.
+    writefile(installer, "#!/bin/sh\nprintf '%s' \"$1\" > launched.txt\n", m_server.addSecs(60));
+    QFile::setPermissions(installer, QFile::permissions(installer) | QFileDevice::ExeOwner);
+
+    tnewsoftware software;
+    EXPECT_TRUE(software.LaunchInstaller(program, m_label));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return read(folder + QStringLiteral("/launched.txt")) == program.toUtf8(); }, 10000))
+        << read(folder + QStringLiteral("/launched.txt")).toStdString();
+    EXPECT_EQ(m_labels.first(), QStringLiteral("Checking Installer..."));
+    EXPECT_EQ(m_labels.last(), QString());
+    EXPECT_TRUE(m_site.requests().isEmpty());
+    EXPECT_TRUE(opened.isEmpty());
 }
 
 } // namespace
