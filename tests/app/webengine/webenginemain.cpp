@@ -96,9 +96,10 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", display.name());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    // The engine's sandbox needs kernel features a test machine (a container, a root account) may
-    // not offer; the pages served here are the test's own.
-    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // The engine's sandbox needs kernel features a container may not offer; the pages served here are
+    // the test's own. As root the program's own preparation must turn it off (the test shows it does).
+    if (::geteuid() != 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     preparewebengine();
     QApplication app(argc, argv);
     installwebengineview();
