@@ -96,6 +96,9 @@ int main(int argc, char **argv)
     }
     qputenv("DISPLAY", display.name());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Drawn in software: the virtual display has no graphics card, and the GL driver the view would
+    // load is unloaded before the leak check, which then reports what it allocated without a name.
+    qputenv("QT_QUICK_BACKEND", "software");
     // The engine's sandbox needs kernel features a container may not offer; the pages served here are
     // the test's own. As root the program's own preparation must turn it off (the test shows it does).
     if (::geteuid() != 0)
