@@ -1,19 +1,31 @@
 // The web window over the program's own web view (Qt WebEngine), against an ordering site served on
 // loopback: the address with the account and password encoded reaches the server, the page loads.
 
+#include "app/programsettings.h"
 #include "app/services/webfm.h"
 #include "app/services/webordering.h"
+#include "app/tracerfm.h"
+#include "app/uploadtestservers.h"
+#include "app/windowfixture.h"
 #include "foundation/cipher.h"
 #include "foundation/httptestserver.h"
+#include "foundation/switches.h"
+#include "foundation/ui/scripteddialogs.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeWidget>
 #include <QUrl>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <string>
 #include <utility>
@@ -115,6 +127,136 @@ TEST_F(WebEngineView, OpensTheOrderingSiteWithTheEncodedAccountAndLoadsIt)
     const std::vector<std::pair<std::string, std::string>> expected{{"User", account.toStdString()},
                                                                     {"Password", password.toStdString()}};
     EXPECT_EQ(sentpairs(got.first().target), expected);
+}
+
+// "Upload to New Order" in the main window, started with INTERNAL: the trace goes to the laboratory's
+// web service, then the web window opens the ordering site with the trace's reference.
+class UploadToNewOrder : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        ASSERT_TRUE(m_server.listening());
+        m_traces = local + QStringLiteral("Quarendeltraces/");
+        m_labs = local + QStringLiteral("config_files/");
+        QDir().mkpath(m_traces);
+        QDir().mkpath(m_labs);
+    }
+    void TearDown() override { m_window.reset(); }
+
+    static void writefile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+
+    // The ordering page at /order, the laboratory's web service at /ws/soap.
+    httptest::server m_server{[](const httptest::request &req) {
+        return req.path() == "/ws/soap" ? uploadtest::soapservice()(req) : orderingsite(req);
+    }};
+    QString m_traces, m_labs;
+    std::unique_ptr<TTracerfm> m_window;
+};
+
+// Closes the web window once its page has loaded (or at the time-out), noting how the load ended.
+class webwindowwatch : public QObject
+{
+public:
+    struct result {
+        bool shown = false;
+        bool loaded = false;
+        QString title;
+    };
+    explicit webwindowwatch(result &r) : m_result(r) { qApp->installEventFilter(this); }
+    ~webwindowwatch() override { qApp->removeEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // By name: the web engine's own objects carry no type information for a dynamic_cast.
+        if (event->type() != QEvent::Show || m_result.shown || !qobject_cast<QDialog *>(watched) ||
+            watched->objectName() != QLatin1String("Webfm"))
+            return false;
+        auto *web = static_cast<TWebfm *>(watched);
+        m_result.shown = true;
+        auto *view = web->findChild<QWebEngineView *>();
+        if (!view) {
+            QTimer::singleShot(0, web, [web] { web->reject(); });
+            return false;
+        }
+        connect(view, &QWebEngineView::loadFinished, web, [this, web, view](bool ok) {
+            m_result.loaded = ok;
+            m_result.title = view->title();
+            web->reject();
+        });
+        QTimer::singleShot(loadtimeoutms, web, [web] { web->reject(); });
+        return false;
+    }
+
+private:
+    result &m_result;
+};
+
+TEST_F(UploadToNewOrder, OpensTheWebWindowWithTheUploadedTracesReference)
+{
+    const QByteArray account = "AC 12&x";
+    writefile(m_labs + QStringLiteral("wslabupload.ini"),
+              "[Lab]\r\nName=WS Lab\r\n[Data]\r\nSite=www.quarendel.com\r\nPHP=0\r\nWebserviceUpload=" +
+                  m_server.url(QStringLiteral("/ws/soap")).toLatin1() +
+                  "\r\nWebsite=" + m_server.url(QStringLiteral("/order")).toLatin1() +
+                  "\r\nHosttracefolder=private/traces\r\nUserAccountnumber=" + account + "\r\n[" + account +
+                  "]\r\npassword=" + encrypttohex(QStringLiteral("p@ss/w rd")).toLatin1() +
+                  "\r\n[Control]\r\nShape=0\r\n");
+    writefile(
+        m_traces + QStringLiteral("A%201.oma"),
+        "REQ=FIL\r\nJOB=A 1\r\nVEN=SIM\r\nFTYP=2\r\nCIRC=150.00;150.20\r\nHBOX=50.00;50.00\r\n"
+        "VBOX=30.00;30.00\r\nDBL=18.00\r\nTRCFMT=1;8;E;R;F\r\nR=2500;2500;2500;2500;2500;2500;2500;2500\r\n"
+        "TRCFMT=1;8;E;L;F\r\nR=2500;2500;2500;2500;2500;2500;2500;2500\r\n");
+    writefile(local + tracerininame,
+              "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+    setcommandlineparams({QStringLiteral("INTERNAL")});
+    m_window = std::make_unique<TTracerfm>();
+    m_window->labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(*m_window);
+    m_window->RefreshTimer->stop();
+    ASSERT_EQ(m_window->tracefolder, m_traces);
+
+    const int lab = m_window->Labcb->findText(QStringLiteral("WS Lab"));
+    ASSERT_GE(lab, 0);
+    m_window->Labcb->setCurrentIndex(lab);
+    m_window->RefreshbtnClick();
+    m_window->ListView1->clearSelection();
+    QTreeWidgetItem *row = m_window->findtracerow(QStringLiteral("A%201.oma"));
+    ASSERT_TRUE(row);
+    row->setSelected(true);
+
+    scripteddialogs dialogs;
+    webwindowwatch::result web;
+    {
+        const webwindowwatch watch(web);
+        m_window->UploadWebbtnClick();
+    }
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+    ASSERT_TRUE(web.shown) << "the web window opened";
+    EXPECT_TRUE(web.loaded);
+    EXPECT_EQ(web.title, QString::fromLatin1(pagetitle));
+
+    QList<QByteArray> orders;
+    int uploadsbefore = 0;
+    for (const httptest::request &req : m_server.requests()) {
+        if (req.path() == "/order")
+            orders << req.target;
+        else if (orders.isEmpty() &&
+                 uploadtest::readsoapcall(req.body).operation == QLatin1String("doUploadtracefile"))
+            ++uploadsbefore;
+    }
+    EXPECT_EQ(uploadsbefore, 1) << "the trace went before the ordering site opened";
+    ASSERT_EQ(orders.size(), 1);
+    EXPECT_EQ(orders.first().toStdString(),
+              "/order?User=AC%2012%26x&Password=p%40ss%2Fw%20rd&Refer=A%201&TraceID=A%201&OT=2");
+    EXPECT_TRUE(m_window->TraceSpecified.isEmpty()) << "the reference is used once";
 }
 
 } // namespace
