@@ -3,7 +3,6 @@
 
 #include "app/programsettings.h"
 #include "app/services/webfm.h"
-#include "app/services/webordering.h"
 #include "app/tracerfm.h"
 #include "app/uploadtestservers.h"
 #include "app/windowfixture.h"
@@ -21,12 +20,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
-
 #include <string>
 #include <utility>
 #include <vector>
