@@ -502,16 +502,11 @@ void TQVLDataModule::connectandopen(QStringList *loglist)
         const bool ok =
             UsingZeos ? zeosconnect(TableNameslist, loglist) : dbexpressconnect(TableNameslist, loglist);
         if (ok && OpenQuarendelTables() && DBOrder) {
-            try {
-                const auto &fields = cdsQuarendel->fielddefs();
-                DBOrder->Jobnum64 =
-                    !fields.isEmpty() &&
-                    fields[0].name.compare(QLatin1String("AutoJobnum"), Qt::CaseInsensitive) == 0 &&
-                    fields[0].type == tfieldtype::largeint;
-            } catch (const std::exception &) {
-                logline(loglist, QStringLiteral("Jobnum64 error"));
-                DBOrder->Jobnum64 = false;
-            }
+            const auto &fields = cdsQuarendel->fielddefs();
+            DBOrder->Jobnum64 =
+                !fields.isEmpty() &&
+                fields[0].name.compare(QLatin1String("AutoJobnum"), Qt::CaseInsensitive) == 0 &&
+                fields[0].type == tfieldtype::largeint;
         }
         UseJobsTable = TableNameslist.contains(QLatin1String("jobs"), Qt::CaseInsensitive);
         UseTrayTable = TableNameslist.contains(QLatin1String("tray"), Qt::CaseInsensitive);

@@ -251,6 +251,21 @@ TEST_P(DataModuleStackTest, SimulatedFailureIsReported)
     EXPECT_TRUE(m.fDBConnected);
 }
 
+// Connection only: the Zeos stack opens no client dataset, the dbExpress stack still opens the orders one.
+TEST_P(DataModuleStackTest, ConnectionOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(preparedatabase());
+    TQVLDataModule m;
+    m.setOpenQuarendelTables(false);
+    m.initialisesql(folder, QString(), nullptr);
+    EXPECT_TRUE(m.SQLConnected());
+    EXPECT_EQ(m.cdsQuarendel->active(), GetParam() == 0);
+    // The dbExpress stack opens the settings too, so that module is connected all the same.
+    EXPECT_EQ(m.cdsSettings->active(), GetParam() == 0);
+    EXPECT_EQ(m.fDBConnected, GetParam() == 0);
+    EXPECT_EQ(m.sqlerrorlist.filter(QStringLiteral("Database is not connected")).size(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, DataModuleStackTest, ::testing::Values(0, 1, 2));
 
 } // namespace
@@ -405,18 +420,26 @@ TEST_F(DataModuleTest, ReadsTheConfigurationKeys)
     EXPECT_TRUE(m.sqlerrorlist.contains(QStringLiteral("Using UTF")));
 }
 
-TEST_F(DataModuleTest, HostFromTheDatabaseName)
+// The server from a database name written as a network path; further parameters from a file beside
+// the configuration.
+TEST_F(DataModuleTest, HostFromTheDatabaseNameAndParametersFile)
 {
+    savetextasbytes(QStringLiteral("charset=latin1\r\n\r\ncharset=utf8mb4\r\n"),
+                    folder + QStringLiteral("params.txt"));
     for (const bool zeos : {false, true}) {
         SCOPED_TRACE(zeos ? "Zeos" : "dbExpress");
         // Nothing listens on loopback port 1: the connect is refused at once.
         writeconfig({{"DATABASE", "ZEOS", zeos ? "1" : "0"},
                      {"DATABASE", "DATABASENAME", "\\\\127.0.0.1\\quarendeldb"},
+                     {"DATABASE", "PARAMSFILE", "params.txt"},
                      {"DATABASE", "MYSQLPORT", "1"}});
         TQVLDataModule m;
         m.initialisesql(folder, QString(), nullptr);
         EXPECT_EQ(m.DBHost, QStringLiteral("127.0.0.1"));
         if (zeos) {
+            EXPECT_EQ(m.ZConnection1settings.properties,
+                      QStringList({QStringLiteral("charset=latin1"), QStringLiteral("charset=utf8mb4")}));
+            EXPECT_TRUE(m.sqlerrorlist.contains(QStringLiteral("Property setting:charset=utf8mb4")));
             EXPECT_EQ(m.ZConnection1settings.hostname, QStringLiteral("127.0.0.1"));
             EXPECT_EQ(m.ZConnection1settings.database, QStringLiteral("quarendeldb"));
             EXPECT_EQ(m.ZConnection1settings.protocol, QStringLiteral("mysql"));
@@ -427,6 +450,10 @@ TEST_F(DataModuleTest, HostFromTheDatabaseName)
             EXPECT_EQ(m.SQLConnection1settings.param(QStringLiteral("database")),
                       QStringLiteral("quarendeldb"));
             EXPECT_EQ(m.SQLConnection1settings.param(QStringLiteral("port")), QStringLiteral("1"));
+            // The later line of a name replaces the earlier one; a value holding "utf" switches UTF on.
+            EXPECT_EQ(m.SQLConnection1settings.params.filter(QStringLiteral("charset=")),
+                      QStringList({QStringLiteral("charset=utf8mb4")}));
+            EXPECT_TRUE(m.UsingUTF);
         }
         EXPECT_FALSE(m.sqlinitialised);
     }
@@ -529,6 +556,40 @@ TEST_F(DataModuleTest, DailyLogFile)
     readtextfiletolist(lines, m.Logfilename);
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].endsWith(sql)) << lines[0].toStdString();
+}
+
+// The orders table missing: three tries to open it, each reported, with a short random wait between.
+TEST_F(DataModuleTest, OrdersTableThatDoesNotOpen)
+{
+    platform::FakeClock fake;
+    platform::ClockOverride useclock(fake);
+    const QString dbfolder = folder + QStringLiteral("data/");
+    QDir().mkpath(dbfolder);
+    {
+        tdbconnection c(tdbstack::zeos, tdbdriver::sqlite);
+        c.databasename = dbfolder + QStringLiteral("lab.db");
+        ASSERT_TRUE(c.connect());
+        ASSERT_NO_FATAL_FAILURE(createtables(c, true, false));
+        ASSERT_TRUE(QSqlQuery(c.database()).exec(QStringLiteral("DROP TABLE orders")));
+    }
+    for (const char *memory : {"0", "1"}) {
+        writeconfig({{"DATABASE", "ZEOS", "1"},
+                     {"DATABASE", "DATABASEPATH", dbfolder},
+                     {"DATABASE", "DRIVERNAME", "sqlite"},
+                     {"DATABASE", "SQLITEMEMORY", memory},
+                     {"DATABASE", "DATABASENAME", "lab.db"}});
+    }
+    TQVLDataModule m;
+    QStringList log;
+    m.initialisesql(folder, QString(), &log);
+    EXPECT_EQ(m.sqlerrorlist.filter(QStringLiteral("CDS Quarendel did not connect")).size(), 3);
+    EXPECT_EQ(fake.sleepCalls(), 3);
+    EXPECT_LT(fake.totalSlept(), 3 * 500);
+    EXPECT_TRUE(m.SQLiteMemory);
+    EXPECT_TRUE(m.cdsSettings->active());
+    EXPECT_FALSE(m.fDBConnected);
+    EXPECT_EQ(m.sqlerrorlist.last(), QStringLiteral("Not Connected"));
+    EXPECT_EQ(log.mid(log.indexOf(QStringLiteral("Try A")), 2), QStringList({"Try A", "FALSE"}));
 }
 
 TEST_F(DataModuleTest, GlobalModuleBelongsToItsHost)
