@@ -418,6 +418,13 @@ TEST_F(DataModuleTest, ReadsTheConfigurationKeys)
     EXPECT_EQ(params.last(), QStringLiteral("ServerCharSet=utf8"));
     EXPECT_TRUE(params.filter(QStringLiteral("port=")).isEmpty());
     EXPECT_TRUE(m.sqlerrorlist.contains(QStringLiteral("Using UTF")));
+
+    // Without an account an administrator's query is the first one, and is reported.
+    const QString admin = QStringLiteral("SELECT * FROM `orders` WHERE `OrderStatus` = 13");
+    writeconfig({{"Database", "AdminSQL", admin}});
+    m.initialisesql(folder, QString(), nullptr);
+    EXPECT_EQ(m.InitialCommandtext, admin);
+    EXPECT_TRUE(m.sqlerrorlist.contains(admin));
 }
 
 // The server from a database name written as a network path; further parameters from a file beside
