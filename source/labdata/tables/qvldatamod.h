@@ -1,0 +1,218 @@
+#pragma once
+// The laboratory database's data module: the connection to the laboratory's MySQL/MariaDB (or SQLite)
+// database through either database stack, the queries, providers and client datasets of the `orders`,
+// `settings`, `jobs`, `tray` and `trace` tables, their query wrappers and the table objects that read
+// and write them. The hosting application creates it once and keeps it in QVLDataModule.
+//
+// initialisesql turns a fresh module into a connected one from the laboratory configuration file
+// ("Labconfig.data" in the files folder). Nothing here raises to the caller: failures become report
+// lines (reporterror: session log and sqlerrorlist, and the caller's log list) and state. Only the test
+// switch Simulatefailure raises tdatabaseerror from connectcdsQuarendel.
+
+#include "labdata/jar/clientdataset.h"
+#include "labdata/jar/dbconnection.h"
+#include "labdata/tables/qvldataset.h"
+#include "labdata/tables/qvlsetting.h"
+#include "labdata/tables/tableobjects.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+// A database error raised to the caller (only the simulated connection failure).
+class tdatabaseerror : public std::runtime_error
+{
+public:
+    explicit tdatabaseerror(const QString &message) : std::runtime_error(message.toStdString()) {}
+    QString message() const { return QString::fromStdString(what()); }
+};
+
+// A provider: the query a client dataset loads from and how its changes are resolved.
+struct tqvlprovider {
+    QString name;
+    tsourcedataset *dataset = nullptr;
+    tupdatemode updatemode = tupdatemode::wherekeyonly;
+    bool fieldproperties = false;
+    bool multirecordupdates = false;
+    bool autorefresh = false;
+    bool quotecharacter = false;
+    bool resolvetodataset = false;
+    bool retainserverorder = false;
+    // Hands dataset and resolving settings to the client dataset it feeds.
+    void bind(tclientdataset &cds) const;
+};
+
+// The dbExpress connection's settings: a named connection or parameter lines "name=value".
+struct tsqlconnectionsettings {
+    QString connectionname;
+    QString drivername;
+    QString libraryname;
+    QString vendorlib;
+    bool loginprompt = false;
+    bool keepconnection = false;
+    QStringList params;
+    // The value of the last line of that name (letter case ignored, as the driver reads them); empty when
+    // there is none.
+    QString param(const QString &name) const;
+};
+
+// The Zeos connection's settings.
+struct tzeosconnectionsettings {
+    QString hostname;
+    int port = 0;
+    QString database;
+    QString user;
+    QString password;
+    QString protocol;
+    QString librarylocation;
+    QStringList properties;
+};
+
+class TQVLDataModule
+{
+public:
+    TQVLDataModule();
+    ~TQVLDataModule();
+    TQVLDataModule(const TQVLDataModule &) = delete;
+    TQVLDataModule &operator=(const TQVLDataModule &) = delete;
+
+    // ---- Components ---------------------------------------------------------------------------------
+    std::unique_ptr<tdbconnection> SQLConnection1;
+    tsqlconnectionsettings SQLConnection1settings;
+    std::unique_ptr<tdbconnection> ZConnection1;
+    tzeosconnectionsettings ZConnection1settings;
+    std::unique_ptr<tsourcedataset> SQLQuarendeldb, SQLSettingsdb, SQLJobsdb, SQLTraydb, SQLTracedb;
+    std::unique_ptr<tsourcedataset> ZQQuarendeldb, ZQSettingsdb, ZQJobsdb, ZQTraydb, ZQTraceDb;
+    std::unique_ptr<tqvlprovider> dspQuarendel, dspSettings, dspJobs, dspTray, dspTrace;
+    std::unique_ptr<tclientdataset> cdsQuarendel, cdsSettings, cdsJobs, cdsTray, cdsTrace;
+
+    // ---- Fields -------------------------------------------------------------------------------------
+    QString InitialCommandtext;
+    bool Alljobsmode = false;
+    QString refreshonfindmode;
+    int dbconnecttries = 0;
+    bool closingdown = false;
+    bool Simulatefailure = false;
+    bool UsingUTF = false;
+    QString Drivername, Libraryname, vendorlib, DatabaseConnection;
+    int Portnum = 0;
+    bool fConnectionOnly = false;
+    bool NoDatabase = false;
+    bool fDBConnected = false;
+    std::unique_ptr<TDBorder> DBOrder;
+    std::unique_ptr<TDBJobs> DBJobs;
+    std::unique_ptr<TDBTray> DBTray;
+    std::unique_ptr<TDBSetting> DBSetting;
+    std::unique_ptr<TDBTrace> DBTrace;
+    std::unique_ptr<QVLDatasetdefn> QVLOrderds, QVLJobsds, QVLTrayds, QVLSettingds, QVLTraceds;
+    int Recordlimit = 0;
+    QString AdminSql;
+    QString ForceDatabasename, ForceHostName, ForceUserName, ForceUserPassword, ForceIniname;
+    QString ArchiveName;
+    QString LiveDatabasename;
+    QString ArchiveHost;
+    QString Databasename, DBHost, DBUsername, DBUserpassword;
+    // A socket file used instead of host and port ([DATABASE] SOCKET, as the jar layer reads it).
+    QString DBSocket;
+    QString DBProductversion, DBProductname;
+    int ver1 = 0, ver2 = 0;
+    QStringList sqlerrorlist;
+    bool sqlinitialised = false;
+    QStringList TableNameslist;
+    bool UseJobsTable = false, UseTrayTable = false, UseTraceTable = false;
+    bool JobDetailsread = false, JobHeadersread = false;
+    QString JobheadersAccount;
+    QString ResetSQLFilesfolder, ResetSQLUserAccount;
+    bool OrderIdBasedonentereddate = false;
+    bool UsingZeos = false, UsingSQLite = false, SQLiteMemory = false;
+    QDateTime DBTime;
+    QString DBPath;
+    QString Orderstablename;
+    QString RestoreSQL;
+    int SmallSearchlimit = 0;
+    int NextNuminc = 0;
+    QDateTime Lastorderreloadtime, Lastjobsreloadtime;
+    bool Uselogging = true;
+    bool LastWins = false;
+    bool RunSQLSuccess = false;
+    bool Suppliersfound = false;
+    std::unique_ptr<QStringList> Suppliersused;
+    // The configuration file the last initialisation read, and the daily log file it chose.
+    QString Configfilename;
+    QString Logfilename;
+
+    // ---- Properties ---------------------------------------------------------------------------------
+    // Reading makes a bounded reconnect attempt while the stored flag is false.
+    bool dbconnected();
+    void setdbconnected(bool value);
+    bool OpenQuarendelTables() const { return !fConnectionOnly; }
+    void setOpenQuarendelTables(bool value) { fConnectionOnly = !value; }
+
+    // ---- Creation and initialisation ----------------------------------------------------------------
+    void DataModuleCreate();
+    void DataModuleDestroy();
+    void initialisesql(const QString &pFilesfolder, const QString &useraccount, QStringList *loglist);
+    void Setcdsetc(QStringList *loglist);
+    bool UsingLivedb() const;
+    // The orders query: RestoreSQL when set, else every column (fullmode) or the header columns.
+    QString MakeSQLStr(bool fullmode) const;
+
+    // ---- After-open handlers ------------------------------------------------------------------------
+    void SQLQuarendeldbAfterOpen(tsourcedataset &dataset);
+    void ZQQuarendeldbAfterOpen(tsourcedataset &dataset);
+    void SQLJobsdbAfterOpen(tsourcedataset &dataset);
+    void SQLSettingsdbAfterOpen(tsourcedataset &dataset);
+
+    // ---- Stack connection ---------------------------------------------------------------------------
+    bool connectcdsQuarendel(QStringList *loglist);
+    bool connectcdsSettings();
+
+    // ---- Connection state used by initialisation -----------------------------------------------------
+    void reporterror(const QString &S);
+    bool OpenSQLConnection();
+    void CloseSQLConnection();
+    bool SQLConnected() const;
+    void closesql();
+    // Opens a SELECT as the orders client dataset; the elapsed seconds.
+    double RunSQLRequest(const QString &SQL);
+
+private:
+    void report(QStringList *loglist, const QString &text);
+    void logline(QStringList *loglist, const QString &text) const;
+    QString chooseconfigfile(const QString &folder) const;
+    void readconfiguration(const QString &filename, const QString &folder, QStringList *loglist);
+    void applyprovidersettings();
+    QString firstordersquery(const QString &useraccount, QStringList *loglist);
+    void connectandopen(QStringList *loglist);
+    void opentable(tclientdataset &cds, tqvlprovider &provider);
+    void lookupnextjobnumber();
+
+    // Stack set-up and connection.
+    void preparelibrarypath(const QString &filesfolder, QStringList *loglist);
+    QString hostfromdatabasename() const;
+    void setupzeos(QStringList *loglist);
+    void setupdbexpress(QStringList *loglist);
+    void setconnectionparam(const QString &name, const QString &value, QStringList *loglist);
+    void bindwrappers(bool zeos);
+    bool zeosconnect(QStringList &tablenames, QStringList *loglist);
+    bool dbexpressconnect(QStringList &tablenames, QStringList *loglist);
+    bool connectsqlconnection();
+    void reportconnectionparams(QStringList *loglist);
+    void runordersafteropen();
+    QStringList readparamsfile() const;
+
+    // Settings read from the configuration file for the stack set-up.
+    QString m_paramsfile;
+    QStringList m_connectionsection;
+    QString m_providerupdatemode, m_refreshmode, m_resolvetodataset;
+    // The after-open handler the stack set-up attached to the orders query.
+    std::function<void(tsourcedataset &)> m_ordersafteropen;
+    QString m_zeoslasterror;
+};
+
+// The module of the hosting application; null until it creates one.
+extern TQVLDataModule *QVLDataModule;
