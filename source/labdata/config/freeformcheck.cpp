@@ -34,6 +34,7 @@ constexpr tmessagedefault messagedefaults[macromessagecount] = {
     {"Designer ID is not set", false},
 };
 
+// The program-wide table; its texts go when the program ends.
 std::array<QString, macromessagecount> &messagetable()
 {
     static std::array<QString, macromessagecount> table = [] {
@@ -63,10 +64,6 @@ QString choicecode(const QString &part)
         return part.left(c);
     return part;
 }
-
-struct tunitmessages {
-    ~tunitmessages() { resetmacromessages(); }
-} unitmessages;
 
 } // namespace
 
@@ -301,9 +298,10 @@ QString tmacrodefn::checkmacro()
                             left = def;
                     }
                     if (checkright) {
-                        const QString problem = numbercheck(q, right);
-                        if (!problem.isEmpty())
-                            mess = problem;
+                        // A value missing for a mandatory question is the first problem; its range comes
+                        // after.
+                        if (mess.isEmpty())
+                            mess = numbercheck(q, right);
                     } else {
                         mess.clear();
                     }

@@ -409,6 +409,8 @@ void tmacrodefn::loadmacroanswers(QString &answerstr, const tmacroinpdata &inpda
     answerlist.clear();
     for (int q = 0; q < n; ++q)
         answerlist.append(QString());
+    // Which questions are ruled out follows from these answers alone, not from answers loaded before.
+    enabledlist = QStringList(n, QStringLiteral("1"));
     QList<tansweritem> items;
     for (const QString &text : splititems(answerstr))
         items.append(parseitem(text));
