@@ -440,7 +440,8 @@ void tmacrodefn::loadmacroanswers(QString &answerstr, const tmacroinpdata &inpda
         for (tansweritem &item : items) {
             if (item.used || !(samestart(item.name, field) || matchmacrofield(item.name, field)))
                 continue;
-            answerlist[q] = doubledanswer(q, item.value);
+            // As in the first pass, ";" alone is no answer.
+            answerlist[q] = item.value == QLatin1String(";") ? QString() : doubledanswer(q, item.value);
             item.used = true;
             matched = true;
         }

@@ -39,41 +39,29 @@ protected:
     tmacrodefn macro;
 };
 
-struct checkcase {
-    const char *answer;
-    const char *message;
-};
-
-void runcases(MacroCheck *test, std::initializer_list<checkcase> cases,
-              const std::function<QString(const QStringList &)> &check)
-{
-    (void)test;
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.answer);
-        EXPECT_EQ(check({QString::fromLatin1(c.answer)}), QString::fromLatin1(c.message));
-    }
-}
-
 } // namespace
 
 TEST_F(MacroCheck, NumberLimitsAndSteps)
 {
     use("H", numeric);
-    const auto checker = [this](const QStringList &a) { return check(a); };
-    runcases(this,
-             {
-                 {"12.5", ""},
-                 {"12.6", "FH 12.6 has incorrect step(0.25)"},
-                 {"9", "FH less than minimum(10.00)"},
-                 {"18.5", "FH more than maximum(18.00)"},
-                 {"1x", "FH has to be numeric"},
-                 {"", "FH less than minimum(10.00)"},       // an empty part counts as 0
-                 {"12.5;9", "FH less than minimum(10.00)"}, // each eye is checked
-                 {"12.5;12.75", ""},
-                 {"12.502", ""}, // within the step tolerance
-                 {"12.51", "FH 12.51 has incorrect step(0.25)"},
-             },
-             checker);
+    const struct {
+        const char *answer, *message;
+    } cases[] = {
+        {"12.5", ""},
+        {"12.6", "FH 12.6 has incorrect step(0.25)"},
+        {"9", "FH less than minimum(10.00)"},
+        {"18.5", "FH more than maximum(18.00)"},
+        {"1x", "FH has to be numeric"},
+        {"", "FH less than minimum(10.00)"},       // an empty part counts as 0
+        {"12.5;9", "FH less than minimum(10.00)"}, // each eye is checked
+        {"12.5;12.75", ""},
+        {"12.502", ""}, // within the step tolerance
+        {"12.51", "FH 12.51 has incorrect step(0.25)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.answer);
+        EXPECT_EQ(check({QLatin1String(c.answer)}), QLatin1String(c.message));
+    }
 
     // Only the left eye entered: the right part is not looked at.
     macro.rightentered = false;
@@ -271,18 +259,58 @@ TEST_F(MacroCheck, AutomaticRules)
         const char *source;
         const char *target;
     } cases[] = {
-        {0, "5", "10"},           {0, "9", "12"},         {0, "7", "unchanged"}, {0, "6", "10"},
-        {0, "8.00", "unchanged"}, {0, "5,5", "10"},       {0, "", "10"}, // no number: compared as text {1,
-                                                                         // "B", "Bee"}, {1, "a", "Bee"}, {1,
-                                                                         // "e", "Dee"},
-        {1, "c", "unchanged"},    {1, "A", "Bee"},        {1, "Z", "Bee"}, // capitals sort before small
-                                                                           // letters
-        {2, "5", "unchanged"},    {-1, "5", "unchanged"},
+        {0, "5", "10"},
+        {0, "9", "12"},
+        {0, "7", "unchanged"},
+        {0, "6", "10"},
+        {0, "8.00", "unchanged"},
+        {0, "5,5", "10"},
+        {0, "", "10"}, // no number: compared as text {1,
+                       // "B", "Bee"}, {1, "a", "Bee"}, {1,
+                       // "e", "Dee"},
+        {1, "c", "unchanged"},
+        {1, "A", "Bee"},
+        {1, "Z", "Bee"}, // capitals sort before small
+                         // letters
+        {2, "5", "unchanged"},
+        {-1, "5", "unchanged"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::to_string(c.q) + " " + c.source);
         QString target = QStringLiteral("unchanged");
         macro.ApplyAutorules(c.q, QLatin1String(c.source), target);
         EXPECT_EQ(target, QLatin1String(c.target));
+    }
+}
+
+TEST_F(MacroCheck, SecondMacroQuestionsServeTheirEye)
+{
+    use("H;T",
+        QByteArray(numeric) + "[QuestionT]\nField=T\nPrompt=Text\nQuestionType=0\nApplicable=1\n"
+                              "MinimumValue=2\nMaximumValue=4\n",
+        "[Macro1]\nMacroname=R\nMacroQuestions=X;T\n"
+        "[QuestionX]\nField=X\nPrompt=Extra\nQuestionType=0\nApplicable=1\nMinimumValue=1\nMaximumValue=2\n"
+        "Mandatory=1\n");
+    macro.addmacroquestion(QStringLiteral("R"), true, false);
+    ASSERT_TRUE(macro.Additionalright);
+    ASSERT_EQ(macro.Additionalquestionslist, QStringList({"X"}));
+    // The first macro's own questions serve the left eye, the second macro's the right eye; a common
+    // question serves both.
+    const struct {
+        const char *h, *t, *x, *message;
+    } cases[] = {
+        {"9;12", "ab", "a", ""},
+        {"12;9", "ab", "a", "FH less than minimum(10.00)"},
+        {"12", "abcde;ab", "a", "T more than maximum(4.00)"},
+        {"12", "ab;abcde", "a", "T more than maximum(4.00)"},
+        {"12", "ab", "abc", "X more than maximum(2.00)"},
+        {"12", "ab", "ab;abc", ""},
+        {"12", "ab", ";ab", "Extra needs a value"},
+        {"12", "ab", "", "Extra needs a value"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.h) + "|" + c.t + "|" + c.x);
+        EXPECT_EQ(check({QLatin1String(c.h), QLatin1String(c.t), QLatin1String(c.x)}),
+                  QLatin1String(c.message));
     }
 }

@@ -138,6 +138,16 @@ TEST_F(Macro, AnswerStringsReadWriteRead)
     }
 }
 
+TEST_F(Macro, SemicolonAloneIsNoAnswerInEitherPass)
+{
+    // Matched by name: the order's pupil distances do not step in either.
+    load(QStringLiteral("Pupil=;|Fitting=;"), {"31", "32", "", ""});
+    EXPECT_EQ(answer("PupilDistance"), QString());
+    EXPECT_EQ(answer("FittingHeight"), QString());
+    load(QStringLiteral("Fitting=12"), {"31", "32", "", ""});
+    EXPECT_EQ(answer("PupilDistance"), QStringLiteral("31;32"));
+}
+
 TEST_F(Macro, LoadingKeepsTheFirstAnswerAndStripsThePrefix)
 {
     QString text = QStringLiteral("FFData=Corridor=14");
