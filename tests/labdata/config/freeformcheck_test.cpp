@@ -140,6 +140,16 @@ TEST_F(MacroCheck, TextLengthAndPermittedAnswers)
     }
 }
 
+TEST_F(MacroCheck, PermittedAnswerWrittenOutForBothEyes)
+{
+    use("P", "[QuestionP]\nField=Pick\nPrompt=Yes or no\nQuestionType=0\nApplicable=2\nDefault=Yes:No\n");
+    // The check writes the single answer out for both eyes and still accepts it.
+    EXPECT_EQ(check({QStringLiteral("Yes")}), QString());
+    EXPECT_EQ(macro.answerlist.at(0), QStringLiteral("Yes;Yes"));
+    EXPECT_TRUE(macro.AnswersUpdated);
+    EXPECT_EQ(check({QStringLiteral("Nope")}), QStringLiteral("Nope;Nope is not permitted"));
+}
+
 TEST_F(MacroCheck, ChoiceOptions)
 {
     use("L;E", "[QuestionL]\nField=Life\nPrompt=Main "
