@@ -717,6 +717,7 @@ void TQVLDataModule::Setcdsetc(QStringList *loglist)
     DBSetting->UTFTable = UsingUTF;
     DBSetting->setclientdataset(cdsSettings.get(), QVLSettingds.get());
     DBSetting->checkfields();
+    LabConfigrec.readsetting(DBSetting.get());
 
     if (UseJobsTable) {
         report(loglist, QStringLiteral("Jobs"));

@@ -11,6 +11,7 @@
 
 #include "labdata/jar/clientdataset.h"
 #include "labdata/jar/dbconnection.h"
+#include "labdata/tables/labconfigrec.h"
 #include "labdata/tables/qvldataset.h"
 #include "labdata/tables/qvlsetting.h"
 #include "labdata/tables/tableobjects.h"
@@ -124,6 +125,8 @@ public:
     bool sqlinitialised = false;
     QStringList TableNameslist;
     bool UseJobsTable = false, UseTrayTable = false, UseTraceTable = false;
+    // The laboratory's identity and invoicing settings, read from the settings table on connecting.
+    tlabconfigrec LabConfigrec;
     bool JobDetailsread = false, JobHeadersread = false;
     QString JobheadersAccount;
     QString ResetSQLFilesfolder, ResetSQLUserAccount;

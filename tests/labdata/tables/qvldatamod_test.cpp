@@ -103,6 +103,7 @@ void createtables(tdbconnection &c, bool sqlite, bool withjobs)
             << q.lastError().text().toStdString();
     }
     ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO settings VALUES ('NextNum', '10', NULL)")));
+    ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO settings VALUES ('Labname', 'Lens Lab', NULL)")));
 }
 
 // 0: MariaDB through the dbExpress stack, 1: MariaDB through the Zeos stack, 2: an SQLite file through
@@ -196,6 +197,9 @@ TEST_P(DataModuleStackTest, InitialisesConnectsAndOpensTheTables)
     m.DBSetting->findrecord(QStringLiteral("NextNum"));
     m.DBSetting->readrecord();
     EXPECT_EQ(m.DBSetting->Settingrec.Setting, QStringLiteral("10"));
+    // The laboratory's configuration was read from it on connecting.
+    EXPECT_EQ(m.LabConfigrec.labname, QStringLiteral("Lens Lab"));
+    EXPECT_EQ(m.LabConfigrec.Finishedmess, QStringLiteral("Finished"));
 
     // A second initialisation only says it is initialised already.
     QStringList again;
