@@ -53,6 +53,22 @@ QString changeline(const QString &line)
            line;
 }
 
+// Values of settings that hold secrets never reach a log.
+bool secretsetting(const QString &id)
+{
+    for (const char *word : {"PASS", "PWD", "TOKEN", "SECRET"}) {
+        if (id.contains(QLatin1String(word), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+QString loggedvalue(const QString &id, const QString &value)
+{
+    return secretsetting(id) ? QStringLiteral("***") : value;
+}
+
 void logsettingchange(tsettingsjartable *table, const QString &line)
 {
     if (table->logchanges) {
@@ -211,7 +227,7 @@ bool savesetting(tsettingsjartable *table, const QString &id, const QString &val
             table->id = key;
             table->value = value;
             logsettingchange(table, labcurrentusername() + QStringLiteral(" Add setting ") + key +
-                                        QStringLiteral(" as ") + value);
+                                        QStringLiteral(" as ") + loggedvalue(key, value));
             // A new row starts empty: the row read by the look-up must not lend it its other columns.
             for (QString &f : *table->fieldvalues) {
                 f.clear();
@@ -220,7 +236,8 @@ bool savesetting(tsettingsjartable *table, const QString &id, const QString &val
                  table->writerecord();
         } else if (old != value) {
             logsettingchange(table, labcurrentusername() + QStringLiteral(" Update setting ") + key +
-                                        QStringLiteral(" from ") + old + QStringLiteral(" to ") + value);
+                                        QStringLiteral(" from ") + loggedvalue(key, old) +
+                                        QStringLiteral(" to ") + loggedvalue(key, value));
             table->id = key;
             table->value = value;
             // The stored id matched ignoring case and stays as it is: only the value changes.
@@ -288,6 +305,8 @@ bool tworkdayjartable::openworkdaysbydate(const QString &adatabasename)
         createlists();
     }
     limitcount = -1;
+    // The statement follows the row limit in force now, not the one of an earlier opening.
+    opensql.clear();
     open(adatabasename, QStringLiteral("workingday"), 0);
     openedbydate = true;
     cache.clear();
@@ -300,6 +319,7 @@ bool tworkdayjartable::openworkdaysbyindex(const QString &adatabasename)
         close();
         createlists();
     }
+    opensql.clear();
     open(adatabasename, QStringLiteral("workingday"), 1);
     openedbydate = false;
     return TableOpen;

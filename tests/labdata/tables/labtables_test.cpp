@@ -223,6 +223,14 @@ TEST_F(LabTables, SavingASettingAddsUpdatesOrLeavesItAndLogsTheChange)
         EXPECT_EQ(sessionlines, before + 1);
         EXPECT_EQ(sessionlog.last(), QStringLiteral("ann Add setting COLOUR as red"));
         EXPECT_EQ(findsettingvalue(t.get(), QStringLiteral("Colour"), QString()), QStringLiteral("red"));
+        // A secret's value never reaches a log.
+        EXPECT_TRUE(savesetting(t.get(), QStringLiteral("SmtpPassword"), QStringLiteral("hush")));
+        EXPECT_TRUE(savesetting(t.get(), QStringLiteral("SmtpPassword"), QStringLiteral("hush2")));
+        EXPECT_EQ(sessionlog.mid(sessionlog.size() - 2),
+                  (QStringList{"ann Add setting SMTPPASSWORD as ***",
+                               "ann Update setting SMTPPASSWORD from *** to ***"}));
+        EXPECT_EQ(findsettingvalue(t.get(), QStringLiteral("SMTPPASSWORD"), QString()),
+                  QStringLiteral("hush2"));
         EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
     }
     setcurrentusernamesource({});
@@ -303,6 +311,12 @@ TEST_F(LabTables, WorkingDaysBothWays)
         EXPECT_EQ(t.cache.filter(QStringLiteral("240106=")).size(), 1);
         EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
         t.close();
+        // Opened by number first, the date order still reads the whole calendar.
+        tworkdayjartable fresh;
+        ASSERT_TRUE(fresh.openworkdaysbyindex(d->databasename));
+        ASSERT_TRUE(fresh.openworkdaysbydate(d->databasename));
+        EXPECT_FALSE(fresh.opensql.contains(QStringLiteral("LIMIT"))) << fresh.opensql.toStdString();
+        fresh.close();
     }
 }
 
