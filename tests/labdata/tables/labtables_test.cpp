@@ -4,6 +4,7 @@
 #include "labdata/jar/jarfixture.h"
 
 #include "labdata/catalogue/qvlshared.h"
+#include "labdata/jar/jartable.h"
 #include "labdata/tables/labdrstable.h"
 #include "labdata/tables/labtables.h"
 #include "labdata/tables/printposettings.h"
@@ -472,6 +473,16 @@ TEST(LabTableUnits, ProgramWideValues)
     printposettings.clear();
     EXPECT_FALSE(printposettings.forcepdf);
     EXPECT_TRUE(printposettings.pdffilename.isEmpty());
+
+    // Shut-down frees what was set and leaves nil behind; run twice it frees nothing twice.
+    labjardatabase = new tMysqlJardatabase(QStringLiteral("unopened"));
+    labdrsjartable = new tdrsjartable;
+    labtablesshutdown();
+    labdrsshutdown();
+    EXPECT_EQ(labjardatabase, nullptr);
+    EXPECT_EQ(labdrsjartable, nullptr);
+    labtablesshutdown();
+    labdrsshutdown();
 }
 
 } // namespace
