@@ -1,0 +1,3 @@
+#include "labdata/tables/printposettings.h"
+
+tprintposettings printposettings;
