@@ -282,6 +282,29 @@ TEST_P(TraceTableTest, UpdateAndClearTrace)
     EXPECT_EQ(t.pperr, 6);
 }
 
+// Held changes: the Zeos stack writes whatever flushcount says, the dbExpress stack waits for more
+// pending changes than flushcount; done writes what is left; emptying clears the server table.
+TEST_P(TraceTableTest, FlushCountDoneAndEmptyTable)
+{
+    ASSERT_EQ(t.readtraces(0, 100, 0), 0);
+    t.flushcount = 100;
+    t.updatetrace(QStringLiteral("F1"), 1, QStringLiteral("x"));
+    EXPECT_TRUE(t.pp) << log().toStdString();
+    t.flush();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM trace")),
+              GetParam() == tbackend::dbexpress ? QStringLiteral("0") : QStringLiteral("1"));
+    t.done();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM trace")), QStringLiteral("1"));
+    EXPECT_EQ(t.cds, nullptr);
+
+    t.setclientdataset(&cds, &w);
+    addrows({{"F2", 2, "240101"}});
+    ASSERT_EQ(t.readtraces(0, 100, 0), 2);
+    t.Emptytable();
+    EXPECT_TRUE(t.pp) << log().toStdString();
+    EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM trace")), QStringLiteral("0"));
+}
+
 // Among the loaded rows the search starts at the first row beginning with the key and reads past rows
 // that only share its start.
 TEST_P(TraceTableTest, ReadTraceDataAndCursorMoves)
