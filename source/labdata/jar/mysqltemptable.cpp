@@ -39,6 +39,14 @@ QString dedupkey(const QString &value, bool integer)
     return v.toCaseFolded();
 }
 
+// SQLite takes no backslash escapes: a quote is doubled and every other character stands for itself.
+QString sqliteliteraltext(const QString &value)
+{
+    QString v = value;
+    v.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + v + QLatin1Char('\'');
+}
+
 } // namespace
 
 QString tmysqltemptable::generatedname(const QString &userid)
@@ -135,7 +143,7 @@ bool tmysqltemptable::loadvalues(const QStringList &valuelist)
         if (ingroup == 0) {
             group = QStringLiteral("INSERT INTO `") + tablename + QStringLiteral("`  VALUES");
         }
-        group += QLatin1Char('(') + sqlliteraltext(v) + QStringLiteral("),");
+        group += QLatin1Char('(') + (lite ? sqliteliteraltext(v) : sqlliteraltext(v)) + QStringLiteral("),");
         if (++ingroup == 100) {
             group.chop(1);
             script << group + QLatin1Char(';');
