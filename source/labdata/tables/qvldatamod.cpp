@@ -1,5 +1,7 @@
 #include "labdata/tables/qvldatamod.h"
 
+#include "labdata/tables/labtables.h"
+
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
@@ -254,15 +256,18 @@ void TQVLDataModule::closesql()
         }
         cdsSettings->close();
         for (auto [object, cds] : std::initializer_list<std::pair<tqvltableobject *, tclientdataset *>>{
-                 {DBJobs.get(), cdsJobs.get()},
-                 {DBTray.get(), cdsTray.get()},
-                 {DBTrace.get(), cdsTrace.get()}}) {
+                 {DBJobs.get(), cdsJobs.get()}, {DBTray.get(), cdsTray.get()}}) {
             if (object) {
                 object->flush();
                 object->done();
             }
             cds->close();
         }
+        if (DBTrace) {
+            DBTrace->flush();
+            DBTrace->done();
+        }
+        cdsTrace->close();
         DBJobs.reset();
         DBTray.reset();
         DBTrace.reset();
@@ -691,7 +696,8 @@ void TQVLDataModule::initialisesql(const QString &pFilesfolder, const QString &u
 void TQVLDataModule::Setcdsetc(QStringList *loglist)
 {
     report(loglist, QStringLiteral("Set cds"));
-    const auto refreshonfind = [this](tqvltableobject &object) {
+    // Every table object, the trace table's included, takes the configured refresh-on-find mode.
+    const auto refreshonfind = [this](auto &object) {
         if (refreshonfindmode.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0) {
             object.refreshonfind = true;
         } else if (refreshonfindmode.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
@@ -739,6 +745,8 @@ void TQVLDataModule::Setcdsetc(QStringList *loglist)
         DBTrace = std::make_unique<TDBTrace>();
         refreshonfind(*DBTrace);
         DBTrace->setclientdataset(cdsTrace.get(), QVLTraceds.get());
+        // Its list loads make their look-up tables in the shared lab tables' database.
+        DBTrace->lookupdatabase = [] { return labtables ? labtables->database : nullptr; };
     }
     report(loglist, QStringLiteral("Close sttcds"));
 }

@@ -4,6 +4,8 @@
 // dataset and query wrapper they read and write through. Reading and writing their records belongs to
 // the table classes themselves.
 
+#include "labdata/tables/qvltrace.h"
+
 #include <QString>
 
 class QVLDatasetdefn;
@@ -71,9 +73,5 @@ public:
 };
 
 class TDBTray : public tqvltableobject
-{
-};
-
-class TDBTrace : public tqvltableobject
 {
 };
