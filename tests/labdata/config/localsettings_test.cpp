@@ -39,7 +39,8 @@ TEST_F(LocalSettings, MissingSectionsAndKeysAnswerTheDefault)
     } const cases[] = {{"Ordering", "Nothere"}, {"Other", "Printer"}, {"", "Printer"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.program) + "/" + c.setting);
-        EXPECT_EQ(config.findid(QString::fromLatin1(c.program), QString::fromLatin1(c.setting), QStringLiteral("def")),
+        EXPECT_EQ(config.findid(QString::fromLatin1(c.program), QString::fromLatin1(c.setting),
+                                QStringLiteral("def")),
                   QStringLiteral("def"));
         EXPECT_TRUE(config.readbool(QString::fromLatin1(c.program), QString::fromLatin1(c.setting), true));
         EXPECT_FALSE(config.findbool(QString::fromLatin1(c.program), QString::fromLatin1(c.setting), false));
@@ -143,10 +144,18 @@ TEST_F(CommonTokens, ExpiryTexts)
         const char *expiry;
         bool indate;
     } const cases[] = {
-        {"2025-06-01 12:00:01", true},  {"2025-06-01 12:00:00", false}, {"2099-12-31 23:59:59", true},
-        {"2024-01-01 00:00:00", false}, {"", false},                    {"2030-01-0", false},
-        {"20xx-01-01 00:00:00", false}, {"2030-13-01 00:00:00", false}, {"2030-02-30 00:00:00", false},
-        {"2030-01-01 24:00:00", false}, {"2030-1-01 00:00:000", false}, {"2030-01-01 00:00: 1", false},
+        {"2025-06-01 12:00:01", true},
+        {"2025-06-01 12:00:00", false},
+        {"2099-12-31 23:59:59", true},
+        {"2024-01-01 00:00:00", false},
+        {"", false},
+        {"2030-01-0", false},
+        {"20xx-01-01 00:00:00", false},
+        {"2030-13-01 00:00:00", false},
+        {"2030-02-30 00:00:00", false},
+        {"2030-01-01 24:00:00", false},
+        {"2030-1-01 00:00:000", false},
+        {"2030-01-01 00:00: 1", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.expiry);
