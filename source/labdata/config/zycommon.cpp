@@ -49,7 +49,13 @@ void previoustraydefn::clear()
 }
 
 zycommondatadefn::zycommondatadefn() = default;
-zycommondatadefn::~zycommondatadefn() = default;
+// Without done the tokens changed during the run are dropped, not written while the program is
+// already going down.
+zycommondatadefn::~zycommondatadefn()
+{
+    if (commontokens)
+        commontokens->datalist.clear();
+}
 zycommondatadefn::zycommondatadefn(zycommondatadefn &&) noexcept = default;
 zycommondatadefn &zycommondatadefn::operator=(zycommondatadefn &&) noexcept = default;
 

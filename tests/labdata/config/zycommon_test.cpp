@@ -135,6 +135,17 @@ TEST_F(CommonUnit, StartUpReadsTheTokensAndShutDownWritesThemBack)
               "ERP=t0;r0;2030-01-01 00:00:00\r\nCourier=t1;r1;2030-02-01 00:00:00\r\n");
 }
 
+TEST_F(CommonUnit, TokensAreLostWithoutAnOrderlyShutDown)
+{
+    {
+        zycommondatadefn config;
+        config.init();
+        config.commontokens->updatetoken(QStringLiteral("Courier"), QStringLiteral("t1"),
+                                         QStringLiteral("r1"), QStringLiteral("2030-02-01 00:00:00"));
+    }
+    EXPECT_FALSE(exists(QStringLiteral("commontokens.txt")));
+}
+
 TEST_F(CommonUnit, ShutDownWithoutTokensWritesNoFile)
 {
     zycommonstartup();
