@@ -173,6 +173,10 @@ class tsimpleprocessor final : public tsoapservice<ISimple_Processor>
 {
 public:
     using tsoapservice::tsoapservice;
+    QString dodownloadtracefile(const QString &Value) override
+    {
+        return call(QStringLiteral("dodownloadtracefile"), Value);
+    }
 };
 
 std::shared_ptr<tsoapclient> prepareclient(const tsoapinterface &service, bool UseWSDL, const QString &Addr,

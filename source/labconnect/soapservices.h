@@ -96,6 +96,9 @@ public:
 
 class ISimple_Processor : public tprocessorservice
 {
+public:
+    // Fetches a file from the service's file store.
+    virtual QString dodownloadtracefile(const QString &Value) = 0;
 };
 
 // A node carrying the proxy of a ProxySettings.ini file, or null when the file does not exist or

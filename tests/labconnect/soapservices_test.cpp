@@ -169,6 +169,8 @@ TEST_F(SoapServices, EachOperationGoesToItsServiceNamespaceAndAction)
          [](IProcessor &, ISimple_Processor &s, const QString &v) { return s.doUploadtracefile(v); }},
         {"doSendEmail", true,
          [](IProcessor &, ISimple_Processor &s, const QString &v) { return s.doSendEmail(v); }},
+        {"dodownloadtracefile", true,
+         [](IProcessor &, ISimple_Processor &s, const QString &v) { return s.dodownloadtracefile(v); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.operation) + (c.simple ? " simple" : " main"));
