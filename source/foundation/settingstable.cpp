@@ -3,20 +3,24 @@
 namespace
 {
 
-settingstablesource *installedtable = nullptr;
+std::function<settingstablesource *()> &provider()
+{
+    static std::function<settingstablesource *()> installed;
+    return installed;
+}
 
 } // namespace
 
 settingstablesource::~settingstablesource() = default;
 
-settingstablesource *settingsjartable()
+settingstablesource *sharedsettingstable()
 {
-    return installedtable;
+    return provider() ? provider()() : nullptr;
 }
 
-void setsettingsjartable(settingstablesource *table)
+void setsharedsettingstable(std::function<settingstablesource *()> source)
 {
-    installedtable = table;
+    provider() = std::move(source);
 }
 
 QString findsettingvalue(const settingstablesource *table, const QString &settingid, const QString &def)

@@ -1,10 +1,12 @@
 #pragma once
-// Look-ups in the laboratory's settings table. The table itself belongs to the laboratory data
-// layer, which implements settingstablesource and installs its table here; until it does, there
-// is no settings table and every look-up gives its default.
+// Look-ups in the laboratory's settings table from below the laboratory data layer. The table itself
+// belongs to that layer (the shared lab tables), which implements settingstablesource and installs a
+// provider of its table here; until it does, there is no settings table and every look-up gives its
+// default.
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class settingstablesource
@@ -17,11 +19,10 @@ public:
 };
 
 // The settings table of the laboratory's shared table set, or nullptr when there is none.
-settingstablesource *settingsjartable();
+settingstablesource *sharedsettingstable();
 
-// Installs (or with nullptr removes) the shared settings table. The caller keeps ownership and
-// removes the table before destroying it.
-void setsettingsjartable(settingstablesource *table);
+// Installs (or with an empty function removes) what gives the shared settings table.
+void setsharedsettingstable(std::function<settingstablesource *()> provider);
 
 // The value stored for settingid in table, or def when table is nullptr or the id is absent.
 QString findsettingvalue(const settingstablesource *table, const QString &settingid, const QString &def);

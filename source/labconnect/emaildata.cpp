@@ -44,7 +44,7 @@ bool QVLEmaildatadefn::OKtoemail() const
 
 void QVLEmaildatadefn::findwsdetails()
 {
-    const settingstablesource *table = settingsjartable();
+    const settingstablesource *table = sharedsettingstable();
     WSName = findsettingvalue(table, QStringLiteral("WSAddress"), QString());
     WSuser = findsettingvalue(table, QStringLiteral("WSUser"), QString());
     WSPassword = decryptfromhex(findsettingvalue(table, QStringLiteral("WSPassword"), QString()));

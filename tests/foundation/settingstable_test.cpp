@@ -25,15 +25,15 @@ public:
 
 TEST(settingstable, lookupswithandwithoutatable)
 {
-    ASSERT_EQ(settingsjartable(), nullptr);
-    EXPECT_EQ(findsettingvalue(settingsjartable(), QStringLiteral("smtpserver"), QStringLiteral("def")),
+    ASSERT_EQ(sharedsettingstable(), nullptr);
+    EXPECT_EQ(findsettingvalue(sharedsettingstable(), QStringLiteral("smtpserver"), QStringLiteral("def")),
               QStringLiteral("def"));
 
     fakesettings table;
     table.values.insert(QStringLiteral("SMTPSERVER"), QStringLiteral("mail.example.test"));
     table.values.insert(QStringLiteral("EMPTY"), QString());
-    setsettingsjartable(&table);
-    EXPECT_EQ(settingsjartable(), &table);
+    setsharedsettingstable([&table]() -> settingstablesource * { return &table; });
+    EXPECT_EQ(sharedsettingstable(), &table);
 
     struct lookup {
         const char *id;
@@ -44,11 +44,11 @@ TEST(settingstable, lookupswithandwithoutatable)
                        {"absent", "def"}};
     for (const lookup &c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(findsettingvalue(settingsjartable(), QLatin1String(c.id), QStringLiteral("def")),
+        EXPECT_EQ(findsettingvalue(sharedsettingstable(), QLatin1String(c.id), QStringLiteral("def")),
                   QLatin1String(c.expected));
     }
     EXPECT_EQ(table.values.size(), 2);
 
-    setsettingsjartable(nullptr);
-    EXPECT_EQ(settingsjartable(), nullptr);
+    setsharedsettingstable({});
+    EXPECT_EQ(sharedsettingstable(), nullptr);
 }

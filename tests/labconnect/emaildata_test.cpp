@@ -184,10 +184,10 @@ TEST_F(WebServiceMail, PlainFormAndSettingsFromTheTable)
             return std::nullopt;
         }
     } settings;
-    setsettingsjartable(&settings);
+    setsharedsettingstable([&settings]() -> settingstablesource * { return &settings; });
     QVLEmaildatadefn fromtable;
     fromtable.findwsdetails();
-    setsettingsjartable(nullptr);
+    setsharedsettingstable({});
     EXPECT_EQ(fromtable.WSName, QStringLiteral("http://127.0.0.1:1/soap"));
     EXPECT_EQ(fromtable.WSuser, QStringLiteral("u"));
     EXPECT_EQ(fromtable.WSPassword, QStringLiteral("secret"));

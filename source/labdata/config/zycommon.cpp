@@ -1,5 +1,7 @@
 #include "labdata/config/zycommon.h"
 
+#include "labdata/tables/labtables.h"
+
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
 #include "labconnect/emaildata.h"
@@ -268,10 +270,13 @@ void zycommonstartup()
     commondata.init();
     delete localconfig;
     localconfig = new zylocalconfigdefn;
+    // The shared lab tables log changes under the user of this configuration.
+    setcurrentusernamesource([] { return currentusername; });
 }
 
 void zycommonshutdown()
 {
+    setcurrentusernamesource({});
     commondata.done();
     delete localconfig;
     localconfig = nullptr;

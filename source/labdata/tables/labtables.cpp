@@ -136,6 +136,20 @@ QString findsettingvalue(tsettingsjartable *table, const QString &id, const QStr
     return result;
 }
 
+std::optional<QString> tsettingsjartable::findvalue(const QString &settingid) const
+{
+    // A look-up moves the table's cursor and record; the rows themselves stay as they are.
+    auto *table = const_cast<tsettingsjartable *>(this);
+    if (!table->TableActive() || !table->findkey(upperstr(settingid))) {
+        return std::nullopt;
+    }
+    readsettingrecord(table);
+    if (table->id.compare(settingid, Qt::CaseInsensitive) != 0) {
+        return std::nullopt;
+    }
+    return table->value;
+}
+
 bool findsettingflag(tsettingsjartable *table, const QString &id, bool defaultvalue)
 {
     if (!table || !table->TableActive() || !table->findkey(upperstr(id))) {
@@ -739,10 +753,14 @@ tjobkeyjartable *jobkeyjartable()
 void labtablesstartup()
 {
     labjardatabase = nullptr;
+    // The mail and service settings of the layers below come from this set's settings table.
+    setsharedsettingstable(
+        []() -> settingstablesource * { return labtables ? labtables->settingstable : nullptr; });
 }
 
 void labtablesshutdown()
 {
+    setsharedsettingstable({});
     // Once the jar layer has shut down it has freed its open databases itself.
     if (labjardatabase && jarsession && jarsession->jardatabaselist) {
         delete labjardatabase;

@@ -7,6 +7,7 @@
 // Nothing here raises. Look-ups on a missing table give their default; writes report failure through
 // their result, a quick-log line and the jar error object.
 
+#include "foundation/settingstable.h"
 #include "labdata/jar/mysqljartable.h"
 
 #include <QChar>
@@ -22,9 +23,12 @@ class tMysqlJardatabase;
 // ----------------------------------------------------------------------------------------------
 
 // Rows of (id, value): column 0 the id, column 1 the value.
-class tsettingsjartable : public tmysqljartable
+class tsettingsjartable : public tmysqljartable, public settingstablesource
 {
 public:
+    // The value of an id (letter case ignored) for the layers below; moves the cursor only.
+    std::optional<QString> findvalue(const QString &settingid) const override;
+
     QString id;
     QString value;
     // Change lines go to changelist when set, else to the order engine's session log.

@@ -102,7 +102,8 @@ TEST_F(LabTables, SettingsLookUps)
                   QStringLiteral("1000"));
         EXPECT_EQ(findsettingvalue(t.get(), QStringLiteral("EDI"), QStringLiteral("none")),
                   QStringLiteral("none"));
-        EXPECT_EQ(findsettingvalue(nullptr, QStringLiteral("EDI1"), QStringLiteral("d")),
+        EXPECT_EQ(findsettingvalue(static_cast<tsettingsjartable *>(nullptr), QStringLiteral("EDI1"),
+                                   QStringLiteral("d")),
                   QStringLiteral("d"));
 
         const struct {
@@ -466,6 +467,8 @@ TEST(LabTableUnits, ProgramWideValues)
     labtables = &set;
     EXPECT_TRUE(labtablesopen());
     EXPECT_EQ(settingsjartable(), &settings);
+    // The layers below the lab tables (web-service mail settings) see the same table.
+    EXPECT_EQ(sharedsettingstable(), static_cast<settingstablesource *>(&settings));
     EXPECT_EQ(customerjartable(), nullptr);
     labtables = nullptr;
     printposettings.forcepdf = true;
