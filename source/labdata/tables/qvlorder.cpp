@@ -589,10 +589,6 @@ void TDBorder::deleterecord()
     clearerror();
     if (!cds->remove()) {
         seterror(9, cds->lasterror());
-        return;
-    }
-    if (flushcount == 0) {
-        flush();
     }
 }
 
