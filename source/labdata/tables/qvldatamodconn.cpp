@@ -233,7 +233,16 @@ bool TQVLDataModule::sendpendingorders(const QString &what)
     if (!cdsQuarendel->active() || cdsQuarendel->changecount() == 0) {
         return true;
     }
-    const int failures = cdsQuarendel->applyupdates(-1);
+    // The orders object sends them when it works on this copy (it gets a lost connection back).
+    if (DBOrder && DBOrder->cds == cdsQuarendel.get()) {
+        const int keep = DBOrder->flushcount;
+        DBOrder->flushcount = 0;
+        DBOrder->flush();
+        DBOrder->flushcount = keep;
+    } else {
+        cdsQuarendel->applyupdates(-1);
+    }
+    const int failures = cdsQuarendel->changecount();
     if (failures == 0) {
         return true;
     }
