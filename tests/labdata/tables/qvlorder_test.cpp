@@ -23,7 +23,7 @@ TEST(OrderId, PaddedAccountThenReferenceOrEntryStamp)
 {
     struct tcase {
         const char *account;
-        const char *key;
+        QString key;
         bool entered;
         QString expected;
     };
@@ -35,12 +35,12 @@ TEST(OrderId, PaddedAccountThenReferenceOrEntryStamp)
         {"account-too-long", "1234567890123456", true, QStringLiteral("ACCOUNT-TO123456789012")},
         {"a", "r", false, QStringLiteral("A         R") + QString(29, QLatin1Char(' '))},
         {"", "", false, QString(40, QLatin1Char(' '))},
-        {"ab", QString(35, QLatin1Char('x')).toLatin1().constData(), false,
+        {"ab", QString(35, QLatin1Char('x')), false,
          QStringLiteral("AB        ") + QString(30, QLatin1Char('X'))},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(std::string(c.account) + "/" + c.key);
-        const QString id = padorderid(QLatin1String(c.account), QLatin1String(c.key), c.entered);
+        SCOPED_TRACE(std::string(c.account) + "/" + c.key.toStdString());
+        const QString id = padorderid(QLatin1String(c.account), c.key, c.entered);
         EXPECT_EQ(id, c.expected);
         EXPECT_EQ(id.size(), c.entered ? 22 : 40);
     }
