@@ -42,6 +42,22 @@ void addattribute(QString &attributes, QChar letter)
     }
 }
 
+// A text a UTF table keeps as UTF-8 bytes. Bytes that are not UTF-8 (written before the table held
+// UTF-8) are read as they stand, so writing the record back does not empty the column; when a column
+// name is given the read is also noted in the shared UTF error list.
+QString utf8text(const QVariant &value, const QString &column, const QString &jobnum)
+{
+    const QString decoded = FieldTextFromUTF8(value);
+    const QString raw = value.isNull() ? QString() : value.toString();
+    if (!decoded.isEmpty() || raw.isEmpty()) {
+        return decoded;
+    }
+    if (!column.isEmpty()) {
+        utffieldserrors << QStringLiteral("Not UTF-8:") + column + QLatin1Char(' ') + jobnum;
+    }
+    return raw;
+}
+
 bool framestatuscleared(int status)
 {
     return status == 34 || status == 35 || (status >= 51 && status <= 60) || status >= 89;
@@ -249,7 +265,9 @@ void TDBorder::readrecord()
             static_cast<quint32>(cds->value(field("AutoJobnum")).toLongLong() & 0xFFFFFFFF));
         r.OrderId = text("OrderId");
         r.Accountno = text("AccountNo");
-        r.Reference = text("Reference");
+        // Written as UTF-8 in a UTF table, so read back the same way.
+        r.Reference =
+            UTFTable ? utf8text(cds->value(field("Reference")), QString(), QString()) : text("Reference");
         if (has("OrderStatus")) {
             r.OrderStatus = cds->value(QStringLiteral("OrderStatus")).toInt();
         }
@@ -263,7 +281,7 @@ void TDBorder::readrecord()
         if (cds->fieldcount() > 6 && JobDatainSQL) {
             if (UTFTable) {
                 utffieldserrors.clear();
-                r.Job_Data = FieldTextFromUTF8(cds->value(field("Jobdata")));
+                r.Job_Data = utf8text(cds->value(field("Jobdata")), QStringLiteral("Jobdata"), r.getjobnum());
                 for (const QString &line : utffieldserrors) {
                     if (QVLDataModule) {
                         QVLDataModule->reporterror(line);
@@ -275,7 +293,19 @@ void TDBorder::readrecord()
             }
         }
         if (cds->fieldcount() > 7 && TrackDatainSQL) {
-            r.Track_Data = UTFTable ? FieldTextFromUTF8(cds->value(field("TrackData"))) : text("TrackData");
+            if (UTFTable) {
+                utffieldserrors.clear();
+                r.Track_Data =
+                    utf8text(cds->value(field("TrackData")), QStringLiteral("TrackData"), r.getjobnum());
+                for (const QString &line : utffieldserrors) {
+                    if (QVLDataModule) {
+                        QVLDataModule->reporterror(line);
+                    }
+                }
+                utffieldserrors.clear();
+            } else {
+                r.Track_Data = text("TrackData");
+            }
         }
         if (jobtrayinsql) {
             r.JobTray = text("JobTray").toUpper();

@@ -267,6 +267,27 @@ TEST_F(OrderCodecTest, UTFTableStoresLongTextsAsUTF8)
     EXPECT_EQ(cds.text(QStringLiteral("Reference")), TextToUTF8Field(QStringLiteral("Größe")));
     order.readrecord();
     EXPECT_EQ(order.orderrec.Job_Data, QStringLiteral("Äpfel € ok"));
+    // The reference comes back as it was written, however often the order is saved.
+    EXPECT_EQ(order.orderrec.Reference, QStringLiteral("Größe"));
+    order.updaterecord();
+    order.readrecord();
+    EXPECT_EQ(order.orderrec.Reference, QStringLiteral("Größe"));
+
+    // Texts stored before the table held UTF-8 are read as they stand and survive a save; the job
+    // text's read is reported.
+    TQVLDataModule module;
+    QVLDataModule = &module;
+    cds.edit();
+    cds.setvalue(QStringLiteral("Jobdata"), QStringLiteral("Stärke"));
+    cds.setvalue(QStringLiteral("Reference"), QStringLiteral("Maß"));
+    cds.post();
+    order.readrecord();
+    QVLDataModule = nullptr;
+    EXPECT_EQ(order.orderrec.Job_Data, QStringLiteral("Stärke"));
+    EXPECT_EQ(order.orderrec.Reference, QStringLiteral("Maß"));
+    EXPECT_EQ(module.sqlerrorlist, QStringList{QStringLiteral("Not UTF-8:Jobdata 5")});
+    order.updaterecord();
+    EXPECT_EQ(FieldTextFromUTF8(cds.value(QStringLiteral("Jobdata"))), QStringLiteral("Stärke"));
 }
 
 TEST_F(OrderCodecTest, InsertIntoSevenColumnsLosesJobAndTrackTextsAndSaysSo)
