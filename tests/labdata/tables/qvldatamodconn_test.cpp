@@ -221,6 +221,33 @@ TEST_P(ConnectionTest, PendingOrderChangesSurviveARunAndAKill)
     EXPECT_EQ(order.goneaway(), !sqlite());
 }
 
+// Closing the connection, or the module, sends what the orders object still holds.
+TEST_P(ConnectionTest, ClosingSendsHeldOrderChanges)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "dropped");
+        if (!module->fDBConnected) {
+            ASSERT_TRUE(module->RestoreConnection());
+        }
+        TDBorder &order = *module->DBOrder;
+        order.flushcount = 10;
+        ASSERT_TRUE(module->cdsQuarendel->locate(QStringLiteral("AutoJobnum"), {5}, false, false));
+        order.readrecord();
+        order.orderrec.JobTray = destroy ? QStringLiteral("GONE") : QStringLiteral("DROP");
+        order.updaterecord();
+        ASSERT_EQ(module->cdsQuarendel->changecount(), 1);
+        if (destroy) {
+            QVLDataModule = nullptr;
+            module.reset();
+        } else {
+            EXPECT_TRUE(module->DropConnection());
+        }
+        EXPECT_EQ(onserver(QStringLiteral("SELECT JobTray FROM orders WHERE AutoJobnum = 5")),
+                  destroy ? QStringLiteral("GONE") : QStringLiteral("DROP"));
+    }
+}
+
 TEST_P(ConnectionTest, ServerTime)
 {
     ASSERT_NO_FATAL_FAILURE(connect());
