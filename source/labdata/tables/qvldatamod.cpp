@@ -96,6 +96,7 @@ TQVLDataModule::TQVLDataModule()
     cdsJobs = clientdataset("cdsJobs");
     cdsTray = clientdataset("cdsTray");
     cdsTrace = clientdataset("cdsTrace");
+    wireerrorevents();
 
     DataModuleCreate();
 }
@@ -157,6 +158,8 @@ void TQVLDataModule::DataModuleDestroy()
         }
         // A connection left open by a failed initialisation goes too.
         CloseSQLConnection();
+        // The orders object goes before the wrapper and copy it works through.
+        DBOrder.reset();
         QVLOrderds.reset();
         QVLSettingds.reset();
         QVLJobsds.reset();
@@ -238,80 +241,10 @@ bool TQVLDataModule::SQLConnected() const
     return c && c->connected();
 }
 
-void TQVLDataModule::closesql()
-{
-    if (dbconnected()) {
-        if (DBOrder) {
-            DBOrder->done();
-            DBOrder.reset();
-        }
-        if (QVLOrderds && cdsQuarendel) {
-            QVLOrderds->closecds(*cdsQuarendel);
-        }
-        if (DBSetting) {
-            if (!DBSetting->paused) {
-                DBSetting->flush();
-            }
-            DBSetting.reset();
-        }
-        cdsSettings->close();
-        for (auto [object, cds] : std::initializer_list<std::pair<tqvltableobject *, tclientdataset *>>{
-                 {DBJobs.get(), cdsJobs.get()}, {DBTray.get(), cdsTray.get()}}) {
-            if (object) {
-                object->flush();
-                object->done();
-            }
-            cds->close();
-        }
-        if (DBTrace) {
-            DBTrace->flush();
-            DBTrace->done();
-        }
-        cdsTrace->close();
-        DBJobs.reset();
-        DBTray.reset();
-        DBTrace.reset();
-        setdbconnected(false);
-        for (auto *w :
-             {QVLOrderds.get(), QVLSettingds.get(), QVLJobsds.get(), QVLTrayds.get(), QVLTraceds.get()}) {
-            w->closedown();
-        }
-    }
-    sqlinitialised = false;
-    setdbconnected(false);
-    if (SQLConnected()) {
-        CloseSQLConnection();
-    }
-    Suppliersused.reset();
-}
-
 void TQVLDataModule::reporterror(const QString &S)
 {
     sessionlog(S);
     sqlerrorlist << S;
-}
-
-double TQVLDataModule::RunSQLRequest(const QString &SQL)
-{
-    RunSQLSuccess = true;
-    QElapsedTimer timer;
-    timer.start();
-    const QString sql = SQL.trimmed();
-    if (!sql.isEmpty()) {
-        QVLOrderds->closecds(*cdsQuarendel);
-        QVLOrderds->setsql(sql);
-        dspQuarendel->bind(*cdsQuarendel);
-        if (QVLOrderds->opencds(*cdsQuarendel)) {
-            Lastorderreloadtime = platform::clock().now();
-            runordersafteropen();
-        } else {
-            reporterror(QStringLiteral("Open Error trying to run ") + QVLOrderds->currentsql() +
-                        QLatin1Char(' ') + QVLOrderds->opencdserror);
-            RunSQLSuccess = false;
-        }
-        setdbconnected(cdsQuarendel->active());
-    }
-    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // ---- Message lines -----------------------------------------------------------------------------------
@@ -548,7 +481,7 @@ void TQVLDataModule::lookupnextjobnumber()
     const int field = cdsQuarendel->active() ? cdsQuarendel->fieldindex(QStringLiteral("NextNum")) : -1;
     if (field >= 0 && DBOrder) {
         // An empty table gives no maximum, read as 0.
-        DBOrder->Nextjobno = cdsQuarendel->value(field).toInt() + 1;
+        DBOrder->Nextjobno = cdsQuarendel->value(field).toLongLong() + 1;
     }
     RunSQLRequest(remembered);
 }

@@ -174,14 +174,55 @@ public:
     bool connectcdsQuarendel(QStringList *loglist);
     bool connectcdsSettings();
 
-    // ---- Connection state used by initialisation -----------------------------------------------------
+    // ---- Connection state, restore, SQL runs --------------------------------------------------------
     void reporterror(const QString &S);
     bool OpenSQLConnection();
     void CloseSQLConnection();
     bool SQLConnected() const;
     void closesql();
+    // dbconnected, or fewer than 5 reconnect attempts counted so far.
+    bool canconnect();
+    void Checkconnection();
+    void ResetSQL();
+    // Up to three re-initialisations when the connection is down; true when connected afterwards.
+    bool RestoreConnection();
+    bool DropConnection();
+    void closecds();
+    bool opencds();
+    void Reload();
     // Opens a SELECT as the orders client dataset; the elapsed seconds.
     double RunSQLRequest(const QString &SQL);
+    // Runs statements separated by ";" (no rows); the elapsed seconds.
+    double ExecSQLRequest(const QString &SQL, bool RestoreSQLAfterwards);
+    // The server's time; raises tdatabaseerror when the query fails.
+    QDateTime GetDBTime();
+    // Sets the computer's clock from DBTime (plus a tenth of a day) through setlocaltime.
+    void Synctime();
+
+    // ---- Error events of the client datasets and the orders provider ---------------------------------
+    // A refused post, edit or delete fails in any case (the copy stays as it was).
+    void cdsJobsPostError(tclientdataset &dataset, const QString &message);
+    void cdsQuarendelDeleteError(tclientdataset &dataset, const QString &message);
+    void cdsQuarendelEditError(tclientdataset &dataset, const QString &message);
+    void cdsQuarendelPostError(tclientdataset &dataset, const QString &message);
+    void cdsQuarendelNewRecord(tclientdataset &dataset);
+    void cdsJobsReconcileError(tclientdataset &dataset, const QString &message, int code, tupdatekind kind,
+                               treconcileaction &action);
+    void cdsQuarendelReconcileError(tclientdataset &dataset, const QString &message, int code,
+                                    tupdatekind kind, treconcileaction &action);
+    void dspQuarendelUpdateError(tclientdataset &dataset, const QString &message, int code, tupdatekind kind);
+    // Cancels the orders copy's pending updates when a reconcile error asked for it while they were
+    // being sent (they cannot be cancelled from inside the send).
+    void cancelrefusedorderupdates();
+
+    // The user's choice of action for a change the server refused; without one the action stays.
+    std::function<treconcileaction(const QString &message, tupdatekind kind, treconcileaction action)>
+        reconcilechoice;
+    // Sets the computer's local clock; false when the system refused. Not set: nothing is changed.
+    std::function<bool(const QDateTime &local)> setlocaltime;
+    // The row the last counted duplicate post error was about (job number and order id).
+    bool cdsQuarendel_Datasetinerror = false;
+    QString DatasetinerrorJobnum, DatasetinerrorOrderid;
 
 private:
     void report(QStringList *loglist, const QString &text);
@@ -193,6 +234,11 @@ private:
     void connectandopen(QStringList *loglist);
     void opentable(tclientdataset &cds, tqvlprovider &provider);
     void lookupnextjobnumber();
+    void wireerrorevents();
+    // Sends the orders copy's pending changes before it is closed; false (reported) when they stay.
+    bool sendpendingorders(const QString &what);
+    void connecttables();
+    bool reinitialise();
 
     // Stack set-up and connection.
     void preparelibrarypath(const QString &filesfolder, QStringList *loglist);
@@ -215,6 +261,7 @@ private:
     // The after-open handler the stack set-up attached to the orders query.
     std::function<void(tsourcedataset &)> m_ordersafteropen;
     QString m_zeoslasterror;
+    bool m_cancelorderupdates = false;
 };
 
 // The module of the hosting application; null until it creates one.

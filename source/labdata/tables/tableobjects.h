@@ -34,36 +34,8 @@ public:
     void done() {}
 };
 
-class TDBorder : public tqvltableobject
-{
-public:
-    bool UseEnteredasOrderid = false;
-    // The first orders column is `AutoJobnum` holding 64-bit integers.
-    bool Jobnum64 = false;
-    int Nextjobno = 0;
-    bool AutoJobnumisunique = false;
-
-    // Optional columns of the `orders` table, found when its query opens.
-    bool jobtrayinsql = false;
-    bool TrackDatainSQL = false;
-    bool JobDatainSQL = false;
-    bool Receiveddateinsql = false;
-    bool targetdaysinsql = false;
-    bool totalnettinsql = false;
-    bool totallistinsql = false;
-    bool totalcostinsql = false;
-    bool totalpostinsql = false;
-    bool suppliercodeinsql = false;
-    bool supplierstatusinsql = false;
-    bool FrameStatusinsql = false;
-    bool SupplierDeliveryinSQL = false;
-    bool StockPickedinSql = false;
-    bool AttributesinSQL = false;
-    bool CancelledinSQL = false;
-    bool VersioninSQL = false;
-    bool CompletedinSQL = false;
-    bool LastActivityinSQL = false;
-};
+// The orders table object has a unit of its own.
+#include "labdata/tables/qvlorder.h"
 
 class TDBJobs : public tqvltableobject
 {

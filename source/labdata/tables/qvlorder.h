@@ -1,0 +1,167 @@
+#pragma once
+// The laboratory's `orders` table: one order header in memory (tdborderrec), read from and written to
+// the current row of the orders client dataset, inserted under a new job number (retrying on a
+// duplicate key), deleted, and sent to the server by flush, which gets a lost connection back once
+// without losing the pending changes.
+//
+// Nothing raised below leaves an operation: each ends in seterror (pp true on success, pperr the
+// code, perrmess the message) and writes its failures as log lines.
+
+#include "labdata/tables/tableobjects.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class tsourcedataset;
+
+// One order header.
+struct tdborderrec {
+    qint32 AutoJobnum = 0;
+    QString OrderId;
+    QString Accountno;
+    QString Reference;
+    qint32 OrderStatus = 0; // 13 cancelled; 99 and above sent
+    QString EnteredDate;    // YYMMDDHHMM digits (10 or 12 characters)
+    QString ReceivedDate;
+    QString Job_Data;
+    QString Track_Data;
+    QString JobTray; // upper-case
+    qint32 TargetDays = 0;
+    double Totallist = 0;
+    double TotalNett = 0;
+    double Totalcost = 0;
+    double Totalpost = 0;
+    QString Suppliercode;
+    qint32 SupplierStatus = 0;
+    bool FrameStatus = false;
+    bool StockPicked = false;
+    QString SupplierDelivery;
+    QString Attributes;
+    QString Cancelleddate;
+    QString Version; // empty for the first version
+    QString CompletedDate;
+    QString LastActivity; // YYMMDD and local HHMM of the last status change
+    QString ScrapDate;    // kept in the `Cancelled` column for an order that has a version
+
+    QString getjobnum() const { return QString::number(AutoJobnum); }
+    // Keeps the low 32 bits of the number; 0 for text that is no number.
+    void setjobnum(const QString &ajobnum);
+    qint64 jobnumasint64() const { return AutoJobnum; }
+    bool cancelledorder() const;
+};
+
+// The order id: the account upper-cased and blank-padded to 10 characters, then the entry stamp
+// padded with "0" to 12 characters (enteredform) or the reference upper-cased and blank-padded to 30.
+QString padorderid(const QString &account, const QString &key, bool enteredform);
+
+class TDBorder : public tqvltableobject
+{
+public:
+    TDBorder();
+    ~TDBorder() override;
+    TDBorder(const TDBorder &) = delete;
+    TDBorder &operator=(const TDBorder &) = delete;
+
+    bool pp = true;
+    int pperr = 0;
+    QString perrmess;
+    bool localsqldscreate = false;
+    tdborderrec orderrec;
+    qint64 Nextjobno = -1000;
+    QStringList loglist;
+    int duplicatecount = 0;
+    bool duplicatefound = false;
+    bool duplicateprimary = false;
+    bool KeepJobNo = false;
+    bool Paused = false;
+    int flushcount = 0;
+    // The first orders column is `AutoJobnum` holding 64-bit integers.
+    bool Jobnum64 = false;
+
+    // Optional columns of the `orders` table, found when its query opens.
+    bool Receiveddateinsql = false;
+    bool JobDatainSQL = false;
+    bool TrackDatainSQL = false;
+    bool jobtrayinsql = false;
+    bool targetdaysinsql = false;
+    bool totalnettinsql = false;
+    bool totallistinsql = false;
+    bool totalcostinsql = false;
+    bool totalpostinsql = false;
+    bool suppliercodeinsql = false;
+    bool supplierstatusinsql = false;
+    bool FrameStatusinsql = false;
+    bool SupplierDeliveryinSQL = false;
+    bool StockPickedinSql = false;
+    bool AttributesinSQL = false;
+    bool CancelledinSQL = false;
+    bool VersioninSQL = false;
+    bool CompletedinSQL = false;
+    bool LastActivityinSQL = false;
+
+    bool ListisNull = false;
+    bool UseEnteredasOrderid = false;
+    bool AutoJobnumisunique = false;
+    QStringList lastloadedorderidlist, lastloadedjobnumlist;
+    QString LastIndex;
+    bool CheckReceived = false;
+    bool fgoneaway = false;
+    QString Lasterror;
+    bool TRkLabmanmode = false;
+
+    // The next job number for an insert (account, reference, whether to rebuild it from the table's
+    // highest number). The data module installs its own; without one the object counts on from
+    // Nextjobno and takes the table's highest number + 1 when asked to or when it has none yet.
+    std::function<qint64(const QString &account, const QString &reference, bool forcemaximum)>
+        findnextautonum;
+    // Shows a message to the user (the column script's file name); nothing when not set.
+    std::function<void(const QString &)> showmessage;
+
+    // A lost connection was seen by flush, or by the query wrapper.
+    bool goneaway() const;
+    void setgoneaway(bool value) { fgoneaway = value; }
+
+    using tqvltableobject::setclientdataset;
+    // Keeps the client dataset; makes a wrapper of its own over the query when none is held yet.
+    void setclientdataset(tclientdataset *pcds, tsourcedataset *pds);
+
+    void done();
+    void cleardborder();
+    void readrecord();
+    int readvalueint(const QString &fieldname);
+    qint64 readvalueint64(const QString &fieldname);
+    QString readvaluestring(const QString &fieldname);
+    QString getorderid();
+    void updaterecord();
+    void loadfields(int &debugcode);
+    void addrecord(QStringList *errlist = nullptr);
+    void deleterecord();
+    bool flush();
+    void forceflush();
+    void x_refresh();
+    void seterror(int x, const QString &errmess);
+    void clearerror() { seterror(0, QString()); }
+    void reporterror(const QString &s);
+    void log(const QString &s);
+    QString makeorderid() const;
+    static QString makecustomerid(const QString &acusno);
+    void MakeNewfieldSQL(const QString &folder, QString &filename);
+    void ClearDuplicatecount();
+    void PauseConnection() {}
+    void ResumeConnection() {}
+
+private:
+    enum class twriter { update, load, insert };
+    void writefields(twriter writer, QStringList *errlist);
+    void setjobnumcolumn();
+    void duplicatestep(bool &insertdone, QStringList &errlist);
+    qint64 nextautonum(bool forcemaximum);
+    bool applypending(QString &message, int &failures);
+    void cancelpending();
+
+    std::unique_ptr<QVLDatasetdefn> m_ownedsqlds;
+    bool m_done = false;
+};
