@@ -169,8 +169,9 @@ void framedetaildefn::framedecode(const QString &line)
     assignview(inbrand, brandview(insetbrand, indescrip));
     set(ingroup, 16);
     inpackqty = wholenumber(view(17));
-    // Trimmed, with one pair of enclosing quotes taken off.
-    QStringView opc = view(18).trimmed();
+    // Trimmed of blanks and control characters, as it is written, with one pair of enclosing quotes
+    // taken off.
+    QStringView opc = trimview(view(18));
     if (opc.size() > 1 && opc.startsWith(quote) && opc.endsWith(quote))
         opc = opc.mid(1, opc.size() - 2);
     assignview(inOPC, opc);
@@ -231,13 +232,17 @@ QString framedetaildefn::frameencode() const
     line += QLatin1String(digits, written.ptr - digits);
     // The product code travels in quotes of its own, so a delimiter inside it never splits the line.
     // It is read back trimmed, so it is written trimmed.
+    // A code that itself starts and ends with a quote gets a pair of its own, since the reader takes
+    // one pair off: otherwise every save would strip another pair.
     const QString opc = trimblanksandcontrols(inOPC);
     if (!opc.isEmpty() && !opc.contains(quote)) {
         line += d;
         line += quote;
         line += opc;
         line += quote;
-    } else
+    } else if (opc.size() > 1 && opc.startsWith(quote) && opc.endsWith(quote))
+        addfield(line, quote + opc + quote, d);
+    else
         addfield(line, opc, d);
     for (const QString *v : {&infcase, &incommercialtype, &inmaterial, &inretail, &inmarketing, &ingender})
         addfield(line, *v, d);

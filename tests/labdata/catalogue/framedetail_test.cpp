@@ -134,10 +134,17 @@ TEST_F(CatalogueTest, FrameProductCodeAndBasicDecode)
     framedetaildefn back;
     back.framedecode(line);
     EXPECT_EQ(back.inOPC, QStringLiteral("12,34"));
-    // A code with a quote of its own still survives.
-    f.inOPC = QStringLiteral("5\" x");
-    back.framedecode(f.frameencode());
-    EXPECT_EQ(back.inOPC, QStringLiteral("5\" x"));
+    // Codes with quotes of their own survive, a code in quotes of its own included (the reader takes one
+    // pair off, so it must not lose a pair at every save); blanks and control characters around a code
+    // are trimmed the same way on reading and writing.
+    for (const QString &code : {QStringLiteral("5\" x"), QStringLiteral("\"Q1\""),
+                                QStringLiteral("\"\" a \"\"\""), QStringLiteral("\"")}) {
+        f.inOPC = code;
+        back.framedecode(f.frameencode());
+        EXPECT_EQ(back.inOPC, code) << code.toStdString();
+    }
+    back.framedecode(frameline({{18, "\b\"Q2\" "}}));
+    EXPECT_EQ(back.inOPC, QStringLiteral("Q2"));
 
     back.insupplier = QStringLiteral("kept");
     back.basicframedecode(frameline({{0, "B1"}, {5, "Red"}, {13, "other"}, {36, "#C9"}}));
