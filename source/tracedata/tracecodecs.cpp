@@ -231,7 +231,9 @@ QString radiistrof(const tradiilist &shape, bool DeltaMode)
     const int count = shape.readcount();
     if (count <= 0)
         return QString();
-    QString text = shape.radiuselement(0);
+    // The first radius as a decimal number: an entry whose text is not one (taken whole from a line)
+    // would otherwise be written as it stands and read back as another radius.
+    QString text = QString::number(shape.extractradiuselement(0));
     if (!DeltaMode) {
         for (int i = 1; i < count; ++i)
             text += QLatin1Char(';') + shape.radiuselement(i);

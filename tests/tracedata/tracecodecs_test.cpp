@@ -558,6 +558,17 @@ TEST(RadiiText, MakeRadiiStr)
 
     tradiilist empty;
     EXPECT_EQ(empty.makeradiistr(false), QString());
+
+    // Entries taken whole from a line whose radius text is no number: the first radius is written as the
+    // number it reads as, so the text reads back as the same shape.
+    tradiilist whole;
+    whole.loadfromradiistr(QStringLiteral("040Adul|,C#C1;1,Adult,xC1;,\"<0810<040=4181"));
+    ASSERT_EQ(whole.readcount(), 3);
+    const QString once = whole.makeradiistr(true);
+    EXPECT_EQ(once, QString::number(whole.extractradiuselement(0)));
+    tradiilist back;
+    back.loadfromradiistr(once);
+    EXPECT_EQ(back.makeradiistr(true), once);
 }
 
 TEST(RadiiText, UnevenShapeIsLeftAsItWas)
