@@ -320,6 +320,48 @@ TEST_F(MailComposer, SendsByServerWithLogsAndLastEmail)
     EXPECT_EQ(commondata.Emailsettings.smtppassword, QStringLiteral("s3cret!"));
 }
 
+TEST_F(MailComposer, EncryptedServerLogsInWithTheStoredPasswordAndSendsAsTheSender)
+{
+    testsupport::TestCertificate certificate;
+    ASSERT_TRUE(certificate.ok()) << certificate.error();
+    setmailcafile(certificate.certificate());
+    SmtpServerOptions options;
+    options.tls = SmtpServerOptions::starttls;
+    options.certificate = &certificate;
+    options.auth = QStringLiteral("shop:s3cret!");
+    SmtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.error();
+    usesmtp(server);
+    m_settings.values[QStringLiteral("SMTPUser")] = QStringLiteral("shop");
+    m_settings.values[QStringLiteral("SMTPTLS")] = QStringLiteral("2");
+    m_settings.values[QStringLiteral("InvSenderEmail")] = QStringLiteral("invoices@example.test");
+    composer().addbody({QStringLiteral("x")}, true);
+    composer().setemail(QStringLiteral("Invoice"), QStringLiteral("shop@example.test"));
+    composer().Sendemail(nullptr, QString(), QString(), nullptr);
+    EXPECT_TRUE(composer().LastEmailSentOK()) << composer().laststatus;
+    const QList<QByteArray> messages = server.messages();
+    ASSERT_EQ(messages.size(), 1) << server.serverLog();
+    EXPECT_TRUE(
+        parsemail(messages[0]).headers.value("from").contains(QLatin1String("<invoices@example.test>")));
+
+    // A wrong password is refused and reported.
+    m_settings.values[QStringLiteral("SMTPPassword")] = encrypttohex(QStringLiteral("wrong"));
+    composer().FindEmailSettings();
+    composer().Sendemail(nullptr, QString(), QString(), nullptr);
+    EXPECT_FALSE(composer().LastEmailSentOK()) << composer().laststatus;
+    EXPECT_EQ(server.messages().size(), 1);
+    setmailcafile(QString());
+
+    // The subject of a code in the mail's language, or the caller's default.
+    m_settings.values[QStringLiteral("INVSUBJECTFR")] = QStringLiteral("Facture");
+    EXPECT_EQ(
+        composer().findsubject(QStringLiteral("InvSubject"), QStringLiteral("FR"), QStringLiteral("Invoice")),
+        QStringLiteral("Facture"));
+    EXPECT_EQ(
+        composer().findsubject(QStringLiteral("InvSubject"), QStringLiteral("DE"), QStringLiteral("Invoice")),
+        QStringLiteral("Invoice"));
+}
+
 TEST_F(MailComposer, SeveralAttachmentsTravelAsOneArchive)
 {
     SmtpServer server;
