@@ -17,7 +17,7 @@ QString failed(QString *error, const QString &text)
     return text;
 }
 
-bool writeentry(zipFile zip, const QString &name, const QByteArray &data, const QDateTime &when)
+bool writeentry(zipFile zip, const QString &name, const QByteArray &data, const QDateTime &when, int level)
 {
     zip_fileinfo info{};
     const QDate d = when.date();
@@ -31,8 +31,8 @@ bool writeentry(zipFile zip, const QString &name, const QByteArray &data, const 
     const QByteArray entry = name.toUtf8();
     // Bit 11 of the general flags marks a UTF-8 name.
     if (zipOpenNewFileInZip4(zip, entry.constData(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                             Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr,
-                             0, 0, 1 << 11) != ZIP_OK)
+                             level, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, 0,
+                             1 << 11) != ZIP_OK)
         return false;
     const bool written = data.isEmpty() || zipWriteInFileInZip(zip, data.constData(),
                                                                static_cast<unsigned>(data.size())) == ZIP_OK;
@@ -75,7 +75,7 @@ QList<QPair<QString, QByteArray>> readzipentries(const QString &archive, bool *o
     return entries;
 }
 
-bool addfilestozip(const QString &archive, const QStringList &files, QString *error)
+bool addfilestozip(const QString &archive, const QStringList &files, QString *error, int level)
 {
     QList<QPair<QString, QByteArray>> entries;
     if (QFileInfo::exists(archive)) {
@@ -117,7 +117,8 @@ bool addfilestozip(const QString &archive, const QStringList &files, QString *er
     }
     bool good = true;
     for (qsizetype i = 0; i < entries.size() && good; ++i)
-        good = writeentry(zip, entries[i].first, entries[i].second, times[i].second);
+        good = writeentry(zip, entries[i].first, entries[i].second, times[i].second,
+                          level < -1 || level > 9 ? Z_DEFAULT_COMPRESSION : level);
     good = zipClose(zip, nullptr) == ZIP_OK && good;
     if (good) {
         QFile::remove(archive);

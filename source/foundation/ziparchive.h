@@ -10,8 +10,10 @@
 #include <QStringList>
 
 // Adds the files that exist, each under its file name without folder. False (reason in *error)
-// when the archive could not be read or written; missing files are skipped, not errors.
-bool addfilestozip(const QString &archive, const QStringList &files, QString *error = nullptr);
+// when the archive could not be read or written; missing files are skipped, not errors. level: the
+// deflate level, 0 to 9; -1 for zlib's default.
+bool addfilestozip(const QString &archive, const QStringList &files, QString *error = nullptr,
+                   int level = -1);
 
 // The entries of an archive in order, name and bytes; ok is false when it could not be read.
 QList<QPair<QString, QByteArray>> readzipentries(const QString &archive, bool *ok = nullptr);

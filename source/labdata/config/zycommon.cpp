@@ -1,5 +1,6 @@
 #include "labdata/config/zycommon.h"
 
+#include "labdata/config/zyemaildata.h"
 #include "labdata/tables/labtables.h"
 
 #include "foundation/namevaluelist.h"
@@ -189,7 +190,7 @@ void zycommondatadefn::init()
     Financelink.clear();
 
     EmailData = std::make_unique<QVLEmaildatadefn>();
-    EmailObj.reset(); // the HTML mail composer is not made here yet
+    EmailObj = std::make_shared<tzyEmailData>();
     ChaseObj = std::make_unique<tChaseObj>();
     Externalmess = std::make_unique<texternalmessobj>();
     commontokens = std::make_unique<commontokensdefn>();

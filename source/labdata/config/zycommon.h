@@ -30,7 +30,7 @@ class Process;
 
 // Objects whose classes belong to other parts of the library. They are held through shared_ptr so
 // that the record can free them without knowing their classes; whoever makes one hands it over.
-class tzyEmailData;          // the HTML mail composer (not part of the library yet: EmailObj stays null)
+class tzyEmailData;          // the HTML mail composer (labdata/config/zyemaildata.h)
 class tHBTimerObj;           // the close-down timer (not part of the library yet: HeartTimer stays null)
 class HeldQueueobj;          // the held queue of completed jobs
 class tzyAltlensobj;         // alternative lens choice
