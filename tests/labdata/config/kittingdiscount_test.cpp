@@ -109,8 +109,10 @@ TEST_F(ListFiles, KitsForLensesAndTreatments)
 
 TEST_F(ListFiles, KitsWithoutTheFile)
 {
-    // Any letter case of the name is found; a kit section that is missing gives an empty kit.
+    // Any letter case of the name is found, behind a folder written with "\"; a kit section that is missing
+    // gives an empty kit.
     write(QStringLiteral("KITTINGS.INI"), "[Lenses]\r\nSV150=KitGone\r\n");
+    labfilesfolder = m_dir.path() + QLatin1Char('\\');
     tzykittingobj found;
     QStringList got{QStringLiteral("x")};
     found.getkittingforlens(QStringLiteral("SV150"), QString(), &got);
