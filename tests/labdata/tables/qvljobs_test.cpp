@@ -331,4 +331,383 @@ TEST_F(JobsCopyTest, KeyPointsOneSetPerRejectionAndOneMore)
     }
 }
 
+// ---- Through the data module, on the server ----------------------------------------------------------
+
+const char *const jobrows[][3] = {
+    {"5", "AB        000001", "240301100000anna=Entered"},
+    {"7", "AB        000002", ""},
+    {"9", "ABC       000003", ""},
+    {"11", "QU        O'Neil \"x\" \\", ""},
+    {"100000000", "ZZ        000005", ""},
+};
+
+// The jobs table with every column (or without the further one) and the rows above.
+void jobstable(tdbconnection &c, bool sqlite, bool withsf)
+{
+    QSqlQuery q(c.database());
+    const QString create =
+        QStringLiteral("CREATE TABLE jobs (AutoJobnum BIGINT NOT NULL PRIMARY KEY, OrderId "
+                       "VARCHAR(60), JobData TEXT, TrackData TEXT, PriceData TEXT, "
+                       "CommentData TEXT") +
+        (withsf ? QStringLiteral(", SFData LONGTEXT)") : QStringLiteral(")")) +
+        (sqlite ? QString() : QStringLiteral(" CHARACTER SET latin1"));
+    ASSERT_TRUE(q.exec(create)) << q.lastError().text().toStdString();
+    for (const auto &row : jobrows) {
+        q.prepare(QStringLiteral("INSERT INTO jobs (AutoJobnum, OrderId, JobData, TrackData, PriceData, "
+                                 "CommentData) VALUES (?, ?, ?, '', '', ?)"));
+        q.addBindValue(QString::fromLatin1(row[0]).toLongLong());
+        q.addBindValue(QString::fromLatin1(row[1]));
+        q.addBindValue(QStringLiteral("job ") + QLatin1String(row[0]));
+        q.addBindValue(QString::fromLatin1(row[2]));
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+}
+
+class JobsTableTest : public DataModuleStackTest
+{
+protected:
+    void connect(bool withsf = true)
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            preparedatabase(false, [withsf](tdbconnection &c, bool lite) { jobstable(c, lite, withsf); }));
+        module = std::make_unique<TQVLDataModule>();
+        QVLDataModule = module.get();
+        module->initialisesql(folder, QString(), nullptr);
+        ASSERT_TRUE(module->fDBConnected) << module->sqlerrorlist.join('\n').toStdString();
+        ASSERT_TRUE(module->DBJobs);
+        jobs = module->DBJobs.get();
+        jobs->lookupdatabase = [this] { return lookupdb(); };
+        // The wrapper's log goes to this file at each close.
+        module->QVLJobsds->logname = folder + QStringLiteral("jobs.log");
+    }
+
+    void TearDown() override
+    {
+        module.reset();
+        QVLDataModule = nullptr;
+        jardb.reset();
+        jarerror->clearerror();
+        DataModuleStackTest::TearDown();
+    }
+
+    // The database as the shared lab tables reach it: a connection of its own.
+    tMysqlJardatabase *lookupdb()
+    {
+        if (!jardb) {
+            if (sqlite()) {
+                jardb = std::make_unique<tMysqlJardatabase>(folder + QStringLiteral("data/lab.db"));
+                jardb->UsingZeos = true;
+                jardb->zeosprotocol = QStringLiteral("sqlite");
+                EXPECT_TRUE(jardb->opendatabase(folder + QStringLiteral("data/lab.db"), QString(), QString(),
+                                                QString(), QString(), 0))
+                    << jardb->lasterror.toStdString();
+            } else {
+                jardb = std::make_unique<tMysqlJardatabase>(database);
+                jardb->socketpath = testdb::server().socket;
+                EXPECT_TRUE(jardb->opendatabase(database, testdb::username, testdb::password,
+                                                QStringLiteral("localhost"), QString(), 3306))
+                    << jardb->lasterror.toStdString();
+            }
+        }
+        return jardb.get();
+    }
+
+    QString onserver(const QString &sql)
+    {
+        std::unique_ptr<tdbconnection> c;
+        if (sqlite()) {
+            c = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::sqlite);
+            c->databasename = folder + QStringLiteral("data/lab.db");
+        } else {
+            c = std::make_unique<tdbconnection>(tdbstack::dbexpress, tdbdriver::mysql);
+            testdb::configure(*c, database);
+        }
+        EXPECT_TRUE(c->connect());
+        return testdb::scalar(*c, sql);
+    }
+
+    // The job numbers loaded, in the copy's order.
+    std::vector<qint64> loaded()
+    {
+        std::vector<qint64> numbers;
+        tclientdataset &c = *module->cdsJobs;
+        if (!c.active()) {
+            return {-1};
+        }
+        for (c.first(); !c.eof(); c.next()) {
+            numbers.push_back(c.value(QStringLiteral("AutoJobnum")).toLongLong());
+        }
+        return numbers;
+    }
+
+    std::vector<qint64> sorted(std::vector<qint64> v)
+    {
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+
+    int lookuptablesleft()
+    {
+        QStringList names;
+        lookupdb()->gettablenamelist(names);
+        return int(names
+                       .filter(QRegularExpression(QStringLiteral("^__TMP"),
+                                                  QRegularExpression::CaseInsensitiveOption))
+                       .size());
+    }
+
+    QString lastsql() const { return module->QVLJobsds->Lastsql; }
+    QString log() const
+    {
+        QFile f(module->QVLJobsds->logname);
+        const QString written = f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+        return written + module->QVLJobsds->loglist.join('\n');
+    }
+
+    std::unique_ptr<TQVLDataModule> module;
+    std::unique_ptr<tMysqlJardatabase> jardb;
+    TDBJobs *jobs = nullptr;
+};
+
+TEST_P(JobsTableTest, ReadsByNumberOrderIdAndCustomerAndWritesBack)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    platform::FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)));
+    platform::ClockOverride overrideclock(clock);
+    EXPECT_TRUE(jobs->SFdatainsql);
+
+    // By number.
+    ASSERT_TRUE(jobs->readjobnumviaSQL(100000000));
+    EXPECT_EQ(jobs->jobsrec.OrderId, QStringLiteral("ZZ        000005"));
+    EXPECT_EQ(jobs->jobsrec.JobData, QStringLiteral("job 100000000"));
+    EXPECT_FALSE(jobs->readjobnumviaSQL(6));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+
+    // By order id (trimmed); caller text stays a value, whatever it holds.
+    ASSERT_TRUE(jobs->readjobdataviaSQL(QStringLiteral(" AB        000002 ")));
+    EXPECT_EQ(jobs->jobsrec.AutoJobnum, 7);
+    ASSERT_TRUE(jobs->readjobdataviaSQL(QString::fromLatin1(jobrows[3][1])));
+    EXPECT_EQ(jobs->jobsrec.AutoJobnum, 11);
+    for (const char *hostile : {"x' OR '1'='1", "x\" OR \"1\"=\"1", "x\\' OR 1=1 -- "}) {
+        SCOPED_TRACE(hostile);
+        EXPECT_FALSE(jobs->readjobdataviaSQL(QLatin1String(hostile)));
+        EXPECT_EQ(loaded(), std::vector<qint64>{});
+        EXPECT_EQ(jobs->pperr, 6);
+    }
+
+    // By customer and range.
+    EXPECT_TRUE(jobs->readjobsforcustomer(QStringLiteral("AB"), 0, 0, false));
+    EXPECT_EQ(loaded(), (std::vector<qint64>{5, 7, 9}));
+    EXPECT_TRUE(jobs->readjobsforcustomer(QStringLiteral("AB"), 6, 20, false));
+    EXPECT_EQ(loaded(), (std::vector<qint64>{7, 9}));
+    EXPECT_TRUE(jobs->readjobsforcustomer(QString(), 6, 20, false));
+    EXPECT_EQ(lastsql(),
+              QStringLiteral("SELECT * FROM `jobs` WHERE(`AutoJobnum` >= 6) AND (`AutoJobNum` <= 20) "
+                             "ORDER BY `autojobnum` ASC"));
+    EXPECT_EQ(loaded(), (std::vector<qint64>{7, 9, 11}));
+    EXPECT_TRUE(jobs->readjobsforcustomer(QString(), 0, 0, true));
+    EXPECT_EQ(loaded(), (std::vector<qint64>{5, 7, 9, 11, 100000000}));
+    EXPECT_TRUE(jobs->readjobsforcustomer(QStringLiteral("x' OR '1'='1"), 0, 0, true));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+
+    // By range.
+    EXPECT_EQ(jobs->readjobs(1, 50, 0), 4);
+    EXPECT_FALSE(lastsql().contains(QStringLiteral("LIMIT")));
+    EXPECT_EQ(jobs->readjobs(1, 50, 2), 2);
+    EXPECT_TRUE(lastsql().endsWith(QStringLiteral(" LIMIT 2")));
+    EXPECT_EQ(loaded(), (std::vector<qint64>{5, 7}));
+    EXPECT_TRUE(log().contains(lastsql()));
+
+    // Written back.
+    ASSERT_TRUE(jobs->readjobnumviaSQL(7));
+    jobs->jobsrec.JobData = QStringLiteral("changed");
+    jobs->jobsrec.SFData = QStringLiteral("sf data");
+    jobs->updaterecord();
+    ASSERT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
+    EXPECT_EQ(onserver(QStringLiteral("SELECT JobData FROM jobs WHERE AutoJobnum = 7")),
+              QStringLiteral("changed"));
+    EXPECT_EQ(onserver(QStringLiteral("SELECT SFData FROM jobs WHERE AutoJobnum = 7")),
+              QStringLiteral("sf data"));
+    jobs->jobsrec = tdbjobsrec();
+    jobs->jobsrec.OrderId = QStringLiteral("NEW       000009");
+    jobs->jobsrec.PriceData = QStringLiteral("12.50");
+    jobs->addrecord(20);
+    ASSERT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
+    EXPECT_EQ(onserver(QStringLiteral("SELECT PriceData FROM jobs WHERE OrderId = 'NEW       000009'")),
+              QStringLiteral("12.50"));
+    // A number in use is refused and reported.
+    jobs->addrecord(20);
+    EXPECT_FALSE(jobs->pp);
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE AutoJobnum = 20")),
+              QStringLiteral("1"));
+
+    // Comments recorded.
+    ASSERT_TRUE(jobs->readjobnumviaSQL(5));
+    jobs->AddComment(QStringLiteral("bob"), QStringLiteral("Start Production"));
+    jobs->AddAutoComment(QStringLiteral("Completed"), QStringLiteral("240306080000"));
+    ASSERT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
+    EXPECT_EQ(
+        onserver(QStringLiteral("SELECT CommentData FROM jobs WHERE AutoJobnum = 5")),
+        QStringLiteral("240301100000anna=Entered|240305140709bob=Start Production|240306080000--=Completed"));
+    ASSERT_TRUE(jobs->readjobnumviaSQL(5));
+    tnamevaluelist keypoints;
+    QStringList codes;
+    jobs->createkeypoints(keypoints, codes);
+    EXPECT_EQ(keypoints.getvalue(QStringLiteral("0000000000000501")),
+              QStringLiteral("240301100000:::::240305140709:240306080000:240306080000"));
+
+    // Deleted with the next flush.
+    ASSERT_TRUE(jobs->readjobnumviaSQL(9));
+    jobs->deleterecord();
+    EXPECT_TRUE(jobs->flush());
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE AutoJobnum = 9")),
+              QStringLiteral("0"));
+}
+
+TEST_P(JobsTableTest, ListsBelowFourHundredAreLiteralFromFourHundredALookUpTable)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    const auto numbers = [](int n) {
+        QStringList list;
+        for (int i = 1; i <= n; ++i) {
+            list << QString::number(i * 2 + 1);
+        }
+        return list;
+    };
+    struct tcase {
+        int count;
+        bool lookup;
+    };
+    for (const tcase c : {tcase{399, false}, tcase{400, true}, tcase{1000, true}}) {
+        SCOPED_TRACE(c.count);
+        ASSERT_TRUE(jobs->readjobsfromalist(numbers(c.count), QStringLiteral("u1")));
+        EXPECT_EQ(sorted(loaded()), (std::vector<qint64>{5, 7, 9, 11}));
+        EXPECT_EQ(lastsql().contains(QStringLiteral("__TMP")), c.lookup) << lastsql().left(200).toStdString();
+        EXPECT_EQ(lastsql().contains(QStringLiteral(".autojobnum  = ")), c.lookup);
+        EXPECT_EQ(lookuptablesleft(), 0);
+    }
+    EXPECT_TRUE(log().contains(QStringLiteral("read job nums, Small search \"3\",\"5\"")));
+
+    // Order ids: the ids of four jobs, one holding quotes and a backslash, among others.
+    const auto ids = [](int n) {
+        QStringList list;
+        for (int i = 0; i < 4; ++i) {
+            list << QString::fromLatin1(jobrows[i + 1][1]);
+        }
+        for (int i = int(list.size()); i < n; ++i) {
+            list << QStringLiteral("XX        %1").arg(i);
+        }
+        return list;
+    };
+    for (const tcase c : {tcase{4, false}, tcase{399, false}, tcase{400, true}}) {
+        SCOPED_TRACE(c.count);
+        ASSERT_TRUE(jobs->readjoborderidsfromalist(ids(c.count), QStringLiteral("u1")));
+        EXPECT_EQ(sorted(loaded()), (std::vector<qint64>{7, 9, 11, 100000000}));
+        EXPECT_EQ(lastsql().contains(QStringLiteral("__TMP")), c.lookup);
+        EXPECT_EQ(lookuptablesleft(), 0);
+    }
+
+    // Empty lists load nothing.
+    EXPECT_TRUE(jobs->readjobsfromalist({}, QStringLiteral("u1")));
+    EXPECT_EQ(lastsql(), QStringLiteral("select * from jobs where 1>1"));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+    EXPECT_TRUE(jobs->readjoborderidsfromalist({}, QStringLiteral("u1")));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+
+    // Ready lists: quoted or bare entries are values; anything else is refused.
+    EXPECT_TRUE(jobs->readjobnumsfromastr(QStringLiteral("5,\"7\",'9'"), QStringLiteral("u1")));
+    EXPECT_EQ(sorted(loaded()), (std::vector<qint64>{5, 7, 9}));
+    EXPECT_FALSE(jobs->readjobnumsfromastr(QStringLiteral("5) OR (1=1"), QStringLiteral("u1")));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+    EXPECT_EQ(jobs->pperr, 12);
+    EXPECT_TRUE(jobs->readjoborderidsfromastr(QStringLiteral("'AB        000001', \"ZZ        000005\""),
+                                              QStringLiteral("u1")));
+    EXPECT_EQ(sorted(loaded()), (std::vector<qint64>{5, 100000000}));
+    EXPECT_TRUE(jobs->readjoborderidsfromastr(QStringLiteral("'x') OR ('1'='1'"), QStringLiteral("u1")));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+    EXPECT_FALSE(jobs->readjoborderidsfromastr(QStringLiteral("'open"), QStringLiteral("u1")));
+
+    // Without a look-up database a long list loads nothing and says so.
+    jobs->lookupdatabase = [] { return static_cast<tMysqlJardatabase *>(nullptr); };
+    EXPECT_FALSE(jobs->readjobsfromalist(numbers(400), QStringLiteral("u1")));
+    EXPECT_EQ(loaded(), std::vector<qint64>{});
+    EXPECT_EQ(jobs->pperr, 12);
+    EXPECT_TRUE(log().contains(QStringLiteral("Error No look-up database read_jobs_from a list")));
+
+    // Any statement, and the last one again.
+    EXPECT_EQ(jobs->runsql(QStringLiteral("SELECT * FROM jobs WHERE AutoJobnum > 8")), 3);
+    EXPECT_TRUE(jobs->clearcds());
+    EXPECT_EQ(jobs->numberofrecords(), 0);
+    EXPECT_EQ(jobs->runsql(QStringLiteral("SELECT * FROM nosuchtable")), -1);
+    EXPECT_TRUE(jobs->ppreporterror.startsWith(QStringLiteral("Error ")))
+        << jobs->ppreporterror.toStdString();
+}
+
+// The server drops the module's connection: reads reconnect, and a write still arrives.
+TEST_P(JobsTableTest, LostConnectionLosesNothing)
+{
+    if (sqlite()) {
+        GTEST_SKIP() << "an SQLite file has no connection to lose";
+    }
+    ASSERT_NO_FATAL_FAILURE(connect());
+    platform::FakeClock clock;
+    platform::ClockOverride overrideclock(clock);
+    tdbconnection *c = module->UsingZeos ? module->ZConnection1.get() : module->SQLConnection1.get();
+
+    ASSERT_TRUE(jobs->readjobnumviaSQL(7));
+    ASSERT_TRUE(testdb::killconnection(c->connectionid()));
+    jobs->jobsrec.JobData = QStringLiteral("after kill");
+    jobs->updaterecord();
+    EXPECT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
+    EXPECT_TRUE(jobs->goneaway);
+    EXPECT_EQ(onserver(QStringLiteral("SELECT JobData FROM jobs WHERE AutoJobnum = 7")),
+              QStringLiteral("after kill"));
+    EXPECT_TRUE(log().contains(QStringLiteral("dborder flush:")));
+
+    // A load after a kill reconnects.
+    ASSERT_TRUE(testdb::killconnection(c->connectionid()));
+    {
+        // The statements prepared on the killed connection cannot be freed on it.
+        testsupport::ExpectLog freed(QStringLiteral("unable to free statement handle"));
+        EXPECT_TRUE(jobs->readjobnumviaSQL(5));
+    }
+    EXPECT_EQ(jobs->jobsrec.OrderId, QStringLiteral("AB        000001"));
+
+    // Held changes survive a kill and go with the closing flush.
+    jobs->flushcount = 10;
+    jobs->AddComment(QStringLiteral("anna"), QStringLiteral("held"));
+    jobs->jobsrec = tdbjobsrec();
+    jobs->jobsrec.OrderId = QStringLiteral("HELD      000001");
+    jobs->addrecord(30);
+    ASSERT_EQ(module->cdsJobs->changecount(), 2);
+    ASSERT_TRUE(testdb::killconnection(c->connectionid()));
+    jobs->forceflush();
+    EXPECT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE AutoJobnum = 30")),
+              QStringLiteral("1"));
+    EXPECT_TRUE(onserver(QStringLiteral("SELECT CommentData FROM jobs WHERE AutoJobnum = 5"))
+                    .endsWith(QStringLiteral("anna=held")));
+}
+
+TEST_P(JobsTableTest, ColumnScriptAddsTheFurtherColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(false));
+    EXPECT_FALSE(jobs->SFdatainsql);
+    ASSERT_TRUE(jobs->readjobnumviaSQL(5));
+    QString shown;
+    jobs->showmessage = [&](const QString &text) { shown = text; };
+    jobs->MakeNewfieldsql(folder, QString());
+    const QString filename = folder + QStringLiteral("jobs_Newfields.SQL");
+    EXPECT_EQ(shown, filename);
+    QFile f(filename);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(f.readAll())
+                                  .split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{QStringLiteral("USE `") + module->Databasename + QStringLiteral("`;"),
+                                  QStringLiteral("ALTER TABLE `jobs` ADD `SFData` LONGTEXT NULL;")}));
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(SFData) FROM jobs")), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, JobsTableTest, ::testing::Values(0, 1, 2));
+
 } // namespace
