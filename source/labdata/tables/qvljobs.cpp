@@ -62,6 +62,15 @@ QString utf8text(const QVariant &value)
     return !decoded.isEmpty() || raw.isEmpty() ? decoded : raw;
 }
 
+// An order id as given: a caller may hand it over already quoted (and escaped) for SQL.
+QString plainorderid(const QString &id)
+{
+    if (id.size() >= 2 && id.startsWith(QLatin1Char('"')) && id.endsWith(QLatin1Char('"'))) {
+        return unescapesqlstr(id.mid(1, id.size() - 2));
+    }
+    return id;
+}
+
 bool isnumber(const QString &text)
 {
     bool ok = false;
@@ -835,17 +844,18 @@ bool TDBJobs::readjobnumsfromastr(const QString &orderstr, const QString &userid
 
 bool TDBJobs::readjoborderidsfromalist(const QStringList &orderlist, const QString &userid)
 {
-    if (orderlist.size() >= lookuplimit) {
-        return loadlist(orderlist, false, userid);
+    QStringList ids;
+    for (const QString &id : orderlist) {
+        ids << plainorderid(id);
+    }
+    if (ids.size() >= lookuplimit) {
+        return loadlist(ids, false, userid);
     }
     QStringList literals;
-    QString shown;
-    for (const QString &id : orderlist) {
+    for (const QString &id : ids) {
         literals << literal(id);
-        shown += literals.last() + QLatin1Char(',');
     }
-    shown.chop(1);
-    reporterror(QStringLiteral("read job orderid, Small search ") + shown);
+    reporterror(QStringLiteral("read job orderid, Small search ") + literals.join(QLatin1Char(',')));
     return loadliterals(literals, false, QStringLiteral("read_jobs_from order string"));
 }
 

@@ -594,6 +594,8 @@ TEST_P(JobsTableTest, ListsBelowFourHundredAreLiteralFromFourHundredALookUpTable
         for (int i = 0; i < 4; ++i) {
             list << QString::fromLatin1(jobrows[i + 1][1]);
         }
+        // One handed over quoted and escaped for SQL already.
+        list[0] = QLatin1Char('"') + list[0] + QLatin1Char('"');
         for (int i = int(list.size()); i < n; ++i) {
             list << QStringLiteral("XX        %1").arg(i);
         }
