@@ -16,6 +16,8 @@
 #include "labdata/tables/qvltrace.h"
 #include "platform/clock.h"
 
+#include <stdexcept>
+
 namespace
 {
 
