@@ -650,10 +650,11 @@ void TDBJobs::rerunsql()
 
 bool TDBJobs::readjobdataviaSQL(const QString &Reqkey)
 {
-    if (ReadAllmode) {
-        return readloadedjobdata(Reqkey);
-    }
+    // The key is trimmed in both modes, so a job reads the same whether all jobs are loaded or not.
     const QString key = Reqkey.trimmed();
+    if (ReadAllmode) {
+        return readloadedjobdata(key);
+    }
     if (!load(QStringLiteral("SELECT * FROM `jobs` WHERE `OrderId` = ") + literal(key))) {
         reporterror(QStringLiteral("Error ") + pperrmess + QStringLiteral(" read_job_data_from_SQL ") + key);
         return false;

@@ -212,6 +212,19 @@ TEST_F(JobsCopyTest, FindsCursorAndIndexes)
     EXPECT_EQ(jobs.numberofrecords(), 3);
 }
 
+// With every job loaded, reads by order id search the loaded rows and customer loads change nothing.
+TEST_F(JobsCopyTest, AllJobsModeReadsTheLoadedRows)
+{
+    addrow(5, QStringLiteral("AB        R1"));
+    addrow(7, QStringLiteral("CD        R2"));
+    jobs.ReadAllmode = true;
+    EXPECT_TRUE(jobs.readjobdataviaSQL(QStringLiteral(" CD        R2 ")));
+    EXPECT_EQ(jobs.jobsrec.AutoJobnum, 7);
+    EXPECT_FALSE(jobs.readjobdataviaSQL(QStringLiteral("EF")));
+    EXPECT_TRUE(jobs.readjobsforcustomer(QStringLiteral("AB"), 0, 0, false));
+    EXPECT_EQ(jobs.numberofrecords(), 2);
+}
+
 TEST_F(JobsCopyTest, MatchingOrderIdComparesTheFirstTenCharacters)
 {
     const std::pair<QString, bool> rows[] = {
@@ -535,9 +548,12 @@ TEST_P(JobsTableTest, ReadsByNumberOrderIdAndCustomerAndWritesBack)
     ASSERT_TRUE(jobs->pp) << jobs->pperrmess.toStdString();
     EXPECT_EQ(onserver(QStringLiteral("SELECT PriceData FROM jobs WHERE OrderId = 'NEW       000009'")),
               QStringLiteral("12.50"));
-    // A number in use is refused and reported.
+    // A number in use is refused by the server: reported, and nothing is left pending.
     jobs->addrecord(20);
     EXPECT_FALSE(jobs->pp);
+    EXPECT_EQ(jobs->pperr, 11);
+    EXPECT_EQ(module->cdsJobs->changecount(), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Jobs Apply update error:1"))) << log().toStdString();
     EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM jobs WHERE AutoJobnum = 20")),
               QStringLiteral("1"));
 
