@@ -948,6 +948,8 @@ bool TDBJobs::AddAutoComment(const QString &Comment, const QString &pCommentTime
     if (sortedmode) {
         tstringlist list;
         list.setduplicates(tstringlist::tduplicates::ignore);
+        // An entry that differs only in letter case is another entry, not a duplicate.
+        list.setcasesensitive(true);
         list.setsorted(true);
         for (const QString &e : commententries(jobsrec.CommentData)) {
             list.add(e);

@@ -284,6 +284,9 @@ TEST_F(JobsCopyTest, AutomaticCommentsAppendOrSortByStamp)
     const QString before = jobs.jobsrec.CommentData;
     EXPECT_FALSE(jobs.AddAutoComment(QStringLiteral("VCA"), QStringLiteral("240302100000")));
     EXPECT_EQ(jobs.jobsrec.CommentData, before);
+    // Another letter case is another text.
+    EXPECT_TRUE(jobs.AddAutoComment(QStringLiteral("vca"), QStringLiteral("240302100000")));
+    EXPECT_EQ(jobs.jobsrec.CommentData.count(QStringLiteral("240302100000--=")), 2);
     // An older stamp goes first.
     EXPECT_TRUE(
         jobs.AddAutoComment(QStringLiteral("Old"), QStringLiteral("240101000000"), QStringLiteral("x")));
