@@ -158,8 +158,11 @@ void TQVLDataModule::DataModuleDestroy()
         }
         // A connection left open by a failed initialisation goes too.
         CloseSQLConnection();
-        // The orders object goes before the wrapper and copy it works through.
+        // The table objects go before the wrappers and copies they work through.
         DBOrder.reset();
+        DBJobs.reset();
+        DBTray.reset();
+        DBTrace.reset();
         QVLOrderds.reset();
         QVLSettingds.reset();
         QVLJobsds.reset();

@@ -34,15 +34,9 @@ public:
     void done() {}
 };
 
-// The orders table object has a unit of its own.
+// The orders and jobs table objects have units of their own.
+#include "labdata/tables/qvljobs.h"
 #include "labdata/tables/qvlorder.h"
-
-class TDBJobs : public tqvltableobject
-{
-public:
-    bool ReadAllmode = false;
-    bool SFdatainsql = false;
-};
 
 class TDBTray : public tqvltableobject
 {
