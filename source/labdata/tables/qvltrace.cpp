@@ -4,7 +4,7 @@
 #include "foundation/textroutines.h"
 #include "labdata/jar/jarsession.h"
 #include "labdata/jar/mysqljardatabase.h"
-#include "labdata/jar/mysqltemptable.h"
+#include "labdata/tables/lookuplist.h"
 #include "labdata/tables/qvldataset.h"
 #include "platform/clock.h"
 #include "tracedata/omafile.h"
@@ -579,38 +579,25 @@ bool TDBTrace::loadlist(const QStringList &keys, const QString &column, const QS
         return false;
     }
     clearerror();
-    std::unique_ptr<tmysqltemptable> lookup;
-    tMysqlJardatabase *db = nullptr;
+    std::unique_ptr<tlookuplist> lookup;
     QString sql = nothingstatement;
     QString failure;
     if (!keys.isEmpty()) {
-        db = lookupdatabase ? lookupdatabase() : nullptr;
-        if (!db) {
-            failure = QStringLiteral("No look-up database");
+        lookup = std::make_unique<tlookuplist>(lookupdatabase ? lookupdatabase() : nullptr, userid, false);
+        if (!lookup->load(keys)) {
+            failure = lookup->message();
         } else {
-            const int before = jarerror ? jarerror->errorcode : 0;
-            lookup = std::make_unique<tmysqltemptable>(db, userid, true, false);
-            if (!lookup->loadvalues(keys)) {
-                failure = jarerror && jarerror->errorcode != before
-                              ? jarerror->errormess
-                              : QStringLiteral("Look-up table not loaded");
-            } else {
-                const QString t = lookup->tablename;
-                sql = QStringLiteral("select trace.* from trace JOIN ") + t + QStringLiteral(" ON ") +
-                      QStringLiteral("trace") + QLatin1Char('.') + column + QStringLiteral(" = ") + t +
-                      QStringLiteral(".LookID");
-            }
+            const QString t = lookup->tablename();
+            sql = QStringLiteral("select trace.* from trace JOIN ") + t + QStringLiteral(" ON ") +
+                  QStringLiteral("trace") + QLatin1Char('.') + column + QStringLiteral(" = ") + t +
+                  QStringLiteral(".LookID");
         }
     }
     pds->closecds(*cds);
     setstatement(failure.isEmpty() ? sql : nothingstatement);
     reporterror(pds->currentsql());
     const bool opened = pds->opencds(*cds);
-    if (lookup) {
-        const QString t = lookup->tablename;
-        lookup.reset();
-        db->Droptable(t);
-    }
+    lookup.reset();
     if (failure.isEmpty() && !opened) {
         failure = pds->opencdserror.isEmpty() ? QStringLiteral("Open failed") : pds->opencdserror;
     }
