@@ -675,6 +675,7 @@ void accountlines(TDBorder *self, const QString &account, QStringList &joblist,
     TDBorder *o = QVLDataModule->DBOrder ? QVLDataModule->DBOrder.get() : self;
     // The rows of one account are read in order-id order, and found by the whole padded account: a
     // longer account that begins with the same letters does not stop the list.
+    const QString noted = o->LastIndex;
     const bool indexed = o->SetIndex(QStringLiteral("OrderId"));
     o->findrecord(TDBorder::makecustomerid(account));
     while (o->pp && o->matchingorderid(account)) {
@@ -688,6 +689,7 @@ void accountlines(TDBorder *self, const QString &account, QStringList &joblist,
     if (indexed) {
         o->ClearIndex();
     }
+    o->LastIndex = noted;
 }
 
 } // namespace
