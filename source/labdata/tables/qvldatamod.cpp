@@ -158,8 +158,10 @@ void TQVLDataModule::DataModuleDestroy()
         }
         // A connection left open by a failed initialisation goes too.
         CloseSQLConnection();
-        // The table objects go before the wrappers and copies they work through.
+        // The table objects go before the wrappers and copies they work through (their own shut-down
+        // still sends what they hold).
         DBOrder.reset();
+        DBSetting.reset();
         DBJobs.reset();
         DBTray.reset();
         DBTrace.reset();
@@ -168,11 +170,6 @@ void TQVLDataModule::DataModuleDestroy()
         QVLJobsds.reset();
         QVLTrayds.reset();
         QVLTraceds.reset();
-        DBOrder.reset();
-        DBSetting.reset();
-        DBJobs.reset();
-        DBTray.reset();
-        DBTrace.reset();
         for (auto *c : {&cdsQuarendel, &cdsSettings, &cdsJobs, &cdsTray, &cdsTrace}) {
             c->reset();
         }

@@ -34,14 +34,6 @@ QString stampnow()
     return datestampyymmdd(platform::clock().now()) + timehhmm(false);
 }
 
-// Adds an attribute letter once.
-void addattribute(QString &attributes, QChar letter)
-{
-    if (!attributes.contains(letter)) {
-        attributes += letter;
-    }
-}
-
 // A text a UTF table keeps as UTF-8 bytes. Bytes that are not UTF-8 (written before the table held
 // UTF-8) are read as they stand, so writing the record back does not empty the column; when a column
 // name is given the read is also noted in the shared UTF error list.
@@ -440,11 +432,11 @@ void TDBorder::writefields(twriter writer, QStringList *errlist)
     }
     if (!insert) {
         if (r.OrderStatus == 38) {
-            addattribute(r.Attributes, QLatin1Char('8'));
+            AddAttribute(QLatin1Char('8'));
         } else if (r.OrderStatus == 47 || r.OrderStatus == 4) {
-            addattribute(r.Attributes, QLatin1Char('9'));
+            AddAttribute(QLatin1Char('9'));
         } else if (r.OrderStatus == 62 && writer == twriter::update) {
-            addattribute(r.Attributes, QLatin1Char('p'));
+            AddAttribute(QLatin1Char('p'));
         }
     }
     set("EnteredDate", r.EnteredDate);

@@ -14,8 +14,10 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class tsourcedataset;
+class tMysqlJardatabase;
 
 // One order header.
 struct tdborderrec {
@@ -112,6 +114,31 @@ public:
     QString Lasterror;
     bool TRkLabmanmode = false;
 
+    // Status texts of the tracking line, reloaded from the tracking ini by readtrackmessages.
+    QString HerewithframeMessage = QStringLiteral("HEREWITH");
+    QString SupplyFrameMessage = QStringLiteral("SUPPLY");
+    QString RightMessage = QStringLiteral("Right");
+    QString LeftMessage = QStringLiteral("Left");
+    QString SentMessage = QStringLiteral("Sent");
+    QString CancelledMessage = QStringLiteral("Cancelled");
+    QString OnOrderMessage = QStringLiteral("On Order");
+    QString InProductionMessage = QStringLiteral("In production");
+    QString PreProductionMessage = QStringLiteral("Pre-production");
+    QString CustomerServicesMessage = QStringLiteral("Customer services");
+    QString FramepickedMessage = QStringLiteral("Frame Picked");
+    QString LensesReceivedMessage = QStringLiteral("Lenses Received");
+    QString WaitingForFrameMessage = QStringLiteral("Lenses ready - waiting for frame");
+    QString FrameWaitmessage = QStringLiteral("Pending");
+    QString Coatingmessage = QStringLiteral("Coating");
+    QString Tintingmessage = QStringLiteral("Tinting");
+    QString QCmessage = QStringLiteral("QC");
+    QString JobFailedmessage = QStringLiteral("Problem");
+    QString EndProductionmessage = QStringLiteral("Ready");
+
+    // The database where list selections make their temporary look-up tables; without one the shared
+    // lab tables' database is used.
+    std::function<tMysqlJardatabase *()> lookupdatabase;
+
     // The next job number for an insert (account, reference, whether to rebuild it from the table's
     // highest number). The data module installs its own; without one the object counts on from
     // Nextjobno and takes the table's highest number + 1 when asked to or when it has none yet.
@@ -153,7 +180,102 @@ public:
     void PauseConnection() {}
     void ResumeConnection() {}
 
+    // ---- Selections (each replaces the rows of the copy) --------------------------------------------
+    // Lists of 500 keys or more are joined through a temporary look-up table; shorter ones are written
+    // into the statement, each key escaped. additionalstr is a condition the caller built and escaped.
+    void selectordersfromalist(QStringList &jobnumlist, const QString &userid, const QString &additionalstr);
+    void selectordersfromatraylist(QStringList &traylist, const QString &userid,
+                                   const QString &additionalstr);
+    void selectorderidsfromalist(QStringList &orderidlist, const QString &userid);
+    // A ready list of quoted order ids separated by ","; its entries are split out and quoted again.
+    void selectorderidsfromastr(QString &orderstr, const QString &userid);
+    void selectordersforcustomers(const QStringList &customerlist, const QString &userid);
+    bool readOrderdataviaSQL(const QString &Reqkey);
+    // Rows selected; -1 when the copy did not open, -2 when pending changes could not be sent first.
+    int runsql(const QString &sqlstr);
+    bool clearcds();
+    void RerunSQL();
+
+    // ---- Counts and ranges (wherestr is built and escaped by the caller) ----------------------------
+    int countrecords(const QString &wherestr);
+    int minjobnumber(const QString &wherestr);
+    int maxjobnumber(const QString &wherestr);
+    int findjobnumberrange(const QString &wherestr, qint64 &minnum, qint64 &maxnum);
+
+    // ---- Searches and navigation --------------------------------------------------------------------
+    bool findrecord(const QString &keyval);
+    bool findrecordbykey(const QString &keyval);
+    void findnearest(const QString &keyval);
+    bool findjobnum(qint64 jobnum);
+    bool findjobnumbykey(qint64 jobnum);
+    bool matchingorderid(const QString &reqkey);
+    void firstrecord();
+    void lastrecord();
+    void nextrecord();
+    void prevrecord();
+    int numberofrecords();
+    static QString MakeIndexname(const QString &afieldname);
+    bool AddIndex(const QString &afieldname);
+    bool SetIndex(const QString &afieldname);
+    void ClearIndex();
+    void MakeAggregates();
+    void SetAggregates(bool b);
+    int maxvalue();
+    int minvalue();
+
+    // ---- Account lists -------------------------------------------------------------------------------
+    void findlistofjobsforaccount(const QString &account, QStringList &joblist);
+    void findlistofreferencesforaccount(const QString &account, QStringList &joblist);
+    void findmissingjobnumbers(QStringList &alist, int daysback);
+
+    // ---- Attributes, tracking and work in progress ---------------------------------------------------
+    void AddAttribute(QChar ach);
+    void RemoveAttribute(QChar ach);
+    void RemoveAttributes(const QString &astr);
+    void SetAttribute(QChar ach, bool useflush);
+    void SetAttribute(const QString &astr);
+    void SetAttributes(int OTInt, int Frametypecode);
+    bool getAttribute(QChar ach) const;
+    bool getWholesaleattribute() const;
+    QString getordertypefromattribute() const;
+    bool livejob() const;
+    void readtrackmessages();
+    QString maketrkstr(const QString &forceref, const QString &forceest);
+    bool ReadWIP(const QString &ayymmdd, const QString &UserAccount, const QString &Userstr,
+                 QStringList &cusnolist, const QString &attributes, const QString &lastactivity);
+
+    // Aggregates over the copy: name and expression ("Max(Autojobnum)").
+    struct taggregate {
+        QString name;
+        QString expression;
+        bool active = false;
+    };
+    std::vector<taggregate> aggregates;
+    bool aggregatesactive = false;
+
 private:
+    // A text as a string literal of the statement (double quotes on MySQL, escaped; single quotes on
+    // SQLite).
+    QString sqltext(const QString &text) const;
+    bool onsqlite() const;
+    // Sends pending changes before the copy is replaced; false (reported) when they could not be sent.
+    bool sendpending(const QString &what);
+    tMysqlJardatabase *lookupdb() const;
+    // Replaces the rows by those of a statement; a failed open is reported as "Error " + the message +
+    // suffix, or as openerror when one is given.
+    bool runselection(const QString &sql, const QString &suffix, const QString &openerror = QString());
+    // How a list of keys is selected: below 500 keys in an IN list (inlist + the keys + ")" + inlisttail),
+    // else joined through a look-up table (joined holds "%1" for its name); a failed open is reported as
+    // runselection says.
+    struct tlistselection {
+        QString inlist, inlisttail, joined, suffix, openerror;
+    };
+    void selectlist(const QStringList &keys, const QString &userid, bool integers, const tlistselection &how,
+                    const QString &additionalstr);
+    // Runs a query for one answer row; the dataset holding it, or null (reported) when it failed.
+    tclientdataset *runanswer(const QString &sql);
+    void refreshforfind();
+
     enum class twriter { update, load, insert };
     void writefields(twriter writer, QStringList *errlist);
     void setjobnumcolumn();
