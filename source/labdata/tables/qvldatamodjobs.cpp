@@ -56,8 +56,13 @@ bool loadnextnum(TQVLDataModule &module)
     }
     setting.findrecord(nextnumid);
     // The find accepts a leading match: only the row of that very name counts.
-    return setting.pp && setting.cds && !setting.cds->isempty() &&
-           setting.cds->text(settingkeyfield).compare(nextnumid, Qt::CaseInsensitive) == 0;
+    const bool found = setting.pp && setting.cds && !setting.cds->isempty() &&
+                       setting.cds->text(settingkeyfield).compare(nextnumid, Qt::CaseInsensitive) == 0;
+    if (!found) {
+        // Whatever setting was read last is no job number.
+        setting.cleardbSetting();
+    }
+    return found;
 }
 
 // Writes the settings record as the "NextNum" row: an update of the row the copy holds, or a new row
