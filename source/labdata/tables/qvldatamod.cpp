@@ -158,18 +158,18 @@ void TQVLDataModule::DataModuleDestroy()
         }
         // A connection left open by a failed initialisation goes too.
         CloseSQLConnection();
-        // The orders object goes before the wrapper and copy it works through.
-        DBOrder.reset();
-        QVLOrderds.reset();
-        QVLSettingds.reset();
-        QVLJobsds.reset();
-        QVLTrayds.reset();
-        QVLTraceds.reset();
+        // The table objects go before the wrappers and copies they work through (their done flushes).
         DBOrder.reset();
         DBSetting.reset();
         DBJobs.reset();
         DBTray.reset();
         DBTrace.reset();
+        Joblistjobs.reset();
+        QVLOrderds.reset();
+        QVLSettingds.reset();
+        QVLJobsds.reset();
+        QVLTrayds.reset();
+        QVLTraceds.reset();
         for (auto *c : {&cdsQuarendel, &cdsSettings, &cdsJobs, &cdsTray, &cdsTrace}) {
             c->reset();
         }
