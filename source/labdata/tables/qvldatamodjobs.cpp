@@ -151,7 +151,8 @@ tpricetotals totalsfrompricedata(const QString &pricedata)
     return totals;
 }
 
-// The jobs access over the module's own jobs copy and query.
+// The jobs access over the module's own jobs copy and query; a database without a `jobs` table keeps
+// no jobs.
 class tmodulejobs : public tjoblistjobs
 {
 public:
@@ -159,6 +160,10 @@ public:
 
     bool readjobdataviaSQL(const QString &orderid) override
     {
+        cleardbjobs();
+        if (!m_module.UseJobsTable) {
+            return false;
+        }
         tclientdataset &cds = *m_module.cdsJobs;
         const QString error =
             m_module.QVLJobsds->RunSQLstr(cds, QStringLiteral("SELECT * FROM `jobs` WHERE `OrderId` = ") +
@@ -168,7 +173,6 @@ public:
                                  QStringLiteral(" read_job_data_from_SQL ") + orderid);
             return false;
         }
-        cleardbjobs();
         if (cds.isempty()) {
             return false;
         }
@@ -187,6 +191,9 @@ public:
     {
         tclientdataset &cds = *m_module.cdsJobs;
         jobsrec.AutoJobnum = jobnum;
+        if (!m_module.UseJobsTable) {
+            return;
+        }
         if (!cds.active()) {
             m_module.QVLJobsds->RunSQLstr(cds, QStringLiteral("select * from jobs where 1>1"));
         }
@@ -205,6 +212,9 @@ public:
     void updaterecord() override
     {
         tclientdataset &cds = *m_module.cdsJobs;
+        if (!m_module.UseJobsTable) {
+            return;
+        }
         if (!cds.edit()) {
             m_module.reporterror(QStringLiteral("Jobs Error:") + cds.lasterror() + QLatin1Char(' ') +
                                  jobsrec.OrderId);

@@ -21,11 +21,11 @@ namespace
 using namespace datamodtest;
 
 // Orders and jobs with every column the job lists carry; the settings row "NextNum" stays at 10.
-void fulltables(tdbconnection &c, bool sqlite)
+void fulltables(tdbconnection &c, bool sqlite, bool withjobs = true)
 {
     QSqlQuery q(c.database());
     ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE orders")));
-    ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE jobs")));
+    ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE IF EXISTS jobs")));
     const QString latin = sqlite ? QString() : QStringLiteral(" CHARACTER SET latin1");
     ASSERT_TRUE(q.exec(
         QStringLiteral(
@@ -38,6 +38,9 @@ void fulltables(tdbconnection &c, bool sqlite)
             "Completed VARCHAR(10), LastActivity VARCHAR(10))") +
         latin))
         << q.lastError().text().toStdString();
+    if (!withjobs) {
+        return;
+    }
     ASSERT_TRUE(
         q.exec(QStringLiteral("CREATE TABLE jobs (AutoJobnum BIGINT NOT NULL PRIMARY KEY, OrderId "
                               "VARCHAR(60), JobData TEXT, TrackData TEXT, PriceData TEXT, CommentData "
@@ -67,10 +70,11 @@ class JobNumbersTest : public DataModuleStackTest
 {
 protected:
     // A database with the full tables, changed further by the given statements.
-    void prepare(const QStringList &statements = {})
+    void prepare(const QStringList &statements = {}, bool withjobs = true)
     {
-        ASSERT_NO_FATAL_FAILURE(preparedatabase(true, [&statements](tdbconnection &c, bool sqlite) {
-            fulltables(c, sqlite);
+        ASSERT_NO_FATAL_FAILURE(preparedatabase(withjobs, [&statements, withjobs](tdbconnection &c,
+                                                                                  bool sqlite) {
+            fulltables(c, sqlite, withjobs);
             QSqlQuery q(c.database());
             for (const QString &sql : statements) {
                 ASSERT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
@@ -499,6 +503,26 @@ TEST_P(JobListCopyTest, JobsCopiedBetweenDatabases)
     EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM jobs")), QStringLiteral("2"));
     // Numbers kept: the next new number is still the setting's.
     EXPECT_EQ(nextnum(), QStringLiteral("10"));
+}
+
+// A database without a jobs table takes the orders of a job list and no jobs.
+TEST_P(JobListCopyTest, ImportIntoADatabaseWithoutJobs)
+{
+    const QString file = folder + QStringLiteral("jobs.txt");
+    savelisttofile(twoblocks(), file);
+    ASSERT_NO_FATAL_FAILURE(prepare({}, false));
+    auto module = newmodule();
+    ASSERT_FALSE(module->UseJobsTable);
+    const int before = int(module->sqlerrorlist.size());
+    module->ReadfromImportfile(file, false);
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM orders")), QStringLiteral("2"));
+    EXPECT_EQ(onserver(QStringLiteral("SELECT OrderID FROM orders WHERE AutoJobnum = 42")),
+              QStringLiteral("AB        R2"));
+    // No job errors either.
+    for (const QString &line : module->sqlerrorlist.mid(before)) {
+        EXPECT_FALSE(line.startsWith(QLatin1String("Jobs"))) << line.toStdString();
+        EXPECT_FALSE(line.startsWith(QLatin1String("Error"))) << line.toStdString();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, JobListCopyTest, ::testing::Values(0, 1, 2));
