@@ -102,6 +102,16 @@ QString readblock(const QStringList &list, int &index)
     return text;
 }
 
+// A field written as one line: a line break in it would move every later line of the block.
+QString oneline(const QString &text)
+{
+    QString line = text;
+    line.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    line.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
 void addblock(QStringList &list, const QString &text)
 {
     list << splitlines(text);
@@ -513,18 +523,19 @@ void TQVLDataModule::Addcurrentjobtojoblist(QStringList &joblist)
 {
     const tdborderrec order = DBOrder ? DBOrder->orderrec : tdborderrec();
     const tjoblistrec &job = joblistjobs().jobsrec;
-    joblist << newjobline << QString::number(order.AutoJobnum) << order.OrderId << order.Accountno
-            << order.Reference << QString::number(order.OrderStatus) << order.EnteredDate
-            << order.ReceivedDate << order.JobTray;
+    joblist << newjobline << QString::number(order.AutoJobnum) << oneline(order.OrderId)
+            << oneline(order.Accountno) << oneline(order.Reference) << QString::number(order.OrderStatus)
+            << oneline(order.EnteredDate) << oneline(order.ReceivedDate) << oneline(order.JobTray);
     addblock(joblist, job.JobData);
     addblock(joblist, job.TrackData);
     addblock(joblist, job.PriceData);
     addblock(joblist, job.CommentData);
     joblist << QString::number(order.TargetDays) << floattostr2dp(order.Totallist)
-            << floattostr2dp(order.TotalNett) << floattostr2dp(order.Totalcost) << order.Suppliercode
-            << QString::number(order.SupplierStatus) << job.SFData << booltotext(order.FrameStatus)
-            << booltotext(order.StockPicked) << order.SupplierDelivery << order.Attributes << order.Version
-            << order.CompletedDate << order.LastActivity << order.Cancelleddate;
+            << floattostr2dp(order.TotalNett) << floattostr2dp(order.Totalcost) << oneline(order.Suppliercode)
+            << QString::number(order.SupplierStatus) << oneline(job.SFData) << booltotext(order.FrameStatus)
+            << booltotext(order.StockPicked) << oneline(order.SupplierDelivery) << oneline(order.Attributes)
+            << oneline(order.Version) << oneline(order.CompletedDate) << oneline(order.LastActivity)
+            << oneline(order.Cancelleddate);
 }
 
 void TQVLDataModule::ReadImportfile(QStringList &joblist)

@@ -389,6 +389,30 @@ TEST(JobList, ReadingLeavesTheLastBlockInTheRecords)
     EXPECT_EQ(again, first);
 }
 
+// Line breaks in a one-line field would move every later line: they become blanks.
+TEST(JobList, OneLineFieldsStayOneLine)
+{
+    TQVLDataModule module;
+    QStringList list = twoblocks().mid(0, 32);
+    module.ReadImportfile(list);
+    module.DBOrder->orderrec.Reference = QStringLiteral("two\r\nlines");
+    module.joblistjobs().jobsrec.SFData = QStringLiteral("a\nb\rc");
+    QStringList written;
+    module.Addcurrentjobtojoblist(written);
+    // Through a file, as lists travel.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    savelisttofile(written, dir.path() + QStringLiteral("/jobs.txt"));
+    QStringList read;
+    loadlistfromfile(read, dir.path() + QStringLiteral("/jobs.txt"));
+    EXPECT_EQ(read.size(), 32);
+    module.ReadImportfile(read);
+    EXPECT_EQ(module.DBOrder->orderrec.Reference, QStringLiteral("two lines"));
+    EXPECT_EQ(module.joblistjobs().jobsrec.SFData, QStringLiteral("a b c"));
+    EXPECT_TRUE(module.DBOrder->orderrec.FrameStatus);
+    EXPECT_EQ(module.DBOrder->orderrec.LastActivity, QStringLiteral("2403061000"));
+}
+
 // A laboratory database of its own in a folder of its own: MariaDB through the dbExpress stack.
 class JobListCopyTest : public JobNumbersTest
 {
