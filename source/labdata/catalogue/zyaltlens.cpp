@@ -1,5 +1,9 @@
 #include "labdata/catalogue/zyaltlens.h"
 
+#include "foundation/fileroutines.h"
+
+#include <QFileInfo>
+
 #include <exception>
 
 namespace
@@ -88,8 +92,12 @@ void tzyAltlensobj::loadalternatives(const QString &afilesfolder)
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\'))) {
         folder += QLatin1Char('/');
     }
-    altnv.loadfromfile(folder + QStringLiteral("Altlenslookup.txt"));
-    altnv.exportlist(altlist);
+    const QString name = folder + QStringLiteral("Altlenslookup.txt");
+    altlist.clear();
+    if (QFileInfo::exists(name)) {
+        loadlistfromfile(altlist, name);
+    }
+    altnv.importlist(altlist);
     loaded = true;
 }
 

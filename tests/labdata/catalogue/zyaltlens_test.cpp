@@ -139,6 +139,8 @@ TEST_F(AltLensTest, LookUpKeyOfAnOrder)
         {"empty coat, a tint", "", "T", "L+T=L3\nL=L4\n", {"L3"}},
         {"no combination entry", "C", "T", "L+T=L3\nL=L4:L2\n", {"L4", "L2"}},
         {"no entry at all", "C", "T", "X=L4\n", {}},
+        {"the first line of a name wins", "C", "T", "L+C=L2\nL+C=L3\n", {"L2"}},
+        {"names match exactly", "C", "T", "l+c=L2\nL=L4\n", {"L4"}},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
