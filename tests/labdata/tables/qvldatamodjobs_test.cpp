@@ -234,6 +234,10 @@ TEST_P(JobNumbersTest, UpdateNextNumberSetsOrMakesTheSetting)
     EXPECT_EQ(onserver(QStringLiteral("SELECT Setting FROM settings WHERE ID = 'NextNumber'")),
               QStringLiteral("keep"));
     EXPECT_EQ(module->findnextautonum(QString(), QString(), false), 302);
+    // An increment never set still hands out a new number each time.
+    module->NextNuminc = 0;
+    EXPECT_EQ(module->findnextautonum(QString(), QString(), false), 303);
+    EXPECT_EQ(module->findnextautonum(QString(), QString(), false), 304);
 }
 
 // The first number of the first day and the last of the last day, with or without the time in the entry
