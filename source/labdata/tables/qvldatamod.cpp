@@ -165,6 +165,7 @@ void TQVLDataModule::DataModuleDestroy()
         DBJobs.reset();
         DBTray.reset();
         DBTrace.reset();
+        Joblistjobs.reset();
         QVLOrderds.reset();
         QVLSettingds.reset();
         QVLJobsds.reset();
@@ -648,6 +649,10 @@ void TQVLDataModule::Setcdsetc(QStringList *loglist)
     DBOrder->logging = false;
     DBOrder->setclientdataset(cdsQuarendel.get(), QVLOrderds.get());
     DBOrder->databasename = Databasename;
+    // New orders take their numbers from the settings table.
+    DBOrder->findnextautonum = [this](const QString &account, const QString &reference, bool forcemaximum) {
+        return findnextautonum(account, reference, forcemaximum);
+    };
     DBOrder->PauseConnection();
 
     if (!DBSetting) {

@@ -73,6 +73,38 @@ struct tzeosconnectionsettings {
     QStringList properties;
 };
 
+class tQVLDatadefn; // the order engine
+
+// One row of the `jobs` table as the job lists and the import read and write it.
+struct tjoblistrec {
+    qint64 AutoJobnum = 0;
+    QString OrderId;
+    QString JobData;
+    QString TrackData;
+    QString PriceData;
+    QString CommentData;
+    QString SFData;
+};
+
+// What the job lists and the import need of the jobs table: its current record, reading one order's
+// job, adding and updating it and sending the changes. The module makes one over its jobs copy when it
+// is given none.
+class tjoblistjobs
+{
+public:
+    virtual ~tjoblistjobs() = default;
+    tjoblistrec jobsrec;
+    void cleardbjobs() { jobsrec = tjoblistrec(); }
+    // Loads the job of one order and reads it into jobsrec; false when the order has none.
+    virtual bool readjobdataviaSQL(const QString &orderid) = 0;
+    // Inserts jobsrec under the number.
+    virtual void addrecord(qint64 jobnum) = 0;
+    // Writes jobsrec into the job last read.
+    virtual void updaterecord() = 0;
+    // Sends the pending changes; false when the server refused any (they are then dropped).
+    virtual bool flush() = 0;
+};
+
 class TQVLDataModule
 {
 public:
@@ -199,6 +231,36 @@ public:
     // Sets the computer's clock from DBTime (plus a tenth of a day) through setlocaltime.
     void Synctime();
 
+    // ---- Job numbers, job lists and import ----------------------------------------------------------
+    // The next job number, kept as the setting "NextNum"; rebuilt from the highest number in `orders`
+    // when the setting is missing or forcemaximum is set (1 when there is none).
+    qint64 findnextautonum(const QString &puserAccount, const QString &pJobReference, bool forcemaximum);
+    // Stores x as "NextNum"; always true.
+    bool Updatenextautonum(int x);
+    // The highest job number + 1 (0 on failure), the number itself stored as "NextNum"; the orders copy
+    // is left on the maximum's query. days and bound do not change the query.
+    qint64 GetMax(int days, qint64 bound);
+    // The first job number entered on the first day and the last one on the last day ("DDMMYY"); 0 for
+    // a day without orders. The result text is empty.
+    QString FindOrdernumberrange(const QString &fromddmmyy, const QString &toddmmyy, int &startno,
+                                 int &endno);
+    // Opens the orders entered on one day ("DDMMYY") by job number: the first 100 for a positive
+    // limit, all of them otherwise. The result text is empty.
+    QString ReadOrdersenteredonaday(const QString &addmmyy, int alimit);
+    // Fills Suppliersused with the supplier codes in use ("Not Specified" for none), once.
+    void findsuppliers();
+    // Appends the current order's and job's block to a job list.
+    void Addcurrentjobtojoblist(QStringList &joblist);
+    // Reads a job list's blocks into the current order and job records (the last block stays).
+    void ReadImportfile(QStringList &joblist);
+    // Adds the jobs of a job-list file to the orders and jobs tables; orders and jobs that exist are
+    // updated only when allowupdate.
+    void ReadfromImportfile(const QString &Importfilename, bool allowupdate);
+    bool AddEnteredIndex() { return false; }
+    // The jobs access of the job lists: the one given, else one over the module's jobs copy.
+    tjoblistjobs &joblistjobs();
+    std::unique_ptr<tjoblistjobs> Joblistjobs;
+
     // ---- Error events of the client datasets and the orders provider ---------------------------------
     // A refused post, edit or delete fails in any case (the copy stays as it was).
     void cdsJobsPostError(tclientdataset &dataset, const QString &message);
@@ -266,3 +328,15 @@ private:
 
 // The module of the hosting application; null until it creates one.
 extern TQVLDataModule *QVLDataModule;
+
+// The module's own order engine; null until makemoduledatadefn makes it. It lives until the program
+// ends.
+extern tQVLDatadefn *moduledatadefn;
+// Makes the order engine with its product data's files and log folders and prepares it (user and
+// laboratory data, the laboratory configuration, a clear order). The order engine installs it.
+using tmoduledatadefnmaker =
+    std::function<tQVLDatadefn *(const QString &filesfolder, const QString &logfolder)>;
+void setmoduledatadefnmaker(tmoduledatadefnmaker maker);
+// Makes moduledatadefn once: the program's files folder, and its "logs" folder (made when missing, the
+// files folder itself when it cannot be).
+void makemoduledatadefn();

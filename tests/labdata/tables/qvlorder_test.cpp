@@ -393,6 +393,9 @@ protected:
         order->logging = true;
         // The job numbers of this test's database are unique.
         order->AutoJobnumisunique = true;
+        // The table counts on by itself here; the module's numbering from the settings table is tested
+        // with the module.
+        order->findnextautonum = nullptr;
     }
 
     // A connection of the test's own to the same database.
