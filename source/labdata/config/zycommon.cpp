@@ -1,5 +1,6 @@
 #include "labdata/config/zycommon.h"
 
+#include "labdata/config/hbtimer.h"
 #include "labdata/tables/labtables.h"
 
 #include "foundation/namevaluelist.h"
@@ -193,7 +194,7 @@ void zycommondatadefn::init()
     ChaseObj = std::make_unique<tChaseObj>();
     Externalmess = std::make_unique<texternalmessobj>();
     commontokens = std::make_unique<commontokensdefn>();
-    HeartTimer.reset(); // the close-down timer is not made here yet
+    HeartTimer = std::make_shared<tHBTimerObj>(); // switched off until the order engine turns it on
 }
 
 void zycommondatadefn::done()
