@@ -223,8 +223,11 @@ TEST_F(SourceRules, AMissingFileAnswersEmpty)
 
 TEST_F(SourceRules, AFileThatCannotBeOpenedIsReadThroughACopy)
 {
-    writefile(QStringLiteral("rules.csv"), rulesfile);
-    const QString name = QDir(m_local).absoluteFilePath(QStringLiteral("rules.csv"));
+    // The rules lie in a shared folder; the local folder has a file of the same name of its own.
+    ASSERT_TRUE(QDir(m_local).mkpath(QStringLiteral("shared")));
+    writefile(QStringLiteral("shared/rules.csv"), rulesfile);
+    writefile(QStringLiteral("rules.csv"), "mine");
+    const QString name = QDir(m_local).absoluteFilePath(QStringLiteral("shared/rules.csv"));
     // The reader's opens (two tries of four attempts) fail; the copy's open gets through.
     int opens = 0;
     platform::setOpenHook([&](const QString &path, QIODevice::OpenMode) {
@@ -232,9 +235,11 @@ TEST_F(SourceRules, AFileThatCannotBeOpenedIsReadThroughACopy)
     });
     c.loadsourcerules(name);
     platform::clearOpenFailures();
+    EXPECT_GT(opens, 8);
     EXPECT_EQ(c.getsourcefromrules(QStringLiteral("LENSA")), QStringLiteral("SUPA"));
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
-    EXPECT_TRUE(exists(QStringLiteral("rules.csv")));
+    EXPECT_EQ(readfile(QStringLiteral("rules.csv")), QByteArray("mine"));
+    EXPECT_TRUE(exists(QStringLiteral("shared/rules.csv")));
 }
 
 TEST_F(SourceRules, AnUnreadableFileAnswersEmptyAndLeavesNoCopy)
