@@ -1,12 +1,12 @@
 #include "labdata/config/zycommon.h"
 
-#include "labdata/config/hbtimer.h"
 #include "labdata/tables/labtables.h"
 
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
 #include "labconnect/emaildata.h"
 #include "labconnect/smallclients.h"
+#include "labdata/config/hbtimer.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
