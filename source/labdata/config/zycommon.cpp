@@ -7,6 +7,7 @@
 #include "foundation/stringlists.h"
 #include "labconnect/emaildata.h"
 #include "labconnect/smallclients.h"
+#include "labdata/config/hbtimer.h"
 #include "platform/process.h"
 
 #include <QCoreApplication>
@@ -194,7 +195,7 @@ void zycommondatadefn::init()
     ChaseObj = std::make_unique<tChaseObj>();
     Externalmess = std::make_unique<texternalmessobj>();
     commontokens = std::make_unique<commontokensdefn>();
-    HeartTimer.reset(); // the close-down timer is not made here yet
+    HeartTimer = std::make_shared<tHBTimerObj>(); // switched off until the order engine turns it on
 }
 
 void zycommondatadefn::done()

@@ -23,6 +23,7 @@ class tChaseObj;
 class texternalmessobj;
 class tnamevaluelist;
 class tstringlist;
+struct tsourceruleorder;
 namespace platform
 {
 class Process;
@@ -31,7 +32,7 @@ class Process;
 // Objects whose classes belong to other parts of the library. They are held through shared_ptr so
 // that the record can free them without knowing their classes; whoever makes one hands it over.
 class tzyEmailData;          // the HTML mail composer (labdata/config/zyemaildata.h)
-class tHBTimerObj;           // the close-down timer (not part of the library yet: HeartTimer stays null)
+class tHBTimerObj;           // the close-down timer (labdata/config/hbtimer.h)
 class HeldQueueobj;          // the held queue of completed jobs
 class tzyAltlensobj;         // alternative lens choice
 class tzykittingobj;         // kitting rules
@@ -105,6 +106,9 @@ struct previoustraydefn {
     QString vcafolder;
     QString fileext;
     void clear();
+    // Deletes the job files a tray left in the laboratory's trace folders, reading each folder's
+    // setting on first use.
+    void removeprevioustrayfiles(const QString &atray);
 };
 
 struct financelinkdefn {
@@ -137,6 +141,18 @@ struct zycommondatadefn {
     // The answer is empty on success, else the error lines (each ended by CR LF).
     QString Downloadfileviawebservice(const QString &Sourcefile, const QString &Targetfile);
     QString Uploadfileviawebservice(const QString &Sourcefile, const QString &Targetfile);
+
+    // Supplier source rules: loaded and indexed once by loadsourcerules; the queries answer empty until
+    // then. pRxorFin receives the chosen rule's prescription-or-finished value.
+    void loadsourcerules(const QString &csvname);
+    QString getsourcefromrules(const QString &acode) const;
+    QString getsupplierfromsourcerules(const QString &acode, int adia, int adays, QString &pRxorFin,
+                                       bool tintedorder, bool repossible, const QString &features,
+                                       const tsourceruleorder &qvldata, int eyecode) const;
+    QString supplierbyaccount(const QString &cusno, const QString &tray, QString &exclusions) const;
+    // Manufacturers whose lenses are made outside, from the laboratory settings "Outsource...".
+    void loadoutsourcelist();
+    bool outsourced(const QString &amanuf);
 
     bool Pricescsvmode = false;
     QString PricesCSVfolder;
