@@ -41,6 +41,8 @@ class zyengraveobj;          // engraving codes
 class TEoriobj;              // customs commodity lines
 class tQVLDVIObj;            // an order-file exporter
 class trealtimecustomerlink; // the real-time customer link
+class teoriorderdata;         // the order engine's side of the customs lines
+struct tadditionalglazingdata; // the order engine's additional glazing frame types
 
 // How a started program was started: what a later restart or a check needs.
 struct tstartupinfo {
@@ -137,6 +139,43 @@ struct zycommondatadefn {
     // The answer is empty on success, else the error lines (each ended by CR LF).
     QString Downloadfileviawebservice(const QString &Sourcefile, const QString &Targetfile);
     QString Uploadfileviawebservice(const QString &Sourcefile, const QString &Targetfile);
+
+    // Lists and small rules the order engine asks for while it enters, prices and despatches orders.
+    // Each list is read once, on first use (zycommonlists.cpp).
+    void loadcustomersettings();
+    static QString findcustomersetting(const QString &avalue, const QStringList *acodelist);
+    void LoadReasons();
+    void LoadManualGlazing();
+    void LoadFrameCompletePrices();
+    void SaveFrameCompletePrices();
+    void LoadFrameProdMess() {}
+    void LoadLensProdMess() {}
+    void LoadLensOEMess() {}
+    bool SaveFrameProdMess();
+    bool SaveLensProdMess();
+    bool SaveLensOEMess();
+    QString readframeprodmess(const QString &acode) const;
+    QString readlensprodmess(const QString &acode) const;
+    QString readlensOEmess(const QString &acode) const;
+    QString readframeprodcode(const QString &amess) const;
+    QString readlensprodcode(const QString &amess) const;
+    QString readlensOEcode(const QString &amess) const;
+    void loadtestcustomers();
+    bool testcustomer(const QString &account) const;
+    void LoadPostbyValue();
+    QString checkcourierCutOff(const QString &IndespDate, const QString &CourierCode);
+    bool goodtraynumber(const QString &atray) const;
+    void saveroute(const QString &proutename, const QString &pbuttonname);
+    void LoadAdditionalGlazing(tadditionalglazingdata &qvl);
+    void CheckEORIOpen(teoriorderdata &qvl);
+    QString getEoriCommodity(teoriorderdata &qvl, const QString &areacode);
+    bool ApplyExternalMessage(int pExternalMessagecode, qint64 pJobnum, const QString &pmessagestr,
+                              const QString &puserid);
+    void MakeTestWorkfolder();
+    QString GetTestWorkfolder();
+    bool Loggedintoday() const;
+    bool emailconfigured();
+    QString thisprocess();
 
     bool Pricescsvmode = false;
     QString PricesCSVfolder;
