@@ -8,6 +8,8 @@
 #include "labdata/catalogue/wholesale.h"
 #include "labdata/config/pricelinedefn.h"
 #include "labdata/tables/labtables.h"
+#include "labdata/tables/qvljobs.h"
+#include "labdata/tables/qvlorder.h"
 #include "orderengine/codeconstants.h"
 
 #include <QSet>
@@ -74,6 +76,21 @@ double linevalueof(const pricelinedefn &pr)
 }
 
 } // namespace
+
+QString teoridatamoduleorder::suppliercode()
+{
+    return order ? order->orderrec.Suppliercode : QString();
+}
+
+QString teoridatamoduleorder::jobpricedata()
+{
+    return jobs ? jobs->jobsrec.PriceData : QString();
+}
+
+QString teoridatamoduleorder::jobdata()
+{
+    return jobs ? jobs->jobsrec.JobData : QString();
+}
 
 TEoriobj::TEoriobj()
 {

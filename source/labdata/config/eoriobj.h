@@ -17,6 +17,8 @@
 
 class lens_detaildefn;
 class framedetaildefn;
+class TDBorder;
+class TDBJobs;
 
 // What the customs lines read of the order engine: its product data and the order and job in hand.
 class teoriorderdata
@@ -34,6 +36,19 @@ public:
     virtual QString jobdata() = 0;
     // The wholesale lines of the current job, one per price line, in the same order.
     virtual QStringList wholesalelist() = 0;
+};
+
+// The order and job in hand read from the data module's orders and jobs tables (their current records);
+// the product data stays the order engine's to give.
+class teoridatamoduleorder : public teoriorderdata
+{
+public:
+    const TDBorder *order = nullptr;
+    const TDBJobs *jobs = nullptr;
+
+    QString suppliercode() override;
+    QString jobpricedata() override;
+    QString jobdata() override;
 };
 
 class TEoriobj

@@ -12,6 +12,8 @@
 #include "labdata/config/pricelinedefn.h"
 #include "labdata/config/zycommon.h"
 #include "labdata/tables/labtables.h"
+#include "labdata/tables/qvljobs.h"
+#include "labdata/tables/qvlorder.h"
 
 #include <map>
 
@@ -320,6 +322,40 @@ TEST(EoriObj, OutputForAnAreaAndTheSummary)
     EXPECT_EQ(summary.size(), 3);
     EXPECT_EQ(summary.last(), QStringLiteral("C=c;1;2.00"));
     TEoriobj::makeEoriSummary({QStringLiteral("E")}, {}, nullptr, {}, {});
+}
+
+TEST(EoriObj, TheOrderAndJobOfTheDataModuleTables)
+{
+    // The product data comes from the catalogue lines, the order and job from the tables' records.
+    class datamoduleorder : public teoridatamoduleorder
+    {
+    public:
+        fakeorder catalogue = catalogueorder();
+        QStringList lenslist() override { return catalogue.lenslist(); }
+        bool readlens(const QString &code, lens_detaildefn &lens) override
+        {
+            return catalogue.readlens(code, lens);
+        }
+        bool readframe(const QString &code, framedetaildefn &frame) override
+        {
+            return catalogue.readframe(code, frame);
+        }
+        QStringList wholesalelist() override { return {}; }
+    } o;
+    TEoriobj e;
+    e.processjob(o); // nothing to read yet
+    EXPECT_EQ(e.sales.count(), 0);
+
+    TDBorder order;
+    TDBJobs jobs;
+    order.orderrec.Suppliercode = QStringLiteral("ACME");
+    jobs.jobsrec.PriceData = price("VF15", 1, 45, 45, 'L');
+    jobs.jobsrec.JobData = QStringLiteral("OT=0\r\nLens=;VF15\r\nSph=;2.00\r\n");
+    o.order = &order;
+    o.jobs = &jobs;
+    e.manuforiginlist = QStringList{QStringLiteral("ACME=US")};
+    e.processjob(o);
+    EXPECT_EQ(totals(e), (totalsmap{{QStringLiteral("LensMFUS"), {1, 45.0}}}));
 }
 
 // Areas, origins and commodity codes from the laboratory's customer and settings tables.
