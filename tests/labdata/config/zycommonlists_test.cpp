@@ -5,10 +5,14 @@
 #include "configtestutil.h"
 #include "labdata/jar/jarfixture.h"
 
+#include "foundation/cipher.h"
 #include "foundation/fileroutines.h"
+#include "foundation/settingstable.h"
+#include "labconnect/emaildata.h"
 #include "labdata/catalogue/qvlshared.h"
 #include "labdata/config/zycommon.h"
 #include "labdata/config/zycommonlists.h"
+#include "labdata/config/zyemaildata.h"
 #include "labdata/tables/labtables.h"
 #include "platform/clock.h"
 
@@ -200,6 +204,61 @@ TEST_F(CommonLists, TestWorkFolderIsMadeOnce)
     EXPECT_TRUE(QDir(folder).exists());
     m_clock.advance(5000);
     EXPECT_EQ(c.GetTestWorkfolder(), folder);
+}
+
+class MapSettings : public settingstablesource
+{
+public:
+    std::optional<QString> findvalue(const QString &settingid) const override
+    {
+        for (auto it = values.begin(); it != values.end(); ++it) {
+            if (it.key().compare(settingid, Qt::CaseInsensitive) == 0) {
+                return it.value();
+            }
+        }
+        return std::nullopt;
+    }
+    QMap<QString, QString> values;
+};
+
+TEST_F(CommonLists, MailIsConfiguredByServiceMapiOrSmtp)
+{
+    MapSettings settings;
+    setsharedsettingstable([&settings]() -> settingstablesource * { return &settings; });
+    const QString password = encrypttohex(QStringLiteral("pw"));
+    const struct {
+        const char *name;
+        QMap<QString, QString> values;
+        bool expected;
+    } cases[] = {
+        {"nothing set", {}, false},
+        {"the web service with its account",
+         {{QStringLiteral("InvEmailviaWS"), QStringLiteral("1")},
+          {QStringLiteral("WSAddress"), QStringLiteral("http://127.0.0.1/ws")},
+          {QStringLiteral("WSUser"), QStringLiteral("lab")},
+          {QStringLiteral("WSPassword"), password}},
+         true},
+        {"the web service without a password",
+         {{QStringLiteral("InvEmailviaWS"), QStringLiteral("1")},
+          {QStringLiteral("WSAddress"), QStringLiteral("http://127.0.0.1/ws")},
+          {QStringLiteral("WSUser"), QStringLiteral("lab")},
+          {QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}},
+         false},
+        {"the mail client", {{QStringLiteral("InvEmailviaMAPI"), QStringLiteral("1")}}, true},
+        {"an SMTP server", {{QStringLiteral("SMTPServer"), QStringLiteral("127.0.0.1")}}, true},
+    };
+    for (const auto &cs : cases) {
+        SCOPED_TRACE(cs.name);
+        settings.values = cs.values;
+        commondata.Emailsettings = emailsettingsdefn();
+        commondata.EmailData.reset();
+        commondata.EmailObj = std::make_shared<tzyEmailData>();
+        EXPECT_EQ(commondata.emailconfigured(), cs.expected);
+    }
+    commondata.EmailObj.reset();
+    commondata.EmailData.reset();
+    commondata.Emailsettings = emailsettingsdefn();
+    setsharedsettingstable({});
 }
 
 // ---- With the laboratory tables ---------------------------------------------------------------------
