@@ -41,8 +41,10 @@ class zyengraveobj;          // engraving codes
 class TEoriobj;              // customs commodity lines
 class tQVLDVIObj;            // an order-file exporter
 class trealtimecustomerlink; // the real-time customer link
-class teoriorderdata;         // the order engine's side of the customs lines
-struct tadditionalglazingdata; // the order engine's additional glazing frame types
+
+// The order engine's side of the customs lines and its additional glazing frame types.
+class teoriorderdata;
+struct tadditionalglazingdata;
 
 // How a started program was started: what a later restart or a check needs.
 struct tstartupinfo {
