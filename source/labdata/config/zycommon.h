@@ -43,6 +43,10 @@ class TEoriobj;              // customs commodity lines
 class tQVLDVIObj;            // an order-file exporter
 class trealtimecustomerlink; // the real-time customer link
 
+// The order engine's side of the customs lines and its additional glazing frame types.
+class teoriorderdata;
+struct tadditionalglazingdata;
+
 // How a started program was started: what a later restart or a check needs.
 struct tstartupinfo {
     QString program;
@@ -153,6 +157,43 @@ struct zycommondatadefn {
     // Manufacturers whose lenses are made outside, from the laboratory settings "Outsource...".
     void loadoutsourcelist();
     bool outsourced(const QString &amanuf);
+
+    // Lists and small rules the order engine asks for while it enters, prices and despatches orders.
+    // Each list is read once, on first use (zycommonlists.cpp).
+    void loadcustomersettings();
+    static QString findcustomersetting(const QString &avalue, const QStringList *acodelist);
+    void LoadReasons();
+    void LoadManualGlazing();
+    void LoadFrameCompletePrices();
+    void SaveFrameCompletePrices();
+    void LoadFrameProdMess() {}
+    void LoadLensProdMess() {}
+    void LoadLensOEMess() {}
+    bool SaveFrameProdMess();
+    bool SaveLensProdMess();
+    bool SaveLensOEMess();
+    QString readframeprodmess(const QString &acode) const;
+    QString readlensprodmess(const QString &acode) const;
+    QString readlensOEmess(const QString &acode) const;
+    QString readframeprodcode(const QString &amess) const;
+    QString readlensprodcode(const QString &amess) const;
+    QString readlensOEcode(const QString &amess) const;
+    void loadtestcustomers();
+    bool testcustomer(const QString &account) const;
+    void LoadPostbyValue();
+    QString checkcourierCutOff(const QString &IndespDate, const QString &CourierCode);
+    bool goodtraynumber(const QString &atray) const;
+    void saveroute(const QString &proutename, const QString &pbuttonname);
+    void LoadAdditionalGlazing(tadditionalglazingdata &qvl);
+    void CheckEORIOpen(teoriorderdata &qvl);
+    QString getEoriCommodity(teoriorderdata &qvl, const QString &areacode);
+    bool ApplyExternalMessage(int pExternalMessagecode, qint64 pJobnum, const QString &pmessagestr,
+                              const QString &puserid);
+    void MakeTestWorkfolder();
+    QString GetTestWorkfolder();
+    bool Loggedintoday() const;
+    bool emailconfigured();
+    QString thisprocess();
 
     bool Pricescsvmode = false;
     QString PricesCSVfolder;
