@@ -19,6 +19,10 @@ QString translated(langmessdefn *langmess, const QString &defmess)
         return s;
     if (!defmess.contains(crlf)) {
         langmess->readmessage(s, defmess);
+        // The file's texts are read trimmed, but a default ending in a blank ("Select ") is there for
+        // a caller to append a word to: the translation keeps that blank.
+        if (defmess.endsWith(QLatin1Char(' ')) && !s.endsWith(QLatin1Char(' ')))
+            s += QLatin1Char(' ');
         return s;
     }
     QString joined = defmess;

@@ -75,5 +75,6 @@ const std::vector<tmessagedefault> &messagedefaults();
 
 // Fills every message that has a default with its translation from the table (the default itself
 // when the table has none, or when there is no table). A default of several lines is keyed on its
-// first line; its translation keeps "|" between lines in the file and comes back with CR LF.
+// first line; its translation keeps "|" between lines in the file and comes back with CR LF. A
+// default ending in a blank gives a translation ending in a blank.
 void readmessagerecord(tmessagesdefn &messages, langmessdefn *langmess);

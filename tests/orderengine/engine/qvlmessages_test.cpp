@@ -278,6 +278,8 @@ TEST(QVLMessages, EveryMessageIsLookedUpInTheUsersLanguage)
         QString expected = "T" + QString::number(n++) + " " + c.name;
         if (QLatin1String(c.name) == QLatin1String("DefaultsApplied2mess"))
             expected += "\r\nsecond line";
+        if (QString::fromUtf8(c.english).endsWith(' '))
+            expected += ' '; // Selectmess and LargeDiffMess keep their trailing blank
         EXPECT_EQ(mess.*c.field, expected);
     }
 }
@@ -296,7 +298,7 @@ TEST(QVLMessages, KeysAsTranslatorsWriteThem)
     EXPECT_EQ(mess.Lensclickmess, "Cliquez pour choisir le verre");
     EXPECT_EQ(mess.Ordernumbermess, "Numero de commande:");
     EXPECT_EQ(mess.Invalidcharinreferencemess, "Reference invalide");
-    EXPECT_EQ(mess.Selectmess, "Choisir");
+    EXPECT_EQ(mess.Selectmess, "Choisir "); // a word is appended to it
     EXPECT_EQ(mess.FrameReceivedmess, "Monture recue");
     EXPECT_EQ(engine.getmess("Click here to select lens"), "Cliquez pour choisir le verre");
     EXPECT_EQ(engine.getmess("&Frame Received"), "Monture recue");
@@ -356,8 +358,7 @@ TEST(QVLMessages, WriteModeRecordsEveryMessageForTranslators)
     for (const tmessagecase &c : messagecases) {
         SCOPED_TRACE(c.name);
         const bool translated = QLatin1String(c.name) == QLatin1String("Yesmess");
-        EXPECT_EQ(engine.messdata.inpmess.*c.field,
-                  translated ? "Oui" : QString::fromUtf8(c.english).trimmed());
+        EXPECT_EQ(engine.messdata.inpmess.*c.field, translated ? "Oui" : QString::fromUtf8(c.english));
     }
 }
 
