@@ -29,15 +29,7 @@ void installhooks()
         if (engine)
             engine->addsessionlog(text);
     });
-    setmoduledatadefnmaker([](const QString &filesfolder, const QString &logfolder) {
-        auto *engine = new tQVLDatadefn(filesfolder);
-        engine->setlogfolder(logfolder);
-        // The rest of the bring-up (the user's data, the laboratory configuration, a clear order)
-        // follows here as those units join the engine.
-        if (!globaldatadefn())
-            setglobalorderengine(engine);
-        return engine;
-    });
+    setmoduledatadefnmaker(makeorderengine);
 }
 
 // The engine's unit start-up installs the lab data layer's hooks. The code constants hold their
@@ -186,6 +178,17 @@ bool tQVLDatadefn::stockdescription(const QString &adescrip)
 }
 
 // ---- The program-wide engine ------------------------------------------------------------------------------
+
+tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfolder)
+{
+    auto *engine = new tQVLDatadefn(filesfolder);
+    engine->setlogfolder(logfolder);
+    // The rest of the bring-up (the user's data, the laboratory configuration, a clear order)
+    // follows here as those units join the engine.
+    if (!globaldatadefn())
+        setglobalorderengine(engine);
+    return engine;
+}
 
 void setglobalorderengine(tQVLDatadefn *engine)
 {

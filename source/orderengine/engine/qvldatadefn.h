@@ -197,6 +197,9 @@ private:
     void addloglist(const QStringList &messagelist, const QString &filesuffix);
 };
 
+// The owner's bring-up of its engine (the lab data module's maker): a new engine over the files
+// folder, logging into the log folder, that becomes the program-wide one when there is none yet.
+tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfolder);
 // The program-wide engine: makes it the one globaldatadefn() returns and the target of the
 // sessionlog() hook of the lab data layer; null clears it. An engine being destroyed clears it too.
 void setglobalorderengine(tQVLDatadefn *engine);

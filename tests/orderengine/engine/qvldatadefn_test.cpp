@@ -190,3 +190,20 @@ TEST(QVLDatadefn, TheProgramWideEngineTakesTheLabDataLayersSessionLog)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(QVLDatadefn, TheOwnersBringUpMakesTheFirstEngineTheProgramsOwn)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<tQVLDatadefn> first(makeorderengine(dir.path(), dir.path() + "/logs"));
+    EXPECT_EQ(globaldatadefn(), first.get());
+    EXPECT_EQ(first->logfolder(), dir.path() + "/logs/");
+    std::unique_ptr<tQVLDatadefn> second(makeorderengine(dir.path(), dir.path()));
+    EXPECT_EQ(globaldatadefn(), first.get());
+    first.reset();
+    EXPECT_EQ(globaldatadefn(), nullptr);
+}
+
+} // namespace
