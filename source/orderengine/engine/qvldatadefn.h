@@ -1,0 +1,210 @@
+#pragma once
+// The laboratory order engine: one object holding everything an order needs while it is entered,
+// checked, calculated, printed and exported — the order, the product data, the session settings,
+// the order's trace job file and shapes, the job lists, the message texts and the session log.
+//
+// One engine serves the program (see setglobalorderengine); everything runs on the caller's thread
+// and nothing raises to the caller: results come back as return values, in the order record and in
+// the session log.
+
+#include "labdata/catalogue/sharedrecords.h"
+#include "orderengine/engine/qvlmessages.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class langmessdefn;
+class tAddframedefn;
+class tcsvformatdefn;
+class tmacrodefn;
+class tomafileobj;
+class tradiilist;
+class Tcalcsi;
+class TMObj;
+class usersessiondefn;
+
+// Objects of units that join the engine later. Their fields below are shared_ptr, null until those
+// units create them in init, so that the engine builds while the types are only declared.
+class tdataobj;     // the product data store
+class TJobslistobj; // the jobs-entered list
+class TEDIobj;      // the EDI order-file maker
+
+// Flags of automatic (scanned or web) ordering.
+struct Autoflagsdefn {
+    bool ScanMode = false;
+    bool CloseRequest = false;
+    bool URLScan = false;
+    QString ScanFilename;
+};
+
+// The result of a range check.
+struct Rangecheckfaildefn {
+    bool Rangecheckdiafail = false;
+    int Rangecheckpdia = 0;
+    int Rangechecklargestdia = 0;
+    QString Supracheckstr;
+};
+
+class tQVLDatadefn
+{
+public:
+    // Runs init. The language file and (until the product data store sets it) the log folder are
+    // found in filesfolder; an empty one means the program's files folder (getfilesfolder).
+    explicit tQVLDatadefn(const QString &filesfolder = QString());
+    ~tQVLDatadefn(); // runs done
+    tQVLDatadefn(const tQVLDatadefn &) = delete;
+    tQVLDatadefn &operator=(const tQVLDatadefn &) = delete;
+
+    // ---- Life cycle --------------------------------------------------------------------------------------
+    // Creates the owned objects and sets the starting values; does nothing once the constructor ran it.
+    void init();
+    // Frees the owned objects (the translation table saves its file first when it records new texts).
+    // DisplayJobsList and TMdata are the owner's and stay. Running it twice does no harm.
+    void done();
+
+    // ---- Session -----------------------------------------------------------------------------------------
+    // True while no more than Heartbeatcheck has passed since the last successful check (exactly that
+    // long still counts) and Heartbeatexpired is clear; it then stamps the time again. Otherwise warns
+    // the user with Inactivetimemess and returns false, leaving the stamp, so later checks fail too.
+    bool CheckHeartbeat();
+
+    // ---- Small order questions ---------------------------------------------------------------------------
+    // Appends "FCRV=" and the front curve of the order's trace job file (the right value, else the
+    // left) to addlist; nothing when the file has no records or no front curve.
+    void addadditional(QStringList &addlist) const;
+    // A product description marking a stock item: "(ST)" (exact case), " Stock" or " STK" (any case).
+    static bool stockdescription(const QString &adescrip);
+
+    // ---- Order-entry messages ----------------------------------------------------------------------------
+    // Fills messdata from the table (its language's translations, else the English defaults).
+    void readmessages(langmessdefn &langmess);
+    // The translation of s in the engine's table; s itself without a table or a translation.
+    QString getmess(const QString &s);
+    // Stores newmess as the translation of s and saves the language file at once; nothing without a
+    // table. messdata keeps its texts until readmessages runs again.
+    void setmess(const QString &s, const QString &newmess);
+
+    // ---- Session and print logs --------------------------------------------------------------------------
+    // Log lines go to QVLLoglist (the latest maxloglines) and to the day-of-month files
+    // "<dd>QuarendelServer.log" and "<dd>Printing.log" in the log folder. Nothing here raises; a
+    // failure ends up as an "Exception ..." line in QVLLoglist.
+    static constexpr int maxloglines = 500;
+    // One line: date-time, two blanks, the process id in six characters, a blank, the message. When
+    // the day's file cannot be opened, the line (with " [code]" added) goes to
+    // "<yymmdd>_<last pid digit>_QuarendelServer.log", else "<yymmdd>_<pid>_QuarendelServer.log".
+    void addsessionlog(const QString &messagestr);
+    // Every line with its own date-time ("<date-time> <line>"), into the session log.
+    void addsessionloglist(const QStringList &messagelist);
+    // The same into the print log.
+    void addprintloglist(const QStringList &messagelist);
+    // The folder of the log files, with a trailing "/". The product data store keeps it once it
+    // exists; until then the engine keeps it here (the files folder by default).
+    QString logfolder() const;
+    void setlogfolder(const QString &folder);
+
+    // Still to come with their units, as further methods of this class:
+    //  - laboratory configuration: findlabdata, getlabconfigdata, initlabdata, LoadLabDefaults, and
+    //    the laboratory-wide limits (maximum prism, safety-lens and supra limits, minimum height
+    //    allowance, axis rounding)
+    //  - user details and preferences: CorrectUser, finduserdetails, inituserdata, ResetUser,
+    //    finduserpreference, setuserpreference
+    //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
+    //    loadpackage, Loadpackagedataforlens, LoadTraceData
+    //  - order input record: clearinputrec, rightentered, leftentered, rightpowerspecified,
+    //    leftpowerspecified, nullcode; with it the field inp and clear (= clearinputrec), and the
+    //    order questions EnsureProductDataloadedforchecking, trialframeneeded, MatchingPair,
+    //    ignoreonfile and infinishedrange, which read the order record
+    //  - frame and shape checks: checkframerestrict, checkeffectivediameter
+    //  - lens and treatment checks: inpcheckreference, inpchecklens, InpCheckColours,
+    //    InpCheckFreeform, checkvalidtreatments, CheckPolish
+    //  - range and exclusion checks: checkranges (three forms), Makerangedatalist,
+    //    checkexclusioncombos, considerexclusions, CheckForBothEyes, checksunglass, checkpackage,
+    //    checkpackagebylenscode, checkmirror, docheckmirror
+    //  - user parameter extraction: extractuserparams, findvaluefromuserparams, UserParamsAsString
+    //  - calculation driver: calculatedia, calculatediafull, CheckForCalculationValidity (two forms),
+    //    calcframepd, findlensdecentration
+    //  - job data list: makejobdatalist, readjobdatalist, readbasicjobdatalist
+    //  - ISO order file: makeisofile
+    //  - tracking files: UpdateTracking (two forms), CancelOrder, TrkToEnteredList
+    //  - CSV order exports: makeanglocsv, makegeneralcsv, makefeatures
+    //  - order and job list building: makejoblist (two forms), makewholesalejoblist, makenewinprec,
+    //    makeneworderrec, closeprint
+    //  - partners' order lines: makeconantcsv, makeconant2csv, makeUniversecsv, makeWanxincsv,
+    //    makeVuecsv
+    //  - order printing: printorder
+
+    // ---- Fields ------------------------------------------------------------------------------------------
+    bool testingmode = false;
+    // inp (the order input record, held by value) joins here with its unit; init then loads its
+    // standard defaults first and runs clear last.
+    std::unique_ptr<tomafileobj> omafile;      // the order's trace job file
+    std::unique_ptr<tradiilist> inpshapelist;  // the order's shape (right, or both eyes)
+    std::unique_ptr<tradiilist> leftshapelist; // the left shape when it differs; set by the owner
+    std::shared_ptr<tdataobj> dataobj;         // product data store; null until its unit makes it
+    std::unique_ptr<usersessiondefn> Usersessiondata;
+    std::shared_ptr<TJobslistobj> JobsEnteredlist; // null until its unit makes it
+    TJobslistobj *DisplayJobsList = nullptr;       // the owner's; never freed here
+    QStringList inprangedatalist;
+    QString lensselectprocesseye;
+    std::unique_ptr<tmacrodefn> macrodata;
+    std::shared_ptr<TEDIobj> ediobj;            // null until its unit makes it
+    std::unique_ptr<langmessdefn> UserLangMess; // screen "Shared"
+    QString Userlang;
+    QString versionstr;
+    Autoflagsdefn Autoflags;
+    tmessagesdefn messdata;
+    QStringList layoutdefnlist;
+    QStringList wholesalelist;
+    std::unique_ptr<tcsvformatdefn> csvformat;
+    tPopularlistsdefn populardata;
+    QString genNotWantedCode; // translated "None"
+    QString genNotWantedmess; // translated "No treatment"
+    std::unique_ptr<tAddframedefn> Addframedata;
+    int Subs_Saving = 0;
+    bool Eyeshavedifferentshapes = false;
+    Addressdefn DelAddress;
+    Addressdefn InvAddress;
+    QStringList QVLLoglist; // the latest session log lines
+    bool initrun = false;
+    bool reportmode = false;
+    bool Unicode = false;
+    IntelligentSupradefn SupraData;
+    labtargetdefn Labtarget;
+    bool Heartbeatexpired = false;
+    QDateTime Heartbeattime;
+    qint64 Heartbeatcheck = 0; // allowed inactivity in milliseconds: 4 hours after init
+    bool Validated = false;
+    bool ConsiderOrderingRange = false;
+    QString Makedebugfolder;
+    Rangecheckfaildefn Rangecheck;
+    Rangecheckfaildefn RRangecheck;
+    Rangecheckfaildefn LRangecheck;
+    std::unique_ptr<Tcalcsi> SICalc; // made on demand by the calculation
+    QStringList Externalloglist;
+    QStringList UserDetails;
+    bool TMLoaded = false;
+    TMObj *TMdata = nullptr; // the owner's; never freed here
+
+private:
+    QString m_filesfolder;
+    QString m_logfolder;
+    std::unique_ptr<QStringList> m_userparams; // Usersessiondata->UserParams points here
+
+    void trimlog();
+    void addloglist(const QStringList &messagelist, const QString &filesuffix);
+};
+
+// The owner's bring-up of its engine (the lab data module's maker): a new engine over the files
+// folder, logging into the log folder, that becomes the program-wide one when there is none yet.
+tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfolder);
+// The program-wide engine: makes it the one globaldatadefn() returns and the target of the
+// sessionlog() hook of the lab data layer; null clears it. An engine being destroyed clears it too.
+void setglobalorderengine(tQVLDatadefn *engine);
+// The program's start-up of the engine's unit: sets the order code constants and installs the lab
+// data layer's hooks into the engine — the session log writer and the data module's maker of its
+// engine (which becomes the program-wide one when there is none yet). Idempotent; the hooks are also
+// installed when the unit starts.
+void installorderengine();
