@@ -75,6 +75,21 @@ bool flag(const QString &field)
     return field.startsWith(QLatin1Char('1'));
 }
 
+// A text field as the line reader gives it back: a field holding ":" is quoted (by adddelimfield),
+// and a double quote inside it would end the quoting early, so it becomes a single quote; a field
+// that starts with a double quote is quoted too, or the reader would take the rest of the line into it.
+QString storablefield(const QString &field)
+{
+    if (field.contains(QLatin1Char(':'))) {
+        QString f = field;
+        f.replace(QLatin1Char('"'), QLatin1Char('\''));
+        return f;
+    }
+    if (field.startsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + field + QLatin1Char('"');
+    return field;
+}
+
 QString flagtext(bool value)
 {
     return value ? QStringLiteral("1") : QStringLiteral("0");
@@ -274,7 +289,7 @@ QString tlayoutdefn::layoutencode() const
                                         flagtext(lywordwrap),
                                         inttostrsafe(lyangle)};
     for (const QString &field : fields)
-        adddelimfield(line, field, itemdelimiter);
+        adddelimfield(line, storablefield(field), itemdelimiter);
     return line;
 }
 

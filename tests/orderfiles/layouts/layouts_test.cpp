@@ -100,6 +100,24 @@ TEST(LayoutItemLine, DecodeThenEncode)
         EXPECT_EQ(item.layoutencode().toStdString(), std::string(c.encoded ? c.encoded : c.line));
     }
 
+    // Double quotes in fields: a leading one is kept by quoting the field; one in a field holding
+    // ":" becomes a single quote, so that the fields after it stay in their places.
+    {
+        tlayoutdefn quoted;
+        quoted.lyfield = QStringLiteral("\"Hello\"");
+        quoted.lypreview = QStringLiteral("say \"a:b\"");
+        quoted.lyfont = QStringLiteral("\"");
+        quoted.lysize = 3;
+        quoted.lyangle = 90;
+        tlayoutdefn back;
+        back.layoutdecode(quoted.layoutencode());
+        EXPECT_EQ(back.lyfield, QStringLiteral("\"Hello\""));
+        EXPECT_EQ(back.lypreview, QStringLiteral("say 'a:b'"));
+        EXPECT_EQ(back.lyfont, QStringLiteral("\""));
+        EXPECT_EQ(back.lysize, 3);
+        EXPECT_EQ(back.lyangle, 90);
+    }
+
     tlayoutdefn item;
     item.layoutdecode(QStringLiteral("2:\"Rx: <Sph> D\":\"a:b\":5:5"));
     EXPECT_EQ(item.lyfield, QStringLiteral("Rx: <Sph> D"));
