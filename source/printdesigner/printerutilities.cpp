@@ -177,7 +177,8 @@ bool getpapernames(tpaperlist *list, int printerindex, QString &error)
 {
     Q_ASSERT(list);
     tprinterobj &printer = programprinter();
-    if (!printer.setprinterindex(printerindex, error))
+    // Selecting a printer again would put its default paper back over the one chosen.
+    if (printerindex != printer.printerindex() && !printer.setprinterindex(printerindex, error))
         return false;
     QStringList names;
     QList<int> numbers;

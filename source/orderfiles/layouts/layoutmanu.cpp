@@ -20,6 +20,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 
 saveorderprintdefn saveorderprintdata;
 
@@ -456,8 +457,9 @@ void tlayoutdefn::drawtext(QPainter &c, int x, int y, int endx)
             size += 8;
         if (layoutdefaults.fontscale > 0)
             size = clampint(static_cast<long long>(size) * layoutdefaults.fontscale);
-        // Qt refuses sizes below one point; such items keep the smallest size.
-        f.setPointSize(std::clamp(size, 1, 4000));
+        // A negative size is a size of the character cell: the same number of points is near enough.
+        // Qt takes no size below one point.
+        f.setPointSize(static_cast<int>(std::clamp<long long>(std::llabs(size), 1, 4000)));
         if (lycolour != 0)
             setpencolour(c, lycolour);
         else

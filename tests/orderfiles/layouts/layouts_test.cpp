@@ -238,6 +238,30 @@ TEST(LayoutHitTest, Rectangles)
     EXPECT_EQ(item.discoverrect.top(), 1000 + 2 * (plain.bottom() - plain.top()));
 }
 
+TEST(LayoutText, SizeCodesAndFontScale)
+{
+    QImage image(100, 100, QImage::Format_RGB32);
+    const QString family = QFont().family();
+    auto height = [&](int points) { return QFontMetrics(QFont(family, points), &image).height(); };
+    struct Case {
+        int code, fontscale, points;
+    };
+    const Case cases[] = {{0, 0, 10}, {1, 0, 12},  {1, 4, 48}, {2, 0, 8},   {3, 0, 14},
+                          {4, 0, 18}, {-1, 0, 10}, {-3, 0, 3}, {30, 0, 30}, {5, 2, 10}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.code * 10 + c.fontscale);
+        QPainter painter(&image);
+        painter.setFont(QFont(family, 10));
+        tlayoutdefn item;
+        item.discovermode = true;
+        item.layoutdefaults.fontscale = c.fontscale;
+        item.layoutdecode(QStringLiteral("2:My::0:0:0:0::") + QString::number(c.code));
+        item.draw(painter);
+        EXPECT_EQ(item.discoverrect.bottom() - item.discoverrect.top(), height(c.points));
+        EXPECT_EQ(painter.font().pointSize(), 10); // put back
+    }
+}
+
 TEST(LayoutDrawing, PdfPage)
 {
     QTemporaryDir dir;
