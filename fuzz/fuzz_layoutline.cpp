@@ -54,6 +54,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(!part || (item.partcalcstart >= 1 && item.partcalcstart + 2 < item.partcalcend));
     check(item.iscalcfield() == (item.calcfield() || part));
 
+    // Boxes and lines drawn, texts measured in hit-test mode: no position or size overflows.
+    if (item.lttype == QLatin1Char('0') || item.lttype == QLatin1Char('1') ||
+        item.lttype == QLatin1Char('2')) {
+        item.csvmode = false;
+        item.discovermode = true;
+        item.layoutdefaults.width = 2481;
+        item.layoutdefaults.height = 3507;
+        item.layoutdefaults.fontscale = size > 0 ? data[0] % 5 : 0;
+        QImage page(8, 8, QImage::Format_RGB32);
+        QPainter painter(&page);
+        item.draw(painter);
+        const QRect r = item.discoverrect;
+        check(r.left() <= r.right() && r.top() <= r.bottom());
+        item.discovermode = false;
+        if (item.lttype != QLatin1Char('2'))
+            item.draw(painter);
+        item.textdrawnlist.clear();
+        item.lydrawn = false;
+    }
+
     // Text items only: shapes read layouts.ini and images read files.
     const QString name = item.lyfield.mid(1, item.lyfield.size() - 2);
     if (item.lttype == QLatin1Char('2') &&

@@ -42,17 +42,15 @@ QString &layoutfilesoverride()
     return folder;
 }
 
-// To the nearest whole number, halves to even; out-of-range values are held at the int limits.
+// Page positions far beyond any page are held here, so that sums of positions and sizes stay in range.
+constexpr int farthest = 100000000;
+
+// To the nearest whole number, halves to even, held within the farthest page position.
 int whole(double v)
 {
     if (!std::isfinite(v))
         return 0;
-    const double r = std::nearbyint(v);
-    if (r >= double(INT_MAX))
-        return INT_MAX;
-    if (r <= double(INT_MIN))
-        return INT_MIN;
-    return static_cast<int>(r);
+    return static_cast<int>(std::clamp(std::nearbyint(v), double(-farthest), double(farthest)));
 }
 
 // Products of device sizes stay inside int.
@@ -244,7 +242,7 @@ QString tlayoutdefn::decodelytype(const QString &current) const
 void tlayoutdefn::layoutdecode(const QString &line)
 {
     if (discovermode)
-        discoverrect = QRect();
+        discoverrect.setCoords(0, 0, 0, 0);
     QStringList f;
     strtolist(line, f, itemdelimiter);
     while (f.size() < itemfields)

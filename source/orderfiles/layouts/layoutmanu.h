@@ -156,7 +156,7 @@ public:
     int partcalcstart = 0;
     int partcalcend = 0;
     bool discovermode = false;
-    QRect discoverrect; // left, top, right, bottom as set, not Qt's inclusive geometry
+    QRect discoverrect{QPoint(0, 0), QPoint(0, 0)}; // left, top, right, bottom as set
     QStringList discoverlist;
     int discoverx = 0;
     int discovery = 0;
