@@ -120,6 +120,7 @@ void setprintdialoghook(tprintdialoghook hook);
 void setlayoutfilesfolder(const QString &folder); // empty: back to the files folder's
 QString layoutfilesfolder();
 
+// Needs the application object: making one reads the program's printer.
 class tlayoutdefn
 {
 public:

@@ -187,8 +187,9 @@ TEST(LayoutText, ComposedTextsInCollectionMode)
     EXPECT_EQ(item.textdrawnlist, expected);
     painter.end();
     // Nothing was drawn in collection mode.
-    EXPECT_EQ(image.convertToFormat(QImage::Format_Mono).pixelIndex(0, 0),
-              image.convertToFormat(QImage::Format_Mono).pixelIndex(100, 100));
+    QImage white(image.size(), image.format());
+    white.fill(Qt::white);
+    EXPECT_EQ(image, white);
 }
 
 TEST(LayoutHitTest, Rectangles)
@@ -489,6 +490,23 @@ TEST(LayoutShape, FrameShapeDrawsBothEyes)
     EXPECT_FALSE(dark(100, 40));
     EXPECT_FALSE(dark(220, 40));
     EXPECT_TRUE(layout.textdrawnlist.isEmpty());
+
+    // A left shape of its own (radius 15.00 mm) is drawn at the same offset, taken from the right shape.
+    QStringList small;
+    for (int i = 0; i < 36; ++i)
+        small.append(QStringLiteral("1500"));
+    page.fill(Qt::white);
+    painter.begin(&page);
+    layout.layoutdecode(QStringLiteral("2:<shape>::0:0:0:0::5"));
+    layout.lypreview = radii.join(QLatin1Char(';')) + QLatin1Char(':') + small.join(QLatin1Char(';'));
+    layout.draw(painter);
+    painter.end();
+    EXPECT_TRUE(dark(40, 80));
+    EXPECT_TRUE(dark(120, 80));
+    EXPECT_TRUE(dark(170, 80));
+    EXPECT_TRUE(dark(230, 80));
+    EXPECT_FALSE(dark(160, 80));
+    EXPECT_FALSE(dark(240, 80));
 }
 
 TEST(LayoutPrinter, PaperListOfThePdfOutput)
