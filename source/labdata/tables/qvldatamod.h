@@ -24,6 +24,9 @@
 #include <memory>
 #include <stdexcept>
 
+class tMysqlJardatabase;
+class tlookuplist;
+
 // A database error raised to the caller (only the simulated connection failure).
 class tdatabaseerror : public std::runtime_error
 {
@@ -198,6 +201,67 @@ public:
     QDateTime GetDBTime();
     // Sets the computer's clock from DBTime (plus a tenth of a day) through setlocaltime.
     void Synctime();
+
+    // ---- Order selections -----------------------------------------------------------------------------
+    // Each replaces the rows of cdsQuarendel (the related-row readers those of the jobs or trace copy)
+    // and sets the flags below; nothing is raised. Caller text reaches the statement only as quoted,
+    // escaped literals (numbers as numbers); long key lists go through a look-up table. Selections with
+    // a text result return an empty text.
+    QString ReadAlljobs(int aLimit);
+    QString Readjobheaders(const QString &useraccount);
+    QString Readjobsforaccount(const QString &useraccount);
+    QString Readrecentordersforaccount(const QString &UserAccount, int days, bool selectall);
+    QString ReadReferences(const QString &useraccount, const QStringList &referencelist);
+    QString ReadjobheadersforAccounts(const QStringList &Accountlist);
+    QString ReadOrders(const QStringList &orderidlist);
+    QString ReadJobnums(const QStringList &Jobnumslist);
+    QString ReadCurrentOrders();
+    QString ReadCurrentOrdersPastStatus(int JobStatus);
+    QString ReadCurrentOrderstatus();
+    QString ReadCurrentOrdersinatray(int Maxlength);
+    QString ReadRecentOrders(int days);
+    QString ReadOrdersenteredonaday(const QString &addmmyy, int alimit);
+    QString ReadCompletedOrders(bool fullmode, const QString &enddate, int xdays, const QStringList &cusnolist,
+                                const QString &filterstr);
+    QString ReadCancelledOrders(bool fullmode, const QString &enddate, int xdays, const QStringList &cusnolist);
+    void ReadFirstJob();
+    void Readfirstjob(const QString &useraccount);
+    void Readfirstjob(const QString &useraccount, int alimit);
+    void Readfirstjob(const QString &useraccount, const QString &afterdate);
+    void Readfirstjobafter(const QString &useraccount, qint64 firstjobnum);
+    bool Readjob(const QString &Jobid, const QString &asource);
+    bool ReadJobnum(const QString &Jobnum);
+    QString readordersinatray();
+    QString ReadOrdersandJobs(const QString &sqlstr, const QString &userstr);
+    QString Readrelevantorders(const QString &fromyymmdd, const QString &toyymmdd, const QString &UserAccount,
+                               const QString &Userstr);
+    QString ReadCompletedordersandjobs(const QString &ayymmdd, const QString &UserAccount,
+                                       const QString &CurrentOrderId, const QString &Userstr);
+    bool ReadOrdersandJobsfromalist(QStringList &olist, const QString &userstr);
+    bool ReadOrdersandJobsByJobNumFromalist(QStringList &olist, const QString &userstr);
+    bool ReadOrderIDsandJobsfromalist(QStringList &olist, const QString &userstr);
+    QString Readjobsforloadedorders(const QString &userstr, bool usejobnum);
+    QString Readjobnumbersforloadedorders(const QString &userstr);
+    QString Readtracesforloadedorders(const QString &userstr);
+    QString Readtracesfortoday(const QString &userstr);
+    // A text as a quoted literal of the connection's dialect (escaped for MySQL).
+    QString sqlliteral(const QString &text) const;
+    // Where the selections make their look-up tables; unset: the shared lab tables' database.
+    std::function<tMysqlJardatabase *()> Lookupdatabase;
+    // The look-up table of the last selection that joined one; it stays until the next such selection
+    // so that reloading the same statement still finds it.
+    std::shared_ptr<tlookuplist> Selectionlookup;
+
+private:
+    struct tselection;
+    void runselection(const QString &sql, const tselection &how);
+    void firstjobselection(const QString &sql, bool anyopen);
+    // The look-up table for keys; false (reported with the tag) when it could not be made.
+    bool makeselectionlookup(const QStringList &keys, const QString &userid, bool integers,
+                             const QString &tag);
+    QString readrelated(const QString &userstr, int kind);
+
+public:
 
     // ---- Error events of the client datasets and the orders provider ---------------------------------
     // A refused post, edit or delete fails in any case (the copy stays as it was).
