@@ -268,9 +268,9 @@ QString TQVLDataModule::ReadjobheadersforAccounts(const QStringList &Accountlist
     if (!Accountlist.isEmpty()) {
         QStringList conditions;
         for (const QString &account : Accountlist) {
-            conditions << QStringLiteral(" ( `AccountNo` = ") + sqlliteral(account) + QLatin1Char(')');
+            conditions << QStringLiteral("( `AccountNo` = ") + sqlliteral(account) + QLatin1Char(')');
         }
-        sql += QStringLiteral(" WHERE") + conditions.join(QStringLiteral(" or "));
+        sql += QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" or "));
     }
     tselection how;
     how.label = QStringLiteral("Read Job Headers:");
@@ -840,6 +840,8 @@ QString TQVLDataModule::readrelated(const QString &userstr, int kind)
         DBOrder->log(QStringLiteral("Loaded orders") + QString::number(n));
     }
     const QString today = datestampyymmdd(platform::clock().now());
+    // The list readers put the ids into a look-up table as they stand: they get them unescaped.
+    QStringList plainids;
     for (int i = 0; i < n; ++i) {
         if (i == 0) {
             DBOrder->firstrecord();
@@ -863,6 +865,7 @@ QString TQVLDataModule::readrelated(const QString &userstr, int kind)
         DBOrder->lastloadedorderidlist
             << (kind == jobnumbers ? rec.OrderId : escapesqlstr(rec.OrderId, false));
         DBOrder->lastloadedjobnumlist << QString::number(rec.AutoJobnum);
+        plainids << rec.OrderId;
     }
     const bool small = n < SmallSearchlimit;
     switch (kind) {
@@ -873,7 +876,7 @@ QString TQVLDataModule::readrelated(const QString &userstr, int kind)
             DBOrder->log(ids);
             DBJobs->readjoborderidsfromastr(ids, userstr);
         } else {
-            DBJobs->readjoborderidsfromalist(DBOrder->lastloadedorderidlist, userstr);
+            DBJobs->readjoborderidsfromalist(plainids, userstr);
         }
         break;
     case jobsbyjobnum:
@@ -898,7 +901,7 @@ QString TQVLDataModule::readrelated(const QString &userstr, int kind)
             DBTrace->readtraceorderidsfromastr(
                 listtoquotedstr(DBOrder->lastloadedorderidlist, QLatin1Char(','), QLatin1Char('"')), userstr);
         } else {
-            DBTrace->readtraceorderidsfromalist(DBOrder->lastloadedorderidlist, userstr);
+            DBTrace->readtraceorderidsfromalist(plainids, userstr);
         }
         break;
     }
