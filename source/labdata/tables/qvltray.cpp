@@ -68,7 +68,7 @@ void TDBTray::log(const QString &s)
 void TDBTray::readrecord()
 {
     clearerror();
-    if (!cds || !cds->active() || cds->isempty() || cds->eof()) {
+    if (!cds || !cds->active() || cds->isempty()) {
         seterror(3);
         return;
     }
