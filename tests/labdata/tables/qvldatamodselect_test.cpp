@@ -357,6 +357,21 @@ TEST_P(DataModuleSelectTest, DateSelectionsOnRealRows)
     module->Readfirstjobafter(QStringLiteral("CD"), 5);
     EXPECT_EQ(loaded(), (std::vector<qint64>{5, 6}));
     EXPECT_TRUE(module->JobDetailsread);
+    // Orders in trays with short ids.
+    {
+        auto c = own();
+        QSqlQuery q(c->database());
+        for (const auto &[trayid, job] : {std::pair{"T1", 1}, std::pair{"T2", 5}, std::pair{"TRAY0005", 3}}) {
+            ASSERT_TRUE(
+                q.prepare(QStringLiteral("INSERT INTO tray VALUES (?, (SELECT OrderID FROM orders WHERE "
+                                         "AutoJobnum = ?))")));
+            q.addBindValue(QLatin1String(trayid));
+            q.addBindValue(job);
+            ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+        }
+    }
+    module->ReadCurrentOrdersinatray(2);
+    EXPECT_EQ(loaded(), (std::vector<qint64>{1, 5}));
     EXPECT_TRUE(module->ReadJobnum(QStringLiteral("3")));
     EXPECT_FALSE(module->ReadJobnum(QStringLiteral("99")));
 
@@ -505,6 +520,47 @@ TEST_P(DataModuleSelectTest, JobsOfTheLoadedOrders)
                                        QStringLiteral("t"));
     EXPECT_EQ(loaded(), (std::vector<qint64>{1, 2, 3}));
     EXPECT_EQ(jobrows(), (std::vector<qint64>{1, 2, 3}));
+}
+
+// The traces of the loaded orders, and of those among them entered today.
+TEST_P(DataModuleSelectTest, TracesOfTheLoadedOrders)
+{
+    ASSERT_NO_FATAL_FAILURE(connect(
+        {{1, "AB", "r1", 1, "2401150800", "", "", ""},
+         {2, "AB", "r2", 1, "2401101200", "", "", ""},
+         {3, "CD", "r3", 1, "2401150900", "", "", ""}},
+        [](tdbconnection &c, bool) {
+            QSqlQuery q(c.database());
+            ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE trace")));
+            ASSERT_TRUE(q.exec(QStringLiteral("CREATE TABLE trace (OrderId VARCHAR(60) NOT NULL PRIMARY KEY, "
+                                              "Jobnum INT, Updated VARCHAR(12), Tracedata TEXT)")));
+            for (int i = 1; i <= 3; ++i) {
+                ASSERT_TRUE(q.prepare(QStringLiteral("INSERT INTO trace VALUES (?,?,?,?)")));
+                q.addBindValue(padorderid(i == 3 ? "CD" : "AB", QStringLiteral("r%1").arg(i), false));
+                q.addBindValue(i);
+                q.addBindValue(QStringLiteral("240115"));
+                q.addBindValue(QStringLiteral("dA=="));
+                ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+            }
+        }));
+    ASSERT_TRUE(module->DBTrace);
+    // The trace reader joins its keys through a look-up table.
+    module->DBTrace->lookupdatabase = [this] { return lookupdb(); };
+    const auto tracerows = [this] {
+        std::vector<qint64> v;
+        tclientdataset &cds = *module->cdsTrace;
+        for (cds.first(); cds.active() && !cds.eof(); cds.next()) {
+            v.push_back(cds.value(QStringLiteral("Jobnum")).toLongLong());
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+    };
+    module->Readjobheaders(QStringLiteral("AB"));
+    module->Readtracesforloadedorders(QStringLiteral("t"));
+    EXPECT_EQ(tracerows(), (std::vector<qint64>{1, 2}));
+    module->ReadRecentOrders(30);
+    module->Readtracesfortoday(QStringLiteral("t"));
+    EXPECT_EQ(tracerows(), (std::vector<qint64>{1, 3}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
