@@ -130,19 +130,17 @@ void TQVLDataModule::runselection(const QString &sql, const tselection &how)
     setdbconnected(cdsQuarendel->active());
 }
 
-bool TQVLDataModule::makeselectionlookup(const QStringList &keys, const QString &userid, bool integers,
-                                         const QString &tag)
+std::unique_ptr<tlookuplist> TQVLDataModule::makeselectionlookup(const QStringList &keys,
+                                                                 const QString &userid, bool integers,
+                                                                 const QString &tag)
 {
     tMysqlJardatabase *db = Lookupdatabase ? Lookupdatabase() : (labtables ? labtables->database : nullptr);
-    // The table of the previous selection goes first: it is no longer needed.
-    Selectionlookup.reset();
-    auto lookup = std::make_shared<tlookuplist>(db, userid, keys, integers);
+    auto lookup = std::make_unique<tlookuplist>(db, userid, keys, integers);
     if (!lookup->failure().isEmpty()) {
         reporterror(QStringLiteral("Error ") + lookup->failure() + tag);
-        return false;
+        return nullptr;
     }
-    Selectionlookup = std::move(lookup);
-    return true;
+    return lookup;
 }
 
 // ---- Selections of the common pattern --------------------------------------------------------------------
@@ -239,11 +237,12 @@ QString TQVLDataModule::ReadReferences(const QString &useraccount, const QString
         return {};
     }
     if (ids.size() >= lookuplistsize) {
-        if (!makeselectionlookup(ids, QStringLiteral("References"), false, how.tag)) {
+        auto lookup = makeselectionlookup(ids, QStringLiteral("References"), false, how.tag);
+        if (!lookup) {
             runselection(full + QStringLiteral(" where Orderid = ") + sqlliteral(QString()), how);
             return {};
         }
-        const QString t = Selectionlookup->tablename();
+        const QString t = lookup->tablename();
         runselection(ordercolumnsonly(full) + QStringLiteral(" JOIN ") + t +
                          QStringLiteral(" ON orders.OrderID = ") + t + QStringLiteral(".LookID"),
                      how);
@@ -305,11 +304,12 @@ QString TQVLDataModule::ReadOrders(const QStringList &orderidlist)
         return {};
     }
     if (ids.size() >= lookuplistsize) {
-        if (!makeselectionlookup(ids, QStringLiteral("Orders"), false, how.tag)) {
+        auto lookup = makeselectionlookup(ids, QStringLiteral("Orders"), false, how.tag);
+        if (!lookup) {
             runselection(full + QStringLiteral(" where Orderid = ") + sqlliteral(QString()), how);
             return {};
         }
-        const QString t = Selectionlookup->tablename();
+        const QString t = lookup->tablename();
         runselection(ordercolumnsonly(full) + QStringLiteral(" JOIN ") + t +
                          QStringLiteral(" ON orders.OrderID = ") + t + QStringLiteral(".LookID"),
                      how);
@@ -352,11 +352,12 @@ QString TQVLDataModule::ReadJobnums(const QStringList &Jobnumslist)
         return {};
     }
     if (numbers.size() >= lookuplistsize) {
-        if (!makeselectionlookup(numbers, QStringLiteral("Jobnums"), true, how.tag)) {
+        auto lookup = makeselectionlookup(numbers, QStringLiteral("Jobnums"), true, how.tag);
+        if (!lookup) {
             runselection(full + QStringLiteral(" where AutoJobnum = ") + sqlliteral(QString()), how);
             return {};
         }
-        const QString t = Selectionlookup->tablename();
+        const QString t = lookup->tablename();
         runselection(ordercolumnsonly(full) + QStringLiteral(" JOIN ") + t +
                          QStringLiteral(" ON orders.AutoJobnum = ") + t + QStringLiteral(".LookID"),
                      how);
@@ -503,12 +504,15 @@ QString TQVLDataModule::ReadCompletedOrders(bool fullmode, const QString &enddat
     how.label = QStringLiteral("Read Completed:");
     how.tag = QStringLiteral("(read completed)");
     QString join;
+    // The customers' look-up table lives until the rows are loaded.
+    std::unique_ptr<tlookuplist> lookup;
     if (!cusnolist.isEmpty()) {
-        if (!makeselectionlookup(cusnolist, QStringLiteral("Completed"), false, how.tag)) {
+        lookup = makeselectionlookup(cusnolist, QStringLiteral("Completed"), false, how.tag);
+        if (!lookup) {
             // Without the customers' table no row may be selected, rather than every customer's.
             where += QStringLiteral(" and (1>1)");
         } else {
-            const QString t = Selectionlookup->tablename();
+            const QString t = lookup->tablename();
             join = QStringLiteral(" JOIN ") + t + QStringLiteral(" ON orders.AccountNo = ") + t +
                    QStringLiteral(".LookID");
         }
@@ -537,11 +541,14 @@ QString TQVLDataModule::ReadCancelledOrders(bool fullmode, const QString &enddat
     how.label = QStringLiteral("Read Completed:");
     how.tag = QStringLiteral("(read completed)");
     QString join;
+    // The customers' look-up table lives until the rows are loaded.
+    std::unique_ptr<tlookuplist> lookup;
     if (!cusnolist.isEmpty()) {
-        if (!makeselectionlookup(cusnolist, QStringLiteral("Completed"), false, how.tag)) {
+        lookup = makeselectionlookup(cusnolist, QStringLiteral("Completed"), false, how.tag);
+        if (!lookup) {
             where += QStringLiteral(" and (1>1)");
         } else {
-            const QString t = Selectionlookup->tablename();
+            const QString t = lookup->tablename();
             join = QStringLiteral(" JOIN ") + t + QStringLiteral(" ON orders.AccountNo = ") + t +
                    QStringLiteral(".LookID");
         }

@@ -79,9 +79,6 @@ class DataModuleSelectTest : public DataModuleStackTest
 protected:
     void TearDown() override
     {
-        if (module) {
-            module->Selectionlookup.reset();
-        }
         QVLDataModule = nullptr;
         module.reset();
         lookup.reset();
@@ -413,9 +410,13 @@ TEST_P(DataModuleSelectTest, LookUpTablesForCustomersAndLongLists)
     module->ReadJobnums(jobs);
     EXPECT_EQ(loaded().front(), 11);
     EXPECT_EQ(loaded().size(), 550u);
-    // A reload of the same statement still finds its table.
-    EXPECT_TRUE(module->cdsQuarendel->refresh());
-    EXPECT_EQ(loaded().size(), 550u);
+    // The look-up tables are gone once the rows are loaded.
+    QStringList names;
+    lookupdb()->gettablenamelist(names);
+    EXPECT_TRUE(
+        names.filter(QRegularExpression(QStringLiteral("^__TMP"), QRegularExpression::CaseInsensitiveOption))
+            .isEmpty())
+        << names.join(' ').toStdString();
 }
 
 // Without a look-up database a customer list selects no row rather than every customer's.
