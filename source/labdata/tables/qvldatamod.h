@@ -246,19 +246,17 @@ public:
     QString Readtracesfortoday(const QString &userstr);
     // A text as a quoted literal of the connection's dialect (escaped for MySQL).
     QString sqlliteral(const QString &text) const;
-    // Where the selections make their look-up tables; unset: the shared lab tables' database.
+    // Where the selections make their look-up tables (dropped again once the rows are loaded); unset:
+    // the shared lab tables' database.
     std::function<tMysqlJardatabase *()> Lookupdatabase;
-    // The look-up table of the last selection that joined one; it stays until the next such selection
-    // so that reloading the same statement still finds it.
-    std::shared_ptr<tlookuplist> Selectionlookup;
 
 private:
     struct tselection;
     void runselection(const QString &sql, const tselection &how);
     void firstjobselection(const QString &sql, bool anyopen);
-    // The look-up table for keys; false (reported with the tag) when it could not be made.
-    bool makeselectionlookup(const QStringList &keys, const QString &userid, bool integers,
-                             const QString &tag);
+    // The look-up table for keys; null (reported with the tag) when it could not be made.
+    std::unique_ptr<tlookuplist> makeselectionlookup(const QStringList &keys, const QString &userid,
+                                                     bool integers, const QString &tag);
     QString readrelated(const QString &userstr, int kind);
 
 public:
