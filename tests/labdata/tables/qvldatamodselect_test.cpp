@@ -569,4 +569,25 @@ INSTANTIATE_TEST_SUITE_P(
         return std::string(p.param == 0 ? "DbExpress" : p.param == 1 ? "Zeos" : "Sqlite");
     });
 
+// Without a connection the selections do nothing: no statement, no report line.
+TEST_F(DataModuleTest, SelectionsDoNothingWithoutAConnection)
+{
+    writeconfig(deadkeys());
+    TQVLDataModule m;
+    m.initialisesql(folder, QString(), nullptr);
+    ASSERT_FALSE(m.fDBConnected);
+    m.sqlerrorlist.clear();
+    const QString before = m.QVLOrderds->Lastsql;
+    m.Readjobheaders(QStringLiteral("AB"));
+    m.ReadCurrentOrders();
+    m.ReadOrders({QStringLiteral("X")});
+    m.ReadOrdersenteredonaday(QStringLiteral("150124"), 1);
+    m.ReadFirstJob();
+    EXPECT_FALSE(m.Readjob(QStringLiteral("X"), QStringLiteral("t")));
+    EXPECT_FALSE(m.ReadJobnum(QStringLiteral("1")));
+    EXPECT_EQ(m.QVLOrderds->Lastsql, before);
+    EXPECT_TRUE(m.sqlerrorlist.isEmpty()) << m.sqlerrorlist.join('\n').toStdString();
+    EXPECT_FALSE(m.cdsQuarendel->active());
+}
+
 } // namespace
