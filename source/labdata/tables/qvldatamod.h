@@ -221,9 +221,10 @@ public:
     QString ReadCurrentOrdersinatray(int Maxlength);
     QString ReadRecentOrders(int days);
     QString ReadOrdersenteredonaday(const QString &addmmyy, int alimit);
-    QString ReadCompletedOrders(bool fullmode, const QString &enddate, int xdays, const QStringList &cusnolist,
-                                const QString &filterstr);
-    QString ReadCancelledOrders(bool fullmode, const QString &enddate, int xdays, const QStringList &cusnolist);
+    QString ReadCompletedOrders(bool fullmode, const QString &enddate, int xdays,
+                                const QStringList &cusnolist, const QString &filterstr);
+    QString ReadCancelledOrders(bool fullmode, const QString &enddate, int xdays,
+                                const QStringList &cusnolist);
     void ReadFirstJob();
     void Readfirstjob(const QString &useraccount);
     void Readfirstjob(const QString &useraccount, int alimit);
@@ -260,7 +261,6 @@ private:
     QString readrelated(const QString &userstr, int kind);
 
 public:
-
     // ---- Error events of the client datasets and the orders provider ---------------------------------
     // A refused post, edit or delete fails in any case (the copy stays as it was).
     void cdsJobsPostError(tclientdataset &dataset, const QString &message);
