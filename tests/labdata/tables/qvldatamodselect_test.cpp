@@ -454,6 +454,30 @@ TEST_P(DataModuleSelectTest, ReadjobLeavesTheCopyOpen)
     EXPECT_EQ(lastsql(), dialect(QStringLiteral("Select * from `orders` where OrderID = \"xx\"")));
 }
 
+// The first-job selections try four times and then say the module is no longer connected.
+TEST_P(DataModuleSelectTest, FirstJobTriesFourTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({{1, "AB", "r", 1, "2401011000", "", "", ""}}));
+    module->Readfirstjob(QStringLiteral("AB"), 0);
+    EXPECT_EQ(loaded(), std::vector<qint64>{1});
+    EXPECT_EQ(module->sqlerrorlist.last(), QStringLiteral("Read First completed TRUE"));
+
+    auto c = own();
+    QSqlQuery q(c->database());
+    ASSERT_TRUE(q.exec(QStringLiteral("ALTER TABLE orders RENAME TO orders_gone")));
+    module->sqlerrorlist.clear();
+    module->JobDetailsread = false;
+    module->ReadFirstJob();
+    const QStringList errors = module->sqlerrorlist.filter(QStringLiteral("Open Error"));
+    EXPECT_EQ(errors, (QStringList{"Open Error connecting to the database(read first)     1",
+                                   "Open Error connecting to the database(read first)     2",
+                                   "Open Error connecting to the database(read first)     3",
+                                   "Open Error connecting to the database(read first)     4"}));
+    EXPECT_EQ(module->sqlerrorlist.last(), QStringLiteral("Read First completed FALSE"));
+    EXPECT_FALSE(module->fDBConnected);
+    EXPECT_FALSE(module->JobDetailsread);
+}
+
 // A selection sends the changes the copy holds before it replaces the rows.
 TEST_P(DataModuleSelectTest, HeldChangesAreSentBeforeASelection)
 {
