@@ -24,6 +24,9 @@
 #include <memory>
 #include <stdexcept>
 
+class tMysqlJardatabase;
+class tlookuplist;
+
 // A database error raised to the caller (only the simulated connection failure).
 class tdatabaseerror : public std::runtime_error
 {
@@ -244,9 +247,6 @@ public:
     // a day without orders. The result text is empty.
     QString FindOrdernumberrange(const QString &fromddmmyy, const QString &toddmmyy, int &startno,
                                  int &endno);
-    // Opens the orders entered on one day ("DDMMYY") by job number: the first 100 for a positive
-    // limit, all of them otherwise. The result text is empty.
-    QString ReadOrdersenteredonaday(const QString &addmmyy, int alimit);
     // Fills Suppliersused with the supplier codes in use ("Not Specified" for none), once.
     void findsuppliers();
     // Appends the current order's and job's block to a job list.
@@ -261,6 +261,65 @@ public:
     tjoblistjobs &joblistjobs();
     std::unique_ptr<tjoblistjobs> Joblistjobs;
 
+    // ---- Order selections -----------------------------------------------------------------------------
+    // Each replaces the rows of cdsQuarendel (the related-row readers those of the jobs or trace copy)
+    // and sets the flags below; nothing is raised. Caller text reaches the statement only as quoted,
+    // escaped literals (numbers as numbers); long key lists go through a look-up table. Selections with
+    // a text result return an empty text.
+    QString ReadAlljobs(int aLimit);
+    QString Readjobheaders(const QString &useraccount);
+    QString Readjobsforaccount(const QString &useraccount);
+    QString Readrecentordersforaccount(const QString &UserAccount, int days, bool selectall);
+    QString ReadReferences(const QString &useraccount, const QStringList &referencelist);
+    QString ReadjobheadersforAccounts(const QStringList &Accountlist);
+    QString ReadOrders(const QStringList &orderidlist);
+    QString ReadJobnums(const QStringList &Jobnumslist);
+    QString ReadCurrentOrders();
+    QString ReadCurrentOrdersPastStatus(int JobStatus);
+    QString ReadCurrentOrderstatus();
+    QString ReadCurrentOrdersinatray(int Maxlength);
+    QString ReadRecentOrders(int days);
+    QString ReadOrdersenteredonaday(const QString &addmmyy, int alimit);
+    QString ReadCompletedOrders(bool fullmode, const QString &enddate, int xdays,
+                                const QStringList &cusnolist, const QString &filterstr);
+    QString ReadCancelledOrders(bool fullmode, const QString &enddate, int xdays,
+                                const QStringList &cusnolist);
+    void ReadFirstJob();
+    void Readfirstjob(const QString &useraccount);
+    void Readfirstjob(const QString &useraccount, int alimit);
+    void Readfirstjob(const QString &useraccount, const QString &afterdate);
+    void Readfirstjobafter(const QString &useraccount, qint64 firstjobnum);
+    bool Readjob(const QString &Jobid, const QString &asource);
+    bool ReadJobnum(const QString &Jobnum);
+    QString readordersinatray();
+    QString ReadOrdersandJobs(const QString &sqlstr, const QString &userstr);
+    QString Readrelevantorders(const QString &fromyymmdd, const QString &toyymmdd, const QString &UserAccount,
+                               const QString &Userstr);
+    QString ReadCompletedordersandjobs(const QString &ayymmdd, const QString &UserAccount,
+                                       const QString &CurrentOrderId, const QString &Userstr);
+    bool ReadOrdersandJobsfromalist(QStringList &olist, const QString &userstr);
+    bool ReadOrdersandJobsByJobNumFromalist(QStringList &olist, const QString &userstr);
+    bool ReadOrderIDsandJobsfromalist(QStringList &olist, const QString &userstr);
+    QString Readjobsforloadedorders(const QString &userstr, bool usejobnum);
+    QString Readjobnumbersforloadedorders(const QString &userstr);
+    QString Readtracesforloadedorders(const QString &userstr);
+    QString Readtracesfortoday(const QString &userstr);
+    // A text as a quoted literal of the connection's dialect (escaped for MySQL).
+    QString sqlliteral(const QString &text) const;
+    // Where the selections make their look-up tables (dropped again once the rows are loaded); unset:
+    // the shared lab tables' database.
+    std::function<tMysqlJardatabase *()> Lookupdatabase;
+
+private:
+    struct tselection;
+    void runselection(const QString &sql, const tselection &how);
+    void firstjobselection(const QString &sql, bool anyopen);
+    // The look-up table for keys; null (reported with the tag) when it could not be made.
+    std::unique_ptr<tlookuplist> makeselectionlookup(const QStringList &keys, const QString &userid,
+                                                     bool integers, const QString &tag);
+    QString readrelated(const QString &userstr, int kind);
+
+public:
     // ---- Error events of the client datasets and the orders provider ---------------------------------
     // A refused post, edit or delete fails in any case (the copy stays as it was).
     void cdsJobsPostError(tclientdataset &dataset, const QString &message);

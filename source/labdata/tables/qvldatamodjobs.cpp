@@ -375,45 +375,6 @@ bool TQVLDataModule::Updatenextautonum(int x)
 
 // ---- Job-number range and suppliers --------------------------------------------------------------------
 
-QString TQVLDataModule::ReadOrdersenteredonaday(const QString &addmmyy, int alimit)
-{
-    const QDateTime day = ddmmyytodate(addmmyy);
-    if (!day.isValid()) {
-        reporterror(QStringLiteral("Read Completed: not a day ") + addmmyy);
-        return {};
-    }
-    const QString d = datetoyymmdd(day);
-    const QString where = QStringLiteral(" where ((`Entereddate` > \"") + d +
-                          QStringLiteral("000000\") and (`EnteredDate` < \"") + d +
-                          QStringLiteral("235959\")) or ((`Entereddate` >= \"") + d +
-                          QStringLiteral("\") and (`EnteredDate` <= \"") + d + QStringLiteral("\"))");
-    if (!dbconnected()) {
-        return {};
-    }
-    closecds();
-    JobDetailsread = false;
-    QString sql = MakeSQLStr(true) + where + QStringLiteral(" Order by `AutoJobNum` ASC");
-    // The first rows of a day are enough for its first number; its last number needs them all.
-    if (alimit > 0) {
-        sql += QStringLiteral(" LIMIT 100");
-    }
-    QVLOrderds->setsql(sql);
-    reporterror(QStringLiteral("Read Completed:") + sql);
-    try {
-        if (opencds()) {
-            Lastorderreloadtime = platform::clock().now();
-            JobHeadersread = false;
-        } else {
-            reporterror(QStringLiteral("Error connecting to the database(read completed)"));
-        }
-    } catch (const std::exception &e) {
-        reporterror(QStringLiteral("Error ") + QString::fromStdString(e.what()) +
-                    QStringLiteral(" connecting to the database(read completed)"));
-    }
-    setdbconnected(cdsQuarendel->active());
-    return {};
-}
-
 QString TQVLDataModule::FindOrdernumberrange(const QString &fromddmmyy, const QString &toddmmyy, int &startno,
                                              int &endno)
 {

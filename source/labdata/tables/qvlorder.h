@@ -253,10 +253,11 @@ public:
     std::vector<taggregate> aggregates;
     bool aggregatesactive = false;
 
-private:
     // A text as a string literal of the statement (double quotes on MySQL, escaped; single quotes on
     // SQLite).
     QString sqltext(const QString &text) const;
+
+private:
     bool onsqlite() const;
     // Sends pending changes before the copy is replaced; false (reported) when they could not be sent.
     bool sendpending(const QString &what);

@@ -34,10 +34,7 @@ public:
     void done() {}
 };
 
-// The orders and jobs table objects have units of their own.
+// The orders, jobs and tray table objects have units of their own.
 #include "labdata/tables/qvljobs.h"
 #include "labdata/tables/qvlorder.h"
-
-class TDBTray : public tqvltableobject
-{
-};
+#include "labdata/tables/qvltray.h"
