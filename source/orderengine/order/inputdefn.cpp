@@ -233,17 +233,18 @@ QString tInputdefn::gettintdescrip(int eyecode) const
 
 QString tInputdefn::findfreeform(const QString &field, int eyecode) const
 {
-    QString value;
+    // The whole name=value line goes to splitrightleft, so a value holding "=" stays whole.
+    QString answer;
     const QStringList lines = freeformanswerstr.split(bar);
     for (const QString &line : lines) {
-        if (namepart(line) == field) {
-            value = valuepartraw(line);
+        if (line.contains(QLatin1Char('=')) && namepart(line) == field) {
+            answer = line;
             break;
         }
     }
     QString right;
     QString left;
-    splitrightleft(value, right, left);
+    splitrightleft(answer, right, left);
     return eyecode == 1 ? left : right;
 }
 
