@@ -152,8 +152,8 @@ bool tInputdefn::Boxhtsupplied() const
 
 bool tInputdefn::dummyframe(const QString &dummycodes) const
 {
-    // An empty lens code occurs in every text, as a plain "within" test has it.
-    return dummycodes.contains(rlenscode);
+    // An order without a lens code is no dummy-frame order.
+    return !rlenscode.isEmpty() && dummycodes.contains(rlenscode);
 }
 
 bool tInputdefn::HtIsHCL(int aHtDir)

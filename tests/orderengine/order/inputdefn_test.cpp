@@ -207,6 +207,7 @@ TEST(Inputdefn, SmallConversionsAndPresence)
     inp.Kitting = "EyeRulers|Case";
     EXPECT_FALSE(inp.Boxhtsupplied());
 
+    EXPECT_FALSE(inp.dummyframe("DUM1,DUM2")); // no lens code yet
     inp.rlenscode = "DUM2";
     EXPECT_TRUE(inp.dummyframe("DUM1,DUM2"));
     EXPECT_FALSE(inp.dummyframe("DUM1"));
