@@ -63,7 +63,7 @@ void tQVLDatadefn::init()
     if (m_logfolder.isEmpty())
         m_logfolder = m_filesfolder;
 
-    // The order record's standard defaults load here once it joins the engine.
+    inp.setdefaults();
     Usersessiondata = std::make_unique<usersessiondefn>();
     // The product data store (dataobj) is made and initialised here once its unit exists.
     inpshapelist = std::make_unique<tradiilist>();
@@ -82,10 +82,7 @@ void tQVLDatadefn::init()
     populardata.init();
     Addframedata = std::make_unique<tAddframedefn>();
     Labtarget.clear();
-    // clear (the order record, its product items, shapes, trace file data and addresses) runs here once
-    // the order record joins; until then the addresses are cleared on their own.
-    DelAddress.Clear();
-    InvAddress.Clear();
+    clear();
 
     UserLangMess = std::make_unique<langmessdefn>();
     langwritemode = hascommandlineoption(QStringLiteral("LANG"));

@@ -9,6 +9,7 @@
 
 #include "labdata/catalogue/sharedrecords.h"
 #include "orderengine/engine/qvlmessages.h"
+#include "orderengine/order/inputdefn.h"
 
 #include <QDateTime>
 #include <QString>
@@ -105,6 +106,29 @@ public:
     QString logfolder() const;
     void setlogfolder(const QString &folder);
 
+    // ---- The order input record ---------------------------------------------------------------------------
+    // Resets inp for a new order, keeping its order-entry limits and entry rules (axis 0, PD step,
+    // signs, decimal places, add needed, minus cylinders, MinMinusEdge); also empties the shapes, the
+    // range data, the trace job file, the wholesale list, the order's current product items, the
+    // addresses and the supra sub-results.
+    void clearinputrec();
+    void clear() { clearinputrec(); }
+    // An eye counts as entered with a lens code or a sphere or cylinder.
+    bool rightentered() const;
+    bool leftentered() const;
+    bool rightpowerspecified() const;
+    bool leftpowerspecified() const;
+    // Empty, or the engine's not-wanted code (exact comparison).
+    bool nullcode(const QString &acode) const;
+
+    // ---- Order questions ---------------------------------------------------------------------------------
+    // The laboratory's EDI file format 12 needs a trial frame for any prism.
+    bool trialframeneeded() const;
+    // False when the two eyes must go to the laboratory as two orders.
+    bool MatchingPair();
+    // The order's ignore flags ask to skip the "reference already on file" check (flag 107).
+    bool ignoreonfile() const;
+
     // Still to come with their units, as further methods of this class:
     //  - laboratory configuration: findlabdata, getlabconfigdata, initlabdata, LoadLabDefaults, and
     //    the laboratory-wide limits (maximum prism, safety-lens and supra limits, minimum height
@@ -113,10 +137,8 @@ public:
     //    finduserpreference, setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
     //    loadpackage, Loadpackagedataforlens, LoadTraceData
-    //  - order input record: clearinputrec, rightentered, leftentered, rightpowerspecified,
-    //    leftpowerspecified, nullcode; with it the field inp and clear (= clearinputrec), and the
-    //    order questions EnsureProductDataloadedforchecking, trialframeneeded, MatchingPair,
-    //    ignoreonfile and infinishedrange, which read the order record
+    //  - order questions that need the product data store and the range check:
+    //    EnsureProductDataloadedforchecking, infinishedrange
     //  - frame and shape checks: checkframerestrict, checkeffectivediameter
     //  - lens and treatment checks: inpcheckreference, inpchecklens, InpCheckColours,
     //    InpCheckFreeform, checkvalidtreatments, CheckPolish
@@ -138,8 +160,7 @@ public:
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;
-    // inp (the order input record, held by value) joins here with its unit; init then loads its
-    // standard defaults first and runs clear last.
+    tInputdefn inp;                            // the order being entered
     std::unique_ptr<tomafileobj> omafile;      // the order's trace job file
     std::unique_ptr<tradiilist> inpshapelist;  // the order's shape (right, or both eyes)
     std::unique_ptr<tradiilist> leftshapelist; // the left shape when it differs; set by the owner

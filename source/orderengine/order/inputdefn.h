@@ -1,0 +1,355 @@
+#pragma once
+// The order input record: one spectacle-lens order while it is entered, checked, calculated, printed
+// and written to order files. Nearly every value is the text the user typed, so an order redisplays
+// and re-checks exactly as entered; numbers are converted where they are used (strtohundredths,
+// strtointsafe), and empty or invalid text counts as 0.
+//
+// Per-eye pairs carry the prefix r/R (right) and l/L (left). The checks leave their messages in the
+// fields ending in "errlab" (one per screen area); extracterrors gathers them with an error code.
+
+#include "labdata/catalogue/featuredisc.h"
+#include "labdata/catalogue/sharedrecords.h"
+
+#include <QChar>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <optional>
+
+// Order types, as the whole-number text of ordertypecode.
+constexpr int ordertypeuncut = 0;
+constexpr int ordertypeglazed = 1;
+constexpr int ordertyperemoteedge = 11; // edged to a shape of the practice's own
+constexpr int ordertypelibraryframe = 21;
+constexpr int ordertypewholesale = 31;
+constexpr int ordertypeglazed41 = 41;
+constexpr int ordertype51 = 51;
+constexpr int ordertype61 = 61;
+
+// Shape sources, as the whole-number text of shapesource (0 to 5).
+constexpr int shapesourcenone = 0;
+constexpr int shapesourcestandard = 1;
+constexpr int shapesourcetraced = 2;
+constexpr int shapesourcelibrary = 3;
+
+// Frame types of frametypecode; the laboratory's own extra types start at 100 (extraframetypebase).
+constexpr int frametypenone = -1;
+constexpr int frametypeplastic = 0;
+constexpr int frametypemetal = 1;
+constexpr int frametypesupra = 2;
+constexpr int frametyperimless = 3;
+constexpr int frametypethicksupra = 4;
+constexpr int frametypeplasticcold = 5;
+constexpr int frametypeplasticsafety = 6;
+constexpr int frametypemetalsafety = 7;
+constexpr int frametypethickrimless = 8;
+
+// Error codes of extracterrors.
+namespace inperrorcodes
+{
+constexpr int lens = 21201;
+constexpr int coat = 21202;
+constexpr int tint = 21203; // the per-eye colour texts too
+constexpr int uv = 21204;
+constexpr int freeform = 21205;
+constexpr int ordertype = 21206;
+constexpr int reference = 21207;
+constexpr int tray = 21208;
+constexpr int rx = 21209;
+constexpr int prism = 21210;
+constexpr int pd = 21211;
+constexpr int frame = 21212;
+constexpr int dia = 21213;
+constexpr int specins = 21214;
+constexpr int trace = 21215;
+constexpr int corridor = 21225;
+constexpr int smallwidth = 21113;
+constexpr int smalldepth = 21114;
+constexpr int smalldbl = 21115;
+constexpr int smallheight = 21116;
+constexpr int shapepd = 21120;
+} // namespace inperrorcodes
+
+// Finished-stock substitution results.
+struct finsubsresultsdefn {
+    bool recorded = false;
+    bool rfin = false;
+    bool lfin = false;
+    int rdiff = 0, ldiff = 0;
+    int rcatsag = 0, rphysag = 0, lcatsag = 0, lphysag = 0;
+    int rfincat = 0, lfincat = 0;
+    int allowedlimit = 0;
+};
+
+class tInputdefn
+{
+public:
+    QString cusno;
+    QString jobreference;
+    QString ordertypecode;
+    QString jobnum;
+    QString overdisc;
+    QString jobtray;
+    QString framename;
+    QString CustReference, CustAccount, CustContract;
+    QString framea, frameb, framedbl; // box width A, depth B, bridge; mm
+    QString shapesource;
+    QString frameactioncode;
+    QString rlenscode, rlensdescrip, llenscode, llensdescrip;
+    QString rmanuf;
+    QString rcoatcode, rcoatdescrip, lcoatcode, lcoatdescrip;
+    QString lmanuf;
+    QString rcoatform, lcoatform;
+    QString rtintcode, rtintdescrip, ltintcode, ltintdescrip;
+    QString rusertintdescrip, lusertintdescrip; // typed by the user; preferred by gettintdescrip
+    QString ruvcode, ruvdescrip, luvcode, luvdescrip;
+    QString rphysicaldia, lphysicaldia;
+    QString ropticaldia, lopticaldia;
+    QString rmaxpossdia, lmaxpossdia;
+    QString radd, ladd;
+    QString rvertdia, lvertdia;
+    QString rsph, rcyl, raxis, lsph, lcyl, laxis;
+    QString rhprism, rvprism, rdecbyprism;
+    QString lhprism, lvprism, ldecbyprism;
+    QString rhprismdir, rvprismdir, lhprismdir, lvprismdir;
+    QString rsprism, lsprism;
+    QString rsprismbase, lsprismbase;
+    QString rpd, rnearpd, rht, rboxht, rocht, rdecbypd, rorderpd;
+    QString lpd, lnearpd, lht, lboxht, locht, ldecbypd, lorderpd;
+    QString rcent, redge, rbase, rreqedge;
+    QString lcent, ledge, lbase, lreqedge;
+    QString rtargetdays, ltargetdays;
+    QString rlensqty, llensqty;
+    QString specins;
+    QString sundries;
+    QString autoaddedforpricing;
+    QString private_comment;
+    int rboxhtang = 0, lboxhtang = 0;
+    int rboxes = 0, lboxes = 0;
+    int raxisint = 0, laxisint = 0;
+    int rfindia = 0, lfindia = 0;
+    int rcatdia = 0, lcatdia = 0;
+    int rhtdircode = 0, lhtdircode = 0;
+    int rochtdircode = 0, lochtdircode = 0;
+    QString rcatsupp, lcatsupp;
+    int rrefindex = 0, rlensform = 0, lrefindex = 0, llensform = 0; // index times 1000
+    QString rminfittht, lminfittht;
+    QString rfittfromtop, lfittfromtop;
+    QString rminframeb, lminframeb;
+    QString rlifestyle, llifestyle;
+    QString rcorridor, lcorridor;
+    bool corridorinput = false;
+    QChar rlensmat, llensmat;
+    bool NoRangecheck = false;
+    bool rmultiplecorridor = false, lmultiplecorridor = false;
+    bool rgradtint = false, lgradtint = false;
+    bool rinclusivearcoat = false, linclusivearcoat = false;
+    bool rhardcoat = false, lhardcoat = false;
+    bool shapepdconfirmed = false, smalldepthconfirmed = false, smallwidthconfirmed = false,
+         smallheightconfirmed = false, smalldblconfirmed = false;
+    bool largepowerdetected = false, differentcyldetected = false, differentsphdetected = false;
+    bool largepowerconfirmed = false, differentaddconfirmed = false, differentsphconfirmed = false,
+         differentcylconfirmed = false;
+    bool NoValidationOnLoad = false;
+    bool rdiaentered = false, ldiaentered = false;
+    QString chamferfront, chamferback;
+    QString fittingplace;
+    QString forceoma;
+    QString advglaze;
+    QString frametype;
+    QString polish;
+    QString bevelcode;
+    QString QVLbevelcode;
+    QString VCABevelPosition;
+    QString bevelmm, bevelpc, bevelcurve;
+    QString squeezein;
+    QString glazecell;
+    QString labsupplyformcode;
+    bool bevelincline = false, bevelstep = false, bevelT = false;
+    int rlabsupplyformcode = 0, llabsupplyformcode = 0;
+    int frametypecode = 0; // frametypenone (-1) when none
+    int Shapeselected = 0;
+    QString jobdatatext;
+    QString trackdatatext;
+    QString tracefilename;
+    QString externaltraceflag;
+    QString sendinframe;
+    QString libframecode, libframeeye, libframedbl, libframedepth, libframefamily;
+    QString libframecolourcode, libframecolourdescrip, libframedescrip, LibFrameOPC;
+    QString libframebrand, libframeretail, libframesupplier;
+    bool framestocked = false, frametobeordered = false, orderinstock = false, supplyglazedonly = false;
+    std::array<QString, 3> fcase;
+    QString Trafficcode;
+    QString rputaway, lputaway, fputaway;
+    QString Markingstr;
+    QString Carecard;
+    QString CompStr;
+    QString Kitting; // "|"-separated
+    QString SupplierEngraving;
+    QString OriginalFFAnswer;
+    QString freeformanswerstr; // "|"-separated name=value lines, each value "right;left"
+    QString PricesDataStr;
+    QString freeformcode;
+    QString freeformerror;
+    QString basedefncode;
+    QString IprofilerDataString;
+    QString trialframeanswerstr, trialframeerror;
+    int rfitth = 0, lfitth = 0, rfittv = 0, lfittv = 0; // 1/100 mm
+    int rdefinset = 0, ldefinset = 0;
+    QString rdefadd, ldefadd;
+    bool rplanoonly = false, lplanoonly = false;
+    double pdstep = 0;
+    double rsphr = 0, rcylr = 0, lsphr = 0, lcylr = 0, raddr = 0, laddr = 0;
+    QString RCalcEnginecode, LCalcenginecode;
+    bool AllowOutsideConfirmed = false;
+    bool Knifeedge = false, Waitingforframe = false, Flatterbase = false, withoutprismthinning = false;
+
+    // Error texts, one per screen area; the first problem found in an area stands.
+    QString rcolourerrlab, lcolourerrlab;
+    QString rcorrerrlab, lcorrerrlab;
+    QString rlenserrlab, llenserrlab;
+    QString coaterrlab, tinterrlab, uverrlab;
+    QString oterrlab, refererrlab, trayerrlab;
+    QString rrxerrlab, lrxerrlab;
+    QString rprismerrlab, lprismerrlab;
+    QString rpderrlab, lpderrlab;
+    QString Freeformerrlab, Frameerrlab;
+    QString Smalldepthlab, SmallWidthlab, Smallheightlab, Smalldbllab, Shapepdlab; // warnings
+    QString Diaerrlab, Specinserrlab, Traceerrlab, ShapeSourceerrlab;
+
+    // Extra items: codes and descriptions at the same index; absent until initextraitems or
+    // addextraitems, absent again after doneextraitems.
+    std::optional<QStringList> exitemscodelist, exitemsdescriplist;
+    bool OpticalisPhysicalonbifo = false;
+    bool answertoclipboard = false;
+    bool inprxNeedsaSign = false;
+    bool inpallow0axis = false;
+    bool inpaddisneeded = false;
+    bool inprxminuscyl = false;
+    bool inpcheckformatdecpts = false;
+    QString r_estcentre, r_estthinedge, l_estcentre, l_estthinedge;
+    QString rlensfamily, llensfamily;
+    QString Authorisation;
+    QString CustCD;
+    QString LoginUser, EntryOperator;
+    QString PassThroughData;
+    QString Salesman;
+    QString Frontlensorderdata;
+    QString LockReason;
+    QString VersionID;
+    bool Keepfinisheddia = false;
+    bool ravailableonlyinfinished = false, lavailableonlyinfinished = false;
+    bool rrxonly = false, lrxonly = false, rfinishedonly = false, lfinishedonly = false;
+    bool GenericFrame = false;
+    QString WantedDate, Shipto, Shipby;
+    QString rcommercialtint, lcommercialtint;
+    QString Rsupplier, Lsupplier;
+    QString RemakeCode;
+    bool rcouldbefinished = false, lcouldbefinished = false;
+    QString ropc, lopc;
+    QString HotelRoom, Putaway, Suppliercode;
+    double Otherframeprice = 0, totallist = 0, totalnett = 0, totalcost = 0;
+    QString Salessource;
+    bool forcedia = false;
+    bool Nontol = false;
+    std::array<QString, 3> casesbin;
+    QString framebin, rbin, lbin;
+    int ExternalJobnum = 0;
+    QString Consignmentcode;
+    bool VirtualOrder = false, IsaTestOrder = false;
+    QString XYZfile;
+    bool OrderasGlazed = false, StoreAssembly = false, PriorityOrder = false, AutoOrdering = false,
+         NoSendOrder = false;
+    QString Guidancemessage, Prodmessage;
+    bool pairs = false;
+    int redidia = 0, ledidia = 0;
+    bool finright = false, finleft = false;
+    QString rbasecoatcode, lbasecoatcode, rbasecoatdescrip, lbasecoatdescrip;
+    tDefaultsdefn Inpdefaults;
+    QString ExpressDeliverycode;
+    bool ExpressDelivery = false;
+    QString ExtendedWarranty, CourierNo, Promovoucher, Promovalue;
+    QString retailsell, reqsell, reqcost;
+    QString gwidth, gdepth;
+    bool urgentrequest = false;
+    int inperror = 0;
+    QString privatedatastr;
+    QString ignoreflags;
+    int rorddia = 0, lorddia = 0;
+    bool Allow_AddonSV = false;
+    tcalcresultsdefn Rcalc, LCalc;
+    QString Metsrecommend;
+    QString Ordrlens, Ordrcoat, Ordllens, Ordlcoat;
+    int Ordrcat = 0, Ordlcat = 0;
+    double Rxstep = 0;
+    bool Tracehasinsufficientpoints = false, Traceismissing = false;
+    bool PassUnusualvalues = false;
+    QString SecondPair;
+    finsubsresultsdefn Finsubs;
+    rxproductdefn RpretintConv, LpretintConv;
+    QString Notwantedcode; // "None" (translated) once inpnullcode has run
+    int MinMinusEdge = 0;  // 1/100 dioptre; setdefaults gives -50
+    QString frameed;
+    bool Sampletint = false;
+    bool SecondSupplier = false;
+    bool OutsideRanges = false;
+    QString RExtendedColour, RExtendedColourcode, LExtendedColour, LExtendedColourcode;
+
+    // ---- Lifecycle and defaults --------------------------------------------------------------------------
+    // Everything back to empty, 0 and false, the extra-item lists absent.
+    void clear();
+    // Empties the 29 error and warning texts and sets inperror to 0.
+    void clearerrors();
+    // The standard order-entry limits and MinMinusEdge -50.
+    void setdefaults();
+    // raxisint and laxisint: the axis texts in whole degrees, the fraction cut off.
+    void SetAxisint();
+    // The first "," of s becomes ".".
+    static void checkcomma(QString &s);
+
+    // ---- Extra items -------------------------------------------------------------------------------------
+    void initextraitems();
+    void addextraitems(const QString &acode, const QString &adescrip);
+    void doneextraitems();
+    int extraitemscount() const; // -1 without a code list
+    QString findextraitemscode(int x) const;
+    QString findextraitemsdescrip(int x) const;
+
+    // ---- Presence and kind of order ----------------------------------------------------------------------
+    bool rightentered() const; // a right sphere or cylinder
+    bool leftentered() const;
+    bool Ownframerequested() const; // library frame code starting "OWN"
+    bool FCasePresent() const;
+    bool Boxhtsupplied() const; // "EyeRuler" among the kitting items
+    bool dummyframe(const QString &dummycodes) const;
+    static bool HtIsHCL(int aHtDir); // measured from the horizontal centre line
+    bool Glazedorder() const;
+    bool OrderhasFrame() const;
+    bool UncutOrder() const;
+    bool RxOrder() const;
+    bool FinishedUncut() const;
+    // True for an empty code or the not-wanted code (set to the translated "None" when empty).
+    bool inpnullcode(const QString &acode);
+
+    // ---- Texts for display -------------------------------------------------------------------------------
+    static QString Makehtstr(const QString &aht, int ahtdircode);
+    static QString Makeprismstr(const QString &aprism, const QString &aprismdir);
+    QString gettintdescrip(int eyecode) const; // eye 0 right, 1 left
+
+    // ---- Freeform answers --------------------------------------------------------------------------------
+    // The right part of field's value, or the left part for eye code 1 ("~" repeats the right).
+    QString findfreeform(const QString &field, int eyecode) const;
+    // Fills both corridors from the "Corridor" answer while both are empty.
+    void extractcorridordata();
+
+    // ---- Routing -----------------------------------------------------------------------------------------
+    // Route letters: "F" finished stock, "S" semi-finished blank, "B" the default.
+    void DetermineRoute(QChar &RightRoute, QChar &LeftRoute, const QString &SFData, bool simplemeth) const;
+    bool CheckLensRoute(const QString &aLensCode, const QString &aLensManuf, const QString &aLensRoute);
+
+    // ---- Errors ------------------------------------------------------------------------------------------
+    // Appends each error text in screen order; the first one's code becomes errorcode when it was 0.
+    // Without visualmode the warnings become fixed requests for confirmation.
+    void extracterrors(QStringList &t, bool visualmode, int &errorcode) const;
+};
