@@ -23,7 +23,8 @@ QString fileextension(const QString &name)
     return point > slash ? name.mid(point + 1) : QString();
 }
 
-// A version number: plain digits only. Longer numbers than 18 digits are not versions.
+// A version number: plain digits only (no sign, decimal mark or empty text). Numbers longer than 18
+// digits are not versions.
 bool versionnumber(const QString &text, qint64 &number)
 {
     if (text.isEmpty() || text.size() > 18)
@@ -112,7 +113,7 @@ QString tdataobj::searchonefolder(const tkindsearch &kind, const QString &folder
                 defaultfound = name;
             if (!startswithbase(name, kind.base))
                 continue;
-            const QString extension = name.mid(kind.base.size() + 1).left(30);
+            const QString extension = fileextension(name).left(30);
             qint64 number = 0;
             if (versionnumber(extension, number))
                 versions.push_back({number, name});
