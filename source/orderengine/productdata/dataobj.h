@@ -1,0 +1,219 @@
+#pragma once
+// The product data store of the order engine: the laboratory's lens, treatment, frame, range and
+// smaller product files with their line-number indexes and the current items of the order.
+//
+// Every kind lives in text files found in the user's folder, the user group's folder (frames and
+// frame shapes also the frame group's) and the main files folder, in that order. A kind may exist
+// in numbered versions ("Lenses.12"), of which the highest is current; only the ten highest stay on
+// disk. Each indexed data file has its index saved beside it as a hash file ("Lenseshash.12").
+//
+// The list loaders, lookups and derived lists are further members of this class in their own
+// files. Until they are all in place, LoadData reaches them through the hooks in `Loaders`.
+
+#include "foundation/namevaluelist.h"
+#include "foundation/stringlists.h"
+#include "labdata/catalogue/contactlens.h"
+#include "labdata/catalogue/featuredisc.h"
+#include "labdata/catalogue/framedetail.h"
+#include "labdata/catalogue/lensdetail.h"
+#include "labdata/catalogue/lenstech.h"
+#include "labdata/catalogue/restrictdetail.h"
+#include "labdata/catalogue/treatdetail.h"
+#include "platform/inifile.h"
+#include "tracedata/radiilist.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class tdataobj
+{
+public:
+    // The whole-store load calls the list loaders through these; an empty hook loads nothing.
+    struct tloaders {
+        std::function<bool(tdataobj &)> Loadlenslist;
+        std::function<bool(tdataobj &)> LoadTreatlist;
+        std::function<bool(tdataobj &)> LoadRangelist;
+        std::function<bool(tdataobj &)> LoadFramelist;
+        std::function<bool(tdataobj &)> Loadframeshapelist;
+        std::function<bool(tdataobj &, QStringList &log)> LoadMacrofile;
+        std::function<bool(tdataobj &)> LoadTechnicallist;
+        std::function<bool(tdataobj &)> LoadNotesfile;
+    };
+
+    tdataobj();  // init
+    ~tdataobj(); // done
+    tdataobj(const tdataobj &) = delete;
+    tdataobj &operator=(const tdataobj &) = delete;
+
+    QString aApplication;
+    tstringlist framehashedlist, shapehashedlist;
+    tstringlist Combidatalist;
+    tstringlist LensHashedlist, TreatHashedlist;
+    std::unique_ptr<tstringlist> TintFamilyHashedlist; // made by the first tint-family load
+    tstringlist RestrictHashedlist, ExcludeComboHashedlist, rangehashedlist, ContactLensHashedlist,
+        TechnicalHashedlist, GlazesettingHashedlist;
+    QStringList Lensdatalist, TreatDatalist;
+    QStringList Combilooklist;
+    std::unique_ptr<QStringList> ProductionDatalist;
+    QStringList rangedatalist;
+    std::unique_ptr<QStringList> TintFamilyDatalist;
+    QStringList PricesDataList;
+    QStringList RestrictDatalist, ExcludeComboDatalist;
+    std::unique_ptr<QStringList> Packagedatalist, PackagedataCoatlist, SunglassDatalist;
+    tstringlist Retracelist; // sorted, duplicates dropped
+    QStringList Framedatalist, Frameshapedatalist;
+    QStringList FrameBrandslist;
+    QStringList Contactlensdatalist, Technicaldatalist, GlazeSettingDatalist;
+    QStringList Allmateriallist, Allcolourlist, Allstylelist, Alldesignlist, AllManuflist, Alltreatbrandlist;
+    QStringList LensMateriallist, LensColourlist, Lensstylelist, LensDesignlist, LensManuflist,
+        Lenstreatmentlist;
+
+    // Current data file of each kind: empty until looked for; "!" for an optional kind found missing.
+    QString CurrentFramesDatafilename, CurrentFrameShapeDatafilename, CurrentCombidatafilename,
+        CurrentConvDataFileName, CurrentRangeDatafilename, CurrentLensDatafilename, CurrentTreatDatafilename,
+        CurrentTintFamilyDatafilename, CurrentContactLensDatafilename, CurrentTechnicalDatafilename,
+        CurrentGlazeSettingDatafilename, CurrentRestrictDatafilename, CurrentSunglassDatafilename,
+        CurrentPhotolensDatafilename, CurrentExtendedDatafilename, CurrentPackageDatafilename,
+        CurrentProductionDatafilename, CurrentPretintDatafilename, CurrentExcludeComboDatafilename;
+    QString CurrentLensHashfilename, CurrentTreatHashFilename, CurrentTintFamilyHashFilename,
+        CurrentRangeHashfilename, CurrentFramesHashfilename, CurrentShapesHashfilename,
+        CurrentTechnicalHashfilename, CurrentGlazeSettingHashfilename, CurrentRestrictHashfilename,
+        CurrentExcludeComboHashfilename, CurrentContactLensHashfilename;
+    QString CurrentMacrofilename, CurrentPriceDatafilename, CurrentNoteFilename, CurrentPriceHashfilename;
+    QDateTime CurrentLensdatafiledate, CurrentTreatdatafiledate, CurrentCombiDataFileDate,
+        CurrentConvDataFileDate, CurrentTintFamilydatafiledate, CurrentRangedatafiledate,
+        CurrentContactLensfiledate, CurrentTechnicalfiledate, CurrentGlazesettingfiledate,
+        CurrentRestrictfiledate, CurrentExcludeCombofiledate, CurrentMacrodatafiledate,
+        CurrentPricedatafiledate, CurrentFramesdatafiledate, CurrentFrameShapeDatafiledate;
+
+    std::unique_ptr<platform::IniFile> Macroini;
+    std::unique_ptr<QStringList> FFLenses;
+    QString InBoxfolder;
+    QString Sharedfolder;
+    // Each ends in a path delimiter; empty when the user has none.
+    QString Userfilesfolder, UserGroupfilesfolder, UserFrameGroupfilesfolder;
+    QString filesfolder; // the laboratory's files folder, ending in a path delimiter
+    QString logfolder;
+    QString tracefolder;
+    bool FrameShapedataloaded = false;
+    QStringList Memorylist;
+    QString StandardShapefolder;
+    tradiilist UserShapelist, Currentshapelist;
+    int Currentloaded = -1;
+    QStringList Fixedbifosupplierslist;
+    bool Finishedlenslistmade = false;
+    QStringList Substrangecodelist, Substrangefinlist, Finishedlenslist, Finishedclasslist;
+    QString Finishedlensstyle;
+    std::unique_ptr<tnamevaluelist> Finishedlensnv;
+    QStringList SFlenslist, SFclasslist;
+    std::unique_ptr<tnamevaluelist> SFlensnv;
+    bool AllowedAddlistmade = false;
+    QString AllowedAddfilename;
+    std::unique_ptr<tnamevaluelist> AllowedAddnv;
+    QStringList Pricedatalist;
+    tstringlist PriceHashlist;
+    tstringlist Allproductlist;
+    tstringlist DropShipHash;
+    QStringList DropShipList;
+    bool DisallowedRemoteEdgeLenslistmade = false;
+    QStringList RemoteEdgeOnlylenslist, DisallowedRemoteEdgeLenslist;
+    bool Processinglistloaded = false;
+    QStringList Processinglist;
+    QString LensesneedingAuthorisation;
+    QStringList DataObjLoglist;
+    QString MacroSuppliername;
+    std::unique_ptr<QStringList> AdditionalGlazecodeslist, AdditionalGlazeDescriplist;
+    bool AdditionalGlazecodescreated = false;
+    QString DefaultARFamily, DefaultHardFamily, DefaultTintFamily, DefaultUVFamily;
+    lens_detaildefn RLensData, LLensdata;
+    treatdetaildefn RCoatData, LCoatdata, RTintData, LTintData, RUVData, LUVData;
+    contactlensdefn RCLData, LCLData;
+    lens_techdefn RTechdata, LTechdata;
+    std::unique_ptr<glazesettingdefn> GlzSettdata;
+    int GlazeSettingstagscol = -1;
+    framedetaildefn Framedata;
+    excludecombodefn ExcludeCombodata;
+    bool RestrictbyModel = false, Restrictbylenscode = false;
+    bool Pretintexists = false, RestrictExists = true, Sunglassexists = true, packageexists = true,
+         Productiondataexists = false, Photolensexists = true, Extendedexists = true, TechnicalExists = true,
+         Glazesettingexists = true, ExcludeComboExists = true;
+    std::unique_ptr<QStringList> Altmessagelist;
+    bool Allowspacesinlenscode = false;
+    bool AllowAddonSV = true;
+    bool Mappingloaded = false;
+    std::unique_ptr<tnamevaluelist> Mappingnv;
+    bool Sunglassloaded = false, Packageloaded = false, Photolensloaded = false, Extendedloaded = false,
+         Pretintloaded = false;
+    std::unique_ptr<tnamevaluelist> Sunglassnv, Packagenv, Photolensnv, Extendednv;
+    QString Sunglassframecode, Sunglassframedata, Packageframecode, Packageframedata, Packageframelenscode,
+        Packageframelensdata;
+    bool Productiondataloaded = false;
+    std::unique_ptr<tnamevaluelist> Productionnv;
+    QString Retracefilename;
+    bool Productioncodesenabled = false, Pretintenabled = false;
+    std::unique_ptr<QStringList> Pretintdatalist;
+    bool Dataloaded = false;
+    QString datanotwantedcode;
+    std::unique_ptr<tnamevaluelist> ShipOptionsnv;
+    tnamevaluelist NotesNV;
+    std::unique_ptr<QStringList> ShipDescriplist;
+    QString ClearColourDescrip;
+    bool Twolevelclassification = false;
+
+    tloaders Loaders;
+
+    // Current-file searches: the full path of the kind's current file, or empty.
+    QString FindcurrentLensDataname();
+    QString FindCurrentTreatDataname();
+    QString FindCurrentTintFamilyDataname();
+    QString FindCurrentRangeDataname();
+    QString FindcurrentCombidataname();
+    QString FindCurrentConvDataname();
+    QString FindCurrentContactLensDataname();
+    QString FindCurrentTechnicalDataname();
+    QString FindCurrentRestrictDataname(bool createifmissing);
+    QString FindCurrentGlazeSettingDataname(const QString &afolder);
+    QString FindCurrentFrameDataname();
+    QString FindCurrentFrameShapeDataname();
+    QString FindCurrentPriceDataname();
+    QString FindCurrentMacroname();
+    QString FindCurrentSunglassDataname();
+    QString FindCurrentExcludeComboDataname();
+    QString FindCurrentPhotolensDataname();
+    QString FindCurrentExtendedDataname();
+    QString FindCurrentPackageDataname();
+    QString FindCurrentProductionDataname();
+    QString FindCurrentPretintDataname();
+
+    // "Treat.7" gives "Treathash.7"; a name without a point is returned as it is.
+    static QString FindHashFilename(const QString &aDataFilename);
+
+    // The next version's full name in the main files folder; nothing is written.
+    QString IncCurrentLensdatafile();
+    QString IncCurrentTreatDatafile();
+    QString IncCurrentTintFamilyDatafile();
+    QString incCurrentFrameDatafile();
+    QString IncCurrentFrameShapeDatafile();
+    QString IncCurrentPriceDatafile();
+
+    void LoadData();
+    void ReloadData();
+
+    // The lens and technical items come in; the current frame goes out to fdata.
+    void savedata(const lens_detaildefn &rlens, const lens_detaildefn &llens, const lens_techdefn &rtech,
+                  const lens_techdefn &ltech, framedetaildefn &fdata);
+
+    // The header line written into a newly created default file of a kind, fields joined by the
+    // locale's list separator.
+    static QString makeheaderline(const QStringList &fields);
+
+private:
+    struct tkindsearch;
+    QString searchfolders(const tkindsearch &kind, const QStringList &folders);
+    QString searchonefolder(const tkindsearch &kind, const QString &folder, bool create);
+    QString nextversionname(const QString &base, const QString &current) const;
+};
