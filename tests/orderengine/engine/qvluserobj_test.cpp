@@ -4,6 +4,10 @@
 
 #include "orderengine/engine/qvluserobj.h"
 
+#include "labdata/tables/qvluserdefn.h"
+#include "orderengine/engine/qvldatadefn.h"
+#include "platform/formatsettings.h"
+
 #include "foundation/cipher.h"
 #include "foundation/folders.h"
 #include "foundation/ui/langfile.h"
@@ -158,6 +162,47 @@ TEST_F(UserLogins, DesktopLoginSwitchesToTheUsersLanguage)
     ASSERT_TRUE(table);
     EXPECT_EQ(table->alangcode, "FR");
     EXPECT_EQ(table->langrec->langfoldername, QDir(files + "lang_files").path());
+}
+
+TEST_F(UserLogins, TheEnginesLoginKeepsTheSettingsAndSwitchesItsTexts)
+{
+    QDir().mkpath(files + "lang_files");
+    QFile fr(files + "lang_files/FR_Shared.lang");
+    ASSERT_TRUE(fr.open(QIODevice::WriteOnly));
+    fr.write("\xEF\xBB\xBFmessage_None=Aucun\r\n");
+    fr.close();
+    set("anna", "Lang", "FR");
+
+    tQVLDatadefn engine(files);
+    EXPECT_EQ(engine.getmess("None"), "None");
+    EXPECT_FALSE(engine.CorrectUser("anna", "Wrong!"));
+    EXPECT_TRUE(engine.UserDetails.isEmpty());
+    ASSERT_TRUE(engine.CorrectUser("anna", "Secret1"));
+    EXPECT_TRUE(engine.UserDetails.contains("Name=Anna Practice"));
+    EXPECT_EQ(engine.Userlang, "FR");
+    EXPECT_EQ(engine.getmess("None"), "Aucun");
+    EXPECT_TRUE(engine.QVLLoglist.last().endsWith("|Matched password!"));
+    loglist = engine.QVLLoglist; // checked for secrets with the rest
+}
+
+TEST_F(UserLogins, InitUserDataResetsTheUserPart)
+{
+    platform::FormatSettings formats;
+    formats.shortDateFormat = "MM/dd/yyyy";
+    platform::ScopedUserFormatSettings formatguard(formats);
+    tQVLDatadefn engine(files);
+    usersessiondefn &u = *engine.Usersessiondata;
+    u.UserName = "Anna";
+    u.UserAddress3 = "Street";
+    u.UserEmail = "a@example.invalid";
+    u.GuestUser = u.Adminuser = u.ViewUser = true;
+    u.Userlangcode = "FR";
+    engine.inituserdata();
+    EXPECT_TRUE(u.UserName.isEmpty() && u.UserAddress3.isEmpty() && u.UserEmail.isEmpty());
+    EXPECT_FALSE(u.GuestUser || u.Adminuser || u.ViewUser);
+    EXPECT_TRUE(u.Userlangcode.isEmpty());
+    EXPECT_EQ(u.UniqueWorkfileid, "__TMP260307101112");
+    EXPECT_EQ(u.Localformatsettings.shortDateFormat, "MM/dd/yyyy");
 }
 
 TEST_F(UserLogins, WebLoginTable)
