@@ -428,7 +428,7 @@ int TQVLUserObj::cleanaccounts(int aDays, bool onlyauto)
             const QString line = raw.trimmed();
             if (line.startsWith(QLatin1Char('['))) {
                 judge(section, name, lastlogin, autoaccount);
-                const qsizetype close = line.indexOf(QLatin1Char(']'));
+                const qsizetype close = line.lastIndexOf(QLatin1Char(']'));
                 section = line.mid(1, close < 0 ? -1 : close - 1);
                 name.clear();
                 lastlogin.clear();
