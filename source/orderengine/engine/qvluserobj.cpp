@@ -83,6 +83,20 @@ bool templatesecret(const QString &key)
            sametext(key, QStringLiteral("TokenExpiry"));
 }
 
+// The account's login token while it lives; an expired one is cleared from the file.
+QString livetoken(platform::IniFile &users, const QString &account)
+{
+    const QString token = users.readString(account, QStringLiteral("Token"), QString());
+    if (token.isEmpty())
+        return {};
+    const QDateTime expiry = readexpiry(users.readString(account, QStringLiteral("TokenExpiry"), QString()));
+    if (expiry.isValid() && platform::clock().now() <= expiry)
+        return token;
+    users.writeString(account, QStringLiteral("Token"), QString());
+    users.writeString(account, QStringLiteral("TokenExpiry"), QStringLiteral("0"));
+    return {};
+}
+
 } // namespace
 
 TQVLUserObj::TQVLUserObj(QStringList &aLogList) : fLogList(&aLogList) {}
@@ -148,6 +162,9 @@ bool TQVLUserObj::CorrectUser(const QString &aUserName, const QString &aPassword
             stored = enc.isEmpty()
                          ? users.readString(aUserName, QStringLiteral("StraightPassword"), QString())
                          : decryptfromhex(enc);
+            // An account whose password is the word "byTicket" logs in by its live login token.
+            if (stored == QLatin1String("byTicket"))
+                stored = livetoken(users, aUserName);
         }
         if (!stored.isEmpty())
             hash.setPlainValue(stored);
@@ -215,17 +232,8 @@ bool TQVLUserObj::CorrectWebUser(const QString &aUserName, QString &aPassword, c
         hash.setPlainValue(aPassword);
     }
 
-    // A login token stands in for the password until it expires; an expired one is cleared.
-    QString token = users.readString(aUserName, QStringLiteral("Token"), QString());
-    if (!token.isEmpty()) {
-        const QDateTime expiry =
-            readexpiry(users.readString(aUserName, QStringLiteral("TokenExpiry"), QString()));
-        if (!expiry.isValid() || platform::clock().now() > expiry) {
-            users.writeString(aUserName, QStringLiteral("Token"), QString());
-            users.writeString(aUserName, QStringLiteral("TokenExpiry"), QStringLiteral("0"));
-            token.clear();
-        }
-    }
+    // A login token stands in for the password until it expires.
+    const QString token = livetoken(users, aUserName);
 
     if (!result) {
         bool matched = false;

@@ -30,7 +30,8 @@ public:
     TQVLUserObj(const TQVLUserObj &) = delete;
     TQVLUserObj &operator=(const TQVLUserObj &) = delete;
 
-    // The desktop login, against "Users.data" in the program's files folder.
+    // The desktop login, against "Users.data" in the program's files folder. An account whose
+    // password is the word "byTicket" logs in by its login token while that lives.
     bool CorrectUser(const QString &aUserName, const QString &aPassword);
     // The web login, against "Users.data" in FilesFolder; a hash token is replaced by the password.
     bool CorrectWebUser(const QString &aUserName, QString &aPassword, const QString &aGroup);

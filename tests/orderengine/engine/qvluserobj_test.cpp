@@ -102,6 +102,13 @@ protected:
 
 TEST_F(UserLogins, DesktopLoginTable)
 {
+    // Accounts that log in by their login token.
+    set("tina", "Password", encrypttohex("byTicket"));
+    set("tina", "Token", "Tok3n");
+    set("tina", "TokenExpiry", "2026-03-07 12:00:00");
+    set("toby", "StraightPassword", "byTicket");
+    set("toby", "Token", "Tok3n");
+    set("toby", "TokenExpiry", "2026-03-07 10:00:00");
     struct logincase {
         QString user;
         QString password;
@@ -121,6 +128,11 @@ TEST_F(UserLogins, DesktopLoginTable)
         {"carl", "Closed5", true}, // the desktop login does not look at Active
         {"nobody", "Wrong!", false},
         {"", "Secret1", false},
+        {"tina", "Tok3n", true},
+        {"tina", "TOK3N", true},
+        {"tina", "byTicket", false},
+        {"toby", "Tok3n", false}, // expired
+        {"toby", "byTicket", false},
         {"Guest", "pelvo", true},
         {"guest", "PELVO", false},
     };
@@ -129,6 +141,9 @@ TEST_F(UserLogins, DesktopLoginTable)
         EXPECT_EQ(users.CorrectUser(c.user, c.password), c.accepted);
     }
     EXPECT_TRUE(loglist.last().startsWith(loglist.last().section('|', 0, 0) + "|127.0.0.1|S42|"));
+    EXPECT_EQ(get("tina", "Token"), "Tok3n");
+    EXPECT_EQ(get("toby", "Token"), "");
+    EXPECT_EQ(get("toby", "TokenExpiry"), "0");
 }
 
 TEST_F(UserLogins, ALoginCountsAndKeepsTheUsersSettings)
