@@ -129,12 +129,21 @@ public:
     // The order's ignore flags ask to skip the "reference already on file" check (flag 107).
     bool ignoreonfile() const;
 
+    // ---- User logins -------------------------------------------------------------------------------------
+    // The desktop login through a login object logging into QVLLoglist. UserDetails receives the
+    // account's settings lines. A user with another language switches UserLangMess (and Userlang)
+    // to it and re-reads the message texts.
+    bool CorrectUser(const QString &aUserName, const QString &aPassword);
+    // Resets the user part of the session settings: no name, address or language, not a guest,
+    // administrator or view-only user, a fresh temporary work-file id and the user's locale formats.
+    void inituserdata();
+
     // Still to come with their units, as further methods of this class:
     //  - laboratory configuration: findlabdata, getlabconfigdata, initlabdata, LoadLabDefaults, and
     //    the laboratory-wide limits (maximum prism, safety-lens and supra limits, minimum height
     //    allowance, axis rounding)
-    //  - user details and preferences: CorrectUser, finduserdetails, inituserdata, ResetUser,
-    //    finduserpreference, setuserpreference
+    //  - user details and preferences: finduserdetails, ResetUser, finduserpreference,
+    //    setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
     //    loadpackage, Loadpackagedataforlens, LoadTraceData
     //  - order questions that need the product data store and the range check:

@@ -1,0 +1,528 @@
+// Logins against Users.data: the desktop and web logins as tables of cases, hash tokens across the
+// hour, login tokens, accounts made from the white list or the template, the clean-up of old
+// accounts, and logs that never hold a secret.
+
+#include "orderengine/engine/qvluserobj.h"
+
+#include "labdata/tables/qvluserdefn.h"
+#include "orderengine/engine/qvldatadefn.h"
+#include "platform/formatsettings.h"
+
+#include "foundation/cipher.h"
+#include "foundation/folders.h"
+#include "foundation/ui/langfile.h"
+#include "orderengine/engine/qvlhash.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "platform/specialfolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace
+{
+
+const QString trustedpass = "Trusted#77";
+
+class UserLogins : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString files = dir.path() + "/prog/files/";
+    platform::FakeClock clock{QDateTime(QDate(2026, 3, 7), QTime(10, 11, 12))};
+    platform::ClockOverride clockguard{clock};
+    QStringList loglist;
+    TQVLUserObj users{loglist};
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(QDir().mkpath(files));
+        platform::setFolderOverride(platform::SpecialFolder::ProgramFolder, dir.path() + "/prog");
+        resetfilesfolder();
+        platform::setRandomSource([](int) { return 0; });
+        users.fFilesFolder = dir.path() + "/prog/files";
+        users.fIPAddress = "127.0.0.1";
+        users.fSessionId = "S42";
+
+        set("anna", "Name", "Anna Practice");
+        set("anna", "Password", encrypttohex("Secret1"));
+        set("anna", "Logins", "4");
+        set("bob", "Name", "Bob Staff");
+        set("bob", "StraightPassword", "Plain9");
+        set("carl", "Name", "Carl Closed");
+        set("carl", "Password", encrypttohex("Closed5"));
+        set("carl", "Active", "0");
+        set("dora", "Name", "Dora Hashed");
+        set("dora", "Password", TQVLHash::SHA2("Modern3"));
+        config("TRUSTEDPASS", encrypttohex("  " + trustedpass + " "));
+    }
+    void TearDown() override
+    {
+        platform::setRandomSource({});
+        platform::clearFolderOverrides();
+        resetfilesfolder();
+        checknosecretlogged();
+    }
+
+    QString userspath() const { return files + "Users.data"; }
+    void set(const QString &user, const QString &key, const QString &value)
+    {
+        ASSERT_TRUE(platform::IniFile(userspath()).writeString(user, key, value));
+    }
+    QString get(const QString &user, const QString &key) const
+    {
+        return platform::IniFile(userspath()).readString(user, key, "<none>");
+    }
+    void config(const QString &key, const QString &value)
+    {
+        ASSERT_TRUE(platform::IniFile(files + "Labconfig.data").writeString("DATA", key, value));
+    }
+    QString hashtoken(const QString &customer, const QDateTime &when) const
+    {
+        return TQVLHash::MD5(customer + when.toString("yyMMdd") + when.toString("HH"));
+    }
+
+    // No secret, in any of its stored forms, reaches the log.
+    void checknosecretlogged() const
+    {
+        for (const QString secret :
+             {"Secret1", "Plain9", "Closed5", "Modern3", "Wrong!", "Tok3n", "NewPass1"}) {
+            TQVLHash forms;
+            forms.setPlainValue(secret);
+            for (const QString &line : loglist)
+                for (const QString &form : forms.Hashed())
+                    EXPECT_FALSE(line.contains(form, Qt::CaseInsensitive)) << line.toStdString();
+        }
+        for (const QString &line : loglist)
+            EXPECT_FALSE(line.contains(trustedpass, Qt::CaseInsensitive)) << line.toStdString();
+    }
+};
+
+TEST_F(UserLogins, DesktopLoginTable)
+{
+    // Accounts that log in by their login token.
+    set("tina", "Password", encrypttohex("byTicket"));
+    set("tina", "Token", "Tok3n");
+    set("tina", "TokenExpiry", "2026-03-07 12:00:00");
+    set("toby", "StraightPassword", "byTicket");
+    set("toby", "Token", "Tok3n");
+    set("toby", "TokenExpiry", "2026-03-07 10:00:00");
+    struct logincase {
+        QString user;
+        QString password;
+        bool accepted;
+    };
+    const logincase cases[] = {
+        {"anna", "Secret1", true},
+        {"ANNA", "sECRET1", true}, // account and password letter case ignored
+        {"anna", TQVLHash::MD5("Secret1"), true},
+        {"anna", TQVLHash::SHA1("Secret1").toLower(), true},
+        {"anna", TQVLHash::SHA2("Secret1"), true},
+        {"anna", encrypttohex("Secret1"), true},
+        {"anna", "Wrong!", false},
+        {"anna", "Secret", false},
+        {"anna", "", false},
+        {"bob", "Plain9", true},   // no Password: the straight password
+        {"carl", "Closed5", true}, // the desktop login does not look at Active
+        {"nobody", "Wrong!", false},
+        {"", "Secret1", false},
+        {"tina", "Tok3n", true},
+        {"tina", "TOK3N", true},
+        {"tina", "byTicket", false},
+        {"toby", "Tok3n", false}, // expired
+        {"toby", "byTicket", false},
+        {"Guest", "pelvo", true},
+        {"guest", "PELVO", false},
+    };
+    for (const logincase &c : cases) {
+        SCOPED_TRACE((c.user + " / " + c.password).toStdString());
+        EXPECT_EQ(users.CorrectUser(c.user, c.password), c.accepted);
+    }
+    EXPECT_TRUE(loglist.last().startsWith(loglist.last().section('|', 0, 0) + "|127.0.0.1|S42|"));
+    EXPECT_EQ(get("tina", "Token"), "Tok3n");
+    EXPECT_EQ(get("toby", "Token"), "");
+    EXPECT_EQ(get("toby", "TokenExpiry"), "0");
+}
+
+TEST_F(UserLogins, ALoginCountsAndKeepsTheUsersSettings)
+{
+    ASSERT_TRUE(users.CorrectUser("anna", "Secret1"));
+    EXPECT_EQ(get("anna", "Logins"), "5");
+    EXPECT_EQ(get("anna", "LastLogin"), "260307101112");
+    EXPECT_TRUE(users.Settings().contains("Name=Anna Practice"));
+    EXPECT_TRUE(loglist.last().endsWith("|Matched password!"));
+
+    ASSERT_FALSE(users.CorrectUser("anna", "Wrong!"));
+    EXPECT_EQ(get("anna", "Logins"), "5");
+}
+
+TEST_F(UserLogins, GuestLogsInOnTheDesktopWithoutAUsersFile)
+{
+    QFile::remove(userspath());
+    EXPECT_TRUE(users.CorrectUser("guest", "pelvo"));
+    EXPECT_FALSE(users.CorrectUser("anna", "Secret1"));
+    EXPECT_TRUE(loglist.last().contains("|Missing Users file:"));
+}
+
+TEST_F(UserLogins, DesktopLoginSwitchesToTheUsersLanguage)
+{
+    set("anna", "Lang", "FR");
+    std::unique_ptr<langmessdefn> table = std::make_unique<langmessdefn>();
+    table->init(nullptr, files, "Shared", QString(), false);
+    users.fUserLangMess = &table;
+    ASSERT_TRUE(users.CorrectUser("anna", "Secret1"));
+    EXPECT_EQ(users.fUserLang, "FR");
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->alangcode, "FR");
+    EXPECT_EQ(table->langrec->langfoldername, QDir(files + "lang_files").path());
+}
+
+TEST_F(UserLogins, TheEnginesLoginKeepsTheSettingsAndSwitchesItsTexts)
+{
+    QDir().mkpath(files + "lang_files");
+    QFile fr(files + "lang_files/FR_Shared.lang");
+    ASSERT_TRUE(fr.open(QIODevice::WriteOnly));
+    fr.write("\xEF\xBB\xBFmessage_None=Aucun\r\n");
+    fr.close();
+    set("anna", "Lang", "FR");
+
+    tQVLDatadefn engine(files);
+    EXPECT_EQ(engine.getmess("None"), "None");
+    EXPECT_FALSE(engine.CorrectUser("anna", "Wrong!"));
+    EXPECT_TRUE(engine.UserDetails.isEmpty());
+    ASSERT_TRUE(engine.CorrectUser("anna", "Secret1"));
+    EXPECT_TRUE(engine.UserDetails.contains("Name=Anna Practice"));
+    EXPECT_EQ(engine.Userlang, "FR");
+    EXPECT_EQ(engine.getmess("None"), "Aucun");
+    EXPECT_TRUE(engine.QVLLoglist.last().endsWith("|Matched password!"));
+    loglist = engine.QVLLoglist; // checked for secrets with the rest
+}
+
+TEST_F(UserLogins, InitUserDataResetsTheUserPart)
+{
+    platform::FormatSettings formats;
+    formats.shortDateFormat = "MM/dd/yyyy";
+    platform::ScopedUserFormatSettings formatguard(formats);
+    tQVLDatadefn engine(files);
+    usersessiondefn &u = *engine.Usersessiondata;
+    u.UserName = "Anna";
+    u.UserAddress3 = "Street";
+    u.UserEmail = "a@example.invalid";
+    u.GuestUser = u.Adminuser = u.ViewUser = true;
+    u.Userlangcode = "FR";
+    engine.inituserdata();
+    EXPECT_TRUE(u.UserName.isEmpty() && u.UserAddress3.isEmpty() && u.UserEmail.isEmpty());
+    EXPECT_FALSE(u.GuestUser || u.Adminuser || u.ViewUser);
+    EXPECT_TRUE(u.Userlangcode.isEmpty());
+    EXPECT_EQ(u.UniqueWorkfileid, "__TMP260307101112");
+    EXPECT_EQ(u.Localformatsettings.shortDateFormat, "MM/dd/yyyy");
+}
+
+TEST_F(UserLogins, WebLoginTable)
+{
+    set("erin", "Password", "Plain9");
+    struct webcase {
+        QString user;
+        QString password;
+        bool accepted;
+    };
+    const webcase cases[] = {
+        {"anna", "Secret1", true},
+        // The stored enciphered form keeps the secret's letter case; a plain stored one does not.
+        {"anna", "SECRET1", false},
+        {"erin", "PLAIN9", true},
+        {"erin", TQVLHash::MD5("Plain9"), false},
+        {"anna", "Wrong!", false},
+        {"dora", "Modern3", true},  // stored as the SHA-512/256 form
+        {"dora", "modern3", false}, // that form keeps the letter case of the secret
+        {"carl", "Closed5", false}, // inactive
+        {" anna", "Secret1", false},
+        {"anna ", "Secret1", false},
+        {"", "Secret1", false},
+        {"GUEST", "pelvo", true},
+        {"anna", hashtoken("anna", clock.now()), true},
+        {"anna", hashtoken("bob", clock.now()), false},
+    };
+    for (const webcase &c : cases) {
+        SCOPED_TRACE((c.user + " / " + c.password).toStdString());
+        QString password = c.password;
+        EXPECT_EQ(users.CorrectWebUser(c.user, password, QString()), c.accepted);
+    }
+}
+
+TEST_F(UserLogins, AHashTokenCountsForTheHourBeforeAndAfter)
+{
+    const QDateTime made(QDate(2026, 3, 7), QTime(9, 59));
+    const QString token = hashtoken("anna", made);
+    struct hourcase {
+        QDateTime at;
+        bool accepted;
+    };
+    const hourcase cases[] = {
+        {made, true},
+        {QDateTime(QDate(2026, 3, 7), QTime(8, 0)), true},
+        {QDateTime(QDate(2026, 3, 7), QTime(10, 59, 59)), true},
+        {QDateTime(QDate(2026, 3, 7), QTime(11, 0)), false},
+        {QDateTime(QDate(2026, 3, 7), QTime(7, 59)), false},
+        {QDateTime(QDate(2026, 3, 8), QTime(9, 59)), false}, // never on another day
+    };
+    for (const hourcase &c : cases) {
+        SCOPED_TRACE(c.at.toString().toStdString());
+        clock.setNow(c.at);
+        QString hash = token;
+        EXPECT_EQ(users.CheckHash("anna", hash, false), c.accepted);
+        EXPECT_EQ(hash, c.accepted ? trustedpass : token);
+    }
+
+    // Midnight and the last hour of the day give "-1" and "24" for the hours beside them.
+    clock.setNow(QDateTime(QDate(2026, 3, 7), QTime(0, 30)));
+    QString early = TQVLHash::MD5("anna260307-1");
+    EXPECT_TRUE(users.CheckHash("anna", early, false));
+    clock.setNow(QDateTime(QDate(2026, 3, 7), QTime(23, 30)));
+    QString late = TQVLHash::MD5("anna26030724");
+    EXPECT_TRUE(users.CheckHash("anna", late, false));
+}
+
+TEST_F(UserLogins, AHashTokenNeedsTheTrustedPassword)
+{
+    const QString token = hashtoken("anna", clock.now());
+    QString hash = token;
+    config("TRUSTEDPASS", "");
+    EXPECT_FALSE(users.CheckHash("anna", hash, false));
+    QFile::remove(files + "Labconfig.data");
+    EXPECT_FALSE(users.CheckHash("anna", hash, false));
+    // Trusted by the caller: the token stands as its own trusted password.
+    EXPECT_TRUE(users.CheckHash("anna", hash, true));
+    EXPECT_EQ(hash, token);
+}
+
+TEST_F(UserLogins, AHashLoginMakesTheAccountItDoesNotFind)
+{
+    QString password = hashtoken("newshop", clock.now());
+    ASSERT_TRUE(users.CorrectWebUser("newshop", password, "North"));
+    EXPECT_EQ(password, trustedpass);
+    EXPECT_EQ(decryptfromhex(get("newshop", "Password")), trustedpass);
+    EXPECT_EQ(get("newshop", "Group"), "North");
+    EXPECT_EQ(get("newshop", "Logins"), "1");
+
+    // An existing account hands back its own password.
+    password = hashtoken("anna", clock.now());
+    ASSERT_TRUE(users.CorrectWebUser("anna", password, "North"));
+    EXPECT_EQ(password, "Secret1");
+    EXPECT_EQ(get("anna", "Group"), "<none>");
+
+    // Without UpdatePass the account's password must be the trusted one.
+    users.fUpdatePass = false;
+    password = hashtoken("anna", clock.now());
+    EXPECT_FALSE(users.CorrectWebUser("anna", password, QString()));
+}
+
+TEST_F(UserLogins, ALiveLoginTokenStandsInForThePassword)
+{
+    set("anna", "Token", "Tok3n");
+    set("anna", "TokenExpiry", "2026-03-07 12:00:00");
+    struct tokencase {
+        QString password;
+        bool accepted;
+    };
+    const tokencase cases[] = {
+        {"Tok3n", true},    {"tok3n", true}, {TQVLHash::MD5("Tok3n"), true},
+        {"Secret1", false}, // the token, not the password, while it lives
+        {"Wrong!", false},
+    };
+    for (const tokencase &c : cases) {
+        SCOPED_TRACE(c.password.toStdString());
+        QString password = c.password;
+        EXPECT_EQ(users.CorrectWebUser("anna", password, QString()), c.accepted);
+    }
+    EXPECT_EQ(get("anna", "Token"), "Tok3n");
+}
+
+TEST_F(UserLogins, AnExpiredTokenIsClearedAndThePasswordCountsAgain)
+{
+    set("anna", "Token", "Tok3n");
+    set("anna", "TokenExpiry", "2026-03-07 10:11:11");
+    QString password = "Tok3n";
+    EXPECT_FALSE(users.CorrectWebUser("anna", password, QString()));
+    EXPECT_EQ(get("anna", "Token"), "");
+    EXPECT_EQ(get("anna", "TokenExpiry"), "0");
+    password = "Secret1";
+    EXPECT_TRUE(users.CorrectWebUser("anna", password, QString()));
+
+    // An expiry that is no date counts as past.
+    set("bob", "Token", "Tok3n");
+    set("bob", "TokenExpiry", "someday");
+    password = "Tok3n";
+    EXPECT_FALSE(users.CorrectWebUser("bob", password, QString()));
+    EXPECT_EQ(get("bob", "Token"), "");
+}
+
+TEST_F(UserLogins, WebLoginWithoutAUsersFile)
+{
+    QFile::remove(userspath());
+    QString password = "pelvo";
+    EXPECT_FALSE(users.CorrectWebUser("guest", password, QString()));
+    EXPECT_TRUE(loglist.last().contains("|Missing Users file:"));
+}
+
+TEST_F(UserLogins, CleanAutoAccountsRemovesAccountsNotSeenForTheDays)
+{
+    // Now is 7 March 2026 10:11:12; 30 days back is 5 February 10:11:12.
+    set("anna", "LastLogin", "260205235959"); // that day counts as old
+    set("bob", "LastLogin", "260206000000");
+    set("carl", "LastLogin", "250101120000");
+    set("dora", "LastLogin", "");
+    set("eve", "Name", " Shop ADMIN ");
+    set("eve", "LastLogin", "200101120000");
+    set("fay", "LastLogin", "notadate");
+
+    EXPECT_EQ(users.CleanAutoAccounts(0), -1);
+    EXPECT_EQ(users.CleanAutoAccounts(-3), -1);
+    EXPECT_FALSE(QFile::exists(files + "Users.001"));
+
+    EXPECT_EQ(users.CleanAutoAccounts(30), 2);
+    const QStringList left = platform::IniFile(userspath()).readSections();
+    EXPECT_EQ(left, QStringList({"bob", "dora", "eve", "fay"}));
+    EXPECT_TRUE(QFile::exists(files + "Users.001"));
+    EXPECT_TRUE(loglist.last().endsWith("|Removed 2 accounts which were older than 30 days."));
+    EXPECT_EQ(users.CleanAutoAccounts(30), -1);
+}
+
+TEST_F(UserLogins, CleanOnlyAutoAccountsLeavesOrdinaryAccounts)
+{
+    set("anna", "LastLogin", "250101120000");
+    set("bob", "LastLogin", "250101120000");
+    set("bob", "AutoAccount", "010125");
+    set("eve", "Name", "Autoadmin");
+    set("eve", "LastLogin", "250101120000");
+    set("eve", "AutoAccount", "010125");
+    set("fay", "AutoAccount", "010125");
+    EXPECT_EQ(users.CleanOnlyAutoAccounts(62), 1);
+    EXPECT_EQ(platform::IniFile(userspath()).readSections(),
+              QStringList({"anna", "carl", "dora", "eve", "fay"}));
+    EXPECT_TRUE(loglist.last().endsWith("|Removed 1 auto accounts which were older than 62 days."));
+}
+
+TEST_F(UserLogins, HashLoginsNowAndThenCleanUpWithTheLabsDays)
+{
+    config("AUTODAYS", "30");
+    set("carl", "LastLogin", "250101120000");
+    platform::setRandomSource([](int range) { return range == 30 ? 1 : 0; });
+    QString hash = hashtoken("anna", clock.now());
+    ASSERT_TRUE(users.CheckHash("anna", hash, false));
+    EXPECT_EQ(get("carl", "Name"), "<none>");
+}
+
+TEST_F(UserLogins, CheckNoListMakesAnAccountFromTheTemplate)
+{
+    set("Template", "Name", "Web");
+    set("Template", "Group", "Retail");
+    set("Template", "StraightPassword", "Plain9");
+    set("Template", "Token", "Tok3n");
+    set("Template", "Logins", "99");
+    config("AUTOCREATEONLOGIN", "1");
+    config("TEMPLATE_ACCOUNT", "Template");
+
+    EXPECT_TRUE(users.CheckNoList("shop7", "NewPass1"));
+    EXPECT_EQ(get("shop7", "Name"), "Web_shop7");
+    EXPECT_EQ(get("shop7", "Group"), "Retail");
+    EXPECT_EQ(decryptfromhex(get("shop7", "Password")), "NewPass1");
+    EXPECT_EQ(get("shop7", "Logins"), "");
+    EXPECT_EQ(get("shop7", "AutoAccount"), "070326");
+    // The template's own secrets stay with it.
+    EXPECT_EQ(get("shop7", "StraightPassword"), "<none>");
+    EXPECT_EQ(get("shop7", "Token"), "<none>");
+
+    QString password = "NewPass1";
+    EXPECT_TRUE(users.CorrectWebUser("shop7", password, QString()));
+
+    // An account that exists is left alone; administrators are never made.
+    EXPECT_TRUE(users.CheckNoList("anna", "NewPass1"));
+    EXPECT_EQ(decryptfromhex(get("anna", "Password")), "Secret1");
+    EXPECT_FALSE(users.CheckNoList("ADMIN", "NewPass1"));
+    EXPECT_FALSE(users.CheckNoList(reservedadminname, "NewPass1"));
+    EXPECT_EQ(get("ADMIN", "Name"), "<none>");
+
+    config("AUTOCREATEONLOGIN", "no");
+    EXPECT_FALSE(users.CheckNoList("shop8", "NewPass1"));
+    EXPECT_EQ(get("shop8", "Name"), "<none>");
+}
+
+TEST_F(UserLogins, CheckNoListCleansOldAutoAccounts)
+{
+    set("bob", "AutoAccount", "010125");
+    set("bob", "LastLogin", "250101120000");
+    EXPECT_FALSE(users.CheckNoList("shop7", "NewPass1"));
+    EXPECT_EQ(get("bob", "Name"), "<none>");
+}
+
+class WhiteList : public UserLogins
+{
+protected:
+    void SetUp() override
+    {
+        UserLogins::SetUp();
+        platform::IniFile external(files + "External.data");
+        external.writeString("ext1", "Name", "Outside One");
+        external.writeString("ext1", "Password", encrypttohex("NewPass1"));
+        external.writeString("ext1", "ShipTo", "ext1:ext2:anna:ghost");
+        external.writeString("ext1", "Logins", "12");
+        external.writeString("ext2", "Name", "Outside Two");
+        external.writeString("anna", "Name", "Not Anna");
+        writehash({"ext1=1", "carl=1"});
+    }
+    void writehash(const QStringList &lines)
+    {
+        QFile f(files + "External.hash");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join("\r\n").toLatin1());
+    }
+};
+
+TEST_F(WhiteList, AListedUserGetsAnAccountWithItsShipToAccounts)
+{
+    users.CheckWhiteList("ext1", QString());
+    EXPECT_EQ(get("ext1", "Name"), "Outside One");
+    EXPECT_EQ(get("ext1", "Logins"), "");
+    EXPECT_EQ(get("ext1", "Active"), "1");
+    EXPECT_EQ(get("ext1", "AutoAccount"), "070326");
+    EXPECT_EQ(get("ext2", "Name"), "Outside Two");
+    EXPECT_EQ(get("ext2", "AutoAccount"), "070326");
+    EXPECT_EQ(get("anna", "Name"), "Anna Practice"); // an account that exists is not overwritten
+    EXPECT_EQ(get("ghost", "Name"), "<none>");
+    QString password = "NewPass1";
+    EXPECT_TRUE(users.CorrectWebUser("ext1", password, QString()));
+
+    users.CheckWhiteList("ext9", QString()); // not listed: nothing made
+    EXPECT_EQ(get("ext9", "Name"), "<none>");
+}
+
+TEST_F(WhiteList, ListingEnablesAndUnlistingDisables)
+{
+    users.CheckWhiteList("carl", QString());
+    EXPECT_EQ(get("carl", "Active"), "1");
+    users.CheckWhiteList("anna", QString());
+    EXPECT_EQ(get("anna", "Active"), "0");
+
+    writehash({"ext1=1"});
+    users.CheckWhiteList("carl", QString());
+    EXPECT_EQ(get("carl", "Active"), "0");
+
+    // Administrators and guests are left as they are.
+    set("eve", "Name", "Shop Admin");
+    users.CheckWhiteList("eve", QString());
+    EXPECT_EQ(get("eve", "Active"), "<none>");
+}
+
+TEST_F(WhiteList, NothingHappensWithoutAllThreeFiles)
+{
+    QFile::remove(files + "External.hash");
+    users.CheckWhiteList("ext1", QString());
+    users.CheckWhiteList("anna", QString());
+    EXPECT_EQ(get("ext1", "Name"), "<none>");
+    EXPECT_EQ(get("anna", "Active"), "<none>");
+}
+
+} // namespace
