@@ -13,8 +13,7 @@
 #include <QStringList>
 
 // One mapping line, decoded.
-struct dvicsvlndfn
-{
+struct dvicsvlndfn {
     QString Tellavarcode;
     QChar Tellavartype; // "L" lens, "T" treatment, "F" frame, "Z" frame edge type; null when empty
     QString DVIMat;

@@ -220,7 +220,10 @@ public:
     quint16 Size() const { return touint16(childtext(QStringLiteral("Size"))); }
     QString Mat() const { return childtext(QStringLiteral("Mat")); }
     QString Style() const { return childtext(QStringLiteral("Style")); }
-    TXMLLensType_BaseCurve BaseCurve() const { return child<TXMLLensType_BaseCurve>(QStringLiteral("BaseCurve")); }
+    TXMLLensType_BaseCurve BaseCurve() const
+    {
+        return child<TXMLLensType_BaseCurve>(QStringLiteral("BaseCurve"));
+    }
     TXMLLensType_Thick Thick() const { return child<TXMLLensType_Thick>(QStringLiteral("Thick")); }
     QString Color() const { return childtext(QStringLiteral("Color")); }
     TXMLAnyTypeList Coat() const { return TXMLAnyTypeList(*this, QStringLiteral("Coat")); }

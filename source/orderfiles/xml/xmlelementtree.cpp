@@ -52,7 +52,8 @@ void writeelement(const txmlelement &e, int depth, QStringList &lines)
     const QString indent(2 * depth, QLatin1Char(' '));
     QString start = indent + QLatin1Char('<') + e.name;
     for (const auto &[name, value] : e.attributes)
-        start += QLatin1Char(' ') + name + QLatin1String("=\"") + xmlescapeattribute(value) + QLatin1Char('"');
+        start +=
+            QLatin1Char(' ') + name + QLatin1String("=\"") + xmlescapeattribute(value) + QLatin1Char('"');
     const QString end = QLatin1String("</") + e.name + QLatin1Char('>');
     if (e.children.empty()) {
         if (e.text.isEmpty())
@@ -272,7 +273,8 @@ txmlelement *txmlnodelist::insertitem(int index)
     auto c = std::make_unique<txmlelement>();
     c->name = m_itemtag;
     auto &children = m_parent->children;
-    const auto at = std::find_if(children.begin(), children.end(), [&](const auto &e) { return e.get() == before; });
+    const auto at =
+        std::find_if(children.begin(), children.end(), [&](const auto &e) { return e.get() == before; });
     return children.insert(at, std::move(c))->get();
 }
 

@@ -21,8 +21,7 @@
 #include <utility>
 #include <vector>
 
-struct txmlelement
-{
+struct txmlelement {
     QString name;
     QList<std::pair<QString, QString>> attributes;
     QString text;

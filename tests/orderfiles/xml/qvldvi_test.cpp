@@ -75,8 +75,8 @@ TEST_F(DVIMapping, LooksUpCodesThroughTheIndex)
     for (const row &r : rows) {
         SCOPED_TRACE(std::string(r.code) + "/" + r.type);
         QString mat = "x", style = "x", color = "x", treatment = "x", descrip = "x";
-        EXPECT_EQ(dvi.getDVICodes(QString::fromLatin1(r.code), QLatin1Char(r.type), mat, style, color, treatment,
-                                  descrip),
+        EXPECT_EQ(dvi.getDVICodes(QString::fromLatin1(r.code), QLatin1Char(r.type), mat, style, color,
+                                  treatment, descrip),
                   r.found);
         EXPECT_EQ(mat, QString::fromLatin1(r.mat));
         EXPECT_EQ(style, QString::fromLatin1(r.style));
@@ -127,14 +127,14 @@ TEST_F(DVIMapping, IndexIsRebuiltOnlyWhenTheMappingIsAtLeastAsNew)
         EXPECT_EQ(dvi.DVIHashlist.strings(), (QStringList{"SV15=6:2:99", "OLD=1"}));
         EXPECT_EQ(read(QStringLiteral("DVIhash.txt")), stale);
         // Row 99 is skipped; row 6 belongs to RIM and lends SV15 nothing; row 2 is SV15's treatment.
-        EXPECT_FALSE(dvi.getDVICodes(QStringLiteral("SV15"), QLatin1Char('Z'), mat, style, color, treatment,
-                                     descrip));
+        EXPECT_FALSE(
+            dvi.getDVICodes(QStringLiteral("SV15"), QLatin1Char('Z'), mat, style, color, treatment, descrip));
         EXPECT_TRUE(treatment.isEmpty());
         dvi.getDVICodes(QStringLiteral("SV15"), QLatin1Char('T'), mat, style, color, treatment, descrip);
         EXPECT_EQ(treatment, QStringLiteral("HC"));
         // OLD points at SV15's lens line: not OLD's.
-        EXPECT_FALSE(dvi.getDVICodes(QStringLiteral("OLD"), QLatin1Char('L'), mat, style, color, treatment,
-                                     descrip));
+        EXPECT_FALSE(
+            dvi.getDVICodes(QStringLiteral("OLD"), QLatin1Char('L'), mat, style, color, treatment, descrip));
         EXPECT_TRUE(mat.isEmpty());
     }
 
@@ -146,8 +146,8 @@ TEST_F(DVIMapping, IndexIsRebuiltOnlyWhenTheMappingIsAtLeastAsNew)
         EXPECT_EQ(dvi.DVIHashlist.valueofname(QStringLiteral("SV15")), QStringLiteral("1:2"));
         EXPECT_EQ(dvi.DVIHashlist.indexofname(QStringLiteral("OLD")), -1);
         EXPECT_TRUE(read(QStringLiteral("DVIhash.txt")).startsWith("SV15=1:2\r\n"));
-        EXPECT_TRUE(dvi.getDVICodes(QStringLiteral("SV15"), QLatin1Char('L'), mat, style, color, treatment,
-                                    descrip));
+        EXPECT_TRUE(
+            dvi.getDVICodes(QStringLiteral("SV15"), QLatin1Char('L'), mat, style, color, treatment, descrip));
     }
 
     // The same date-time counts as newer mapping.

@@ -162,5 +162,6 @@ TEST(RxPOBinding, WrittenThroughTheListSaver)
     savelisttofile(doc.xmllines(), dir.filePath(QStringLiteral("1_tell.xml")));
     QFile f(dir.filePath(QStringLiteral("1_tell.xml")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), QByteArray("<RxPO>\r\n  <Broker>\r\n    <Id>B</Id>\r\n  </Broker>\r\n</RxPO>\r\n"));
+    EXPECT_EQ(f.readAll(),
+              QByteArray("<RxPO>\r\n  <Broker>\r\n    <Id>B</Id>\r\n  </Broker>\r\n</RxPO>\r\n"));
 }
