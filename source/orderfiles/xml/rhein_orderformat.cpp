@@ -16,19 +16,21 @@ trheinnamespaces &namespacesetting()
     return setting;
 }
 
+void defaultprocessmessages()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
 tprocessmessages &processmessageshook()
 {
-    static tprocessmessages hook = [] {
-        if (QCoreApplication::instance())
-            QCoreApplication::processEvents();
-    };
+    static tprocessmessages hook = defaultprocessmessages;
     return hook;
 }
 
 void processmessages()
 {
-    if (processmessageshook())
-        processmessageshook()();
+    processmessageshook()();
 }
 
 QString msgstarttag()
@@ -74,7 +76,7 @@ void setrheinnamespaces(const trheinnamespaces &namespaces)
 
 void setrheinprocessmessages(tprocessmessages hook)
 {
-    processmessageshook() = std::move(hook);
+    processmessageshook() = hook ? std::move(hook) : tprocessmessages(defaultprocessmessages);
 }
 
 QString prefixrheinline(const QString &line)

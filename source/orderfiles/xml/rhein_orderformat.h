@@ -161,7 +161,7 @@ const trheinnamespaces &rheinnamespaces();
 void setrheinnamespaces(const trheinnamespaces &namespaces);
 
 // Lets pending window events run while a long file is rewritten; the default runs the application's
-// event loop once when there is an application object.
+// event loop once when there is an application object. An empty hook puts the default back.
 using tprocessmessages = std::function<void()>;
 void setrheinprocessmessages(tprocessmessages hook);
 

@@ -144,3 +144,13 @@ TEST(RheinBulkXml, PrefixPassOwnWriterEndsLinesWithLineFeeds)
     ASSERT_TRUE(prefixrheinxml(dir.filePath(QStringLiteral("none.xml")), target, true));
     EXPECT_TRUE(readbytes(target).isEmpty());
 }
+
+TEST(RheinBulkXml, PrefixPassLetsWindowEventsRunAtEveryTagBracket)
+{
+    int calls = 0;
+    setrheinprocessmessages([&] { ++calls; });
+    EXPECT_EQ(prefixrheinline(QStringLiteral("<Name>a &lt; b</Name><x")),
+              QStringLiteral("<msg:Name>a &lt; b</msg:Name>"));
+    setrheinprocessmessages(nullptr);
+    EXPECT_EQ(calls, 5);
+}
