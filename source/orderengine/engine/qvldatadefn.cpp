@@ -124,9 +124,12 @@ void tQVLDatadefn::done()
     dataobj.reset();
     UserDetails.clear();
     Externalloglist.clear();
-    if (Usersessiondata)
+    if (Usersessiondata) {
         Usersessiondata->UserParams = nullptr;
+        Usersessiondata->labstepbeveloptions = nullptr;
+    }
     m_userparams.reset();
+    m_labstepbeveloptions.reset();
     Usersessiondata.reset();
     JobsEnteredlist.reset();
     omafile.reset();

@@ -8,6 +8,7 @@
 // the session log.
 
 #include "labdata/catalogue/sharedrecords.h"
+#include "orderengine/engine/labconfig.h"
 #include "orderengine/engine/qvlmessages.h"
 
 #include <QDateTime>
@@ -105,10 +106,21 @@ public:
     QString logfolder() const;
     void setlogfolder(const QString &folder);
 
+    // ---- Laboratory configuration (labconfig.h has the laboratory-wide limits) ---------------------------
+    // Reads "Labconfig.data" of the files folder into the session settings, the laboratory-wide limits,
+    // the lens calculation's defaults and Labproductsettings. Without the file it logs "No lab config
+    // data" and runs initlabdata. Nothing raises: a failure is logged with the last stage reached.
+    void findlabdata();
+    // The raw text of one key of "Labconfig.data", read from the file now; empty when either is missing.
+    QString getlabconfigdata(const QString &asect, const QString &atag) const;
+    // Resets the laboratory part of the session settings.
+    void initlabdata();
+    // The files folder that holds "Labconfig.data", with a trailing delimiter.
+    QString labfilesfolder() const;
+
     // Still to come with their units, as further methods of this class:
-    //  - laboratory configuration: findlabdata, getlabconfigdata, initlabdata, LoadLabDefaults, and
-    //    the laboratory-wide limits (maximum prism, safety-lens and supra limits, minimum height
-    //    allowance, axis rounding)
+    //  - laboratory configuration: LoadLabDefaults (copylabdefaults in labdefaultsdefn.h into
+    //    inp.Inpdefaults)
     //  - user details and preferences: CorrectUser, finduserdetails, inituserdata, ResetUser,
     //    finduserpreference, setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
@@ -187,11 +199,15 @@ public:
     QStringList UserDetails;
     bool TMLoaded = false;
     TMObj *TMdata = nullptr; // the owner's; never freed here
+    // Configured values that the product data store and the order record hold once they join the
+    // engine (see labconfig.h).
+    tlabproductsettings Labproductsettings;
 
 private:
     QString m_filesfolder;
     QString m_logfolder;
     std::unique_ptr<QStringList> m_userparams; // Usersessiondata->UserParams points here
+    std::unique_ptr<QStringList> m_labstepbeveloptions; // Usersessiondata->labstepbeveloptions
 
     void trimlog();
     void addloglist(const QStringList &messagelist, const QString &filesuffix);
