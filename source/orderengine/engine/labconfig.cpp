@@ -265,6 +265,9 @@ void tQVLDatadefn::findlabdata()
         stage = QStringLiteral("LC-E");
         r.section(QStringLiteral("DATA"));
         s.LabEDIFolder = r.text(QStringLiteral("EDIFOLDER"));
+        // The alternates are those of the file as read now: a reload that kept the earlier ones would
+        // copy and mail every order once more per reload, and to folders no longer configured.
+        s.LabAltEDIFolders.clear();
         if (s.LabEDIFolder.contains(QLatin1Char('|'))) {
             QStringList folders;
             strtolist(s.LabEDIFolder, folders, QLatin1Char('|'));

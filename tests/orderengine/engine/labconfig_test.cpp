@@ -510,7 +510,11 @@ TEST_F(LabConfig, Folders)
     EXPECT_EQ(s().LabAltEDIFolders, QStringList{"/mnt/second/"});
     read("[DATA]\nEDIFOLDER=/mnt/only|\n"); // a single folder left: the text stays as read
     EXPECT_EQ(s().LabEDIFolder, "/mnt/only|");
-    EXPECT_EQ(s().LabAltEDIFolders, QStringList{"/mnt/second/"}); // a reload appends, never clears
+    EXPECT_EQ(s().LabAltEDIFolders, QStringList()); // a reload drops the alternates of the last read
+    read("[DATA]\nEDIFOLDER=/mnt/a|/mnt/b\\|/mnt/c\n");
+    read("[DATA]\nEDIFOLDER=/mnt/a|/mnt/b\\|/mnt/c\n"); // read twice: each alternate once
+    EXPECT_EQ(s().LabEDIFolder, "/mnt/a/");
+    EXPECT_EQ(s().LabAltEDIFolders, QStringList({"/mnt/b\\", "/mnt/c/"}));
 
     read("[DEFAULT]\nLIBFRAMETRACEFOLDER={files}lib\nJPEGSFOLDER=/pics\n");
     EXPECT_EQ(s().LabLibframetracefolder, files + "lib/");
