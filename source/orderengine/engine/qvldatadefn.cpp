@@ -186,8 +186,10 @@ tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfold
 {
     auto *engine = new tQVLDatadefn(filesfolder);
     engine->setlogfolder(logfolder);
-    // The rest of the bring-up (the user's data, the laboratory configuration, a clear order)
-    // follows here as those units join the engine.
+    // The rest of the bring-up (the user's data, a clear order) follows here as those units join
+    // the engine.
+    engine->initlabdata();
+    engine->findlabdata();
     if (!globaldatadefn())
         setglobalorderengine(engine);
     return engine;
