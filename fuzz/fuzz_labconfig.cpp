@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const usersessiondefn &s = *engine.Usersessiondata;
     check(s.LabDataread);
     check(s.LabCutOffDays >= 21 && s.LabCutOffDays <= 93);
-    check(s.LabMaxReferLength != 0 && s.LabMaxReferLength <= 30);
+    check(s.LabMaxReferLength >= 1 && s.LabMaxReferLength <= 30);
     check(s.LabSafetyAllowance >= 0 && s.LabSafetyAllowance <= 400 &&
           labsafetyallowance == s.LabSafetyAllowance);
     check(supralimitmin <= supralimitmax);

@@ -474,7 +474,8 @@ void tQVLDatadefn::findlabdata()
         s.LabErrorOnReferenceLength = r.yesno(QStringLiteral("ERRORONREFERENCELENGTH"), false);
         s.LabShortenReference = r.yesno(QStringLiteral("REFERENCESHORTEN"), true);
         s.LabMaxReferLength = r.number(QStringLiteral("MAX_REFERENCE_LENGTH"), QStringLiteral("30"));
-        if (s.LabMaxReferLength == 0 || s.LabMaxReferLength > 30)
+        // A negative length is as unusable as 0: every reference would be cut to nothing.
+        if (s.LabMaxReferLength <= 0 || s.LabMaxReferLength > 30)
             s.LabMaxReferLength = 30;
         s.LabLowZCount = r.number(QStringLiteral("LOW_OMA_Z_COUNT"));
         s.LabAllowanycharinreference = r.yesno(QStringLiteral("ALLOWANYCHARINREFERENCE"), true);

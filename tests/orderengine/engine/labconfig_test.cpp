@@ -438,7 +438,7 @@ TEST_F(LabConfig, ClampsAndCorrections)
         EXPECT_EQ(s().LabCutOffDays, expected) << value;
     }
     const std::pair<const char *, int> reference[] = {
-        {"0", 30}, {"45", 30}, {"12", 12}, {"30", 30}, {"-4", -4}};
+        {"0", 30}, {"45", 30}, {"12", 12}, {"30", 30}, {"-4", 30}};
     for (const auto &[value, expected] : reference) {
         read(QString("[DEFAULT]\nMAX_REFERENCE_LENGTH=%1\n").arg(value));
         EXPECT_EQ(s().LabMaxReferLength, expected) << value;
