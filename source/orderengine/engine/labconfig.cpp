@@ -141,6 +141,36 @@ QString tQVLDatadefn::labfilesfolder() const
     return addpathdelimiter(m_filesfolder);
 }
 
+void tQVLDatadefn::LoadLabDefaults(tDefaultsdefn &defaults) const
+{
+    const usersessiondefn &s = *Usersessiondata;
+    defaults.MinPower = s.LabMinPower;
+    defaults.MaxPower = s.LabMaxPower;
+    defaults.Minsph = s.LabMinSph;
+    defaults.Maxsph = s.LabMaxSph;
+    defaults.Maxcyl = s.LabMaxCyl;
+    defaults.MinAdd = s.LabMinAdd;
+    defaults.MaxAdd = s.LabMaxAdd;
+    defaults.MinMonopd = s.LabMinMonoPd;
+    defaults.MaxMonopd = s.LabMaxMonopd;
+    defaults.MinFullPd = 2 * s.LabMinMonoPd;
+    defaults.MaxFullpd = 2 * s.LabMaxMonopd;
+    defaults.MaxDBl = s.LabMaxDBL;
+    defaults.MaxFrameWidth = s.LabMaxFrameWidth;
+    defaults.MinFrameWidth = s.LabMinFrameWidth;
+    defaults.MinFrameDepth = s.LabMinFrameDepth;
+    defaults.MaxFrameDepth = s.LabMaxFrameDepth;
+    defaults.PDismono = s.LabPDisMono;
+    defaults.ForceMono = s.LabForceMono;
+    defaults.MaxPrism = s.LabMaxPrism;
+    defaults.LabCorridorAllowance = s.LabCorridorAllowance;
+    defaults.LabUsesMinEdge = s.LabusesMinEdge;
+    defaults.LargeSphDiff = s.LabLargesphdiff;
+    defaults.LargeCyldiff = s.LabLargeCyldiff;
+    defaults.MinAboveRim = s.LabMinAboveRim;
+    defaults.Strictfamilycheck = s.Strictfamilycheck;
+}
+
 void tQVLDatadefn::initlabdata()
 {
     usersessiondefn &s = *Usersessiondata;

@@ -117,10 +117,12 @@ public:
     void initlabdata();
     // The files folder that holds "Labconfig.data", with a trailing delimiter.
     QString labfilesfolder() const;
+    // Copies the laboratory's order-entry limits from the session settings into defaults (the order
+    // record's inp.Inpdefaults once the order record joins the engine). The full-PD limits are twice
+    // the mono-PD ones.
+    void LoadLabDefaults(tDefaultsdefn &defaults) const;
 
     // Still to come with their units, as further methods of this class:
-    //  - laboratory configuration: LoadLabDefaults (copylabdefaults in labdefaultsdefn.h into
-    //    inp.Inpdefaults)
     //  - user details and preferences: CorrectUser, finduserdetails, inituserdata, ResetUser,
     //    finduserpreference, setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
@@ -206,7 +208,7 @@ public:
 private:
     QString m_filesfolder;
     QString m_logfolder;
-    std::unique_ptr<QStringList> m_userparams; // Usersessiondata->UserParams points here
+    std::unique_ptr<QStringList> m_userparams;          // Usersessiondata->UserParams points here
     std::unique_ptr<QStringList> m_labstepbeveloptions; // Usersessiondata->labstepbeveloptions
 
     void trimlog();

@@ -3,7 +3,6 @@
 // corrections, the folder expansions and the order-entry limits taken from the settings.
 
 #include "orderengine/engine/labconfig.h"
-#include "orderengine/engine/labdefaultsdefn.h"
 #include "orderengine/engine/qvldatadefn.h"
 
 #include "foundation/cipher.h"
@@ -562,8 +561,11 @@ TEST_F(LabConfig, TheOrderLimitsComeFromTheSessionSettings)
          "MINABOVERIM=6\n[DATA]\nCORRIDORALLOWANCE=1\nMINEDGE=1\n");
     s().LabMinFullpd = 1; // not the source of the full-PD limits
     s().Strictfamilycheck = true;
-    tlabdefaultsdefn d;
-    copylabdefaults(s(), d);
+    tDefaultsdefn d;
+    d.loadthestandardsettings();
+    d.defMaxInset = 7;
+    engine->LoadLabDefaults(d);
+    EXPECT_EQ(d.defMaxInset, 7); // fields the laboratory does not set are kept
     checktable({
         {"MinPower", d.MinPower, -2500},
         {"MaxPower", d.MaxPower, 2000},
