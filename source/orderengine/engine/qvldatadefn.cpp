@@ -121,9 +121,12 @@ void tQVLDatadefn::done()
     dataobj.reset();
     UserDetails.clear();
     Externalloglist.clear();
-    if (Usersessiondata)
+    if (Usersessiondata) {
         Usersessiondata->UserParams = nullptr;
+        Usersessiondata->labstepbeveloptions = nullptr;
+    }
     m_userparams.reset();
+    m_labstepbeveloptions.reset();
     Usersessiondata.reset();
     JobsEnteredlist.reset();
     omafile.reset();
@@ -180,8 +183,10 @@ tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfold
 {
     auto *engine = new tQVLDatadefn(filesfolder);
     engine->setlogfolder(logfolder);
-    // The rest of the bring-up (the user's data, the laboratory configuration, a clear order)
-    // follows here as those units join the engine.
+    // The rest of the bring-up (the user's data, a clear order) follows here as those units join
+    // the engine.
+    engine->initlabdata();
+    engine->findlabdata();
     if (!globaldatadefn())
         setglobalorderengine(engine);
     return engine;

@@ -8,6 +8,7 @@
 // the session log.
 
 #include "labdata/catalogue/sharedrecords.h"
+#include "orderengine/engine/labconfig.h"
 #include "orderengine/engine/qvlmessages.h"
 #include "orderengine/order/inputdefn.h"
 
@@ -138,10 +139,26 @@ public:
     // administrator or view-only user, a fresh temporary work-file id and the user's locale formats.
     void inituserdata();
 
+    // ---- Laboratory configuration (labconfig.h has the laboratory-wide limits) ---------------------------
+    // Reads "Labconfig.data" of the files folder into the session settings, the laboratory-wide limits,
+    // the lens calculation's defaults and Labproductsettings. Without the file it logs "No lab config
+    // data" and runs initlabdata. Nothing raises: a failure is logged with the last stage reached.
+    void findlabdata();
+    // The raw text of one key of "Labconfig.data", read from the file now; empty when either is missing.
+    QString getlabconfigdata(const QString &asect, const QString &atag) const;
+    // Resets the laboratory part of the session settings.
+    void initlabdata();
+    // The files folder that holds "Labconfig.data", with a trailing delimiter.
+    QString labfilesfolder() const;
+    // Copies the laboratory's order-entry limits from the session settings into defaults (the order
+    // record's inp.Inpdefaults once the order record joins the engine). The full-PD limits are twice
+    // the mono-PD ones.
+    void LoadLabDefaults(tDefaultsdefn &defaults) const;
+    // The same into the order record's defaults, run after the configuration is read and before
+    // orders are checked.
+    void LoadLabDefaults() { LoadLabDefaults(inp.Inpdefaults); }
+
     // Still to come with their units, as further methods of this class:
-    //  - laboratory configuration: findlabdata, getlabconfigdata, initlabdata, LoadLabDefaults, and
-    //    the laboratory-wide limits (maximum prism, safety-lens and supra limits, minimum height
-    //    allowance, axis rounding)
     //  - user details and preferences: finduserdetails, ResetUser, finduserpreference,
     //    setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
@@ -217,11 +234,15 @@ public:
     QStringList UserDetails;
     bool TMLoaded = false;
     TMObj *TMdata = nullptr; // the owner's; never freed here
+    // Configured values that the product data store and the order record hold once they join the
+    // engine (see labconfig.h).
+    tlabproductsettings Labproductsettings;
 
 private:
     QString m_filesfolder;
     QString m_logfolder;
-    std::unique_ptr<QStringList> m_userparams; // Usersessiondata->UserParams points here
+    std::unique_ptr<QStringList> m_userparams;          // Usersessiondata->UserParams points here
+    std::unique_ptr<QStringList> m_labstepbeveloptions; // Usersessiondata->labstepbeveloptions
 
     void trimlog();
     void addloglist(const QStringList &messagelist, const QString &filesuffix);

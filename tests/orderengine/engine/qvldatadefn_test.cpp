@@ -200,6 +200,8 @@ TEST(QVLDatadefn, TheOwnersBringUpMakesTheFirstEngineTheProgramsOwn)
     std::unique_ptr<tQVLDatadefn> first(makeorderengine(dir.path(), dir.path() + "/logs"));
     EXPECT_EQ(globaldatadefn(), first.get());
     EXPECT_EQ(first->logfolder(), dir.path() + "/logs/");
+    EXPECT_TRUE(first->QVLLoglist.last().endsWith(" No lab config data")); // the configuration was looked for
+    EXPECT_TRUE(first->Usersessiondata->AllowLocalLogin);
     std::unique_ptr<tQVLDatadefn> second(makeorderengine(dir.path(), dir.path()));
     EXPECT_EQ(globaldatadefn(), first.get());
     first.reset();
