@@ -23,7 +23,7 @@ std::function<tRxchecklimits()> &limitsource()
 }
 
 // Nearest integer, halves to the even neighbour.
-int roundeven(double v)
+int roundhalfeven(double v)
 {
     return static_cast<int>(std::nearbyint(v));
 }
@@ -140,7 +140,7 @@ void tInputdefn::inpcheckrx(const QString &R1lab, const QString &L1Lab, const QS
                     else if (strtohundredths(axis) == 0 && !inpallow0axis)
                         t = amess.ZeroAxisNotAllowedMess;
                 }
-                checkvalue(t, hundredthstostr(roundeven((sphr + cylr) * 100)), df.MinPower, df.MaxPower,
+                checkvalue(t, hundredthstostr(roundhalfeven((sphr + cylr) * 100)), df.MinPower, df.MaxPower,
                            aStep, E + space + Sphlab + QLatin1Char('+') + cyllab, amess);
             }
         } else if (isgiven(sph) && isgiven(axis)) {
@@ -257,15 +257,19 @@ void tInputdefn::checksingleprism()
             int h = strtohundredths(hp);
             int v = strtohundredths(vp);
             if ((isnumberstrnonempty(hdir) || isnumberstrnonempty(vdir)) && (h != 0 || v != 0)) {
-                const int H = strtoroundedint(hdir);
-                const int V = strtoroundedint(vdir);
+                // The angles travel with their texts when the parts are exchanged, so that an angle
+                // typed in the wrong field still names its own direction.
+                int H = strtoroundedint(hdir);
+                int V = strtoroundedint(vdir);
                 if (h != 0 && (H == 90 || H == 270)) {
                     std::swap(h, v);
                     std::swap(hdir, vdir);
+                    std::swap(H, V);
                 }
-                if (v != 0 && (V == 0 || V == 180 || V == 360)) {
+                if (v != 0 && isnumberstrnonempty(vdir) && (V == 0 || V == 180 || V == 360)) {
                     std::swap(h, v);
                     std::swap(hdir, vdir);
+                    std::swap(H, V);
                 }
                 const QString in = QStringLiteral("IN"), out = QStringLiteral("OUT");
                 if (H == 0 || H == 360)
@@ -400,7 +404,7 @@ void tInputdefn::InpCheckPD(const QString &R4Lab, const QString &L4Lab, const QS
             checkvalue(t, nearpd, 0, df.defMaxInset, apdstep, E + space + NearPDlab, amess);
         } else {
             const double pdf = strtofloatsafe(pd);
-            const int lo = roundeven(pdf > 45 ? pdf - 2.0 * df.defMaxInset : pdf - df.defMaxInset);
+            const int lo = roundhalfeven(pdf > 45 ? pdf - 2.0 * df.defMaxInset : pdf - df.defMaxInset);
             checkvalue(t, nearpd, lo, pdf, apdstep, E + space + NearPDlab, amess);
         }
         if (t.isEmpty()) {

@@ -1,12 +1,16 @@
 // The prescription, prism, PD and height checks: the exact messages the order-entry screen shows,
 // built from its labels and the English message texts, with "." and "," decimal marks.
 
+#include "foundation/conversions.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/engine/qvlmessages.h"
 #include "orderengine/order/inputdefn.h"
 #include "platform/formatsettings.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -28,6 +32,17 @@ platform::FormatSettings commasettings()
     s.thousandSeparator = QLatin1Char('.');
     return s;
 }
+
+// A locale with "," as its decimal mark, for the program and the user alike.
+class CommaLocale
+{
+public:
+    CommaLocale() : m_user(commasettings()) { initformatsettingsfrom(commasettings()); }
+
+private:
+    FormatGlobalsScope m_globals;
+    platform::ScopedUserFormatSettings m_user;
+};
 
 tInputdefn freshrecord()
 {
@@ -76,7 +91,7 @@ TEST(RxChecks, CheckValueRangesStepsAndEighths)
 
 TEST(RxChecks, CheckValueWithCommaDecimalMark)
 {
-    platform::ScopedUserFormatSettings comma(commasettings());
+    CommaLocale comma;
     QString err;
     tInputdefn::checkvalue(err, QStringLiteral("2,20"), -3000, 3000, 0.12, QStringLiteral("R Sphere"),
                            english());
@@ -268,9 +283,9 @@ TEST(RxChecks, PrescriptionMessagesPerEye)
 TEST(RxChecks, PrescriptionTakesEitherDecimalMark)
 {
     for (bool comma : {false, true}) {
-        std::optional<platform::ScopedUserFormatSettings> guard;
+        std::optional<CommaLocale> guard;
         if (comma)
-            guard.emplace(commasettings());
+            guard.emplace();
         tInputdefn inp = freshrecord();
         inp.rsph = "-1,25";
         inp.rcyl = "-0,50";
@@ -284,7 +299,7 @@ TEST(RxChecks, PrescriptionTakesEitherDecimalMark)
         EXPECT_DOUBLE_EQ(inp.raddr, 2.0);
         EXPECT_EQ(inp.raxisint, 180);
     }
-    platform::ScopedUserFormatSettings guard(commasettings());
+    CommaLocale guard;
     tInputdefn inp = freshrecord();
     inp.rsph = "-25,00";
     inp.rcyl = "-6,00";
@@ -391,6 +406,15 @@ TEST(RxChecks, SinglePrismTurnsBaseAnglesIntoDirections)
     EXPECT_EQ(inp.rhprism, QStringLiteral("0.00"));
     EXPECT_EQ(inp.rsprism, QStringLiteral("3.00"));
     EXPECT_EQ(inp.rsprismbase, QStringLiteral("90"));
+
+    // 270 typed as the left horizontal direction: a prism base down.
+    tInputdefn down;
+    down.lhprism = "1.5";
+    down.lhprismdir = "270";
+    down.checksingleprism();
+    EXPECT_EQ(down.lvprism, QStringLiteral("1.50"));
+    EXPECT_EQ(down.lvprismdir, QStringLiteral("DOWN"));
+    EXPECT_EQ(down.lsprismbase, QStringLiteral("270"));
 }
 
 TEST(RxChecks, SinglePrismResolvesAResultantAndKeepsMatchingParts)
@@ -408,9 +432,11 @@ TEST(RxChecks, SinglePrismResolvesAResultantAndKeepsMatchingParts)
     EXPECT_EQ(inp.rvprism, QStringLiteral("2.00"));
     EXPECT_EQ(inp.rvprismdir, QStringLiteral("DOWN"));
     EXPECT_EQ(inp.rhprism, QStringLiteral("0.00"));
-    // Within 5 hundredths and with both directions: left alone.
+    // Both parts given with their directions: they stand and the resultant follows them.
     EXPECT_EQ(inp.lhprism, QStringLiteral("3.04"));
     EXPECT_EQ(inp.lhprismdir, QStringLiteral("OUT"));
+    EXPECT_EQ(inp.lsprism, QStringLiteral("3.04"));
+    EXPECT_EQ(inp.lsprismbase, QStringLiteral("0"));
 
     tInputdefn plain;
     plain.rhprism = "1.5";
@@ -464,11 +490,17 @@ TEST(RxChecks, PdAndHeightMessagesPerEye)
              i.rnearpd = "30";
          },
          "Right Only one PD on Single Vision", ""},
-        {"bifocal near pd", [](tInputdefn &i) { i.llensform = 2; }, "", "Left Invalid Near PD"},
+        {"bifocal near pd",
+         [](tInputdefn &i) {
+             i.llensform = 2;
+             i.lnearpd.clear();
+         },
+         "", "Left Invalid Near PD"},
         {"needs pd",
          [](tInputdefn &i) {
              i.shapesource = "2";
              i.rpd.clear();
+             i.rnearpd.clear();
          },
          "Right Needs PD", ""},
         {"near pd stands in",
@@ -585,7 +617,6 @@ TEST(RxChecks, MinimumFittingHeightAgainstTheFrame)
     EXPECT_EQ(inp.rpderrlab, QString()); // 15 is within the 4 mm allowance once confirmed
 
     inp.smallheightconfirmed = false;
-    inp.rminfittht.clear();
     inp.rht = "26";
     inp.rfittfromtop = "-6";
     inp.InpCheckPD("Right", "Left", "PD", "Near PD", "Height", "Height direction", 0.5, english());
