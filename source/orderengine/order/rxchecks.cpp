@@ -11,6 +11,7 @@
 #include "tracedata/optics.h"
 
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace
@@ -22,10 +23,15 @@ std::function<tRxchecklimits()> &limitsource()
     return source;
 }
 
-// Nearest integer, halves to the even neighbour.
+// Nearest integer, halves to the even neighbour; held within the range of int for absurd entries.
 int roundhalfeven(double v)
 {
-    return static_cast<int>(std::nearbyint(v));
+    const double r = std::nearbyint(v);
+    if (!(r > std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    if (!(r < std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    return static_cast<int>(r);
 }
 
 // A limit or step for a message: shortest general form with the user's decimal mark.

@@ -77,6 +77,7 @@ TEST(RxChecks, CheckValueRangesStepsAndEighths)
         {"181", 0, 180, 1, "R Sphere Above Maximum value 180"},
         {"90.5", 0, 180, 1, "R Sphere Has to be in steps of 1"},
         {"", -3000, 3000, 0.25, ""},
+        {"1.37", -3000, 3000, 0, ""}, // no step given: only the range counts
     };
     for (const ValueCase &c : cases) {
         QString err;
@@ -264,6 +265,12 @@ TEST(RxChecks, PrescriptionMessagesPerEye)
          },
          "Right Cylinder has to be in minus cyl", ""},
         {"not numeric", [](tInputdefn &i) { i.rsph = "2.x"; }, "Right Sphere Must be numeric", ""},
+        {"absurd powers",
+         [](tInputdefn &i) {
+             i.rsph = "99999999999999999999";
+             i.rcyl = "-1.00";
+         },
+         "Right Sphere Above Maximum value 30", ""},
     };
     for (const RxCase &c : cases) {
         tInputdefn inp = freshrecord();
@@ -474,6 +481,8 @@ TEST(RxChecks, PdAndHeightMessagesPerEye)
     const PdCase cases[] = {
         {"plain", [](tInputdefn &) {}, "", ""},
         {"pd too big", [](tInputdefn &i) { i.rpd = "81"; }, "Right PD Above Maximum value 80", ""},
+        {"absurd pd", [](tInputdefn &i) { i.lpd = "99999999999999999999"; }, "",
+         "Left PD Above Maximum value 80"},
         {"near pd above pd", [](tInputdefn &i) { i.rnearpd = "33"; }, "Right Near PD Above Maximum value 32",
          ""},
         {"near pd too small", [](tInputdefn &i) { i.lnearpd = "21"; }, "",
