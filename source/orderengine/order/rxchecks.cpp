@@ -308,12 +308,6 @@ void tInputdefn::checksingleprism()
     doeye(1, lhprism, lvprism, lhprismdir, lvprismdir, lsprism, lsprismbase);
 }
 
-int tInputdefn::findorderedprism(int eyecode)
-{
-    checksingleprism();
-    return strtohundredths(eyecode != 0 ? lsprism : rsprism);
-}
-
 int tInputdefn::calcmaxht(int &framebi2) const
 {
     framebi2 = strtohundredths(frameb);
