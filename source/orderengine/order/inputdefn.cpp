@@ -70,6 +70,12 @@ void tInputdefn::checkcomma(QString &s)
         s[p] = QLatin1Char('.');
 }
 
+int tInputdefn::findorderedprism(int eyecode)
+{
+    checksingleprism();
+    return strtohundredths(eyecode != 0 ? lsprism : rsprism);
+}
+
 // ---- Extra items ---------------------------------------------------------------------------------------
 
 void tInputdefn::initextraitems()

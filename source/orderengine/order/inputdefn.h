@@ -9,12 +9,14 @@
 
 #include "labdata/catalogue/featuredisc.h"
 #include "labdata/catalogue/sharedrecords.h"
+#include "orderengine/engine/qvlmessages.h"
 
 #include <QChar>
 #include <QString>
 #include <QStringList>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 // Order types, as the whole-number text of ordertypecode.
@@ -70,6 +72,19 @@ constexpr int smalldbl = 21115;
 constexpr int smallheight = 21116;
 constexpr int shapepd = 21120;
 } // namespace inperrorcodes
+
+class usersessiondefn;
+
+// The laboratory-wide limits the prescription checks read: the largest prism (whole prism dioptres),
+// the height allowance (1/100 mm) and the axis step (degrees).
+struct tRxchecklimits {
+    int maxprism = 10;
+    int htallowance = 0;
+    double axisstep = 1.0;
+};
+// The limits in force; the start values until the laboratory configuration points the source at its own.
+tRxchecklimits rxchecklimits();
+void setrxchecklimitsource(std::function<tRxchecklimits()> source);
 
 // Finished-stock substitution results.
 struct finsubsresultsdefn {
@@ -347,6 +362,41 @@ public:
     // Route letters: "F" finished stock, "S" semi-finished blank, "B" the default.
     void DetermineRoute(QChar &RightRoute, QChar &LeftRoute, const QString &SFData, bool simplemeth) const;
     bool CheckLensRoute(const QString &aLensCode, const QString &aLensManuf, const QString &aLensRoute);
+
+    // ---- Prescription, prism, PD and height checks
+    // ---------------------------------------------------------- The screen passes its labels; messages read
+    // label, a blank and the text. The first problem of an area stands. Range and step test of one value;
+    // limits above 100 with a fine step are hundredths. Leaves errstr alone when it already holds a message.
+    static void checkvalue(QString &errstr, const QString &tocheck, double minval, double maxval,
+                           double incval, const QString &edname, const tmessagesdefn::userconstdefn &amess);
+    // Sphere, cylinder, axis and add of both eyes into rrxerrlab / lrxerrlab; aStep 0 means eighths.
+    void inpcheckrx(const QString &R1lab, const QString &L1Lab, const QString &Sphlab, const QString &cyllab,
+                    const QString &Axislab, const QString &Addlab, const tmessagesdefn::userconstdefn &amess,
+                    double aStep);
+    // Prism amounts, base angles and decentration by prism into rprismerrlab / lprismerrlab.
+    void inpcheckprism(const QString &R2Lab, const QString &L2Lab, const QString &Horizlab,
+                       const QString &Vertlab, const QString &decentrationlab, bool RHPDirselected,
+                       bool RVPDirselected, bool LHPDirselected, bool LVPDirselected,
+                       const tmessagesdefn::userconstdefn &amess);
+    // Makes the horizontal/vertical and the resultant prism of each eye agree; base angles typed as
+    // directions become words.
+    void checksingleprism();
+    // checksingleprism, then the resultant prism of the eye (0 right, 1 left) in hundredths.
+    int findorderedprism(int eyecode);
+    // PDs, near PDs and fitting heights into rpderrlab / lpderrlab, warnings into Smallheightlab.
+    void InpCheckPD(const QString &R4Lab, const QString &L4Lab, const QString &PDlab,
+                    const QString &NearPDlab, const QString &Htlab, const QString &Htdirlab, double apdstep,
+                    const tmessagesdefn::userconstdefn &amess);
+    // Optical-centre heights of the selected eyes; the result replaces the eye's PD error text.
+    void InpCheckOCHT(bool Checkr, bool Checkl, const QString &R4Lab, const QString &L4Lab,
+                      const QString &OChtlab, double apdstep, const tmessagesdefn::userconstdefn &amess);
+    // An ordered PD replaces the PD and drops the decentration by prism.
+    void CheckOrderPD();
+    // The frame depth in whole mm (40 when none); framebi2 gets it in hundredths.
+    int calcmaxht(int &framebi2) const;
+    // The laboratory's standard edge thickness for frame types that need one.
+    void setreqedges(QString &aRedge, QString &aLedge, bool &setright, bool &setleft,
+                     usersessiondefn &usersessiondata, bool autoset);
 
     // ---- Errors ------------------------------------------------------------------------------------------
     // Appends each error text in screen order; the first one's code becomes errorcode when it was 0.
