@@ -82,7 +82,7 @@ struct tRxchecklimits {
     int htallowance = 0;
     double axisstep = 1.0;
 };
-// The limits in force; the start values until the laboratory configuration points the source at its own.
+// The limits in force: the laboratory configuration's, unless a source of its own is set (tests).
 tRxchecklimits rxchecklimits();
 void setrxchecklimitsource(std::function<tRxchecklimits()> source);
 

@@ -5,6 +5,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
+#include "orderengine/engine/labconfig.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/codeconstants.h"
 #include "platform/formatsettings.h"
@@ -59,7 +60,8 @@ QString withvalue(const QString &mess, const QString &value)
 tRxchecklimits rxchecklimits()
 {
     const auto &source = limitsource();
-    return source ? source() : tRxchecklimits{};
+    // Without a source of its own: the laboratory-wide limits of the laboratory configuration.
+    return source ? source() : tRxchecklimits{defmaxprism, minhtallowance, axisrounding};
 }
 
 void setrxchecklimitsource(std::function<tRxchecklimits()> source)
