@@ -739,7 +739,9 @@ void tQVLDatadefn::readjobdatalist(const QStringList &list)
         if (inp.specins.contains(QLatin1String("CalcCent"), Qt::CaseInsensitive)) {
             inp.rcent.clear();
             inp.lcent.clear();
-            inp.specins.remove(QLatin1String("CalcCent"), Qt::CaseInsensitive);
+            // Until none is left, so that a word made by joining the pieces is gone too.
+            while (inp.specins.contains(QLatin1String("CalcCent"), Qt::CaseInsensitive))
+                inp.specins.remove(QLatin1String("CalcCent"), Qt::CaseInsensitive);
         }
     }
 
