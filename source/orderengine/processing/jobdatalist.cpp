@@ -438,12 +438,19 @@ void tQVLDatadefn::makejobdatalist(QStringList &list, bool KeepPrivate, int noof
     w.add("PricesData", inp.PricesDataStr);
     w.add("LoginUser", session ? session->LoginUser : QString());
     w.add("Lock", inp.LockReason);
-    for (int i = 0; i < 13; ++i)
-        w.add(qPrintable(QStringLiteral("Del") + QLatin1String(addresssuffixes[i])),
-              *addressfield(DelAddress, i));
-    for (int i = 0; i < 13; ++i)
-        w.add(qPrintable(QStringLiteral("Inv") + QLatin1String(addresssuffixes[i])),
-              *addressfield(InvAddress, i));
+    // The reader undoes backslash escapes in some address fields, so their backslashes go doubled.
+    for (int i = 0; i < 13; ++i) {
+        QString del = *addressfield(DelAddress, i);
+        if (escapedaddressfield(i))
+            del.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        w.add(qPrintable(QStringLiteral("Del") + QLatin1String(addresssuffixes[i])), del);
+    }
+    for (int i = 0; i < 13; ++i) {
+        QString inv = *addressfield(InvAddress, i);
+        if (escapedaddressfield(i))
+            inv.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        w.add(qPrintable(QStringLiteral("Inv") + QLatin1String(addresssuffixes[i])), inv);
+    }
 
     inp.privatedatastr.remove(QLatin1Char('\n'));
     inp.privatedatastr.remove(QLatin1Char('\r'));

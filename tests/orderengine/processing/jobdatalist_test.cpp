@@ -237,7 +237,7 @@ void filladdress(Addressdefn &a, const QString &tag)
     a.FirstName = tag + "Ann";
     a.LastName = tag + "O'Neil";
     a.StreetName1 = tag + "1 High St";
-    a.StreetName2 = tag + "Flat 2";
+    a.StreetName2 = tag + "Flat 2\\B \\n"; // backslashes survive
     a.Town = tag + "Town";
     a.County = tag + "County";
     a.Country = tag + "GB";
