@@ -158,6 +158,21 @@ public:
     // orders are checked.
     void LoadLabDefaults() { LoadLabDefaults(inp.Inpdefaults); }
 
+    // ---- Job data list -------------------------------------------------------------------------------------
+    // The stored form of one order: key=value lines built from inp with the order's shape and trace job
+    // file. makejobdatalist clears list and fills it (only non-empty values; per-eye values "right;left"
+    // with the part of an eye not entered left empty). With KeepPrivate the private data stays one
+    // PrivateData line, else its "|"-separated items become lines of their own. noofpoints resamples a
+    // standard shape (0: 36 points). It changes inp a little: an empty cusno takes the user account,
+    // sendinframe takes a non-empty framename, privatedatastr loses its line breaks and an empty
+    // library eye size or bridge takes the frame's.
+    void makejobdatalist(QStringList &list, bool KeepPrivate, int noofpoints);
+    // Resets the order and reads a whole list back (keys in any case; missing keys give empty fields),
+    // with the shape and the trace job file; stamps Heartbeattime. Problems go to the session log.
+    void readjobdatalist(const QStringList &list);
+    // Resets the order and reads what lists and summaries need; the prescription only with rxmode.
+    void readbasicjobdatalist(const QStringList &list, bool rxmode);
+
     // Still to come with their units, as further methods of this class:
     //  - user details and preferences: finduserdetails, ResetUser, finduserpreference,
     //    setuserpreference
@@ -174,7 +189,6 @@ public:
     //  - user parameter extraction: extractuserparams, findvaluefromuserparams, UserParamsAsString
     //  - calculation driver: calculatedia, calculatediafull, CheckForCalculationValidity (two forms),
     //    calcframepd, findlensdecentration
-    //  - job data list: makejobdatalist, readjobdatalist, readbasicjobdatalist
     //  - ISO order file: makeisofile
     //  - tracking files: UpdateTracking (two forms), CancelOrder, TrkToEnteredList
     //  - CSV order exports: makeanglocsv, makegeneralcsv, makefeatures
