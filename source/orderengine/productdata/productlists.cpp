@@ -276,8 +276,9 @@ bool tdataobj::LoadContactLenslist()
         return false;
     if (CurrentContactLensHashfilename.isEmpty())
         CurrentContactLensHashfilename = FindHashFilename(CurrentContactLensDatafilename);
-    loadorbuildproductindex(Contactlensdatalist, CurrentContactLensDatafilename, CurrentContactLensHashfilename,
-                            contactlensindexcolumn, QLatin1Char(';'), ContactLensHashedlist);
+    loadorbuildproductindex(Contactlensdatalist, CurrentContactLensDatafilename,
+                            CurrentContactLensHashfilename, contactlensindexcolumn, QLatin1Char(';'),
+                            ContactLensHashedlist);
     const QChar delimiter = headerdelimiter(Contactlensdatalist, RCLData.contactlensdelim);
     RCLData.contactlensdelim = delimiter;
     LCLData.contactlensdelim = delimiter;
@@ -395,7 +396,8 @@ bool tdataobj::LoadCombilist()
         }
         combidetaildefn item;
         item.combidecode(line);
-        Combilooklist.append(item.incombi + QLatin1Char('=') + item.incode + QLatin1Char(':') + item.indescrip);
+        Combilooklist.append(item.incombi + QLatin1Char('=') + item.incode + QLatin1Char(':') +
+                             item.indescrip);
         // lens=coating;coating...
         const int at = Combidatalist.indexofname(item.incombilens);
         if (at < 0)
