@@ -3,7 +3,11 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "labdata/catalogue/framedetail.h"
+#include "labdata/catalogue/frameshapedetail.h"
 #include "labdata/catalogue/lensdetail.h"
+#include "labdata/catalogue/pricedetail.h"
+#include "labdata/catalogue/rangesdetail.h"
+#include "labdata/catalogue/restrictdetail.h"
 #include "labdata/catalogue/treatdetail.h"
 
 #include <QDateTime>
@@ -27,17 +31,23 @@ protected:
         ASSERT_TRUE(tmp.isValid());
         ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("main")));
         store.filesfolder = main();
-        savedlens = lensdelimiter;
-        savedtreat = treatdelimiter;
-        savedframe = framedelimiter;
-        lensdelimiter = treatdelimiter = framedelimiter = QLatin1Char(',');
+        for (QChar *d : delimiters()) {
+            saveddelimiters.push_back(*d);
+            *d = QLatin1Char(',');
+        }
     }
     void TearDown() override
     {
-        lensdelimiter = savedlens;
-        treatdelimiter = savedtreat;
-        framedelimiter = savedframe;
+        const std::vector<QChar *> all = delimiters();
+        for (size_t i = 0; i < all.size(); ++i)
+            *all[i] = saveddelimiters[i];
         indexrowseparator = QLatin1Char(':');
+    }
+    // The program-wide item separators the loaders set from their files' headers.
+    static std::vector<QChar *> delimiters()
+    {
+        return {&lensdelimiter,   &treatdelimiter,        &framedelimiter, &frameshapedelimiter,
+                &rangesdelimiter, &glazesettingdelimiter, &combidelimiter, &pricedelimiter};
     }
 
     QString main() const { return tmp.path() + QStringLiteral("/main/"); }
@@ -84,7 +94,7 @@ protected:
 
     QTemporaryDir tmp;
     tdataobj store;
-    QChar savedlens, savedtreat, savedframe;
+    std::vector<QChar> saveddelimiters;
 };
 
 // The row the index gives for a code, or -1.
