@@ -14,6 +14,7 @@
 #include "labdata/tables/qvluserdefn.h"
 #include "lenscalc/calcsi.h"
 #include "orderengine/codeconstants.h"
+#include "orderengine/productdata/dataobj.h"
 #include "platform/clock.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
@@ -65,7 +66,10 @@ void tQVLDatadefn::init()
 
     inp.setdefaults();
     Usersessiondata = std::make_unique<usersessiondefn>();
-    // The product data store (dataobj) is made and initialised here once its unit exists.
+    dataobj = std::make_shared<tdataobj>();
+    dataobj->filesfolder = m_filesfolder;
+    if (!dataobj->filesfolder.isEmpty() && !dataobj->filesfolder.endsWith(QLatin1Char('/')))
+        dataobj->filesfolder += QLatin1Char('/');
     inpshapelist = std::make_unique<tradiilist>();
     inpshapelist->init();
     inprangedatalist.clear();

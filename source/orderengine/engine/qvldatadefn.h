@@ -204,7 +204,7 @@ public:
     std::unique_ptr<tomafileobj> omafile;      // the order's trace job file
     std::unique_ptr<tradiilist> inpshapelist;  // the order's shape (right, or both eyes)
     std::unique_ptr<tradiilist> leftshapelist; // the left shape when it differs; set by the owner
-    std::shared_ptr<tdataobj> dataobj;         // product data store; null until its unit makes it
+    std::shared_ptr<tdataobj> dataobj;         // product data store, made by init
     std::unique_ptr<usersessiondefn> Usersessiondata;
     std::shared_ptr<TJobslistobj> JobsEnteredlist; // null until its unit makes it
     TJobslistobj *DisplayJobsList = nullptr;       // the owner's; never freed here

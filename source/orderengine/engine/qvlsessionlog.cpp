@@ -2,6 +2,7 @@
 // the latest lines in memory.
 
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/productdata/dataobj.h"
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -47,7 +48,7 @@ bool appendline(const QString &filename, const QString &line)
 
 QString tQVLDatadefn::logfolder() const
 {
-    QString folder = m_logfolder;
+    QString folder = dataobj && !dataobj->logfolder.isEmpty() ? dataobj->logfolder : m_logfolder;
     if (!folder.isEmpty() && !folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder;
@@ -56,6 +57,8 @@ QString tQVLDatadefn::logfolder() const
 void tQVLDatadefn::setlogfolder(const QString &folder)
 {
     m_logfolder = folder;
+    if (dataobj)
+        dataobj->logfolder = folder;
 }
 
 void tQVLDatadefn::trimlog()

@@ -6,8 +6,11 @@
 #include "labdata/catalogue/lensdetail.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/productdata/dataobj.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
+
+#include <QRegularExpression>
 
 namespace
 {
@@ -16,14 +19,26 @@ constexpr int edifileformatbifocaloptical = 5; // optical diameter is the physic
 constexpr int edifileformattrialframe = 12;
 constexpr int edifileformatlenspairs = 21;
 
-// The lens line of a lens code, decoded. The product data store's lens look-up joins here; until
-// it does, no lens is found and only the order's own stock flags count.
+// The lens line of a lens code, decoded: the first row the lens index names for the code. The lens
+// list is read on first use.
 bool findorderlens(const tQVLDatadefn &engine, const QString &code, lens_detaildefn &item)
 {
-    Q_UNUSED(engine)
-    Q_UNUSED(code)
-    Q_UNUSED(item)
-    return false;
+    tdataobj *data = engine.dataobj.get();
+    if (!data || trimblanksandcontrols(code).isEmpty())
+        return false;
+    if (data->CurrentLensDatafilename.isEmpty())
+        data->Loadlenslist();
+    const int at = data->LensHashedlist.indexofname(trimblanksandcontrols(code));
+    if (at < 0)
+        return false;
+    const QString rows = data->LensHashedlist.valueat(at);
+    const qsizetype end = rows.indexOf(QRegularExpression(QStringLiteral("[:;]")));
+    const int row = trimblanksandcontrols(end < 0 ? rows : rows.left(end)).toInt();
+    if (row < 1 || row >= data->Lensdatalist.size())
+        return false;
+    item.clear();
+    item.lensdecode(data->Lensdatalist.at(row));
+    return true;
 }
 
 struct pairlens {
@@ -81,7 +96,18 @@ void tQVLDatadefn::clearinputrec()
     if (Usersessiondata && Usersessiondata->LabEDIFileFormat == edifileformatbifocaloptical)
         inp.OpticalisPhysicalonbifo = true;
     wholesalelist.clear();
-    // The product data store's current items of the order are cleared here once the store exists.
+    if (dataobj) {
+        for (contactlensdefn *cl : {&dataobj->RCLData, &dataobj->LCLData})
+            cl->clear();
+        for (lens_techdefn *tech : {&dataobj->RTechdata, &dataobj->LTechdata})
+            tech->clear();
+        for (lens_detaildefn *lens : {&dataobj->RLensData, &dataobj->LLensdata})
+            lens->clear();
+        for (treatdetaildefn *treat : {&dataobj->RCoatData, &dataobj->LCoatdata, &dataobj->RTintData,
+                                       &dataobj->LTintData, &dataobj->RUVData, &dataobj->LUVData})
+            treat->clear();
+        dataobj->Framedata.clear();
+    }
     DelAddress.Clear();
     InvAddress.Clear();
     SupraData.clearsubs();

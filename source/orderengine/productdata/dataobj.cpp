@@ -67,6 +67,12 @@ tdataobj::tdataobj()
     UserShapelist.init();
     Currentshapelist.init();
     datanotwantedcode = translatetext(QStringLiteral("None"));
+    Loaders.Loadlenslist = &tdataobj::Loadlenslist;
+    Loaders.LoadTreatlist = &tdataobj::LoadTreatlist;
+    Loaders.LoadRangelist = &tdataobj::LoadRangelist;
+    Loaders.LoadFramelist = &tdataobj::LoadFramelist;
+    Loaders.Loadframeshapelist = &tdataobj::Loadframeshapelist;
+    Loaders.LoadTechnicallist = &tdataobj::LoadTechnicallist;
 }
 
 tdataobj::~tdataobj() = default;

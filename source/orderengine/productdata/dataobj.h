@@ -8,7 +8,8 @@
 // disk. Each indexed data file has its index saved beside it as a hash file ("Lenseshash.12").
 //
 // The list loaders, lookups and derived lists are further members of this class in their own
-// files. Until they are all in place, LoadData reaches them through the hooks in `Loaders`.
+// files. LoadData reaches the list loaders through the hooks in `Loaders`, which the constructor
+// fills with this class's own loaders; the derived lists, macros and notes join through theirs.
 
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
@@ -42,6 +43,8 @@ public:
         std::function<bool(tdataobj &, QStringList &log)> LoadMacrofile;
         std::function<bool(tdataobj &)> LoadTechnicallist;
         std::function<bool(tdataobj &)> LoadNotesfile;
+        // The derived value lists, made after the lens and treatment lists load.
+        std::function<void(tdataobj &)> Makealllists;
     };
 
     tdataobj();  // init
@@ -206,6 +209,41 @@ public:
     // The lens and technical items come in; the current frame goes out to fdata.
     void savedata(const lens_detaildefn &rlens, const lens_detaildefn &llens, const lens_techdefn &rtech,
                   const lens_techdefn &ltech, framedetaildefn &fdata);
+
+    // ---- Product lists -------------------------------------------------------------------------------
+    // Each core loader finds its kind's current file while the name is empty, refills its list and
+    // index (read from the hash file beside the data, or built and saved there) and sets the kind's
+    // item separator from the header. A missing file leaves the list empty and gives false.
+    bool Loadlenslist();
+    bool LoadTreatlist();
+    bool LoadTintFamilylist();
+    bool LoadRangelist();
+    bool LoadFramelist();
+    bool Loadframeshapelist();
+    bool LoadContactLenslist();
+    bool LoadTechnicallist();
+    bool LoadGlazesettinglist(const QString &afolder);
+    bool LoadRestrictlist(bool Createifmissing);
+    bool LoadCombilist();
+    bool LoadPriceDatalist();
+    bool LoadPriceHashlist();
+    // The optional kinds look for their file once; "!" in the name remembers that there is none.
+    bool LoadExcludeCombolist();
+    bool LoadSunglasslist();
+    bool LoadPhotolenslist();
+    bool LoadExtendedlist();
+    bool LoadPackagelist();
+    bool LoadProductionlist();
+    bool LoadPretintlist();
+    bool LoadRetracelist();
+    // Write a list to afilename; the hash file is left as it is.
+    bool Savelenslist(const QString &afilename);
+    bool Savetreatlist(const QString &afilename);
+    bool SaveTintfamilylist(const QString &afilename);
+    bool Saveframelist(const QString &afilename);
+    bool Saverangelist(const QString &afilename);
+    QChar Pretintseparator = QLatin1Char(',');
+    QChar Restrictseparator = QLatin1Char(',');
 
     // The header line written into a newly created default file of a kind, fields joined by the
     // locale's list separator.

@@ -2,6 +2,7 @@
 // questions that need only the trace job file or a text.
 
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/productdata/dataobj.h"
 
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
@@ -63,7 +64,8 @@ TEST(QVLDatadefn, InitMakesEveryOwnedObjectOnceAndDoneFreesThem)
     EXPECT_FALSE(engine.SICalc);
     EXPECT_EQ(engine.DisplayJobsList, nullptr);
     EXPECT_EQ(engine.TMdata, nullptr);
-    EXPECT_FALSE(engine.dataobj);
+    ASSERT_TRUE(engine.dataobj);
+    EXPECT_EQ(engine.dataobj->filesfolder, dir.path() + QLatin1Char('/'));
     EXPECT_FALSE(engine.JobsEnteredlist);
     EXPECT_FALSE(engine.ediobj);
 
@@ -88,11 +90,23 @@ TEST(QVLDatadefn, InitMakesEveryOwnedObjectOnceAndDoneFreesThem)
     engine.leftshapelist = std::make_unique<tradiilist>();
     engine.SICalc = std::make_unique<Tcalcsi>();
     engine.done();
-    EXPECT_FALSE(engine.omafile || engine.inpshapelist || engine.leftshapelist || engine.Usersessiondata ||
-                 engine.macrodata || engine.UserLangMess || engine.csvformat || engine.Addframedata ||
-                 engine.SICalc);
+    EXPECT_FALSE(engine.omafile || engine.dataobj || engine.inpshapelist || engine.leftshapelist ||
+                 engine.Usersessiondata || engine.macrodata || engine.UserLangMess || engine.csvformat ||
+                 engine.Addframedata || engine.SICalc);
     EXPECT_TRUE(engine.QVLLoglist.isEmpty());
     engine.done(); // twice, then the destructor: nothing freed twice
+}
+
+TEST(QVLDatadefn, TheLogFolderIsTheProductStoresOnceSet)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    tQVLDatadefn engine(dir.path());
+    EXPECT_EQ(engine.logfolder(), dir.path() + QLatin1Char('/')); // the files folder by default
+    engine.setlogfolder(dir.path() + QStringLiteral("/logs"));
+    EXPECT_EQ(engine.dataobj->logfolder, dir.path() + QStringLiteral("/logs"));
+    engine.dataobj->logfolder = dir.path() + QStringLiteral("/other/");
+    EXPECT_EQ(engine.logfolder(), dir.path() + QStringLiteral("/other/"));
 }
 
 TEST(QVLDatadefn, NotWantedTextsComeFromTheSharedLanguageFile)

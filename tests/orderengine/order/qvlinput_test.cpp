@@ -1,8 +1,11 @@
 // The engine's order record: what a new engine and a new order start with, and the order questions
 // that read the record together with the laboratory's settings.
 
+#include "foundation/fileroutines.h"
+#include "labdata/catalogue/lensdetail.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/productdata/dataobj.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
@@ -211,6 +214,56 @@ TEST_F(QVLInput, MatchingPairOnLensPairFormatComparesCoatingsAndStock)
         inp.lavailableonlyinfinished = c.lstock;
         EXPECT_EQ(engine->MatchingPair(), c.expected);
     }
+}
+
+TEST_F(QVLInput, MatchingPairOnLensPairFormatReadsTheLensesFromTheProductData)
+{
+    auto line = [](const char *code, const char *index, const char *design) {
+        lens_detaildefn lens;
+        lens.incode = code;
+        lens.inrefindex = index;
+        lens.indesign = design;
+        lens.indescrip = "Lens";
+        return lens.lensencode();
+    };
+    savelisttofile({lens_detaildefn::maketitlestring(QLatin1Char(',')), line("A150", "1500", "D1"),
+                    line("B150", "1500", "D1"), line("C160", "1600", "D1"), line("D150", "1500", "D2")},
+                   dir.path() + "/Lenses.2");
+    session().LabMake2Orderswheredifferent = true;
+    session().LabEDIFileFormat = 21;
+    const struct {
+        const char *rlens, *llens;
+        bool expected;
+    } cases[] = {{"A150", "B150", true}, {"A150", "C160", false}, {"A150", "D150", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.rlens) + "/" + c.llens);
+        engine->clear();
+        tInputdefn &inp = engine->inp;
+        inp.rsph = "-1";
+        inp.lcyl = "-0.5";
+        inp.rlenscode = c.rlens;
+        inp.llenscode = c.llens;
+        inp.rcoatcode = inp.lcoatcode = "AR";
+        EXPECT_EQ(engine->MatchingPair(), c.expected);
+    }
+}
+
+TEST_F(QVLInput, ClearinputrecEmptiesTheProductDatasCurrentItems)
+{
+    tdataobj &data = *engine->dataobj;
+    data.RLensData.incode = "A";
+    data.LLensdata.incode = "B";
+    data.RCoatData.incode = "AR";
+    data.LUVData.incode = "UV";
+    data.Framedata.incode = "F1";
+    data.RCLData.Description = "CL";
+    engine->clearinputrec();
+    EXPECT_TRUE(data.RLensData.incode.isEmpty());
+    EXPECT_TRUE(data.LLensdata.incode.isEmpty());
+    EXPECT_TRUE(data.RCoatData.incode.isEmpty());
+    EXPECT_TRUE(data.LUVData.incode.isEmpty());
+    EXPECT_TRUE(data.Framedata.incode.isEmpty());
+    EXPECT_TRUE(data.RCLData.Description.isEmpty());
 }
 
 } // namespace
