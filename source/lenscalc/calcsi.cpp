@@ -13,6 +13,7 @@
 #include <cmath>
 
 int labsafetyallowance = 100;
+std::array<int, 9> defstdedge{80, 80, 180, 220, 220, 80, 180, 180, 250};
 int labfullrimallowance = 100;
 int calcsphlimit = 40;
 int calccyllimit = 20;

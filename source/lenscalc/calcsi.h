@@ -135,6 +135,11 @@ struct rxrecdefn {
 
 // Values shared by every engine of the program.
 extern int labsafetyallowance;  // 100; the order engine's SAFETYALLOWANCE
+// Default standard edge thickness (1/100 mm) by frame type code: 0 plastic 80, 1 metal 80, 2 supra 180,
+// 3 rimless 220, 4 thick supra 220, 5 plastic cold (as plastic) 80, 6 plastic safety 180, 7 metal safety
+// 180, 8 thick rimless 250. The laboratory configuration and the user's details replace a type's value
+// with a configured non-zero one.
+extern std::array<int, 9> defstdedge;
 extern int labfullrimallowance; // 100
 extern int calcsphlimit, calccyllimit, calcprismlimit, calcaddlimit; // dioptres
 // The base-selection file every new engine copies; none until the order engine loads one.
