@@ -138,6 +138,20 @@ public:
     // Resets the user part of the session settings: no name, address or language, not a guest,
     // administrator or view-only user, a fresh temporary work-file id and the user's locale formats.
     void inituserdata();
+    // Loads the account UserAccount ("guest" when empty) from Users.data in the files folder into the
+    // session settings, builds the sub-user lists of control and view-only accounts, and makes the
+    // user's folders (stored in the product data store when there is one). Without Users.data the
+    // user part is reset and the user is a guest.
+    void finduserdetails();
+    // Reads the current user again and reloads the product data, keeping the administrator,
+    // control-account and view-only flags.
+    void ResetUser();
+    // The value of key aname in the account's section of Users.data; avalue without an account, a
+    // file, or the key. A failure goes to the session log and gives avalue.
+    QString finduserpreference(const QString &aname, const QString &avalue);
+    // Writes avalue as key aname of the account's section; nothing without an account or a file. A
+    // failure goes to the session log.
+    void setuserpreference(const QString &aname, const QString &avalue);
 
     // ---- Laboratory configuration (labconfig.h has the laboratory-wide limits) ---------------------------
     // Reads "Labconfig.data" of the files folder into the session settings, the laboratory-wide limits,
@@ -174,8 +188,6 @@ public:
     void readbasicjobdatalist(const QStringList &list, bool rxmode);
 
     // Still to come with their units, as further methods of this class:
-    //  - user details and preferences: finduserdetails, ResetUser, finduserpreference,
-    //    setuserpreference
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
     //    loadpackage, Loadpackagedataforlens, LoadTraceData
     //  - order questions that need the product data store and the range check:
@@ -258,6 +270,9 @@ private:
     std::unique_ptr<QStringList> m_userparams;          // Usersessiondata->UserParams points here
     std::unique_ptr<QStringList> m_labstepbeveloptions; // Usersessiondata->labstepbeveloptions
 
+    // The folder of Users.data, with a trailing "/": the product data store's files folder, or the
+    // engine's own while there is no store (or it has none set).
+    QString userdatafolder() const;
     void trimlog();
     void addloglist(const QStringList &messagelist, const QString &filesuffix);
 };
