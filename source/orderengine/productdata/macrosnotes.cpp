@@ -195,8 +195,10 @@ bool tdataobj::LoadshapelistfromOMA(qint32 x)
         StandardShapefolder + QStringLiteral("shape") + QString::number(x) + QStringLiteral(".oma");
     if (!QFileInfo::exists(name))
         return false;
-    // A file that holds no readable shape is not taken as the loaded one, so asking again retries.
+    // A file that holds no readable shape is not taken as the loaded one (asking again retries), and
+    // no part-read shape is left behind.
     if (!Currentshapelist.extractradiilistfromomafile(name, true)) {
+        Currentshapelist.init();
         Currentloaded = -1;
         return false;
     }

@@ -222,6 +222,7 @@ TEST_F(SideFiles, StandardShapeLoadsFromItsJobFileOnce)
     // A file without a readable shape is not reported as loaded.
     EXPECT_FALSE(store.LoadshapelistfromOMA(5));
     EXPECT_EQ(store.Currentloaded, -1);
+    EXPECT_EQ(store.Currentshapelist.readcount(), 0);
 
     // 99 is the user's own shape.
     store.UserShapelist.init();
