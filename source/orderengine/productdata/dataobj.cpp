@@ -73,6 +73,8 @@ tdataobj::tdataobj()
     Loaders.LoadFramelist = &tdataobj::LoadFramelist;
     Loaders.Loadframeshapelist = &tdataobj::Loadframeshapelist;
     Loaders.LoadTechnicallist = &tdataobj::LoadTechnicallist;
+    Loaders.LoadMacrofile = [](tdataobj &d, QStringList &log) { return d.LoadMacro(&log); };
+    Loaders.LoadNotesfile = &tdataobj::LoadNotes;
 }
 
 tdataobj::~tdataobj() = default;

@@ -245,6 +245,20 @@ public:
     QChar Pretintseparator = QLatin1Char(',');
     QChar Restrictseparator = QLatin1Char(',');
 
+    // ---- Macros, notes, mappings and standard shapes ---------------------------------------------
+    // The macro operations add one line per step to loglist when it is given.
+    bool LoadMacro(QStringList *loglist);
+    bool LoadMacroforsupplier(const QString &SupplierSel, QStringList *loglist);
+    bool loadquestionsforsupplier(const QString &SupplierSel, QStringList *loglist,
+                                  QStringList *questionlist);
+    bool LoadNotes();
+    QString FindNotes(const QString &aOPC) const;
+    void LoadMapping(const QString &Mappingname);
+    void LoadAltmessages(const QString &Altmessagesname);
+    bool LoadshapelistfromOMA(qint32 x);
+    // Waits between two attempts at opening the macro file (milliseconds); tests replace it.
+    std::function<void(int)> Macrowait;
+
     // The header line written into a newly created default file of a kind, fields joined by the
     // locale's list separator.
     static QString makeheaderline(const QStringList &fields);
