@@ -130,10 +130,10 @@ QString padonly(const QString &text, int width)
 
 TJobslistobj::TJobslistobj() = default;
 
-void TJobslistobj::addtolist(qint64 pnum, const QString &prefer, const QString &pentered, const QString &preceived,
-                             const QString &pcusno, const QString &plabref, const QString &ptray, int pstatus,
-                             int ptarget, double ptotlist, double ptotnett, const QString &pAttributes,
-                             const QString &ascrap, const QString &aversion)
+void TJobslistobj::addtolist(qint64 pnum, const QString &prefer, const QString &pentered,
+                             const QString &preceived, const QString &pcusno, const QString &plabref,
+                             const QString &ptray, int pstatus, int ptarget, double ptotlist, double ptotnett,
+                             const QString &pAttributes, const QString &ascrap, const QString &aversion)
 {
     Q_UNUSED(ptotlist);
     Q_UNUSED(ptotnett);
@@ -239,8 +239,9 @@ void TJobslistobj::encodeitem(int x)
     }
     QString item;
     if (delimited()) {
-        item = listtostr({anum, aentered, aref, astatus, areceived, acusno, atray, aLabRef, atarget, asupplierstatus},
-                         QLatin1Char(';'));
+        item = listtostr(
+            {anum, aentered, aref, astatus, areceived, acusno, atray, aLabRef, atarget, asupplierstatus},
+            QLatin1Char(';'));
     } else {
         item = padonly(anum, 6) + padonly(aref, 30) + padonly(astatus, 6) + padonly(aentered, 10) +
                padonly(areceived, 10) + padonly(acusno, 10);
@@ -384,8 +385,8 @@ int TJobslistobj::removeoldjobs(const QString &Account, bool Adminuser, int LabC
     if (deletebeforejobnum != 0) {
         const QString cutoff =
             datetoyymmdd(platform::clock().now().addDays(-LabCutoffdays)) + QStringLiteral("0000");
-        const QString sql = QStringLiteral("DELETE FROM `orders` WHERE (`EnteredDate` < \"") + cutoff +
-                            QStringLiteral("\")");
+        const QString sql =
+            QStringLiteral("DELETE FROM `orders` WHERE (`EnteredDate` < \"") + cutoff + QStringLiteral("\")");
         QString answer;
         if (QVLDataModule->QVLOrderds && QVLDataModule->cdsQuarendel) {
             answer = QVLDataModule->QVLOrderds->ExecSQLstr(*QVLDataModule->cdsQuarendel, sql);

@@ -41,9 +41,9 @@ public:
     // Appends one item and notes the job when it is old. ptotlist, ptotnett, ascrap and aversion are
     // not kept; ptarget and pAttributes only in the delimited layout.
     void addtolist(qint64 pnum, const QString &prefer, const QString &pentered, const QString &preceived,
-                   const QString &pcusno, const QString &plabref, const QString &ptray, int pstatus, int ptarget,
-                   double ptotlist, double ptotnett, const QString &pAttributes, const QString &ascrap,
-                   const QString &aversion);
+                   const QString &pcusno, const QString &plabref, const QString &ptray, int pstatus,
+                   int ptarget, double ptotlist, double ptotnett, const QString &pAttributes,
+                   const QString &ascrap, const QString &aversion);
 
     // Splits item x of jobslist (or of list) into the decoded fields; a missing item decodes empty.
     void DecodeItem(int x);

@@ -127,10 +127,11 @@ protected:
     TJobslistobj list;
 
     void add(qint64 num, const QString &ref, const QString &entered, int status = 1,
-             const QString &labref = QString(), const QString &tray = QString(), const QString &account = "AB1")
+             const QString &labref = QString(), const QString &tray = QString(),
+             const QString &account = "AB1")
     {
-        list.addtolist(num, ref, entered, QStringLiteral("2401151200"), account, labref, tray, status, 3, 12.5,
-                       10.0, QStringLiteral("attrs"), QStringLiteral("scrap"), QStringLiteral("v1"));
+        list.addtolist(num, ref, entered, QStringLiteral("2401151200"), account, labref, tray, status, 3,
+                       12.5, 10.0, QStringLiteral("attrs"), QStringLiteral("scrap"), QStringLiteral("v1"));
     }
 };
 
@@ -149,7 +150,8 @@ TEST_F(JobsListTest, FixedWidthItemColumns)
 
     // With a tray column the laboratory reference starts at 79.
     list.usetray = true;
-    add(123, QStringLiteral("ab12"), QStringLiteral("2401151000"), 6, QStringLiteral("lab9"), QStringLiteral("t7"));
+    add(123, QStringLiteral("ab12"), QStringLiteral("2401151000"), 6, QStringLiteral("lab9"),
+        QStringLiteral("t7"));
     const QString tray = list.jobslist[1];
     EXPECT_EQ(tray.mid(72, 6), QStringLiteral("T7    "));
     EXPECT_EQ(tray.mid(78, 30), QStringLiteral("LAB9") + QString(26, ' '));
@@ -166,8 +168,11 @@ TEST_F(JobsListTest, FixedWidthItemColumns)
 TEST_F(JobsListTest, FixedWidthDecodeAndEncode)
 {
     list.usetray = true;
-    add(42, QStringLiteral("ref"), QStringLiteral("2401151000"), 99, QStringLiteral("lab"), QStringLiteral("t1"));
-    list.jobslist[0] += QStringLiteral("SUPPLIER"); // supplier status read from 103 on
+    add(42, QStringLiteral("ref"), QStringLiteral("2401151000"), 99, QStringLiteral("lab"),
+        QStringLiteral("t1"));
+    // The supplier status is read from positions 103-112 even with a tray column, where the
+    // laboratory reference still runs to 108.
+    list.jobslist[0] += QStringLiteral("SUPPLIER");
     list.DecodeItem(0);
     EXPECT_EQ(list.anum, QStringLiteral("    42"));
     EXPECT_EQ(list.aref, QStringLiteral("REF").leftJustified(30));
@@ -176,7 +181,7 @@ TEST_F(JobsListTest, FixedWidthDecodeAndEncode)
     EXPECT_EQ(list.acusno, QStringLiteral("AB1").leftJustified(10));
     EXPECT_EQ(list.atray, QStringLiteral("T1    "));
     EXPECT_EQ(list.aLabRef.left(3), QStringLiteral("LAB"));
-    EXPECT_EQ(list.asupplierstatus, QStringLiteral("IER"));
+    EXPECT_EQ(list.asupplierstatus, QStringLiteral("      SUPP"));
     EXPECT_TRUE(list.atarget.isEmpty());
 
     // Written back with a new status, decoded again.
@@ -205,7 +210,8 @@ TEST_F(JobsListTest, FixedWidthDecodeAndEncode)
 TEST_F(JobsListTest, DelimitedItems)
 {
     list.ForceDelimMode = true;
-    add(7, QStringLiteral("ref;one"), QStringLiteral("2401151000"), 2, QStringLiteral("lab"), QStringLiteral("T3"));
+    add(7, QStringLiteral("ref;one"), QStringLiteral("2401151000"), 2, QStringLiteral("lab"),
+        QStringLiteral("T3"));
     list.DecodeItem(0);
     EXPECT_EQ(list.anum, QStringLiteral("7"));
     EXPECT_EQ(list.aentered, QStringLiteral("2401151000"));
@@ -273,8 +279,8 @@ TEST_F(JobsListTest, SearchFields)
 
     TJobslistobj delim;
     delim.ForceDelimMode = true;
-    delim.addtolist(123, QStringLiteral("ab12"), QStringLiteral("2401151000"), QString(), QStringLiteral("AB1"),
-                    QString(), QString(), 6, 0, 0, 0, QString(), QString(), QString());
+    delim.addtolist(123, QStringLiteral("ab12"), QStringLiteral("2401151000"), QString(),
+                    QStringLiteral("AB1"), QString(), QString(), 6, 0, 0, 0, QString(), QString(), QString());
     delim.FindInFields(QStringLiteral("ab"), 3);
     EXPECT_EQ(delim.DisplayList.size(), 1);
     delim.FindInFields(QStringLiteral("ab"), 2); // the entered date
@@ -335,15 +341,15 @@ TEST_F(JobsListTest, OldJobsNoted)
     // Entered-date mode notes the entered text.
     TJobslistobj dated;
     dated.UseEntereddateMode = true;
-    dated.addtolist(5, QStringLiteral("r"), QStringLiteral("2311011000"), QString(), QStringLiteral("ab"), QString(),
-                    QString(), 0, 0, 0, 0, QString(), QString(), QString());
+    dated.addtolist(5, QStringLiteral("r"), QStringLiteral("2311011000"), QString(), QStringLiteral("ab"),
+                    QString(), QString(), 0, 0, 0, 0, QString(), QString(), QString());
     EXPECT_EQ(dated.oldjobslist, QStringList{QStringLiteral("AB        2311011000                    ")});
 
     // Ten days or fewer never make a job old.
     TJobslistobj recent;
     recent.ActDaystodelete = 10;
-    recent.addtolist(5, QStringLiteral("r"), QStringLiteral("1001011000"), QString(), QStringLiteral("ab"), QString(),
-                     QString(), 0, 0, 0, 0, QString(), QString(), QString());
+    recent.addtolist(5, QStringLiteral("r"), QStringLiteral("1001011000"), QString(), QStringLiteral("ab"),
+                     QString(), QString(), 0, 0, 0, 0, QString(), QString(), QString());
     EXPECT_TRUE(recent.oldjobslist.isEmpty());
     EXPECT_EQ(recent.deletebeforejobnum, 0);
 }
@@ -383,7 +389,8 @@ TEST(JobsPurge, DeletesOrdersBeforeTheCutoff)
              {"CREATE TABLE orders (AutoJobnum BIGINT NOT NULL PRIMARY KEY, OrderID VARCHAR(60), AccountNo "
               "VARCHAR(10), Reference VARCHAR(30), OrderStatus INT, EnteredDate VARCHAR(12), ReceivedDate "
               "VARCHAR(12), JobTray VARCHAR(10), TrackData TEXT, Cancelled VARCHAR(12))",
-              "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), Comment TEXT)",
+              "CREATE TABLE settings (ID VARCHAR(40) NOT NULL PRIMARY KEY, Setting VARCHAR(255), Comment "
+              "TEXT)",
               "CREATE TABLE jobs (AutoJobnum BIGINT NOT NULL PRIMARY KEY, JobData TEXT, SFData TEXT)",
               "CREATE TABLE tray (TrayNo VARCHAR(10) NOT NULL PRIMARY KEY, AutoJobnum BIGINT)",
               "CREATE TABLE trace (AutoJobnum BIGINT NOT NULL PRIMARY KEY, TraceData TEXT)",
@@ -424,7 +431,8 @@ TEST(JobsPurge, DeletesOrdersBeforeTheCutoff)
     EXPECT_EQ(list.minjobnum, 0);
     EXPECT_EQ(list.oldjobslist.size(), 1);
     const QString log = engine.QVLLoglist.join('\n');
-    EXPECT_TRUE(log.contains(QStringLiteral("DELETE FROM `orders` WHERE (`EnteredDate` < \"2312160000\")   ")))
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("DELETE FROM `orders` WHERE (`EnteredDate` < \"2312160000\")   ")))
         << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Set to recreat job list")));
     // Purged already: the next call does nothing.
