@@ -14,6 +14,7 @@
 #include "labdata/tables/qvluserdefn.h"
 #include "lenscalc/calcsi.h"
 #include "orderengine/codeconstants.h"
+#include "orderengine/exports/jobslist.h"
 #include "orderengine/productdata/dataobj.h"
 #include "platform/clock.h"
 #include "tracedata/omafile.h"
@@ -77,7 +78,7 @@ void tQVLDatadefn::init()
     wholesalelist.clear();
     omafile = std::make_unique<tomafileobj>();
     omafile->init();
-    // The jobs-entered list (JobsEnteredlist) is made and initialised here once its unit exists.
+    JobsEnteredlist = std::make_shared<TJobslistobj>();
     m_userparams = std::make_unique<QStringList>();
     Usersessiondata->UserParams = m_userparams.get();
     macrodata = std::make_unique<tmacrodefn>();

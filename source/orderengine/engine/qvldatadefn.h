@@ -218,7 +218,7 @@ public:
     std::unique_ptr<tradiilist> leftshapelist; // the left shape when it differs; set by the owner
     std::shared_ptr<tdataobj> dataobj;         // product data store, made by init
     std::unique_ptr<usersessiondefn> Usersessiondata;
-    std::shared_ptr<TJobslistobj> JobsEnteredlist; // null until its unit makes it
+    std::shared_ptr<TJobslistobj> JobsEnteredlist; // made by init
     TJobslistobj *DisplayJobsList = nullptr;       // the owner's; never freed here
     QStringList inprangedatalist;
     QString lensselectprocesseye;

@@ -66,7 +66,7 @@ TEST(QVLDatadefn, InitMakesEveryOwnedObjectOnceAndDoneFreesThem)
     EXPECT_EQ(engine.TMdata, nullptr);
     ASSERT_TRUE(engine.dataobj);
     EXPECT_EQ(engine.dataobj->filesfolder, dir.path() + QLatin1Char('/'));
-    EXPECT_FALSE(engine.JobsEnteredlist);
+    EXPECT_TRUE(engine.JobsEnteredlist);
     EXPECT_FALSE(engine.ediobj);
 
     EXPECT_EQ(engine.Heartbeatcheck, 4LL * 3600 * 1000);
