@@ -163,7 +163,8 @@ bool tdataobj::ReadRestrictdata(const QString &acode, const QString &alensmat, c
         if (Restrictbylenscode) {
             const restrictdatadefn *candidate = nullptr;
             for (const restrictdatadefn &r : decoded) {
-                if (sametext(r.inlenscode, alenscode)) {
+                // An order without a lens code matches no row by lens code (an empty one included).
+                if (!alenscode.isEmpty() && sametext(r.inlenscode, alenscode)) {
                     answer = &r;
                     break;
                 }
@@ -277,11 +278,15 @@ bool tdataobj::ReadframedataviaOPC(const QString &acode, framedetaildefn &framed
     // line that is nothing but the code still counts.
     for (int row = 1; row < Framedatalist.size(); ++row) {
         const QString &line = Framedatalist.at(row);
-        framedetaildefn test;
-        test.basicframedecode(line);
-        if (sametext(line, acode) || sametext(trimblanksandcontrols(test.inOPC), acode)) {
+        if (sametext(line, acode)) {
             framedetail.clear();
             framedetail.framedecode(line);
+            return true;
+        }
+        framedetaildefn test;
+        test.framedecode(line);
+        if (sametext(trimblanksandcontrols(test.inOPC), acode)) {
+            framedetail = test;
             return true;
         }
     }
