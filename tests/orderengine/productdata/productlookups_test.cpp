@@ -343,4 +343,93 @@ TEST_F(ProductLookups, SunglassFrameGivesItsAllowedLenses)
     EXPECT_FALSE(store.ReadSunglassCheck(QStringLiteral("  "), allowed));
 }
 
+TEST_F(ProductLookups, TechnicalDataByCodeAndTheHeldItemAsItStands)
+{
+    lens_techdefn tech;
+    tech.usedelim = QLatin1Char(',');
+    tech.d.incode = QStringLiteral("SV15");
+    tech.d.infreeform = true;
+    put(QStringLiteral("Technical.1"), {lens_techdefn::maketitlestring(QLatin1Char(',')), tech.techencode()});
+    lens_techdefn item;
+    ASSERT_TRUE(store.ReadTechnicaldata(QStringLiteral("sv15"), item));
+    EXPECT_TRUE(item.d.infreeform);
+    // The item already holding the code is kept as it is.
+    item.d.incode = QStringLiteral("HELD");
+    EXPECT_TRUE(store.ReadTechnicaldata(QStringLiteral("HELD"), item));
+    EXPECT_TRUE(item.d.infreeform);
+    EXPECT_FALSE(store.ReadTechnicaldata(QStringLiteral("PR16"), item));
+    EXPECT_TRUE(item.d.incode.isEmpty());
+}
+
+TEST_F(ProductLookups, TintFamiliesByName)
+{
+    const auto familyline = [](const QString &family, const QString &colours) {
+        tintfamilydefn f;
+        f.infamily = family;
+        f.incolours = colours;
+        return f.tintfamilyencode();
+    };
+    put(QStringLiteral("TintFamily.1"), {QStringLiteral("Family,Form,Colour,Min %,Max %"),
+                                         familyline("Fashion", "Blue"), familyline("Solid", "Grey")});
+    tintfamilydefn family;
+    ASSERT_TRUE(store.Readtintfamilydata(QStringLiteral("solid"), family));
+    EXPECT_EQ(family.incolours, QStringLiteral("Grey"));
+    EXPECT_FALSE(store.Readtintfamilydata(QStringLiteral("Gradient"), family));
+    EXPECT_EQ(family.incolours, QStringLiteral("Grey"));
+}
+
+TEST_F(ProductLookups, ContactLensesByWarehouseCodeThenRetailCode)
+{
+    contactlensdefn header;
+    const auto clline = [](const QString &warehouse, const QString &retail, const QString &bc,
+                           const QString &dia, const QString &colour) {
+        contactlensdefn cl;
+        cl.WarehouseCode = warehouse;
+        cl.RetailCode = retail;
+        cl.BaseCurve = bc;
+        cl.Diameter = dia;
+        cl.Colour = colour;
+        cl.Description = warehouse + QLatin1Char('/') + bc + QLatin1Char('/') + colour;
+        return cl.contactlensencode();
+    };
+    put(QStringLiteral("ContactLens.1"),
+        {header.maketitlestring(), clline("W1", "R1", "8.6", "14.2", "Blue [B1]"),
+         clline("W1", "R1", "8.9", "14.0", "Blue [B1]"), clline("W1", "R1", "8.9", "14.2", "Green [G1]"),
+         clline("W2", "R2", "8.4", "14.0", "")});
+    struct tcase {
+        const char *code, *bc, *tint, *dia;
+        bool found;
+        const char *descrip;
+    };
+    for (const tcase c : std::vector<tcase>{{"W2", "", "", "", true, "W2/8.4/"},
+                                            {"w1", "8.60", "", "14.2", true, "W1/8.6/Blue [B1]"},
+                                            {"W1", "8.9", "green", "", true, "W1/8.9/Green [G1]"},
+                                            {"W1", "8.9", "", "14", true, "W1/8.9/Blue [B1]"},
+                                            {"R1", "8.9", "g1", "14.2", true, "W1/8.9/Green [G1]"},
+                                            {"R1", "8.9", "", "14.2", false, ""},
+                                            {"W3", "8.6", "Blue", "14.2", false, ""},
+                                            {"", "", "", "", false, ""}}) {
+        SCOPED_TRACE(std::string(c.code) + "/" + c.bc + "/" + c.tint + "/" + c.dia);
+        contactlensdefn item;
+        EXPECT_EQ(store.ReadContactLensdata(QString::fromLatin1(c.code), QString::fromLatin1(c.bc),
+                                            QString::fromLatin1(c.tint), QString::fromLatin1(c.dia), item),
+                  c.found);
+        if (c.found) {
+            EXPECT_EQ(item.Description, QString::fromLatin1(c.descrip));
+        }
+    }
+}
+
+TEST_F(ProductLookups, ExcludedCombinationsGatherEveryRowOfTheCode)
+{
+    put(QStringLiteral("ExcludeCombo.1"), {QStringLiteral("Code1,Code2"), QStringLiteral("L1,A:B"),
+                                           QStringLiteral("L2,C"), QStringLiteral("l1,D")});
+    ASSERT_TRUE(store.LoadExcludeCombolist());
+    QStringList excluded{QStringLiteral("old")};
+    EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L1"), excluded));
+    EXPECT_EQ(excluded, QStringList({"A", "B", "D"}));
+    EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L9"), excluded));
+    EXPECT_TRUE(excluded.isEmpty());
+}
+
 } // namespace
