@@ -432,4 +432,18 @@ TEST_F(ProductLookups, ExcludedCombinationsGatherEveryRowOfTheCode)
     EXPECT_TRUE(excluded.isEmpty());
 }
 
+TEST_F(ProductLookups, GlazingSettingsByFrameAndClearedWhenMissing)
+{
+    put(QStringLiteral("GlazingSettings.1"),
+        {QStringLiteral("Frame,Type,Lens,Min,Max,Tags,Edge"), QStringLiteral("FR1,Metal,,,,,E1"),
+         QStringLiteral("FR2,Rimless,I:1600,,,,E2"), QStringLiteral("fr1,Plastic,,,,,E3")});
+    glazesettingdefn setting;
+    ASSERT_TRUE(store.ReadGlazesettingdata(QStringLiteral("Fr1"), setting));
+    EXPECT_EQ(setting.d.intype, QStringLiteral("Metal"));
+    ASSERT_TRUE(store.ReadGlazesettingdata(QStringLiteral("FR2"), setting));
+    EXPECT_EQ(setting.d.inlensid, QStringLiteral("I:1600"));
+    EXPECT_FALSE(store.ReadGlazesettingdata(QStringLiteral("FR3"), setting));
+    EXPECT_TRUE(setting.d.inframeid.isEmpty());
+}
+
 } // namespace
