@@ -10,7 +10,6 @@
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
-#include <QRegularExpression>
 
 namespace
 {
@@ -19,26 +18,14 @@ constexpr int edifileformatbifocaloptical = 5; // optical diameter is the physic
 constexpr int edifileformattrialframe = 12;
 constexpr int edifileformatlenspairs = 21;
 
-// The lens line of a lens code, decoded: the first row the lens index names for the code. The lens
-// list is read on first use.
+// The lens of a lens code through the product lookup (the current lenses first, then the first row
+// the lens index names); the lens list is read on first use.
 bool findorderlens(const tQVLDatadefn &engine, const QString &code, lens_detaildefn &item)
 {
     tdataobj *data = engine.dataobj.get();
     if (!data || trimblanksandcontrols(code).isEmpty())
         return false;
-    if (data->CurrentLensDatafilename.isEmpty())
-        data->Loadlenslist();
-    const int at = data->LensHashedlist.indexofname(trimblanksandcontrols(code));
-    if (at < 0)
-        return false;
-    const QString rows = data->LensHashedlist.valueat(at);
-    const qsizetype end = rows.indexOf(QRegularExpression(QStringLiteral("[:;]")));
-    const int row = trimblanksandcontrols(end < 0 ? rows : rows.left(end)).toInt();
-    if (row < 1 || row >= data->Lensdatalist.size())
-        return false;
-    item.clear();
-    item.lensdecode(data->Lensdatalist.at(row));
-    return true;
+    return data->Readlensdata(trimblanksandcontrols(code), item);
 }
 
 struct pairlens {

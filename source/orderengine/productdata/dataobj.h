@@ -16,8 +16,10 @@
 #include "labdata/catalogue/contactlens.h"
 #include "labdata/catalogue/featuredisc.h"
 #include "labdata/catalogue/framedetail.h"
+#include "labdata/catalogue/frameshapedetail.h"
 #include "labdata/catalogue/lensdetail.h"
 #include "labdata/catalogue/lenstech.h"
+#include "labdata/catalogue/pricedetail.h"
 #include "labdata/catalogue/restrictdetail.h"
 #include "labdata/catalogue/treatdetail.h"
 #include "platform/inifile.h"
@@ -258,6 +260,33 @@ public:
     bool LoadshapelistfromOMA(qint32 x);
     // Waits between two attempts at opening the macro file (milliseconds); tests replace it.
     std::function<void(int)> Macrowait;
+
+    // ---- Product lookups ------------------------------------------------------------------------------
+    // Each finds a product by its code through its kind's index (letter case ignored) and decodes
+    // the first row the index gives; the kind's list is loaded first when it has not been yet.
+    bool Readlensdata(const QString &acode, lens_detaildefn &lensdetail, bool simplemethod = false);
+    bool Readtreatdata(const QString &acode, treatdetaildefn &treatdetail);
+    bool ReadTechnicaldata(const QString &acode, lens_techdefn &Technicaldata);
+    bool ReadGlazesettingdata(const QString &acode, glazesettingdefn &Glazesettingdata);
+    bool ReadRestrictdata(const QString &acode, restrictdatadefn &Restrictdata);
+    bool ReadRestrictdata(const QString &acode, const QString &alensmat, const QString &alensform,
+                          const QString &alenscode, restrictdatadefn &Restrictdata);
+    bool ReadRangedata(const QString &acode, QStringList &rangeresultlist);
+    bool ReadShapedata(const QString &acode, const QString &aeye, const QString &adbl,
+                       frameshapedetaildefn &shapedetail);
+    bool Readtintfamilydata(const QString &acode, tintfamilydefn &tintfamily);
+    bool Readframedata(const QString &acode, framedetaildefn &framedetail);
+    bool ReadFramedataExact(const QString &acode, const QString &aeye, const QString &adbl,
+                            const QString &acolcode, framedetaildefn &framedetail);
+    bool ReadframedataviaOPC(const QString &acode, framedetaildefn &framedetail);
+    bool ReadSimplePriceData(const QString &aCode, pricedetaildefn &PriceDetail);
+    bool ReadContactLensdata(const QString &acode, const QString &acoat, const QString &atint,
+                             const QString &auv, contactlensdefn &ContactLensdetail);
+    bool ReadExcludeCombodata(const QString &acode, QStringList &ExcludeList);
+    // The action code of the first pre-tint line that fits, with its replacements in alt; empty when none.
+    QString ReadPretintdata(const QString &aLens, const QString &aCoat, const QString &aTint,
+                            const QString &aUV, const QString &Notwantedcode, rxproductdefn &alt);
+    bool ReadSunglassCheck(const QString &aFrameCode, QStringList &aAllowedLensList);
 
     // The header line written into a newly created default file of a kind, fields joined by the
     // locale's list separator.
