@@ -1,4 +1,4 @@
-#include "orderengine/productdata/dataobj.h"
+#include "productfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -23,36 +23,9 @@
 namespace
 {
 
-class ProductLists : public ::testing::Test
+class ProductLists : public ProductStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("main")));
-        store.filesfolder = main();
-        for (QChar *d : delimiters()) {
-            saveddelimiters.push_back(*d);
-            *d = QLatin1Char(',');
-        }
-    }
-    void TearDown() override
-    {
-        const std::vector<QChar *> all = delimiters();
-        for (size_t i = 0; i < all.size(); ++i)
-            *all[i] = saveddelimiters[i];
-        indexrowseparator = QLatin1Char(':');
-    }
-    // The program-wide item separators the loaders set from their files' headers.
-    static std::vector<QChar *> delimiters()
-    {
-        return {&lensdelimiter,   &treatdelimiter,        &framedelimiter, &frameshapedelimiter,
-                &rangesdelimiter, &glazesettingdelimiter, &combidelimiter, &pricedelimiter};
-    }
-
-    QString main() const { return tmp.path() + QStringLiteral("/main/"); }
-    QString path(const QString &name) const { return main() + name; }
-    void put(const QString &name, const QStringList &lines) { savelisttofile(lines, path(name)); }
     QStringList read(const QString &name) const
     {
         QStringList lines;
@@ -91,10 +64,6 @@ protected:
         frame.insetbrand = brand;
         return frame.frameencode();
     }
-
-    QTemporaryDir tmp;
-    tdataobj store;
-    std::vector<QChar> saveddelimiters;
 };
 
 // The row the index gives for a code, or -1.

@@ -1,4 +1,4 @@
-#include "orderengine/productdata/dataobj.h"
+#include "productfixture.h"
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -21,36 +21,9 @@ namespace
 {
 
 // Product files written with the item encoders into a temporary main files folder.
-class ProductLookups : public ::testing::Test
+class ProductLookups : public ProductStoreTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(tmp.isValid());
-        ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("main")));
-        store.filesfolder = tmp.path() + QStringLiteral("/main/");
-        for (QChar *d : delimiters()) {
-            saveddelimiters.push_back(*d);
-            *d = QLatin1Char(',');
-        }
-    }
-    void TearDown() override
-    {
-        const std::vector<QChar *> all = delimiters();
-        for (size_t i = 0; i < all.size(); ++i)
-            *all[i] = saveddelimiters[i];
-        indexrowseparator = QLatin1Char(':');
-    }
-    static std::vector<QChar *> delimiters()
-    {
-        return {&lensdelimiter,   &treatdelimiter,        &framedelimiter, &frameshapedelimiter,
-                &rangesdelimiter, &glazesettingdelimiter, &pricedelimiter};
-    }
-    void put(const QString &name, const QStringList &lines)
-    {
-        savelisttofile(lines, store.filesfolder + name);
-    }
-
     static QString lensline(const QString &code, const QString &descrip)
     {
         lens_detaildefn lens;
@@ -100,10 +73,6 @@ protected:
         shape.inactdbl = actdbl;
         return shape.frameshapeencode();
     }
-
-    QTemporaryDir tmp;
-    tdataobj store;
-    std::vector<QChar> saveddelimiters;
 };
 
 TEST_F(ProductLookups, LensesByCodeFirstRowCaseIgnoredAndCurrentLensesFirst)
