@@ -753,7 +753,9 @@ void buildcsvindex(const QStringList &list, tstringlist &index, int column, QCha
         if (fields.size() < qsizetype(column) + 1)
             continue;
         const QString key = trimblanksandcontrols(fields.at(column));
-        if (key.isEmpty())
+        // An index line is key=rows: a key holding "=" could not be read back, and would hide the key
+        // before its "=" from every look-up.
+        if (key.isEmpty() || key.contains(QLatin1Char('=')))
             continue;
         const QString hash = index.casesensitive() ? key : key.toCaseFolded();
         const auto it = slot.constFind(hash);

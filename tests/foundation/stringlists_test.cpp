@@ -421,6 +421,13 @@ TEST(StringLists, CsvIndex)
     getindexedrows(index, csv, "none", QLatin1Char(':'), rows);
     EXPECT_TRUE(rows.isEmpty());
 
+    // A key holding "=" is left out of the index rather than hiding the key before its "=".
+    const QStringList witheq{"code,v", "B=x,1", "B,2"};
+    indexcsv(witheq, index);
+    EXPECT_EQ(index.strings(), QStringList({"B=2"}));
+    getindexedrows(index, witheq, "B", QLatin1Char(':'), rows);
+    EXPECT_EQ(rows, QStringList({"B,2"}));
+
     indexcsvcolumnletters(csv, index, "B");
     lines = index.strings();
     lines.sort();
