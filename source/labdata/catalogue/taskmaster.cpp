@@ -537,7 +537,8 @@ QString TMObj::xfindTMdata(const QString &framecode, const QString &sph, const Q
 {
     QString pd = ipd;
     const double value = strtofloatsafe(ipd);
-    if (value < 50.0)
+    // A PD below 50 is given in half millimetres; a number beyond any PD is left as written.
+    if (value < 50.0 && value > -1.0e6)
         pd = QString::number(int(std::nearbyint(value / 0.5)));
     return rowforkey(xmakeTMkey(framecode, sph, cyl, pd, addstr));
 }

@@ -106,6 +106,10 @@ TEST_F(CatalogueTest, TaskTableFileLoadsAndFindsRows)
     EXPECT_EQ(tm.xfindTMdata(QStringLiteral("QA7"), QStringLiteral("1"), QStringLiteral("0"),
                              QStringLiteral("30.00"), QStringLiteral("0")),
               lines.at(3));
+    // A PD far beyond any real one finds nothing, and is not converted to a number of half millimetres.
+    EXPECT_TRUE(tm.xfindTMdata(QStringLiteral("QA7"), QStringLiteral("1"), QStringLiteral("0"),
+                               QStringLiteral("-2777777777777777777777778"), QStringLiteral("0"))
+                    .isEmpty());
 
     QString r = QStringLiteral("x"), l = r, ru = r, lu = r;
     EXPECT_EQ(tm.findTMdataboth(QStringLiteral("RX"), {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, {}, r,
