@@ -524,7 +524,8 @@ QString TMObj::xmakeTMkey(const QString &framecode, const QString &sph, const QS
         int axis = 90;
         transposecyl(s, c, axis, '-');
     }
-    int pd = strtohundredths(ipd);
+    // Held wide: doubling a monocular PD must not overflow, whatever the text held.
+    qint64 pd = strtohundredths(ipd);
     if (pd <= 4499)
         pd *= 2;
     const QChar colon = QLatin1Char(':');

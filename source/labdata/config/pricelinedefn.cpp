@@ -3,6 +3,7 @@
 #include "foundation/conversions.h"
 #include "labdata/catalogue/cataloguecodec.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -14,7 +15,10 @@ constexpr QChar pricedelimiter = QLatin1Char(':');
 // written "0" or left out, so the text reads back as it was written.
 QString amounttext(double value, bool emptywhenzero)
 {
-    const double cents = std::isfinite(value) ? std::nearbyint(value * 100.0) : 0.0;
+    // Held within ten thousand million, far beyond any price, where every cent reads back exactly.
+    constexpr double mostcents = 1.0e12;
+    const double cents =
+        std::isfinite(value) ? std::clamp(std::nearbyint(value * 100.0), -mostcents, mostcents) : 0.0;
     if (cents == 0) {
         return emptywhenzero ? QString() : QStringLiteral("0");
     }
