@@ -70,11 +70,11 @@ QStringList splitsqlstatements(const QString &script)
     return statements;
 }
 
-QString sqlliteraltext(const QString &text)
+QString sqlliteraltext(const QString &text, QChar quote)
 {
     QString out;
     out.reserve(text.size() + 2);
-    out += QLatin1Char('\'');
+    out += quote;
     for (const QChar c : text) {
         switch (c.unicode()) {
         case 0:
@@ -102,7 +102,7 @@ QString sqlliteraltext(const QString &text)
             out += c;
         }
     }
-    out += QLatin1Char('\'');
+    out += quote;
     return out;
 }
 

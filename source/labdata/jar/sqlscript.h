@@ -13,4 +13,4 @@ QStringList splitsqlstatements(const QString &script);
 // A value as a MySQL literal: NULL, or the text between single quotes with NUL, line breaks,
 // character 26, both quotes and the backslash escaped.
 QString sqlliteral(const QVariant &value);
-QString sqlliteraltext(const QString &text);
+QString sqlliteraltext(const QString &text, QChar quote = QLatin1Char('\''));

@@ -9,6 +9,8 @@
 #include "labdata/tables/qvldatamod.h"
 #include "labdata/tables/qvldataset.h"
 #include "labdata/tables/qvlorder.h"
+
+#include "labdata/jar/sqlscript.h"
 #include "labdata/tables/qvltrace.h"
 #include "platform/clock.h"
 
@@ -39,35 +41,8 @@ QString TDBorder::sqltext(const QString &text) const
         v.replace(QLatin1Char('\''), QStringLiteral("''"));
         return QLatin1Char('\'') + v + QLatin1Char('\'');
     }
-    QString out;
-    out.reserve(text.size() + 2);
-    out += QLatin1Char('"');
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case 0:
-            out += QLatin1String("\\0");
-            break;
-        case '\n':
-            out += QLatin1String("\\n");
-            break;
-        case '\r':
-            out += QLatin1String("\\r");
-            break;
-        case 26:
-            out += QLatin1String("\\Z");
-            break;
-        case '"':
-        case '\'':
-        case '\\':
-            out += QLatin1Char('\\');
-            out += c;
-            break;
-        default:
-            out += c;
-        }
-    }
-    out += QLatin1Char('"');
-    return out;
+    // MySQL escapes, in the double quotes the statements are written with.
+    return sqlliteraltext(text, QLatin1Char('"'));
 }
 
 tMysqlJardatabase *TDBorder::lookupdb() const
