@@ -92,8 +92,9 @@ bool makerheinbulkxml(const trheinbulkorder &order, const QString &edifilename, 
         QStringList lines = msg.xmllines();
         lines.prepend(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"));
         savelisttofile(lines, edifilename);
-        prefixrheinxml(edifilename, edifilename, true);
-        return true;
+        if (lastfileerror != 0)
+            return false;
+        return prefixrheinxml(edifilename, edifilename, true);
     } catch (const std::exception &) {
         return false;
     }

@@ -15,8 +15,8 @@ struct trheinbulkorder {
 };
 
 // Builds the message for the order and writes it, prefixed, to edifilename; enteredyymmdd is the order
-// date as YYMMDD. False when building or writing broke off; a file that could not be written leaves
-// its code in lastfileerror and still gives true.
+// date as YYMMDD. False when building broke off or the file could not be written (its code is then in
+// lastfileerror).
 bool makerheinbulkxml(const trheinbulkorder &order, const QString &edifilename, const QString &enteredyymmdd);
 
 // Hundredths with a sign and at least three digits: -2.25 gives -225, 0.5 +050, "" +000.

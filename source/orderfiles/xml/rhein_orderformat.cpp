@@ -3,8 +3,6 @@
 #include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
 
-#include <QCoreApplication>
-
 namespace
 {
 
@@ -14,23 +12,6 @@ trheinnamespaces &namespacesetting()
 {
     static trheinnamespaces setting;
     return setting;
-}
-
-void defaultprocessmessages()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents();
-}
-
-tprocessmessages &processmessageshook()
-{
-    static tprocessmessages hook = defaultprocessmessages;
-    return hook;
-}
-
-void processmessages()
-{
-    processmessageshook()();
 }
 
 QString msgstarttag()
@@ -74,11 +55,6 @@ void setrheinnamespaces(const trheinnamespaces &namespaces)
     namespacesetting() = namespaces;
 }
 
-void setrheinprocessmessages(tprocessmessages hook)
-{
-    processmessageshook() = hook ? std::move(hook) : tprocessmessages(defaultprocessmessages);
-}
-
 QString prefixrheinline(const QString &line)
 {
     QString out;
@@ -88,8 +64,6 @@ QString prefixrheinline(const QString &line)
     bool mayprefix = false;
     for (qsizetype i = 0; i < line.size(); ++i) {
         const QChar c = line.at(i);
-        if (c == QLatin1Char('<') || c == QLatin1Char('>'))
-            processmessages();
         if (!intag && c == QLatin1Char('<')) {
             intag = true;
             mayprefix = true;
@@ -131,13 +105,20 @@ QString prefixrheinline(const QString &line)
 
 bool prefixrheinxml(const QString &source, const QString &target, bool uselistwriter)
 {
+    // An unreadable source must not become an empty target.
+    bool read = false;
+    readexistingfilebytes(source, &read);
+    if (!read)
+        return false;
     QStringList lines;
     loadlistfromfile(lines, source);
+    if (lastfileerror != 0)
+        return false;
     for (QString &line : lines)
         line = prefixrheinline(line);
     if (uselistwriter) {
         savelisttofile(lines, target);
-        return true;
+        return lastfileerror == 0;
     }
     ttextfile f;
     if (!opentextfilewrite(f, target, false))

@@ -160,14 +160,10 @@ struct trheinnamespaces {
 const trheinnamespaces &rheinnamespaces();
 void setrheinnamespaces(const trheinnamespaces &namespaces);
 
-// Lets pending window events run while a long file is rewritten; the default runs the application's
-// event loop once when there is an application object. An empty hook puts the default back.
-using tprocessmessages = std::function<void()>;
-void setrheinprocessmessages(tprocessmessages hook);
-
 // The prefix pass, line by line, from the source file to the target file (they may be the same).
 // With uselistwriter the lines go through the list saver (CR LF line ends, replacing the file whole);
-// otherwise each line is written with a single LF and flushed. False when that own writing failed.
+// otherwise each line is written with a single LF and flushed. False when the source cannot be read
+// (the target is then left as it was) or the target could not be written.
 bool prefixrheinxml(const QString &source, const QString &target, bool uselistwriter);
 // One line of the pass.
 QString prefixrheinline(const QString &line);

@@ -5,6 +5,7 @@
 #include "foundation/fileroutines.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,11 +62,12 @@ TEST(RheinBulkXml, EmptyWholesaleListLeavesOutTheOrderLinesAndValuesAreEscaped)
         std::all_of(text.cbegin(), text.cend(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
 }
 
-TEST(RheinBulkXml, AFileThatCannotBeWrittenStillCountsAsBuilt)
+TEST(RheinBulkXml, AFileThatCannotBeWrittenIsAFailure)
 {
     QTemporaryDir dir;
-    EXPECT_TRUE(makerheinbulkxml({}, dir.filePath(QStringLiteral("missing/bulk.xml")), QString()));
+    EXPECT_FALSE(makerheinbulkxml({}, dir.filePath(QStringLiteral("missing/bulk.xml")), QString()));
     EXPECT_NE(lastfileerror, 0);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("missing"))));
 }
 
 TEST(RheinBulkXml, NumberDateAndStockCodeFormats)
@@ -140,17 +142,13 @@ TEST(RheinBulkXml, PrefixPassOwnWriterEndsLinesWithLineFeeds)
     const QByteArray text = readbytes(target);
     EXPECT_TRUE(text.endsWith("\n  <msg:Hdr></msg:Hdr>\n</msg:Msg>\n"));
     EXPECT_FALSE(text.contains('\r'));
-    // A source that cannot be read gives an empty target.
-    ASSERT_TRUE(prefixrheinxml(dir.filePath(QStringLiteral("none.xml")), target, true));
-    EXPECT_TRUE(readbytes(target).isEmpty());
-}
-
-TEST(RheinBulkXml, PrefixPassLetsWindowEventsRunAtEveryTagBracket)
-{
-    int calls = 0;
-    setrheinprocessmessages([&] { ++calls; });
+    // A source that cannot be read is a failure and leaves the target as it was.
+    const QByteArray before = readbytes(target);
+    for (const bool listwriter : {true, false}) {
+        EXPECT_FALSE(prefixrheinxml(dir.filePath(QStringLiteral("none.xml")), target, listwriter));
+        EXPECT_EQ(readbytes(target), before);
+    }
+    // An unclosed tag at the end of a line is dropped.
     EXPECT_EQ(prefixrheinline(QStringLiteral("<Name>a &lt; b</Name><x")),
               QStringLiteral("<msg:Name>a &lt; b</msg:Name>"));
-    setrheinprocessmessages(nullptr);
-    EXPECT_EQ(calls, 5);
 }
