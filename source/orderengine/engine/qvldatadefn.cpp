@@ -14,6 +14,7 @@
 #include "labdata/tables/qvluserdefn.h"
 #include "lenscalc/calcsi.h"
 #include "orderengine/codeconstants.h"
+#include "orderengine/engine/ediobjmaker.h"
 #include "orderengine/exports/jobslist.h"
 #include "orderengine/productdata/dataobj.h"
 #include "platform/clock.h"
@@ -82,7 +83,7 @@ void tQVLDatadefn::init()
     m_userparams = std::make_unique<QStringList>();
     Usersessiondata->UserParams = m_userparams.get();
     macrodata = std::make_unique<tmacrodefn>();
-    // The EDI order-file maker (ediobj) is made and initialised here once its unit exists.
+    ediobj = makeediobj(); // the order-files layer's maker; null without that layer
     csvformat = std::make_unique<tcsvformatdefn>();
     populardata.init();
     Addframedata = std::make_unique<tAddframedefn>();

@@ -187,6 +187,14 @@ public:
     // Resets the order and reads what lists and summaries need; the prescription only with rxmode.
     void readbasicjobdatalist(const QStringList &list, bool rxmode);
 
+    // ---- Order files (frame PD and the VCA order records) ----------------------------------------------------
+    // The frame PD in whole millimetres: (A + DBL) rounded for shape sources 1, 2, 4 and 5 (and 0 when
+    // both are given); for a library frame without A or DBL its eye size plus bridge; else 0.
+    int calcframepd();
+    // The order's prescription and fitting as VCA records (label=right;left) in isolist, cleared
+    // first; no shape records. False without a list. The order itself is left as it was.
+    bool makeisofile(QStringList *isolist);
+
     // Still to come with their units, as further methods of this class:
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
     //    loadpackage, Loadpackagedataforlens, LoadTraceData
