@@ -23,6 +23,8 @@ struct dvicsvlndfn {
     QString DVIDescrip;
 };
 
+class tQVLDatadefn;
+
 class tQVLDVIObj
 {
 public:
@@ -43,4 +45,9 @@ public:
     // when that gives a style. Nothing found leaves every code empty.
     bool getDVICodes(const QString &APProdcode, QChar prodtype, QString &DVIMat, QString &DVIStyle,
                      QString &DVIColor, QString &DVITreatment, QString &DVIDescrip);
+
+    // Writes the engine's current order as "<jobnum>_tell.xml" in the XML folder (UTF-8, CR LF),
+    // with the selected eyes; redoorder marks a re-made order. The file's name, or empty when it
+    // could not be written (the session log says which).
+    QString makeDVIPrefRXfile(tQVLDatadefn &qvldata, bool doright, bool doleft, bool redoorder);
 };
