@@ -34,8 +34,12 @@ TEST_F(AddonData, TraceTextSetsTheFrameSizesRoundedToEven)
     };
     for (const tcase c : std::vector<tcase>{{2625, "52"}, {2675, "54"}}) {
         SCOPED_TRACE(c.framea);
+        // A round shape: its box is exactly twice the radius.
         tradiilist shape;
-        shape.makeabed(c.halfa, 2000, c.halfa + 100, 1800, 360);
+        shape.init();
+        for (int k = 0; k < 360; ++k)
+            shape.addradiilist(k, c.halfa);
+        shape.makexylists();
         QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=7")};
         ASSERT_TRUE(tradiilist::passradiilisttoomalist2(records, &shape, &shape, true));
         tomafileobj oma;
@@ -45,8 +49,8 @@ TEST_F(AddonData, TraceTextSetsTheFrameSizesRoundedToEven)
         oma.encodebase64();
         engine->LoadTraceData(QString::fromLatin1(oma.omastrasbase64));
         EXPECT_GT(engine->inpshapelist->readcount(), 100);
-        EXPECT_EQ(engine->inp.framea, QString::fromLatin1(c.framea));
-        EXPECT_EQ(engine->inp.frameb, QStringLiteral("40"));
+        EXPECT_EQ(engine->inp.framea, QString::fromLatin1(c.framea)) << engine->inpshapelist->a;
+        EXPECT_EQ(engine->inp.frameb, QString::fromLatin1(c.framea));
     }
 
     engine->inp.framea = QStringLiteral("50");
