@@ -25,6 +25,9 @@ class tmacrodefn;
 class tomafileobj;
 class tradiilist;
 class Tcalcsi;
+class tcalcresults;
+class lens_detaildefn;
+class lens_techdefn;
 class TMObj;
 class usersessiondefn;
 
@@ -217,6 +220,54 @@ public:
     //  - partners' order lines: makeconantcsv, makeconant2csv, makeUniversecsv, makeWanxincsv,
     //    makeVuecsv
     //  - order printing: printorder
+
+    // ---- Laboratory add-on data, ranges, exclusions and the lens calculation -----------------------------
+    // The layout definition file (defnfile, else the "defn=" switch, else "printorder.layoutdefs" in
+    // the files folder, else in the local folder) into layoutdefnlist; false when it does not exist.
+    bool loadlayoutfile(const QString &defnfile);
+    // The lens codes allowed in the order's library frame into the store's SunglassDatalist.
+    void loadsunglass();
+    void loadphotolens();
+    void loadextended();
+    // The package entries of the order's library frame into the store's Packagedatalist.
+    void loadpackage();
+    // The package coatings of the order's frame and the lens; true when package data exists.
+    bool Loadpackagedataforlens(const QString &alens);
+    // A Base64 trace into the trace job file and inpshapelist; framea, frameb and framedbl from its box.
+    void LoadTraceData(const QString &pTracedata);
+    // The store's current lens and treatment items made to match the order.
+    void EnsureProductDataloadedforchecking();
+    // Per eye: whether the order can be supplied from the finished range.
+    void infinishedrange(bool &aright, bool &aleft);
+
+    // The range rows of a lens code, sorted by diameter unless a row names a supplier.
+    void Makerangedatalist(const QString &plenscode, QStringList &lensrangedatalist);
+    // Range checks of both eyes: catalogue diameters, suppliers, decentrations and flags per eye;
+    // problems appended to errorlist.
+    void checkranges(QStringList &errorlist);
+    void checkranges(QStringList &errorlist, const QString &sphlab, const QString &cyllab,
+                     bool assume_surface, bool apref70);
+    void checkranges(QStringList &errorlist, bool checkfinished, bool checkrx, const QString &Sphlab,
+                     const QString &Cyllab, bool assume_surface, bool apref70);
+    void checkexclusioncombos(QStringList &errorlist);
+    bool considerexclusions(const QString &exclstr);
+    void checksunglass(QStringList &errorlist);
+    bool docheckmirror(const lens_detaildefn &ld, const lens_techdefn &td, const QString &atint);
+    bool checkmirror();
+    void checkpackage(QStringList &errorlist);
+    QString checkpackagebylenscode(const QString &lenscode);
+    bool CheckForBothEyes();
+
+    // Both lenses of the order calculated; jpegaction bit 1 writes the pictures to the lab's JPEG
+    // folder, bit 2 puts the minimum-size pictures (Base64) into adviselist as RJPEG and LJPEG.
+    void calculatedia(QStringList &errorlist, QStringList &adviselist, int jpegaction, bool fullcalc);
+    void calculatediafull(QStringList &errorlist, QStringList &adviselist, int jpegaction, bool fullcalc,
+                          tcalcresults *calcresult);
+    void CheckForCalculationValidity(QStringList &ErrorList);
+    void CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges, bool &IsOutsiderange);
+    int calcframepd();
+    bool findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,
+                              bool &availableinfinishedonly, QString &defadd, double &rxstep, bool &planoonly);
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;

@@ -398,6 +398,15 @@ public:
     void setreqedges(QString &aRedge, QString &aLedge, bool &setright, bool &setleft,
                      usersessiondefn &usersessiondata, bool autoset);
 
+    // ---- Exclusions and optical diameters
+    // ------------------------------------------------------------------------------------------------------
+    // False when features are given and the order has what hasexclusions (":"-separated "HAS TINT",
+    // "HAS UV") excludes: a tint or UV code other than nullcode in either eye.
+    bool check_exclusions(const QString &features, const QString &hasexclusions, const QString &nullcode);
+    // ropticaldia and lopticaldia from the physical diameters, fitting, insets and decentrations; a
+    // non-empty override text is taken as it is.
+    void calculateOpticaldia(const QString &roptdiaset, const QString &loptdiaset);
+
     // ---- Errors ------------------------------------------------------------------------------------------
     // Appends each error text in screen order; the first one's code becomes errorcode when it was 0.
     // Without visualmode the warnings become fixed requests for confirmation.
