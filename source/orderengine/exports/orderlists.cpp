@@ -112,14 +112,15 @@ void tQVLDatadefn::makeneworderrec(TDBorder &pdborder, bool fullmode)
     const QString time = timehhmmss(false);
     r.EnteredDate = datestampyymmdd(QDateTime()) + (pdborder.UseEnteredasOrderid ? time : time.left(4));
     r.OrderId = pdborder.makeorderid();
-    r.ReceivedDate.clear();
+    // Empty, not null: the selections ask for ReceivedDate = "" (an order not yet received).
+    r.ReceivedDate = QStringLiteral("");
     r.JobTray = inp.jobtray;
     if (fullmode) {
         QStringList lines;
         makejobdatalist(lines, false, 128);
         r.Job_Data = lines.join(QLatin1Char('\n'));
     } else {
-        r.Job_Data.clear();
+        r.Job_Data = QStringLiteral("");
     }
     r.Track_Data = QStringLiteral(" ");
     r.TargetDays = 0;
