@@ -29,6 +29,7 @@ class tcalcresults;
 class lens_detaildefn;
 class lens_techdefn;
 class TMObj;
+class TDBorder;
 class usersessiondefn;
 
 // Objects of units that join the engine later. Their fields below are shared_ptr, null until those
@@ -268,6 +269,47 @@ public:
     int calcframepd();
     bool findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,
                               bool &availableinfinishedonly, QString &defadd, double &rxstep, bool &planoonly);
+    // ---- Lens, treatment and reference checks ---------------------------------------------------------------
+    // The laboratory polishes this frame type's edges by default.
+    bool CheckPolish() const;
+    // Lens codes against the lens data and the laboratory's lens route, treatments against the treatment
+    // list, into the lens, coat, tint and UV error fields; sets inp.Notwantedcode.
+    void inpchecklens();
+    // The job reference (blank, length, characters, a last "/" or "\" removed) into refererrlab, the
+    // order type with the shape source into oterrlab, and whether the order is already in the orders
+    // table (viewmode and test orders skip that).
+    void inpcheckreference(bool viewmode, bool creditmode, const QString &Referlab, const QString &OTLab,
+                           const QString &Sourcelab, const QString &Allowedref,
+                           const tmessagesdefn::userconstdefn &mess);
+
+    // ---- Orders table ----------------------------------------------------------------------------------------
+    // Fills JobsEnteredlist (delimited items) with the orders of one account: the headers when days is
+    // negative, else those of the last days days. The number of items, or -1 without a database. A
+    // connection restored here is dropped again on every way out.
+    int makejoblist(const QString &accno, int days, bool selectall);
+    // The same for the order headers of every account in the list.
+    int makejoblist(const QStringList &Accountlist);
+    // The orders object's current record from the order: account, reference, status 0, entered stamp
+    // (YYMMDDHHMMSS when orders are identified by entered date, else YYMMDDHHMM), order id, tray, the job
+    // data text with fullmode, a blank tracking text, no target days.
+    void makeneworderrec(TDBorder &pdborder, bool fullmode);
+    // Reads an order back from its stored job data text.
+    void makenewinprec(const QString &datalist);
+
+    // ---- Tracking files ------------------------------------------------------------------------------------
+    // "<files folder>tracking/<TrackName>.TRK" (TrackName blank: Account) with the queries of its ".err"
+    // file: each line matched with an order of the account updates that order's status, received date and
+    // tracking text and its jobs-entered item; unmatched lines go to "<name>.NFT". The tracking and query
+    // files are removed only once the orders table took the changes; without a database they stay.
+    void UpdateTracking(const QString &Account);
+    void UpdateTracking(const QString &Account, const QString &TrackName);
+    // Sets the order of the account and reference to cancelled (13); nothing for a blank reference.
+    void CancelOrder(const QString &aAccount, const QString &aReference);
+    // Rebuilds JobsEnteredlist (and its display list) from the account's tracking file.
+    void TrkToEnteredList(const QString &Account);
+    // Rewrites a tracking file of the laboratories with layouts of their own (by laboratory name) in
+    // the main layout; false when nothing came out (the file is then left as it was).
+    bool converttracking(const QString &filename);
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;
