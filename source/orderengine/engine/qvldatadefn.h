@@ -198,6 +198,23 @@ public:
     // The order's prescription and fitting as VCA records (label=right;left) in isolist, cleared
     // first; no shape records. False without a list. The order itself is left as it was.
     bool makeisofile(QStringList *isolist);
+    // ---- User parameters: orders from order URLs and scanned order files ------------------------------------
+    // Fills inp, the shape, the trace job file and the range list from Usersessiondata->UserParams and
+    // matches lenses, library frame and treatments; in scan mode it first takes the next order file of
+    // the inbox. The out flags tell what was found; the user codes and descriptions are the lenses as
+    // given. IWWidth and IWHeight size the library frame's picture.
+    void extractuserparams(int IWWidth, int IWHeight, const QString &IWfilename, bool &rlensfound,
+                           bool &llensfound, bool &framefound, bool &validcoat, bool &validtint, bool &validuv,
+                           QString &userrlenscode, QString &userllenscode, QString &userrlensdescrip,
+                           QString &userllensdescrip, bool LoadingDraft);
+    // The value of the first parameter line named tagstr (case ignored), untrimmed.
+    QString findvaluefromuserparams(const QString &tagstr) const;
+    // "?" and the parameters as name=percent-encoded value items joined by "&", without any whose name
+    // holds "pass"; empty when none is left.
+    QString UserParamsAsString() const;
+    // Traces named by TraceID are also looked for here, and copied from here into the customer's trace
+    // folder; empty: no such folder.
+    QString Tracedebugfolder;
 
     // Still to come with their units, as further methods of this class:
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
