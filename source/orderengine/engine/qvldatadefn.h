@@ -283,7 +283,6 @@ public:
                           tcalcresults *calcresult);
     void CheckForCalculationValidity(QStringList &ErrorList);
     void CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges, bool &IsOutsiderange);
-    int calcframepd();
     bool findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,
                               bool &availableinfinishedonly, QString &defadd, double &rxstep, bool &planoonly);
     // ---- Lens, treatment and reference checks ---------------------------------------------------------------
