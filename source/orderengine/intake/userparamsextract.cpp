@@ -336,7 +336,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     }
 
     // 8. Traces. Names from the parameters stay inside the customer's trace folder.
-    const QString tracedata = single("Tracedata");
+    // Base64 holds no "%": undoing a browser's escapes never changes a trace that arrives plain.
+    const QString tracedata = urldecodestr(single("Tracedata"));
     const QString traceid = single("TraceID");
     inp.tracefilename = single("Tracefilename");
     if (defaulttrace && tracedata.isEmpty() && traceid.isEmpty() && inp.tracefilename.isEmpty())

@@ -91,10 +91,11 @@ bool isnone(const QString &code)
 
 QString prismword(const QString &dir, bool vertical)
 {
-    for (const char *w : vertical ? std::initializer_list<const char *>{"DOWN", "UP"}
-                                  : std::initializer_list<const char *>{"IN", "OUT"})
-        if (dir.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            return QLatin1String(w);
+    static const QStringList verticalwords{QStringLiteral("DOWN"), QStringLiteral("UP")};
+    static const QStringList horizontalwords{QStringLiteral("IN"), QStringLiteral("OUT")};
+    for (const QString &w : vertical ? verticalwords : horizontalwords)
+        if (dir.compare(w, Qt::CaseInsensitive) == 0)
+            return w;
     return dir;
 }
 
@@ -298,7 +299,11 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
 
     // 11. Radii and trace.
     QString radiitext = userparamvalue(list, QStringLiteral("Radii"));
-    const QString tracedata = userparamvalue(list, QStringLiteral("Tracedata"));
+    // A browser percent-encodes the Base64 trace ("+", "/", "="); Base64 itself holds no "%", so
+    // undoing the escapes never changes a trace that arrives plain.
+    QString tracedata = userparamvalue(list, QStringLiteral("Tracedata"));
+    if (!isdecoded)
+        tracedata = urldecodestr(tracedata);
     int tracedbl = 0;
     QString customertracefolder; // set when a trace was written for the order
     auto dbltext = [&] {
@@ -386,7 +391,8 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
         if (dia || source || radiitext.isEmpty()) {
             if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 0)
                 inp.Shapeselected = 99;
-            if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 99) {
+            // Without a radii text there is no shape to load: the ordered sizes stand.
+            if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 99 && !radiitext.isEmpty()) {
                 shapeno = QStringLiteral("99");
                 loadradii();
                 inp.framea = tenthmm(shape.a);
