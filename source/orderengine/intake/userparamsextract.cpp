@@ -424,9 +424,12 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             if (!found.isEmpty())
                 loadtrace(found);
         }
+    } else if (!inp.tracefilename.isEmpty() && webfilename(inp.tracefilename) != inp.tracefilename) {
+        refuse(translatetext(QStringLiteral("Invalid file name")) + QLatin1Char(' ') + inp.tracefilename);
+        inp.tracefilename.clear();
     } else if (!inp.tracefilename.isEmpty() && !customerfolder.isEmpty()) {
         QString problem;
-        const QString path = confinedpath(customerfolder, QFileInfo(inp.tracefilename).fileName(), problem);
+        const QString path = confinedpath(customerfolder, inp.tracefilename, problem);
         if (path.isEmpty())
             refuse(problem);
         else if (QFileInfo(path).isFile() || QFileInfo(path + QStringLiteral(".oma")).isFile())
@@ -500,7 +503,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     inp.fcase[2] = single("Cln");
 
     // 10. Radii.
-    const QString radii = findvaluefromuserparams(QStringLiteral("Radii"));
+    // Radii texts hold no "%": undoing a browser's escapes of ";" never changes a plain one.
+    const QString radii = urldecodestr(findvaluefromuserparams(QStringLiteral("Radii")));
     auto snapheights = [&] {
         const int boxdepth = shape.b;
         const bool sameheight = inp.lht == inp.rht;

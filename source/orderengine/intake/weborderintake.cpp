@@ -298,7 +298,10 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
     readcase();
 
     // 11. Radii and trace.
+    // Radii texts hold no "%": undoing a browser's escapes of ";" never changes a plain one.
     QString radiitext = userparamvalue(list, QStringLiteral("Radii"));
+    if (!isdecoded)
+        radiitext = urldecodestr(radiitext);
     // A browser percent-encodes the Base64 trace ("+", "/", "="); Base64 itself holds no "%", so
     // undoing the escapes never changes a trace that arrives plain.
     QString tracedata = userparamvalue(list, QStringLiteral("Tracedata"));

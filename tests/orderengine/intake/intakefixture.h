@@ -5,11 +5,121 @@
 #include "orderengine/productdata/productfixture.h"
 
 #include "labdata/catalogue/lenstech.h"
+#include "orderengine/order/inputdefn.h"
 #include "tracedata/radiilist.h"
 
 #include <QDir>
 
 #include <cmath>
+#include <functional>
+#include <map>
+#include <string>
+
+using fieldreader = std::function<QString(const tInputdefn &)>;
+#define S(f)                                                                                                 \
+    {                                                                                                        \
+#f, [](const tInputdefn &i) { return i.f; }                                                          \
+    }
+#define N(f)                                                                                                 \
+    {                                                                                                        \
+#f, [](const tInputdefn &i) { return QString::number(i.f); }                                         \
+    }
+#define B(f)                                                                                                 \
+    {                                                                                                        \
+#f, [](const tInputdefn &i) { return QString::number(i.f ? 1 : 0); }                                 \
+    }
+#define C(f)                                                                                                 \
+    {                                                                                                        \
+#f, [](const tInputdefn &i) { return i.f.isNull() ? QString() : QString(i.f); }                      \
+    }
+// Order fields by name, as text, for the fixtures' expected values.
+inline const std::map<std::string, fieldreader> &orderfields()
+{
+    static const std::map<std::string, fieldreader> fields{S(cusno),
+                                                           S(jobreference),
+                                                           S(ordertypecode),
+                                                           S(rsph),
+                                                           S(lsph),
+                                                           S(rcyl),
+                                                           S(lcyl),
+                                                           S(raxis),
+                                                           S(laxis),
+                                                           S(radd),
+                                                           S(ladd),
+                                                           S(rpd),
+                                                           S(lpd),
+                                                           S(rnearpd),
+                                                           S(lnearpd),
+                                                           S(rht),
+                                                           S(lht),
+                                                           S(rboxht),
+                                                           S(rphysicaldia),
+                                                           S(lphysicaldia),
+                                                           S(specins),
+                                                           S(framea),
+                                                           S(frameb),
+                                                           S(framedbl),
+                                                           S(framename),
+                                                           S(shapesource),
+                                                           S(frametype),
+                                                           S(bevelcode),
+                                                           S(bevelmm),
+                                                           S(ExpressDeliverycode),
+                                                           S(libframecode),
+                                                           S(libframedescrip),
+                                                           S(libframeeye),
+                                                           S(libframedbl),
+                                                           S(LibFrameOPC),
+                                                           S(rlenscode),
+                                                           S(llenscode),
+                                                           S(rlensdescrip),
+                                                           S(llensdescrip),
+                                                           S(rcoatcode),
+                                                           S(lcoatcode),
+                                                           S(rcoatdescrip),
+                                                           S(lcoatdescrip),
+                                                           S(rcoatform),
+                                                           S(rtintcode),
+                                                           S(rtintdescrip),
+                                                           S(rusertintdescrip),
+                                                           S(ruvcode),
+                                                           S(ruvdescrip),
+                                                           S(rlenserrlab),
+                                                           S(llenserrlab),
+                                                           S(coaterrlab),
+                                                           S(tinterrlab),
+                                                           S(uverrlab),
+                                                           S(Frameerrlab),
+                                                           S(Traceerrlab),
+                                                           S(tracefilename),
+                                                           S(freeformanswerstr),
+                                                           S(Authorisation),
+                                                           S(rvprismdir),
+                                                           S(Markingstr),
+                                                           N(Shapeselected),
+                                                           N(frametypecode),
+                                                           N(rhtdircode),
+                                                           N(rlensform),
+                                                           N(llensform),
+                                                           N(rrefindex),
+                                                           N(rdefinset),
+                                                           N(rcatdia),
+                                                           B(ExpressDelivery),
+                                                           B(bevelincline),
+                                                           B(urgentrequest),
+                                                           B(finright),
+                                                           C(rlensmat),
+                                                           S(Shipto),
+                                                           S(lboxht),
+                                                           N(lhtdircode),
+                                                           B(NoValidationOnLoad),
+                                                           S(frameed)};
+    return fields;
+}
+#undef S
+#undef N
+#undef B
+#undef C
 
 // An ellipse of 36 radii, 52.00 x 36.00 mm, as a one-line radii text.
 inline QString ellipseradii(int halfa = 2600, int halfb = 1800)

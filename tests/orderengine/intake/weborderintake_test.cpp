@@ -21,102 +21,6 @@
 namespace
 {
 
-using fieldreader = std::function<QString(const tInputdefn &)>;
-#define S(f)                                                                                                 \
-    {                                                                                                        \
-#f, [](const tInputdefn &i) { return i.f; }                                                          \
-    }
-#define N(f)                                                                                                 \
-    {                                                                                                        \
-#f, [](const tInputdefn &i) { return QString::number(i.f); }                                         \
-    }
-#define B(f)                                                                                                 \
-    {                                                                                                        \
-#f, [](const tInputdefn &i) { return QString::number(i.f ? 1 : 0); }                                 \
-    }
-#define C(f)                                                                                                 \
-    {                                                                                                        \
-#f, [](const tInputdefn &i) { return i.f.isNull() ? QString() : QString(i.f); }                      \
-    }
-const std::map<std::string, fieldreader> fields{S(cusno),
-                                                S(jobreference),
-                                                S(ordertypecode),
-                                                S(rsph),
-                                                S(lsph),
-                                                S(rcyl),
-                                                S(lcyl),
-                                                S(raxis),
-                                                S(laxis),
-                                                S(radd),
-                                                S(ladd),
-                                                S(rpd),
-                                                S(lpd),
-                                                S(rnearpd),
-                                                S(lnearpd),
-                                                S(rht),
-                                                S(lht),
-                                                S(rboxht),
-                                                S(rphysicaldia),
-                                                S(lphysicaldia),
-                                                S(specins),
-                                                S(framea),
-                                                S(frameb),
-                                                S(framedbl),
-                                                S(framename),
-                                                S(shapesource),
-                                                S(frametype),
-                                                S(bevelcode),
-                                                S(bevelmm),
-                                                S(ExpressDeliverycode),
-                                                S(libframecode),
-                                                S(libframedescrip),
-                                                S(libframeeye),
-                                                S(libframedbl),
-                                                S(LibFrameOPC),
-                                                S(rlenscode),
-                                                S(llenscode),
-                                                S(rlensdescrip),
-                                                S(llensdescrip),
-                                                S(rcoatcode),
-                                                S(lcoatcode),
-                                                S(rcoatdescrip),
-                                                S(lcoatdescrip),
-                                                S(rcoatform),
-                                                S(rtintcode),
-                                                S(rtintdescrip),
-                                                S(rusertintdescrip),
-                                                S(ruvcode),
-                                                S(ruvdescrip),
-                                                S(rlenserrlab),
-                                                S(llenserrlab),
-                                                S(coaterrlab),
-                                                S(tinterrlab),
-                                                S(uverrlab),
-                                                S(Frameerrlab),
-                                                S(Traceerrlab),
-                                                S(tracefilename),
-                                                S(freeformanswerstr),
-                                                S(Authorisation),
-                                                S(rvprismdir),
-                                                S(Markingstr),
-                                                N(Shapeselected),
-                                                N(frametypecode),
-                                                N(rhtdircode),
-                                                N(rlensform),
-                                                N(llensform),
-                                                N(rrefindex),
-                                                N(rdefinset),
-                                                N(rcatdia),
-                                                B(ExpressDelivery),
-                                                B(bevelincline),
-                                                B(urgentrequest),
-                                                B(finright),
-                                                C(rlensmat)};
-#undef S
-#undef N
-#undef B
-#undef C
-
 struct webfixture {
     const char *name;
     const char *query; // as a browser sends it
@@ -156,8 +60,8 @@ protected:
         EXPECT_EQ(error, f.error);
         EXPECT_EQ(actions, f.actions);
         for (const auto &[field, value] : f.expected) {
-            ASSERT_TRUE(fields.count(field)) << field;
-            EXPECT_EQ(fields.at(field)(inp), value) << field;
+            ASSERT_TRUE(orderfields().count(field)) << field;
+            EXPECT_EQ(orderfields().at(field)(inp), value) << field;
         }
         lastlist = list;
         lastshape = shape;
