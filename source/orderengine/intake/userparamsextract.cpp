@@ -350,7 +350,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     if (!tracedata.isEmpty() || !traceid.isEmpty() || !inp.tracefilename.isEmpty() ||
         !inp.libframecode.isEmpty()) {
         QString problem;
-        customerfolder = confinedpath(labfilesfolder() + QStringLiteral("trace_files"), inp.cusno, problem);
+        const QString root = labfilesfolder() + QStringLiteral("trace_files");
+        customerfolder = inp.cusno.isEmpty() ? QDir::cleanPath(root) : confinedpath(root, inp.cusno, problem);
         if (customerfolder.isEmpty())
             refuse(problem);
         else

@@ -330,7 +330,9 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
             const QString root = addpathdelimiter(filesfolder) + QStringLiteral("trace_files");
             session.Labtracefolder = root;
             QString pathproblem;
-            const QString folder = confinedpath(root, inp.cusno, pathproblem);
+            // Without a customer number the trace goes into the trace folder itself.
+            const QString folder =
+                inp.cusno.isEmpty() ? QDir::cleanPath(root) : confinedpath(root, inp.cusno, pathproblem);
             if (folder.isEmpty()) {
                 errorstr = pathproblem;
                 inp.Traceerrlab = pathproblem;

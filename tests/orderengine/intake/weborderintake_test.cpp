@@ -306,6 +306,12 @@ TEST_F(WebIntake, ARemoteEdgingTraceIsWrittenToTheCustomersTraceFolder)
     ASSERT_TRUE(QFile::exists(written));
     EXPECT_EQ(loadfilebytes(written), vcatrace());
     EXPECT_EQ(lastshape.readcount(), 36);
+
+    run({"a trace without a customer number",
+         "Refer=J9&OT=2&Tracedata=@TRACE@",
+         {{"ordertypecode", "11"}},
+         one});
+    EXPECT_EQ(loadfilebytes(tmp.path() + QStringLiteral("/trace_files/J9.oma")), vcatrace());
 }
 
 TEST_F(WebIntake, TraceNamesThatTryToLeaveTheirFolderAreRefused)
