@@ -45,6 +45,8 @@ protected:
         SCOPED_TRACE(f.name);
         QString query = QString::fromUtf8(f.query);
         query.replace(QStringLiteral("@TRACE@"), tracebase64());
+        query.replace(QStringLiteral("@TRACE31@"),
+                      QString::fromLatin1(vcatrace(QStringLiteral("31.00")).toBase64().toPercentEncoding()));
         QStringList list = query.split(QLatin1Char('&'));
         QStringList actions;
         tInputdefn inp;
@@ -307,6 +309,11 @@ TEST_F(WebIntake, ARemoteEdgingTraceIsWrittenToTheCustomersTraceFolder)
     EXPECT_EQ(loadfilebytes(written), vcatrace());
     EXPECT_EQ(lastshape.readcount(), 36);
 
+    run({"a trace's bridge beyond 30 mm counts as none",
+         "OT=0&Tracedata=@TRACE31@",
+         {{"framedbl", ""}, {"framea", "52"}},
+         one});
+    run({"a trace's bridge", "OT=0&Tracedata=@TRACE@", {{"framedbl", "18.00"}}, one});
     run({"a trace without a customer number",
          "Refer=J9&OT=2&Tracedata=@TRACE@",
          {{"ordertypecode", "11"}},
