@@ -98,6 +98,12 @@ TEST_F(EngineParams, OrderUrlsBecomeTheOrdersTheKeyListGives)
         {"a left height close to the right one measured as the right one is",
          "sph=1&height=20.00%3B2.20&Htdir=3%3B1&FrameB=36",
          {{"lht", "20.00"}, {"lhtdircode", "3"}, {"lboxht", "20.00"}}},
+        {"a coat cut from the lens code stands without a coat parameter",
+         "sph=1&Lens=SV15%2BHMC",
+         {{"rlenscode", "SV15"},
+          {"rcoatcode", "HMC"},
+          {"rcoatdescrip", "Hard multi coat"},
+          {"lcoatcode", "HMC"}}},
         {"an unknown lens keeps the given texts as its description",
          "sph=1&Lens=XYZ&Lensdesc=Mystery",
          {{"rlensdescrip", "XYZ Mystery"}}},
@@ -195,6 +201,15 @@ TEST_F(EngineParams, TheScanInboxSplitsOrderFilesAndTakesTheFirstOrderByName)
     ASSERT_TRUE(QFile::remove(inbox() + "a-1.url"));
     extract({});
     EXPECT_TRUE(QFile::exists(inbox() + "c.filesurl"));
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+}
+
+TEST_F(EngineParams, AnOrderFileStaysUntilEveryOrderHasItsOwnFile)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox() + "b-2.url")); // a folder in the way of the second order
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n", inbox() + "b.filesurl"));
+    extract({QStringLiteral("scanfile=1")});
+    EXPECT_TRUE(QFile::exists(inbox() + "b.filesurl"));
     EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
 }
 
