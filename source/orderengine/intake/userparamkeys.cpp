@@ -150,7 +150,6 @@ const std::array table{
     tuserparamkey{"SKU", no, 0, one, 0},
     tuserparamkey{"Eye", one, 10, one, 9, &I::libframeeye},
     tuserparamkey{"DBL", one, 10, one, 9, &I::libframedbl},
-    tuserparamkey{"FRAMEDBL", one, 0, one, 0},
     tuserparamkey{"Colourcode", one, 10, one, 9, &I::libframecolourcode},
     tuserparamkey{"Colourdescrip", one, 10, one, 9, &I::libframecolourdescrip},
     tuserparamkey{"LFR", one, 10, one, 9, &I::libframeretail},

@@ -336,7 +336,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     }
 
     // 8. Traces. Names from the parameters stay inside the customer's trace folder.
-    const QString tracedata = single("Tracedata");
+    // Base64 holds no "%": undoing a browser's escapes never changes a trace that arrives plain.
+    const QString tracedata = urldecodestr(single("Tracedata"));
     const QString traceid = single("TraceID");
     inp.tracefilename = single("Tracefilename");
     if (defaulttrace && tracedata.isEmpty() && traceid.isEmpty() && inp.tracefilename.isEmpty())
@@ -349,7 +350,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     if (!tracedata.isEmpty() || !traceid.isEmpty() || !inp.tracefilename.isEmpty() ||
         !inp.libframecode.isEmpty()) {
         QString problem;
-        customerfolder = confinedpath(labfilesfolder() + QStringLiteral("trace_files"), inp.cusno, problem);
+        const QString root = labfilesfolder() + QStringLiteral("trace_files");
+        customerfolder = inp.cusno.isEmpty() ? QDir::cleanPath(root) : confinedpath(root, inp.cusno, problem);
         if (customerfolder.isEmpty())
             refuse(problem);
         else
@@ -423,9 +425,12 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             if (!found.isEmpty())
                 loadtrace(found);
         }
+    } else if (!inp.tracefilename.isEmpty() && webfilename(inp.tracefilename) != inp.tracefilename) {
+        refuse(translatetext(QStringLiteral("Invalid file name")) + QLatin1Char(' ') + inp.tracefilename);
+        inp.tracefilename.clear();
     } else if (!inp.tracefilename.isEmpty() && !customerfolder.isEmpty()) {
         QString problem;
-        const QString path = confinedpath(customerfolder, QFileInfo(inp.tracefilename).fileName(), problem);
+        const QString path = confinedpath(customerfolder, inp.tracefilename, problem);
         if (path.isEmpty())
             refuse(problem);
         else if (QFileInfo(path).isFile() || QFileInfo(path + QStringLiteral(".oma")).isFile())
@@ -499,7 +504,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     inp.fcase[2] = single("Cln");
 
     // 10. Radii.
-    const QString radii = findvaluefromuserparams(QStringLiteral("Radii"));
+    // Radii texts hold no "%": undoing a browser's escapes of ";" never changes a plain one.
+    const QString radii = urldecodestr(findvaluefromuserparams(QStringLiteral("Radii")));
     auto snapheights = [&] {
         const int boxdepth = shape.b;
         const bool sameheight = inp.lht == inp.rht;

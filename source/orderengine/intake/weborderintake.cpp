@@ -91,10 +91,11 @@ bool isnone(const QString &code)
 
 QString prismword(const QString &dir, bool vertical)
 {
-    for (const char *w : vertical ? std::initializer_list<const char *>{"DOWN", "UP"}
-                                  : std::initializer_list<const char *>{"IN", "OUT"})
-        if (dir.compare(QLatin1String(w), Qt::CaseInsensitive) == 0)
-            return QLatin1String(w);
+    static const QStringList verticalwords{QStringLiteral("DOWN"), QStringLiteral("UP")};
+    static const QStringList horizontalwords{QStringLiteral("IN"), QStringLiteral("OUT")};
+    for (const QString &w : vertical ? verticalwords : horizontalwords)
+        if (dir.compare(w, Qt::CaseInsensitive) == 0)
+            return w;
     return dir;
 }
 
@@ -297,8 +298,15 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
     readcase();
 
     // 11. Radii and trace.
+    // Radii texts hold no "%": undoing a browser's escapes of ";" never changes a plain one.
     QString radiitext = userparamvalue(list, QStringLiteral("Radii"));
-    const QString tracedata = userparamvalue(list, QStringLiteral("Tracedata"));
+    if (!isdecoded)
+        radiitext = urldecodestr(radiitext);
+    // A browser percent-encodes the Base64 trace ("+", "/", "="); Base64 itself holds no "%", so
+    // undoing the escapes never changes a trace that arrives plain.
+    QString tracedata = userparamvalue(list, QStringLiteral("Tracedata"));
+    if (!isdecoded)
+        tracedata = urldecodestr(tracedata);
     int tracedbl = 0;
     QString customertracefolder; // set when a trace was written for the order
     auto dbltext = [&] {
@@ -322,7 +330,9 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
             const QString root = addpathdelimiter(filesfolder) + QStringLiteral("trace_files");
             session.Labtracefolder = root;
             QString pathproblem;
-            const QString folder = confinedpath(root, inp.cusno, pathproblem);
+            // Without a customer number the trace goes into the trace folder itself.
+            const QString folder =
+                inp.cusno.isEmpty() ? QDir::cleanPath(root) : confinedpath(root, inp.cusno, pathproblem);
             if (folder.isEmpty()) {
                 errorstr = pathproblem;
                 inp.Traceerrlab = pathproblem;
@@ -386,7 +396,8 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
         if (dia || source || radiitext.isEmpty()) {
             if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 0)
                 inp.Shapeselected = 99;
-            if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 99) {
+            // Without a radii text there is no shape to load: the ordered sizes stand.
+            if (inp.shapesource == QLatin1String("1") && inp.Shapeselected == 99 && !radiitext.isEmpty()) {
                 shapeno = QStringLiteral("99");
                 loadradii();
                 inp.framea = tenthmm(shape.a);
