@@ -225,6 +225,8 @@ public:
     void loadpackage();
     // The package coatings of the order's frame and the lens; true when package data exists.
     bool Loadpackagedataforlens(const QString &alens);
+    // A sunglass or package file that exists but could not be read; the checks then fail with it.
+    QString Sunglassreaderror, Packagereaderror;
     // A Base64 trace into the trace job file and inpshapelist; framea, frameb and framedbl from its box.
     void LoadTraceData(const QString &pTracedata);
     // The store's current lens and treatment items made to match the order.

@@ -682,6 +682,11 @@ void tQVLDatadefn::checksunglass(QStringList &errorlist)
     tdataobj &d = *dataobj;
     try {
         loadsunglass();
+        if (!Sunglassreaderror.isEmpty()) {
+            errorlist.append(getmess(QStringLiteral("Sunglass data could not be read")) + QLatin1Char(' ') +
+                             Sunglassreaderror);
+            return;
+        }
         if (!d.Sunglassexists || !d.SunglassDatalist || d.SunglassDatalist->isEmpty())
             return;
         const QStringList &allowed = *d.SunglassDatalist;
@@ -735,6 +740,11 @@ void tQVLDatadefn::checkpackage(QStringList &errorlist)
     tdataobj &d = *dataobj;
     try {
         loadpackage();
+        if (!Packagereaderror.isEmpty()) {
+            errorlist.append(getmess(QStringLiteral("Package data could not be read")) + QLatin1Char(' ') +
+                             Packagereaderror);
+            return;
+        }
         if (!d.packageexists || !d.Packagedatalist || d.Packagedatalist->isEmpty())
             return;
         auto test = [&](const QString &code) {
@@ -755,6 +765,8 @@ QString tQVLDatadefn::checkpackagebylenscode(const QString &lenscode)
     tdataobj &d = *dataobj;
     try {
         loadpackage();
+        if (!Packagereaderror.isEmpty())
+            return getmess(QStringLiteral("Package data could not be read")) + QLatin1Char(' ') + Packagereaderror;
         if (!d.packageexists || !d.Packagedatalist || d.Packagedatalist->isEmpty())
             return {};
         if (!inp.inpnullcode(lenscode) && !d.Packagedatalist->contains(lenscode))

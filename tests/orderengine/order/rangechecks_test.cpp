@@ -3,6 +3,7 @@
 #include "orderengine/productdata/orderfixture.h"
 
 #include "labdata/catalogue/rangesdetail.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 
 namespace
@@ -254,6 +255,28 @@ TEST_F(RangeChecks, SunglassAndPackageFrames)
     EXPECT_TRUE(engine->Loadpackagedataforlens(QStringLiteral("SV15")));
     EXPECT_TRUE(engine->Loadpackagedataforlens(QStringLiteral("SV15")));
     EXPECT_EQ(*engine->dataobj->PackagedataCoatlist, QStringList({"AR", "HC"}));
+}
+
+TEST_F(RangeChecks, UnreadableSunglassOrPackageDataFailsTheCheck)
+{
+    // Another program holds the files: the checks must not let the order through unchecked.
+    platform::setOpenHook([](const QString &path, QIODevice::OpenMode) {
+        return path.contains(QStringLiteral("Sunglass")) || path.contains(QStringLiteral("packages"))
+                   ? int(platform::ErrorSharingViolation)
+                   : 0;
+    });
+    tInputdefn &inp = engine->inp;
+    inp.libframecode = QStringLiteral("SUNFRAME");
+    inp.rlenscode = inp.llenscode = QStringLiteral("HI17");
+    QStringList errors;
+    engine->checksunglass(errors);
+    engine->checkpackage(errors);
+    const QString packagetext = engine->checkpackagebylenscode(QStringLiteral("HI17"));
+    platform::setOpenHook({});
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.at(0).startsWith(QStringLiteral("Sunglass data could not be read")));
+    EXPECT_TRUE(errors.at(1).startsWith(QStringLiteral("Package data could not be read")));
+    EXPECT_TRUE(packagetext.startsWith(QStringLiteral("Package data could not be read")));
 }
 
 TEST_F(RangeChecks, MirrorNeedsATintOrPolarisedLens)
