@@ -403,6 +403,14 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                 else
                     e.decbyprism = hundredthstostr(dec);
             }
+        } else if (matched && apref70 && e.catdia > 70 && hasfallback && fallback <= 70 && fallbackdec > 0) {
+            // A blank of at most 70 mm with decentration is preferred to a larger one.
+            const int dec = decentrationsearch(e, fallback, e.D, fallbackdec, false);
+            if (dec != nodecentration && dec <= fallbackdec) {
+                e.catdia = fallback;
+                e.catsupp = fallbacksupp;
+                e.decbyprism = hundredthstostr(dec);
+            }
         }
         Rangecheck.Rangecheckpdia = e.D;
         Rangecheck.Rangechecklargestdia = largest;

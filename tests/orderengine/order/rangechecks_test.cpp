@@ -121,6 +121,30 @@ TEST_F(RangeChecks, ANeededDiameterAboveTheRowOnlyThroughWiggleOrDecentration)
     }
 }
 
+TEST_F(RangeChecks, ASmallerBlankWithPrismForDecentration)
+{
+    addranges({range("D70", 70, "V", "-6.00:0.00:6.00:2.00:B", {}, {}, {}, true)});
+    traceshape();
+    rx(QStringLiteral("D70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
+    engine->inp.shapesource = QStringLiteral("2");
+    engine->inp.rpd = QStringLiteral("32.00");
+    QStringList errors;
+    engine->checkranges(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(engine->inp.rcatdia, 70);
+    const int dec = strtohundredths(engine->inp.rdecbyprism);
+    EXPECT_GT(dec, 0);
+    EXPECT_LE(dec, 1000);
+
+    // Without the shape the same row is too small.
+    engine->clear();
+    rx(QStringLiteral("D70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
+    errors.clear();
+    engine->checkranges(errors);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(engine->inp.rdecbyprism.isEmpty());
+}
+
 TEST_F(RangeChecks, SecondAddRangeTakesHalfDioptreSteps)
 {
     rangesdetaildefn r;
