@@ -10,6 +10,10 @@
 #include "labdata/catalogue/treatdetail.h"
 #include "orderengine/order/inputdefn.h"
 
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace
@@ -137,6 +141,45 @@ TEST_F(DerivedLists, StockDescriptionMakesALensFinishedWhateverItsRange)
     ASSERT_TRUE(store.Finishedlensnv);
     EXPECT_EQ(store.Finishedlensnv->getvalue("ST1"), QStringLiteral("Stock lens (st)"));
     EXPECT_EQ(store.Finishedclasslist, QStringList({"CR39=FIN;ST1"}));
+}
+
+TEST_F(DerivedLists, SubstitutionsAndIgnoredLensesFromTheProgramsFilesFolder)
+{
+    const QString folder = addpathdelimiter(getfilesfolder());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names{folder + "Substitute.txt", folder + "Ignored.txt"};
+    for (const QString &name : names)
+        ASSERT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+    savelisttofile({"SV16=SV15", "PR15=FIN", "SV16=FIN"}, names.at(0));
+    savelisttofile({"fin"}, names.at(1));
+    put(QStringLiteral("Lenses.1"), {lenstitle, lensline("FIN", "Finished"), lensline("FIN2", "Finished too")});
+    put(QStringLiteral("Ranges.1"), {rangesdetaildefn::maketitlestring(QLatin1Char(',')),
+                                     rangeline("FIN", "F", "0.00", "0.00"), rangeline("FIN2", "F", "0.00", "0.00")});
+    store.MakeFinishedlenslist();
+    for (const QString &name : names)
+        QFile::remove(name);
+    EXPECT_EQ(store.Substrangecodelist, QStringList({"SV16=SV15"}));
+    EXPECT_EQ(store.Substrangefinlist, QStringList({"PR15", "SV16"}));
+    EXPECT_EQ(store.Finishedlenslist, QStringList({"FIN2=Finished too"}));
+    bool finonly = true;
+    EXPECT_EQ(store.checkrangesubstcode(QStringLiteral("SV16"), finonly), QStringLiteral("SV15"));
+    EXPECT_TRUE(finonly);
+    EXPECT_EQ(store.checkrangesubstcode(QStringLiteral("PR15"), finonly), QStringLiteral("PR15"));
+    EXPECT_FALSE(finonly);
+}
+
+TEST_F(DerivedLists, RemoteEdgingListsFollowTheLensFlags)
+{
+    lens_detaildefn a, b;
+    a.incode = QStringLiteral("NOREMOTE");
+    b.incode = QStringLiteral("ONLYREMOTE");
+    b.inremoteedge = true;
+    b.inremoteedgeonly = true;
+    put(QStringLiteral("Lenses.1"), {lenstitle, a.lensencode(), b.lensencode()});
+    store.MakeDisallowedRemoteEdgelenslist();
+    EXPECT_TRUE(store.DisallowedRemoteEdgeLenslist.contains(QStringLiteral("NOREMOTE")));
+    EXPECT_FALSE(store.DisallowedRemoteEdgeLenslist.contains(QStringLiteral("ONLYREMOTE")));
+    EXPECT_EQ(store.RemoteEdgeOnlylenslist, QStringList({"ONLYREMOTE"}));
 }
 
 TEST_F(DerivedLists, AuthorisationComparesWholeEntriesFromTheHighestVersion)
