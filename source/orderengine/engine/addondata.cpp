@@ -38,7 +38,7 @@ bool tQVLDatadefn::loadlayoutfile(const QString &defnfile)
     }
     if (name.isEmpty()) {
         name = addpathdelimiter(dataobj && !dataobj->filesfolder.isEmpty() ? dataobj->filesfolder
-                                                                            : getfilesfolder()) +
+                                                                           : getfilesfolder()) +
                QStringLiteral("printorder.layoutdefs");
         if (!QFileInfo::exists(name))
             name = addpathdelimiter(getlocalfolder()) + QStringLiteral("printorder.layoutdefs");
@@ -233,7 +233,8 @@ void tQVLDatadefn::infinishedrange(bool &aright, bool &aleft)
         if (!result)
             catdia = keptcatdia;
         if (result) {
-            const bool cantint = tech.d.inCanTintWhenStock || (lens.incode == lenscode && lens.intint.size() > 2);
+            const bool cantint =
+                tech.d.inCanTintWhenStock || (lens.incode == lenscode && lens.intint.size() > 2);
             if (tech.d.incode == lenscode && !nullcode(tintcode) && !cantint) {
                 result = false;
                 catdia = keptcatdia;

@@ -261,7 +261,8 @@ public:
     void CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges, bool &IsOutsiderange);
     int calcframepd();
     bool findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,
-                              bool &availableinfinishedonly, QString &defadd, double &rxstep, bool &planoonly);
+                              bool &availableinfinishedonly, QString &defadd, double &rxstep,
+                              bool &planoonly);
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;

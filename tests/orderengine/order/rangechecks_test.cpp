@@ -78,15 +78,17 @@ TEST_F(RangeChecks, PicksTheFirstDiameterThatCoversThePower)
         int catdia;
         const char *error;
     };
-    for (const tcase c : std::vector<tcase>{
-             {"SV15", "-2.00", "-1.00", "", "60", 65, ""},
-             {"SV15", "-2.00", "", "", "70", 75, ""},
-             {"SV15", "-2.00", "", "", "80", 0, "Right Invalid Power (Sph:-2.00) Diameter 80 Above Maximum value 75"},
-             {"SV16", "-2.00", "", "", "62", 65, ""},  // the finished row
-             {"SV16", "-8.00", "", "", "62", 70, ""},  // outside the finished row: surfaced
-             {"PR15", "1.00", "", "2.00", "65", 70, ""},
-             {"PR15", "1.00", "", "4.00", "65", 0, "Right Invalid Add 4.00"},
-             {"HI17", "5.00", "", "", "65", 0, "Right Invalid Power (Sph:5.00 Diameter Required:65) Diameter Available 0"}}) {
+    for (const tcase c :
+         std::vector<tcase>{{"SV15", "-2.00", "-1.00", "", "60", 65, ""},
+                            {"SV15", "-2.00", "", "", "70", 75, ""},
+                            {"SV15", "-2.00", "", "", "80", 0,
+                             "Right Invalid Power (Sph:-2.00) Diameter 80 Above Maximum value 75"},
+                            {"SV16", "-2.00", "", "", "62", 65, ""}, // the finished row
+                            {"SV16", "-8.00", "", "", "62", 70, ""}, // outside the finished row: surfaced
+                            {"PR15", "1.00", "", "2.00", "65", 70, ""},
+                            {"PR15", "1.00", "", "4.00", "65", 0, "Right Invalid Add 4.00"},
+                            {"HI17", "5.00", "", "", "65", 0,
+                             "Right Invalid Power (Sph:5.00 Diameter Required:65) Diameter Available 0"}}) {
         SCOPED_TRACE(std::string(c.lens) + " " + c.sph + " " + c.dia);
         engine->clear();
         rx(QString::fromLatin1(c.lens), QString::fromLatin1(c.sph), QString::fromLatin1(c.cyl),
@@ -108,7 +110,8 @@ TEST_F(RangeChecks, ANeededDiameterAboveTheRowOnlyThroughWiggleOrDecentration)
         int catdia;
         bool error;
     };
-    for (const tcase c : std::vector<tcase>{{"plain", 0, 0, true}, {"wiggle 2", 2, 70, false}, {"wiggle 1", 1, 0, true}}) {
+    for (const tcase c :
+         std::vector<tcase>{{"plain", 0, 0, true}, {"wiggle 2", 2, 70, false}, {"wiggle 1", 1, 0, true}}) {
         SCOPED_TRACE(c.name);
         engine->clear();
         rx(QStringLiteral("W70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
@@ -155,7 +158,8 @@ TEST_F(RangeChecks, SecondAddRangeTakesHalfDioptreSteps)
     r.inlowadd2 = QStringLiteral("1.00");
     r.inuppadd2 = QStringLiteral("3.00");
     addranges({r.rangesencode()});
-    for (const auto &[add, ok] : std::vector<std::pair<const char *, bool>>{{"2.00", true}, {"1.75", false}, {"3.00", true}}) {
+    for (const auto &[add, ok] :
+         std::vector<std::pair<const char *, bool>>{{"2.00", true}, {"1.75", false}, {"3.00", true}}) {
         SCOPED_TRACE(add);
         engine->clear();
         rx(QStringLiteral("ADD2"), QStringLiteral("1.00"), {}, QString::fromLatin1(add));
@@ -213,9 +217,11 @@ TEST_F(RangeChecks, ExclusionTexts)
 
     tInputdefn inp;
     inp.rtintcode = inp.ltintcode = QStringLiteral("None");
-    EXPECT_TRUE(inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("none")));
+    EXPECT_TRUE(
+        inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("none")));
     inp.ltintcode.clear(); // an empty code is not the not-wanted code
-    EXPECT_FALSE(inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("None")));
+    EXPECT_FALSE(
+        inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("None")));
     EXPECT_TRUE(inp.check_exclusions(QString(), QStringLiteral("HAS TINT"), QStringLiteral("None")));
 }
 
@@ -261,7 +267,8 @@ TEST_F(RangeChecks, SunglassAndPackageFrames)
         inp.rtintcode = inp.ltintcode = QString::fromLatin1(c.tint);
         QStringList errors;
         engine->checksunglass(errors);
-        EXPECT_EQ(errors.join('|'), QString::fromLatin1(c.sunglass) == QLatin1String("lens") ? lensmess : QString());
+        EXPECT_EQ(errors.join('|'),
+                  QString::fromLatin1(c.sunglass) == QLatin1String("lens") ? lensmess : QString());
         errors.clear();
         engine->checkpackage(errors);
         EXPECT_EQ(errors.join('|'), QString::fromLatin1(c.package));

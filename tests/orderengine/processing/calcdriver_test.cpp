@@ -122,7 +122,8 @@ TEST_F(CalcDriver, ValidityMessages)
     bool outside = true;
     engine->CheckForCalculationValidity(errors, false, outside);
     EXPECT_FALSE(outside);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Right Bifocal needs near and distance pd entered"))) << errors.join('|').toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Right Bifocal needs near and distance pd entered")))
+        << errors.join('|').toStdString();
 
     errors.clear();
     inp.clear();
@@ -139,16 +140,34 @@ TEST_F(CalcDriver, VariedOrdersCalculateBothEyes)
         bool oneeye;
     };
     const std::vector<tcase> cases{
-        {"single vision", {"SV15", "-2.00", "-0.50", "90", "", "32.00"}, {"SV15", "-2.25", "-0.50", "90", "", "32.00"}, false},
-        {"progressive", {"PR15", "1.00", "-0.75", "180", "2.00", "31.50"}, {"PR15", "1.25", "", "", "2.00", "31.50"}, false},
+        {"single vision",
+         {"SV15", "-2.00", "-0.50", "90", "", "32.00"},
+         {"SV15", "-2.25", "-0.50", "90", "", "32.00"},
+         false},
+        {"progressive",
+         {"PR15", "1.00", "-0.75", "180", "2.00", "31.50"},
+         {"PR15", "1.25", "", "", "2.00", "31.50"},
+         false},
         {"prism", {"SV15", "0.50", "", "", "", "31.00"}, {"SV15", "0.50", "", "", "", "31.00"}, false},
-        {"high minus", {"HI17", "-12.00", "-1.00", "10", "", "33.00"}, {"HI17", "-11.50", "-1.50", "170", "", "33.00"}, false},
+        {"high minus",
+         {"HI17", "-12.00", "-1.00", "10", "", "33.00"},
+         {"HI17", "-11.50", "-1.50", "170", "", "33.00"},
+         false},
         {"high plus", {"SV15", "6.00", "", "", "", "30.00"}, {"SV15", "6.50", "", "", "", "30.00"}, false},
-        {"cylinder only", {"SV15", "", "-1.50", "45", "", "32.00"}, {"SV15", "", "-1.25", "135", "", "32.00"}, false},
+        {"cylinder only",
+         {"SV15", "", "-1.50", "45", "", "32.00"},
+         {"SV15", "", "-1.25", "135", "", "32.00"},
+         false},
         {"right eye only", {"SV16", "-3.00", "", "", "", "32.00"}, {"", "", "", "", "", ""}, true},
         {"left eye only", {"", "", "", "", "", ""}, {"SV16", "-3.00", "", "", "", "32.00"}, true},
-        {"bifocal", {"BF15", "1.50", "", "", "2.00", "32.00"}, {"BF15", "1.50", "", "", "2.00", "32.00"}, false},
-        {"mixed lenses", {"SV15", "-1.00", "", "", "", "32.00"}, {"SV16", "-1.00", "", "", "", "32.00"}, false},
+        {"bifocal",
+         {"BF15", "1.50", "", "", "2.00", "32.00"},
+         {"BF15", "1.50", "", "", "2.00", "32.00"},
+         false},
+        {"mixed lenses",
+         {"SV15", "-1.00", "", "", "", "32.00"},
+         {"SV16", "-1.00", "", "", "", "32.00"},
+         false},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +276,8 @@ TEST_F(CalcDriver, PicturesAreWrittenAsJpegAndOldOnesPurgedOneCallInTen)
         EXPECT_TRUE(advise.at(1).startsWith(QStringLiteral("LJPEG=/9j/")));
     }
     platform::setRandomSource({});
-    for (const char *name : {"RMSUAB_12_x.jpeg", "RXSECTAB_12_x.jpeg", "LMSUAB_12_x.jpeg", "LXSECTAB_12_x.jpeg"}) {
+    for (const char *name :
+         {"RMSUAB_12_x.jpeg", "RXSECTAB_12_x.jpeg", "LMSUAB_12_x.jpeg", "LXSECTAB_12_x.jpeg"}) {
         SCOPED_TRACE(name);
         QFile f(folder + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -299,7 +319,13 @@ TEST_F(CalcDriver, GeneratedOrdersKeepTheBlankLargeEnoughAndMirrorBothEyes)
         inp.rpd = inp.lpd = pd;
         inp.rht = inp.lht = QStringLiteral("20.00");
         inp.rhtdircode = inp.lhtdircode = 3;
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 pd %5 box %6x%7").arg(lens, sph, cyl).arg(axis).arg(pd).arg(a).arg(b).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 pd %5 box %6x%7")
+                         .arg(lens, sph, cyl)
+                         .arg(axis)
+                         .arg(pd)
+                         .arg(a)
+                         .arg(b)
+                         .toStdString());
 
         QStringList errors, advise;
         tcalcresults results;
