@@ -95,6 +95,10 @@ void BM_TwoEyeOrder(benchmark::State &state)
         QStringList errors, advise;
         tcalcresults results;
         engine.calculatediafull(errors, advise, 0, true, &results);
+        if (!errors.isEmpty() || inp.Rcalc.cent.isEmpty() || inp.LCalc.cent.isEmpty()) {
+            state.SkipWithError("the order was not calculated");
+            break;
+        }
         centres += strtohundredths(inp.Rcalc.cent) + strtohundredths(inp.LCalc.cent);
     }
     benchmark::DoNotOptimize(centres);
