@@ -191,19 +191,10 @@ public:
     void readbasicjobdatalist(const QStringList &list, bool rxmode);
 
     // Still to come with their units, as further methods of this class:
-    //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
-    //    loadpackage, Loadpackagedataforlens, LoadTraceData
-    //  - order questions that need the product data store and the range check:
-    //    EnsureProductDataloadedforchecking, infinishedrange
     //  - frame and shape checks: checkframerestrict, checkeffectivediameter
     //  - lens and treatment checks: inpcheckreference, inpchecklens, InpCheckColours,
     //    InpCheckFreeform, checkvalidtreatments, CheckPolish
-    //  - range and exclusion checks: checkranges (three forms), Makerangedatalist,
-    //    checkexclusioncombos, considerexclusions, CheckForBothEyes, checksunglass, checkpackage,
-    //    checkpackagebylenscode, checkmirror, docheckmirror
     //  - user parameter extraction: extractuserparams, findvaluefromuserparams, UserParamsAsString
-    //  - calculation driver: calculatedia, calculatediafull, CheckForCalculationValidity (two forms),
-    //    calcframepd, findlensdecentration
     //  - ISO order file: makeisofile
     //  - tracking files: UpdateTracking (two forms), CancelOrder, TrkToEnteredList
     //  - CSV order exports: makeanglocsv, makegeneralcsv, makefeatures

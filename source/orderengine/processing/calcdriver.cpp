@@ -410,6 +410,11 @@ bool descriptionflatseg(const QString &descrip)
     return false;
 }
 
+QString physicaldiafrommsu(const QString &msustr)
+{
+    return QString::number(roundint((strtohundredths(msustr) + 40) / 100.0));
+}
+
 int findglazeallowance(tQVLDatadefn &engine, const lens_techdefn &tech, bool narrow)
 {
     if (narrow)

@@ -130,12 +130,8 @@ void tQVLDatadefn::calculatediafull(QStringList &errorlist, QStringList &advisel
     } else if (!rerr.isEmpty()) {
         errorlist.append(rerr);
     }
-    auto physicaldia = [](const QString &msustr) {
-        // Hundredths plus 0.40 mm, rounded to whole millimetres: 64.58 gives 65, 64.09 gives 64.
-        return QString::number(roundint((strtohundredths(msustr) + 40) / 100.0));
-    };
-    inp.rphysicaldia = physicaldia(calcresult->righteye->msustr);
-    inp.lphysicaldia = physicaldia(calcresult->lefteye->msustr);
+    inp.rphysicaldia = physicaldiafrommsu(calcresult->righteye->msustr);
+    inp.lphysicaldia = physicaldiafrommsu(calcresult->lefteye->msustr);
     inp.calculateOpticaldia(QString(), QString());
     fillsummary(inp.Rcalc, *calcresult->righteye);
     fillsummary(inp.LCalc, *calcresult->lefteye);

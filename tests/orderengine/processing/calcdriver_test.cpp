@@ -4,6 +4,7 @@
 #include "orderengine/processing/calcdriver.h"
 #include "orderengine/productdata/orderfixture.h"
 
+#include "labdata/catalogue/rangesdetail.h"
 #include "lenscalc/calcresults.h"
 #include "lenscalc/calcsi.h"
 #include "platform/clock.h"
@@ -68,6 +69,20 @@ TEST(CalcDriverRules, GlazingAllowance)
     }
 }
 
+TEST(CalcDriverRules, PhysicalDiameterFromTheMinimumSize)
+{
+    for (const auto &[msu, dia] :
+         std::vector<std::pair<const char *, const char *>>{{"64.60", "65"},
+                                                            {"64.58", "65"},
+                                                            {"64.09", "64"},
+                                                            {"64.10", "64"},
+                                                            {"65.10", "66"},
+                                                            {"", "0"}}) { // halves to even
+        SCOPED_TRACE(msu);
+        EXPECT_EQ(physicaldiafrommsu(QString::fromLatin1(msu)), QString::fromLatin1(dia));
+    }
+}
+
 TEST(CalcDriverRules, SegmentWordsOfALensDescription)
 {
     struct tcase {
@@ -108,6 +123,42 @@ TEST_F(CalcDriver, FramePDBySource)
         inp.libframedbl = QString::fromLatin1(c.libdbl);
         EXPECT_EQ(engine->calcframepd(), c.pd);
     }
+}
+
+TEST_F(CalcDriver, LensDecentrationDefaultsFromTheFirstNonFinishedRow)
+{
+    auto row = [](const char *type, const char *fitth, const char *prism) {
+        rangesdetaildefn r;
+        r.incode = QStringLiteral("DEC1");
+        r.india = QStringLiteral("70");
+        r.inrangetype = QString::fromLatin1(type);
+        r.infitth = QString::fromLatin1(fitth);
+        r.infittv = QStringLiteral("4.00");
+        r.ininset = QStringLiteral("2.00");
+        r.inlowadd1 = r.inuppadd1 = QStringLiteral("2.00");
+        r.inprism = QString::fromLatin1(prism);
+        return r.rangesencode();
+    };
+    QStringList lines;
+    loadlistfromfile(lines, main() + QStringLiteral("Ranges.1"));
+    lines << row("F", "1.00", "") << row("V", "2.50", "~");
+    put(QStringLiteral("Ranges.2"), lines);
+    int fitth = -1, fittv = -1, inset = -1;
+    bool finonly = true, plano = false;
+    QString defadd;
+    double step = -1;
+    EXPECT_FALSE(engine->findlensdecentration(QStringLiteral(" dec1"), fitth, fittv, inset, finonly, defadd,
+                                              step, plano));
+    EXPECT_EQ(fitth, 250);
+    EXPECT_EQ(fittv, 400);
+    EXPECT_EQ(inset, 200);
+    EXPECT_FALSE(finonly);
+    EXPECT_EQ(defadd, QStringLiteral("2.00"));
+    EXPECT_TRUE(plano);
+
+    engine->findlensdecentration(QStringLiteral("NOSUCH"), fitth, fittv, inset, finonly, defadd, step, plano);
+    EXPECT_EQ(fitth, 0);
+    EXPECT_TRUE(engine->QVLLoglist.last().endsWith(QStringLiteral("No range data for NOSUCH")));
 }
 
 TEST_F(CalcDriver, ValidityMessages)
