@@ -53,9 +53,11 @@ void BM_TwoEyeOrder(benchmark::State &state)
     const QString main = dir.path() + QStringLiteral("/");
     lens_techdefn t;
     t.d.incode = QStringLiteral("SV15");
-    savelisttofile({lens_detaildefn::maketitlestring(QLatin1Char(',')), lens("SV15", 1500, 1), lens("PR15", 1500, 4)},
-                   main + QStringLiteral("Lenses.1"));
-    savelisttofile({lens_techdefn::maketitlestring(QLatin1Char(',')), t.techencode()}, main + QStringLiteral("Technical.1"));
+    savelisttofile(
+        {lens_detaildefn::maketitlestring(QLatin1Char(',')), lens("SV15", 1500, 1), lens("PR15", 1500, 4)},
+        main + QStringLiteral("Lenses.1"));
+    savelisttofile({lens_techdefn::maketitlestring(QLatin1Char(',')), t.techencode()},
+                   main + QStringLiteral("Technical.1"));
     savelisttofile({treatdetaildefn::maketitlestring(QLatin1Char(','))}, main + QStringLiteral("Treat.1"));
     savelisttofile({rangesdetaildefn::maketitlestring(QLatin1Char(',')), range("SV15", 65, "", ""),
                     range("SV15", 70, "", ""), range("PR15", 70, "0.75", "3.50")},
@@ -93,6 +95,10 @@ void BM_TwoEyeOrder(benchmark::State &state)
         QStringList errors, advise;
         tcalcresults results;
         engine.calculatediafull(errors, advise, 0, true, &results);
+        if (!errors.isEmpty() || inp.Rcalc.cent.isEmpty() || inp.LCalc.cent.isEmpty()) {
+            state.SkipWithError("the order was not calculated");
+            break;
+        }
         centres += strtohundredths(inp.Rcalc.cent) + strtohundredths(inp.LCalc.cent);
     }
     benchmark::DoNotOptimize(centres);

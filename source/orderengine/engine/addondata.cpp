@@ -38,7 +38,7 @@ bool tQVLDatadefn::loadlayoutfile(const QString &defnfile)
     }
     if (name.isEmpty()) {
         name = addpathdelimiter(dataobj && !dataobj->filesfolder.isEmpty() ? dataobj->filesfolder
-                                                                            : getfilesfolder()) +
+                                                                           : getfilesfolder()) +
                QStringLiteral("printorder.layoutdefs");
         if (!QFileInfo::exists(name))
             name = addpathdelimiter(getlocalfolder()) + QStringLiteral("printorder.layoutdefs");
@@ -55,9 +55,12 @@ void tQVLDatadefn::loadsunglass()
 {
     tdataobj &d = *dataobj;
     if (!d.Sunglassnv) {
+        lastfileerror = 0;
         d.LoadSunglasslist();
         if (!d.Sunglassexists)
             return;
+        if (lastfileerror != 0)
+            Sunglassreaderror = lasterrortext;
     }
     if (!d.Sunglassnv || d.Sunglassframecode == inp.libframecode)
         return;
@@ -89,9 +92,12 @@ void tQVLDatadefn::loadpackage()
 {
     tdataobj &d = *dataobj;
     if (!d.Packagenv) {
+        lastfileerror = 0;
         d.LoadPackagelist();
         if (!d.packageexists)
             return;
+        if (lastfileerror != 0)
+            Packagereaderror = lasterrortext;
     }
     if (!d.Packagenv || d.Packageframecode == inp.libframecode)
         return;
@@ -108,9 +114,12 @@ bool tQVLDatadefn::Loadpackagedataforlens(const QString &alens)
 {
     tdataobj &d = *dataobj;
     if (!d.Packagenv) {
+        lastfileerror = 0;
         d.LoadPackagelist();
         if (!d.packageexists || !d.Packagenv)
             return false;
+        if (lastfileerror != 0)
+            Packagereaderror = lasterrortext;
     }
     const QString key = inp.libframecode + QLatin1Char(':') + alens;
     if (d.Packageframelenscode != key) {
@@ -224,7 +233,8 @@ void tQVLDatadefn::infinishedrange(bool &aright, bool &aleft)
         if (!result)
             catdia = keptcatdia;
         if (result) {
-            const bool cantint = tech.d.inCanTintWhenStock || (lens.incode == lenscode && lens.intint.size() > 2);
+            const bool cantint =
+                tech.d.inCanTintWhenStock || (lens.incode == lenscode && lens.intint.size() > 2);
             if (tech.d.incode == lenscode && !nullcode(tintcode) && !cantint) {
                 result = false;
                 catdia = keptcatdia;

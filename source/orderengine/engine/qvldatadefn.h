@@ -217,19 +217,10 @@ public:
     QString Tracedebugfolder;
 
     // Still to come with their units, as further methods of this class:
-    //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
-    //    loadpackage, Loadpackagedataforlens, LoadTraceData
-    //  - order questions that need the product data store and the range check:
-    //    EnsureProductDataloadedforchecking, infinishedrange
     //  - frame and shape checks: checkframerestrict, checkeffectivediameter
     //  - lens and treatment checks: inpcheckreference, inpchecklens, InpCheckColours,
     //    InpCheckFreeform, checkvalidtreatments, CheckPolish
-    //  - range and exclusion checks: checkranges (three forms), Makerangedatalist,
-    //    checkexclusioncombos, considerexclusions, CheckForBothEyes, checksunglass, checkpackage,
-    //    checkpackagebylenscode, checkmirror, docheckmirror
     //  - user parameter extraction: extractuserparams, findvaluefromuserparams, UserParamsAsString
-    //  - calculation driver: calculatedia, calculatediafull, CheckForCalculationValidity (two forms),
-    //    calcframepd, findlensdecentration
     //  - ISO order file: makeisofile
     //  - tracking files: UpdateTracking (two forms), CancelOrder, TrkToEnteredList
     //  - CSV order exports: makeanglocsv, makegeneralcsv, makefeatures
@@ -251,6 +242,8 @@ public:
     void loadpackage();
     // The package coatings of the order's frame and the lens; true when package data exists.
     bool Loadpackagedataforlens(const QString &alens);
+    // A sunglass or package file that exists but could not be read; the checks then fail with it.
+    QString Sunglassreaderror, Packagereaderror;
     // A Base64 trace into the trace job file and inpshapelist; framea, frameb and framedbl from its box.
     void LoadTraceData(const QString &pTracedata);
     // The store's current lens and treatment items made to match the order.
@@ -326,6 +319,8 @@ public:
     // Rewrites a tracking file of the laboratories with layouts of their own (by laboratory name) in
     // the main layout; false when nothing came out (the file is then left as it was).
     bool converttracking(const QString &filename);
+                              bool &availableinfinishedonly, QString &defadd, double &rxstep,
+                              bool &planoonly);
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;

@@ -85,7 +85,7 @@ void tQVLDatadefn::Makerangedatalist(const QString &plenscode, QStringList &lens
     bool supplier = false;
     rangesdetaildefn r;
     for (const QString &part : d.rangehashedlist.valueat(at).split(QRegularExpression(QStringLiteral("[:;]")),
-                                                                    Qt::SkipEmptyParts)) {
+                                                                   Qt::SkipEmptyParts)) {
         const int row = strtointsafe(part.trimmed());
         if (row < 1 || row >= d.rangedatalist.size())
             continue;
@@ -119,8 +119,9 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, const QString &sphlab, co
     checkranges(errorlist, true, true, sphlab, cyllab, assume_surface, apref70);
 }
 
-void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool checkrx, const QString &Sphlab,
-                               const QString &Cyllab, bool assume_surface, bool apref70)
+void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool checkrx,
+                               const QString &Sphlab, const QString &Cyllab, bool assume_surface,
+                               bool apref70)
 {
     QStringList extlog;
     usersessiondefn &us = *Usersessiondata;
@@ -169,10 +170,17 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
         const int height = e.boxht != 0 ? e.boxht : e.ht;
         int V = height;
         switch (e.htdir) {
-        case 2: V = -height; break;
-        case 3: V = height - shape.b / 2; break;
-        case 4: V = shape.b / 2 - height; break;
-        default: break;
+        case 2:
+            V = -height;
+            break;
+        case 3:
+            V = height - shape.b / 2;
+            break;
+        case 4:
+            V = shape.b / 2 - height;
+            break;
+        default:
+            break;
         }
         V = nearest50(V);
         const int allow = findglazeallowance(*this, e.eyecode == 0 ? d.RTechdata : d.LTechdata, true);
@@ -295,9 +303,9 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                 }
             }
             kept.append(QString::number(n) + QLatin1Char('=') + r.inrangestr);
-            const bool acceptable = n >= Nneeded ||
-                                    (hasshape && decrow && n * 100 + 2 * std::max(decbyprism, rowX) >= Nneeded * 100) ||
-                                    rowW > 0;
+            const bool acceptable =
+                n >= Nneeded ||
+                (hasshape && decrow && n * 100 + 2 * std::max(decbyprism, rowX) >= Nneeded * 100) || rowW > 0;
             if (!acceptable)
                 continue;
             anyacceptable = true;
@@ -307,8 +315,8 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
             if (low1 != 0 || upp1 != 0) {
                 addok = e.A >= low1 && e.A <= upp1;
                 if (!addok && e.A == 0)
-                    addok = ((e.lensform == 1 || e.lensform == 5) && r.inlowadd1 == r.inuppadd1) || e.S == 0 ||
-                            e.lensform == 1;
+                    addok = ((e.lensform == 1 || e.lensform == 5) && r.inlowadd1 == r.inuppadd1) ||
+                            e.S == 0 || e.lensform == 1;
             } else {
                 addok = e.A == 0;
             }
@@ -325,7 +333,8 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                 if (!powerok) {
                     for (const QString &k : kept) {
                         rangedefn g;
-                        g.rules = k.mid(k.indexOf(QLatin1Char('=')) + 1).split(QLatin1Char('|'), Qt::SkipEmptyParts);
+                        g.rules = k.mid(k.indexOf(QLatin1Char('=')) + 1)
+                                      .split(QLatin1Char('|'), Qt::SkipEmptyParts);
                         g.rulestodata(1);
                         if (g.withinsetrange(e.S, e.C) && g.findsphcyldata(e.S, e.C) == 1)
                             available = strtointsafe(k.left(k.indexOf(QLatin1Char('='))));
@@ -346,8 +355,9 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                                                  SupraData.IntelligentSupraAllow, e.refindex, e.supracent, n);
                 supraran = true;
                 supralog.append(QString::number(n) + QLatin1Char('=') +
-                                (ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) + QStringLiteral("Rx=") +
-                                QString::number(e.supracent) + QStringLiteral(" Cat=") + QString::number(needed));
+                                (ok ? QStringLiteral("TRUE") : QStringLiteral("FALSE")) +
+                                QStringLiteral("Rx=") + QString::number(e.supracent) +
+                                QStringLiteral(" Cat=") + QString::number(needed));
                 if (!ok) {
                     thicknessfailed = true;
                     continue;
@@ -403,6 +413,14 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                 else
                     e.decbyprism = hundredthstostr(dec);
             }
+        } else if (matched && apref70 && e.catdia > 70 && hasfallback && fallback <= 70 && fallbackdec > 0) {
+            // A blank of at most 70 mm with decentration is preferred to a larger one.
+            const int dec = decentrationsearch(e, fallback, e.D, fallbackdec, false);
+            if (dec != nodecentration && dec <= fallbackdec) {
+                e.catdia = fallback;
+                e.catsupp = fallbacksupp;
+                e.decbyprism = hundredthstostr(dec);
+            }
         }
         Rangecheck.Rangecheckpdia = e.D;
         Rangecheck.Rangechecklargestdia = largest;
@@ -436,12 +454,12 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                 t = getmess(QStringLiteral("Invalid Diameter")) + QLatin1Char(' ') + e.Dtext;
             e.diafail = true;
             if ((e.D <= largest || largest == 0) && L > 0)
-                t += QStringLiteral(" (") + messdata.inpmess.errabovemaxvalmess + QLatin1Char(':') + QString::number(L) +
-                     QLatin1Char(')');
+                t += QStringLiteral(" (") + messdata.inpmess.errabovemaxvalmess + QLatin1Char(':') +
+                     QString::number(L) + QLatin1Char(')');
             else if (e.D > largest && L > 0)
-                t = powertext(false, QString(), QString()) + QLatin1Char(' ') + calclangtext(QStringLiteral("Diameter")) +
-                    QLatin1Char(' ') + e.Dtext + QLatin1Char(' ') + messdata.inpmess.errabovemaxvalmess + QLatin1Char(' ') +
-                    QString::number(L);
+                t = powertext(false, QString(), QString()) + QLatin1Char(' ') +
+                    calclangtext(QStringLiteral("Diameter")) + QLatin1Char(' ') + e.Dtext + QLatin1Char(' ') +
+                    messdata.inpmess.errabovemaxvalmess + QLatin1Char(' ') + QString::number(L);
             else if (e.D > largest)
                 t += QStringLiteral(" (") + messdata.inpmess.errabovemaxvalmess + QLatin1Char(':') +
                      QString::number(largest) + QLatin1Char(')');
@@ -463,13 +481,15 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
                     prefix = getmess(QStringLiteral("Both"));
                 }
             }
-            inp.specins = (prefix + QLatin1Char(' ') + note).trimmed() + QLatin1Char(' ') + inp.specins.trimmed();
+            inp.specins =
+                (prefix + QLatin1Char(' ') + note).trimmed() + QLatin1Char(' ') + inp.specins.trimmed();
             return {};
         }
         QString t;
         if (powermatched && addfailed)
-            t = getmess(QStringLiteral("Invalid Add")) + QStringLiteral(" (Add:") + e.Atext + QLatin1Char(' ') +
-                getmess(QStringLiteral("Diameter Required")) + QLatin1Char(':') + e.Dtext + QLatin1Char(')');
+            t = getmess(QStringLiteral("Invalid Add")) + QStringLiteral(" (Add:") + e.Atext +
+                QLatin1Char(' ') + getmess(QStringLiteral("Diameter Required")) + QLatin1Char(':') + e.Dtext +
+                QLatin1Char(')');
         else
             t = powertext(false, getmess(QStringLiteral("Diameter Required")), e.Dtext);
         return t + QLatin1Char(' ') + getmess(QStringLiteral("Diameter Available")) + QLatin1Char(' ') +
@@ -492,7 +512,8 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
         const QString &lenscode = right ? inp.rlenscode : inp.llenscode;
         bool finonly = false;
         const QString rangecode = d.checkrangesubstcode(lenscode, finonly);
-        const bool samerows = !right && inp.llenscode == inp.rlenscode && !(inp.rsph.isEmpty() && inp.rcyl.isEmpty());
+        const bool samerows =
+            !right && inp.llenscode == inp.rlenscode && !(inp.rsph.isEmpty() && inp.rcyl.isEmpty());
         if (!samerows)
             Makerangedatalist(rangecode, inprangedatalist);
 
@@ -561,19 +582,22 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
         const QString &hp = right ? inp.rhprism : inp.lhprism;
         const QString &vp = right ? inp.rvprism : inp.lvprism;
         const QString invalidprism = getmess(QStringLiteral("Invalid Prism"));
-        if (!hp.isEmpty() && !vp.isEmpty() && !errorlist.isEmpty() && errorlist.first().contains(invalidprism)) {
+        if (!hp.isEmpty() && !vp.isEmpty() && !errorlist.isEmpty() &&
+            errorlist.first().contains(invalidprism)) {
             for (int i = firstnew; i < errorlist.size(); ++i) {
                 if (!errorlist.at(i).startsWith(eyeword))
                     continue;
                 const qsizetype maxat = errorlist.at(i).indexOf(QStringLiteral("(Max"));
                 const QString tail = maxat < 0 ? QString() : errorlist.at(i).mid(maxat, 30);
-                errorlist[i] = eyeword + QLatin1Char(' ') + invalidprism + QLatin1Char(' ') + hp + QLatin1Char(' ') +
-                               (right ? inp.rhprismdir : inp.lhprismdir) + QLatin1Char(' ') + vp + QLatin1Char(' ') +
+                errorlist[i] = eyeword + QLatin1Char(' ') + invalidprism + QLatin1Char(' ') + hp +
+                               QLatin1Char(' ') + (right ? inp.rhprismdir : inp.lhprismdir) +
+                               QLatin1Char(' ') + vp + QLatin1Char(' ') +
                                (right ? inp.rvprismdir : inp.lvprismdir) + QLatin1Char(' ') + tail;
             }
         }
         const QString &manuf = right ? inp.rmanuf : inp.lmanuf;
-        if (assume_surface && (manuf.isEmpty() || manuf.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0)) {
+        if (assume_surface &&
+            (manuf.isEmpty() || manuf.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0)) {
             const QString start = eyeword + QLatin1Char(' ') + getmess(QStringLiteral("Invalid Power"));
             if (!errorlist.isEmpty() && errorlist.first().startsWith(start))
                 errorlist.removeFirst();
@@ -598,9 +622,11 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
     runeye(1);
     if (us.WSCheckDia) {
         if (rightentered() && inp.rorddia != 0 && inp.rorddia < strtoroundedint(inp.rphysicaldia))
-            errorlist.append(getmess(QStringLiteral("Right")) + QLatin1Char(' ') + messdata.inpmess.OrderDiatoosmallmess);
+            errorlist.append(getmess(QStringLiteral("Right")) + QLatin1Char(' ') +
+                             messdata.inpmess.OrderDiatoosmallmess);
         if (leftentered() && inp.lorddia != 0 && inp.lorddia < strtoroundedint(inp.lphysicaldia))
-            errorlist.append(getmess(QStringLiteral("Left")) + QLatin1Char(' ') + messdata.inpmess.OrderDiatoosmallmess);
+            errorlist.append(getmess(QStringLiteral("Left")) + QLatin1Char(' ') +
+                             messdata.inpmess.OrderDiatoosmallmess);
     }
     us.LabSupraLimitMin = keptmin;
     us.LabSupraLimitMax = keptmax;
@@ -610,8 +636,9 @@ void tQVLDatadefn::checkranges(QStringList &errorlist, bool checkfinished, bool 
 void tQVLDatadefn::checkexclusioncombos(QStringList &errorlist)
 {
     tdataobj &d = *dataobj;
-    auto eye = [&](const QString &coat, const QString &coatdescrip, const QString &tint, const QString &tintdescrip,
-                   const QString &uv, const QString &uvdescrip, const QString &lens, const QString &lensdescrip) {
+    auto eye = [&](const QString &coat, const QString &coatdescrip, const QString &tint,
+                   const QString &tintdescrip, const QString &uv, const QString &uvdescrip,
+                   const QString &lens, const QString &lensdescrip) {
         if (d.CurrentExcludeComboDatafilename.isEmpty())
             d.LoadExcludeCombolist();
         QStringList excluded;
@@ -621,8 +648,8 @@ void tQVLDatadefn::checkexclusioncombos(QStringList &errorlist)
         auto test = [&](const QString &key, const QString &descrip) {
             for (const QString &x : excluded)
                 if (x.trimmed().compare(key, Qt::CaseInsensitive) == 0) {
-                    errorlist.append(QStringLiteral("Incompatiblity between ") + coatdescrip + QStringLiteral("  and ") +
-                                     descrip);
+                    errorlist.append(QStringLiteral("Incompatiblity between ") + coatdescrip +
+                                     QStringLiteral("  and ") + descrip);
                     return;
                 }
         };
@@ -667,9 +694,9 @@ bool tQVLDatadefn::considerexclusions(const QString &exclstr)
             if (samestart(t, d.RLensData.inrefindex) || samestart(t, d.LLensdata.inrefindex))
                 return true;
         } else {
-            for (const QString *code : {&d.RLensData.incode, &d.LLensdata.incode, &d.RCoatData.incode,
-                                        &d.LCoatdata.incode, &d.RTintData.incode, &d.LTintData.incode,
-                                        &d.RUVData.incode, &d.LUVData.incode})
+            for (const QString *code :
+                 {&d.RLensData.incode, &d.LLensdata.incode, &d.RCoatData.incode, &d.LCoatdata.incode,
+                  &d.RTintData.incode, &d.LTintData.incode, &d.RUVData.incode, &d.LUVData.incode})
                 if (!code->isEmpty() && code->compare(item, Qt::CaseInsensitive) == 0)
                     return true;
         }
@@ -682,6 +709,11 @@ void tQVLDatadefn::checksunglass(QStringList &errorlist)
     tdataobj &d = *dataobj;
     try {
         loadsunglass();
+        if (!Sunglassreaderror.isEmpty()) {
+            errorlist.append(getmess(QStringLiteral("Sunglass data could not be read")) + QLatin1Char(' ') +
+                             Sunglassreaderror);
+            return;
+        }
         if (!d.Sunglassexists || !d.SunglassDatalist || d.SunglassDatalist->isEmpty())
             return;
         const QStringList &allowed = *d.SunglassDatalist;
@@ -723,9 +755,8 @@ bool tQVLDatadefn::checkmirror()
     bool result = true;
     if (!inp.rlenscode.isEmpty())
         result = docheckmirror(d.RLensData, d.RTechdata, inp.rtintcode);
-    if (!inp.llenscode.isEmpty() &&
-        (inp.llenscode != inp.rlenscode || inp.lcoatcode != inp.rcoatcode || inp.ltintcode != inp.rtintcode ||
-         inp.luvcode != inp.ruvcode))
+    if (!inp.llenscode.isEmpty() && (inp.llenscode != inp.rlenscode || inp.lcoatcode != inp.rcoatcode ||
+                                     inp.ltintcode != inp.rtintcode || inp.luvcode != inp.ruvcode))
         result = docheckmirror(d.LLensdata, d.LTechdata, inp.ltintcode) && result;
     return result;
 }
@@ -735,6 +766,11 @@ void tQVLDatadefn::checkpackage(QStringList &errorlist)
     tdataobj &d = *dataobj;
     try {
         loadpackage();
+        if (!Packagereaderror.isEmpty()) {
+            errorlist.append(getmess(QStringLiteral("Package data could not be read")) + QLatin1Char(' ') +
+                             Packagereaderror);
+            return;
+        }
         if (!d.packageexists || !d.Packagedatalist || d.Packagedatalist->isEmpty())
             return;
         auto test = [&](const QString &code) {
@@ -755,6 +791,9 @@ QString tQVLDatadefn::checkpackagebylenscode(const QString &lenscode)
     tdataobj &d = *dataobj;
     try {
         loadpackage();
+        if (!Packagereaderror.isEmpty())
+            return getmess(QStringLiteral("Package data could not be read")) + QLatin1Char(' ') +
+                   Packagereaderror;
         if (!d.packageexists || !d.Packagedatalist || d.Packagedatalist->isEmpty())
             return {};
         if (!inp.inpnullcode(lenscode) && !d.Packagedatalist->contains(lenscode))
@@ -791,7 +830,8 @@ bool tQVLDatadefn::CheckForBothEyes()
            value(QStringLiteral("MODEL")).compare(QStringLiteral("GENER"), Qt::CaseInsensitive) == 0;
 }
 
-bool tInputdefn::check_exclusions(const QString &features, const QString &hasexclusions, const QString &nullcode)
+bool tInputdefn::check_exclusions(const QString &features, const QString &hasexclusions,
+                                  const QString &nullcode)
 {
     if (features.isEmpty())
         return true;

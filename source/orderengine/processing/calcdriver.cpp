@@ -65,14 +65,22 @@ QString frametypename(int code)
 {
     switch (code) {
     case 0:
-    case 5: return QStringLiteral("Plastic");
-    case 2: return QStringLiteral("Supra");
-    case 3: return QStringLiteral("Rimless");
-    case 4: return QStringLiteral("Thick Supra");
-    case 6: return QStringLiteral("Plastic Safety");
-    case 7: return QStringLiteral("Metal Safety");
-    case 8: return QStringLiteral("Thick Rimless");
-    default: return QStringLiteral("Metal");
+    case 5:
+        return QStringLiteral("Plastic");
+    case 2:
+        return QStringLiteral("Supra");
+    case 3:
+        return QStringLiteral("Rimless");
+    case 4:
+        return QStringLiteral("Thick Supra");
+    case 6:
+        return QStringLiteral("Plastic Safety");
+    case 7:
+        return QStringLiteral("Metal Safety");
+    case 8:
+        return QStringLiteral("Thick Rimless");
+    default:
+        return QStringLiteral("Metal");
     }
 }
 
@@ -92,18 +100,70 @@ struct teyefields {
 teyefields eyefields(tInputdefn &inp, tcalcresults &results, int eyecode)
 {
     if (eyecode == 0)
-        return {0,          inp.rlenscode,   inp.rlensdescrip, inp.rsph,       inp.rcyl,        inp.raxis,
-                inp.radd,   inp.rphysicaldia, inp.rmaxpossdia, inp.rrefindex, inp.rlensform,   inp.rcatdia,
-                inp.rhprism, inp.rvprism,    inp.rhprismdir,   inp.rvprismdir, inp.rdecbyprism, inp.rpd,
-                inp.rnearpd, inp.rboxht,     inp.rht,          inp.rocht,      inp.rhtdircode,  inp.rochtdircode,
-                inp.rboxhtang, inp.rcorridor, inp.rbase,       inp.redge,      inp.rcent,       results.rightcalc,
-                results.rightVessanordata, results.righteye};
-    return {1,          inp.llenscode,   inp.llensdescrip, inp.lsph,       inp.lcyl,        inp.laxis,
-            inp.ladd,   inp.lphysicaldia, inp.lmaxpossdia, inp.lrefindex, inp.llensform,   inp.lcatdia,
-            inp.lhprism, inp.lvprism,    inp.lhprismdir,   inp.lvprismdir, inp.ldecbyprism, inp.lpd,
-            inp.lnearpd, inp.lboxht,     inp.lht,          inp.locht,      inp.lhtdircode,  inp.lochtdircode,
-            inp.lboxhtang, inp.lcorridor, inp.lbase,       inp.ledge,      inp.lcent,       results.leftcalc,
-            results.leftVessanordata, results.lefteye};
+        return {0,
+                inp.rlenscode,
+                inp.rlensdescrip,
+                inp.rsph,
+                inp.rcyl,
+                inp.raxis,
+                inp.radd,
+                inp.rphysicaldia,
+                inp.rmaxpossdia,
+                inp.rrefindex,
+                inp.rlensform,
+                inp.rcatdia,
+                inp.rhprism,
+                inp.rvprism,
+                inp.rhprismdir,
+                inp.rvprismdir,
+                inp.rdecbyprism,
+                inp.rpd,
+                inp.rnearpd,
+                inp.rboxht,
+                inp.rht,
+                inp.rocht,
+                inp.rhtdircode,
+                inp.rochtdircode,
+                inp.rboxhtang,
+                inp.rcorridor,
+                inp.rbase,
+                inp.redge,
+                inp.rcent,
+                results.rightcalc,
+                results.rightVessanordata,
+                results.righteye};
+    return {1,
+            inp.llenscode,
+            inp.llensdescrip,
+            inp.lsph,
+            inp.lcyl,
+            inp.laxis,
+            inp.ladd,
+            inp.lphysicaldia,
+            inp.lmaxpossdia,
+            inp.lrefindex,
+            inp.llensform,
+            inp.lcatdia,
+            inp.lhprism,
+            inp.lvprism,
+            inp.lhprismdir,
+            inp.lvprismdir,
+            inp.ldecbyprism,
+            inp.lpd,
+            inp.lnearpd,
+            inp.lboxht,
+            inp.lht,
+            inp.locht,
+            inp.lhtdircode,
+            inp.lochtdircode,
+            inp.lboxhtang,
+            inp.lcorridor,
+            inp.lbase,
+            inp.ledge,
+            inp.lcent,
+            results.leftcalc,
+            results.leftVessanordata,
+            results.lefteye};
 }
 
 // Front-curve file and calculation texts: made on the first calculation, kept for the program.
@@ -116,7 +176,8 @@ void firstcalculation()
     calculationtextsloaded = true;
     if (!sharedfrontcurvefile) {
         sharedfrontcurvefile = std::make_unique<tfrontcurvefiledefn>();
-        sharedfrontcurvefile->loadfromfile(addpathdelimiter(getfilesfolder()) + QStringLiteral("basesel.ini"));
+        sharedfrontcurvefile->loadfromfile(addpathdelimiter(getfilesfolder()) +
+                                           QStringLiteral("basesel.ini"));
     }
 }
 
@@ -244,7 +305,8 @@ void semifinishedcheck(Tcalcsi &calc, Vessanorcalcdefn &sf, teyeCalcresults &eye
         const int back = blankbackpower(1498, sf.blankdia, eye.actual, sf.Blankcentresubs, sf.Blankedgesubs,
                                         rx.Asphpercent);
         const int dia = 2 * calc.findshaperadius(rx.thickedgeangle);
-        const int blankedge = sf.Blankcentresubs - calcsag(eye.actual, dia, 1498, 100) - calcsag(back, dia, 1498, 100);
+        const int blankedge =
+            sf.Blankcentresubs - calcsag(eye.actual, dia, 1498, 100) - calcsag(back, dia, 1498, 100);
         if (rx.thickedge - blankedge > 10) {
             calc.addlog(QStringLiteral("WARN Blank has edge of ") + QString::number(blankedge) +
                         QStringLiteral(" thick edge of lens is ") + QString::number(rx.thickedge));
@@ -261,7 +323,8 @@ void semifinishedcheck(Tcalcsi &calc, Vessanorcalcdefn &sf, teyeCalcresults &eye
             QString t = QStringLiteral("Min. Crib Edge not achieved, increase subs?");
             if (rx.Minthkcderror >= 10 && rx.Minthkcderror != 9999)
                 t += QStringLiteral(" (") +
-                     hundredthstostr(roundint((rx.Minthkcderror + rx.centsub + 10) / 10.0) * 10) + QLatin1Char(')');
+                     hundredthstostr(roundint((rx.Minthkcderror + rx.centsub + 10) / 10.0) * 10) +
+                     QLatin1Char(')');
             calc.warnlist.append(calclangtext(t));
         } else if (rx.Ovaledgeerror) {
             calc.warnlist.append(calclangtext(QStringLiteral("Oval edge not achieved, increase subs?")));
@@ -338,12 +401,18 @@ bool descriptionflatseg(const QString &descrip)
 {
     for (const QString &w : descriptionwords(descrip)) {
         const QChar c = w.at(0);
-        if ((c == QLatin1Char('C') || c == QLatin1Char('D') || c == QLatin1Char('F') || c == QLatin1Char('S')) &&
+        if ((c == QLatin1Char('C') || c == QLatin1Char('D') || c == QLatin1Char('F') ||
+             c == QLatin1Char('S')) &&
             (w.compare(QStringLiteral("FLAT"), Qt::CaseInsensitive) == 0 ||
              w.compare(QStringLiteral("CURVE"), Qt::CaseInsensitive) == 0 || shortnumbered(w)))
             return true;
     }
     return false;
+}
+
+QString physicaldiafrommsu(const QString &msustr)
+{
+    return QString::number(roundint((strtohundredths(msustr) + 40) / 100.0));
 }
 
 int findglazeallowance(tQVLDatadefn &engine, const lens_techdefn &tech, bool narrow)
@@ -406,7 +475,8 @@ void docalculation(tQVLDatadefn &engine, tInputdefn &inp, tradiilist &rightshape
         calc.Msucalc = msuflag;
         rx.eyecode = eyecode;
         calc.loadconfig(*results.configsettings);
-        rx.CalcSafetyAllowance = findglazeallowance(engine, tech[eyecode], inp.squeezein == QLatin1String("1"));
+        rx.CalcSafetyAllowance =
+            findglazeallowance(engine, tech[eyecode], inp.squeezein == QLatin1String("1"));
 
         if (eyecode == 0 && rightshape.readcount() > 10 && rightshape.a == 0)
             rightshape.findabed();

@@ -21,6 +21,10 @@ int findglazeallowance(tQVLDatadefn &engine, const lens_techdefn &tech, bool nar
 void docalculation(tQVLDatadefn &engine, tInputdefn &inp, tradiilist &rightshape, QStringList &rangelines,
                    tcalcresults &results, bool msuflag);
 
+// The physical diameter (whole mm, as text) for a minimum size given as 2-decimal text: 0.40 mm is
+// added before rounding, so 64.58 gives "65" and 64.09 gives "64".
+QString physicaldiafrommsu(const QString &msustr);
+
 // The lens description names a round segment ("Round", "R28") or a flat one ("FLAT", "D28", "FT35").
 bool descriptionroundseg(const QString &descrip);
 bool descriptionflatseg(const QString &descrip);

@@ -61,7 +61,8 @@ void fillsummary(tcalcresultsdefn &summary, const teyeCalcresults &eye)
 
 } // namespace
 
-void tQVLDatadefn::calculatedia(QStringList &errorlist, QStringList &adviselist, int jpegaction, bool fullcalc)
+void tQVLDatadefn::calculatedia(QStringList &errorlist, QStringList &adviselist, int jpegaction,
+                                bool fullcalc)
 {
     tcalcresults results;
     calculatediafull(errorlist, adviselist, jpegaction, fullcalc, &results);
@@ -105,7 +106,8 @@ void tQVLDatadefn::calculatediafull(QStringList &errorlist, QStringList &advisel
         calcresult->righteye->setmsuimage(us.LabJpegswidth, us.LabJpegsheight,
                                           folder + QStringLiteral("RMSU") + ref + QStringLiteral(".jpeg"));
         calcresult->righteye->setxsectimage(us.LabJpegswidth, us.LabJpegsheight,
-                                            folder + QStringLiteral("RXSECT") + ref + QStringLiteral(".jpeg"));
+                                            folder + QStringLiteral("RXSECT") + ref +
+                                                QStringLiteral(".jpeg"));
         calcresult->lefteye->setmsuimage(us.LabJpegswidth, us.LabJpegsheight,
                                          folder + QStringLiteral("LMSU") + ref + QStringLiteral(".jpeg"));
         calcresult->lefteye->setxsectimage(us.LabJpegswidth, us.LabJpegsheight,
@@ -128,12 +130,8 @@ void tQVLDatadefn::calculatediafull(QStringList &errorlist, QStringList &advisel
     } else if (!rerr.isEmpty()) {
         errorlist.append(rerr);
     }
-    auto physicaldia = [](const QString &msustr) {
-        // Hundredths plus 0.40 mm, rounded to whole millimetres: 64.58 gives 65, 64.09 gives 64.
-        return QString::number(roundint((strtohundredths(msustr) + 40) / 100.0));
-    };
-    inp.rphysicaldia = physicaldia(calcresult->righteye->msustr);
-    inp.lphysicaldia = physicaldia(calcresult->lefteye->msustr);
+    inp.rphysicaldia = physicaldiafrommsu(calcresult->righteye->msustr);
+    inp.lphysicaldia = physicaldiafrommsu(calcresult->lefteye->msustr);
     inp.calculateOpticaldia(QString(), QString());
     fillsummary(inp.Rcalc, *calcresult->righteye);
     fillsummary(inp.LCalc, *calcresult->lefteye);
@@ -151,7 +149,8 @@ void tQVLDatadefn::CheckForCalculationValidity(QStringList &ErrorList)
     CheckForCalculationValidity(ErrorList, true, outside);
 }
 
-void tQVLDatadefn::CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges, bool &IsOutsiderange)
+void tQVLDatadefn::CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges,
+                                               bool &IsOutsiderange)
 {
     auto add = [&ErrorList](const QString &text) {
         if (!text.trimmed().isEmpty())
@@ -191,7 +190,8 @@ void tQVLDatadefn::CheckForCalculationValidity(QStringList &ErrorList, bool aChe
         if (lcount && strtoroundedint(inp.lphysicaldia) == 0)
             add(eyemess(false, "diameter needed"));
     } else if (source >= 1 && source <= 5) {
-        if ((source == 1 && !((inp.Shapeselected >= 1 && inp.Shapeselected <= 69) || inp.Shapeselected == 99)) ||
+        if ((source == 1 &&
+             !((inp.Shapeselected >= 1 && inp.Shapeselected <= 69) || inp.Shapeselected == 99)) ||
             (source >= 2 && inpshapelist->readcount() == 0))
             add(getmess(QStringLiteral("A shape needs to be selected")));
         if (source == 1) {
@@ -232,16 +232,19 @@ int tQVLDatadefn::calcframepd()
     const int A = strtohundredths(inp.framea), DBL = strtohundredths(inp.framedbl);
     const int whole = roundint((A + DBL) / 100.0);
     switch (strtointsafe(inp.shapesource)) {
-    case 0: return A == 0 || DBL == 0 ? 0 : whole;
+    case 0:
+        return A == 0 || DBL == 0 ? 0 : whole;
     case 1:
     case 2:
     case 4:
-    case 5: return whole;
+    case 5:
+        return whole;
     case 3:
         if (A != 0 && DBL != 0)
             return whole;
         return strtointsafe(inp.libframeeye) + strtointsafe(inp.libframedbl);
-    default: return 0;
+    default:
+        return 0;
     }
 }
 
@@ -295,8 +298,9 @@ bool tQVLDatadefn::findlensdecentration(const QString &lenscode, int &fitth, int
 
 void tInputdefn::calculateOpticaldia(const QString &roptdiaset, const QString &loptdiaset)
 {
-    auto eye = [this](QString &optical, const QString &set, const QString &physical, int form, const QString &pd,
-                      const QString &nearpd, int fitth, int definset, const QString &decbyprism) {
+    auto eye = [this](QString &optical, const QString &set, const QString &physical, int form,
+                      const QString &pd, const QString &nearpd, int fitth, int definset,
+                      const QString &decbyprism) {
         optical.clear();
         if (!set.isEmpty()) {
             optical = set;

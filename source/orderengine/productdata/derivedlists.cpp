@@ -132,7 +132,8 @@ void tdataobj::MakeAllowedAddlist()
         return;
     if (CurrentRangeDatafilename.isEmpty())
         LoadRangelist();
-    AllowedAddfilename = addpathdelimiter(QFileInfo(CurrentRangeDatafilename).path()) + QStringLiteral("AllowedAdds.txt");
+    AllowedAddfilename =
+        addpathdelimiter(QFileInfo(CurrentRangeDatafilename).path()) + QStringLiteral("AllowedAdds.txt");
     const QFileInfo saved(AllowedAddfilename);
     const QFileInfo range(CurrentRangeDatafilename);
     if (saved.exists() && !(range.exists() && range.lastModified() > saved.lastModified())) {
@@ -203,7 +204,8 @@ void tdataobj::MakeAllowedAddlist()
         AllowedAddnv = std::make_unique<tnamevaluelist>();
     for (int k = 0; k < addslots; ++k) {
         const QString step = addsteptext(k);
-        AllowedAddnv->setnamevalue(QStringLiteral("CODE") + step, listtostr(addsteps[k].codes, QLatin1Char(':')));
+        AllowedAddnv->setnamevalue(QStringLiteral("CODE") + step,
+                                   listtostr(addsteps[k].codes, QLatin1Char(':')));
         AllowedAddnv->setnamevalue(QStringLiteral("DES") + step,
                                    listtostr(addsteps[k].designs.strings(), QLatin1Char(':')));
         AllowedAddnv->setnamevalue(QStringLiteral("STY") + step,

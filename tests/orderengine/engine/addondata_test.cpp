@@ -13,7 +13,7 @@ TEST_F(AddonData, LayoutFileGivenOrInTheFilesFolder)
 {
     EXPECT_FALSE(engine->loadlayoutfile(main() + QStringLiteral("missing.layoutdefs")));
     EXPECT_TRUE(engine->QVLLoglist.last().contains(QStringLiteral("Layout Definition file:") + main() +
-                                                    QStringLiteral("missing.layoutdefs")));
+                                                   QStringLiteral("missing.layoutdefs")));
 
     // Nowhere: the local folder's name is the one logged.
     EXPECT_FALSE(engine->loadlayoutfile(QString()));

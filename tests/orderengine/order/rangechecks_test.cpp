@@ -3,6 +3,7 @@
 #include "orderengine/productdata/orderfixture.h"
 
 #include "labdata/catalogue/rangesdetail.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 
 namespace
@@ -77,15 +78,17 @@ TEST_F(RangeChecks, PicksTheFirstDiameterThatCoversThePower)
         int catdia;
         const char *error;
     };
-    for (const tcase c : std::vector<tcase>{
-             {"SV15", "-2.00", "-1.00", "", "60", 65, ""},
-             {"SV15", "-2.00", "", "", "70", 75, ""},
-             {"SV15", "-2.00", "", "", "80", 0, "Right Invalid Power (Sph:-2.00) Diameter 80 Above Maximum value 75"},
-             {"SV16", "-2.00", "", "", "62", 65, ""},  // the finished row
-             {"SV16", "-8.00", "", "", "62", 70, ""},  // outside the finished row: surfaced
-             {"PR15", "1.00", "", "2.00", "65", 70, ""},
-             {"PR15", "1.00", "", "4.00", "65", 0, "Right Invalid Add 4.00"},
-             {"HI17", "5.00", "", "", "65", 0, "Right Invalid Power (Sph:5.00 Diameter Required:65) Diameter Available 0"}}) {
+    for (const tcase c :
+         std::vector<tcase>{{"SV15", "-2.00", "-1.00", "", "60", 65, ""},
+                            {"SV15", "-2.00", "", "", "70", 75, ""},
+                            {"SV15", "-2.00", "", "", "80", 0,
+                             "Right Invalid Power (Sph:-2.00) Diameter 80 Above Maximum value 75"},
+                            {"SV16", "-2.00", "", "", "62", 65, ""}, // the finished row
+                            {"SV16", "-8.00", "", "", "62", 70, ""}, // outside the finished row: surfaced
+                            {"PR15", "1.00", "", "2.00", "65", 70, ""},
+                            {"PR15", "1.00", "", "4.00", "65", 0, "Right Invalid Add 4.00"},
+                            {"HI17", "5.00", "", "", "65", 0,
+                             "Right Invalid Power (Sph:5.00 Diameter Required:65) Diameter Available 0"}}) {
         SCOPED_TRACE(std::string(c.lens) + " " + c.sph + " " + c.dia);
         engine->clear();
         rx(QString::fromLatin1(c.lens), QString::fromLatin1(c.sph), QString::fromLatin1(c.cyl),
@@ -107,7 +110,8 @@ TEST_F(RangeChecks, ANeededDiameterAboveTheRowOnlyThroughWiggleOrDecentration)
         int catdia;
         bool error;
     };
-    for (const tcase c : std::vector<tcase>{{"plain", 0, 0, true}, {"wiggle 2", 2, 70, false}, {"wiggle 1", 1, 0, true}}) {
+    for (const tcase c :
+         std::vector<tcase>{{"plain", 0, 0, true}, {"wiggle 2", 2, 70, false}, {"wiggle 1", 1, 0, true}}) {
         SCOPED_TRACE(c.name);
         engine->clear();
         rx(QStringLiteral("W70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
@@ -120,6 +124,30 @@ TEST_F(RangeChecks, ANeededDiameterAboveTheRowOnlyThroughWiggleOrDecentration)
     }
 }
 
+TEST_F(RangeChecks, ASmallerBlankWithPrismForDecentration)
+{
+    addranges({range("D70", 70, "V", "-6.00:0.00:6.00:2.00:B", {}, {}, {}, true)});
+    traceshape();
+    rx(QStringLiteral("D70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
+    engine->inp.shapesource = QStringLiteral("2");
+    engine->inp.rpd = QStringLiteral("32.00");
+    QStringList errors;
+    engine->checkranges(errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+    EXPECT_EQ(engine->inp.rcatdia, 70);
+    const int dec = strtohundredths(engine->inp.rdecbyprism);
+    EXPECT_GT(dec, 0);
+    EXPECT_LE(dec, 1000);
+
+    // Without the shape the same row is too small.
+    engine->clear();
+    rx(QStringLiteral("D70"), QStringLiteral("-1.00"), {}, {}, QStringLiteral("72"));
+    errors.clear();
+    engine->checkranges(errors);
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(engine->inp.rdecbyprism.isEmpty());
+}
+
 TEST_F(RangeChecks, SecondAddRangeTakesHalfDioptreSteps)
 {
     rangesdetaildefn r;
@@ -130,7 +158,8 @@ TEST_F(RangeChecks, SecondAddRangeTakesHalfDioptreSteps)
     r.inlowadd2 = QStringLiteral("1.00");
     r.inuppadd2 = QStringLiteral("3.00");
     addranges({r.rangesencode()});
-    for (const auto &[add, ok] : std::vector<std::pair<const char *, bool>>{{"2.00", true}, {"1.75", false}, {"3.00", true}}) {
+    for (const auto &[add, ok] :
+         std::vector<std::pair<const char *, bool>>{{"2.00", true}, {"1.75", false}, {"3.00", true}}) {
         SCOPED_TRACE(add);
         engine->clear();
         rx(QStringLiteral("ADD2"), QStringLiteral("1.00"), {}, QString::fromLatin1(add));
@@ -188,9 +217,11 @@ TEST_F(RangeChecks, ExclusionTexts)
 
     tInputdefn inp;
     inp.rtintcode = inp.ltintcode = QStringLiteral("None");
-    EXPECT_TRUE(inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("none")));
+    EXPECT_TRUE(
+        inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("none")));
     inp.ltintcode.clear(); // an empty code is not the not-wanted code
-    EXPECT_FALSE(inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("None")));
+    EXPECT_FALSE(
+        inp.check_exclusions(QStringLiteral("F"), QStringLiteral("HAS TINT"), QStringLiteral("None")));
     EXPECT_TRUE(inp.check_exclusions(QString(), QStringLiteral("HAS TINT"), QStringLiteral("None")));
 }
 
@@ -236,7 +267,8 @@ TEST_F(RangeChecks, SunglassAndPackageFrames)
         inp.rtintcode = inp.ltintcode = QString::fromLatin1(c.tint);
         QStringList errors;
         engine->checksunglass(errors);
-        EXPECT_EQ(errors.join('|'), QString::fromLatin1(c.sunglass) == QLatin1String("lens") ? lensmess : QString());
+        EXPECT_EQ(errors.join('|'),
+                  QString::fromLatin1(c.sunglass) == QLatin1String("lens") ? lensmess : QString());
         errors.clear();
         engine->checkpackage(errors);
         EXPECT_EQ(errors.join('|'), QString::fromLatin1(c.package));
@@ -254,6 +286,28 @@ TEST_F(RangeChecks, SunglassAndPackageFrames)
     EXPECT_TRUE(engine->Loadpackagedataforlens(QStringLiteral("SV15")));
     EXPECT_TRUE(engine->Loadpackagedataforlens(QStringLiteral("SV15")));
     EXPECT_EQ(*engine->dataobj->PackagedataCoatlist, QStringList({"AR", "HC"}));
+}
+
+TEST_F(RangeChecks, UnreadableSunglassOrPackageDataFailsTheCheck)
+{
+    // Another program holds the files: the checks must not let the order through unchecked.
+    platform::setOpenHook([](const QString &path, QIODevice::OpenMode) {
+        return path.contains(QStringLiteral("Sunglass")) || path.contains(QStringLiteral("packages"))
+                   ? int(platform::ErrorSharingViolation)
+                   : 0;
+    });
+    tInputdefn &inp = engine->inp;
+    inp.libframecode = QStringLiteral("SUNFRAME");
+    inp.rlenscode = inp.llenscode = QStringLiteral("HI17");
+    QStringList errors;
+    engine->checksunglass(errors);
+    engine->checkpackage(errors);
+    const QString packagetext = engine->checkpackagebylenscode(QStringLiteral("HI17"));
+    platform::setOpenHook({});
+    ASSERT_EQ(errors.size(), 2);
+    EXPECT_TRUE(errors.at(0).startsWith(QStringLiteral("Sunglass data could not be read")));
+    EXPECT_TRUE(errors.at(1).startsWith(QStringLiteral("Package data could not be read")));
+    EXPECT_TRUE(packagetext.startsWith(QStringLiteral("Package data could not be read")));
 }
 
 TEST_F(RangeChecks, MirrorNeedsATintOrPolarisedLens)

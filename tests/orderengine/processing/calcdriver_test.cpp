@@ -4,6 +4,7 @@
 #include "orderengine/processing/calcdriver.h"
 #include "orderengine/productdata/orderfixture.h"
 
+#include "labdata/catalogue/rangesdetail.h"
 #include "lenscalc/calcresults.h"
 #include "lenscalc/calcsi.h"
 #include "platform/clock.h"
@@ -68,6 +69,20 @@ TEST(CalcDriverRules, GlazingAllowance)
     }
 }
 
+TEST(CalcDriverRules, PhysicalDiameterFromTheMinimumSize)
+{
+    for (const auto &[msu, dia] :
+         std::vector<std::pair<const char *, const char *>>{{"64.60", "65"},
+                                                            {"64.58", "65"},
+                                                            {"64.09", "64"},
+                                                            {"64.10", "64"},
+                                                            {"65.10", "66"},
+                                                            {"", "0"}}) { // halves to even
+        SCOPED_TRACE(msu);
+        EXPECT_EQ(physicaldiafrommsu(QString::fromLatin1(msu)), QString::fromLatin1(dia));
+    }
+}
+
 TEST(CalcDriverRules, SegmentWordsOfALensDescription)
 {
     struct tcase {
@@ -110,6 +125,42 @@ TEST_F(CalcDriver, FramePDBySource)
     }
 }
 
+TEST_F(CalcDriver, LensDecentrationDefaultsFromTheFirstNonFinishedRow)
+{
+    auto row = [](const char *type, const char *fitth, const char *prism) {
+        rangesdetaildefn r;
+        r.incode = QStringLiteral("DEC1");
+        r.india = QStringLiteral("70");
+        r.inrangetype = QString::fromLatin1(type);
+        r.infitth = QString::fromLatin1(fitth);
+        r.infittv = QStringLiteral("4.00");
+        r.ininset = QStringLiteral("2.00");
+        r.inlowadd1 = r.inuppadd1 = QStringLiteral("2.00");
+        r.inprism = QString::fromLatin1(prism);
+        return r.rangesencode();
+    };
+    QStringList lines;
+    loadlistfromfile(lines, main() + QStringLiteral("Ranges.1"));
+    lines << row("F", "1.00", "") << row("V", "2.50", "~");
+    put(QStringLiteral("Ranges.2"), lines);
+    int fitth = -1, fittv = -1, inset = -1;
+    bool finonly = true, plano = false;
+    QString defadd;
+    double step = -1;
+    EXPECT_FALSE(engine->findlensdecentration(QStringLiteral(" dec1"), fitth, fittv, inset, finonly, defadd,
+                                              step, plano));
+    EXPECT_EQ(fitth, 250);
+    EXPECT_EQ(fittv, 400);
+    EXPECT_EQ(inset, 200);
+    EXPECT_FALSE(finonly);
+    EXPECT_EQ(defadd, QStringLiteral("2.00"));
+    EXPECT_TRUE(plano);
+
+    engine->findlensdecentration(QStringLiteral("NOSUCH"), fitth, fittv, inset, finonly, defadd, step, plano);
+    EXPECT_EQ(fitth, 0);
+    EXPECT_TRUE(engine->QVLLoglist.last().endsWith(QStringLiteral("No range data for NOSUCH")));
+}
+
 TEST_F(CalcDriver, ValidityMessages)
 {
     tInputdefn &inp = engine->inp;
@@ -122,7 +173,8 @@ TEST_F(CalcDriver, ValidityMessages)
     bool outside = true;
     engine->CheckForCalculationValidity(errors, false, outside);
     EXPECT_FALSE(outside);
-    EXPECT_TRUE(errors.contains(QStringLiteral("Right Bifocal needs near and distance pd entered"))) << errors.join('|').toStdString();
+    EXPECT_TRUE(errors.contains(QStringLiteral("Right Bifocal needs near and distance pd entered")))
+        << errors.join('|').toStdString();
 
     errors.clear();
     inp.clear();
@@ -139,16 +191,34 @@ TEST_F(CalcDriver, VariedOrdersCalculateBothEyes)
         bool oneeye;
     };
     const std::vector<tcase> cases{
-        {"single vision", {"SV15", "-2.00", "-0.50", "90", "", "32.00"}, {"SV15", "-2.25", "-0.50", "90", "", "32.00"}, false},
-        {"progressive", {"PR15", "1.00", "-0.75", "180", "2.00", "31.50"}, {"PR15", "1.25", "", "", "2.00", "31.50"}, false},
+        {"single vision",
+         {"SV15", "-2.00", "-0.50", "90", "", "32.00"},
+         {"SV15", "-2.25", "-0.50", "90", "", "32.00"},
+         false},
+        {"progressive",
+         {"PR15", "1.00", "-0.75", "180", "2.00", "31.50"},
+         {"PR15", "1.25", "", "", "2.00", "31.50"},
+         false},
         {"prism", {"SV15", "0.50", "", "", "", "31.00"}, {"SV15", "0.50", "", "", "", "31.00"}, false},
-        {"high minus", {"HI17", "-12.00", "-1.00", "10", "", "33.00"}, {"HI17", "-11.50", "-1.50", "170", "", "33.00"}, false},
+        {"high minus",
+         {"HI17", "-12.00", "-1.00", "10", "", "33.00"},
+         {"HI17", "-11.50", "-1.50", "170", "", "33.00"},
+         false},
         {"high plus", {"SV15", "6.00", "", "", "", "30.00"}, {"SV15", "6.50", "", "", "", "30.00"}, false},
-        {"cylinder only", {"SV15", "", "-1.50", "45", "", "32.00"}, {"SV15", "", "-1.25", "135", "", "32.00"}, false},
+        {"cylinder only",
+         {"SV15", "", "-1.50", "45", "", "32.00"},
+         {"SV15", "", "-1.25", "135", "", "32.00"},
+         false},
         {"right eye only", {"SV16", "-3.00", "", "", "", "32.00"}, {"", "", "", "", "", ""}, true},
         {"left eye only", {"", "", "", "", "", ""}, {"SV16", "-3.00", "", "", "", "32.00"}, true},
-        {"bifocal", {"BF15", "1.50", "", "", "2.00", "32.00"}, {"BF15", "1.50", "", "", "2.00", "32.00"}, false},
-        {"mixed lenses", {"SV15", "-1.00", "", "", "", "32.00"}, {"SV16", "-1.00", "", "", "", "32.00"}, false},
+        {"bifocal",
+         {"BF15", "1.50", "", "", "2.00", "32.00"},
+         {"BF15", "1.50", "", "", "2.00", "32.00"},
+         false},
+        {"mixed lenses",
+         {"SV15", "-1.00", "", "", "", "32.00"},
+         {"SV16", "-1.00", "", "", "", "32.00"},
+         false},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,7 +327,8 @@ TEST_F(CalcDriver, PicturesAreWrittenAsJpegAndOldOnesPurgedOneCallInTen)
         EXPECT_TRUE(advise.at(1).startsWith(QStringLiteral("LJPEG=/9j/")));
     }
     platform::setRandomSource({});
-    for (const char *name : {"RMSUAB_12_x.jpeg", "RXSECTAB_12_x.jpeg", "LMSUAB_12_x.jpeg", "LXSECTAB_12_x.jpeg"}) {
+    for (const char *name :
+         {"RMSUAB_12_x.jpeg", "RXSECTAB_12_x.jpeg", "LMSUAB_12_x.jpeg", "LXSECTAB_12_x.jpeg"}) {
         SCOPED_TRACE(name);
         QFile f(folder + QString::fromLatin1(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -299,7 +370,13 @@ TEST_F(CalcDriver, GeneratedOrdersKeepTheBlankLargeEnoughAndMirrorBothEyes)
         inp.rpd = inp.lpd = pd;
         inp.rht = inp.lht = QStringLiteral("20.00");
         inp.rhtdircode = inp.lhtdircode = 3;
-        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 pd %5 box %6x%7").arg(lens, sph, cyl).arg(axis).arg(pd).arg(a).arg(b).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 %2 %3x%4 pd %5 box %6x%7")
+                         .arg(lens, sph, cyl)
+                         .arg(axis)
+                         .arg(pd)
+                         .arg(a)
+                         .arg(b)
+                         .toStdString());
 
         QStringList errors, advise;
         tcalcresults results;

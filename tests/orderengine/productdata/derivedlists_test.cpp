@@ -10,6 +10,10 @@
 #include "labdata/catalogue/treatdetail.h"
 #include "orderengine/order/inputdefn.h"
 
+#include "foundation/folders.h"
+#include "foundation/textroutines.h"
+
+#include <QFile>
 #include <QFileInfo>
 
 namespace
@@ -37,8 +41,8 @@ protected:
         frame.indescrip = QStringLiteral("Frame ") + code;
         return frame.frameencode();
     }
-    static QString rangeline(const QString &code, const QString &type, const QString &low1, const QString &upp1,
-                             const QString &low2 = {}, const QString &upp2 = {})
+    static QString rangeline(const QString &code, const QString &type, const QString &low1,
+                             const QString &upp1, const QString &low2 = {}, const QString &upp2 = {})
     {
         rangesdetaildefn r;
         r.incode = code;
@@ -64,7 +68,8 @@ TEST_F(DerivedLists, HeadersOnlyGiveOnlyTheTwoFixedDesignsAndBrandCodesZeroAndOn
     EXPECT_TRUE(store.Allmateriallist.isEmpty());
     EXPECT_TRUE(store.Alltreatbrandlist.isEmpty());
 
-    put(QStringLiteral("Lenses.1"), {lenstitle, lensline("A1", "One", "1", "Prog"), lensline("A2", "Two", "GREY")});
+    put(QStringLiteral("Lenses.1"),
+        {lenstitle, lensline("A1", "One", "1", "Prog"), lensline("A2", "Two", "GREY")});
     tdataobj data;
     data.filesfolder = store.filesfolder;
     data.Loadlenslist();
@@ -90,9 +95,10 @@ TEST_F(DerivedLists, ProductListKeepsOneLinePerKey)
 TEST_F(DerivedLists, AllowedAddsCollectBothRangesIntoTheirSlotsAndAreSavedForTheNextRun)
 {
     put(QStringLiteral("Lenses.1"), {lenstitle, lensline("PR", "Prog", {}, "Wide")});
-    put(QStringLiteral("Ranges.1"), {rangesdetaildefn::maketitlestring(QLatin1Char(',')),
-                                     rangeline("PR", "V", "1.00", "1.50", "2.00", "3.00"),
-                                     rangeline("HIGH", "V", "17.00", "17.00"), rangeline("PR2", "V", "0.00", "0.00")});
+    put(QStringLiteral("Ranges.1"),
+        {rangesdetaildefn::maketitlestring(QLatin1Char(',')),
+         rangeline("PR", "V", "1.00", "1.50", "2.00", "3.00"), rangeline("HIGH", "V", "17.00", "17.00"),
+         rangeline("PR2", "V", "0.00", "0.00")});
     store.Loadlenslist();
     store.MakeAllowedAddlist();
     ASSERT_TRUE(store.AllowedAddnv);
@@ -127,16 +133,58 @@ TEST_F(DerivedLists, AdditionAboveSixteenLandsInTheLastSlot)
 
 TEST_F(DerivedLists, StockDescriptionMakesALensFinishedWhateverItsRange)
 {
-    put(QStringLiteral("Lenses.1"), {lenstitle, lensline("ST1", "Stock lens (st)"), lensline("RX1", "Rx lens"),
-                                     lensline("FIN", "Finished")});
-    put(QStringLiteral("Ranges.1"), {rangesdetaildefn::maketitlestring(QLatin1Char(',')),
-                                     rangeline("RX1", "S", "0.00", "0.00"), rangeline("FIN", "F", "0.00", "0.00")});
+    put(QStringLiteral("Lenses.1"), {lenstitle, lensline("ST1", "Stock lens (st)"),
+                                     lensline("RX1", "Rx lens"), lensline("FIN", "Finished")});
+    put(QStringLiteral("Ranges.1"),
+        {rangesdetaildefn::maketitlestring(QLatin1Char(',')), rangeline("RX1", "S", "0.00", "0.00"),
+         rangeline("FIN", "F", "0.00", "0.00")});
     store.MakeFinishedlenslist();
     EXPECT_EQ(store.Finishedlenslist, QStringList({"FIN=Finished", "ST1=Stock lens (st)"}));
     EXPECT_EQ(store.SFlenslist, QStringList({"RX1=Rx lens"}));
     ASSERT_TRUE(store.Finishedlensnv);
     EXPECT_EQ(store.Finishedlensnv->getvalue("ST1"), QStringLiteral("Stock lens (st)"));
     EXPECT_EQ(store.Finishedclasslist, QStringList({"CR39=FIN;ST1"}));
+}
+
+TEST_F(DerivedLists, SubstitutionsAndIgnoredLensesFromTheProgramsFilesFolder)
+{
+    const QString folder = addpathdelimiter(getfilesfolder());
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QStringList names{folder + "Substitute.txt", folder + "Ignored.txt"};
+    for (const QString &name : names)
+        ASSERT_FALSE(QFileInfo::exists(name)) << name.toStdString();
+    savelisttofile({"SV16=SV15", "PR15=FIN", "SV16=FIN"}, names.at(0));
+    savelisttofile({"fin"}, names.at(1));
+    put(QStringLiteral("Lenses.1"),
+        {lenstitle, lensline("FIN", "Finished"), lensline("FIN2", "Finished too")});
+    put(QStringLiteral("Ranges.1"),
+        {rangesdetaildefn::maketitlestring(QLatin1Char(',')), rangeline("FIN", "F", "0.00", "0.00"),
+         rangeline("FIN2", "F", "0.00", "0.00")});
+    store.MakeFinishedlenslist();
+    for (const QString &name : names)
+        QFile::remove(name);
+    EXPECT_EQ(store.Substrangecodelist, QStringList({"SV16=SV15"}));
+    EXPECT_EQ(store.Substrangefinlist, QStringList({"PR15", "SV16"}));
+    EXPECT_EQ(store.Finishedlenslist, QStringList({"FIN2=Finished too"}));
+    bool finonly = true;
+    EXPECT_EQ(store.checkrangesubstcode(QStringLiteral("SV16"), finonly), QStringLiteral("SV15"));
+    EXPECT_TRUE(finonly);
+    EXPECT_EQ(store.checkrangesubstcode(QStringLiteral("PR15"), finonly), QStringLiteral("PR15"));
+    EXPECT_FALSE(finonly);
+}
+
+TEST_F(DerivedLists, RemoteEdgingListsFollowTheLensFlags)
+{
+    lens_detaildefn a, b;
+    a.incode = QStringLiteral("NOREMOTE");
+    b.incode = QStringLiteral("ONLYREMOTE");
+    b.inremoteedge = true;
+    b.inremoteedgeonly = true;
+    put(QStringLiteral("Lenses.1"), {lenstitle, a.lensencode(), b.lensencode()});
+    store.MakeDisallowedRemoteEdgelenslist();
+    EXPECT_TRUE(store.DisallowedRemoteEdgeLenslist.contains(QStringLiteral("NOREMOTE")));
+    EXPECT_FALSE(store.DisallowedRemoteEdgeLenslist.contains(QStringLiteral("ONLYREMOTE")));
+    EXPECT_EQ(store.RemoteEdgeOnlylenslist, QStringList({"ONLYREMOTE"}));
 }
 
 TEST_F(DerivedLists, AuthorisationComparesWholeEntriesFromTheHighestVersion)
@@ -157,7 +205,8 @@ TEST_F(DerivedLists, AuthorisationComparesWholeEntriesFromTheHighestVersion)
                                             {"ZZ", "Make", false},
                                             {"", "", false}}) {
         SCOPED_TRACE(std::string(c.code) + "/" + c.manuf);
-        EXPECT_EQ(store.LensNeedAuthorisation(QString::fromLatin1(c.code), QString::fromLatin1(c.manuf)), c.needed);
+        EXPECT_EQ(store.LensNeedAuthorisation(QString::fromLatin1(c.code), QString::fromLatin1(c.manuf)),
+                  c.needed);
     }
 }
 

@@ -49,15 +49,12 @@ protected:
             *all[i] = saveddelimiters[i];
         indexrowseparator = QLatin1Char(':');
     }
-    static std::vector<QChar *> delimiters()
-    {
-        return {&lensdelimiter, &treatdelimiter, &rangesdelimiter};
-    }
+    static std::vector<QChar *> delimiters() { return {&lensdelimiter, &treatdelimiter, &rangesdelimiter}; }
     QString main() const { return tmp.path() + QStringLiteral("/main/"); }
     void put(const QString &name, const QStringList &lines) { savelisttofile(lines, main() + name); }
 
-    static QString lens(const QString &code, const QString &descrip, int index, int form, const QString &design,
-                        const QString &material)
+    static QString lens(const QString &code, const QString &descrip, int index, int form,
+                        const QString &design, const QString &material)
     {
         lens_detaildefn l;
         l.incode = code;
@@ -108,26 +105,27 @@ protected:
     {
         put(QStringLiteral("Lenses.1"),
             {lens_detaildefn::maketitlestring(QLatin1Char(',')),
-             lens(QStringLiteral("SV15"), QStringLiteral("Single vision 1.5"), 1500, 1, QStringLiteral("Spheric"),
-                  QStringLiteral("CR39")),
+             lens(QStringLiteral("SV15"), QStringLiteral("Single vision 1.5"), 1500, 1,
+                  QStringLiteral("Spheric"), QStringLiteral("CR39")),
              lens(QStringLiteral("SV16"), QStringLiteral("Single vision 1.6 (ST)"), 1600, 1,
                   QStringLiteral("Aspheric"), QStringLiteral("MR8")),
              lens(QStringLiteral("PR15"), QStringLiteral("Progressive 1.5"), 1500, 4, QStringLiteral("Prog"),
                   QStringLiteral("CR39")),
              lens(QStringLiteral("BF15"), QStringLiteral("Bifocal D28"), 1500, 2, QStringLiteral("Flat top"),
                   QStringLiteral("CR39")),
-             lens(QStringLiteral("HI17"), QStringLiteral("High index 1.74"), 1740, 1, QStringLiteral("Aspheric"),
-                  QStringLiteral("MR174"))});
+             lens(QStringLiteral("HI17"), QStringLiteral("High index 1.74"), 1740, 1,
+                  QStringLiteral("Aspheric"), QStringLiteral("MR174"))});
         put(QStringLiteral("Technical.1"),
-            {lens_techdefn::maketitlestring(QLatin1Char(',')), tech(QStringLiteral("SV15"), QStringLiteral("2.00")),
-             tech(QStringLiteral("SV16"), QString()), tech(QStringLiteral("PR15"), QStringLiteral("1.50")),
-             tech(QStringLiteral("BF15"), QString()), tech(QStringLiteral("HI17"), QStringLiteral("1.00"))});
-        put(QStringLiteral("Treat.1"),
-            {treatdetaildefn::maketitlestring(QLatin1Char(',')), treat(QStringLiteral("AR"), QStringLiteral("Anti-glare"), "0"),
-             treat(QStringLiteral("HC"), QStringLiteral("Hard coat"), "1"),
-             treat(QStringLiteral("GREY"), QStringLiteral("Grey tint"), "2"),
-             treat(QStringLiteral("UVX"), QStringLiteral("UV filter"), "3"),
-             treat(QStringLiteral("MIR"), QStringLiteral("Mirror"), "4")});
+            {lens_techdefn::maketitlestring(QLatin1Char(',')),
+             tech(QStringLiteral("SV15"), QStringLiteral("2.00")), tech(QStringLiteral("SV16"), QString()),
+             tech(QStringLiteral("PR15"), QStringLiteral("1.50")), tech(QStringLiteral("BF15"), QString()),
+             tech(QStringLiteral("HI17"), QStringLiteral("1.00"))});
+        put(QStringLiteral("Treat.1"), {treatdetaildefn::maketitlestring(QLatin1Char(',')),
+                                        treat(QStringLiteral("AR"), QStringLiteral("Anti-glare"), "0"),
+                                        treat(QStringLiteral("HC"), QStringLiteral("Hard coat"), "1"),
+                                        treat(QStringLiteral("GREY"), QStringLiteral("Grey tint"), "2"),
+                                        treat(QStringLiteral("UVX"), QStringLiteral("UV filter"), "3"),
+                                        treat(QStringLiteral("MIR"), QStringLiteral("Mirror"), "4")});
         const QString wide = QStringLiteral("-12.00:0.00:12.00:6.00:B");
         put(QStringLiteral("Ranges.1"),
             {rangesdetaildefn::maketitlestring(QLatin1Char(',')),
@@ -142,9 +140,10 @@ protected:
              range(QStringLiteral("HI17"), 75, QStringLiteral("V"), QStringLiteral("-20.00:0.00:2.00:4.00:B"),
                    QString(), QString(), QStringLiteral("5.00"))});
         put(QStringLiteral("ExcludeCombo.1"),
-            {QStringLiteral("Code,Excluded"), QStringLiteral("TMIR,TGREY:LHI17"), QStringLiteral("TAR,LBF15")});
-        put(QStringLiteral("Sunglass.1"),
-            {QStringLiteral("SUNFRAME=POLAR:PLAIN"), QStringLiteral("POLAR=SV15"), QStringLiteral("PLAIN=SV16:GREY")});
+            {QStringLiteral("Code,Excluded"), QStringLiteral("TMIR,TGREY:LHI17"),
+             QStringLiteral("TAR,LBF15")});
+        put(QStringLiteral("Sunglass.1"), {QStringLiteral("SUNFRAME=POLAR:PLAIN"),
+                                           QStringLiteral("POLAR=SV15"), QStringLiteral("PLAIN=SV16:GREY")});
         put(QStringLiteral("packages.1"),
             {QStringLiteral("PKGFRAME=SV15;PR15"), QStringLiteral("PKGFRAME:SV15=AR;HC")});
     }
