@@ -288,6 +288,15 @@ public:
                             const QString &aUV, const QString &Notwantedcode, rxproductdefn &alt);
     bool ReadSunglassCheck(const QString &aFrameCode, QStringList &aAllowedLensList);
 
+    // ---- Catalogue lists ---------------------------------------------------------------------------------
+    // For every lens (frame) code, the catalogues whose "lenses.csv" ("frames.csv") hold it: the first
+    // catalogue's folder is basefolder, catalogue i's is basefolder + "User_files/" + its name. Writes
+    // "Cataloguecodes_lens.txt" ("Cataloguecodes_frame.txt") in basefolder, one sorted code=names line
+    // (";"-joined) for each code not in every catalogue, and stores the same names as the catalogue
+    // entry of each line of the base "lenses.csv" ("frames.csv"), saved only when a line changed.
+    void CreateLensCatalogueList(const QStringList &catalogues, const QString &basefolder);
+    void CreateFrameCatalogueList(const QStringList &catalogues, const QString &basefolder);
+
     // The header line written into a newly created default file of a kind, fields joined by the
     // locale's list separator.
     static QString makeheaderline(const QStringList &fields);
