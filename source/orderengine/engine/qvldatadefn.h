@@ -253,6 +253,15 @@ public:
     // the main layout; false when nothing came out (the file is then left as it was).
     bool converttracking(const QString &filename);
 
+    // ---- Order printing -------------------------------------------------------------------------------
+    // Prints the order through the laboratory's print layout (layoutdefnlist) with the order printer the
+    // print-layout unit installs (setorderprinter, exports/orderprint.h). printeropened false begins a
+    // print job and sets it; true starts a new page of the open job. createmode also writes
+    // "printorder.layoutfields" in the product data's files folder. Failures go to the session log.
+    void printorder(bool &printeropened, bool createmode);
+    // Ends the print job in progress.
+    void closeprint();
+
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;
     tInputdefn inp;                            // the order being entered
