@@ -173,14 +173,14 @@ public:
     // orders are checked.
     void LoadLabDefaults() { LoadLabDefaults(inp.Inpdefaults); }
 
-    // ---- Job data list
-    // ------------------------------------------------------------------------------------- The stored form
-    // of one order: key=value lines built from inp with the order's shape and trace job file. makejobdatalist
-    // clears list and fills it (only non-empty values; per-eye values "right;left" with the part of an eye
-    // not entered left empty). With KeepPrivate the private data stays one PrivateData line, else its
-    // "|"-separated items become lines of their own. noofpoints resamples a standard shape (0: 36 points). It
-    // changes inp a little: an empty cusno takes the user account, sendinframe takes a non-empty framename,
-    // privatedatastr loses its line breaks and an empty library eye size or bridge takes the frame's.
+    // ---- Job data list -------------------------------------------------------------------------------------
+    // The stored form of one order: key=value lines built from inp with the order's shape and trace job
+    // file. makejobdatalist clears list and fills it (only non-empty values; per-eye values "right;left"
+    // with the part of an eye not entered left empty). With KeepPrivate the private data stays one
+    // PrivateData line, else its "|"-separated items become lines of their own. noofpoints resamples a
+    // standard shape (0: 36 points). It changes inp a little: an empty cusno takes the user account,
+    // sendinframe takes a non-empty framename, privatedatastr loses its line breaks and an empty
+    // library eye size or bridge takes the frame's.
     void makejobdatalist(QStringList &list, bool KeepPrivate, int noofpoints);
     // Resets the order and reads a whole list back (keys in any case; missing keys give empty fields),
     // with the shape and the trace job file; stamps Heartbeattime. Problems go to the session log.
@@ -211,9 +211,8 @@ public:
     //    makeVuecsv
     //  - order printing: printorder
 
-    // ---- Lens, treatment and reference checks
-    // --------------------------------------------------------------- The laboratory polishes this frame
-    // type's edges by default.
+    // ---- Lens, treatment and reference checks ---------------------------------------------------------------
+    // The laboratory polishes this frame type's edges by default.
     bool CheckPolish() const;
     // Lens codes against the lens data and the laboratory's lens route, treatments against the treatment
     // list, into the lens, coat, tint and UV error fields; sets inp.Notwantedcode.
@@ -238,11 +237,10 @@ public:
     QString treatmentfamilytest(const QString &lensfamily, QString brand, const QString &code,
                                 const QString &kind);
 
-    // ---- Orders table
-    // ---------------------------------------------------------------------------------------- Fills
-    // JobsEnteredlist (delimited items) with the orders of one account: the headers when days is negative,
-    // else those of the last days days. The number of items, or -1 without a database. A connection restored
-    // here is dropped again on every way out.
+    // ---- Orders table ----------------------------------------------------------------------------------------
+    // Fills JobsEnteredlist (delimited items) with the orders of one account: the headers when days is
+    // negative, else those of the last days days. The number of items, or -1 without a database. A
+    // connection restored here is dropped again on every way out.
     int makejoblist(const QString &accno, int days, bool selectall);
     // The same for the order headers of every account in the list.
     int makejoblist(const QStringList &Accountlist);
@@ -253,8 +251,7 @@ public:
     // Reads an order back from its stored job data text.
     void makenewinprec(const QString &datalist);
 
-    // ---- Tracking files
-    // ------------------------------------------------------------------------------------
+    // ---- Tracking files ------------------------------------------------------------------------------------
     // "<files folder>tracking/<TrackName>.TRK" (TrackName blank: Account) with the queries of its ".err"
     // file: each line matched with an order of the account updates that order's status, received date and
     // tracking text and its jobs-entered item; unmatched lines go to "<name>.NFT". The tracking and query

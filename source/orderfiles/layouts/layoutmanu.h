@@ -210,8 +210,8 @@ private:
 };
 
 // Unit start-up: fills saveorderprintdata from a layout's saved printer settings and installs the order
-// engine's order printer (orderprinter.h). The program calls it
-// once after making its application object; finalization releases the record's texts.
+// engine's order printer (orderprinter.h). The program calls it once after making its application
+// object; finalization releases the record's texts.
 void initlayoutunit();
 void finalizelayoutunit();
 
