@@ -1,9 +1,13 @@
 // The lens and treatment checks against product files written with the item encoders: lens codes and
 // their route, treatment codes, required and allowed treatments, and the two eyes' lenses together.
 
+#include "labdata/config/freeformshared.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/engine/qvldatadefn.h"
 #include "orderengine/productdata/productfixture.h"
+#include "platform/inifile.h"
+
+#include <QFile>
 
 #include <memory>
 
@@ -180,6 +184,66 @@ TEST_F(LensProducts, TheTwoEyesLensesTogether)
     inp.rcorridor = inp.lcorridor = QStringLiteral("18");
     engine->InpCheckColours(m, false);
     EXPECT_EQ(inp.rlenserrlab, QString());
+}
+
+} // namespace
+
+namespace
+{
+
+// The free-form macro of the ordered lenses, from the laboratory's macro file.
+TEST_F(LensProducts, FreeformMacroRequirements)
+{
+    const QString name = path("macros.ini");
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Lenses]\nFFPD=MPD\nFFSHAPE=MSHAPE\nFFBOTH=MBOTH\n"
+            "[Macro0]\nMacroname=MPD\nMacroQuestions=H\nMacroPD=1\n"
+            "[Macro1]\nMacroname=MSHAPE\nMacroQuestions=H\nMacroShape=1\n"
+            "[Macro2]\nMacroname=MBOTH\nMacroQuestions=H\nMacroBothRX=1\nMacroPD=1\n"
+            "[QuestionH]\nField=FH\nPrompt=Fitting height\nQuestionType=1\nApplicable=1\n"
+            "MinimumValue=10\nMaximumValue=18\nSteps=0.25\n");
+    f.close();
+    engine->dataobj->Macroini = std::make_unique<platform::IniFile>(name);
+    tmacrodefn macro;
+    macro.setQVLMacroIni(engine->dataobj->Macroini.get());
+    tInputdefn &inp = engine->inp;
+    const auto &m = engine->messdata.inpmess;
+    struct Case {
+        const char *name, *lens, *pd, *shapesource, *lsph, *answers;
+        QString expected;
+        bool checked; // the macro's own check ran (an error of its own)
+    };
+    const Case cases[] = {
+        {"no macro", "SV15", "32", "2", "1.00", "FH=14;14", "", false},
+        {"a PD needed", "FFPD", "", "2", "1.00", "FH=14;14", m.NeedsPDmess, false},
+        {"a PD needs a shape too", "FFPD", "32", "0", "1.00", "FH=14;14", m.NeedsPDmess, false},
+        {"a shape needed", "FFSHAPE", "", "0", "1.00", "FH=14;14", m.NeedsShapemess, false},
+        {"both prescriptions needed", "FFBOTH", "", "2", "", "FH=14;14", m.NeedsBothRXMess, false},
+        {"all there", "FFPD", "32", "2", "1.00", "FH=14;14", "", false},
+        {"an answer out of range", "FFPD", "32", "2", "1.00", "FH=20;20", "", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        inp.rlenscode = inp.llenscode = c.lens;
+        inp.rpd = c.pd;
+        inp.shapesource = c.shapesource;
+        inp.lsph = c.lsph;
+        inp.freeformanswerstr = c.answers;
+        inp.Freeformerrlab = QStringLiteral("stale");
+        engine->InpCheckFreeform(macro, m);
+        if (c.checked)
+            EXPECT_FALSE(inp.Freeformerrlab.isEmpty());
+        else
+            EXPECT_EQ(inp.Freeformerrlab, c.expected);
+        if (QLatin1String(c.lens) == QLatin1String("SV15")) {
+            EXPECT_EQ(inp.freeformcode, QString());
+            EXPECT_EQ(inp.freeformanswerstr, QString());
+            EXPECT_EQ(macro.OriginalAnswer, QStringLiteral("FH=14;14"));
+        } else {
+            EXPECT_FALSE(inp.freeformcode.isEmpty());
+        }
+    }
 }
 
 } // namespace

@@ -183,6 +183,37 @@ TEST_P(TrackingTable, QueriesAreAppliedOnce)
     EXPECT_EQ(orders()[2].value(2), QStringLiteral("240316"));
 }
 
+// The orders table refuses the changes: the tracking file stays, so the next run applies it again.
+TEST_P(TrackingTable, ARefusedUpdateKeepsTheTrackingFile)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    {
+        tdbconnection c(sqlite() ? tdbstack::zeos : tdbstack::dbexpress,
+                        sqlite() ? tdbdriver::sqlite : tdbdriver::mysql);
+        if (sqlite())
+            c.databasename = folder + QStringLiteral("data/lab.db");
+        else
+            testdb::configure(c, database);
+        ASSERT_TRUE(c.connect());
+        QSqlQuery q(c.database());
+        ASSERT_TRUE(q.exec(sqlite()
+                               ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON orders BEGIN SELECT "
+                                                "RAISE(ABORT, 'refused'); END")
+                               : QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON orders FOR EACH ROW "
+                                                "SIGNAL SQLSTATE '45000' SET MESSAGE_TEXT = 'refused'")))
+            << q.lastError().text().toStdString();
+    }
+    const QByteArray trk = "R100,L1,Z,15/03/2024,Despatched\r\nNOPE,L9,P,15/03/2024,x\r\n";
+    writebytes(file("AB.TRK"), trk);
+    writebytes(file("AB.err"), "R100,150324,Q\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(filebytes(file("AB.TRK")), trk);
+    EXPECT_TRUE(QFile::exists(file("AB.err")));
+    EXPECT_FALSE(QFile::exists(file("AB.NFT")));
+    EXPECT_EQ(orders()[0], QStringList({"5", "0", "", ""}));
+    EXPECT_FALSE(engine->QVLLoglist.filter(QStringLiteral("Tracking file kept")).isEmpty());
+}
+
 TEST_P(TrackingTable, CancelAnOrderAndNoTrackingFile)
 {
     ASSERT_NO_FATAL_FAILURE(start());
