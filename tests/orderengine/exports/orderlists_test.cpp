@@ -115,6 +115,15 @@ TEST_P(OrderRows, JobListsForAnAccountAndForAccounts)
     EXPECT_EQ(list.itemsinlist(), 3);
 }
 
+// An empty selection lists nothing, even without an account to filter by.
+TEST_P(OrderRows, AnEmptyTableListsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({}));
+    EXPECT_EQ(engine->makejoblist(QString(), -1, false), 0);
+    EXPECT_EQ(engine->makejoblist(QStringList({"AB"})), 0);
+    EXPECT_EQ(engine->JobsEnteredlist->itemsinlist(), 0);
+}
+
 // A connection the job list restored for itself is dropped again.
 TEST_P(OrderRows, ARestoredConnectionIsDroppedAgain)
 {
