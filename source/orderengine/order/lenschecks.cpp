@@ -201,7 +201,7 @@ void tQVLDatadefn::inpchecklens()
         }
     }
     auto treatvalid = [&](const QString &code) {
-        return code.isEmpty() || code == inp.Notwantedcode || treatcodes.contains(code);
+        return code.isEmpty() || code == inp.Notwantedcode || treatcodes.contains(code, Qt::CaseInsensitive);
     };
     auto treaterror = [&](const QString &r, const QString &l, const char *kind) {
         return treatvalid(r) && treatvalid(l)
@@ -350,16 +350,16 @@ bool tQVLDatadefn::checkvalidtreatments(QStringList *errorlist, bool /*simpleche
         const QStringList &list = dataobj ? dataobj->TreatDatalist : QStringList();
         for (qsizetype i = 0; i < list.size() && !(coatfound && tintfound && uvfound); ++i) {
             treat.treatdecode(list.at(i));
-            if (!coatfound && treat.incode == C) {
+            if (!coatfound && treat.incode.compare(C, Qt::CaseInsensitive) == 0) {
                 coatfound = true;
                 coatbrand = treat.inbrand;
                 coattype = treat.intype;
             }
-            if (!tintfound && treat.incode == T) {
+            if (!tintfound && treat.incode.compare(T, Qt::CaseInsensitive) == 0) {
                 tintfound = true;
                 tintbrand = treat.inbrand;
             }
-            if (!uvfound && treat.incode == U) {
+            if (!uvfound && treat.incode.compare(U, Qt::CaseInsensitive) == 0) {
                 uvfound = true;
                 uvbrand = treat.inbrand;
             }
