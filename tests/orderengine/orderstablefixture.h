@@ -54,12 +54,15 @@ protected:
             QSqlQuery q(c.database());
             ASSERT_TRUE(q.exec(QStringLiteral("DROP TABLE orders")));
             const QString latin = lite ? QString() : QStringLiteral(" CHARACTER SET latin1");
+            // On SQLite the laboratory's order ids compare with trailing blanks ignored, as on MariaDB.
+            const QString padspace = lite ? QStringLiteral(" COLLATE PADSPACE") : QString();
             ASSERT_TRUE(q.exec(
                 QStringLiteral("CREATE TABLE orders (AutoJobnum BIGINT NOT NULL PRIMARY KEY, OrderID "
-                               "VARCHAR(60), AccountNo VARCHAR(10), Reference VARCHAR(30), OrderStatus "
+                               "VARCHAR(60)%1, AccountNo VARCHAR(10)%1, Reference VARCHAR(30), OrderStatus "
                                "INT, EnteredDate VARCHAR(12), ReceivedDate VARCHAR(12), JobData TEXT, "
                                "TrackData TEXT, JobTray VARCHAR(10), TargetDays INT, TotalList DOUBLE, "
-                               "TotalNett DOUBLE, Attributes VARCHAR(40))") +
+                               "TotalNett DOUBLE, Attributes VARCHAR(40))")
+                    .arg(padspace) +
                 latin))
                 << q.lastError().text().toStdString();
             for (const tordersrow &r : rows) {

@@ -290,6 +290,19 @@ public:
     void inpcheckreference(bool viewmode, bool creditmode, const QString &Referlab, const QString &OTLab,
                            const QString &Sourcelab, const QString &Allowedref,
                            const tmessagesdefn::userconstdefn &mess);
+    // The treatments of each eye with a sphere against its lens: required coats and tints, and the
+    // treatment's family against the lens's; one line per problem. False without a list, else true when
+    // the list is empty at the end. simplecheck has no effect.
+    bool checkvalidtreatments(QStringList *errorlist, bool simplecheck);
+    // The two eyes' lenses together: materials and colours, designs, corridors and (inclusivecoat) the
+    // treatments in the lens codes, into the lens and tint error fields.
+    void InpCheckColours(const tmessagesdefn::userconstdefn &amess, bool inclusivecoat);
+    // The free-form macro of the lenses: its requirements (PD, shape, both prescriptions) and its
+    // answers' own check into Freeformerrlab; sets freeformcode and may rewrite freeformanswerstr.
+    void InpCheckFreeform(tmacrodefn &amacro, const tmessagesdefn::userconstdefn &amess);
+    // The family test of one treatment: empty when the lens's family text takes the treatment's brand.
+    QString treatmentfamilytest(const QString &lensfamily, QString brand, const QString &code,
+                                const QString &kind);
 
     // ---- Orders table ----------------------------------------------------------------------------------------
     // Fills JobsEnteredlist (delimited items) with the orders of one account: the headers when days is
@@ -321,6 +334,15 @@ public:
     bool converttracking(const QString &filename);
                               bool &availableinfinishedonly, QString &defadd, double &rxstep,
                               bool &planoonly);
+
+    // ---- Order printing -------------------------------------------------------------------------------
+    // Prints the order through the laboratory's print layout (layoutdefnlist) with the order printer the
+    // print-layout unit installs (setorderprinter, exports/orderprint.h). printeropened false begins a
+    // print job and sets it; true starts a new page of the open job. createmode also writes
+    // "printorder.layoutfields" in the product data's files folder. Failures go to the session log.
+    void printorder(bool &printeropened, bool createmode);
+    // Ends the print job in progress.
+    void closeprint();
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;

@@ -11,10 +11,12 @@
 #include "labdata/catalogue/lenstech.h"
 #include "labdata/catalogue/qvlshared.h"
 #include "labdata/catalogue/treatdetail.h"
+#include "labdata/config/freeformshared.h"
 #include "labdata/tables/qvldatamod.h"
 #include "labdata/tables/qvlorder.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/productdata/dataobj.h"
+#include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracedata/optics.h"
 
@@ -199,7 +201,7 @@ void tQVLDatadefn::inpchecklens()
         }
     }
     auto treatvalid = [&](const QString &code) {
-        return code.isEmpty() || code == inp.Notwantedcode || treatcodes.contains(code);
+        return code.isEmpty() || code == inp.Notwantedcode || treatcodes.contains(code, Qt::CaseInsensitive);
     };
     auto treaterror = [&](const QString &r, const QString &l, const char *kind) {
         return treatvalid(r) && treatvalid(l)
@@ -286,5 +288,243 @@ void tQVLDatadefn::inpcheckreference(bool viewmode, bool creditmode, const QStri
         const QString today = datestampyymmdd(QDateTime());
         inp.refererrlab =
             orders.orderrec.EnteredDate.left(6) != today ? mess.orderonfilemess : mess.orderenteredtodaymess;
+    }
+}
+
+// ---- Treatments against the lens ----------------------------------------------------------------------
+
+namespace
+{
+
+bool offered(const QString &s)
+{
+    return !s.isEmpty() && s != QLatin1String("0");
+}
+
+} // namespace
+
+QString tQVLDatadefn::treatmentfamilytest(const QString &lensfamily, QString brand, const QString &code,
+                                          const QString &kind)
+{
+    if (brand.isEmpty())
+        brand = QStringLiteral("1");
+    if (lensfamily == QLatin1String("0") && !code.isEmpty())
+        return getmess(kind) + space + getmess(QStringLiteral("Not allowed"));
+    const QStringList mine = lensfamily.split(QLatin1Char(':'));
+    for (const QString &b : brand.split(QLatin1Char(':'))) {
+        if (mine.contains(b, Qt::CaseInsensitive))
+            return QString();
+    }
+    return getmess(QStringLiteral("Invalid")) + space + getmess(kind) + QStringLiteral(" (") +
+           getmess(QStringLiteral("Different")) + QStringLiteral(" Family ") + lensfamily +
+           QStringLiteral(" v ") + brand + QLatin1Char(')');
+}
+
+bool tQVLDatadefn::checkvalidtreatments(QStringList *errorlist, bool /*simplecheck*/)
+{
+    if (!errorlist)
+        return false;
+    if (dataobj && dataobj->TreatDatalist.isEmpty())
+        dataobj->LoadTreatlist();
+    auto eyetest = [&](const lens_detaildefn &L, const QString &C, const QString &T, const QString &U) {
+        QString reqcoat;
+        bool reqtint = false;
+        const QString req = L.incoatreqd;
+        if (!req.isEmpty() && req != QLatin1String("0")) {
+            if (req == QLatin1String("TINT")) {
+                reqtint = true;
+            } else if (req.contains(QLatin1String(":TINT"))) {
+                reqtint = true;
+                reqcoat = QString(req).remove(QLatin1String(":TINT"));
+            } else {
+                reqcoat = req;
+            }
+        }
+        if (!reqcoat.isEmpty() && nullcode(C) && (offered(L.inarcoat) || offered(L.inhardcoat)))
+            *errorlist << getmess(QStringLiteral("Coat")) + space + getmess(QStringLiteral("Wanted"));
+        if (reqtint && nullcode(T) && offered(L.intint))
+            *errorlist << getmess(QStringLiteral("Tint")) + space + getmess(QStringLiteral("Wanted"));
+        QString coatbrand, coattype, tintbrand, uvbrand;
+        bool coatfound = nullcode(C), tintfound = nullcode(T), uvfound = nullcode(U);
+        treatdetaildefn treat;
+        const QStringList &list = dataobj ? dataobj->TreatDatalist : QStringList();
+        for (qsizetype i = 0; i < list.size() && !(coatfound && tintfound && uvfound); ++i) {
+            treat.treatdecode(list.at(i));
+            if (!coatfound && treat.incode.compare(C, Qt::CaseInsensitive) == 0) {
+                coatfound = true;
+                coatbrand = treat.inbrand;
+                coattype = treat.intype;
+            }
+            if (!tintfound && treat.incode.compare(T, Qt::CaseInsensitive) == 0) {
+                tintfound = true;
+                tintbrand = treat.inbrand;
+            }
+            if (!uvfound && treat.incode.compare(U, Qt::CaseInsensitive) == 0) {
+                uvfound = true;
+                uvbrand = treat.inbrand;
+            }
+        }
+        QString result;
+        if (!nullcode(C) && coattype == QLatin1String("0"))
+            result = treatmentfamilytest(L.inarcoat, coatbrand, C, QStringLiteral("AR Coating"));
+        else if (!nullcode(C) && coattype == QLatin1String("1"))
+            result = treatmentfamilytest(L.inhardcoat, coatbrand, C, QStringLiteral("Hard Coating"));
+        else if (!nullcode(T))
+            result = treatmentfamilytest(L.intint, tintbrand, T, QStringLiteral("Tinting"));
+        else if (!nullcode(U))
+            result = treatmentfamilytest(L.inuv, uvbrand, U, QStringLiteral("UV"));
+        if (!result.isEmpty())
+            *errorlist << result;
+    };
+    const QString invalidlens = getmess(QStringLiteral("Invalid")) + space + getmess(QStringLiteral("Lens"));
+    auto eye = [&](const QString &code, const QString &C, const QString &T, const QString &U) {
+        lens_detaildefn lens;
+        if (!dataobj || !dataobj->Readlensdata(code, lens))
+            *errorlist << invalidlens;
+        else
+            eyetest(lens, C, T, U);
+    };
+    if (!inp.rsph.isEmpty())
+        eye(inp.rlenscode, inp.rcoatcode, inp.rtintcode, inp.ruvcode);
+    const bool sameasright = inp.llenscode == inp.rlenscode && inp.lcoatcode == inp.rcoatcode &&
+                             inp.ltintcode == inp.rtintcode && inp.luvcode == inp.ruvcode;
+    if (!inp.lsph.isEmpty() && !sameasright)
+        eye(inp.llenscode, inp.lcoatcode, inp.ltintcode, inp.luvcode);
+    return errorlist->isEmpty();
+}
+
+// ---- The two eyes' lenses together ----------------------------------------------------------------------
+
+namespace
+{
+
+// The corridor of a lens description: the two characters before the first "mm" when that starts after
+// the third character, as a whole number from 8 to 30; empty otherwise.
+QString corridorfromdescription(const QString &descrip)
+{
+    const qsizetype mm = descrip.indexOf(QLatin1String("mm"));
+    if (mm < 3)
+        return QString();
+    const int n = strtointsafe(descrip.mid(mm - 2, 2).trimmed());
+    return n >= 8 && n <= 30 ? QString::number(n) : QString();
+}
+
+bool progressive(int lensform)
+{
+    return lensform == 4 || lensform == 5;
+}
+
+} // namespace
+
+void tQVLDatadefn::InpCheckColours(const tmessagesdefn::userconstdefn &amess, bool inclusivecoat)
+{
+    auto botheyes = [this] {
+        return rightentered() && leftentered() && inp.rlenserrlab.isEmpty() && inp.llenserrlab.isEmpty();
+    };
+    if (!botheyes() || !dataobj)
+        return;
+    const bool differentdesigns = Usersessiondata && Usersessiondata->AllowDifferentDesigns;
+    lens_detaildefn R, L;
+    auto readboth = [&] {
+        dataobj->Readlensdata(inp.rlenscode, R);
+        if (inp.llenscode == inp.rlenscode)
+            L = R;
+        else
+            dataobj->Readlensdata(inp.llenscode, L);
+    };
+    readboth();
+    if (inp.rmanuf == inp.lmanuf) {
+        if ((!nullcode(inp.rtintcode) || !nullcode(inp.ltintcode)) &&
+            R.basematerialrounded() != L.basematerialrounded())
+            inp.tinterrlab = amess.Oddcoloursmess;
+        auto colour = [](const QString &c) {
+            return c.compare(QLatin1String("White"), Qt::CaseInsensitive) == 0 ||
+                           c.compare(QLatin1String("Clear"), Qt::CaseInsensitive) == 0
+                       ? QStringLiteral("Wh")
+                       : c;
+        };
+        if (R.incolour != L.incolour && colour(R.incolour) != colour(L.incolour))
+            inp.llenserrlab = amess.Oddcoloursmess;
+        if (!differentdesigns && R.instyle == L.instyle && !samestart(R.indesign, L.indesign) &&
+            !inp.finright && !inp.finleft)
+            inp.rlenserrlab = amess.Odddesignsmess;
+    }
+    if (!botheyes())
+        return;
+    if (R.incode != inp.rlenscode || L.incode != inp.llenscode)
+        readboth();
+    if (progressive(inp.rlensform) && progressive(inp.llensform)) {
+        if (!differentdesigns && !samestart(R.indesign, L.indesign)) {
+            inp.rlenserrlab = amess.Odddesignsmess;
+        } else {
+            auto corridor = [](const QString &c, const QString &descrip) {
+                return (c.isEmpty() || strtointsafe(c) == 0) ? corridorfromdescription(descrip) : c;
+            };
+            const QString rc = corridor(inp.rcorridor, R.indescrip);
+            const QString lc = corridor(inp.lcorridor, L.indescrip);
+            if (rc != lc) {
+                inp.rlenserrlab = amess.Oddcorridorsmess;
+            } else {
+                const QStringList rwords = R.indescrip.split(QLatin1Char(' '));
+                const QStringList lwords = L.indescrip.split(QLatin1Char(' '));
+                for (const char *w : {"L", "M", "S", "XS", "Short", "Long", "CD"}) {
+                    const bool inright = rwords.contains(QLatin1String(w));
+                    const bool inleft = lwords.contains(QLatin1String(w));
+                    if (inright && !inleft)
+                        inp.llenserrlab = amess.Oddcorridorsmess;
+                    else if (inleft && !inright)
+                        inp.rlenserrlab = amess.Oddcorridorsmess;
+                }
+            }
+        }
+    }
+    if (inclusivecoat && inp.rlenserrlab.isEmpty() && inp.llenserrlab.isEmpty() &&
+        inp.rlenscode.section(QLatin1Char('/'), -1) != inp.llenscode.section(QLatin1Char('/'), -1))
+        inp.rlenserrlab = amess.Oddtreatmess;
+}
+
+// ---- Free-form lenses -----------------------------------------------------------------------------------
+
+void tQVLDatadefn::InpCheckFreeform(tmacrodefn &amacro, const tmessagesdefn::userconstdefn &amess)
+{
+    inp.Freeformerrlab.clear();
+    auto macroof = [this](const QString &lenscode) {
+        if (!dataobj || !dataobj->Macroini || lenscode.isEmpty())
+            return QString();
+        return dataobj->Macroini->readString(QStringLiteral("Lenses"), lenscode, QString());
+    };
+    const bool byright = !inp.rlenscode.isEmpty();
+    inp.freeformcode = macroof(byright ? inp.rlenscode : inp.llenscode);
+    if (inp.freeformcode.isEmpty() && byright && inp.llenscode != inp.rlenscode)
+        inp.freeformcode = macroof(inp.llenscode);
+    if (inp.freeformcode.isEmpty()) {
+        amacro.OriginalAnswer = inp.freeformanswerstr;
+        inp.freeformanswerstr.clear();
+        inp.freeformerror.clear();
+        return;
+    }
+    amacro.loadmacroquestion(inp.freeformcode);
+    if (!inp.rlenscode.isEmpty() && !inp.llenscode.isEmpty() && inp.rlenscode != inp.llenscode) {
+        const QString left = macroof(inp.llenscode);
+        if (!left.isEmpty() && left != inp.freeformcode)
+            amacro.addmacroquestion(left, false, true);
+    }
+    const bool shaped = strtointsafe(inp.shapesource) != shapesourcenone;
+    QString &err = inp.Freeformerrlab;
+    if (amacro.needspd() && ((inp.rpd.isEmpty() && inp.lpd.isEmpty()) || !shaped) && err.isEmpty())
+        err = amess.NeedsPDmess;
+    if (!shaped && amacro.needsshape(inp.forcedia, !inp.freeformanswerstr.isEmpty()) && err.isEmpty())
+        err = amess.NeedsShapemess;
+    if (amacro.NeedsBothRX() && (inp.rsph.isEmpty() || inp.lsph.isEmpty()))
+        err = amess.NeedsBothRXMess;
+    if (err.isEmpty() && (!inp.freeformanswerstr.isEmpty() || !inp.freeformcode.isEmpty())) {
+        amacro.loadmacroanswers(inp.freeformanswerstr, {inp.rpd, inp.lpd, inp.rcorridor, inp.lcorridor});
+        if (amacro.defaultspresent) {
+            amacro.Applydefaults();
+            amacro.savemacroanswers(inp.freeformanswerstr);
+        }
+        amacro.rightentered = inp.rightentered() && !inp.rlenscode.isEmpty();
+        amacro.leftentered = inp.leftentered() && !inp.llenscode.isEmpty();
+        err = amacro.checkmacro();
     }
 }

@@ -255,12 +255,12 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
     if (!QFile::exists(trkname))
         return;
     TQVLDataModule *dm = QVLDataModule;
-    if (!dm || !dm->DBOrder) {
+    if (!dm) {
         addsessionlog(QStringLiteral("Tracking file kept, no database: ") + trkname);
         return;
     }
     dm->RestoreConnection();
-    if (!dm->dbconnected()) {
+    if (!dm->dbconnected() || !dm->DBOrder) {
         // Nothing can be matched: the file stays for the next run.
         addsessionlog(QStringLiteral("Tracking file kept, no database: ") + trkname);
         dm->DropConnection();
@@ -397,9 +397,11 @@ void tQVLDatadefn::CancelOrder(const QString &aAccount, const QString &aReferenc
     if (aReference.trimmed().isEmpty())
         return;
     TQVLDataModule *dm = QVLDataModule;
-    if (!dm || !dm->DBOrder)
+    if (!dm)
         return;
     dm->RestoreConnection();
+    if (!dm->dbconnected() || !dm->DBOrder)
+        return;
     const QString id = padorderid(aAccount, aReference, false);
     dm->Readjob(id, QStringLiteral("Cancel"));
     TDBorder &orders = *dm->DBOrder;

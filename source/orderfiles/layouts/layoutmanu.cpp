@@ -1,4 +1,5 @@
 #include "orderfiles/layouts/layoutmanu.h"
+#include "orderfiles/layouts/orderprinter.h"
 
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
@@ -915,6 +916,7 @@ void initlayoutunit()
     const tlayoutdefn layout;
     saveorderprintdata.clear();
     saveorderprintdata.copysaved(layout.Saveprinter);
+    installorderprinter();
 }
 
 void finalizelayoutunit()

@@ -209,8 +209,9 @@ private:
     void setpdf(int width, int height, int fontscale);
 };
 
-// Unit start-up: fills saveorderprintdata from a layout's saved printer settings. The program calls it
-// once after making its application object; finalization releases the record's texts.
+// Unit start-up: fills saveorderprintdata from a layout's saved printer settings and installs the order
+// engine's order printer (orderprinter.h). The program calls it once after making its application
+// object; finalization releases the record's texts.
 void initlayoutunit();
 void finalizelayoutunit();
 

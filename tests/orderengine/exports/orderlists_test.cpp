@@ -115,6 +115,15 @@ TEST_P(OrderRows, JobListsForAnAccountAndForAccounts)
     EXPECT_EQ(list.itemsinlist(), 3);
 }
 
+// An empty selection lists nothing, even without an account to filter by.
+TEST_P(OrderRows, AnEmptyTableListsNothing)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({}));
+    EXPECT_EQ(engine->makejoblist(QString(), -1, false), 0);
+    EXPECT_EQ(engine->makejoblist(QStringList({"AB"})), 0);
+    EXPECT_EQ(engine->JobsEnteredlist->itemsinlist(), 0);
+}
+
 // A connection the job list restored for itself is dropped again.
 TEST_P(OrderRows, ARestoredConnectionIsDroppedAgain)
 {
@@ -145,5 +154,54 @@ TEST(OrderText, AnOrderReadsBackFromItsJobDataText)
     EXPECT_EQ(e.inp.lcyl, QStringLiteral("-0.75"));
     EXPECT_EQ(e.inp.jobdatatext, text);
 }
+
+} // namespace
+
+namespace
+{
+
+using namespace orderstabletest;
+
+class DuplicateOrders : public OrdersTableTest
+{
+};
+
+// The reference check asks the orders table whether the account already has the order.
+TEST_P(DuplicateOrders, AReferenceAlreadyOnFile)
+{
+    ASSERT_NO_FATAL_FAILURE(connect({{5, "AB", "JOB1", 0, "2401010900"},
+                                     {7, "AB", "JOB2", 0, "2403150800"},
+                                     {9, "ZZ", "JOB3", 0, "2401010900"}}));
+    module->Readjobheaders(QString());
+    const auto &m = engine->messdata.inpmess;
+    struct Case {
+        const char *reference;
+        bool viewmode, creditmode, testorder;
+        QString allowed;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"JOB1", false, false, false, "", m.orderonfilemess},
+        {"job2", false, false, false, "", m.orderenteredtodaymess},
+        {"JOB3", false, false, false, "", ""}, // another account's
+        {"JOB", false, false, false, "", ""},  // only the start of a reference on file
+        {"JOB1", true, false, false, "", ""},
+        {"JOB1", false, false, true, "", ""},
+        {"JOB1", false, false, false, "AB        JOB1", ""}, // the order being amended
+        {"JOB1", false, true, false, "AB        JOB1", m.orderonfilemess},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reference);
+        engine->inp.clear();
+        engine->inp.jobreference = c.reference;
+        engine->inp.ordertypecode = "0";
+        engine->inp.shapesource = "0";
+        engine->inp.IsaTestOrder = c.testorder;
+        engine->inpcheckreference(c.viewmode, c.creditmode, "Ref", "OT", "Source", c.allowed, m);
+        EXPECT_EQ(engine->inp.refererrlab, c.expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, DuplicateOrders, ::testing::Values(0, 1, 2));
 
 } // namespace
