@@ -34,6 +34,12 @@ void installhooks()
     setmoduledatadefnmaker(makeorderengine);
 }
 
+tediobjmaker &ediobjmaker()
+{
+    static tediobjmaker maker;
+    return maker;
+}
+
 // The engine's unit start-up installs the lab data layer's hooks. The code constants hold their
 // values from the start, so nothing here depends on the order in which units start.
 [[maybe_unused]] const bool unitstarted = [] {
@@ -82,7 +88,8 @@ void tQVLDatadefn::init()
     m_userparams = std::make_unique<QStringList>();
     Usersessiondata->UserParams = m_userparams.get();
     macrodata = std::make_unique<tmacrodefn>();
-    // The EDI order-file maker (ediobj) is made and initialised here once its unit exists.
+    if (ediobjmaker())
+        ediobj = ediobjmaker()(*this);
     csvformat = std::make_unique<tcsvformatdefn>();
     populardata.init();
     Addframedata = std::make_unique<tAddframedefn>();
@@ -188,13 +195,18 @@ tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfold
 {
     auto *engine = new tQVLDatadefn(filesfolder);
     engine->setlogfolder(logfolder);
-    // The rest of the bring-up (the user's data, a clear order) follows here as those units join
-    // the engine.
+    engine->inituserdata();
     engine->initlabdata();
     engine->findlabdata();
+    engine->clearinputrec();
     if (!globaldatadefn())
         setglobalorderengine(engine);
     return engine;
+}
+
+void setediobjmaker(tediobjmaker maker)
+{
+    ediobjmaker() = std::move(maker);
 }
 
 void setglobalorderengine(tQVLDatadefn *engine)

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class langmessdefn;
@@ -172,14 +173,14 @@ public:
     // orders are checked.
     void LoadLabDefaults() { LoadLabDefaults(inp.Inpdefaults); }
 
-    // ---- Job data list -------------------------------------------------------------------------------------
-    // The stored form of one order: key=value lines built from inp with the order's shape and trace job
-    // file. makejobdatalist clears list and fills it (only non-empty values; per-eye values "right;left"
-    // with the part of an eye not entered left empty). With KeepPrivate the private data stays one
-    // PrivateData line, else its "|"-separated items become lines of their own. noofpoints resamples a
-    // standard shape (0: 36 points). It changes inp a little: an empty cusno takes the user account,
-    // sendinframe takes a non-empty framename, privatedatastr loses its line breaks and an empty
-    // library eye size or bridge takes the frame's.
+    // ---- Job data list
+    // ------------------------------------------------------------------------------------- The stored form
+    // of one order: key=value lines built from inp with the order's shape and trace job file. makejobdatalist
+    // clears list and fills it (only non-empty values; per-eye values "right;left" with the part of an eye
+    // not entered left empty). With KeepPrivate the private data stays one PrivateData line, else its
+    // "|"-separated items become lines of their own. noofpoints resamples a standard shape (0: 36 points). It
+    // changes inp a little: an empty cusno takes the user account, sendinframe takes a non-empty framename,
+    // privatedatastr loses its line breaks and an empty library eye size or bridge takes the frame's.
     void makejobdatalist(QStringList &list, bool KeepPrivate, int noofpoints);
     // Resets the order and reads a whole list back (keys in any case; missing keys give empty fields),
     // with the shape and the trace job file; stamps Heartbeattime. Problems go to the session log.
@@ -223,7 +224,7 @@ public:
     QStringList inprangedatalist;
     QString lensselectprocesseye;
     std::unique_ptr<tmacrodefn> macrodata;
-    std::shared_ptr<TEDIobj> ediobj;            // null until its unit makes it
+    std::shared_ptr<TEDIobj> ediobj;            // made through setediobjmaker's maker; else null
     std::unique_ptr<langmessdefn> UserLangMess; // screen "Shared"
     QString Userlang;
     QString versionstr;
@@ -276,6 +277,12 @@ private:
     void trimlog();
     void addloglist(const QStringList &messagelist, const QString &filesuffix);
 };
+
+// The EDI order-file maker lives in a higher layer, which installs this maker of it (made and
+// initialised for the given engine); an engine's init creates its ediobj through it. Until one is
+// installed, ediobj stays null. An empty function removes it.
+using tediobjmaker = std::function<std::shared_ptr<TEDIobj>(tQVLDatadefn &)>;
+void setediobjmaker(tediobjmaker maker);
 
 // The owner's bring-up of its engine (the lab data module's maker): a new engine over the files
 // folder, logging into the log folder, that becomes the program-wide one when there is none yet.
