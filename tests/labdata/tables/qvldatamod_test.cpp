@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -150,6 +151,35 @@ TEST_P(DataModuleStackTest, ConnectionOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, DataModuleStackTest, ::testing::Values(0, 1, 2));
+
+// A database whose table names ignore letter case (SQLite here) may list them in any case.
+class DataModuleTableCaseTest : public DataModuleStackTest
+{
+};
+
+TEST_P(DataModuleTableCaseTest, TablesListedInAnotherLetterCaseAreUsed)
+{
+    ASSERT_TRUE(sqlite());
+    ASSERT_NO_FATAL_FAILURE(preparedatabase(false, [](tdbconnection &c, bool) {
+        QSqlQuery q(c.database());
+        for (const char *sql :
+             {"CREATE TABLE JOBS (AutoJobnum BIGINT NOT NULL PRIMARY KEY, JobData TEXT, SFData TEXT)",
+              "DROP TABLE tray",
+              "CREATE TABLE Tray (TrayNo VARCHAR(10) NOT NULL PRIMARY KEY, AutoJobnum BIGINT)",
+              "DROP TABLE trace",
+              "CREATE TABLE TRACE (AutoJobnum BIGINT NOT NULL PRIMARY KEY, TraceData TEXT)"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+    }));
+    TQVLDataModule m;
+    m.initialisesql(folder, QString(), nullptr);
+    ASSERT_TRUE(m.fDBConnected) << m.sqlerrorlist.join('\n').toStdString();
+    EXPECT_TRUE(m.TableNameslist.contains(QStringLiteral("JOBS")))
+        << m.TableNameslist.join(' ').toStdString();
+    EXPECT_TRUE(m.UseJobsTable && m.UseTrayTable && m.UseTraceTable);
+    EXPECT_TRUE(m.DBJobs && m.DBTray && m.DBTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, DataModuleTableCaseTest, ::testing::Values(2));
 
 } // namespace
 

@@ -405,6 +405,17 @@ TEST_P(DataModuleSelectTest, LookUpTablesForCustomersAndLongLists)
         ids << padorderid(i % 2 ? "AB" : "CD", QStringLiteral("R%1").arg(i), false);
         jobs << QString::number(i + 10);
     }
+    // Lists from exactly 500 references on go through a look-up table; shorter ones are listed inline.
+    const struct {
+        int count;
+        bool joined;
+    } sizes[] = {{499, false}, {500, true}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.count);
+        module->ReadOrders(ids.mid(0, c.count));
+        EXPECT_EQ(loaded().size(), size_t(c.count));
+        EXPECT_EQ(lastsql().contains(QStringLiteral(" JOIN __TMP")), c.joined) << lastsql().toStdString();
+    }
     module->ReadOrders(ids);
     EXPECT_EQ(loaded().size(), 550u);
     EXPECT_EQ(module->cdsQuarendel->fieldcount(), columns);
