@@ -63,7 +63,7 @@ public:
     double printercorr = 1.0;
     double localshapeskale = 0; // from layouts.ini; 0 counts as 1
     double shapeskale = 0.05;   // device units per millimetre; 0 counts as 2.0
-    int fontscale = 0;
+    int fontscale = 0; // pens are this many times wider on a page of higher resolution; 0 counts as 1
     shapedrawdata sd;
     int dbl = 0;
     double pricedrop = 2.0;
