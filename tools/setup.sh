@@ -12,6 +12,7 @@ packages=(
   mariadb-server mariadb-client libsqlite3-dev sqlite3 poppler-utils
   qt6-webengine-dev
   xvfb xauth
+  poppler-utils libxml2-utils
   dbus-daemon
 )
 

@@ -54,7 +54,8 @@ void Tcalcsi::finaledges()
     }
     const size_t thin = ix(r.thinedgeangle);
     int s = r.thinedge - r.calcedge[thin];
-    if (r.frametype == QLatin1String("Rimless")) {
+    // Both drilled frame types keep their drill points (361, 362) from the thinning below.
+    if (r.frametype == QLatin1String("Rimless") || r.frametype == QLatin1String("Thick Rimless")) {
         for (size_t i : {size_t(361), size_t(362)}) {
             r.edgesub[i] = r.centsub - r.subchange[i];
             if (r.edgesub[i] - r.calcedge[i] < 40)

@@ -236,3 +236,30 @@ TEST(CalcOval, FittingKeepsAnOvalThatAlreadyClearsTheMinimumSize)
     EXPECT_LE(2 * std::lround(rad), 6200);
     EXPECT_GE(r.Ellw, 5800 + 100);
 }
+
+TEST(CalcFinalEdges, DrillPointsOfBothDrilledFrameTypesKeepTheirEdge)
+{
+    // A plano lens: the thinning step would take the spare edge off every point, drill points too.
+    struct framecase {
+        int frametype;
+        const char *name;
+    };
+    for (const framecase f : {framecase{3, "Rimless"}, framecase{8, "Thick Rimless"}}) {
+        SCOPED_TRACE(f.name);
+        Tcalcsi c;
+        calcjob::job j;
+        j.sph = 0;
+        j.cyl = 0;
+        j.axis = 0;
+        j.frametype = f.frametype;
+        calcjob::fill(c, j, calcjob::frameshape(5200, 3600, 360));
+        EXPECT_EQ(c.SimpleCalculate(true), QString());
+        const rxrecdefn &r = c.rxrec;
+        ASSERT_EQ(r.frametype, QString::fromLatin1(f.name));
+        for (size_t i : {size_t(361), size_t(362)}) {
+            SCOPED_TRACE(i);
+            EXPECT_GT(r.calcedge[i], 0);
+            EXPECT_GE(r.edgesub[i], r.calcedge[i] - 10);
+        }
+    }
+}

@@ -7,6 +7,7 @@
 #include "foundation/folders.h"
 #include "foundation/textroutines.h"
 #include "labdata/catalogue/qvlshared.h"
+#include "labdata/jar/sqlscript.h"
 #include "labdata/tables/dbjar.h"
 #include "labdata/tables/qvldatamodtext.h"
 #include "platform/clock.h"
@@ -41,13 +42,14 @@ QString tsqlconnectionsettings::param(const QString &name) const
 
 TQVLDataModule::TQVLDataModule()
 {
-    // The components as the module's resource sets them up.
+    // The components as the module's resource sets them up; no credentials: those come only from the
+    // laboratory's configuration.
     SQLConnection1 = std::make_unique<tdbconnection>(tdbstack::dbexpress, tdbdriver::mysql);
     SQLConnection1settings.drivername = QStringLiteral("MYSQL");
     SQLConnection1settings.params = {
         QStringLiteral("drivername=MYSQL"),     QStringLiteral("blobsize=-1"),
         QStringLiteral("database=quarendeldb"), QStringLiteral("hostname=localhost"),
-        QStringLiteral("localecode=0000"),      QStringLiteral("password=kelp"),
+        QStringLiteral("localecode=0000"),      QStringLiteral("password="),
         QStringLiteral("user_name=root"),       QStringLiteral("compressed=False"),
         QStringLiteral("encrypted=False")};
     ZConnection1 = std::make_unique<tdbconnection>(tdbstack::zeos, tdbdriver::mysql);
@@ -413,9 +415,16 @@ QString TQVLDataModule::firstordersquery(const QString &useraccount, QStringList
         // The account comes from outside: quoted for the database in use.
         const bool sqlite = UsingSQLite || ZConnection1settings.protocol.startsWith(QLatin1String("sqlite"),
                                                                                     Qt::CaseInsensitive);
-        const QString padded = padrightblanks(useraccount, 10);
-        QString sql = MakeSQLStr(false) + QStringLiteral(" WHERE `OrderID` LIKE '") +
-                      (sqlite && UsingZeos ? sqlquotes(padded) : escapesqlstr(padded)) + QStringLiteral("%'");
+        bool special = false;
+        const QString pattern = likeescaped(padrightblanks(useraccount, 10), special) + QLatin1Char('%');
+        const auto quoted = [&](const QString &text) {
+            return sqlite && UsingZeos ? QLatin1Char('\'') + sqlquotes(text) + QLatin1Char('\'')
+                                       : sqlliteraltext(text, QLatin1Char('\''));
+        };
+        QString sql = MakeSQLStr(false) + QStringLiteral(" WHERE `OrderID` LIKE ") + quoted(pattern);
+        if (special) {
+            sql += QStringLiteral(" ESCAPE ") + quoted(QStringLiteral("\\"));
+        }
         if (Recordlimit != 0) {
             sql += QStringLiteral(" LIMIT ") + QString::number(Recordlimit);
         }

@@ -388,6 +388,10 @@ private:
 // The module of the hosting application; null until it creates one.
 extern TQVLDataModule *QVLDataModule;
 
+// A text for a LIKE pattern in which "_", "%" and "\\" match only themselves: each is escaped by "\\".
+// special is set when anything was escaped: the condition then needs an ESCAPE clause naming "\\".
+QString likeescaped(const QString &text, bool &special);
+
 // The module's own order engine; null until makemoduledatadefn makes it. It lives until the program
 // ends.
 extern tQVLDatadefn *moduledatadefn;

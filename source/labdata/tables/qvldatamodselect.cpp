@@ -45,6 +45,18 @@ QString yearback()
     return datetoyymmdd(platform::clock().now().addDays(-365)) + QStringLiteral("0000");
 }
 
+// The LIKE condition's pattern for one account's orders, with its ESCAPE clause when one is needed.
+QString accountlike(const TQVLDataModule &m, const QString &account)
+{
+    bool special = false;
+    const QString pattern = likeescaped(pad10(account), special) + QLatin1Char('%');
+    QString sql = m.sqlliteral(pattern);
+    if (special) {
+        sql += QStringLiteral(" ESCAPE ") + m.sqlliteral(QStringLiteral("\\"));
+    }
+    return sql;
+}
+
 QString booltext(bool b)
 {
     return b ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
@@ -81,6 +93,21 @@ struct TQVLDataModule::tselection {
     bool report = true;
     bool alljobs = false; // JobDetailsread cleared after the open (not before)
 };
+
+QString likeescaped(const QString &text, bool &special)
+{
+    special = false;
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('_') || c == QLatin1Char('%') || c == QLatin1Char('\\')) {
+            escaped += QLatin1Char('\\');
+            special = true;
+        }
+        escaped += c;
+    }
+    return escaped;
+}
 
 QString TQVLDataModule::sqlliteral(const QString &text) const
 {
@@ -167,7 +194,7 @@ QString TQVLDataModule::Readjobheaders(const QString &useraccount)
     }
     QString sql = MakeSQLStr(true);
     if (!useraccount.isEmpty()) {
-        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + sqlliteral(pad10(useraccount) + QLatin1Char('%'));
+        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + accountlike(*this, useraccount);
     }
     tselection how;
     how.label = QStringLiteral("Read Job Headers:");
@@ -200,7 +227,7 @@ QString TQVLDataModule::Readrecentordersforaccount(const QString &UserAccount, i
         // Without an account every account's recent orders are meant.
         sql += QStringLiteral(" WHERE ") + dates;
     } else {
-        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + sqlliteral(pad10(UserAccount) + QLatin1Char('%')) +
+        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + accountlike(*this, UserAccount) +
                QStringLiteral(" AND ") + dates;
     }
     tselection how;
@@ -624,9 +651,16 @@ void TQVLDataModule::Readfirstjob(const QString &useraccount, int alimit)
     QString sql = QStringLiteral("SELECT * FROM ") + Orderstablename;
     if (!useraccount.isEmpty()) {
         // This form writes its pattern in single quotes.
-        const QString literal = sqlliteral(pad10(useraccount) + QLatin1Char('%'));
-        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + QLatin1Char('\'') +
-               literal.mid(1, literal.size() - 2) + QLatin1Char('\'');
+        const auto singlequoted = [this](const QString &text) {
+            const QString literal = sqlliteral(text);
+            return QLatin1Char('\'') + literal.mid(1, literal.size() - 2) + QLatin1Char('\'');
+        };
+        bool special = false;
+        const QString pattern = likeescaped(pad10(useraccount), special) + QLatin1Char('%');
+        sql += QStringLiteral(" WHERE `OrderID` LIKE ") + singlequoted(pattern);
+        if (special) {
+            sql += QStringLiteral(" ESCAPE ") + singlequoted(QStringLiteral("\\"));
+        }
     }
     firstjobselection(sql + limit, false);
 }
@@ -634,19 +668,18 @@ void TQVLDataModule::Readfirstjob(const QString &useraccount, int alimit)
 void TQVLDataModule::Readfirstjob(const QString &useraccount, const QString &afterdate)
 {
     firstjobselection(QStringLiteral("SELECT * FROM ") + Orderstablename +
-                          QStringLiteral(" WHERE `OrderID` LIKE ") +
-                          sqlliteral(pad10(useraccount) + QLatin1Char('%')) +
+                          QStringLiteral(" WHERE `OrderID` LIKE ") + accountlike(*this, useraccount) +
                           QStringLiteral("and (`EnteredDate` >= ") + sqlliteral(afterdate) + QLatin1Char(')'),
                       true);
 }
 
 void TQVLDataModule::Readfirstjobafter(const QString &useraccount, qint64 firstjobnum)
 {
-    firstjobselection(
-        QStringLiteral("SELECT * FROM ") + Orderstablename + QStringLiteral(" WHERE (`OrderID` LIKE ") +
-            sqlliteral(pad10(useraccount) + QLatin1Char('%')) + QLatin1Char(')') +
-            QStringLiteral("and (`Autojobnum` >= ") + QString::number(firstjobnum) + QLatin1Char(')'),
-        false);
+    firstjobselection(QStringLiteral("SELECT * FROM ") + Orderstablename +
+                          QStringLiteral(" WHERE (`OrderID` LIKE ") + accountlike(*this, useraccount) +
+                          QLatin1Char(')') + QStringLiteral("and (`Autojobnum` >= ") +
+                          QString::number(firstjobnum) + QLatin1Char(')'),
+                      false);
 }
 
 // ---- One order -------------------------------------------------------------------------------------------

@@ -165,11 +165,15 @@ void TQVLDataModule::setupzeos(QStringList *loglist)
 
 void TQVLDataModule::setconnectionparam(const QString &name, const QString &value, QStringList *loglist)
 {
-    if (value.contains(QLatin1String("UTF"), Qt::CaseInsensitive)) {
+    // A character set or driver named in a parameter switches the modes; a credential never does,
+    // whatever letters it holds.
+    const bool credential = name.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0 ||
+                            name.compare(QLatin1String("user_name"), Qt::CaseInsensitive) == 0;
+    if (!credential && value.contains(QLatin1String("UTF"), Qt::CaseInsensitive)) {
         UsingUTF = true;
         report(loglist, QStringLiteral("Using UTF"));
     }
-    if (value.contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
+    if (!credential && value.contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
         UsingUTF = true;
         UsingSQLite = true;
         report(loglist, QStringLiteral("Using UTF and SQLite"));

@@ -728,8 +728,14 @@ bool TDBJobs::readjobsforcustomer(const QString &cusno, qint64 startno, qint64 e
     if (ReadAllmode) {
         return true;
     }
+    // "_", "%" and "\\" in the customer's account match only themselves.
+    bool special = false;
     QString sql = QStringLiteral("SELECT * FROM `jobs` WHERE (`orderid` LIKE ") +
-                  literal(cusno + QLatin1Char('%')) + QLatin1Char(')');
+                  literal(likeescaped(cusno, special) + QLatin1Char('%'));
+    if (special) {
+        sql += QStringLiteral(" ESCAPE ") + literal(QStringLiteral("\\"));
+    }
+    sql += QLatin1Char(')');
     if (startno != 0 && endno != 0) {
         const QString range = QStringLiteral("(`AutoJobnum` >= ") + QString::number(startno) +
                               QStringLiteral(") AND (`AutoJobNum` <= ") + QString::number(endno) +

@@ -189,10 +189,10 @@ tQVLDatadefn *makeorderengine(const QString &filesfolder, const QString &logfold
 {
     auto *engine = new tQVLDatadefn(filesfolder);
     engine->setlogfolder(logfolder);
-    // The rest of the bring-up (the user's data, a clear order) follows here as those units join
-    // the engine.
+    engine->inituserdata();
     engine->initlabdata();
     engine->findlabdata();
+    engine->clearinputrec();
     if (!globaldatadefn())
         setglobalorderengine(engine);
     return engine;

@@ -16,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class langmessdefn;
@@ -176,14 +177,14 @@ public:
     // orders are checked.
     void LoadLabDefaults() { LoadLabDefaults(inp.Inpdefaults); }
 
-    // ---- Job data list -------------------------------------------------------------------------------------
-    // The stored form of one order: key=value lines built from inp with the order's shape and trace job
-    // file. makejobdatalist clears list and fills it (only non-empty values; per-eye values "right;left"
-    // with the part of an eye not entered left empty). With KeepPrivate the private data stays one
-    // PrivateData line, else its "|"-separated items become lines of their own. noofpoints resamples a
-    // standard shape (0: 36 points). It changes inp a little: an empty cusno takes the user account,
-    // sendinframe takes a non-empty framename, privatedatastr loses its line breaks and an empty
-    // library eye size or bridge takes the frame's.
+    // ---- Job data list
+    // ------------------------------------------------------------------------------------- The stored form
+    // of one order: key=value lines built from inp with the order's shape and trace job file. makejobdatalist
+    // clears list and fills it (only non-empty values; per-eye values "right;left" with the part of an eye
+    // not entered left empty). With KeepPrivate the private data stays one PrivateData line, else its
+    // "|"-separated items become lines of their own. noofpoints resamples a standard shape (0: 36 points). It
+    // changes inp a little: an empty cusno takes the user account, sendinframe takes a non-empty framename,
+    // privatedatastr loses its line breaks and an empty library eye size or bridge takes the frame's.
     void makejobdatalist(QStringList &list, bool KeepPrivate, int noofpoints);
     // Resets the order and reads a whole list back (keys in any case; missing keys give empty fields),
     // with the shape and the trace job file; stamps Heartbeattime. Problems go to the session log.
@@ -332,8 +333,6 @@ public:
     // Rewrites a tracking file of the laboratories with layouts of their own (by laboratory name) in
     // the main layout; false when nothing came out (the file is then left as it was).
     bool converttracking(const QString &filename);
-                              bool &availableinfinishedonly, QString &defadd, double &rxstep,
-                              bool &planoonly);
 
     // ---- Order printing -------------------------------------------------------------------------------
     // Prints the order through the laboratory's print layout (layoutdefnlist) with the order printer the
@@ -357,7 +356,7 @@ public:
     QStringList inprangedatalist;
     QString lensselectprocesseye;
     std::unique_ptr<tmacrodefn> macrodata;
-    std::shared_ptr<TEDIobj> ediobj;            // null until its unit makes it
+    std::shared_ptr<TEDIobj> ediobj;            // made through setediobjmaker's maker; else null
     std::unique_ptr<langmessdefn> UserLangMess; // screen "Shared"
     QString Userlang;
     QString versionstr;

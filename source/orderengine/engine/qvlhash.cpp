@@ -6,6 +6,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QMessageAuthenticationCode>
 
 #include <array>
 #include <cstdint>
@@ -150,6 +151,96 @@ bool secretequalnocase(const QString &a, const QString &b)
         diff |= static_cast<unsigned>(ua ^ ub);
     }
     return diff == 0;
+}
+
+bool secretequal(const QString &a, const QString &b)
+{
+    const qsizetype n = std::max(a.size(), b.size());
+    unsigned diff = a.size() == b.size() ? 0U : 1U;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = i < a.size() ? a.at(i).unicode() : 0;
+        const char16_t cb = i < b.size() ? b.at(i).unicode() : 0;
+        diff |= static_cast<unsigned>(ca ^ cb);
+    }
+    return diff == 0;
+}
+
+namespace
+{
+
+bool sevenbit(const QString &s)
+{
+    for (const QChar c : s)
+        if (c.unicode() > 127)
+            return false;
+    return true;
+}
+
+bool hexdigits(const QString &s)
+{
+    for (const QChar c : s)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+            return false;
+    return true;
+}
+
+bool enciphered(const QString &stored, const QString &plain)
+{
+    if (stored.size() % 2 != 0 || plain.isEmpty())
+        return false;
+    for (const QChar c : stored)
+        if (!((c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F')))
+            return false;
+    for (const QChar c : plain)
+        if (!c.isPrint())
+            return false;
+    return true;
+}
+
+// True when typed is a digest form of the secret that a login accepts: MD5 and SHA-1 only for a 7-bit secret
+// (they hash every other character as "?"), SHA-512/256 always.
+bool digestmatches(const QString &secret, const QString &typed)
+{
+    bool found = secretequalnocase(TQVLHash::SHA2(secret), typed);
+    if (sevenbit(secret)) {
+        found = secretequalnocase(TQVLHash::MD5(secret), typed) || found;
+        found = secretequalnocase(TQVLHash::SHA1(secret), typed) || found;
+    }
+    return found;
+}
+
+} // namespace
+
+bool storedpasswordmatches(const QString &stored, const QString &typed)
+{
+    if (stored.isEmpty() || typed.isEmpty())
+        return false;
+    // An enciphered form is hexadecimal too (two digits a character), so it may have a digest's
+    // length: deciphering is tried on every stored text.
+    const QString plain = decryptfromhex(stored);
+    const bool deciphered = secretequal(plain, typed);
+    const qsizetype n = stored.size();
+    if ((n == 32 || n == 40 || n == 64) && hexdigits(stored))
+        return digestmatches(typed, stored) || deciphered;
+    // Upper-case hexadecimal that deciphers to printable text is taken for the enciphered form,
+    // which is never the password itself.
+    if (enciphered(stored, plain))
+        return deciphered;
+    return secretequal(stored, typed) || deciphered;
+}
+
+QString hashtokenform(const QString &key, const QString &text)
+{
+    return QString::fromLatin1(
+        QMessageAuthenticationCode::hash(text.toUtf8(), key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+bool secretformmatches(const QString &secret, const QString &typed)
+{
+    if (secret.isEmpty() || typed.isEmpty())
+        return false;
+    const bool digest = digestmatches(secret, typed);
+    return secretequal(secret, typed) || digest;
 }
 
 TQVLHash::TQVLHash(bool aForceSecure, bool aAllowPlain) : pForceSecure(aForceSecure), pAllowPlain(aAllowPlain)

@@ -13,6 +13,24 @@ QByteArray sha512t256(const QByteArray &data);
 // True when a and b are equal with ASCII letter case ignored; the time taken does not depend on
 // where they differ.
 bool secretequalnocase(const QString &a, const QString &b);
+// True when a and b are equal unit for unit; the time taken does not depend on where they differ.
+bool secretequal(const QString &a, const QString &b);
+
+// True when the typed secret is the one that a stored password text stands for, letter case exact:
+// the stored text deciphers to it, or is its digest (MD5 or SHA-1 only for a 7-bit secret: they hash
+// every other character as "?"; SHA-512/256 always; hexadecimal digits in either case), or, unless the
+// stored text is shaped as a digest (32, 40 or 64 hexadecimal digits) or as an enciphered form
+// (upper-case hexadecimal that deciphers to printable text), is the secret itself. So a stored form
+// read from the file is never accepted as the password.
+bool storedpasswordmatches(const QString &stored, const QString &typed);
+// True when typed is the secret itself (exact) or its MD5 (7-bit secrets only), SHA-1 (likewise) or
+// SHA-512/256 form; used for login tokens, which a caller may send in digest form.
+bool secretformmatches(const QString &secret, const QString &typed);
+
+// The hash token a partner system sends for a login: HMAC-SHA-256 keyed with the laboratory's trusted
+// password over the UTF-8 bytes of text (customer, YYMMDD and the hour as two digits), lower-case
+// hexadecimal (64 digits).
+QString hashtokenform(const QString &key, const QString &text);
 
 class TQVLHash
 {

@@ -99,6 +99,15 @@ QString livetoken(platform::IniFile &users, const QString &account)
 
 } // namespace
 
+bool reservedaccountname(const QString &name)
+{
+    const QString n = name.trimmed();
+    return n.contains(QStringLiteral("Admin"), Qt::CaseInsensitive) ||
+           n.contains(QStringLiteral("_View_"), Qt::CaseInsensitive) ||
+           n.contains(QStringLiteral("Maint."), Qt::CaseInsensitive) ||
+           sametext(n, QLatin1String(reservedadminname));
+}
+
 TQVLUserObj::TQVLUserObj(QStringList &aLogList) : fLogList(&aLogList) {}
 
 void TQVLUserObj::log(const QString &text)
@@ -152,7 +161,6 @@ bool TQVLUserObj::CorrectUser(const QString &aUserName, const QString &aPassword
         log(QStringLiteral("Missing Users file:") + fDataFolder + usersfile + QStringLiteral("   ") +
             fFilesFolder);
     } else {
-        TQVLHash hash(false, true);
         platform::IniFile users(userspath());
         QString stored;
         if (aUserName.isEmpty()) {
@@ -166,11 +174,10 @@ bool TQVLUserObj::CorrectUser(const QString &aUserName, const QString &aPassword
             if (stored == QLatin1String("byTicket"))
                 stored = livetoken(users, aUserName);
         }
-        if (!stored.isEmpty())
-            hash.setPlainValue(stored);
+        // The typed password must be the stored secret itself, letter case exact.
         if (aPassword.isEmpty()) {
             log(QStringLiteral("Blank password"));
-        } else if (!hash.InList(aPassword)) {
+        } else if (stored.isEmpty() || !secretequal(stored, aPassword)) {
             log(QStringLiteral("Password not matched for user ") + aUserName);
         } else {
             log(QStringLiteral("Matched password!"));
@@ -187,14 +194,13 @@ bool TQVLUserObj::CorrectUser(const QString &aUserName, const QString &aPassword
             }
         }
     }
-    if (sametext(aUserName, QLatin1String(guestaccountname)) &&
-        aPassword == QLatin1String(guestaccountpassword))
-        result = true;
     return result;
 }
 
 bool TQVLUserObj::CorrectWebUser(const QString &aUserName, QString &aPassword, const QString &aGroup)
 {
+    // The group went only to accounts that a hash token made, and a token makes none.
+    Q_UNUSED(aGroup);
     if (aUserName != aUserName.trimmed())
         return false;
     log(QStringLiteral("Files folder:") + fFilesFolder + QLatin1Char(' ') + aUserName);
@@ -204,57 +210,43 @@ bool TQVLUserObj::CorrectWebUser(const QString &aUserName, QString &aPassword, c
             fFilesFolder);
         return false;
     }
-    TQVLHash hash(false, true);
-    hash.setPlainValue(aPassword);
     if (aUserName.isEmpty()) {
         log(QStringLiteral("User name not specified"));
         return false;
     }
-    bool result = sametext(aUserName, QLatin1String(guestaccountname)) &&
-                  aPassword == QLatin1String(guestaccountpassword);
 
     platform::IniFile users(userspath());
     const bool hashed = CheckHash(aUserName, aPassword, fPassedCredentials);
-    if (hashed) {
-        if (fUpdatePass) {
-            if (!users.sectionExists(aUserName)) {
-                bool ok = false;
-                const QString enc = encrypttohex(aPassword, &ok);
-                if (ok)
-                    users.writeString(aUserName, QStringLiteral("Password"), enc);
-                if (!aGroup.trimmed().isEmpty())
-                    users.writeString(aUserName, QStringLiteral("Group"), aGroup);
-            } else {
-                aPassword =
-                    decryptfromhex(users.readString(aUserName, QStringLiteral("Password"), QString()));
-            }
+    if (hashed && fUpdatePass) {
+        // A token vouches for an account the laboratory has; it never makes one.
+        if (!users.sectionExists(aUserName)) {
+            log(QStringLiteral("No account for hash login ") + aUserName);
+            return false;
         }
-        hash.setPlainValue(aPassword);
+        aPassword = decryptfromhex(users.readString(aUserName, QStringLiteral("Password"), QString()));
     }
 
     // A login token stands in for the password until it expires.
     const QString token = livetoken(users, aUserName);
 
-    if (!result) {
-        bool matched = false;
-        if (!token.isEmpty() && !hashed) {
-            // The given password must be a form of the live token.
-            TQVLHash tokenhash(false, true);
-            tokenhash.setPlainValue(token);
-            matched = tokenhash.InList(aPassword);
-        } else {
-            matched = hash.InList(users.readString(aUserName, QStringLiteral("Password"), QString()));
-        }
-        if (!matched) {
-            log(QStringLiteral("Password not matched for user ") + aUserName);
-        } else {
-            log(QStringLiteral("Matched password"));
-            result = true;
-            countlogin(aUserName, QStringLiteral("Ini file update failed:") + aUserName + QLatin1Char(' '));
-            if (users.readString(aUserName, QStringLiteral("Active"), QString()) == QLatin1String("0")) {
-                result = false;
-                log(QStringLiteral("Inactive User"));
-            }
+    bool result = false;
+    bool matched = false;
+    if (!token.isEmpty() && !hashed) {
+        // The given password must be the live token, or a digest of it.
+        matched = secretformmatches(token, aPassword);
+    } else {
+        matched = storedpasswordmatches(users.readString(aUserName, QStringLiteral("Password"), QString()),
+                                        aPassword);
+    }
+    if (!matched) {
+        log(QStringLiteral("Password not matched for user ") + aUserName);
+    } else {
+        log(QStringLiteral("Matched password"));
+        result = true;
+        countlogin(aUserName, QStringLiteral("Ini file update failed:") + aUserName + QLatin1Char(' '));
+        if (users.readString(aUserName, QStringLiteral("Active"), QString()) == QLatin1String("0")) {
+            result = false;
+            log(QStringLiteral("Inactive User"));
         }
     }
     return result;
@@ -264,9 +256,10 @@ bool TQVLUserObj::CheckHash(const QString &aCustomer, QString &aHash, bool aForc
 {
     fDataFolder = addpathdelimiter(fFilesFolder);
     const QString labconfig = fDataFolder + labconfigfile;
+    const bool haveconfig = fileexists(labconfig);
     QString trusted;
     if (!aForceTrusted) {
-        if (!fileexists(labconfig))
+        if (!haveconfig)
             return false;
         trusted = decryptfromhex(platform::IniFile(labconfig).readString(
                                      datasection, QStringLiteral("TRUSTEDPASS"), QString()))
@@ -276,15 +269,19 @@ bool TQVLUserObj::CheckHash(const QString &aCustomer, QString &aHash, bool aForc
     }
     if (trusted.isEmpty() || aHash.isEmpty())
         return false;
+    const bool unkeyed = haveconfig && platform::IniFile(labconfig).readInteger(
+                                           datasection, QLatin1String(unkeyedhashtokenkey), 0) == 1;
 
     const QDateTime now = platform::clock().now();
     const QString stem = aCustomer + datetoyymmdd(now);
     const int hour = now.time().hour();
     bool matched = false;
-    for (int h = hour - 1; h <= hour + 1; ++h)
-        matched = secretequalnocase(
-                      TQVLHash::MD5(stem + QString::number(h).rightJustified(2, QLatin1Char('0'))), aHash) ||
-                  matched;
+    for (int h = hour - 1; h <= hour + 1; ++h) {
+        const QString text = stem + QString::number(h).rightJustified(2, QLatin1Char('0'));
+        matched = secretequalnocase(hashtokenform(trusted, text), aHash) || matched;
+        if (unkeyed)
+            matched = secretequalnocase(TQVLHash::MD5(text), aHash) || matched;
+    }
     if (!matched)
         return false;
     if (!aForceTrusted && platform::random(30) == 1)
@@ -306,9 +303,8 @@ void TQVLUserObj::CheckWhiteList(const QString &aUserName, const QString &aPassw
     platform::IniFile users(userspath());
     platform::IniFile external(externalpath);
     const QString name = users.readString(aUserName, QStringLiteral("Name"), QString()).trimmed();
-    if (name.contains(QStringLiteral("admin"), Qt::CaseInsensitive) ||
-        name.contains(QStringLiteral("guest"), Qt::CaseInsensitive) ||
-        name.contains(QStringLiteral("_View_")))
+    if (reservedaccountname(aUserName) || reservedaccountname(name) ||
+        name.contains(QStringLiteral("guest"), Qt::CaseInsensitive))
         return;
 
     bool whitelisted = false;
@@ -326,9 +322,16 @@ void TQVLUserObj::CheckWhiteList(const QString &aUserName, const QString &aPassw
         for (const QString &key : external.readSection(account))
             users.writeString(account, key, external.readString(account, key, QString()));
     };
+    // An account whose name would give it rights is never made from the external list.
+    auto reservedexternal = [&](const QString &account) {
+        return reservedaccountname(account) ||
+               reservedaccountname(external.readString(account, QStringLiteral("Name"), QString()));
+    };
 
     const bool hadsection = users.sectionExists(aUserName);
-    if (!hadsection && whitelisted && !externalkeys.isEmpty()) {
+    if (!hadsection && whitelisted && !externalkeys.isEmpty() && reservedexternal(aUserName)) {
+        log(QStringLiteral("Reserved name refused for an automatic account: ") + aUserName);
+    } else if (!hadsection && whitelisted && !externalkeys.isEmpty()) {
         copyexternal(aUserName);
         const QString today = todayddmmyy();
         users.writeString(aUserName, QStringLiteral("Logins"), QString());
@@ -341,7 +344,7 @@ void TQVLUserObj::CheckWhiteList(const QString &aUserName, const QString &aPassw
         for (const QString &raw : shipto) {
             const QString other = raw.trimmed();
             if (other.isEmpty() || sametext(other, aUserName) || users.sectionExists(other) ||
-                !external.sectionExists(other))
+                !external.sectionExists(other) || reservedexternal(other))
                 continue;
             copyexternal(other);
             users.writeString(other, QStringLiteral("AutoAccount"), today);
@@ -359,8 +362,9 @@ bool TQVLUserObj::CheckNoList(const QString &aUserName, const QString &aPassword
 {
     bool autocreate = false;
     fDataFolder = addpathdelimiter(fFilesFolder);
-    if (!sametext(aUserName, QStringLiteral("Admin")) &&
-        !sametext(aUserName, QLatin1String(reservedadminname))) {
+    if (reservedaccountname(aUserName)) {
+        log(QStringLiteral("Reserved name refused for an automatic account: ") + aUserName);
+    } else {
         const QString labconfig = fDataFolder + labconfigfile;
         QString templatename;
         if (fileexists(labconfig)) {
@@ -369,20 +373,23 @@ bool TQVLUserObj::CheckNoList(const QString &aUserName, const QString &aPassword
             templatename = config.readString(datasection, QStringLiteral("TEMPLATE_ACCOUNT"), QString());
         }
         platform::IniFile users(userspath());
+        // Only a name with no section at all is made: a section without a Name is still an account,
+        // whose password must not be replaced by whoever logs in under its name.
+        const QString madename =
+            users.readString(templatename, QStringLiteral("Name"), QString()) + QLatin1Char('_') + aUserName;
         if (autocreate && !templatename.isEmpty() && !aUserName.trimmed().isEmpty() &&
-            users.readString(aUserName, QStringLiteral("Name"), QString()).isEmpty() &&
-            users.sectionExists(templatename)) {
+            !users.sectionExists(aUserName) && users.sectionExists(templatename)) {
             bool ok = false;
             const QString enc = encrypttohex(aPassword, &ok);
-            if (!ok) {
+            if (reservedaccountname(madename)) {
+                log(QStringLiteral("Reserved name refused for an automatic account: ") + aUserName);
+            } else if (!ok) {
                 log(QStringLiteral("Password cannot be stored for ") + aUserName);
             } else {
                 for (const QString &key : users.readSection(templatename))
                     if (!templatesecret(key))
                         users.writeString(aUserName, key, users.readString(templatename, key, QString()));
-                users.writeString(aUserName, QStringLiteral("Name"),
-                                  users.readString(templatename, QStringLiteral("Name"), QString()) +
-                                      QLatin1Char('_') + aUserName);
+                users.writeString(aUserName, QStringLiteral("Name"), madename);
                 users.writeString(aUserName, QStringLiteral("Password"), enc);
                 users.writeString(aUserName, QStringLiteral("Logins"), QString());
                 users.writeString(aUserName, QStringLiteral("LastLogin"), QString());
@@ -417,8 +424,7 @@ int TQVLUserObj::cleanaccounts(int aDays, bool onlyauto)
                      const QString &autoaccount) {
         if (section.isEmpty() || (onlyauto && autoaccount.trimmed().isEmpty()))
             return;
-        if (name.trimmed().contains(QStringLiteral("admin"), Qt::CaseInsensitive) ||
-            lastlogin.trimmed().isEmpty())
+        if (reservedaccountname(section) || reservedaccountname(name) || lastlogin.trimmed().isEmpty())
             return;
         const QDateTime last = stampdate(lastlogin);
         if (last.isValid() && last <= cutoff)

@@ -19,9 +19,14 @@ class TQVLDataModule;
 // The administrator's account name that is never made or removed on the fly (besides "Admin").
 inline constexpr char reservedadminname[] = "Administrator";
 
-// The account that is always accepted, with its password (exact case).
-inline constexpr char guestaccountname[] = "guest";
-inline constexpr char guestaccountpassword[] = "pelvo";
+// True when an account name or display name gives rights by its words ("Admin", "_View_", "Maint.",
+// letter case ignored) or is an administrator's account name. Such names are never made, changed or
+// removed on the fly.
+bool reservedaccountname(const QString &name);
+
+// Labconfig.data [DATA] switch that also accepts the old unkeyed hash token (the MD5 form of customer,
+// date and hour, which anyone who knows an account name can compute). Off unless set to 1.
+inline constexpr char unkeyedhashtokenkey[] = "UNKEYEDHASHTOKEN";
 
 class TQVLUserObj
 {
@@ -34,9 +39,13 @@ public:
     // password is the word "byTicket" logs in by its login token while that lives.
     bool CorrectUser(const QString &aUserName, const QString &aPassword);
     // The web login, against "Users.data" in FilesFolder; a hash token is replaced by the password.
+    // A hash token never makes an account.
     bool CorrectWebUser(const QString &aUserName, QString &aPassword, const QString &aGroup);
-    // A hash token: the MD5 form of the customer, today's YYMMDD and the hour (one hour either side
-    // accepted). On success aHash becomes the laboratory's trusted password.
+    // A hash token: hashtokenform keyed with the laboratory's trusted password over the customer,
+    // today's YYMMDD and the hour (one hour either side accepted), compared in constant time. On
+    // success aHash becomes the trusted password. The old unkeyed form counts only while the
+    // laboratory sets UNKEYEDHASHTOKEN=1; a token trusted by the caller (aForceTrusted) has no secret
+    // to key it and so counts only in that old form.
     bool CheckHash(const QString &aCustomer, QString &aHash, bool aForceTrusted);
     // Creates, enables or disables the account from the external white list.
     void CheckWhiteList(const QString &aUserName, const QString &aPassword);

@@ -761,6 +761,12 @@ void tQVLDatadefn::readjobdatalist(const QStringList &list)
     inp.reqsell = r.value("Sell");
     inp.reqcost = r.value("Cost");
     inp.retailsell = r.value("Rtl");
+    inp.HotelRoom = r.value("Room");
+    inp.Putaway = r.value("PW");
+    inp.Suppliercode = r.value("SPC");
+    inp.NoRangecheck = r.flag("NORC");
+    inp.forcedia = r.flag("FDIA");
+    inp.ExternalJobnum = strtointsafe(r.value("ExternalJobNum"));
 
     if (!reportmode) {
         inp.Markingstr = r.value("Mark");

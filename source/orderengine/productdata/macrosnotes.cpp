@@ -114,36 +114,34 @@ bool tdataobj::loadquestionsforsupplier(const QString &SupplierSel, QStringList 
     CurrentMacrofilename.clear();
     if (!findmacrofile(*this, loglist))
         return false;
+    // The file is opened once; its free-form lens list is read with it, so that the lens list always
+    // belongs to the macro file in use (as LoadMacro keeps it) instead of being left empty.
+    try {
+        logline(loglist, QStringLiteral("Macro create:") + CurrentMacrofilename);
+        Macroini = std::make_unique<platform::IniFile>(CurrentMacrofilename);
+        FFLenses = std::make_unique<QStringList>(Macroini->readSection(QStringLiteral("Lenses")));
+    } catch (const std::exception &e) {
+        logline(loglist, QStringLiteral("Load Macro:") + QString::fromLocal8Bit(e.what()));
+        return false;
+    }
     // Lines this run added, by description in lower case.
     QHash<QString, qsizetype> seen;
-    bool result = false;
     for (int n = 1; n <= 98; ++n) {
-        try {
-            logline(loglist, QStringLiteral("Macro create:") + CurrentMacrofilename);
-            Macroini = std::make_unique<platform::IniFile>(CurrentMacrofilename);
-            FFLenses = std::make_unique<QStringList>();
-            const QString section = QStringLiteral("Question") + QString::number(n);
-            const QString field = Macroini->readString(section, QStringLiteral("Field"), QString());
-            const QString description =
-                Macroini->readString(section, QStringLiteral("Description"), QString());
-            if (!field.isEmpty() && !description.isEmpty()) {
-                const QString key = description.toLower();
-                const auto it = seen.constFind(key);
-                if (it == seen.constEnd()) {
-                    seen.insert(key, questionlist->size());
-                    questionlist->append(description + QLatin1Char('=') + field);
-                } else {
-                    (*questionlist)[*it] += QLatin1Char('|') + field;
-                }
-            }
-            result = true;
-        } catch (const std::exception &e) {
-            logline(loglist, QStringLiteral("Load Macro:") + QString::fromLocal8Bit(e.what()));
-            macrowait(*this);
-            result = false;
+        const QString section = QStringLiteral("Question") + QString::number(n);
+        const QString field = Macroini->readString(section, QStringLiteral("Field"), QString());
+        const QString description = Macroini->readString(section, QStringLiteral("Description"), QString());
+        if (field.isEmpty() || description.isEmpty())
+            continue;
+        const QString key = description.toLower();
+        const auto it = seen.constFind(key);
+        if (it == seen.constEnd()) {
+            seen.insert(key, questionlist->size());
+            questionlist->append(description + QLatin1Char('=') + field);
+        } else {
+            (*questionlist)[*it] += QLatin1Char('|') + field;
         }
     }
-    return result;
+    return true;
 }
 
 bool tdataobj::LoadNotes()

@@ -218,15 +218,15 @@ bool tdataobj::LoadFramelist()
     loadorbuildproductindex(Framedatalist, CurrentFramesDatafilename, CurrentFramesHashfilename, 0,
                             QLatin1Char(':'), framehashedlist);
 
-    // brand=rows of the frame list; made again whenever the frame file is not older than it. The
-    // last line of the list is not scanned.
+    // brand=rows of the frame list (the frames: every row after the header); made again whenever
+    // the frame file is not older than it.
     const QString brandsname = filesfolder + QStringLiteral("brands.txt");
     const QFileInfo brandsinfo(brandsname);
     if (!brandsinfo.isFile() ||
         !(QFileInfo(CurrentFramesDatafilename).lastModified() < brandsinfo.lastModified())) {
         tstringlist brands;
         framedetaildefn frame;
-        for (int row = 0; row < int(Framedatalist.size()) - 1; ++row) {
+        for (int row = 1; row < int(Framedatalist.size()); ++row) {
             frame.clear();
             frame.framedecode(Framedatalist.at(row));
             QString brand = trimblanksandcontrols(frame.inbrand);

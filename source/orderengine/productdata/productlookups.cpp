@@ -350,13 +350,33 @@ bool tdataobj::ReadContactLensdata(const QString &acode, const QString &acoat, c
 bool tdataobj::ReadExcludeCombodata(const QString &acode, QStringList &ExcludeList)
 {
     ExcludeList.clear();
+    // A list never looked for cannot say that nothing is excluded; a laboratory without the file
+    // excludes nothing.
+    if (CurrentExcludeComboDatafilename.isEmpty())
+        return false;
+    if (!ExcludeComboExists)
+        return true;
     try {
-        for (const int row : indexedrows(ExcludeComboHashedlist, acode, ExcludeComboDatalist)) {
+        const int at = ExcludeComboHashedlist.indexofname(acode);
+        if (at < 0)
+            return true;
+        // An index naming a row the list does not have is out of step with it: an exclusion could
+        // be missed, so the look-up fails.
+        static const QRegularExpression separators(QStringLiteral("[:;]"));
+        for (const QString &part : ExcludeComboHashedlist.valueat(at).split(separators, Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int row = trimblanksandcontrols(part).toInt(&ok);
+            if (!ok || row < 1 || row >= ExcludeComboDatalist.size()) {
+                ExcludeList.clear();
+                return false;
+            }
             ExcludeCombodata.clear();
             ExcludeCombodata.decode(ExcludeComboDatalist.at(row));
             ExcludeList.append(ExcludeCombodata.code2.split(QLatin1Char(':')));
         }
     } catch (const std::exception &) {
+        ExcludeList.clear();
+        return false;
     }
     return true;
 }

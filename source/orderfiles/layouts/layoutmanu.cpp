@@ -2,6 +2,7 @@
 #include "orderfiles/layouts/orderprinter.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
@@ -10,10 +11,12 @@
 #include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -454,8 +457,8 @@ void tlayoutdefn::drawtext(QPainter &c, int x, int y, int endx)
             size += 4;
         else if (lysize == 4)
             size += 8;
-        if (layoutdefaults.fontscale > 0)
-            size = clampint(static_cast<long long>(size) * layoutdefaults.fontscale);
+        // Points are points on every device (Qt turns them into the device's pixels), so the page's
+        // scale, which widens pens, leaves text sizes alone.
         // A negative size is a size of the character cell: the same number of points is near enough.
         // Qt takes no size below one point.
         f.setPointSize(static_cast<int>(std::clamp<long long>(std::llabs(size), 1, 4000)));
@@ -899,14 +902,25 @@ void tlayoutdefn::setasjpeg()
         font.setPointSize(size);
     }
     jpegdata.font = font;
+    jpegdata.dpi = std::max(1, printer.resolution());
 }
 
-void tlayoutdefn::saveasjpeg(const QString &ajpegname)
+bool tlayoutdefn::saveasjpeg(const QString &ajpegname)
 {
     if (!jpegdata.Jpeg)
-        return;
-    jpegdata.Jpeg->save(ajpegname, "JPEG");
+        return false;
+    // The picture is tagged with the resolution it was drawn at, so that it prints at the page's size.
+    QImage &page = *jpegdata.Jpeg;
+    const int dotspermetre = qRound(jpegdata.dpi / 0.0254);
+    page.setDotsPerMeterX(dotspermetre);
+    page.setDotsPerMeterY(dotspermetre);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    const bool encoded = writer.write(page);
     jpegdata.Jpeg.reset();
+    return encoded && !bytes.isEmpty() && writebytestofile(bytes, ajpegname);
 }
 
 // ---- Unit start-up ---------------------------------------------------------------------------------------

@@ -63,7 +63,7 @@ public:
     double printercorr = 1.0;
     double localshapeskale = 0; // from layouts.ini; 0 counts as 1
     double shapeskale = 0.05;   // device units per millimetre; 0 counts as 2.0
-    int fontscale = 0;
+    int fontscale = 0; // pens are this many times wider on a page of higher resolution; 0 counts as 1
     shapedrawdata sd;
     int dbl = 0;
     double pricedrop = 2.0;
@@ -85,6 +85,7 @@ struct Saveprinterdefn {
 struct jpegdatadefn {
     std::unique_ptr<QImage> Jpeg; // the page picture; null when there is none
     QFont font;                   // the picture's canvas font, enlarged for the printer's resolution
+    int dpi = 96;                 // the resolution the picture is drawn at (the printer's)
 };
 
 struct pdfsettingsdefn {
@@ -199,7 +200,9 @@ public:
     void setforpdflargerpagelandscape();
 
     void setasjpeg();
-    void saveasjpeg(const QString &ajpegname);
+    // Saves the page picture as a JPEG file through a temporary beside it (never a half-written
+    // file under the name) and forgets it; false when there is none or it cannot be written.
+    bool saveasjpeg(const QString &ajpegname);
 
 private:
     void drawtext(QPainter &c, int x, int y, int endx);

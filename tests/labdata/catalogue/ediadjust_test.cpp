@@ -161,6 +161,19 @@ TEST_F(CatalogueTest, EdiTraceConversionKeepsAnEmptyJobAndReducesHeights)
     EXPECT_EQ(z.left.readcount(), 12);
     EXPECT_EQ(t.oma.omastr, t.oma.omalist.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 
+    // A laboratory height count of 0 leaves every height point in place.
+    testorder zero;
+    zero.loadjob("omaconvert/twoeye_uneven.oma");
+    zero.inp.ordertypecode = QStringLiteral("1");
+    zero.E.session.LabAsciitracesonly = true;
+    zero.E.session.LabLowZCount = 0;
+    const shapes unreduced = jobshapes(zero.oma.omalist, false);
+    ASSERT_GT(unreduced.right.readcount(), 12);
+    adjustorderforedi(zero.E, 1);
+    const shapes kept = jobshapes(zero.oma.omalist, false);
+    EXPECT_EQ(kept.right.readcount(), unreduced.right.readcount());
+    EXPECT_EQ(kept.left.readcount(), unreduced.left.readcount());
+
     // Without the ASCII rule the heights stay.
     testorder keep;
     keep.loadjob("omaconvert/twoeye_uneven.oma");

@@ -195,6 +195,29 @@ TEST_F(AltLensTest, StepsThroughTheSuitableAlternatives)
     EXPECT_EQ(engine.right.lenscode, QStringLiteral("L3"));
 }
 
+TEST_F(AltLensTest, AnOrderedUvPassesOverLensesThatTakeNone)
+{
+    engine.addlens(QStringLiteral("LNU"), QStringLiteral("No UV"), QStringLiteral("1500"),
+                   QStringLiteral("1"), QStringLiteral("0"));
+    struct uvcase {
+        const char *name;
+        QString uv;
+        QString chosen;
+    };
+    const uvcase cases[] = {{"UV ordered", QStringLiteral("UV"), QStringLiteral("L3")},
+                            {"no UV", none, QStringLiteral("LNU")}};
+    for (const uvcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        writelookup("L+C=LNU:L3\n");
+        order(engine.right, "L", "C", none, c.uv);
+        order(engine.left, "", "");
+        tzyAltlensobj alt(&engine, folder());
+        alt.loadrequestedlens();
+        alt.selectnext();
+        EXPECT_EQ(engine.right.lenscode, c.chosen);
+    }
+}
+
 TEST_F(AltLensTest, AlternativeProposingATintKeepsTheCoatChoice)
 {
     writelookup("L+C=L2++T2\nC=C2\n");

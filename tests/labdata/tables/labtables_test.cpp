@@ -109,8 +109,15 @@ TEST_F(LabTables, SettingsLookUps)
         const struct {
             const char *id;
             bool fallback, expected;
-        } flags[] = {{"FLAGON", false, true}, {"flagon", false, true}, {"FLAGTEXT", true, false},
-                     {"EDI1", true, false},   {"MISSING", true, true}, {"MISSING", false, false}};
+        } flags[] = {{"FLAGON", false, true},
+                     {"flagon", false, true},
+                     {"FLAGTEXT", true, false},
+                     {"EDI1", true, false},
+                     {"MISSING", true, true},
+                     {"MISSING", false, false},
+                     // The row found next to a missing id is another setting's: the default stands.
+                     {"FLAG", false, false},
+                     {"FLAGO", false, false}};
         for (const auto &f : flags) {
             SCOPED_TRACE(f.id);
             EXPECT_EQ(findsettingflag(t.get(), QLatin1String(f.id), f.fallback), f.expected);

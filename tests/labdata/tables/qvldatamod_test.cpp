@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -150,6 +151,83 @@ TEST_P(DataModuleStackTest, ConnectionOnly)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stacks, DataModuleStackTest, ::testing::Values(0, 1, 2));
+
+// The first selection of an account's orders: "_" in the account matches only itself.
+TEST_P(DataModuleStackTest, TheFirstSelectionTakesAnAccountsLettersAsThemselves)
+{
+    ASSERT_NO_FATAL_FAILURE(preparedatabase());
+    TQVLDataModule m;
+    m.initialisesql(folder, QStringLiteral("A_"), nullptr);
+    ASSERT_TRUE(m.fDBConnected) << m.sqlerrorlist.join('\n').toStdString();
+    EXPECT_EQ(m.cdsQuarendel->recordcount(), 0) << m.InitialCommandtext.toStdString(); // not AB's orders
+    EXPECT_TRUE(m.InitialCommandtext.contains(QStringLiteral(" ESCAPE ")))
+        << m.InitialCommandtext.toStdString();
+}
+
+// Credentials come only from the laboratory's configuration, and a password never switches a mode of
+// the dbExpress stack (a refused connection: the parameters are set before connecting).
+TEST_F(DataModuleTest, NoBuiltInPasswordAndAPasswordSwitchesNoMode)
+{
+    {
+        TQVLDataModule fresh;
+        EXPECT_EQ(fresh.SQLConnection1settings.param(QStringLiteral("password")), QString());
+    }
+    struct modecase {
+        const char *password;
+        const char *charset; // a [Connection] line's value, or none
+        bool utf, sqlite;
+    };
+    const modecase cases[] = {{"myutf8secret", nullptr, false, false},
+                              {"sqliteish", nullptr, false, false},
+                              {"plain", "utf8", true, false}};
+    for (const modecase &c : cases) {
+        SCOPED_TRACE(c.password);
+        QFile::remove(folder + QStringLiteral("Labconfig.data"));
+        tkeys keys = deadkeys();
+        keys.push_back({"DATABASE", "ZEOS", "0"});
+        keys.push_back({"DATABASE", "USERPASSWORD", encrypttohex(QString::fromLatin1(c.password))});
+        if (c.charset) {
+            keys.push_back({"Connection", "ServerCharSet", c.charset});
+        }
+        writeconfig(keys);
+        TQVLDataModule m;
+        m.initialisesql(folder, QString(), nullptr);
+        EXPECT_FALSE(m.fDBConnected);
+        EXPECT_EQ(m.SQLConnection1settings.param(QStringLiteral("password")),
+                  QString::fromLatin1(c.password));
+        EXPECT_EQ(m.UsingUTF, c.utf);
+        EXPECT_EQ(m.UsingSQLite, c.sqlite);
+    }
+}
+
+// A database whose table names ignore letter case (SQLite here) may list them in any case.
+class DataModuleTableCaseTest : public DataModuleStackTest
+{
+};
+
+TEST_P(DataModuleTableCaseTest, TablesListedInAnotherLetterCaseAreUsed)
+{
+    ASSERT_TRUE(sqlite());
+    ASSERT_NO_FATAL_FAILURE(preparedatabase(false, [](tdbconnection &c, bool) {
+        QSqlQuery q(c.database());
+        for (const char *sql :
+             {"CREATE TABLE JOBS (AutoJobnum BIGINT NOT NULL PRIMARY KEY, JobData TEXT, SFData TEXT)",
+              "DROP TABLE tray",
+              "CREATE TABLE Tray (TrayNo VARCHAR(10) NOT NULL PRIMARY KEY, AutoJobnum BIGINT)",
+              "DROP TABLE trace",
+              "CREATE TABLE TRACE (AutoJobnum BIGINT NOT NULL PRIMARY KEY, TraceData TEXT)"})
+            ASSERT_TRUE(q.exec(QString::fromLatin1(sql))) << q.lastError().text().toStdString();
+    }));
+    TQVLDataModule m;
+    m.initialisesql(folder, QString(), nullptr);
+    ASSERT_TRUE(m.fDBConnected) << m.sqlerrorlist.join('\n').toStdString();
+    EXPECT_TRUE(m.TableNameslist.contains(QStringLiteral("JOBS")))
+        << m.TableNameslist.join(' ').toStdString();
+    EXPECT_TRUE(m.UseJobsTable && m.UseTrayTable && m.UseTraceTable);
+    EXPECT_TRUE(m.DBJobs && m.DBTray && m.DBTrace);
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, DataModuleTableCaseTest, ::testing::Values(2));
 
 } // namespace
 
@@ -292,8 +370,10 @@ TEST_F(DataModuleTest, ReadsTheConfigurationKeys)
     EXPECT_EQ(m.DBUsername, QStringLiteral("forced"));
     EXPECT_EQ(m.DBUserpassword, QStringLiteral("pw"));
     EXPECT_TRUE(m.UsingLivedb());
-    // Limit 0 drops the LIMIT clause; the account is quoted for the server.
-    EXPECT_TRUE(m.InitialCommandtext.endsWith(QStringLiteral("WHERE `OrderID` LIKE 'O\\'B\\\\      %'")))
+    // Limit 0 drops the LIMIT clause; the account is quoted for the server, its backslash matching only
+    // itself.
+    EXPECT_TRUE(m.InitialCommandtext.endsWith(
+        QStringLiteral("WHERE `OrderID` LIKE 'O\\'B\\\\\\\\      %' ESCAPE '\\\\'")))
         << m.InitialCommandtext.toStdString();
     // Parameters: a name already there is replaced where it stands, a new one appended; port 3306 adds none.
     const QStringList &params = m.SQLConnection1settings.params;

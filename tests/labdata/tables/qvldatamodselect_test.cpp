@@ -405,6 +405,17 @@ TEST_P(DataModuleSelectTest, LookUpTablesForCustomersAndLongLists)
         ids << padorderid(i % 2 ? "AB" : "CD", QStringLiteral("R%1").arg(i), false);
         jobs << QString::number(i + 10);
     }
+    // Lists from exactly 500 references on go through a look-up table; shorter ones are listed inline.
+    const struct {
+        int count;
+        bool joined;
+    } sizes[] = {{499, false}, {500, true}};
+    for (const auto &c : sizes) {
+        SCOPED_TRACE(c.count);
+        module->ReadOrders(ids.mid(0, c.count));
+        EXPECT_EQ(loaded().size(), size_t(c.count));
+        EXPECT_EQ(lastsql().contains(QStringLiteral(" JOIN __TMP")), c.joined) << lastsql().toStdString();
+    }
     module->ReadOrders(ids);
     EXPECT_EQ(loaded().size(), 550u);
     EXPECT_EQ(module->cdsQuarendel->fieldcount(), columns);
@@ -418,6 +429,30 @@ TEST_P(DataModuleSelectTest, LookUpTablesForCustomersAndLongLists)
         names.filter(QRegularExpression(QStringLiteral("^__TMP"), QRegularExpression::CaseInsensitiveOption))
             .isEmpty())
         << names.join(' ').toStdString();
+}
+
+// "_", "%" and "\\" in an account name match only themselves, so no other account's orders come along.
+TEST_P(DataModuleSelectTest, AnAccountsWildcardLettersMatchOnlyThemselves)
+{
+    std::vector<trow> rows;
+    int job = 0;
+    for (const char *account : {"A_", "AB", "A%", "A%X", "A\\", "A\\B", "AC"}) {
+        ++job;
+        rows.push_back(
+            {job, QString::fromLatin1(account), QStringLiteral("R%1").arg(job), 1, "2401141000", "", "", ""});
+    }
+    ASSERT_NO_FATAL_FAILURE(connect(rows));
+    const struct {
+        const char *account;
+        qint64 job;
+    } cases[] = {{"A_", 1}, {"AB", 2}, {"A%", 3}, {"A\\", 5}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.account);
+        module->Readjobheaders(QString::fromLatin1(c.account));
+        EXPECT_EQ(loaded(), std::vector<qint64>{c.job}) << lastsql().toStdString();
+        module->Readrecentordersforaccount(QString::fromLatin1(c.account), 30, false);
+        EXPECT_EQ(loaded(), std::vector<qint64>{c.job}) << lastsql().toStdString();
+    }
 }
 
 // Without a look-up database a customer list selects no row rather than every customer's.

@@ -525,6 +525,12 @@ TEST_P(JobsTableTest, ReadsByNumberOrderIdAndCustomerAndWritesBack)
     EXPECT_EQ(loaded(), (std::vector<qint64>{5, 7, 9, 11, 100000000}));
     EXPECT_TRUE(jobs->readjobsforcustomer(QStringLiteral("x' OR '1'='1"), 0, 0, true));
     EXPECT_EQ(loaded(), std::vector<qint64>{});
+    // "_", "%" and "\\" in an account match only themselves: no other customer's jobs.
+    for (const char *account : {"A_", "Q%", "%", "_B", "AB\\"}) {
+        SCOPED_TRACE(account);
+        EXPECT_TRUE(jobs->readjobsforcustomer(QLatin1String(account), 0, 0, false));
+        EXPECT_EQ(loaded(), std::vector<qint64>{}) << lastsql().toStdString();
+    }
 
     // By range.
     EXPECT_EQ(jobs->readjobs(1, 50, 0), 4);

@@ -138,6 +138,15 @@ TEST_P(TrayTableTest, TraysAreFilledChangedAndEmptied)
     tray->cleartray(QString());
     EXPECT_EQ(onserver(), QStringList{"B2=O1"});
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+
+    // A row whose tray id is blanks only belongs to no tray: none is added.
+    for (const QString &blank : {QString(), QStringLiteral("   ")}) {
+        tray->trayrec.TrayID = blank;
+        tray->trayrec.OrderId = QStringLiteral("O3");
+        tray->addrecord(errors);
+    }
+    EXPECT_EQ(onserver(), QStringList{"B2=O1"});
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
 // Rebuilt from the open orders: the first order met per tray, none that is cancelled or sent, and no

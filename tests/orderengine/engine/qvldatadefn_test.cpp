@@ -216,10 +216,40 @@ TEST(QVLDatadefn, TheOwnersBringUpMakesTheFirstEngineTheProgramsOwn)
     EXPECT_EQ(first->logfolder(), dir.path() + "/logs/");
     EXPECT_TRUE(first->QVLLoglist.last().endsWith(" No lab config data")); // the configuration was looked for
     EXPECT_TRUE(first->Usersessiondata->AllowLocalLogin);
+    // The user part was reset before the laboratory's settings were read.
+    EXPECT_TRUE(first->Usersessiondata->UniqueWorkfileid.startsWith("__TMP"))
+        << first->Usersessiondata->UniqueWorkfileid.toStdString();
     std::unique_ptr<tQVLDatadefn> second(makeorderengine(dir.path(), dir.path()));
     EXPECT_EQ(globaldatadefn(), first.get());
     first.reset();
     EXPECT_EQ(globaldatadefn(), nullptr);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(QVLDatadefn, InitMakesTheEdiMakerThroughTheInstalledMaker)
+{
+    QTemporaryDir dir;
+    int made = 0;
+    int token = 0;
+    // The maker's type is only declared here: the pointer carries a no-op deleter.
+    setediobjmaker([&]() {
+        ++made;
+        return std::shared_ptr<TEDIobj>(reinterpret_cast<TEDIobj *>(&token), [](TEDIobj *) {});
+    });
+    {
+        tQVLDatadefn engine(dir.path());
+        engine.init();
+        EXPECT_EQ(made, 1);
+        EXPECT_EQ(static_cast<void *>(engine.ediobj.get()), static_cast<void *>(&token));
+    }
+    setediobjmaker({});
+    tQVLDatadefn without(dir.path());
+    EXPECT_EQ(made, 1);
+    EXPECT_FALSE(without.ediobj);
 }
 
 } // namespace

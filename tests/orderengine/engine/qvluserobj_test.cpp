@@ -18,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
+#include <QMessageAuthenticationCode>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,7 +81,15 @@ protected:
     {
         ASSERT_TRUE(platform::IniFile(files + "Labconfig.data").writeString("DATA", key, value));
     }
+    // The token a partner computes with the laboratory's trusted password, written out here.
     QString hashtoken(const QString &customer, const QDateTime &when) const
+    {
+        const QByteArray text = (customer + when.toString("yyMMdd") + when.toString("HH")).toUtf8();
+        return QString::fromLatin1(
+            QMessageAuthenticationCode::hash(text, trustedpass.toUtf8(), QCryptographicHash::Sha256).toHex());
+    }
+    // The old unkeyed token: anyone who knows the account name can make it.
+    static QString unkeyedtoken(const QString &customer, const QDateTime &when)
     {
         return TQVLHash::MD5(customer + when.toString("yyMMdd") + when.toString("HH"));
     }
@@ -109,6 +119,7 @@ TEST_F(UserLogins, DesktopLoginTable)
     set("toby", "StraightPassword", "byTicket");
     set("toby", "Token", "Tok3n");
     set("toby", "TokenExpiry", "2026-03-07 10:00:00");
+    set("wren", "Password", encrypttohex("Kürbis7"));
     struct logincase {
         QString user;
         QString password;
@@ -116,25 +127,30 @@ TEST_F(UserLogins, DesktopLoginTable)
     };
     const logincase cases[] = {
         {"anna", "Secret1", true},
-        {"ANNA", "sECRET1", true}, // account and password letter case ignored
-        {"anna", TQVLHash::MD5("Secret1"), true},
-        {"anna", TQVLHash::SHA1("Secret1").toLower(), true},
-        {"anna", TQVLHash::SHA2("Secret1"), true},
-        {"anna", encrypttohex("Secret1"), true},
+        {"ANNA", "Secret1", true},  // account names ignore letter case
+        {"anna", "sECRET1", false}, // passwords do not
+        // A stored form typed in is not the password.
+        {"anna", TQVLHash::MD5("Secret1"), false},
+        {"anna", TQVLHash::SHA1("Secret1").toLower(), false},
+        {"anna", TQVLHash::SHA2("Secret1"), false},
+        {"anna", encrypttohex("Secret1"), false},
         {"anna", "Wrong!", false},
         {"anna", "Secret", false},
         {"anna", "", false},
-        {"bob", "Plain9", true},   // no Password: the straight password
+        {"bob", "Plain9", true}, // no Password: the straight password
+        {"bob", "plain9", false},
         {"carl", "Closed5", true}, // the desktop login does not look at Active
         {"nobody", "Wrong!", false},
         {"", "Secret1", false},
         {"tina", "Tok3n", true},
-        {"tina", "TOK3N", true},
+        {"tina", "TOK3N", false},
         {"tina", "byTicket", false},
         {"toby", "Tok3n", false}, // expired
         {"toby", "byTicket", false},
-        {"Guest", "pelvo", true},
-        {"guest", "PELVO", false},
+        {"guest", "pelvo", false}, // no account is built in
+        {"wren", "Kürbis7", true},
+        {"wren", "K?rbis7", false},
+        {"wren", "Körbis7", false},
     };
     for (const logincase &c : cases) {
         SCOPED_TRACE((c.user + " / " + c.password).toStdString());
@@ -158,10 +174,18 @@ TEST_F(UserLogins, ALoginCountsAndKeepsTheUsersSettings)
     EXPECT_EQ(get("anna", "Logins"), "5");
 }
 
-TEST_F(UserLogins, GuestLogsInOnTheDesktopWithoutAUsersFile)
+TEST_F(UserLogins, AGuestIsAnOrdinaryAccount)
 {
+    QString password = "pelvo";
+    EXPECT_FALSE(users.CorrectWebUser("guest", password, QString()));
+    set("guest", "Name", "Guest");
+    set("guest", "Password", encrypttohex("Visit2"));
+    EXPECT_TRUE(users.CorrectUser("guest", "Visit2"));
+    EXPECT_FALSE(users.CorrectUser("guest", "pelvo"));
+
     QFile::remove(userspath());
-    EXPECT_TRUE(users.CorrectUser("guest", "pelvo"));
+    EXPECT_FALSE(users.CorrectUser("guest", "pelvo"));
+    EXPECT_FALSE(users.CorrectUser("guest", "Visit2"));
     EXPECT_FALSE(users.CorrectUser("anna", "Secret1"));
     EXPECT_TRUE(loglist.last().contains("|Missing Users file:"));
 }
@@ -223,6 +247,10 @@ TEST_F(UserLogins, InitUserDataResetsTheUserPart)
 TEST_F(UserLogins, WebLoginTable)
 {
     set("erin", "Password", "Plain9");
+    set("ida", "Password", "4711");
+    set("finn", "Password", TQVLHash::MD5("Grün4")); // MD5 hashes every non-ASCII letter as "?"
+    set("gus", "Password", TQVLHash::SHA1("Ready8").toLower());
+    set("hal", "Password", encrypttohex("SixteenCharsLong")); // enciphered: 32 hex digits, like an MD5
     struct webcase {
         QString user;
         QString password;
@@ -232,8 +260,23 @@ TEST_F(UserLogins, WebLoginTable)
         {"anna", "Secret1", true},
         // The stored enciphered form keeps the secret's letter case; a plain stored one does not.
         {"anna", "SECRET1", false},
-        {"erin", "PLAIN9", true},
+        {"erin", "Plain9", true},
+        {"ida", "4711", true}, // a plain password of digits is still plain
+        {"erin", "PLAIN9", false},
         {"erin", TQVLHash::MD5("Plain9"), false},
+        // A stored form read from the file is not the password.
+        {"anna", get("anna", "Password"), false},
+        {"dora", get("dora", "Password"), false},
+        {"finn", get("finn", "Password"), false},
+        // Such a digest stands for "Gr?n4" only: no letter outside 7-bit ASCII matches it.
+        {"finn", "Grün4", false},
+        {"finn", "Grön4", false},
+        {"finn", "Gr?n4", true},
+        {"finn", "Grxn4", false},
+        {"gus", "Ready8", true},
+        {"gus", "READY8", false},
+        {"hal", "SixteenCharsLong", true},
+        {"hal", "sixteencharslong", false},
         {"anna", "Wrong!", false},
         {"dora", "Modern3", true},  // stored as the SHA-512/256 form
         {"dora", "modern3", false}, // that form keeps the letter case of the secret
@@ -241,9 +284,12 @@ TEST_F(UserLogins, WebLoginTable)
         {" anna", "Secret1", false},
         {"anna ", "Secret1", false},
         {"", "Secret1", false},
-        {"GUEST", "pelvo", true},
+        {"GUEST", "pelvo", false},
         {"anna", hashtoken("anna", clock.now()), true},
+        {"anna", hashtoken("anna", clock.now()).toUpper(), true},
         {"anna", hashtoken("bob", clock.now()), false},
+        // Made from the account name, date and hour without the laboratory's secret.
+        {"anna", unkeyedtoken("anna", clock.now()), false},
     };
     for (const webcase &c : cases) {
         SCOPED_TRACE((c.user + " / " + c.password).toStdString());
@@ -278,10 +324,10 @@ TEST_F(UserLogins, AHashTokenCountsForTheHourBeforeAndAfter)
 
     // Midnight and the last hour of the day give "-1" and "24" for the hours beside them.
     clock.setNow(QDateTime(QDate(2026, 3, 7), QTime(0, 30)));
-    QString early = TQVLHash::MD5("anna260307-1");
+    QString early = hashtokenform(trustedpass, "anna260307-1");
     EXPECT_TRUE(users.CheckHash("anna", early, false));
     clock.setNow(QDateTime(QDate(2026, 3, 7), QTime(23, 30)));
-    QString late = TQVLHash::MD5("anna26030724");
+    QString late = hashtokenform(trustedpass, "anna26030724");
     EXPECT_TRUE(users.CheckHash("anna", late, false));
 }
 
@@ -293,19 +339,41 @@ TEST_F(UserLogins, AHashTokenNeedsTheTrustedPassword)
     EXPECT_FALSE(users.CheckHash("anna", hash, false));
     QFile::remove(files + "Labconfig.data");
     EXPECT_FALSE(users.CheckHash("anna", hash, false));
-    // Trusted by the caller: the token stands as its own trusted password.
-    EXPECT_TRUE(users.CheckHash("anna", hash, true));
-    EXPECT_EQ(hash, token);
+    // Trusted by the caller, a token has no secret to be keyed with.
+    EXPECT_FALSE(users.CheckHash("anna", hash, true));
+    QString unkeyed = unkeyedtoken("anna", clock.now());
+    EXPECT_FALSE(users.CheckHash("anna", unkeyed, true));
 }
 
-TEST_F(UserLogins, AHashLoginMakesTheAccountItDoesNotFind)
+TEST_F(UserLogins, TheUnkeyedTokenCountsOnlyBehindTheLaboratorysSwitch)
+{
+    struct switchcase {
+        QString value;
+        bool accepted;
+    };
+    const switchcase cases[] = {{"", false}, {"0", false}, {"yes", false}, {"1", true}};
+    for (const switchcase &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        config(unkeyedhashtokenkey, c.value);
+        QString hash = unkeyedtoken("anna", clock.now());
+        EXPECT_EQ(users.CheckHash("anna", hash, false), c.accepted);
+        QString forced = unkeyedtoken("anna", clock.now());
+        EXPECT_EQ(users.CheckHash("anna", forced, true), c.accepted);
+        QString keyed = hashtoken("anna", clock.now());
+        EXPECT_TRUE(users.CheckHash("anna", keyed, false)); // the keyed token always counts
+    }
+}
+
+TEST_F(UserLogins, AHashLoginNeverMakesAnAccount)
 {
     QString password = hashtoken("newshop", clock.now());
-    ASSERT_TRUE(users.CorrectWebUser("newshop", password, "North"));
-    EXPECT_EQ(password, trustedpass);
-    EXPECT_EQ(decryptfromhex(get("newshop", "Password")), trustedpass);
-    EXPECT_EQ(get("newshop", "Group"), "North");
-    EXPECT_EQ(get("newshop", "Logins"), "1");
+    EXPECT_FALSE(users.CorrectWebUser("newshop", password, "North"));
+    EXPECT_FALSE(platform::IniFile(userspath()).sectionExists("newshop"));
+    users.fUpdatePass = false;
+    password = hashtoken("newshop", clock.now());
+    EXPECT_FALSE(users.CorrectWebUser("newshop", password, "North"));
+    EXPECT_FALSE(platform::IniFile(userspath()).sectionExists("newshop"));
+    users.fUpdatePass = true;
 
     // An existing account hands back its own password.
     password = hashtoken("anna", clock.now());
@@ -328,7 +396,7 @@ TEST_F(UserLogins, ALiveLoginTokenStandsInForThePassword)
         bool accepted;
     };
     const tokencase cases[] = {
-        {"Tok3n", true},    {"tok3n", true}, {TQVLHash::MD5("Tok3n"), true},
+        {"Tok3n", true},    {"tok3n", false}, {TQVLHash::MD5("Tok3n"), true},
         {"Secret1", false}, // the token, not the password, while it lives
         {"Wrong!", false},
     };
@@ -382,7 +450,14 @@ TEST_F(UserLogins, CleanAutoAccountsRemovesAccountsNotSeenForTheDays)
     EXPECT_EQ(users.CleanAutoAccounts(-3), -1);
     EXPECT_FALSE(QFile::exists(files + "Users.001"));
 
+    // LastLogin is read as it is stored, whatever the user's date format.
+    platform::FormatSettings formats;
+    formats.shortDateFormat = "MM/dd/yy";
+    formats.dateSeparator = '/';
+    platform::ScopedUserFormatSettings formatguard(formats);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(users.CleanAutoAccounts(30), 2);
+    QLocale::setDefault(QLocale::c());
     const QStringList left = platform::IniFile(userspath()).readSections();
     EXPECT_EQ(left, QStringList({"bob", "dora", "eve", "fay"}));
     EXPECT_TRUE(QFile::exists(files + "Users.001"));
@@ -450,6 +525,43 @@ TEST_F(UserLogins, CheckNoListMakesAnAccountFromTheTemplate)
     EXPECT_EQ(get("shop8", "Name"), "<none>");
 }
 
+TEST_F(UserLogins, NamesThatGiveRightsAreNeverMadeOrRemovedOnTheFly)
+{
+    set("Template", "Name", "Web");
+    config("AUTOCREATEONLOGIN", "1");
+    config("TEMPLATE_ACCOUNT", "Template");
+    for (const QString name :
+         {"xAdmin", "ADMINshop", "shop_View_", "shop_view_2", "Maint.7", "administrator"}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(users.CheckNoList(name, "NewPass1"));
+        EXPECT_FALSE(platform::IniFile(userspath()).sectionExists(name));
+    }
+    // A template whose name gives rights makes no account either.
+    set("Template", "Name", "Admin");
+    EXPECT_TRUE(users.CheckNoList("shop9", "NewPass1"));
+    EXPECT_FALSE(platform::IniFile(userspath()).sectionExists("shop9"));
+    // An account without a Name is still an account: its password stays.
+    set("Template", "Name", "Web");
+    set("nameless", "Password", encrypttohex("Keep4"));
+    EXPECT_TRUE(users.CheckNoList("nameless", "NewPass1"));
+    EXPECT_EQ(decryptfromhex(get("nameless", "Password")), "Keep4");
+    EXPECT_EQ(get("nameless", "Name"), "<none>");
+
+    // The clean-up keeps every account whose name gives rights.
+    for (const QString name : {"Shop_View_", "Maint. North", "Head admin", "Plain"}) {
+        const QString section = QString(name).remove(' ');
+        set(section, "Name", name);
+        set(section, "LastLogin", "200101120000");
+        set(section, "AutoAccount", "010120");
+    }
+    set("Admin", "LastLogin", "200101120000");
+    set("Admin", "AutoAccount", "010120");
+    EXPECT_EQ(users.CleanOnlyAutoAccounts(30), 1);
+    EXPECT_EQ(get("Plain", "Name"), "<none>");
+    for (const QString section : {"Shop_View_", "Maint.North", "Headadmin", "Admin"})
+        EXPECT_TRUE(platform::IniFile(userspath()).sectionExists(section)) << section.toStdString();
+}
+
 TEST_F(UserLogins, CheckNoListCleansOldAutoAccounts)
 {
     set("bob", "AutoAccount", "010125");
@@ -514,6 +626,27 @@ TEST_F(WhiteList, ListingEnablesAndUnlistingDisables)
     set("eve", "Name", "Shop Admin");
     users.CheckWhiteList("eve", QString());
     EXPECT_EQ(get("eve", "Active"), "<none>");
+}
+
+TEST_F(WhiteList, AnExternalNameThatGivesRightsMakesNoAccount)
+{
+    platform::IniFile external(files + "External.data");
+    external.writeString("ext3", "Name", "Outside Admin");
+    external.writeString("ext3", "ShipTo", "ext4");
+    external.writeString("ext1", "ShipTo", "ext5");
+    external.writeString("ext4", "Name", "Four");
+    external.writeString("ext5", "Name", "Five_View_");
+    external.writeString("xAdmin", "Name", "Plain");
+    writehash({"ext1=1", "ext3=1", "xAdmin=1"});
+    users.CheckWhiteList("ext3", QString());
+    users.CheckWhiteList("xAdmin", QString());
+    users.CheckWhiteList("ext1", QString());
+    const platform::IniFile made(userspath());
+    EXPECT_FALSE(made.sectionExists("ext3"));
+    EXPECT_FALSE(made.sectionExists("ext4"));
+    EXPECT_FALSE(made.sectionExists("xAdmin"));
+    EXPECT_TRUE(made.sectionExists("ext1"));
+    EXPECT_FALSE(made.sectionExists("ext5"));
 }
 
 TEST_F(WhiteList, NothingHappensWithoutAllThreeFiles)

@@ -700,3 +700,50 @@ TEST(RxChecks, StandardEdgeForFrameTypes)
 }
 
 } // namespace
+
+TEST(RxChecks, AnAddBelowHalfADioptreAndACorridorWithTheLabsAllowance)
+{
+    // Steps of 0.01: an add from 0.01 to 0.48 is too small for any lens form that takes one.
+    struct addcase {
+        const char *add;
+        int lensform;
+        const char *right;
+    };
+    const addcase adds[] = {
+        {"0.48", 4, "Right Add Below Minimum value"},
+        {"0.01", 2, "Right Add Below Minimum value"},
+        {"0.49", 4, ""},
+        {"0.50", 3, ""},
+        {"-0.25", 5, ""},
+    };
+    for (const addcase &c : adds) {
+        SCOPED_TRACE(c.add);
+        tInputdefn inp = freshrecord();
+        inp.rsph = "-2.00";
+        inp.rlensform = c.lensform;
+        inp.radd = c.add;
+        inp.inpcheckrx("Right", "Left", "Sphere", "Cylinder", "Axis", "Add", english(), 0.01);
+        EXPECT_EQ(inp.rrxerrlab, QString::fromLatin1(c.right));
+    }
+
+    // Without a minimum fitting height, the corridor plus the laboratory's allowance is the minimum.
+    struct corridorcase {
+        int allowance;
+        const char *right;
+    };
+    const corridorcase corridors[] = {{0, ""}, {100, ""}, {300, "Right Height below minimum(17.00)"}};
+    for (const corridorcase &c : corridors) {
+        SCOPED_TRACE(c.allowance);
+        tInputdefn inp = freshrecord();
+        inp.shapesource = "2";
+        inp.frameb = "30";
+        inp.rsph = "-1.00";
+        inp.rpd = "32";
+        inp.rht = "15";
+        inp.rhtdircode = 3;
+        inp.rcorridor = "14";
+        inp.Inpdefaults.LabCorridorAllowance = c.allowance;
+        inp.InpCheckPD("Right", "Left", "PD", "Near PD", "Height", "Height direction", 0.5, english());
+        EXPECT_EQ(inp.rpderrlab, QString::fromLatin1(c.right));
+    }
+}

@@ -148,6 +148,9 @@ const textfield textfields[] = {
     {"LExtendedColourcode", &tInputdefn::LExtendedColourcode, "SK"},
     {"rcorridor", &tInputdefn::rcorridor, "14"},
     {"lcorridor", &tInputdefn::lcorridor, "16"},
+    {"HotelRoom", &tInputdefn::HotelRoom, "Room 12"},
+    {"Putaway", &tInputdefn::Putaway, "Shelf B"},
+    {"Suppliercode", &tInputdefn::Suppliercode, "SUP9"},
     {"ExpressDeliverycode", &tInputdefn::ExpressDeliverycode, "N"},
     {"ExtendedWarranty", &tInputdefn::ExtendedWarranty, "2Y"},
     {"SecondPair", &tInputdefn::SecondPair, "SP"},
@@ -210,6 +213,7 @@ const intfield intfields[] = {
     {"lrefindex", &tInputdefn::lrefindex, 1500},
     {"frametypecode", &tInputdefn::frametypecode, 3},
     {"Shapeselected", &tInputdefn::Shapeselected, 7},
+    {"ExternalJobnum", &tInputdefn::ExternalJobnum, 40417},
 };
 
 const boolfield boolfields[] = {
@@ -229,6 +233,8 @@ const boolfield boolfields[] = {
     {"PriorityOrder", &tInputdefn::PriorityOrder},
     {"AutoOrdering", &tInputdefn::AutoOrdering},
     {"NoSendOrder", &tInputdefn::NoSendOrder},
+    {"NoRangecheck", &tInputdefn::NoRangecheck},
+    {"forcedia", &tInputdefn::forcedia},
 };
 
 void filladdress(Addressdefn &a, const QString &tag)

@@ -118,11 +118,11 @@ TEST_F(SideFiles, QuestionsWithTheSameDescriptionShareOneLine)
     EXPECT_TRUE(store.loadquestionsforsupplier("Acme", &log, &questions));
     EXPECT_EQ(questions, QStringList({"Kept=1", "Tint=TC1|TC2", "Corridor=CORR"}));
     EXPECT_EQ(store.MacroSuppliername, "Acme");
-    // The lens codes are left empty until the macro file is loaded again.
+    // The free-form lens codes stay those of the macro file in use; the file is read once.
     ASSERT_TRUE(store.FFLenses);
-    EXPECT_TRUE(store.FFLenses->isEmpty());
+    EXPECT_EQ(*store.FFLenses, QStringList({"FF1"}));
     EXPECT_EQ(log.first(), "Macro supplier:Acme");
-    EXPECT_EQ(log.count("Macro create:" + main() + "AcmeMacros.ini"), 98);
+    EXPECT_EQ(log.count("Macro create:" + main() + "AcmeMacros.ini"), 1);
 
     // No list to fill: nothing is read.
     log.clear();

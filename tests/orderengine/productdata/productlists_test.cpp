@@ -187,23 +187,20 @@ TEST_F(ProductLists, StaleOrForeignIndexesAreRebuilt)
     EXPECT_TRUE(saved.contains(QStringLiteral("A=1"))) << saved.join(QLatin1Char('|')).toStdString();
 }
 
-TEST_F(ProductLists, FrameListMakesBrandsLeavingTheLastLineOut)
+TEST_F(ProductLists, FrameListMakesBrandsOfEveryFrameAndNotTheHeader)
 {
-    put(QStringLiteral("Frames.2"), {framedetaildefn::maketitlestring(QLatin1Char(',')),
-                                     frameline(QStringLiteral("F1"), QStringLiteral("B1")),
-                                     frameline(QStringLiteral("F2"), QStringLiteral("B1")),
-                                     frameline(QStringLiteral("F3"), QStringLiteral("B2"))});
+    put(QStringLiteral("Frames.2"),
+        {framedetaildefn::maketitlestring(QLatin1Char(',')),
+         frameline(QStringLiteral("F1"), QStringLiteral("B1")), frameline(QStringLiteral("F2"), QString()),
+         frameline(QStringLiteral("F3"), QStringLiteral("B1")),
+         frameline(QStringLiteral("F4"), QStringLiteral("B2"))});
     put(QStringLiteral("frames_retrace.txt"), {QStringLiteral("Z1"), QStringLiteral("A1")});
     ASSERT_TRUE(store.LoadFramelist());
-    EXPECT_EQ(store.Framedatalist.size(), 4);
-    EXPECT_EQ(indexedrow(store.framehashedlist, QStringLiteral("F3")), 3);
+    EXPECT_EQ(store.Framedatalist.size(), 5);
+    EXPECT_EQ(indexedrow(store.framehashedlist, QStringLiteral("F4")), 4);
 
-    framedetaildefn header;
-    header.framedecode(store.Framedatalist.first());
-    const QString headerbrand =
-        header.inbrand.trimmed().isEmpty() ? QStringLiteral("N/A") : header.inbrand.trimmed();
     const QStringList brands = read(QStringLiteral("brands.txt"));
-    EXPECT_EQ(brands, QStringList({headerbrand + QStringLiteral("=0"), QStringLiteral("B1=1:2")}));
+    EXPECT_EQ(brands, QStringList({"B1=1:3", "Frame=2", "B2=4"})); // no brand: the first word
     EXPECT_EQ(store.FrameBrandslist, brands);
     EXPECT_EQ(store.Retracelist.strings(), QStringList({"A1", "Z1"}));
     EXPECT_EQ(store.tracefolder, tmp.path() + QStringLiteral("/main/trace_files"));

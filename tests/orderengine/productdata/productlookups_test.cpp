@@ -393,11 +393,30 @@ TEST_F(ProductLookups, ExcludedCombinationsGatherEveryRowOfTheCode)
 {
     put(QStringLiteral("ExcludeCombo.1"), {QStringLiteral("Code1,Code2"), QStringLiteral("L1,A:B"),
                                            QStringLiteral("L2,C"), QStringLiteral("l1,D")});
+    // Not looked for yet: the look-up cannot say nothing is excluded.
+    QStringList unread{QStringLiteral("old")};
+    EXPECT_FALSE(store.ReadExcludeCombodata(QStringLiteral("L1"), unread));
+    EXPECT_TRUE(unread.isEmpty());
     ASSERT_TRUE(store.LoadExcludeCombolist());
     QStringList excluded{QStringLiteral("old")};
     EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L1"), excluded));
     EXPECT_EQ(excluded, QStringList({"A", "B", "D"}));
     EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L9"), excluded));
+    EXPECT_TRUE(excluded.isEmpty());
+
+    // An index out of step with its list (a row it names is gone) fails the look-up.
+    store.ExcludeComboDatalist.removeLast();
+    EXPECT_FALSE(store.ReadExcludeCombodata(QStringLiteral("L1"), excluded));
+    EXPECT_TRUE(excluded.isEmpty());
+    EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L2"), excluded));
+    EXPECT_EQ(excluded, QStringList({"C"}));
+}
+
+TEST_F(ProductLookups, WithoutAnExclusionFileNothingIsExcluded)
+{
+    store.LoadExcludeCombolist();
+    QStringList excluded{QStringLiteral("old")};
+    EXPECT_TRUE(store.ReadExcludeCombodata(QStringLiteral("L1"), excluded));
     EXPECT_TRUE(excluded.isEmpty());
 }
 

@@ -66,6 +66,23 @@ struct printerguard {
     }
 };
 
+// pdftotext's output for the arguments; a check that cannot run fails.
+QString pdftext(const QStringList &arguments)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) {
+        ADD_FAILURE() << "pdftotext is missing: run tools/setup.sh (poppler-utils)";
+        return {};
+    }
+    QProcess process;
+    process.start(pdftotext, arguments);
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << process.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
 bool noprinter()
 {
     return QPrinterInfo::availablePrinterNames().isEmpty() && QPrinterInfo::defaultPrinterName().isEmpty();
@@ -247,8 +264,9 @@ TEST(LayoutText, SizeCodesAndFontScale)
     struct Case {
         int code, fontscale, points;
     };
-    const Case cases[] = {{0, 0, 10}, {1, 0, 12},  {1, 4, 48}, {2, 0, 8},   {3, 0, 14},
-                          {4, 0, 18}, {-1, 0, 10}, {-3, 0, 3}, {30, 0, 30}, {5, 2, 10}};
+    // The page's scale widens pens only: points are turned into the device's pixels by Qt already.
+    const Case cases[] = {{0, 0, 10}, {1, 0, 12},  {1, 4, 12}, {2, 0, 8},   {3, 0, 14},
+                          {4, 0, 18}, {-1, 0, 10}, {-3, 0, 3}, {30, 0, 30}, {5, 2, 5}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.code * 10 + c.fontscale);
         QPainter painter(&image);
@@ -300,15 +318,64 @@ TEST(LayoutDrawing, PdfPage)
     EXPECT_GT(data.size(), 500);
     EXPECT_EQ(QString::fromLatin1(data).count(QRegularExpression(QStringLiteral("/Type\\s*/Page\\b"))), 1);
 
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    if (!pdftotext.isEmpty()) {
-        QProcess process;
-        process.start(pdftotext, {file, QStringLiteral("-")});
-        ASSERT_TRUE(process.waitForFinished(30000));
-        const QString text = QString::fromUtf8(process.readAllStandardOutput());
-        EXPECT_TRUE(text.contains(QLatin1String("Order form"))) << text.toStdString();
-        EXPECT_TRUE(text.contains(QLatin1String("Sphere: +1.25"))) << text.toStdString();
+    const QString text = pdftext({file, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QLatin1String("Order form"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("Sphere: +1.25"))) << text.toStdString();
+}
+
+// A text drawn on an A4 PDF page of the given resolution, measured by pdftotext in points.
+struct wordbox {
+    double width = 0, height = 0;
+};
+
+wordbox measuredword(const QString &file, int dpi, void (tlayoutdefn::*pagesetting)(), const QString &word)
+{
+    {
+        QPdfWriter writer(file);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(dpi);
+        QPainter painter(&writer);
+        tlayoutdefn layout;
+        (layout.*pagesetting)();
+        for (const char *line : {"2:\"Sphere: <Sph>\"::10:30:0:0", "2:Heading::10:10:0:0::4"}) {
+            layout.layoutdecode(QString::fromLatin1(line));
+            if (layout.partcalcfield())
+                layout.lypreview = QStringLiteral("+1.25");
+            layout.draw(painter);
+        }
     }
+    const QString html = pdftext({QStringLiteral("-bbox"), file, QStringLiteral("-")});
+    static const QRegularExpression words(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
+    for (auto it = words.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        if (m.captured(5) == word)
+            return {m.captured(3).toDouble() - m.captured(1).toDouble(),
+                    m.captured(4).toDouble() - m.captured(2).toDouble()};
+    }
+    ADD_FAILURE() << "no word " << word.toStdString() << " in " << html.toStdString();
+    return {};
+}
+
+TEST(LayoutDrawing, TextOnTheLargerPdfPageIsAsLargeAsOnTheStandardOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const QString &word : {QStringLiteral("Sphere:"), QStringLiteral("Heading")}) {
+        SCOPED_TRACE(word.toStdString());
+        const wordbox standard =
+            measuredword(dir.filePath(QStringLiteral("72.pdf")), 72, &tlayoutdefn::setforpdfstandard, word);
+        const wordbox larger = measuredword(dir.filePath(QStringLiteral("300.pdf")), 300,
+                                            &tlayoutdefn::setforpdflargerpage, word);
+        ASSERT_GT(standard.height, 4.0);
+        // The same text in points on both pages (a 10-point font is some 10 to 14 points high).
+        EXPECT_NEAR(larger.height, standard.height, standard.height * 0.15);
+        EXPECT_NEAR(larger.width, standard.width, standard.width * 0.15);
+    }
+    const wordbox sphere = measuredword(dir.filePath(QStringLiteral("300.pdf")), 300,
+                                        &tlayoutdefn::setforpdflargerpage, "Sphere:");
+    EXPECT_LT(sphere.height, 20.0);
 }
 
 TEST(LayoutDrawing, JpegPagePicture)
@@ -335,10 +402,32 @@ TEST(LayoutDrawing, JpegPagePicture)
         layout.draw(painter);
         EXPECT_EQ(painter.pen().width(), 1); // put back after each item
     }
-    layout.saveasjpeg(file);
+    const int pagewidth = page.width();
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(QByteArray(200000, 'x')); // a longer file under the name is replaced whole
+    old.close();
+    EXPECT_TRUE(layout.saveasjpeg(file));
     EXPECT_FALSE(layout.jpegdata.Jpeg);
-    layout.saveasjpeg(dir.filePath(QStringLiteral("none.jpg"))); // no picture: nothing written
+    EXPECT_FALSE(layout.saveasjpeg(dir.filePath(QStringLiteral("none.jpg")))); // no picture: nothing written
     EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("none.jpg"))));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"page.jpg"})); // no temporary left
+
+    // The JFIF header carries the resolution the page was drawn at, in dots per inch, so the
+    // picture prints at the page's size.
+    QFile jpeg(file);
+    ASSERT_TRUE(jpeg.open(QIODevice::ReadOnly));
+    const QByteArray head = jpeg.read(20);
+    ASSERT_EQ(head.mid(6, 5), QByteArray("JFIF\0", 5));
+    const auto byte = [&](int i) { return static_cast<unsigned char>(head.at(i)); };
+    const int dpi = programprinter().resolution();
+    EXPECT_NE(dpi, 96);
+    EXPECT_EQ(byte(13), 1); // units: dots per inch
+    EXPECT_EQ(byte(14) * 256 + byte(15), dpi);
+    EXPECT_EQ(byte(16) * 256 + byte(17), dpi);
+    // Printed at that resolution, the picture is as wide as the paper (within its margins).
+    const QSizeF paper = programprinter().printer().pageLayout().fullRect(QPageLayout::Inch).size();
+    EXPECT_NEAR(double(pagewidth) / dpi, paper.width(), 0.6);
 
     QImage saved(file);
     ASSERT_FALSE(saved.isNull());
@@ -507,6 +596,70 @@ TEST(LayoutShape, FrameShapeDrawsBothEyes)
     EXPECT_TRUE(dark(230, 80));
     EXPECT_FALSE(dark(160, 80));
     EXPECT_FALSE(dark(240, 80));
+}
+
+// The round 40 mm frame of a layout's shape item drawn on a 1000 x 400 page; the dark pixels of row 80.
+QVector<bool> shaperow(int dbl, int sizecode, int pagescale)
+{
+    QStringList radii;
+    for (int i = 0; i < 36; ++i)
+        radii.append(QStringLiteral("2000"));
+    QImage page(1000, 400, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    tlayoutdefn layout;
+    layout.layoutdefaults.width = 1000;
+    layout.layoutdefaults.height = 400;
+    layout.layoutdefaults.shapeskale = 0;
+    layout.layoutdefaults.fontscale = pagescale;
+    layout.layoutdefaults.dbl = dbl;
+    layout.layoutdecode(QStringLiteral("2:<Shape>::0:0:0:0::") + QString::number(sizecode));
+    layout.lypreview = radii.join(QLatin1Char(';'));
+    layout.draw(painter);
+    painter.end();
+    QVector<bool> row(page.width());
+    for (int x = 0; x < page.width(); ++x)
+        row[x] = qGray(page.pixel(x, 80)) < 128;
+    return row;
+}
+
+TEST(LayoutShape, NoBridgeCountsAsTwentyMillimetresAndPensFollowTheSizeCode)
+{
+    QFile::remove(layoutsinipath());
+    // The left lens lies 0.02 x (bridge + 40.00 mm) beyond the right one (centred at 80, radius 40).
+    struct bridgecase {
+        int dbl, leftcentre;
+    };
+    for (const bridgecase c : {bridgecase{2000, 200}, bridgecase{0, 200}, bridgecase{1000, 180}}) {
+        SCOPED_TRACE(c.dbl);
+        const QVector<bool> row = shaperow(c.dbl, 5, 0);
+        for (int edge : {c.leftcentre - 40, c.leftcentre + 40})
+            EXPECT_TRUE(row[edge - 1] && row[edge] && row[edge + 1]) << edge;
+        EXPECT_FALSE(row[c.leftcentre - 20] || row[c.leftcentre + 20]);
+    }
+
+    // The outline's width: the dark run at the left edge of the right lens (x = 40).
+    auto pen = [](int sizecode, int pagescale) {
+        const QVector<bool> row = shaperow(2000, sizecode, pagescale);
+        int first = 40, last = 40;
+        while (first > 0 && row[first - 1])
+            --first;
+        while (last < 79 && row[last + 1])
+            ++last;
+        return row[40] ? last - first + 1 : 0;
+    };
+    // Codes 0 to 4 scale the painter's pen by the page's units (half, double, four and eight times);
+    // a larger code is the width itself; the page's scale widens them all.
+    const int plain = pen(0, 0);
+    ASSERT_GE(plain, 1);
+    EXPECT_EQ(pen(2, 0), plain);
+    EXPECT_GT(pen(1, 0), plain);
+    EXPECT_GT(pen(3, 0), pen(1, 0));
+    EXPECT_GT(pen(4, 0), pen(3, 0));
+    EXPECT_GT(pen(9, 0), pen(6, 0));
+    EXPECT_GT(pen(3, 2), pen(3, 0));
+    EXPECT_GT(pen(6, 3), pen(6, 0));
+    EXPECT_NEAR(pen(6, 3), 3 * pen(6, 0), 3);
 }
 
 TEST(LayoutPrinter, PaperListOfThePdfOutput)
