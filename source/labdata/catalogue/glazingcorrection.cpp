@@ -12,6 +12,7 @@
 #include "platform/fileopen.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QtGlobal>
 
 #include <cerrno>
@@ -83,6 +84,8 @@ QString numberedcopy(const QString &filename, int n)
 bool tGlazingcorrection::load(const QString &filename)
 {
     loadfailed = false;
+    // Temporaries of saves that were killed, once they are an hour old.
+    removestaletempfiles(QFileInfo(platform::normalizeSeparators(filename)).absolutePath());
     loadlistfromfile(gdatalist, filename);
     if (lastfileerror != 0) {
         qWarning("%s", qPrintable(QStringLiteral("Glazing corrections not loaded: %1").arg(lasterrortext)));

@@ -4,8 +4,10 @@
 
 #include "foundation/fileroutines.h"
 #include "labdata/catalogue/glazingcorrection.h"
+#include "platform/clock.h"
 #include "platform/fileopen.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -188,4 +190,28 @@ TEST_F(CatalogueTest, GlazingCorrectionsNeverLoseTheFileOrItsCopies)
     fresh.update(Glazingcorrectionline{QStringLiteral("F"), QStringLiteral("1"), 50, 0, 0, 0});
     EXPECT_TRUE(fresh.save(other));
     EXPECT_EQ(content(other), QStringLiteral("F1:0.50:0.00:0.00:0.00"));
+}
+
+// Loading sweeps what killed saves left beside the file once it is an hour old, and nothing else.
+TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
+    const QString stale = file + QStringLiteral(".k1ll3d00.$$$");
+    const QString fresh = file + QStringLiteral(".wr1t1ng0.$$$");
+    const QString other = QDir(dir.path()).filePath(QStringLiteral("Products.txt"));
+    for (const QString &name : {stale, fresh, other}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        // Two hours before the program's clock, which the sweep goes by; the fresh one at it.
+        const QDateTime written = platform::clock().now().addSecs(name == fresh ? 0 : -7200);
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    tGlazingcorrection g;
+    EXPECT_TRUE(g.load(file));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other));
 }
