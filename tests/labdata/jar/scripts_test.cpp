@@ -30,12 +30,19 @@ TEST(SqlSplit, StatementsSplitOutsideQuotesAndComments)
         {"-- a comment; with a semicolon\nSELECT 1; # another;\nSELECT /* ; */ 2",
          {"SELECT 1", "SELECT   2"}},
         {"-- ****\nUSE `db`;", {"USE `db`"}},
+        // Executable comments are statements the server runs.
+        {"/*!40101 SET NAMES utf8mb4 */;\n/*M!100100 SET x=1 */; SELECT /* plain */ 1",
+         {"/*!40101 SET NAMES utf8mb4 */", "/*M!100100 SET x=1 */", "SELECT   1"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(splitsqlstatements(QString::fromUtf8(c.script)), c.statements);
     }
     EXPECT_EQ(sqlliteral(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(sqlliteral(QVariant(QByteArray("\x80\xFF\x00", 3))), QStringLiteral("X'80FF00'"));
+    // A value ending in a quote, as the export writes it, closes on its line; an old script's "\''" does not.
+    EXPECT_TRUE(sqlquotesclosed(QStringLiteral("('1','O\\'',NULL),")));
+    EXPECT_FALSE(sqlquotesclosed(QStringLiteral("('1','it\\''s'),")));
     EXPECT_EQ(sqlliteraltext(QStringLiteral("a'b\"c\\\n\r") + QChar(0) + QChar(26)),
               QStringLiteral("'a\\'b\\\"c\\\\\\n\\r\\0\\Z'"));
 }
