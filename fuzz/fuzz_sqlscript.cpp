@@ -9,8 +9,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 #include <cstddef>
 #include <cstdint>
