@@ -257,6 +257,8 @@ TEST_F(LostCommitTest, ConnectionStormLosesNoRowAndDoublesNone)
     EXPECT_EQ(counts(QStringLiteral("nokey")),
               std::make_pair(QString::number(written), QString::number(written)))
         << written << " written, " << refused << " refusals, " << flushes << " flushes";
+    // Statements prepared on a killed connection go here, while their note is expected.
+    t->close();
 }
 
 } // namespace
