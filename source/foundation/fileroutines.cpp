@@ -410,6 +410,11 @@ QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhe
 
 } // namespace
 
+QString temporaryfilename(const QString &target)
+{
+    return temporaryname(target);
+}
+
 // --- ttextfile ---
 
 ttextfile::ttextfile() : m_file(std::make_unique<QFile>()) {}

@@ -103,6 +103,10 @@ void setdownloadhandler(tdownloadhandler handler);
 using tfilewarninghandler = std::function<void(const QString &text)>;
 void setfilewarninghandler(tfilewarninghandler handler);
 
+// A fresh temporary name beside the target: "<name>.<random>.$$$" (a short hidden name when that
+// would pass the file system's limit on a name), so that the sweep of stale temporaries finds it.
+QString temporaryfilename(const QString &target);
+
 // Whole lists.
 void loadlistfromfile(QStringList &list, const QString &name);
 void readtextfiletolist(QStringList &list, const QString &name);

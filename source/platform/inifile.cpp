@@ -5,10 +5,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace platform
 {
@@ -223,12 +229,17 @@ bool IniFile::isSettled(const Stamp &stamp)
 
 void IniFile::refresh() const
 {
+    // During an update the lines in memory are the file (nobody else writes under the lock).
+    if (m_updating && m_loaded) {
+        return;
+    }
     const Stamp now = currentStamp();
     if (m_loaded && m_settled && now == m_stamp) {
         return;
     }
+    const bool changed = !m_loaded || !(now == m_stamp);
     m_lines.clear();
-    m_utf8 = false;
+    m_mark = Mark::None;
     m_stamp = now;
     m_loaded = true;
     m_settled = isSettled(now);
@@ -240,10 +251,17 @@ void IniFile::refresh() const
         return;
     }
     QByteArray bytes = file.readAll();
+    // A byte-order mark selects UTF-8 or UTF-16 (a file saved as "Unicode"), as the list reader does.
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        m_utf8 = true;
+        m_mark = Mark::Utf8;
         text = QString::fromUtf8(bytes.mid(3));
+    } else if (bytes.startsWith("\xFF\xFE")) {
+        m_mark = Mark::Utf16LE;
+        text = QStringDecoder(QStringDecoder::Utf16LE)(bytes.mid(2));
+    } else if (bytes.startsWith("\xFE\xFF")) {
+        m_mark = Mark::Utf16BE;
+        text = QStringDecoder(QStringDecoder::Utf16BE)(bytes.mid(2));
     } else {
         text = fromAnsi(bytes);
     }
@@ -251,23 +269,81 @@ void IniFile::refresh() const
     if (!m_lines.isEmpty() && m_lines.last().isEmpty()) {
         m_lines.removeLast();
     }
+    bool section = false;
     for (QString &line : m_lines) {
         if (line.endsWith(QLatin1Char('\r'))) {
             line.chop(1);
         }
+        section = section || parse(line).kind == Kind::Section;
     }
+    // Every switch of such a file reads as its default: say so once for each version of the file.
+    if (!section && changed && !text.trimmed().isEmpty()) {
+        qWarning("Ini file \"%s\" holds no section; its settings read as their defaults", qPrintable(m_path));
+    }
+}
+
+bool IniFile::beginUpdate()
+{
+    if (m_updating) {
+        return true;
+    }
+    const QByteArray lockname = QFile::encodeName(m_path + QStringLiteral(".lock"));
+    m_lockfd = ::open(lockname.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool locked = m_lockfd >= 0;
+    while (locked && ::flock(m_lockfd, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            locked = false;
+        }
+    }
+    if (!locked) {
+        qWarning("Ini file \"%s\" could not be locked for an update", qPrintable(m_path));
+        if (m_lockfd >= 0) {
+            ::close(m_lockfd);
+        }
+        m_lockfd = -1;
+    }
+    // What another process saved before the lock was ours is read again.
+    m_loaded = false;
+    refresh();
+    m_updating = true;
+    m_changed = false;
+    return locked;
+}
+
+bool IniFile::endUpdate()
+{
+    if (!m_updating) {
+        return true;
+    }
+    m_updating = false;
+    const bool saved = !m_changed || save();
+    m_changed = false;
+    if (m_lockfd >= 0) {
+        ::flock(m_lockfd, LOCK_UN);
+        ::close(m_lockfd);
+        m_lockfd = -1;
+    }
+    return saved;
 }
 
 bool IniFile::save()
 {
+    if (m_updating) {
+        m_changed = true;
+        return true;
+    }
     QString text;
     for (const QString &line : std::as_const(m_lines)) {
         text += line;
         text += QLatin1String("\r\n");
     }
     QByteArray bytes;
-    if (m_utf8) {
+    if (m_mark == Mark::Utf8) {
         bytes = QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    } else if (m_mark == Mark::Utf16LE) {
+        bytes = QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE)(text);
+    } else if (m_mark == Mark::Utf16BE) {
+        bytes = QByteArray("\xFE\xFF") + QStringEncoder(QStringEncoder::Utf16BE)(text);
     } else {
         bool ok = false;
         bytes = toAnsi(text, &ok);

@@ -10,8 +10,9 @@
 // - a new key goes after the last entry of its section, a new section at the end of the file;
 // - every write saves the whole file at once (temporary file + rename); a missing file reads as
 //   empty and is created by the first write; a write into a missing folder fails;
-// - the file is 8-bit Windows-1252 text with CR LF line ends (a file that starts with a UTF-8
-//   byte-order mark is read and written back as UTF-8);
+// - the file is 8-bit Windows-1252 text with CR LF line ends (a file that starts with a UTF-8 or
+//   UTF-16 byte-order mark is read and written back in that form; a file with text but no section
+//   is logged);
 // - every call re-reads the file when it changed on disk since it was last read.
 // Writes that would break the file's structure are refused (false): a line break in a name or
 // value, a key that is empty, starts with "[" or ";" or holds "=".
@@ -54,6 +55,13 @@ public:
     bool eraseSection(const QString &section);
     bool deleteKey(const QString &section, const QString &key);
 
+    // Several changes as one rewrite: beginUpdate takes the lock file "<file>.lock" (waiting for
+    // another process's update to end) and reads the file again; writes until endUpdate change only
+    // the lines in memory, and endUpdate saves them at once and lets the lock go. False when the lock
+    // could not be taken, or the save failed.
+    bool beginUpdate();
+    bool endUpdate();
+
 private:
     struct Stamp {
         bool exists = false;
@@ -71,10 +79,41 @@ private:
     QString m_path;
     // The file as lines without their line ends; parsed on demand.
     mutable QStringList m_lines;
-    mutable bool m_utf8 = false;
+    // The file's byte-order mark, kept when it is written back: none (8-bit text), UTF-8 or UTF-16.
+    enum class Mark { None, Utf8, Utf16LE, Utf16BE };
+    mutable Mark m_mark = Mark::None;
     mutable bool m_loaded = false;
     mutable Stamp m_stamp;
     mutable bool m_settled = false;
+    int m_lockfd = -1;
+    bool m_updating = false;
+    bool m_changed = false;
+};
+
+// An update of an ini file for the life of a scope; finish() ends it early and says whether the
+// changes were saved.
+class IniUpdate
+{
+public:
+    explicit IniUpdate(IniFile &file) : m_file(file) { m_locked = m_file.beginUpdate(); }
+    ~IniUpdate() { finish(); }
+    IniUpdate(const IniUpdate &) = delete;
+    IniUpdate &operator=(const IniUpdate &) = delete;
+    bool locked() const { return m_locked; }
+    bool finish()
+    {
+        if (m_done)
+            return m_saved;
+        m_done = true;
+        m_saved = m_file.endUpdate() && m_locked;
+        return m_saved;
+    }
+
+private:
+    IniFile &m_file;
+    bool m_locked = false;
+    bool m_done = false;
+    bool m_saved = false;
 };
 
 } // namespace platform

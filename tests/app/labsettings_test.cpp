@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <ostream>
 
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
@@ -309,6 +311,10 @@ TEST_F(LabSettingsTest, ReplyThatIsNotAnUploadIniChangesNothing)
     };
     for (const QStringList &reply : replies) {
         SCOPED_TRACE(reply.join(QLatin1Char('|')).toStdString());
+        // A page that is no ini file at all is logged as a file without a section.
+        std::unique_ptr<testsupport::ExpectLog> nosection;
+        if (reply.value(0).startsWith(QLatin1Char('<')))
+            nosection = std::make_unique<testsupport::ExpectLog>(QStringLiteral("holds no section"));
         QStringList log;
         EXPECT_FALSE(mergelabconfig(write(QStringLiteral("working.ini"), reply), local, log));
         EXPECT_EQ(filebytes(local), before);

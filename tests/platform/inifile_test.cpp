@@ -2,11 +2,17 @@
 
 #include "qtprint.h"
 
+#include "common/testsupport.h"
+
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace platform;
 
@@ -252,4 +258,71 @@ TEST_F(Ini, Utf8FileWithByteOrderMarkStaysUtf8)
     EXPECT_EQ(ini.readString("S", "k", ""), "caf\u00E9");
     EXPECT_TRUE(ini.writeString("S", "n", "\u0100"));
     EXPECT_EQ(content(), "\xEF\xBB\xBF[S]\r\nk=caf\xC3\xA9\r\nn=\xC4\x80\r\n");
+}
+
+// A file saved as "Unicode" (UTF-16 with its mark, either byte order) reads like any other and stays
+// UTF-16 when written.
+TEST_F(Ini, Utf16FileWithByteOrderMarkReadsAndStaysUtf16)
+{
+    const QString text = QStringLiteral("[Lab]\r\nUseUTF=1\r\nName=caf\u00E9 \u20AC\r\n");
+    struct tcase {
+        const char *name;
+        QByteArray bytes;
+        QStringEncoder::Encoding encoding;
+    };
+    const tcase cases[] = {
+        {"little-endian", QByteArray("\xFF\xFE"), QStringEncoder::Utf16LE},
+        {"big-endian", QByteArray("\xFE\xFF"), QStringEncoder::Utf16BE},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringEncoder encode(c.encoding);
+        put(c.bytes + QByteArray(encode(text)));
+        IniFile ini(path());
+        EXPECT_EQ(ini.readSections(), QStringList{"Lab"});
+        EXPECT_EQ(ini.readInteger("Lab", "UseUTF", 0), 1);
+        EXPECT_EQ(ini.readString("Lab", "Name", ""), QStringLiteral("caf\u00E9 \u20AC"));
+        EXPECT_TRUE(ini.writeString("Lab", "More", "\u0100"));
+        QStringEncoder again(c.encoding);
+        EXPECT_EQ(content(), c.bytes + QByteArray(again(text + QStringLiteral("More=\u0100\r\n"))));
+    }
+}
+
+// A file with text but no section (a wrong file, one in a form the reader does not know) is logged.
+TEST_F(Ini, FileWithoutAnySectionIsLogged)
+{
+    put("Name=value\r\nOther=1\r\n");
+    const testsupport::ExpectLog log(QStringLiteral("holds no section"));
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("Lab", "Name", "default"), QStringLiteral("default"));
+    EXPECT_EQ(ini.readString("Lab", "Other", "default"), QStringLiteral("default"));
+}
+
+// An update is one rewrite: the file keeps its old bytes until the update ends, and two updates of
+// one file (another thread here, another process alike) wait for each other, so neither loses the
+// other's change.
+TEST_F(Ini, UpdatesAreOneRewriteUnderTheLock)
+{
+    put("[Acct]\r\nName=old\r\n");
+    IniFile first(path());
+    ASSERT_TRUE(first.beginUpdate());
+    EXPECT_TRUE(first.writeString("New", "Name", "made"));
+    EXPECT_TRUE(first.writeString("New", "Password", "0A1B"));
+    EXPECT_TRUE(first.eraseSection("Acct"));
+    EXPECT_EQ(first.readString("New", "Name", ""), QStringLiteral("made"));
+    EXPECT_EQ(content(), "[Acct]\r\nName=old\r\n") << "nothing written before the update ends";
+
+    std::atomic<bool> seconddone{false};
+    std::thread second([&] {
+        IniFile other(path());
+        EXPECT_TRUE(other.beginUpdate());
+        EXPECT_TRUE(other.writeString("Other", "Name", "also"));
+        EXPECT_TRUE(other.endUpdate());
+        seconddone = true;
+    });
+    EXPECT_TRUE(first.writeString("New", "Logins", "0"));
+    EXPECT_FALSE(seconddone) << "the second update waits for the first";
+    EXPECT_TRUE(first.endUpdate());
+    second.join();
+    EXPECT_EQ(content(), "[New]\r\nName=made\r\nPassword=0A1B\r\nLogins=0\r\n[Other]\r\nName=also\r\n");
 }

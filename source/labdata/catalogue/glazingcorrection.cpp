@@ -8,7 +8,16 @@
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 
+#include "platform/filelookup.h"
+#include "platform/fileopen.h"
+
 #include <QFile>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace cataloguecodec;
 
@@ -64,10 +73,39 @@ QString tGlazingcorrection::glazingcorrectionfilename()
     return folder + QStringLiteral("Glazing_corrections.txt");
 }
 
-void tGlazingcorrection::load(const QString &filename)
+namespace
 {
+QString numberedcopy(const QString &filename, int n)
+{
+    return filename + QLatin1Char('.') + QString::number(n);
+}
+} // namespace
+
+bool tGlazingcorrection::load(const QString &filename)
+{
+    loadfailed = false;
+    // Temporaries of saves that were killed, once they are an hour old.
+    removestaletempfiles(QFileInfo(platform::normalizeSeparators(filename)).absolutePath());
     loadlistfromfile(gdatalist, filename);
+    if (lastfileerror != 0) {
+        qWarning("%s", qPrintable(QStringLiteral("Glazing corrections not loaded: %1").arg(lasterrortext)));
+        loadfailed = true;
+    } else if (gdatalist.isEmpty() && !platform::fileExistsNoCase(filename)) {
+        // Only the numbered copies are left (a save stopped part way, a file removed by hand): the data
+        // lives there, and an empty list saved now would push it out.
+        for (int n = 1; n <= backupcount && !loadfailed; ++n)
+            loadfailed = platform::fileExistsNoCase(numberedcopy(filename, n));
+        if (loadfailed)
+            qWarning("%s",
+                     qPrintable(
+                         QStringLiteral("Glazing corrections not loaded: \"%1\" is missing but its numbered "
+                                        "copies exist")
+                             .arg(filename)));
+    }
+    if (loadfailed)
+        gdatalist.clear();
     indexcsvfirstcolumn(gdatalist, ghashlist, colon);
+    return !loadfailed;
 }
 
 bool tGlazingcorrection::read(const QString &aidtype, const QString &aid, QString &res)
@@ -106,18 +144,42 @@ void tGlazingcorrection::update(const Glazingcorrectionline &line)
     ghashlist.add(line.key() + QLatin1Char('=') + QString::number(gdatalist.size() - 1));
 }
 
-void tGlazingcorrection::save(const QString &filename)
+bool tGlazingcorrection::save(const QString &filename)
 {
-    auto numbered = [&filename](int n) { return filename + QLatin1Char('.') + QString::number(n); };
-    // The oldest copy goes first, so every older copy moves up one place on every save.
-    QFile::remove(numbered(backupcount));
-    for (int n = backupcount - 1; n >= 1; --n) {
-        if (QFile::exists(numbered(n)))
-            QFile::rename(numbered(n), numbered(n + 1));
+    if (loadfailed) {
+        qWarning("%s",
+                 qPrintable(QStringLiteral("Glazing corrections not saved: the file \"%1\" was not loaded")
+                                .arg(filename)));
+        return false;
     }
-    if (QFile::exists(numbered(1)))
-        QFile::remove(numbered(1));
-    if (QFile::exists(filename))
-        QFile::rename(filename, numbered(1));
-    savelisttofile(gdatalist, filename);
+    // The new file is written whole under a temporary name first; until it is renamed the live file
+    // stays, so a stop at any moment leaves the old or the new list under the file's name.
+    const QString temporary = temporaryfilename(filename);
+    savelisttofile(gdatalist, temporary);
+    if (lastfileerror != 0) {
+        QFile::remove(temporary);
+        qWarning("%s", qPrintable(QStringLiteral("Glazing corrections not saved to \"%1\": %2")
+                                      .arg(filename, platform::winErrorText(lastfileerror))));
+        return false;
+    }
+    // The oldest copy goes first, so every older copy moves up one place on every save.
+    QFile::remove(numberedcopy(filename, backupcount));
+    for (int n = backupcount - 1; n >= 1; --n) {
+        if (QFile::exists(numberedcopy(filename, n)))
+            QFile::rename(numberedcopy(filename, n), numberedcopy(filename, n + 1));
+    }
+    // The live file becomes copy 1 by a second name, so it never leaves its own name before the
+    // new file takes it.
+    const QByteArray live = QFile::encodeName(filename);
+    const QByteArray first = QFile::encodeName(numberedcopy(filename, 1));
+    if (QFile::exists(filename) && ::link(live.constData(), first.constData()) != 0)
+        copyfilereplacing(filename, numberedcopy(filename, 1));
+    if (std::rename(QFile::encodeName(temporary).constData(), live.constData()) != 0) {
+        const int code = platform::winErrorFromErrno(errno);
+        QFile::remove(temporary);
+        qWarning("%s", qPrintable(QStringLiteral("Glazing corrections not saved to \"%1\": %2")
+                                      .arg(filename, platform::winErrorText(code))));
+        return false;
+    }
+    return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Size corrections for glazing per customer or product and frame kind, kept in "Glazing_corrections.txt":
 // a header line, then one line per key, "key:plastic:metal:rimless:supra" with the corrections in
-// millimetres. Saving keeps ten numbered copies beside the file (".1" the newest).
+// millimetres. Saving keeps ten numbered copies beside the file (".1" the newest); the file under
+// its own name is always whole, whenever the program is stopped.
 
 #include "foundation/stringlists.h"
 
@@ -35,10 +36,17 @@ public:
     QStringList gdatalist; // line 0 is the header
     tstringlist ghashlist; // key=line number
     int readnum = -1;
+    // Set by a load that failed (an unreadable file, or a missing one beside its numbered copies):
+    // saving the empty list over the copies would rotate the real data out, so save refuses.
+    bool loadfailed = false;
 
     static QString glazingcorrectionfilename();
-    void load(const QString &filename);
+    // False (and an empty list) when the file cannot be read, or is missing while numbered copies
+    // exist; a missing file without copies is a new, empty list.
+    bool load(const QString &filename);
     bool read(const QString &aidtype, const QString &aid, QString &res);
     void update(const Glazingcorrectionline &line);
-    void save(const QString &filename);
+    // False when the new file could not be written whole; the file and its copies then stay as
+    // they were.
+    bool save(const QString &filename);
 };

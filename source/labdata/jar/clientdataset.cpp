@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 
 #include <QDateTime>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -571,6 +572,7 @@ void tclientdataset::emptydataset()
 
 void tclientdataset::close()
 {
+    m_doubt = {};
     m_rows.clear();
     m_deleted.clear();
     m_views.clear();
@@ -1080,7 +1082,9 @@ bool tclientdataset::remove()
     const int r = rowat(m_position);
     std::unique_ptr<trow> row = std::move(m_rows[r]);
     m_rows.erase(m_rows.begin() + r);
-    if (row->state != trowstate::inserted) {
+    const bool sentindoubt = std::any_of(m_doubt.outcomes.begin(), m_doubt.outcomes.end(),
+                                         [&](const toutcome &o) { return o.serial == row->serial; });
+    if (row->state != trowstate::inserted || sentindoubt) {
         if (row->state == trowstate::modified) {
             row->values = row->original;
         }
@@ -1281,117 +1285,86 @@ bool tclientdataset::applyone(trow &row, tupdatekind kind, QString &message)
     return true;
 }
 
-int tclientdataset::applyupdates(int maxerrors)
+namespace
 {
-    if (!autopost()) {
-        return 1;
-    }
-    const int total = changecount();
-    if (total == 0) {
-        return 0;
-    }
-    if (!source || !source->connection() || m_table.isEmpty()) {
-        m_lasterror = QStringLiteral("Unable to find table name");
-        return total;
-    }
-    if (!source->connection()->connected()) {
-        m_lasterror = QStringLiteral("Connection closed ");
-        return total;
-    }
-    // Statements prepared on an earlier connection are gone with it.
-    if (m_statementsconnection != source->connection()->connectcount()) {
-        m_statements.clear();
-        m_statementsconnection = source->connection()->connectcount();
-    }
-    QSqlDatabase db = source->connection()->database();
-    const bool transaction = db.transaction();
-    if (!transaction && islostconnection(db.lastError().text())) {
-        m_lasterror = db.lastError().text();
-        m_statements.clear();
-        return total;
-    }
+tclientdataset::tcommithook &commithook()
+{
+    static tclientdataset::tcommithook hook;
+    return hook;
+}
+} // namespace
 
-    struct tdone {
-        trow *row;
-        tupdatekind kind;
-        treconcileaction action;
-    };
-    std::vector<tdone> outcomes;
-    int errors = 0;
-    bool abort = false;
-    bool lost = false;
-    auto handle = [&](trow &row, tupdatekind kind) {
-        QString message;
-        if (applyone(row, kind, message)) {
-            outcomes.push_back({&row, kind, treconcileaction::merge});
-            return;
-        }
-        ++errors;
-        m_lasterror = message;
-        treconcileaction action = treconcileaction::skip;
-        if (islostconnection(message)) {
-            lost = true;
-        }
-        if (onreconcileerror && !lost) {
-            onreconcileerror(*this, message, 0, kind, action);
-        }
-        if (lost || action == treconcileaction::abort || (maxerrors >= 0 && errors > maxerrors)) {
-            abort = true;
-        }
-        outcomes.push_back(
-            {&row, kind, action == treconcileaction::correct ? treconcileaction::skip : action});
-    };
-    for (auto &r : m_deleted) {
-        if (abort) {
-            break;
-        }
-        handle(*r, tupdatekind::remove);
-    }
+void tclientdataset::setcommithook(tcommithook hook)
+{
+    commithook() = std::move(hook);
+}
+
+tclientdataset::trow *tclientdataset::rowbyserial(int serial, bool *deleted)
+{
     for (auto &r : m_rows) {
-        if (abort) {
-            break;
-        }
-        if (r->state == trowstate::modified) {
-            handle(*r, tupdatekind::modify);
-        } else if (r->state == trowstate::inserted) {
-            handle(*r, tupdatekind::insert);
+        if (r && r->serial == serial) {
+            *deleted = false;
+            return r.get();
         }
     }
-    const bool rollback = lost || (maxerrors >= 0 && errors > maxerrors);
-    if (rollback) {
-        if (transaction) {
-            db.rollback();
+    for (auto &r : m_deleted) {
+        if (r && r->serial == serial) {
+            *deleted = true;
+            return r.get();
         }
-        m_statements.clear();
-        // Nothing reached the server: every change stays pending (rows given new ids lose them again).
-        for (auto &o : outcomes) {
-            if (o.kind == tupdatekind::insert) {
-                for (int i = 0; i < m_fields.size(); ++i) {
-                    if (m_fields[i].autoincrement && o.action == treconcileaction::merge) {
-                        o.row->values[i] = QVariant();
-                    }
-                }
+    }
+    return nullptr;
+}
+
+// Rows that were given ids by a batch the server did not keep lose them again.
+void tclientdataset::forgetinsertids(const std::vector<toutcome> &outcomes)
+{
+    for (const toutcome &o : outcomes) {
+        bool deleted = false;
+        trow *row = rowbyserial(o.serial, &deleted);
+        if (!row || o.kind != tupdatekind::insert || o.action != treconcileaction::merge) {
+            continue;
+        }
+        for (int i = 0; i < m_fields.size(); ++i) {
+            if (m_fields[i].autoincrement && i < o.sent.size() && row->values.value(i) == o.sent[i]) {
+                row->values[i] = QVariant();
             }
         }
-        return lost ? std::max(errors, total) : errors;
     }
-    if (transaction && !db.commit()) {
-        m_lasterror = db.lastError().text();
-        db.rollback();
-        m_statements.clear();
-        return total;
-    }
-    // Merge what the server took; cancel what the reconcile handler gave up.
+    // A new row removed while its batch was in doubt never reached the server.
+    m_deleted.erase(
+        std::remove_if(m_deleted.begin(), m_deleted.end(),
+                       [](const std::unique_ptr<trow> &p) { return p->state == trowstate::inserted; }),
+        m_deleted.end());
+}
+
+// Merges what the server took; cancels what the reconcile handler gave up. A row changed again after
+// its batch was sent stays pending with the sent values as the server's.
+void tclientdataset::mergeoutcomes(const std::vector<toutcome> &outcomes)
+{
     std::vector<trow *> dropdeleted;
-    for (const auto &o : outcomes) {
-        trow &row = *o.row;
+    for (const toutcome &o : outcomes) {
+        bool deleted = false;
+        trow *found = rowbyserial(o.serial, &deleted);
+        if (!found) {
+            continue;
+        }
+        trow &row = *found;
         switch (o.action) {
         case treconcileaction::merge:
             if (o.kind == tupdatekind::remove) {
                 dropdeleted.push_back(&row);
-            } else {
+            } else if (deleted) {
+                // Removed while in doubt: now a delete of a stored row.
+                row.values = o.sent;
                 row.state = trowstate::unmodified;
                 row.original.clear();
+            } else if (row.values == o.sent) {
+                row.state = trowstate::unmodified;
+                row.original.clear();
+            } else {
+                row.state = trowstate::modified;
+                row.original = o.sent;
             }
             break;
         case treconcileaction::cancel:
@@ -1430,6 +1403,186 @@ int tclientdataset::applyupdates(int maxerrors)
     invalidateviews();
     if (m_position >= int(m_rows.size())) {
         m_position = int(m_rows.size()) - 1;
+    }
+}
+
+// The marker table is made once per connection (outside any transaction: CREATE commits); markers of
+// batches that were settled long ago go with it.
+bool tclientdataset::preparemarkers(QSqlDatabase &db)
+{
+    if (m_markersconnection == source->connection()->connectcount()) {
+        return true;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (marker CHAR(32) NOT NULL PRIMARY KEY, "
+                               "made DATETIME NOT NULL) ENGINE=InnoDB")
+                    .arg(quotename(markertable())))) {
+        return false;
+    }
+    q.exec(
+        QStringLiteral("DELETE FROM %1 WHERE made < NOW() - INTERVAL 7 DAY").arg(quotename(markertable())));
+    m_markersconnection = source->connection()->connectcount();
+    return true;
+}
+
+bool tclientdataset::resolvedoubt(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE marker = ?").arg(quotename(markertable())));
+    q.bindValue(0, m_doubt.marker);
+    if (!q.exec() || !q.next()) {
+        m_lasterror = q.lastError().text();
+        return false;
+    }
+    const bool committed = q.value(0).toInt() > 0;
+    if (committed) {
+        mergeoutcomes(m_doubt.outcomes);
+        QSqlQuery done(db);
+        done.prepare(QStringLiteral("DELETE FROM %1 WHERE marker = ?").arg(quotename(markertable())));
+        done.bindValue(0, m_doubt.marker);
+        done.exec();
+    } else {
+        forgetinsertids(m_doubt.outcomes);
+    }
+    m_doubt = {};
+    return true;
+}
+
+int tclientdataset::applyupdates(int maxerrors)
+{
+    if (!autopost()) {
+        return 1;
+    }
+    if (changecount() == 0 && !indoubt()) {
+        return 0;
+    }
+    if (!source || !source->connection() || m_table.isEmpty()) {
+        m_lasterror = QStringLiteral("Unable to find table name");
+        return std::max(changecount(), 1);
+    }
+    if (!source->connection()->connected()) {
+        m_lasterror = QStringLiteral("Connection closed ");
+        return std::max(changecount(), 1);
+    }
+    // Statements prepared on an earlier connection are gone with it.
+    if (m_statementsconnection != source->connection()->connectcount()) {
+        m_statements.clear();
+        m_statementsconnection = source->connection()->connectcount();
+    }
+    QSqlDatabase db = source->connection()->database();
+    if (indoubt() && !resolvedoubt(db)) {
+        m_statements.clear();
+        return std::max(changecount(), 1);
+    }
+    const int total = changecount();
+    if (total == 0) {
+        clearerror();
+        return 0;
+    }
+    const bool mysql = source->connection()->driver() == tdbdriver::mysql;
+    const bool markers = mysql && preparemarkers(db);
+    const bool transaction = db.transaction();
+    if (!transaction && islostconnection(db.lastError().text())) {
+        m_lasterror = db.lastError().text();
+        m_statements.clear();
+        return total;
+    }
+
+    std::vector<toutcome> outcomes;
+    int errors = 0;
+    bool abort = false;
+    bool lost = false;
+    auto handle = [&](trow &row, tupdatekind kind) {
+        QString message;
+        if (applyone(row, kind, message)) {
+            outcomes.push_back({row.serial, kind, treconcileaction::merge, row.values});
+            return;
+        }
+        ++errors;
+        m_lasterror = message;
+        treconcileaction action = treconcileaction::skip;
+        if (islostconnection(message)) {
+            lost = true;
+        }
+        if (onreconcileerror && !lost) {
+            onreconcileerror(*this, message, 0, kind, action);
+        }
+        if (lost || action == treconcileaction::abort || (maxerrors >= 0 && errors > maxerrors)) {
+            abort = true;
+        }
+        outcomes.push_back({row.serial, kind,
+                            action == treconcileaction::correct ? treconcileaction::skip : action,
+                            row.values});
+    };
+    for (auto &r : m_deleted) {
+        if (abort) {
+            break;
+        }
+        handle(*r, tupdatekind::remove);
+    }
+    for (auto &r : m_rows) {
+        if (abort) {
+            break;
+        }
+        if (r->state == trowstate::modified) {
+            handle(*r, tupdatekind::modify);
+        } else if (r->state == trowstate::inserted) {
+            handle(*r, tupdatekind::insert);
+        }
+    }
+    // The batch's marker goes in with its rows: whether the server kept them can be asked later.
+    QString marker;
+    if (!lost && !abort && transaction && markers) {
+        marker = QString::number(QRandomGenerator::system()->generate64(), 16)
+                     .rightJustified(16, QLatin1Char('0')) +
+                 QString::number(QRandomGenerator::system()->generate64(), 16)
+                     .rightJustified(16, QLatin1Char('0'));
+        QSqlQuery q(db);
+        q.prepare(
+            QStringLiteral("INSERT INTO %1 (marker, made) VALUES (?, NOW())").arg(quotename(markertable())));
+        q.bindValue(0, marker);
+        if (!q.exec()) {
+            if (islostconnection(q.lastError().text())) {
+                m_lasterror = q.lastError().text();
+                lost = true;
+                errors = std::max(errors, 1);
+            }
+            marker.clear();
+        }
+    }
+    const bool rollback = lost || (maxerrors >= 0 && errors > maxerrors);
+    if (rollback) {
+        if (transaction) {
+            db.rollback();
+        }
+        m_statements.clear();
+        // Nothing reached the server: every change stays pending (rows given new ids lose them again).
+        forgetinsertids(outcomes);
+        return lost ? std::max(errors, total) : errors;
+    }
+    if (transaction) {
+        QString error;
+        const bool committed = commithook() ? commithook()(db, error) : db.commit();
+        if (!committed) {
+            m_lasterror = commithook() ? error : db.lastError().text();
+            db.rollback();
+            m_statements.clear();
+            if (!marker.isEmpty()) {
+                // Whether the server kept the batch is asked before anything is sent again.
+                m_doubt.marker = marker;
+                m_doubt.outcomes = std::move(outcomes);
+            } else {
+                forgetinsertids(outcomes);
+            }
+            return total;
+        }
+    }
+    mergeoutcomes(outcomes);
+    if (!marker.isEmpty()) {
+        QSqlQuery done(db);
+        done.prepare(QStringLiteral("DELETE FROM %1 WHERE marker = ?").arg(quotename(markertable())));
+        done.bindValue(0, marker);
+        done.exec();
     }
     if (errors == 0) {
         clearerror();

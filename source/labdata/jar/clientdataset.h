@@ -203,6 +203,16 @@ public:
     void revertrecord();
     // The message of the last failure.
     QString lasterror() const { return m_lasterror; }
+    // A COMMIT whose answer was lost (a killed connection, a crashed server) leaves its batch in doubt:
+    // the server may hold it or not. On MySQL every batch writes a marker row in its own transaction,
+    // and the next applyupdates looks the marker up before it sends anything again, so committed rows
+    // are taken as stored and never sent twice.
+    bool indoubt() const { return !m_doubt.marker.isEmpty(); }
+    // The table of batch markers (made on first use, old rows swept).
+    static QString markertable() { return QStringLiteral("__jarcommits"); }
+    // Test seam: runs in place of COMMIT; false (with its message) for a COMMIT that failed.
+    using tcommithook = std::function<bool(QSqlDatabase &db, QString &error)>;
+    static void setcommithook(tcommithook hook);
 
     // ---- Events ----------------------------------------------------------------------------------------
     std::function<void(tclientdataset &)> onnewrecord;
@@ -270,6 +280,23 @@ private:
     QVector<int> keyfields() const;
     QVector<int> parsefields(const QString &fields) const;
     bool applyone(trow &row, tupdatekind kind, QString &message);
+    // One change a batch sent, the values it sent, and what became of it.
+    struct toutcome {
+        int serial;
+        tupdatekind kind;
+        treconcileaction action;
+        QVector<QVariant> sent;
+    };
+    struct tdoubt {
+        QString marker;
+        std::vector<toutcome> outcomes;
+    };
+    trow *rowbyserial(int serial, bool *deleted);
+    void mergeoutcomes(const std::vector<toutcome> &outcomes);
+    void forgetinsertids(const std::vector<toutcome> &outcomes);
+    bool preparemarkers(QSqlDatabase &db);
+    // Settles a batch in doubt: true once the server said whether it holds it.
+    bool resolvedoubt(QSqlDatabase &db);
     void clearerror() { m_lasterror.clear(); }
 
     QVector<tfielddef> m_fields;
@@ -290,4 +317,6 @@ private:
     std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     int m_statementsconnection = -1; // the connect count the prepared statements belong to
     int m_rowserial = 0;
+    tdoubt m_doubt;
+    int m_markersconnection = -1; // the connect count the marker table was made on
 };

@@ -61,6 +61,12 @@ tjardatabase::~tjardatabase()
 
 void tjardatabase::tableadd(tjartable *t)
 {
+    for (auto &entry : jartableslist) {
+        if (entry.second == t) {
+            entry.first = t->tablename;
+            return;
+        }
+    }
     jartableslist.emplace_back(t->tablename, t);
 }
 

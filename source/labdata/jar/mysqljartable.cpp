@@ -35,6 +35,9 @@ tmysqljartable::~tmysqljartable()
     freelists();
     if (TableOpen) {
         close();
+    } else if (mysqldb) {
+        // A table whose open failed is still listed by its database.
+        mysqldb->tablefree(this);
     }
     if (!componentname.isEmpty()) {
         livenames().remove(componentname);
@@ -226,6 +229,7 @@ bool tmysqljartable::open(const QString &adatabasename, const QString &atablenam
 
 void tmysqljartable::close()
 {
+    m_lostcopy = false;
     if (logging) {
         closelogging();
     }
@@ -268,9 +272,15 @@ bool tmysqljartable::closeandreopen()
     close();
     createlists();
     const bool result = open(keptdb, kepttable, keptindex);
-    if (!keptsql.isEmpty() && keptsql != opensql) {
+    if (!keptsql.isEmpty() && keptsql != opensql && inuse) {
         repeatlastsql = true;
         runsqlbound(keptsql, keptvalues, true);
+    }
+    // A copy that could not be opened again (the server still away) is opened by the next write.
+    m_lostcopy = !(inuse && cds && cds->active());
+    if (m_lostcopy) {
+        lastsqlrun = keptsql;
+        m_lastvalues = keptvalues;
     }
     return result;
 }
@@ -571,13 +581,64 @@ bool tmysqljartable::readcontents(QStringList &contentslist)
     return true;
 }
 
+// A copy closed by a recovery that failed takes no writes: it is opened again with its statement once
+// the connection is back.
+bool tmysqljartable::reopencopy()
+{
+    if (!inuse && m_lostcopy && !m_inrecovery && !databasename.isEmpty()) {
+        m_inrecovery = true;
+        closeandreopen();
+        m_inrecovery = false;
+        if (!m_lostcopy && jarsession) {
+            jarsession->log(tablename + QStringLiteral(" copy reopened"));
+        }
+        return !m_lostcopy;
+    }
+    if (!cds || !source() || cds->active() || m_inrecovery) {
+        return cds && cds->active();
+    }
+    tdbconnection *c = mysqldb ? mysqldb->activeconnection() : nullptr;
+    if (c && !c->connected() && !reopenconnection()) {
+        return false;
+    }
+    const QString statement = lastsqlrun.isEmpty() ? opensql : lastsqlrun;
+    if (statement.trimmed().isEmpty()) {
+        return false;
+    }
+    source()->close();
+    source()->setsql(statement);
+    source()->positional = m_lastvalues;
+    if (!cds->open()) {
+        // The connection may have gone since: one more try on a new one.
+        if (!islostconnection(cds->lasterror()) || !reopenconnection()) {
+            return false;
+        }
+        source()->close();
+        source()->setsql(statement);
+        source()->positional = m_lastvalues;
+        if (!cds->open()) {
+            return false;
+        }
+    }
+    lastreloadtime = platform::clock().now();
+    if (jarsession) {
+        jarsession->log(tablename + QStringLiteral(" copy reopened"));
+    }
+    return true;
+}
+
 bool tmysqljartable::setupdatemode(bool editmode)
 {
     QString message;
     bool ok = false;
+    if (!inuse && m_lostcopy) {
+        reopencopy();
+    }
     if (checkopen() && cds) {
         updatemode = QLatin1Char('0');
-        if (editmode ? cds->edit() : cds->insert()) {
+        if (!cds->active() && !reopencopy()) {
+            message = cds->lasterror().isEmpty() ? QStringLiteral("Connection closed ") : cds->lasterror();
+        } else if (editmode ? cds->edit() : cds->insert()) {
             updatemode = editmode ? QLatin1Char('1') : QLatin1Char('2');
             ok = true;
         } else {
@@ -586,6 +647,7 @@ bool tmysqljartable::setupdatemode(bool editmode)
     }
     if (!ok) {
         updatemode = QLatin1Char('0');
+        m_writerefused = true;
         if (jarerror) {
             jarerror->seterror(jarerrupdatemode, QStringLiteral("Error in set update mode ") + message);
         }
@@ -606,6 +668,7 @@ void tmysqljartable::applyfieldtext(int field, const QString &text)
 bool tmysqljartable::writerecord()
 {
     if (!checkopen() || !cds || updatemode == QLatin1Char('0')) {
+        // Without an update mode there is nothing to write; a refused update mode was counted.
         updatemode = QLatin1Char('0');
         return false;
     }
@@ -623,6 +686,7 @@ bool tmysqljartable::writerecord()
             jarerror->seterror(jarerrupdatemode, QStringLiteral("Write record error ") + message);
         }
         cds->cancel();
+        m_writerefused = true;
         if (discarderrors || message == QLatin1String("Key violation.")) {
             cds->cancelupdates();
         }
@@ -637,9 +701,12 @@ bool tmysqljartable::deleterecord()
     bool result = false;
     if (cds && cds->remove()) {
         result = true;
-    } else if (jarerror) {
-        jarerror->seterror(jarerrdelete,
-                           QStringLiteral("Delete record error ") + (cds ? cds->lasterror() : QString()));
+    } else {
+        m_writerefused = true;
+        if (jarerror) {
+            jarerror->seterror(jarerrdelete,
+                               QStringLiteral("Delete record error ") + (cds ? cds->lasterror() : QString()));
+        }
     }
     flush();
     return result;
@@ -699,6 +766,23 @@ bool tmysqljartable::flush()
 
 bool tmysqljartable::forceflush()
 {
+    // A write refused since the last forceflush is a failure of this one too: nothing pending does not
+    // mean that everything was stored.
+    const bool refused = m_writerefused;
+    m_writerefused = false;
+    const bool sent = flushpending();
+    if (refused) {
+        if (jarerror) {
+            jarerror->seterror(jarerrapplyupdates,
+                               tablename + QStringLiteral(" a write was refused since the last flush"));
+        }
+        return false;
+    }
+    return sent;
+}
+
+bool tmysqljartable::flushpending()
+{
     if (!UpdatesPending()) {
         return true;
     }
@@ -723,7 +807,7 @@ bool tmysqljartable::cancelupdates()
 
 bool tmysqljartable::UpdatesPending()
 {
-    return cds && cds->active() && cds->changecount() > 0;
+    return cds && cds->active() && (cds->changecount() > 0 || cds->indoubt());
 }
 
 int tmysqljartable::FindFieldnamenumber(const QString &afieldname)

@@ -104,6 +104,8 @@ public:
     bool writerecord();
     bool deleterecord();
     bool flush();
+    // Sends every pending change; false when one was not taken, or when a write was refused since
+    // the last forceflush (a copy that could not be reopened, a post that failed).
     bool forceflush();
     bool cancelupdates();
     bool UpdatesPending();
@@ -191,6 +193,8 @@ private:
     bool runprepared(const QString &sqltext, const QVariantList &values, bool restoreonerror);
     bool openwithladder(const QString &previous, const QVariantList &previousvalues, bool restoreonerror);
     bool reopenconnection();
+    bool reopencopy();
+    bool flushpending();
     void applyfieldtext(int field, const QString &text);
     bool loadwithlist(const QString &acolumnname, const QStringList &olist, const QString &user,
                       const QString &filtersql, bool partial);
@@ -201,6 +205,8 @@ private:
 
     QVariantList m_lastvalues;
     bool m_inrecovery = false;
+    bool m_writerefused = false;
+    bool m_lostcopy = false; // closed by a recovery that could not open it again
 };
 
 // The jar layer's escape for MySQL string literals: line feed, carriage return, character 26, both

@@ -104,51 +104,136 @@ private:
 
 void tmysqljartable::ExportSQL(const QString &aMatchStr, const QString &aFileName)
 {
+    // The file is replaced only by a complete export: a failed statement leaves the last good one.
+    auto failed = [this](const QString &what) {
+        reporterror(jarerrsql, QStringLiteral("SQL Error export of ") + tablename +
+                                   QStringLiteral(" not written: ") + what);
+    };
     QStringList script;
     addheader(script, databasename);
+    const int useline = int(script.size()) - 2;
     // The definition as the server gives it keeps every key, AUTO_INCREMENT and the character set.
     repeatlastsql = true;
-    if (runsql(QStringLiteral("SHOW CREATE TABLE `") + tablename + QLatin1Char('`')) && cds &&
-        cds->fieldcount() >= 2 && !cds->isempty()) {
-        cds->first();
-        QString create = cds->text(1);
-        create.replace(
-            QRegularExpression(QStringLiteral("^CREATE TABLE "), QRegularExpression::CaseInsensitiveOption),
-            QStringLiteral("CREATE TABLE IF NOT EXISTS "));
-        script << splitlines(create);
-        endstatement(script);
-        script << QString();
-    }
-    repeatlastsql = true;
-    if (!runsql(QStringLiteral("SELECT * FROM `") + tablename + QStringLiteral("` WHERE 1>1")) || !cds) {
-        savelisttofile(script, aFileName);
+    if (!runsql(QStringLiteral("SHOW CREATE TABLE `") + tablename + QLatin1Char('`')) || !cds ||
+        cds->fieldcount() < 2 || cds->isempty()) {
+        failed(QStringLiteral("no table definition"));
         return;
     }
-    QString rows = QStringLiteral("SELECT * FROM `") + tablename + QLatin1Char('`');
+    cds->first();
+    QString create = cds->text(1);
+    create.replace(
+        QRegularExpression(QStringLiteral("^CREATE TABLE "), QRegularExpression::CaseInsensitiveOption),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS "));
+    script << splitlines(create);
+    endstatement(script);
+    script << QString();
+    repeatlastsql = true;
+    if (!runsql(QStringLiteral("SELECT * FROM `") + tablename + QStringLiteral("` WHERE 1>1")) || !cds) {
+        failed(QStringLiteral("no fields"));
+        return;
+    }
+    QString where;
     QVariantList values;
     if (!aMatchStr.trimmed().isEmpty()) {
-        rows += QStringLiteral(" WHERE 1>1");
+        where = QStringLiteral(" WHERE 1>1");
         for (const auto &f : cds->fielddefs()) {
             if (f.istext()) {
-                rows += QStringLiteral(" OR `") + f.name + QStringLiteral("` LIKE ?");
+                where += QStringLiteral(" OR `") + f.name + QStringLiteral("` LIKE ?");
                 values << QLatin1Char('%') + aMatchStr + QLatin1Char('%');
             }
         }
     }
+    // The copy holds the exported rows afterwards.
     repeatlastsql = true;
-    if (runsqlbound(rows, values)) {
-        adddatacomment(script, tablename);
-        trowbatches batches(script, statementhead(QString(), tablename, cds->fielddefs()));
-        for (cds->first(); !cds->eof(); cds->next()) {
-            QStringList parts;
-            for (int i = 0; i < cds->fieldcount(); ++i) {
-                parts << sqlliteral(cds->value(i));
-            }
-            batches.add(parts);
-        }
-        batches.finish();
+    if (!runsqlbound(QStringLiteral("SELECT * FROM `") + tablename + QLatin1Char('`') + where, values)) {
+        failed(QStringLiteral("rows not read"));
+        return;
     }
-    savelisttofile(script, aFileName);
+    // The script's values are the server's own text of each value (every digit of a DECIMAL, a YEAR
+    // 0000, a zero date) and the bytes of binary columns as hex, read in the copy's field order.
+    tdbconnection *c = mysqldb ? mysqldb->activeconnection() : nullptr;
+    if (!c || !c->connected()) {
+        failed(QStringLiteral("Connection closed "));
+        return;
+    }
+    QSqlQuery columns(c->database());
+    columns.prepare(QStringLiteral("SELECT COLUMN_NAME, DATA_TYPE FROM information_schema.COLUMNS WHERE "
+                                   "TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION"));
+    columns.bindValue(0, tablename);
+    if (!columns.exec()) {
+        failed(columns.lastError().text());
+        return;
+    }
+    static const QStringList binarytypes{QStringLiteral("binary"),     QStringLiteral("varbinary"),
+                                         QStringLiteral("tinyblob"),   QStringLiteral("blob"),
+                                         QStringLiteral("mediumblob"), QStringLiteral("longblob"),
+                                         QStringLiteral("bit")};
+    QStringList selectlist;
+    QVector<bool> binary;
+    while (columns.next()) {
+        const QString name = QLatin1Char('`') +
+                             columns.value(0).toString().replace(QLatin1Char('`'), QStringLiteral("``")) +
+                             QLatin1Char('`');
+        const bool isbinary = binarytypes.contains(columns.value(1).toString().toLower());
+        binary << isbinary;
+        selectlist << (isbinary ? QStringLiteral("HEX(") + name + QLatin1Char(')')
+                                : QStringLiteral("CAST(") + name +
+                                      QStringLiteral(" AS CHAR CHARACTER SET utf8mb4)"));
+    }
+    if (binary.size() != cds->fieldcount()) {
+        failed(QStringLiteral("the columns changed"));
+        return;
+    }
+    QSqlQuery rows(c->database());
+    rows.setForwardOnly(true);
+    rows.prepare(QStringLiteral("SELECT ") + selectlist.join(QLatin1Char(',')) + QStringLiteral(" FROM `") +
+                 tablename + QLatin1Char('`') + where);
+    for (int i = 0; i < values.size(); ++i) {
+        rows.bindValue(i, values[i]);
+    }
+    if (!rows.exec()) {
+        failed(rows.lastError().text());
+        return;
+    }
+    adddatacomment(script, tablename);
+    trowbatches batches(script, statementhead(QString(), tablename, cds->fielddefs()));
+    while (rows.next()) {
+        QStringList parts;
+        for (int i = 0; i < binary.size(); ++i) {
+            const QVariant v = rows.value(i);
+            if (v.isNull()) {
+                parts << QStringLiteral("NULL");
+            } else if (binary[i]) {
+                const QString hex = v.toString();
+                parts << QStringLiteral("X'") + (hex.size() % 2 ? QStringLiteral("0") : QString()) + hex +
+                             QLatin1Char('\'');
+            } else {
+                parts << sqlliteraltext(v.toString());
+            }
+        }
+        batches.add(parts);
+    }
+    if (rows.lastError().isValid()) {
+        failed(rows.lastError().text());
+        return;
+    }
+    batches.finish();
+    // Text the 8-bit code page cannot hold makes the script UTF-8, and says so to whoever runs it.
+    bool ansi = true;
+    platform::toAnsi(script.join(QLatin1Char('\n')), &ansi);
+    bool written;
+    if (ansi) {
+        savelisttofile(script, aFileName);
+        written = lastfileerror == 0;
+    } else {
+        script.insert(useline, QString());
+        script.insert(useline, QStringLiteral("SET NAMES utf8mb4;"));
+        written = writebytestofile((script.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
+                                   aFileName);
+    }
+    if (!written) {
+        failed(QStringLiteral("the file could not be written"));
+    }
 }
 
 void tmysqljartable::MakeImportSQL(const QStringList &adatalist, QChar delim, const QString &afilename,
@@ -205,7 +290,7 @@ void tmysqljartable::MakeSyncSQL(const QString &aFileName, const QString &Action
 
 bool tmysqljartable::ImportSQL(const QString &aFilename)
 {
-    const QStringList statements = splitsqlstatements(platform::fromAnsi(loadfilebytes(aFilename)));
+    const QStringList statements = splitsqlstatements(decodesqlscript(loadfilebytes(aFilename)));
     tdbconnection *c = mysqldb ? mysqldb->activeconnection() : nullptr;
     if (!c || !c->connected()) {
         reporterror(jarerrsql, QStringLiteral("SQL Error ") + QStringLiteral("Connection closed "));
@@ -236,18 +321,25 @@ bool tmysqljartable::ImportSQL(const QString &aFilename)
 
 bool tmysqljartable::ImportSQLwithoutUses(const QString &aFilename)
 {
-    QStringList lines;
-    loadlistfromfile(lines, aFilename);
+    bool utf8 = false;
+    const QStringList lines = splitlines(decodesqlscript(loadfilebytes(aFilename), &utf8));
     QStringList kept;
     for (const QString &line : lines) {
         if (samestart(line, QStringLiteral("Use ")) && line.trimmed().endsWith(QLatin1Char(';'))) {
             continue;
         }
-        kept << replaceallcopy(line, QStringLiteral("\\''"), QStringLiteral("\\'"));
+        // Older scripts wrote "\''" for "\'"; a line whose quotes already close ('O\'' for "O'") is
+        // read as it stands.
+        kept << (sqlquotesclosed(line) ? line
+                                       : replaceallcopy(line, QStringLiteral("\\''"), QStringLiteral("\\'")));
     }
     const QString file =
         getlocalfolder() + QStringLiteral("__TMP") + timehhmmss(false) + QStringLiteral(".sql");
-    savelisttofile(kept, file);
+    const QString text = kept.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+    if (!writebytestofile(utf8 ? text.toUtf8() : platform::toAnsi(text), file)) {
+        reporterror(jarerrsql, QStringLiteral("SQL Error ") + file + QStringLiteral(" could not be written"));
+        return false;
+    }
     const bool result = ImportSQL(file);
     QFile::remove(file);
     return result;

@@ -80,7 +80,7 @@ bool tmysqljartable::runsqlbound(const QString &sqltext, const QVariantList &val
 bool tmysqljartable::runprepared(const QString &sqltext, const QVariantList &values, bool restoreonerror)
 {
     updatelogging(sqltext);
-    forceflush();
+    flushpending();
     if (UpdatesPending()) {
         // Changes the server has not taken are never thrown away by running another statement.
         reporterror(jarerrapplyupdates, tablename + QStringLiteral(" changes pending, statement not run"));

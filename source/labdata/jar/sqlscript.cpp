@@ -3,6 +3,7 @@
 #include "platform/codepage.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 QStringList splitsqlstatements(const QString &script)
 {
@@ -54,8 +55,12 @@ QStringList splitsqlstatements(const QString &script)
         }
         if (c == QLatin1Char('/') && i + 1 < n && script[i + 1] == QLatin1Char('*')) {
             const int end = script.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? n : end + 2;
-            current += QLatin1Char(' ');
+            const int stop = end < 0 ? n : end + 2;
+            const bool executable =
+                (i + 2 < n && script[i + 2] == QLatin1Char('!')) ||
+                (i + 3 < n && script[i + 2] == QLatin1Char('M') && script[i + 3] == QLatin1Char('!'));
+            current += executable ? script.mid(i, stop - i) : QStringLiteral(" ");
+            i = stop;
             continue;
         }
         if (c == QLatin1Char(';')) {
@@ -113,7 +118,9 @@ QString sqlliteral(const QVariant &value)
     }
     switch (value.metaType().id()) {
     case QMetaType::QByteArray:
-        return sqlliteraltext(platform::fromAnsi(value.toByteArray()));
+        // Bytes as bytes: a hex literal is read back unchanged whatever the connection's character set.
+        return QStringLiteral("X'") + QString::fromLatin1(value.toByteArray().toHex().toUpper()) +
+               QLatin1Char('\'');
     case QMetaType::QDateTime:
         return sqlliteraltext(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     case QMetaType::QDate:
@@ -124,4 +131,45 @@ QString sqlliteral(const QVariant &value)
     default:
         return sqlliteraltext(value.toString());
     }
+}
+
+QString decodesqlscript(const QByteArray &bytes, bool *utf8)
+{
+    static const QRegularExpression setnames(QStringLiteral("SET\\s+NAMES\\s+['\"]?utf8"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool mark = bytes.startsWith("\xEF\xBB\xBF");
+    const bool isutf8 = mark || setnames.match(QString::fromLatin1(bytes.left(65536))).hasMatch();
+    if (utf8) {
+        *utf8 = isutf8;
+    }
+    if (!isutf8) {
+        return platform::fromAnsi(bytes);
+    }
+    return QString::fromUtf8(mark ? bytes.mid(3) : bytes);
+}
+
+bool sqlquotesclosed(const QString &line)
+{
+    QChar open;
+    const int n = int(line.size());
+    for (int i = 0; i < n; ++i) {
+        const QChar c = line[i];
+        if (open.isNull()) {
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`')) {
+                open = c;
+            } else if (c == QLatin1Char('#') ||
+                       (c == QLatin1Char('-') && i + 1 < n && line[i + 1] == QLatin1Char('-'))) {
+                break;
+            }
+        } else if (c == QLatin1Char('\\') && open != QLatin1Char('`')) {
+            ++i;
+        } else if (c == open) {
+            if (i + 1 < n && line[i + 1] == open) {
+                ++i;
+            } else {
+                open = QChar();
+            }
+        }
+    }
+    return open.isNull();
 }

@@ -390,12 +390,12 @@ bool TQVLDataModule::connectcdsSettings()
 void TQVLDataModule::reportconnectionparams(QStringList *loglist)
 {
     for (const QString &line : SQLConnection1settings.params) {
-        if (line.contains(QLatin1String("password"))) {
+        // Any spelling of the key ("password", "Password", "PASSWORD").
+        if (line.section(QLatin1Char('='), 0, 0).contains(QLatin1String("password"), Qt::CaseInsensitive)) {
             // The password is only said to be there or not, never written out, not even enciphered.
-            report(loglist, QStringLiteral("password:") +
-                                (SQLConnection1settings.param(QStringLiteral("password")).isEmpty()
-                                     ? QString()
-                                     : QStringLiteral("********")));
+            report(loglist, QStringLiteral("password:") + (line.section(QLatin1Char('='), 1).isEmpty()
+                                                               ? QString()
+                                                               : QStringLiteral("********")));
         } else {
             report(loglist, line);
         }

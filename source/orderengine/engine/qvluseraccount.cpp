@@ -6,6 +6,7 @@
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
 #include "labdata/tables/dbjar.h"
 #include "labdata/tables/qvluserdefn.h"
@@ -309,8 +310,15 @@ void tQVLDatadefn::finduserdetails()
         dataobj->UserFrameGroupfilesfolder = framegroupfolder;
         dataobj->Sharedfolder = shared;
     }
-    makefolder(files + QStringLiteral("Work_files/") +
-               (u.GuestUser ? guestname : accountfoldername(u.UserAccount)));
+    const QString workfolder =
+        files + QStringLiteral("Work_files/") + (u.GuestUser ? guestname : accountfoldername(u.UserAccount));
+    makefolder(workfolder);
+    // Temporary files of writes that were killed ("<name>.<random>.$$$", older than an hour) go
+    // from every folder the library keeps its files in.
+    for (const QString &folder : {files, userfolder, groupfolder, framegroupfolder, workfolder}) {
+        if (!folder.isEmpty())
+            removestaletempfiles(folder);
+    }
 }
 
 void tQVLDatadefn::ResetUser()

@@ -301,6 +301,8 @@ void TQVLUserObj::CheckWhiteList(const QString &aUserName, const QString &aPassw
     if (!fileexists(userspath()) || !fileexists(externalpath) || !fileexists(hashpath))
         return;
     platform::IniFile users(userspath());
+    // Every change to the account is one rewrite of the file, under its lock.
+    platform::IniUpdate update(users);
     platform::IniFile external(externalpath);
     const QString name = users.readString(aUserName, QStringLiteral("Name"), QString()).trimmed();
     if (reservedaccountname(aUserName) || reservedaccountname(name) ||
@@ -356,6 +358,8 @@ void TQVLUserObj::CheckWhiteList(const QString &aUserName, const QString &aPassw
         if (users.readString(aUserName, QStringLiteral("Active"), QStringLiteral("1")) != QLatin1String("1"))
             users.writeString(aUserName, QStringLiteral("Active"), QStringLiteral("1"));
     }
+    if (!update.finish())
+        log(QStringLiteral("Users.data not saved for ") + aUserName);
 }
 
 bool TQVLUserObj::CheckNoList(const QString &aUserName, const QString &aPassword)
@@ -373,6 +377,8 @@ bool TQVLUserObj::CheckNoList(const QString &aUserName, const QString &aPassword
             templatename = config.readString(datasection, QStringLiteral("TEMPLATE_ACCOUNT"), QString());
         }
         platform::IniFile users(userspath());
+        // The new account is one rewrite of the file, under its lock: whole or not there.
+        platform::IniUpdate update(users);
         // Only a name with no section at all is made: a section without a Name is still an account,
         // whose password must not be replaced by whoever logs in under its name.
         const QString madename =
@@ -397,6 +403,8 @@ bool TQVLUserObj::CheckNoList(const QString &aUserName, const QString &aPassword
                 users.writeString(aUserName, QStringLiteral("AutoAccount"), todayddmmyy());
             }
         }
+        if (!update.finish())
+            log(QStringLiteral("Users.data not saved for ") + aUserName);
     }
     CleanOnlyAutoAccounts(62);
     return autocreate;
@@ -467,8 +475,13 @@ int TQVLUserObj::cleanaccounts(int aDays, bool onlyauto)
         return -1;
 
     TQVLBackup(userspath()).Backup();
+    platform::IniUpdate update(users);
     for (const QString &section : doomed)
         users.eraseSection(section);
+    if (!update.finish()) {
+        log(QStringLiteral("Users.data not saved after removing old accounts"));
+        return -1;
+    }
     log(QStringLiteral("Removed ") + QString::number(doomed.size()) +
         (onlyauto ? QStringLiteral(" auto accounts which were older than ")
                   : QStringLiteral(" accounts which were older than ")) +

@@ -1,8 +1,13 @@
 #include "cataloguetestutil.h"
 
+#include "common/testsupport.h"
+
 #include "foundation/fileroutines.h"
 #include "labdata/catalogue/glazingcorrection.h"
+#include "platform/clock.h"
+#include "platform/fileopen.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -126,4 +131,87 @@ TEST_F(CatalogueTest, GlazingCorrectionsKeepTenNumberedCopies)
     tGlazingcorrection back;
     back.load(file);
     EXPECT_EQ(back.gdatalist, g.gdatalist);
+}
+
+// A save that cannot write its new file leaves the file and every copy as they were and says so;
+// a file that is missing beside its copies is a failed load, and the empty list is never saved.
+TEST_F(CatalogueTest, GlazingCorrectionsNeverLoseTheFileOrItsCopies)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
+    auto content = [](const QString &name) {
+        QStringList list;
+        loadlistfromfile(list, name);
+        return list.value(1);
+    };
+    tGlazingcorrection g;
+    for (int save = 1; save <= 3; ++save) {
+        g.gdatalist = {QStringLiteral("Header"), QStringLiteral("save %1").arg(save)};
+        ASSERT_TRUE(g.save(file));
+    }
+
+    // A full disk: the temporary file cannot be written.
+    platform::setOpenHook([](const QString &path, QIODevice::OpenMode mode) {
+        return path.endsWith(tempfilesuffix) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorDiskFull)
+                                                                              : 0;
+    });
+    g.gdatalist = {QStringLiteral("Header"), QStringLiteral("save 4")};
+    {
+        const testsupport::ExpectLog log(QStringLiteral("not saved"));
+        EXPECT_FALSE(g.save(file));
+    }
+    platform::clearOpenFailures();
+    EXPECT_EQ(content(file), QStringLiteral("save 3"));
+    EXPECT_EQ(content(file + QStringLiteral(".1")), QStringLiteral("save 2"));
+    EXPECT_EQ(content(file + QStringLiteral(".2")), QStringLiteral("save 1"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("*.$$$")}, QDir::Files | QDir::Hidden).isEmpty());
+
+    // The old way of saving, stopped between its rename and its write, left only the copies.
+    ASSERT_TRUE(QFile::remove(file));
+    tGlazingcorrection restarted;
+    {
+        const testsupport::ExpectLog log(QStringLiteral("not loaded"));
+        EXPECT_FALSE(restarted.load(file));
+    }
+    restarted.gdatalist = {QStringLiteral("Header")};
+    {
+        const testsupport::ExpectLog log(QStringLiteral("not saved"));
+        EXPECT_FALSE(restarted.save(file));
+    }
+    EXPECT_FALSE(QFile::exists(file));
+    EXPECT_EQ(content(file + QStringLiteral(".1")), QStringLiteral("save 2"));
+    EXPECT_EQ(content(file + QStringLiteral(".2")), QStringLiteral("save 1"));
+
+    // Without copies a missing file is a new, empty list that saves.
+    tGlazingcorrection fresh;
+    const QString other = QDir(dir.path()).filePath(QStringLiteral("other.txt"));
+    EXPECT_TRUE(fresh.load(other));
+    EXPECT_TRUE(fresh.gdatalist.isEmpty());
+    fresh.update(Glazingcorrectionline{QStringLiteral("F"), QStringLiteral("1"), 50, 0, 0, 0});
+    EXPECT_TRUE(fresh.save(other));
+    EXPECT_EQ(content(other), QStringLiteral("F1:0.50:0.00:0.00:0.00"));
+}
+
+// Loading sweeps what killed saves left beside the file once it is an hour old, and nothing else.
+TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
+{
+    QTemporaryDir dir;
+    const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
+    const QString stale = file + QStringLiteral(".k1ll3d00.$$$");
+    const QString fresh = file + QStringLiteral(".wr1t1ng0.$$$");
+    const QString other = QDir(dir.path()).filePath(QStringLiteral("Products.txt"));
+    for (const QString &name : {stale, fresh, other}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        f.flush();
+        // Two hours before the program's clock, which the sweep goes by; the fresh one at it.
+        const QDateTime written = platform::clock().now().addSecs(name == fresh ? 0 : -7200);
+        ASSERT_TRUE(f.setFileTime(written, QFileDevice::FileModificationTime));
+    }
+    tGlazingcorrection g;
+    EXPECT_TRUE(g.load(file));
+    EXPECT_FALSE(QFile::exists(stale));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other));
 }

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 
 namespace
@@ -29,12 +30,19 @@ TEST(SqlSplit, StatementsSplitOutsideQuotesAndComments)
         {"-- a comment; with a semicolon\nSELECT 1; # another;\nSELECT /* ; */ 2",
          {"SELECT 1", "SELECT   2"}},
         {"-- ****\nUSE `db`;", {"USE `db`"}},
+        // Executable comments are statements the server runs.
+        {"/*!40101 SET NAMES utf8mb4 */;\n/*M!100100 SET x=1 */; SELECT /* plain */ 1",
+         {"/*!40101 SET NAMES utf8mb4 */", "/*M!100100 SET x=1 */", "SELECT   1"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.script);
         EXPECT_EQ(splitsqlstatements(QString::fromUtf8(c.script)), c.statements);
     }
     EXPECT_EQ(sqlliteral(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(sqlliteral(QVariant(QByteArray("\x80\xFF\x00", 3))), QStringLiteral("X'80FF00'"));
+    // A value ending in a quote, as the export writes it, closes on its line; an old script's "\''" does not.
+    EXPECT_TRUE(sqlquotesclosed(QStringLiteral("('1','O\\'',NULL),")));
+    EXPECT_FALSE(sqlquotesclosed(QStringLiteral("('1','it\\''s'),")));
     EXPECT_EQ(sqlliteraltext(QStringLiteral("a'b\"c\\\n\r") + QChar(0) + QChar(26)),
               QStringLiteral("'a\\'b\\\"c\\\\\\n\\r\\0\\Z'"));
 }
@@ -318,3 +326,116 @@ TEST_F(JarScripts, LookupTablesLoadEveryDistinctKey)
 }
 
 } // namespace
+
+namespace
+{
+
+// Runs the MariaDB command-line client (or the dump tool) as the server's root user; its standard
+// output, or "<failed ...>" with its error text.
+QByteArray runclient(const QString &program, QStringList arguments, const QString &input = QString())
+{
+    QProcess p;
+    arguments.prepend(QStringLiteral("--user=root"));
+    arguments.prepend(QStringLiteral("--socket=") + testdb::server().socket);
+    if (!input.isEmpty())
+        p.setStandardInputFile(input);
+    p.start(program, arguments);
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return "<failed " + p.readAllStandardError() + ">";
+    return p.readAllStandardOutput();
+}
+
+} // namespace
+
+// The laboratory's own data survives its own export and import, the command-line client reading the
+// export, and the import of the dump tool's script: every value compared as the client prints it.
+TEST_F(JarScripts, SqlScriptsRoundTripEveryKindOfValue)
+{
+    exec(QStringLiteral(
+        "CREATE TABLE kinds (Id INT NOT NULL AUTO_INCREMENT PRIMARY KEY, Txt VARCHAR(40) NULL, "
+        "Bin VARBINARY(8) NULL, Amount DECIMAL(30,10) NULL, Flags BIT(8) NULL, Yr YEAR NULL, "
+        "Day DATE NULL, Stamp DATETIME NULL) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4"));
+    exec(QStringLiteral("SET SESSION sql_mode = 'NO_AUTO_VALUE_ON_ZERO'"));
+    exec(QStringLiteral("INSERT INTO kinds VALUES (0, 'id zero', NULL, NULL, NULL, NULL, NULL, NULL), "
+                        "(1, 'O''', X'80FF00', 12345678901234567890.0123456789, b'10000001', 0, "
+                        "'0000-00-00', '0000-00-00 00:00:00'), "
+                        "(2, 'back\\\\slash\\\\', X'', -0.0000000001, b'11111111', 2026, '2026-12-12', "
+                        "'2026-12-12 16:00:00'), "
+                        "(3, 'quotes '' and \" ; -- no comment', NULL, 0, b'0', 1901, NULL, NULL), "
+                        "(4, '\u20ac caf\u00e9 \u0142\u00f3d\u017a \u4e2d', X'27', "
+                        "99999999999999999999.9999999999, NULL, NULL, NULL, NULL), "
+                        "(5, NULL, NULL, NULL, NULL, NULL, NULL, NULL)"));
+    // The client's own reading of every row, binary values in hex.
+    const QStringList query{
+        QStringLiteral("--batch"), QStringLiteral("--skip-column-names"), dbname, QStringLiteral("-e"),
+        QStringLiteral("SELECT Id, Txt, HEX(Bin), Amount, HEX(Flags), Yr, Day, Stamp FROM kinds "
+                       "ORDER BY Id")};
+    const QByteArray before = runclient(QStringLiteral("mariadb"), query);
+    ASSERT_FALSE(before.startsWith("<failed")) << before.toStdString();
+    ASSERT_EQ(before.count('\n'), 6) << before.toStdString();
+
+    tmysqljartable *t = opentable(QStringLiteral("kinds"));
+    const QString exported = getlocalfolder() + QStringLiteral("kinds.sql");
+    t->ExportSQL(QString(), exported);
+    ASSERT_TRUE(jarok()) << jarerror->errormess.toStdString();
+    const QByteArray script = loadfilebytes(exported);
+    EXPECT_TRUE(script.contains("\r\nSET NAMES utf8mb4;\r\n")) << "text outside the 8-bit code page";
+    EXPECT_TRUE(script.contains("X'80FF00'"));
+
+    // Project export, project import.
+    exec(QStringLiteral("DROP TABLE kinds"));
+    EXPECT_TRUE(t->ImportSQL(exported)) << jarerror->errormess.toStdString();
+    EXPECT_EQ(runclient(QStringLiteral("mariadb"), query), before) << "export, then import";
+
+    // Project export, read by the command-line client.
+    exec(QStringLiteral("DROP TABLE kinds"));
+    const QByteArray client = runclient(QStringLiteral("mariadb"), {dbname}, exported);
+    EXPECT_FALSE(client.startsWith("<failed")) << client.toStdString();
+    EXPECT_EQ(runclient(QStringLiteral("mariadb"), query), before) << "export, then the client";
+
+    // Project export into another database through the import that drops the USE line.
+    const QString other = testdb::freshdatabase();
+    {
+        tMysqlJardatabase otherdb(other);
+        otherdb.socketpath = testdb::server().socket;
+        ASSERT_TRUE(otherdb.opendatabase(other, testdb::username, testdb::password,
+                                         QStringLiteral("localhost"), QString(), 0));
+        tmysqljartable target;
+        target.opensql = QStringLiteral("SELECT 1");
+        target.open(other, QString(), 0);
+        EXPECT_TRUE(target.ImportSQLwithoutUses(exported)) << jarerror->errormess.toStdString();
+        target.close();
+    }
+    QStringList otherquery = query;
+    otherquery[2] = other;
+    EXPECT_EQ(runclient(QStringLiteral("mariadb"), otherquery), before) << "export, then import elsewhere";
+
+    // The dump tool's script (executable comments set the mode that keeps id 0), read by the project.
+    const QString dumped = getlocalfolder() + QStringLiteral("dumped.sql");
+    const QByteArray dump = runclient(QStringLiteral("mariadb-dump"),
+                                      {QStringLiteral("--hex-blob"), dbname, QStringLiteral("kinds")});
+    ASSERT_FALSE(dump.startsWith("<failed")) << dump.toStdString();
+    ASSERT_TRUE(writebytestofile(dump, dumped));
+    exec(QStringLiteral("DROP TABLE kinds"));
+    exec(QStringLiteral("SET SESSION sql_mode = 'STRICT_TRANS_TABLES'"));
+    EXPECT_TRUE(t->ImportSQL(dumped)) << jarerror->errormess.toStdString();
+    EXPECT_EQ(runclient(QStringLiteral("mariadb"), query), before) << "the dump tool, then import";
+    jarerror->clearerror();
+}
+
+// An export that fails part way (the connection lost while the rows are read) leaves the last good
+// export as it was.
+TEST_F(JarScripts, FailedExportKeepsThePreviousFile)
+{
+    tmysqljartable *t = opentable(QStringLiteral("items"));
+    const QString file = getlocalfolder() + QStringLiteral("items.sql");
+    t->ExportSQL(QString(), file);
+    ASSERT_TRUE(jarok()) << jarerror->errormess.toStdString();
+    const QByteArray good = loadfilebytes(file);
+    ASSERT_TRUE(good.contains("'C300'"));
+    exec(QStringLiteral("DROP TABLE items"));
+    t->ExportSQL(QString(), file);
+    EXPECT_FALSE(jarok());
+    EXPECT_EQ(loadfilebytes(file), good);
+    jarerror->clearerror();
+}

@@ -577,3 +577,21 @@ TEST_F(DataModuleTest, GlobalModuleBelongsToItsHost)
 }
 
 } // namespace
+
+// A password given in the parameters file under any spelling of its key stays out of the report.
+TEST_F(DataModuleTest, ReportedParametersMaskEverySpellingOfThePassword)
+{
+    savetextasbytes(QStringLiteral("Password=capital secret\r\nPASSWORD=upper secret\r\n"),
+                    folder + QStringLiteral("params.txt"));
+    tkeys keys = deadkeys();
+    keys.push_back({"DATABASE", "ZEOS", "0"});
+    keys.push_back({"DATABASE", "PARAMSFILE", "params.txt"});
+    writeconfig(keys);
+    TQVLDataModule m;
+    QStringList log;
+    m.initialisesql(folder, QString(), &log);
+    EXPECT_TRUE(m.sqlerrorlist.contains(QStringLiteral("password:********")))
+        << m.sqlerrorlist.join('\n').toStdString();
+    for (const QString &line : m.sqlerrorlist + log)
+        EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+}
