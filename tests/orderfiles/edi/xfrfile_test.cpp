@@ -116,6 +116,7 @@ TEST(XfrFile, LaboratoryVariantsMatchWholeWordsOfTheName)
         EXPECT_EQ(bytes.at(rline + 7 + 3 + 5 + 20 + 2 + 70 + 6 + 1 + 6 * 2 + 3 + 14 + 6 * 6),
                   r.asda ? 'B' : ' ');
         EXPECT_EQ(bytes.contains("\r\n000042T"), !r.seiko);
+        EXPECT_EQ(f.engine->inpshapelist->readcount(), 128) << "the engine keeps its shape";
         EXPECT_EQ(bytes.mid(rline + 7 + 3 + 5 + 20, 2), r.seiko ? QByteArray("65") : QByteArray("70"));
     }
 }
