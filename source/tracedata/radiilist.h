@@ -415,3 +415,8 @@ public:
     int fcrv = 999999;
     int ztilt = 999999;
 };
+
+class QImage;
+// A drawn picture compressed as JPEG (libjpeg, quality 1 to 100) and written through a temporary name
+// renamed over the target; false when the picture is empty or the file cannot be written.
+bool saveimageasjpeg(const QImage &image, const QString &jpegfilename, int quality = 75);

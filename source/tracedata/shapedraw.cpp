@@ -717,3 +717,10 @@ bool tradiilist::saveaspng(int imwidth, int imheight, int eyecode, const QString
         return false;
     return savepicture(encodepng(image), pngfilename);
 }
+
+bool saveimageasjpeg(const QImage &image, const QString &jpegfilename, int quality)
+{
+    if (image.isNull() || jpegfilename.isEmpty())
+        return false;
+    return savepicture(encodejpeg(image, quality), jpegfilename);
+}

@@ -25,7 +25,11 @@ class tmacrodefn;
 class tomafileobj;
 class tradiilist;
 class Tcalcsi;
+class tcalcresults;
+class lens_detaildefn;
+class lens_techdefn;
 class TMObj;
+class TDBorder;
 class usersessiondefn;
 
 // Objects of units that join the engine later. Their fields below are shared_ptr, null until those
@@ -194,6 +198,23 @@ public:
     // The order's prescription and fitting as VCA records (label=right;left) in isolist, cleared
     // first; no shape records. False without a list. The order itself is left as it was.
     bool makeisofile(QStringList *isolist);
+    // ---- User parameters: orders from order URLs and scanned order files ------------------------------------
+    // Fills inp, the shape, the trace job file and the range list from Usersessiondata->UserParams and
+    // matches lenses, library frame and treatments; in scan mode it first takes the next order file of
+    // the inbox. The out flags tell what was found; the user codes and descriptions are the lenses as
+    // given. IWWidth and IWHeight size the library frame's picture.
+    void extractuserparams(int IWWidth, int IWHeight, const QString &IWfilename, bool &rlensfound,
+                           bool &llensfound, bool &framefound, bool &validcoat, bool &validtint, bool &validuv,
+                           QString &userrlenscode, QString &userllenscode, QString &userrlensdescrip,
+                           QString &userllensdescrip, bool LoadingDraft);
+    // The value of the first parameter line named tagstr (case ignored), untrimmed.
+    QString findvaluefromuserparams(const QString &tagstr) const;
+    // "?" and the parameters as name=percent-encoded value items joined by "&", without any whose name
+    // holds "pass"; empty when none is left.
+    QString UserParamsAsString() const;
+    // Traces named by TraceID are also looked for here, and copied from here into the customer's trace
+    // folder; empty: no such folder.
+    QString Tracedebugfolder;
 
     // Still to come with their units, as further methods of this class:
     //  - laboratory add-on data: loadlayoutfile, loadsunglass, loadphotolens, loadextended,
@@ -217,6 +238,94 @@ public:
     //  - partners' order lines: makeconantcsv, makeconant2csv, makeUniversecsv, makeWanxincsv,
     //    makeVuecsv
     //  - order printing: printorder
+
+    // ---- Laboratory add-on data, ranges, exclusions and the lens calculation -----------------------------
+    // The layout definition file (defnfile, else the "defn=" switch, else "printorder.layoutdefs" in
+    // the files folder, else in the local folder) into layoutdefnlist; false when it does not exist.
+    bool loadlayoutfile(const QString &defnfile);
+    // The lens codes allowed in the order's library frame into the store's SunglassDatalist.
+    void loadsunglass();
+    void loadphotolens();
+    void loadextended();
+    // The package entries of the order's library frame into the store's Packagedatalist.
+    void loadpackage();
+    // The package coatings of the order's frame and the lens; true when package data exists.
+    bool Loadpackagedataforlens(const QString &alens);
+    // A Base64 trace into the trace job file and inpshapelist; framea, frameb and framedbl from its box.
+    void LoadTraceData(const QString &pTracedata);
+    // The store's current lens and treatment items made to match the order.
+    void EnsureProductDataloadedforchecking();
+    // Per eye: whether the order can be supplied from the finished range.
+    void infinishedrange(bool &aright, bool &aleft);
+
+    // The range rows of a lens code, sorted by diameter unless a row names a supplier.
+    void Makerangedatalist(const QString &plenscode, QStringList &lensrangedatalist);
+    // Range checks of both eyes: catalogue diameters, suppliers, decentrations and flags per eye;
+    // problems appended to errorlist.
+    void checkranges(QStringList &errorlist);
+    void checkranges(QStringList &errorlist, const QString &sphlab, const QString &cyllab,
+                     bool assume_surface, bool apref70);
+    void checkranges(QStringList &errorlist, bool checkfinished, bool checkrx, const QString &Sphlab,
+                     const QString &Cyllab, bool assume_surface, bool apref70);
+    void checkexclusioncombos(QStringList &errorlist);
+    bool considerexclusions(const QString &exclstr);
+    void checksunglass(QStringList &errorlist);
+    bool docheckmirror(const lens_detaildefn &ld, const lens_techdefn &td, const QString &atint);
+    bool checkmirror();
+    void checkpackage(QStringList &errorlist);
+    QString checkpackagebylenscode(const QString &lenscode);
+    bool CheckForBothEyes();
+
+    // Both lenses of the order calculated; jpegaction bit 1 writes the pictures to the lab's JPEG
+    // folder, bit 2 puts the minimum-size pictures (Base64) into adviselist as RJPEG and LJPEG.
+    void calculatedia(QStringList &errorlist, QStringList &adviselist, int jpegaction, bool fullcalc);
+    void calculatediafull(QStringList &errorlist, QStringList &adviselist, int jpegaction, bool fullcalc,
+                          tcalcresults *calcresult);
+    void CheckForCalculationValidity(QStringList &ErrorList);
+    void CheckForCalculationValidity(QStringList &ErrorList, bool aCheckRanges, bool &IsOutsiderange);
+    bool findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,
+                              bool &availableinfinishedonly, QString &defadd, double &rxstep, bool &planoonly);
+    // ---- Lens, treatment and reference checks ---------------------------------------------------------------
+    // The laboratory polishes this frame type's edges by default.
+    bool CheckPolish() const;
+    // Lens codes against the lens data and the laboratory's lens route, treatments against the treatment
+    // list, into the lens, coat, tint and UV error fields; sets inp.Notwantedcode.
+    void inpchecklens();
+    // The job reference (blank, length, characters, a last "/" or "\" removed) into refererrlab, the
+    // order type with the shape source into oterrlab, and whether the order is already in the orders
+    // table (viewmode and test orders skip that).
+    void inpcheckreference(bool viewmode, bool creditmode, const QString &Referlab, const QString &OTLab,
+                           const QString &Sourcelab, const QString &Allowedref,
+                           const tmessagesdefn::userconstdefn &mess);
+
+    // ---- Orders table ----------------------------------------------------------------------------------------
+    // Fills JobsEnteredlist (delimited items) with the orders of one account: the headers when days is
+    // negative, else those of the last days days. The number of items, or -1 without a database. A
+    // connection restored here is dropped again on every way out.
+    int makejoblist(const QString &accno, int days, bool selectall);
+    // The same for the order headers of every account in the list.
+    int makejoblist(const QStringList &Accountlist);
+    // The orders object's current record from the order: account, reference, status 0, entered stamp
+    // (YYMMDDHHMMSS when orders are identified by entered date, else YYMMDDHHMM), order id, tray, the job
+    // data text with fullmode, a blank tracking text, no target days.
+    void makeneworderrec(TDBorder &pdborder, bool fullmode);
+    // Reads an order back from its stored job data text.
+    void makenewinprec(const QString &datalist);
+
+    // ---- Tracking files ------------------------------------------------------------------------------------
+    // "<files folder>tracking/<TrackName>.TRK" (TrackName blank: Account) with the queries of its ".err"
+    // file: each line matched with an order of the account updates that order's status, received date and
+    // tracking text and its jobs-entered item; unmatched lines go to "<name>.NFT". The tracking and query
+    // files are removed only once the orders table took the changes; without a database they stay.
+    void UpdateTracking(const QString &Account);
+    void UpdateTracking(const QString &Account, const QString &TrackName);
+    // Sets the order of the account and reference to cancelled (13); nothing for a blank reference.
+    void CancelOrder(const QString &aAccount, const QString &aReference);
+    // Rebuilds JobsEnteredlist (and its display list) from the account's tracking file.
+    void TrkToEnteredList(const QString &Account);
+    // Rewrites a tracking file of the laboratories with layouts of their own (by laboratory name) in
+    // the main layout; false when nothing came out (the file is then left as it was).
+    bool converttracking(const QString &filename);
 
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;

@@ -398,6 +398,52 @@ public:
     void setreqedges(QString &aRedge, QString &aLedge, bool &setright, bool &setleft,
                      usersessiondefn &usersessiondata, bool autoset);
 
+    // ---- Exclusions and optical diameters
+    // ------------------------------------------------------------------------------------------------------
+    // False when features are given and the order has what hasexclusions (":"-separated "HAS TINT",
+    // "HAS UV") excludes: a tint or UV code other than nullcode in either eye.
+    bool check_exclusions(const QString &features, const QString &hasexclusions, const QString &nullcode);
+    // ropticaldia and lopticaldia from the physical diameters, fitting, insets and decentrations; a
+    // non-empty override text is taken as it is.
+    void calculateOpticaldia(const QString &roptdiaset, const QString &loptdiaset);
+    // ---- Frame, shape and diameter checks ------------------------------------------------------------------
+    // Box sizes, frame type and the frame PD against the patient's into Frameerrlab; the small-frame
+    // warnings into Smalldepthlab, SmallWidthlab and Smalldbllab; sets frametypecode.
+    void InpCheckFrame(bool Submitcheck, bool frameaentered, bool framebentered, bool framedblentered,
+                       const QString &LabRemindepth, bool checksmallframe, const QString &FrameAlab,
+                       const QString &Frameblab, const QString &Framedbllab, const tmessagesdefn::userconstdefn &amess);
+    // Whether the shape source suits the order type, into ShapeSourceerrlab and oterrlab.
+    void InpCheckShapeSource(const QString &Ordertypelab, const QString &Sourcelab,
+                             const tmessagesdefn::userconstdefn &amess);
+    // True when order type and shape source go together.
+    bool CheckOTandShapeSource(bool edgedneedsashape, bool omaloaded) const;
+    // Physical diameters of the selected eyes into Diaerrlab (emptied for an order with a shape).
+    void InpCheckDia(const QString &R3lab, const QString &L3lab, const QString &DiaLab, bool checkright,
+                     bool checkleft, const tmessagesdefn::userconstdefn &amess);
+    // Lens families against the frame family and material bans of rimless and supra frames; appends
+    // one line per problem. amendmode has no effect.
+    void inpchecklensframefamily(const QString &rlensfamily_, const QString &llensfamily_,
+                                 const QString &framefamily, QStringList &errorlist,
+                                 const tmessagesdefn::userconstdefn &amess, const QString &arimlessbanstr,
+                                 const QString &asuprabanstr, bool amendmode);
+    // Lenses that may not be remote-edged (order type 11), or may only be (any other type).
+    void inpcheckremoteedge(const QStringList &ADisallowedRemoteEdgelenslist,
+                            const QStringList &ARemoteEdgeonlylenslist, const tmessagesdefn::userconstdefn &amess,
+                            QStringList &errorlist) const;
+    // The frame PD in whole mm: box width plus bridge.
+    int framepdmm() const;
+
+    // ---- Special instructions ------------------------------------------------------------------------------
+    // Centre and edge thicknesses and bases of both eyes; the text (also in Specinserrlab). submitcheck
+    // has no effect; relaxed checks only the ranges.
+    QString Inpcheckspecins(bool submitcheck, const QString &rsplab, const QString &lsplab, const QString &centrelab,
+                            const QString &edgelab, const QString &baselab, const tmessagesdefn::userconstdefn &amess,
+                            bool relaxed);
+    // The thickness test of one eye against the laboratory's standard edges; empty when it passes.
+    QString checkthickness(const QString &sph, const QString &cyl, const QString &edge, const QString &centre,
+                           int refindex, const QString &centrelab, const QString &edgelab,
+                           const tmessagesdefn::userconstdefn &amess) const;
+
     // ---- Errors ------------------------------------------------------------------------------------------
     // Appends each error text in screen order; the first one's code becomes errorcode when it was 0.
     // Without visualmode the warnings become fixed requests for confirmation.

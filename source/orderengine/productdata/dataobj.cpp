@@ -75,6 +75,7 @@ tdataobj::tdataobj()
     Loaders.LoadTechnicallist = &tdataobj::LoadTechnicallist;
     Loaders.LoadMacrofile = [](tdataobj &d, QStringList &log) { return d.LoadMacro(&log); };
     Loaders.LoadNotesfile = &tdataobj::LoadNotes;
+    Loaders.Makealllists = [](tdataobj &d) { d.Makealllists(); };
 }
 
 tdataobj::~tdataobj() = default;
@@ -409,6 +410,15 @@ ORBILEX_OPTIONAL_SEARCH(FindCurrentProductionDataname, "Productioncodes")
 ORBILEX_OPTIONAL_SEARCH(FindCurrentPretintDataname, "Pretint")
 
 #undef ORBILEX_OPTIONAL_SEARCH
+
+QString tdataobj::FindAuthorisationcodesname()
+{
+    tkindsearch k;
+    k.base = QStringLiteral("Authorisation_codes");
+    k.defaultname = QStringLiteral("Authorisation_codes.txt");
+    k.defmode = tkindsearch::ifexists;
+    return searchonefolder(k, filesfolder, false);
+}
 
 QString tdataobj::nextversionname(const QString &base, const QString &current) const
 {

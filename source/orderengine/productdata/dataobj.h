@@ -32,6 +32,8 @@
 #include <functional>
 #include <memory>
 
+class tInputdefn;
+
 class tdataobj
 {
 public:
@@ -287,6 +289,32 @@ public:
     QString ReadPretintdata(const QString &aLens, const QString &aCoat, const QString &aTint,
                             const QString &aUV, const QString &Notwantedcode, rxproductdefn &alt);
     bool ReadSunglassCheck(const QString &aFrameCode, QStringList &aAllowedLensList);
+
+    // ---- Derived product lists ----------------------------------------------------------------------
+    // The six value lists of lens and treatment properties; only when both lists have lines.
+    void Makealllists();
+    // One sorted line per product key: "L"/"T"/"F", the upper-cased trimmed code, "=", the description.
+    void MakeAllproductlist();
+    // The lens codes, designs and styles per addition step (0.00 to 16.00 D), kept in "AllowedAdds.txt"
+    // beside the range file and rebuilt when the range file is newer. Once per object.
+    void MakeAllowedAddlist();
+    // Finished and semi-finished lenses with their classes, the substitution list and ignored lenses.
+    void MakeFinishedlenslist();
+    void MakeDisallowedRemoteEdgelenslist();
+    // The current "Authorisation_codes" file (highest version, else ".txt") of the main files folder.
+    QString FindAuthorisationcodesname();
+    void LoadLensesNeedingAuthorisation();
+    // Whole entries are compared (letter case ignored): a listed "XAB" does not answer for "AB".
+    bool LensNeedAuthorisation(const QString &acode, const QString &amanuf) const;
+    // Each eye with a prescription is asked; never when the order carries an authorisation.
+    bool AuthorisationNeeded(const tInputdefn &inp) const;
+    bool isFreeForm(const QString &aLensCode) const;
+    QString FindExtended(const QString &aLens) const;
+
+    // ---- Range codes --------------------------------------------------------------------------------
+    // The range code to use for a lens code (the substitution list's value), and whether the
+    // substitution is a finished-only one.
+    QString checkrangesubstcode(const QString &acode, bool &finonly) const;
 
     // The header line written into a newly created default file of a kind, fields joined by the
     // locale's list separator.

@@ -1,0 +1,310 @@
+// The order engine's user parameters: orders from order URLs and the scan inbox, thumbnails of
+// traces, the query text rebuilt, and names from the parameters kept inside the trace folders.
+
+#include "intakefixture.h"
+
+#include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/intake/userparamkeys.h"
+#include "orderengine/intake/weborderintake.h"
+
+#include "foundation/fileroutines.h"
+#include "labdata/tables/qvluserdefn.h"
+#include "tracedata/omafile.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+
+#include <memory>
+
+namespace
+{
+
+class EngineParams : public IntakeStore
+{
+protected:
+    void SetUp() override
+    {
+        IntakeStore::SetUp();
+        engine = std::make_unique<tQVLDatadefn>(tmp.path());
+        tdataobj &d = *engine->dataobj;
+        d.filesfolder = store.filesfolder;
+        d.Userfilesfolder = store.Userfilesfolder;
+        d.UserGroupfilesfolder = store.UserGroupfilesfolder;
+        d.UserFrameGroupfilesfolder = store.UserFrameGroupfilesfolder;
+        d.Loadlenslist();
+        d.LoadTreatlist();
+    }
+    struct outs {
+        bool rlens = false, llens = false, frame = false, coat = false, tint = false, uv = false;
+        QString rcode, lcode, rdesc, ldesc;
+    };
+    outs extract(const QStringList &params)
+    {
+        *engine->Usersessiondata->UserParams = params;
+        outs o;
+        engine->extractuserparams(200, 100, QString(), o.rlens, o.llens, o.frame, o.coat, o.tint, o.uv,
+                                  o.rcode, o.lcode, o.rdesc, o.ldesc, false);
+        return o;
+    }
+    QString inbox() const { return main() + QStringLiteral("inbox/"); }
+    QString customer(const QString &cusno) const
+    {
+        return tmp.path() + QStringLiteral("/trace_files/") + cusno;
+    }
+    std::unique_ptr<tQVLDatadefn> engine;
+};
+
+struct enginefixture {
+    const char *name;
+    const char *query;
+    std::map<std::string, QString> expected;
+};
+
+TEST_F(EngineParams, OrderUrlsBecomeTheOrdersTheKeyListGives)
+{
+    const QString ellipse = QString::fromLatin1(ellipseradii().toLatin1().toPercentEncoding());
+    const enginefixture fixtures[] = {
+        {"header, axis rules and the drop-ship address",
+         "user=ACC1&Refer=Job%2017&OT=51&sph=-1.00%3B~&cyl=-0.50%3B0&axis=0%3B90&Lens=SV15%3B~&Coat=HMC&Ship="
+         "&Drop_ShipID=DS9",
+         {{"jobreference", "Job 17"},
+          {"ordertypecode", "51"},
+          {"raxis", "180"},
+          {"laxis", "0"},
+          {"rlenscode", "SV15"},
+          {"rcoatdescrip", "Hard multi coat"},
+          {"lcoatdescrip", "Hard multi coat"},
+          {"Shipto", "DS9"}}},
+        {"a deleted left lens clears the left prescription",
+         "sph=-1.00%3B-2.00&cyl=-1%3B-1&pd=32%3B31&Lens=SV15%3BSV15&Lensdesc=%3Bdeleted",
+         {{"lsph", ""}, {"lcyl", ""}, {"lpd", ""}, {"rsph", "-1.00"}, {"rpd", "32"}}},
+        {"an SKU orders a library frame",
+         "SKU=OPC123",
+         {{"ordertypecode", "21"},
+          {"NoValidationOnLoad", "1"},
+          {"shapesource", "3"},
+          {"LibFrameOPC", "OPC123"}}},
+        {"frame sizes in whole millimetres, halves to even",
+         "FrameA=52.5&FrameB=35.5&FrameDBL=0.4",
+         {{"framea", "52"}, {"frameb", "36"}, {"framedbl", ""}}},
+        {"heights off the half millimetre snap above the rim",
+         "Radii=@R@&sph=1&height=2.30&Htdir=1&FrameA=52&FrameB=36&Shapesource=1",
+         {{"rht", "20.50"},
+          {"rhtdircode", "3"},
+          {"lht", "20.50"},
+          {"Shapeselected", "99"},
+          {"framea", "52"}}},
+        {"a left height close to the right one measured as the right one is",
+         "sph=1&height=20.00%3B2.20&Htdir=3%3B1&FrameB=36",
+         {{"lht", "20.00"}, {"lhtdircode", "3"}, {"lboxht", "20.00"}}},
+        {"a coat cut from the lens code stands without a coat parameter",
+         "sph=1&Lens=SV15%2BHMC",
+         {{"rlenscode", "SV15"},
+          {"rcoatcode", "HMC"},
+          {"rcoatdescrip", "Hard multi coat"},
+          {"lcoatcode", "HMC"}}},
+        {"an unknown lens keeps the given texts as its description",
+         "sph=1&Lens=XYZ&Lensdesc=Mystery",
+         {{"rlensdescrip", "XYZ Mystery"}}},
+        {"the shape source 5 frame with an effective diameter",
+         "Shapesource=5&ED=55.5&FrameA=52&FrameB=36",
+         {{"frameed", "56"}, {"shapesource", "5"}}},
+    };
+    for (const enginefixture &f : fixtures) {
+        SCOPED_TRACE(f.name);
+        engine->clearinputrec();
+        QString query = QString::fromUtf8(f.query);
+        query.replace(QStringLiteral("@R@"), ellipse);
+        extract(query.split(QLatin1Char('&')));
+        for (const auto &[field, value] : f.expected) {
+            ASSERT_TRUE(orderfields().count(field)) << field;
+            EXPECT_EQ(orderfields().at(field)(engine->inp), value) << field;
+        }
+    }
+}
+
+TEST_F(EngineParams, TheOutFlagsTellWhatWasFound)
+{
+    outs o = extract({QStringLiteral("sph=1"), QStringLiteral("Lens=SV15"), QStringLiteral("Coat=QQ"),
+                      QStringLiteral("Tint=BRN"), QStringLiteral("UV=1")});
+    EXPECT_TRUE(o.rlens);
+    EXPECT_TRUE(o.llens);
+    EXPECT_FALSE(o.coat);
+    EXPECT_TRUE(o.tint);
+    EXPECT_TRUE(o.uv);
+    EXPECT_EQ(o.rcode, QStringLiteral("SV15"));
+    EXPECT_EQ(engine->inp.rcoatdescrip, QStringLiteral("QQ "));
+    EXPECT_EQ(engine->inp.rtintdescrip, QStringLiteral("Brown tint"));
+
+    engine->clearinputrec();
+    o = extract({QStringLiteral("sph=1"), QStringLiteral("Lens=SV15%3BXYZ")});
+    EXPECT_TRUE(o.rlens);
+    EXPECT_FALSE(o.llens);
+    EXPECT_EQ(engine->inp.llensdescrip, QStringLiteral("XYZ "));
+
+    engine->clearinputrec();
+    o = extract({QStringLiteral("sph=1"), QStringLiteral("Lens=NOAR"), QStringLiteral("Coat=HMC")});
+    EXPECT_TRUE(o.rlens);
+    EXPECT_FALSE(o.coat) << "the lens allows no coat";
+}
+
+// The two readers map "OT" differently; both mappings are kept as they are.
+TEST_F(EngineParams, OrderTypesMapAsEachReaderDoes)
+{
+    struct {
+        const char *ot, *web, *engine;
+    } const cases[] = {{"", "0", "31"},    {"0", "0", "0"},    {"1", "1", "1"},    {"2", "11", "11"},
+                       {"11", "11", "11"}, {"3", "21", "21"},  {"21", "21", "21"}, {"4", "41", "41"},
+                       {"41", "41", "41"}, {"51", "51", "51"}, {"7", "7", "7"},    {"x", "0", "0"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.ot);
+        QStringList list{QStringLiteral("OT=") + QString::fromLatin1(c.ot)};
+        QStringList actions;
+        tInputdefn inp;
+        usersessiondefn session;
+        tradiilist shape;
+        QString error;
+        tweborderintake intake(store);
+        intake.filesfolder = tmp.path() + QLatin1Char('/');
+        intake.createfromuserparams(list, actions, inp, session, shape, error, false);
+        EXPECT_EQ(inp.ordertypecode, QString::fromLatin1(c.web));
+        engine->clearinputrec();
+        engine->inp.ordertypecode = QStringLiteral("31");
+        extract(list);
+        EXPECT_EQ(engine->inp.ordertypecode, QString::fromLatin1(c.engine));
+    }
+}
+
+TEST_F(EngineParams, TheScanInboxSplitsOrderFilesAndTakesTheFirstOrderByName)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(writebytestofile("user=B1&Refer=second\r\nuser=B2&Refer=third\r\n", inbox() + "b.filesurl"));
+    ASSERT_TRUE(writebytestofile("user=A1&Refer=first%20one&sph=1&Lens=SV15\r\n", inbox() + "a.FILESURL"));
+    extract({QStringLiteral("scanfile=1")});
+
+    QStringList names = QDir(inbox()).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(names, (QStringList{"a-1.url", "b-1.url", "b-2.url"}));
+    EXPECT_EQ(loadfilebytes(inbox() + "b-2.url"), QByteArray("user=B2&Refer=third\r\n"));
+    EXPECT_TRUE(engine->Autoflags.ScanMode);
+    EXPECT_EQ(engine->Autoflags.ScanFilename, inbox() + "a-1.url");
+    EXPECT_EQ(*engine->Usersessiondata->UserParams,
+              (QStringList{"user=A1", "Refer=first%20one", "sph=1", "Lens=SV15"}));
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("A1"));
+    EXPECT_EQ(engine->inp.jobreference, QStringLiteral("first one"));
+    EXPECT_EQ(engine->inp.rlenscode, QStringLiteral("SV15"));
+    EXPECT_TRUE(
+        engine->QVLLoglist.join('\n').contains(QStringLiteral("Decode URL:") + inbox() + "a.FILESURL"));
+
+    // Order files are split once per engine; the caller removes the order it took.
+    ASSERT_TRUE(writebytestofile("user=C1\r\n", inbox() + "c.filesurl"));
+    ASSERT_TRUE(QFile::remove(inbox() + "a-1.url"));
+    extract({});
+    EXPECT_TRUE(QFile::exists(inbox() + "c.filesurl"));
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+}
+
+TEST_F(EngineParams, AnOrderFileStaysUntilEveryOrderHasItsOwnFile)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox() + "b-2.url")); // a folder in the way of the second order
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n", inbox() + "b.filesurl"));
+    extract({QStringLiteral("scanfile=1")});
+    EXPECT_TRUE(QFile::exists(inbox() + "b.filesurl"));
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+}
+
+TEST_F(EngineParams, AnEmptyInboxEndsScanning)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    extract({QStringLiteral("scanfile=1"), QStringLiteral("user=X")});
+    EXPECT_TRUE(engine->Usersessiondata->UserParams->isEmpty());
+    EXPECT_FALSE(engine->Autoflags.ScanMode);
+    EXPECT_TRUE(engine->Autoflags.CloseRequest);
+    EXPECT_TRUE(engine->QVLLoglist.join('\n').contains(QStringLiteral("No files ")));
+}
+
+TEST_F(EngineParams, ATraceGivesA110By110ThumbnailAndIsWrittenForTheCustomer)
+{
+    const QString trace = QString::fromLatin1(vcatrace().toBase64().toPercentEncoding());
+    extract({QStringLiteral("user=ACC1"), QStringLiteral("Refer=J7"), QStringLiteral("Tracedata=") + trace});
+    const QString picture = engine->omafile->omajpegfilename;
+    ASSERT_FALSE(picture.isEmpty());
+    EXPECT_TRUE(picture.startsWith(store.Userfilesfolder + QStringLiteral("__TMPSelected")));
+    QImage image;
+    ASSERT_TRUE(image.load(picture, "JPEG"));
+    EXPECT_EQ(image.size(), QSize(110, 110));
+    const QString written = customer(QStringLiteral("ACC1")) + QStringLiteral("/J7.oma");
+    EXPECT_EQ(engine->inp.tracefilename, written);
+    EXPECT_EQ(loadfilebytes(written), vcatrace());
+    EXPECT_EQ(engine->inp.framea, QStringLiteral("52"));
+    EXPECT_EQ(engine->inp.frameb, QStringLiteral("36"));
+    EXPECT_EQ(engine->inp.framedbl, QStringLiteral("18"));
+    EXPECT_EQ(engine->inp.shapesource, QStringLiteral("2"));
+}
+
+TEST_F(EngineParams, ATraceIdIsLoadedFromTheCustomerOrTheDebugFolder)
+{
+    ASSERT_TRUE(QDir().mkpath(customer(QStringLiteral("ACC1"))));
+    ASSERT_TRUE(QDir().mkpath(tmp.path() + QStringLiteral("/debug")));
+    ASSERT_TRUE(writebytestofile(vcatrace(), customer(QStringLiteral("ACC1")) + QStringLiteral("/T 1.oma")));
+    extract({QStringLiteral("user=ACC1"), QStringLiteral("TraceID=T 1")});
+    EXPECT_EQ(engine->inp.tracefilename, QStringLiteral("T 1.oma"));
+    EXPECT_EQ(engine->inp.framea, QStringLiteral("52"));
+    QImage image;
+    ASSERT_TRUE(image.load(engine->omafile->omajpegfilename, "JPEG"));
+    EXPECT_EQ(image.size(), QSize(110, 110));
+
+    // Found only in the debug folder: copied into the customer's folder under its own name.
+    engine->clearinputrec();
+    engine->Tracedebugfolder = tmp.path() + QStringLiteral("/debug");
+    ASSERT_TRUE(writebytestofile(vcatrace(QStringLiteral("17.00")), engine->Tracedebugfolder + "/T2.oma"));
+    extract({QStringLiteral("user=ACC2"), QStringLiteral("TraceID=T2")});
+    EXPECT_EQ(engine->inp.framedbl, QStringLiteral("17"));
+    EXPECT_EQ(loadfilebytes(customer(QStringLiteral("ACC2")) + QStringLiteral("/T2.oma")),
+              vcatrace(QStringLiteral("17.00")));
+}
+
+TEST_F(EngineParams, TraceNamesThatTryToLeaveTheirFolderAreRefused)
+{
+    // A trace the traversal would reach, outside every trace folder.
+    ASSERT_TRUE(writebytestofile(vcatrace(), tmp.path() + QStringLiteral("/secret.oma")));
+    ASSERT_TRUE(QDir().mkpath(customer(QStringLiteral("ACC1"))));
+    const QString trace = QString::fromLatin1(vcatrace().toBase64());
+    struct {
+        const char *what;
+        QStringList params;
+    } const cases[] = {
+        {"TraceID", {"user=ACC1", "TraceID=../../secret"}},
+        {"Tracefilename", {"user=ACC1", "Tracefilename=../../secret.oma"}},
+        {"customer number", {"user=../..", "TraceID=secret"}},
+        {"customer number writing a trace", {"user=../x", "Refer=J1", "Tracedata=" + trace}},
+        {"job reference writing a trace", {"user=ACC1", "Refer=../../J1", "Tracedata=" + trace}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->clearinputrec();
+        engine->omafile->clear();
+        extract(c.params);
+        EXPECT_TRUE(engine->inp.Traceerrlab.startsWith(QStringLiteral("Invalid file name ")))
+            << engine->inp.Traceerrlab.toStdString();
+        EXPECT_NE(engine->inp.tracefilename, tmp.path() + QStringLiteral("/secret.oma"));
+        EXPECT_FALSE(engine->omafile->omadatafilename.endsWith(QLatin1String("secret.oma")));
+    }
+    QDirIterator it(tmp.path(), {QStringLiteral("*.oma")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList found;
+    while (it.hasNext())
+        found << it.next();
+    EXPECT_EQ(found, QStringList{tmp.path() + QStringLiteral("/secret.oma")});
+}
+
+TEST_F(EngineParams, TheQueryTextLeavesOutPasswords)
+{
+    *engine->Usersessiondata->UserParams = {QStringLiteral("user=A B"), QStringLiteral("password=x"),
+                                            QStringLiteral("Refer=a&b=c;d"), QStringLiteral("XPass2=y")};
+    EXPECT_EQ(engine->UserParamsAsString(), QStringLiteral("?user=A%20B&Refer=a%26b%3Dc%3Bd"));
+    *engine->Usersessiondata->UserParams = {QStringLiteral("Password=secret")};
+    EXPECT_EQ(engine->UserParamsAsString(), QString());
+    EXPECT_EQ(engine->findvaluefromuserparams(QStringLiteral("PASSWORD")), QStringLiteral("secret"));
+}
+
+} // namespace
