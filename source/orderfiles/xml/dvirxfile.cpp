@@ -131,7 +131,7 @@ QString tQVLDVIObj::makeDVIPrefRXfile(tQVLDatadefn &qvldata, bool doright, bool 
                     inset = monocularpd(strtohundredths(pd)) - monocularpd(strtohundredths(nearpd));
                 } else {
                     const int diadiff = strtointsafe(right ? inp.ropticaldia : inp.lopticaldia) -
-                                  strtointsafe(right ? inp.rphysicaldia : inp.lphysicaldia);
+                                        strtointsafe(right ? inp.rphysicaldia : inp.lphysicaldia);
                     const int definset = right ? inp.rdefinset : inp.ldefinset;
                     inset = diadiff > 0 ? diadiff * 50 : (definset != 0 ? definset : 200);
                 }

@@ -116,6 +116,7 @@ TEST(XfrFile, LaboratoryVariantsMatchWholeWordsOfTheName)
         EXPECT_EQ(bytes.at(rline + 7 + 3 + 5 + 20 + 2 + 70 + 6 + 1 + 6 * 2 + 3 + 14 + 6 * 6),
                   r.asda ? 'B' : ' ');
         EXPECT_EQ(bytes.contains("\r\n000042T"), !r.seiko);
+        EXPECT_EQ(f.engine->inpshapelist->readcount(), 128) << "the engine keeps its shape";
         EXPECT_EQ(bytes.mid(rline + 7 + 3 + 5 + 20, 2), r.seiko ? QByteArray("65") : QByteArray("70"));
     }
 }
@@ -221,6 +222,47 @@ TEST(XfrFile, CombinationFileTranslatesTheLensAndTintWithoutChangingTheOrder)
     EXPECT_TRUE(bytes.contains("000042L  1C77  ABC with Super AR   60T9    Brown")) << bytes.toStdString();
     EXPECT_EQ(f.orderstate(), before);
     EXPECT_EQ(f.inp().ltintcode, QStringLiteral("BR"));
+}
+
+} // namespace
+
+namespace
+{
+
+TEST(XfrFile, SpecialInstructionsAndTheLaboratoryRecords)
+{
+    enginefixture f;
+    f.svorder();
+    tInputdefn &o = f.inp();
+    o.redge = QStringLiteral("2.50");
+    o.rcent = o.lcent = QStringLiteral("3.00");
+    o.labsupplyformcode = QStringLiteral("1");
+    o.withoutprismthinning = true;
+    o.Knifeedge = true;
+    o.Markingstr = QStringLiteral("MK1");
+    madefile m = makeedi(f);
+    ASSERT_TRUE(m.ok);
+    QByteArray bytes = readbytes(m.name);
+    EXPECT_EQ(bytes.mid(49, 60).trimmed(),
+              QByteArray("EDGE=2.50/ CENT=3.00 USEFIN:Y THIN=0 THINNER EDGE|Mk:MK1"));
+    EXPECT_FALSE(bytes.contains("000042E"));
+
+    // A GKB laboratory: the care-card record, the bracketed lens description and the free-form mark;
+    // no description records.
+    f.engine->Usersessiondata->Labname = QStringLiteral("GKB Lab");
+    o.redge.clear(), o.rcent.clear(), o.lcent.clear(), o.labsupplyformcode.clear();
+    o.withoutprismthinning = o.Knifeedge = false;
+    o.Carecard = QStringLiteral("CC1");
+    o.rlensdescrip = QStringLiteral("SV (1.5)");
+    o.freeformanswerstr = QStringLiteral("A=1;1");
+    m = makeedi(f);
+    ASSERT_TRUE(m.ok);
+    bytes = readbytes(m.name);
+    EXPECT_EQ(bytes.mid(49, 60).trimmed(), QByteArray("Mk:MK1SV (1.5) FF"));
+    EXPECT_TRUE(bytes.contains("\r\n000042E" + QByteArray("CC1").leftJustified(50, ' ') +
+                               QByteArray("MK1").leftJustified(30, ' ') + "\r\n"));
+    EXPECT_TRUE(bytes.contains("\r\n000042AA=1;1\r\n"));
+    EXPECT_FALSE(bytes.contains("000042Q"));
 }
 
 } // namespace

@@ -1,0 +1,55 @@
+// The VCA order records of an order against a hand-made golden file, read back by the job-file
+// reader; the order itself stays as it was.
+
+#include "orderfiles/edi/edifixture.h"
+
+#include "foundation/fileroutines.h"
+#include "tracedata/omafile.h"
+
+namespace
+{
+
+using edifixture::enginefixture;
+using edifixture::golden;
+using edifixture::readbytes;
+
+TEST(IsoFile, OrderRecordsEqualTheGoldenFileAndReadBack)
+{
+    enginefixture f;
+    f.progorder();
+    f.inp().rvprism = QStringLiteral("2.00"), f.inp().rvprismdir = QStringLiteral("UP");
+    f.inp().lhprism = QStringLiteral("1.00"), f.inp().lhprismdir = QStringLiteral("IN");
+    f.inp().rocht = QStringLiteral("19");
+    const QStringList before = f.orderstate();
+    QStringList iso{QStringLiteral("old line")};
+    ASSERT_TRUE(f.engine->makeisofile(&iso));
+    const QString file = f.dir.filePath(QStringLiteral("prog.iso"));
+    savelisttofile(iso, file);
+    EXPECT_EQ(readbytes(file), golden(QStringLiteral("prog.iso")));
+    EXPECT_EQ(f.orderstate(), before) << "the heights and indexes of the order stay as they were";
+
+    tomafileobj reader;
+    reader.init();
+    ASSERT_TRUE(reader.readomafile(file));
+    reader.omastrtolist();
+    EXPECT_EQ(reader.findvalue(QStringLiteral("IPD")), QStringLiteral("32.0;31.0"));
+    EXPECT_EQ(reader.findvalue(QStringLiteral("PRVA")), QStringLiteral("90;180"));
+
+    EXPECT_FALSE(f.engine->makeisofile(nullptr));
+}
+
+TEST(IsoFile, OneEyeGivesEmptyPartsAndAZeroIndexIsWrittenAsTheStandardOne)
+{
+    enginefixture f;
+    f.libframeorder();
+    f.inp().lcoatform = QStringLiteral("A1");
+    QStringList iso;
+    ASSERT_TRUE(f.engine->makeisofile(&iso));
+    EXPECT_TRUE(iso.contains(QStringLiteral("LMATID=;0")));
+    EXPECT_TRUE(iso.contains(QStringLiteral("LIND=;1.498")));
+    EXPECT_TRUE(iso.contains(QStringLiteral("SPH=;-3.00")));
+    EXPECT_TRUE(iso.contains(QStringLiteral("AR=0;1")));
+    EXPECT_EQ(f.inp().lrefindex, 0);
+}
+
+} // namespace
