@@ -156,18 +156,19 @@ QList<QByteArray> nativesim::nidekblocks(const nativesimoptions &options, int jo
     return blocks;
 }
 
-QByteArray nativesim::hoyarecord(const nativesimoptions &options)
+QByteArray nativesim::hoyarecord(const nativesimoptions &options, int job)
 {
     QByteArray record(3058, '\0');
+    // The fields the host does not interpret (name, sample type, page markers, fillers, the unknown,
+    // H and V values) hold bytes of the seed's own: the host must not depend on them.
+    std::mt19937 random(options.seed * 7919u + quint32(job));
+    for (char &byte : record)
+        byte = static_cast<char>(random() & 0xFF);
     record[0] = SOH;
-    const QByteArray name("GT-SIM          ");
-    record.replace(1, 16, name);
-    record[18] = 'F';
     for (const bool left : {false, true}) {
         const qsizetype page = left ? 1516 : 0;
         const QList<int> radii = hoyaradii(options, left);
         const int boxwidth = options.boxwidth - (left ? 200 : 0);
-        record[19 + page] = left ? 'L' : 'R';
         putword16le(record, 21 + page, radii.at(0));
         for (qsizetype i = 1; i < 1500; ++i)
             record[23 + page + i - 1] =
@@ -294,7 +295,7 @@ QList<simchunk> nativesim::hoyatoken(const QByteArray &token)
 
 QList<simchunk> nativesim::hoyadata()
 {
-    const QByteArray data = QByteArray("T") + hoyarecord(opts);
+    const QByteArray data = QByteArray("T") + hoyarecord(opts, currentjob);
     if (currentjob == opts.stalljob)
         return {{data.left(1501)}};
     if (currentjob == opts.shortjob)

@@ -29,7 +29,8 @@ struct nativesimoptions {
         0; // the data is cut short (Nidek: the ninth block; Hoya: after 2000 of the record's bytes)
     int lonebytejob = 0; // a stray byte arrives on its own while the data is sent
 
-    // What a Nidek block's last byte holds. The host only removes it, so the simulator varies it:
+    // What a Nidek block's last byte holds. The host only removes it, so the simulator varies it
+    // (as it varies the Hoya record's fields the host does not interpret):
     // "sum" (of the 128 data bytes, low byte), "zeros", "random" (from seed), "xor", or "vary" (the
     // jobs take sum, zeros, random and xor in turn).
     QString checkbytes = QStringLiteral("vary");
@@ -66,8 +67,9 @@ public:
     static QList<QByteArray> nidekblocks(const nativesimoptions &options, int job = 1);
     // The check byte kind job number job gets: one of "sum", "zeros", "random", "xor".
     static QString checkbytekind(const nativesimoptions &options, int job);
-    // The 3058-byte Hoya record.
-    static QByteArray hoyarecord(const nativesimoptions &options);
+    // The 3058-byte Hoya record of job number job (from 1); the fields the host does not interpret
+    // hold bytes that vary with the seed and the job.
+    static QByteArray hoyarecord(const nativesimoptions &options, int job = 1);
 
 private:
     QList<simchunk> nidekbyte(char c);
