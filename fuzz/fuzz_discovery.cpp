@@ -1,6 +1,6 @@
 // Feeds datagrams to the discovery listener as any host on the network could send them: the input is
 // cut into datagrams at each byte 0xFF. Whatever arrives, the device list stays bounded and holds only
-// connectable entries.
+// connectable entries, one per address, with names free of control characters.
 
 #include "fuzzcheck.h"
 
@@ -26,9 +26,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(device.Port >= 1 && device.Port <= 65535);
         check(device.Name.size() <= TQVLNetDetect::maxname);
         check(!device.Name.contains(QLatin1Char('"')));
-        check(!QHostAddress(device.Host.trimmed()).isNull());
+        for (const QChar c : device.Name)
+            check(c.unicode() >= 32 && c.unicode() != 127);
+        check(device.Host == device.Host.trimmed() && !QHostAddress(device.Host).isNull());
+        // One entry per address, however it was spelt.
         for (const TQVLNetDevice &other : detect.Devices())
-            check(&other == &device || other.Host != device.Host);
+            check(&other == &device ||
+                  !QHostAddress(other.Host)
+                       .isEqual(QHostAddress(device.Host), QHostAddress::TolerantConversion));
     }
     return 0;
 }

@@ -2,10 +2,35 @@
 
 #include "app/pollcontrol.h"
 
+#include "foundation/fileroutines.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/vcaobj.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
 #include <climits>
+
+bool appendlinklog(const QString &path, const QStringList &lines)
+{
+    if (!writelistappend(path, lines))
+        return false;
+    if (QFileInfo(path).size() <= maxlinklogbytes)
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - keptlinklogbytes))
+        return false;
+    QByteArray tail = file.readAll();
+    file.close();
+    const qsizetype lineend = tail.indexOf('\n');
+    tail.remove(0, lineend < 0 ? 0 : lineend + 1);
+    QSaveFile kept(path);
+    if (!kept.open(QIODevice::WriteOnly))
+        return false;
+    kept.write(tail);
+    return kept.commit();
+}
 
 bool vcapollsession::active() const
 {

@@ -118,6 +118,13 @@ public:
     static QStringList trimmedlog(const QStringList &lines);
 };
 
+// The link log ("Quarendeltracerlink.log"): the lines are appended; once the file grows past
+// maxlinklogbytes only its last keptlinklogbytes (from a line's start) are kept, rewritten through a
+// temporary file, as the session log memo keeps its last lines. False when it could not be written.
+inline constexpr qint64 maxlinklogbytes = 1024 * 1024;
+inline constexpr qint64 keptlinklogbytes = 256 * 1024;
+bool appendlinklog(const QString &path, const QStringList &lines);
+
 // The Get button: a press less than ten seconds after the last accepted one (lastpress, -1 for none) is
 // ignored. True, and lastpress set to now, when the press is accepted. Times are platform clock ms.
 inline constexpr qint64 getpressguardmsecs = 10000;

@@ -370,8 +370,18 @@ public:
     // the last-trace pictures and summaries and the merge.
     void savetracetolocalfile();
     // Checks both eyes of a saved job file; on failure marks the file BAD, writes error.txt beside it
-    // and warns. True when good.
+    // and warns (markbadtrace). True when good.
     bool checksavedtrace(const QString &path);
+    // A saved job's trace is bad: its BAD record (the first error), error.txt beside it with every
+    // error, a line in the link log, and the retrace warning queued (queuewarning).
+    void markbadtrace(const QString &path, const QStringList &errors);
+    // Retrace warnings never hold up the link: each waits in a queue and the queue is shown from the
+    // event loop, outside the main timer's tick, one box after the other; the timer keeps polling
+    // the tracer, and saving its jobs, while a box is open.
+    void queuewarning(const QString &text);
+    void showqueuedwarnings();
+    QStringList m_queuedwarnings;
+    bool m_warningopen = false;
     // In the job file (path; empty: the file of Omafileobj) adds, replaces or, for an empty text,
     // deletes the BAD record, and shows the text (or the job's DBL) in the note of the file's row.
     void setbadmark(const QString &text, const QString &path = QString());
@@ -622,7 +632,7 @@ public:
     void WebbtnClick();
     void WebgobtnClick();
     QPushButton *Webgobtn = nullptr;
-    QPushButton *Webbtn = nullptr; // "View Web Site"
+    QPushButton *Webbtn = nullptr;                     // "View Web Site"
     std::shared_ptr<class twebbrowser> Webpagebrowser; // the Web Ordering page's browser control
 
 private:

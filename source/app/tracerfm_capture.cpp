@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <utility>
@@ -76,17 +77,19 @@ void TTracerfm::savetracetolocalfile()
     QString path = tracefolder + choice.name + QStringLiteral(".oma");
     addtolog(QStringLiteral("Filename:") + path);
 
-    // A native tracer's record that failed its checks arrives marked bad: the user is asked to retrace.
-    const QString bad = recordvalue(job, QStringLiteral("BAD"));
-    if (nativetrace && !bad.isEmpty()) {
-        showmessagebox(retracewarning({bad}), true, QString());
-        m_retracewarned = QFileInfo(path).fileName();
-    }
+    // A native tracer's record that the protocol found damaged arrives marked bad.
+    const QString bad = nativetrace ? recordvalue(job, QStringLiteral("BAD")) : QString();
 
     Omafileobj->omalist = job;
     Omafileobj->listtoomastr();
-    if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty())
+    if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty()) {
+        // A record cut short on the way carries no trace: no job, and the user is asked to retrace.
+        if (!bad.isEmpty()) {
+            addtolinklog(QStringLiteral("Job not saved: ") + bad);
+            queuewarning(retracewarning({bad}));
+        }
         return;
+    }
     const QString jobtext = Omafileobj->omastr;
     // A job without a number never replaces another, also one another program saved meanwhile.
     const bool saved = choice.name.startsWith(QLatin1Char('_'))
@@ -101,6 +104,26 @@ void TTracerfm::savetracetolocalfile()
     if (!nidekdata.isEmpty() &&
         !writebytestofile(nidekdata, tracefolder + choice.name + QStringLiteral(".nidek")))
         addtolog(QStringLiteral("Not saved: ") + tracefolder + choice.name + QStringLiteral(".nidek"));
+
+    // A bad trace (damaged on the way, or not readable) is marked before the list shows it; its
+    // warning waits in the queue, so the link goes on. A single job's bad trace is deleted and the job
+    // stays open.
+    QStringList errors;
+    if (!bad.isEmpty())
+        errors << bad;
+    errors << unreadabletrace(Omafileobj->omalist);
+    if (!errors.isEmpty()) {
+        const QString errorfile = folderof(path) + errorfilename;
+        if (QFileInfo::exists(errorfile))
+            QFile::remove(errorfile);
+        markbadtrace(path, errors);
+        if (!SingleTrace.isEmpty() && QFile::remove(path)) {
+            addtolog(QStringLiteral("Deleted:") + path);
+            lastsavedtrace.clear();
+            RefreshbtnClick();
+            return;
+        }
+    }
     RefreshbtnClick();
     showsavedtrace(QFileInfo(path).fileName(), false);
     Omafileobj->omastr = jobtext;
@@ -169,14 +192,43 @@ bool TTracerfm::checksavedtrace(const QString &path)
     const QStringList errors = traceerrorlines(checktraceshapes(path));
     if (errors.isEmpty())
         return true;
+    markbadtrace(path, errors);
+    return false;
+}
+
+void TTracerfm::markbadtrace(const QString &path, const QStringList &errors)
+{
+    if (errors.isEmpty())
+        return;
+    const QString errorfile = folderof(path) + errorfilename;
     setbadmark(errors.first(), path);
     QString text;
     for (const QString &line : errors)
         text += line + QStringLiteral("\r\n");
     if (!writebytestofile(platform::toAnsi(text), errorfile))
         addtolog(QStringLiteral("Not saved: ") + errorfile);
-    showmessagebox(retracewarning(errors), true, QString());
-    return false;
+    addtolinklog(QStringLiteral("Bad trace ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
+                 errors.first());
+    // The list's own check of the job does not ask again.
+    m_retracewarned = QFileInfo(path).fileName();
+    queuewarning(retracewarning(errors));
+}
+
+void TTracerfm::queuewarning(const QString &text)
+{
+    m_queuedwarnings << text;
+    QTimer::singleShot(0, this, [this] { showqueuedwarnings(); });
+}
+
+void TTracerfm::showqueuedwarnings()
+{
+    // Inside a tick the timer is off: the boxes wait for the tick's end, which calls here again.
+    if (m_warningopen || m_inmaintick)
+        return;
+    m_warningopen = true;
+    while (!m_queuedwarnings.isEmpty())
+        showmessagebox(m_queuedwarnings.takeFirst(), true, QString());
+    m_warningopen = false;
 }
 
 void TTracerfm::setbadmark(const QString &text, const QString &path)

@@ -788,6 +788,9 @@ void TTracerfm::MainTimerTimer()
     savelostlog();
     if (!m_maintimerstopped)
         MainTimer->start(interval);
+    // Warnings of this tick are shown now that the timer runs again.
+    if (!m_queuedwarnings.isEmpty())
+        QTimer::singleShot(0, this, [this] { showqueuedwarnings(); });
 
     if (singlejobtick)
         singlejobtick();
@@ -854,6 +857,8 @@ void TTracerfm::NetDiscoveryTimerTimer()
     QCoreApplication::processEvents();
     if (!pNetDevices)
         pNetDevices = std::make_unique<TQVLNetDetect>(discoveryport);
+    // The device the user chose is taken even when forged announcements filled the list.
+    pNetDevices->setconfigured(IpCb->currentText(), HostEd->text());
     const bool listening = pNetDevices->Active();
     int interval = pollcontrol::discoveryinterval(listening, 0);
     if (listening) {
@@ -898,6 +903,9 @@ void TTracerfm::NetworkRefreshBtnClick()
     IpCb->clear();
     HostEd->clear();
     PortEd->clear();
+    // The listener forgets what it heard too, so every device is found afresh.
+    if (pNetDevices)
+        pNetDevices->Clear();
     Updatesettings(false);
     NetDiscoveryTimer->start(pollcontrol::discoverylooking);
     NetworkRefreshBtn->setEnabled(true);
@@ -926,7 +934,7 @@ void TTracerfm::addtolinklog(const QString &text)
     const QString line =
         platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text;
     QDir().mkpath(Logfolder);
-    writelistappend(platform::folderWithSlash(Logfolder) + linklogname, {line});
+    appendlinklog(platform::folderWithSlash(Logfolder) + linklogname, {line});
 }
 
 void TTracerfm::savelostlog()
@@ -934,7 +942,7 @@ void TTracerfm::savelostlog()
     if (!v || v->lostlog.isEmpty() || Logfolder.isEmpty())
         return;
     QDir().mkpath(Logfolder);
-    if (!writelistappend(platform::folderWithSlash(Logfolder) + linklogname, v->lostlog))
+    if (!appendlinklog(platform::folderWithSlash(Logfolder) + linklogname, v->lostlog))
         addtolog(QStringLiteral("Link log not written: ") + platform::folderWithSlash(Logfolder) +
                  linklogname);
     v->lostlog.clear();

@@ -444,17 +444,19 @@ void TTracerfm::ListView1Click()
         case traceshapeerror::leftz:
             word = messtext(mess.gLeftZmess, QStringLiteral("LeftZ"));
             break;
+        case traceshapeerror::unreadable:
+            break;
         }
-        lines << word + QLatin1Char(':') + error.text;
+        lines << (word.isEmpty() ? error.text : word + QLatin1Char(':') + error.text);
     }
     if (lines.isEmpty()) {
         if (row->text(colnote).contains(QLatin1String("Error:")))
             setbadmark(QString(), path);
     } else {
+        // Queued: a job shown as it comes in must not hold up the tracer link.
         if (filename != warned)
-            warningmessage(lines.join(QLatin1Char('\n')) + QStringLiteral("\n ") +
-                               messtext(mess.gRetraceMess, QStringLiteral("Please retrace")),
-                           QString());
+            queuewarning(lines.join(QLatin1Char('\n')) + QStringLiteral("\n ") +
+                         messtext(mess.gRetraceMess, QStringLiteral("Please retrace")));
         QString first = lines.first();
         first.replace(QLatin1String("\r\n"), QLatin1String("|"));
         first.replace(QLatin1Char('\n'), QLatin1Char('|'));

@@ -118,6 +118,7 @@ void tHoyaObj::takedata(qsizetype length)
         badtrace = QStringLiteral("Short Hoya data: %1 of %2 bytes").arg(HoyaDatastr.size()).arg(recordsize);
     else if (HoyaDatastr.at(0) != SOH || HoyaDatastr.at(recordsize - 1) != EOT)
         badtrace = QStringLiteral("Hoya data out of step: the record does not end where it should");
+    damagedrecord = !badtrace.isEmpty();
 }
 
 bool tHoyaObj::decodeeye(qsizetype startoffset, tradiilist &shape) const
@@ -195,6 +196,8 @@ QStringList tHoyaObj::jobrecords()
     records << QStringLiteral("_LDBL2=") + hundredthstodotstr(ldbl2);
     if (!badtrace.isEmpty())
         records << QStringLiteral("BAD=") + badtrace;
+    if (damagedrecord)
+        return records;
     for (tradiilist *shape : {&rradiilist, &lradiilist}) {
         const int count = shape->readcount();
         if (count < 30)

@@ -47,7 +47,8 @@ public:
     bool DecodeHoyaData();
     // The debug dump of the header and the record, one line per byte, to hoyadebug.txt in logfolder.
     void dump();
-    // The job records of the decoded shapes, as the session puts them in its job list.
+    // The job records of the decoded shapes, as the session puts them in its job list. A short record
+    // gives no trace records (so no job is saved), only its BAD record; so does one out of step.
     QStringList jobrecords();
 
     QByteArray HoyaHeaderstr;
@@ -69,7 +70,10 @@ public:
     bool datadone = false; // the record of this exchange was taken; only a command byte starts over
     qint64 LastInput = 0;  // clock milliseconds of the last growth of the data
 
-    QString badtrace;  // why the last record is not a good trace; empty when it is
+    QString badtrace; // why the last record is not a good trace; empty when it is
+    // The record taken was short or out of step (its bytes are not where they belong): it is no job,
+    // only a reason to retrace.
+    bool damagedrecord = false;
     QString logfolder; // where hoyadebug.txt goes; empty: the local data folder
 
 private:

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUdpSocket>
 
+#include <algorithm>
 #include <utility>
 
 namespace
@@ -155,6 +156,19 @@ void TQVLNetDetect::readpending()
     }
 }
 
+void TQVLNetDetect::setconfigured(const QString &name, const QString &host)
+{
+    pConfiguredName = name.trimmed();
+    pConfiguredHost = host.trimmed();
+}
+
+void TQVLNetDetect::Clear()
+{
+    pDevices.clear();
+    pNames.clear();
+    pCount = 0;
+}
+
 bool TQVLNetDetect::UDPRead(const QByteArray &AData)
 {
     if (AData.size() > maxdatagram) {
@@ -162,26 +176,48 @@ bool TQVLNetDetect::UDPRead(const QByteArray &AData)
         return false;
     }
     const QStringList lines = splitlines(QString::fromLatin1(AData));
-    const QString ip = linevalue(lines, QStringLiteral("IP"));
+    const QString ip = linevalue(lines, QStringLiteral("IP")).trimmed();
     bool portok = false;
     const int port = linevalue(lines, QStringLiteral("PORT")).trimmed().toInt(&portok, 10);
     QString name = linevalue(lines, QStringLiteral("MNAME")) + QStringLiteral(" (sn: ") +
                    linevalue(lines, QStringLiteral("SN")) + QLatin1Char(')');
     name.remove(QLatin1Char('"'));
+    // A name becomes a list entry and a section of the program ini: control characters have no place.
+    const bool printable = std::none_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.unicode() < 32 || c.unicode() == 127 || (c.unicode() >= 128 && c.unicode() < 160);
+    });
     // Without an address and a port to connect to, or with a name no list can show, it is no tracer's.
-    if (!usableaddress(ip) || !portok || port < 1 || port > 65535 || name.size() > maxname) {
+    if (!usableaddress(ip) || !portok || port < 1 || port > 65535 || name.size() > maxname || !printable) {
         ++pRefused;
         return false;
     }
-    for (const TQVLNetDevice &known : std::as_const(pDevices)) {
-        if (known.Host == ip) {
+    const QHostAddress address(ip);
+    const qint64 now = platform::clock().msecsSinceStart();
+    for (TQVLNetDevice &known : pDevices) {
+        if (QHostAddress(known.Host).isEqual(address, QHostAddress::TolerantConversion)) {
+            known.Heard = now;
             return true;
         }
     }
+    const auto same = [](const QString &a, const QString &b) {
+        return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
+    };
+    const bool configured =
+        same(pConfiguredName, name) ||
+        (!pConfiguredHost.isEmpty() &&
+         QHostAddress(pConfiguredHost).isEqual(address, QHostAddress::TolerantConversion));
     if (pDevices.size() >= maxdevices) {
-        return true;
+        // The device heard from longest ago makes room, when it is stale or for the configured device.
+        const auto oldest = std::min_element(
+            pDevices.begin(), pDevices.end(),
+            [](const TQVLNetDevice &a, const TQVLNetDevice &b) { return a.Heard < b.Heard; });
+        if (!configured && now - oldest->Heard <= stalemsecs) {
+            return true;
+        }
+        pNames.removeAt(oldest - pDevices.begin());
+        pDevices.erase(oldest);
     }
-    pDevices.append(TQVLNetDevice{name, ip, port});
+    pDevices.append(TQVLNetDevice{name, address.toString(), port, now});
     pNames << name;
     pCount = static_cast<int>(pDevices.size());
     return true;
@@ -340,6 +376,10 @@ void TQVLNetwork::cancelopen()
 int TQVLNetwork::WriteStr(const QByteArray &aLine)
 {
     if (!Opened()) {
+        return 0;
+    }
+    if (pTCP->bytesToWrite() + aLine.size() > maxpendingwrite) {
+        pErrorMess = QStringLiteral("Writestr output full (%1 bytes not sent)").arg(aLine.size());
         return 0;
     }
     if (pTCP->write(aLine) != aLine.size()) {

@@ -23,20 +23,25 @@ struct TQVLNetDevice {
     QString Name;
     QString Host;
     int Port = 0;
+    qint64 Heard = 0; // platform clock milliseconds of its last announcement
 };
 using TQVLNetDevices = QList<TQVLNetDevice>;
 
 // Collects the tracers that announce themselves by UDP. An announcement is lines of name "=" value:
 // "IP" (identifies the device), "PORT" (its TCP port), "MNAME" (model), "SN" (serial number).
-// Each address keeps its first entry; devices are never removed or updated. Any host on the network can
-// send datagrams, so an announcement without a usable address, with a port outside 1 to 65535 or with an
-// overlong name is refused, and the list stops growing at maxdevices.
+// Each address (compared as an address, so spellings of one address are one device) keeps its first
+// entry. Any host on the network can send datagrams, so an announcement without a usable address, with
+// a port outside 1 to 65535, or with a name that is overlong or holds control characters is refused,
+// and the list holds at most maxdevices. A full list still takes the configured device (setconfigured)
+// and any device in place of one not heard from for stalemsecs, so forged announcements cannot lock
+// the real tracer out.
 class TQVLNetDetect
 {
 public:
     static constexpr int maxdevices = 64;
     static constexpr qsizetype maxdatagram = 2048; // bytes; a real announcement is about a hundred
     static constexpr qsizetype maxname = 128;      // characters of model, " (sn: ", serial and ")"
+    static constexpr qint64 stalemsecs = 60000;    // tracers announce themselves every few seconds
 
     // Listens on AutoConfPort (0: a port the system picks) on every IPv4 address; a negative port
     // listens nowhere. A port that cannot be bound leaves the listener silent.
@@ -50,6 +55,11 @@ public:
     bool UDPRead(const QByteArray &AData);
     // Announcements refused so far.
     int Refused() const { return pRefused; }
+    // The device the user chose, by name (case ignored) or by address; either may be empty. Its
+    // announcement is taken even when the list is full.
+    void setconfigured(const QString &name, const QString &host);
+    // Forgets every device found (the network refresh).
+    void Clear();
 
     int Count() const { return pCount; }
     const TQVLNetDevices &Devices() const { return pDevices; }
@@ -64,6 +74,8 @@ private:
 
     int pCount = 0;
     int pRefused = 0;
+    QString pConfiguredName;
+    QString pConfiguredHost;
     std::unique_ptr<QUdpSocket> pUDP;
     TQVLNetDevices pDevices;
     QStringList pNames;
@@ -80,6 +92,8 @@ public:
     // Bytes one read hands over at most, and bytes the socket takes in ahead of the reads.
     static constexpr qsizetype maxreadchunk = 4096;
     static constexpr qsizetype socketbuffer = 65536;
+    // Bytes written and not yet taken by the peer; a text that would go beyond is not sent at all.
+    static constexpr qsizetype maxpendingwrite = 262144;
     // How often a pending open looks at the platform clock.
     static constexpr int openwatchmsecs = 50;
 
@@ -97,8 +111,9 @@ public:
     void beginopen(const QString &aHost, int aPort, std::function<void(bool)> done);
     // An open begun by beginopen has not finished yet.
     bool Opening() const { return pOpening != openstep::idle; }
-    // Sends every byte when connected and returns the text's length; 0 when not connected or on an error
-    // ("Writestr " and the reason).
+    // Sends every byte when connected and returns the text's length; 0 when not connected, on an error
+    // ("Writestr " and the reason), or when the peer left maxpendingwrite bytes untaken (nothing of the
+    // text is sent then, so the peer never gets half a message).
     int WriteStr(const QByteArray &aLine);
     // Sends one byte when connected; 0, or -1 on an error ("WriteChar " and the reason).
     int WriteChar(char aChar);

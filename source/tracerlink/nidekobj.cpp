@@ -121,6 +121,7 @@ QByteArray tNidekObj::handshake(const QByteArray &block, bool &decodenow)
         send = QByteArray(1, ACK);
         NidekData.clear();
         badtrace.clear();
+        shortrecord = false;
         await('^', 5);
         break;
     case 4:
@@ -138,6 +139,8 @@ QByteArray tNidekObj::handshake(const QByteArray &block, bool &decodenow)
     case 13: {
         const int number = NidekStatus - 4;
         // A block cut short (a stalled transfer) leaves the record short: the trace is bad.
+        if (block.size() != blocksize)
+            shortrecord = true;
         if (block.size() != blocksize && badtrace.isEmpty())
             badtrace = QStringLiteral("Nidek data block %1 has %2 of %3 bytes")
                            .arg(number)
@@ -163,22 +166,8 @@ QByteArray tNidekObj::handshake(const QByteArray &block, bool &decodenow)
 
 // ---- Decoding ---------------------------------------------------------------------------------------------
 
-char tNidekObj::blockcheck(const QByteArray &data)
+void tNidekObj::removecheckbytes()
 {
-    char check = 0;
-    for (char c : data)
-        check = static_cast<char>(check ^ c);
-    return check;
-}
-
-void tNidekObj::removecheckbytes(bool verify)
-{
-    for (int k = 1; verify && badtrace.isEmpty() && k <= datablocks; ++k) {
-        const qsizetype position = qsizetype(k) * blocksize; // from 1
-        if (position <= NidekData.size() &&
-            blockcheck(NidekData.mid(position - blocksize, blocksize - 1)) != NidekData.at(position - 1))
-            badtrace = QStringLiteral("Nidek data block %1 failed its check").arg(k);
-    }
     for (int k = datablocks; k >= 1; --k) {
         const qsizetype position = qsizetype(k) * blocksize;
         if (position <= NidekData.size())
@@ -249,7 +238,7 @@ void tNidekObj::DecodeNidek()
         const bool zeros = byteat(NidekData, 1013) == 0 && byteat(NidekData, 1014) == 0 &&
                            byteat(NidekData, 1015) == 0 && byteat(NidekData, 1016) == 0;
         if (zeros || (n >= 1161 && n <= 1199))
-            removecheckbytes(true);
+            removecheckbytes();
     }
 
     // 4. and 5. The radii; an outline that does not close is read again without nine more bytes.
@@ -258,7 +247,7 @@ void tNidekObj::DecodeNidek()
     if (std::abs(TotDelta) > 10 && NidekData.size() > 8) {
         SaveNidekData = NidekData;
         const int firstsum = TotDelta;
-        removecheckbytes(false);
+        removecheckbytes();
         QStringList secondlog;
         readradii(secondlog);
         if (std::abs(TotDelta) > std::abs(firstsum)) {
@@ -339,6 +328,9 @@ QStringList tNidekObj::jobrecords()
         records << QStringLiteral("DBL=") + hundredthstodotstr(xfpd - rightlist.a);
     if (!badtrace.isEmpty())
         records << QStringLiteral("BAD=") + badtrace;
+    // A record cut short on the way is no job: without trace records nothing is saved.
+    if (shortrecord)
+        return records;
     // The pattern id names the trace's source; a damaged record may carry any byte there.
     const QChar source = QChar::isLetter(static_cast<unsigned char>(Patternid)) && Patternid > 0
                              ? QChar(static_cast<unsigned char>(Patternid))
@@ -393,6 +385,7 @@ bool tNidekObj::readnidekfile(const QString &filename, qint64 maxbytes)
         return false;
     NidekData = maxbytes < 0 ? file.readAll() : file.read(maxbytes);
     badtrace.clear();
+    shortrecord = false;
     return true;
 }
 

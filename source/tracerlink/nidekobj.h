@@ -50,10 +50,9 @@ public:
 
     // ---- Decoding -----------------------------------------------------------------------------------------
     // Decodes NidekData into the shapes, frame curve, PD and circumferences, writing the data and read
-    // logs. A record that is short or whose block check fails leaves its reason in badtrace.
+    // logs. A record too short to hold its radius steps leaves its reason in badtrace. Each block's
+    // last byte is only removed: tracers fill it in ways of their own, so it is never judged.
     void DecodeNidek();
-    // The bytes of a block's check: every data byte exclusive-ored.
-    static char blockcheck(const QByteArray &data);
 
     // ---- Files --------------------------------------------------------------------------------------------
     // Writes NidekData: true when an existing file was rewritten, false when it was created (or could
@@ -83,7 +82,9 @@ public:
     QByteArray SaveNidekData;
     qint64 LastInput = 0; // clock milliseconds of the last growth
 
-    QString badtrace;      // why the last record is not a good trace; empty when it is
+    QString badtrace; // why the last record is not a good trace; empty when it is
+    // The transfer was cut short (a block came short): the record is no job, only a reason to retrace.
+    bool shortrecord = false;
     QString logfolder;     // where the data and read logs go; empty: the local data folder
     bool writelogs = true; // off: the decoder writes no log files (checking data in bulk)
 
@@ -91,9 +92,8 @@ private:
     platform::Clock &clock() const;
     // Reads the radius steps of NidekData into rightlist; the read log gets a line per step.
     void readradii(QStringList &readlog);
-    // Removes the nine check bytes (those that lie within the data); with verify a failed check marks
-    // the trace bad.
-    void removecheckbytes(bool verify);
+    // Removes the nine check bytes (those that lie within the data).
+    void removecheckbytes();
     void writedatalog();
     QString logpath(const QString &stem) const;
 

@@ -625,6 +625,19 @@ int tqvlserial::WriteString(const QByteArray &S)
     };
 
     if (S.size() <= bufsize || bufsize < minchunkbufsize || !Opened()) {
+        // A message that fits the buffer goes in whole or not at all: once part of it reached the
+        // line it could not be taken back, and the tracer would get half a message.
+        if (Opened() && S.size() <= comportdata->buffersize()) {
+            QString error;
+            if (!comportdata->drain(error)) {
+                errormess = QStringLiteral("COM Port write error");
+                return failed(-1);
+            }
+            if (comportdata->txfree() < S.size()) {
+                errormess = QStringLiteral("COM Port buffer full");
+                return failed(-2);
+            }
+        }
         const int r = putall(S);
         return r == 0 ? 0 : failed(r);
     }

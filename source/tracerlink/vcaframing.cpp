@@ -7,6 +7,7 @@
 #include "tracedata/omafile.h"
 #include "tracerlink/crccalc.h"
 #include "tracerlink/vcadata.h"
+#include "tracerlink/vcamessages.h"
 #include "tracerlink/vcaobj.h"
 
 #include <QFile>
@@ -187,12 +188,16 @@ void tvcaobj::writetoport()
         break;
     }
     if (written < out.size()) {
-        // A failed or short write is never dropped silently.
-        const QString error = QStringLiteral("Write output ") + link->errortext();
-        if (link == vcacom.get()) {
-            vcacom->AddError(error);
+        // A failed or short write is never dropped silently, nor logged once per message: the first
+        // of a run is listed, the rest are counted until a poll goes by without one (see process).
+        failedthispoll = true;
+        if (failedwrites++ == 0) {
+            const QString error = QStringLiteral("Write output ") + link->errortext();
+            if (link == vcacom.get()) {
+                vcacom->AddError(error);
+            }
+            addtolostlog(error);
         }
-        addtologging(QLatin1Char('M'), error);
     }
 }
 
@@ -239,7 +244,7 @@ void tvcaobj::readfromport()
     const QByteArray stops = stopchars();
     if (simulationmode && simulf && !simulf->atEnd()) {
         replayread();
-    } else if (inputbuf.size() >= maxmessagebytes &&
+    } else if (vcainputfull(inputbuf.size(), maxmessagebytes) &&
                !(Nidekmode || Hoyamode || Lohmode || Legacy1mode || Legacy2mode || Barcodeonlymode)) {
         // Enough whole messages wait to be handled: the link keeps the rest until they are.
     } else if (tracertransport *link = currenttransport()) {

@@ -2,17 +2,19 @@
 
 #include "tracerlink/vcaframing.h"
 
-vcainputcut takevcaunit(QByteArray &buffer, qsizetype maxmessage)
+#include <algorithm>
+
+vcainputcut cutvcaunit(const QByteArray &buffer, qsizetype &from, qsizetype maxmessage)
 {
     vcainputcut cut;
     const qsizetype n = buffer.size();
-    qsizetype i = 0;
+    qsizetype i = std::max<qsizetype>(from, 0);
     while (i < n && buffer.at(i) != vcafs) {
         const char c = buffer.at(i);
         if (c == vcanak && i == n - 1) {
             cut.what = vcainputcut::kind::nak;
             cut.unit = QByteArray(1, vcanak);
-            buffer.clear();
+            from = n;
             return cut;
         }
         if (c != vcaack && c != vcanak) {
@@ -21,7 +23,7 @@ vcainputcut takevcaunit(QByteArray &buffer, qsizetype maxmessage)
         ++i;
     }
     if (i == n) {
-        buffer.clear();
+        from = n;
         return cut;
     }
 
@@ -35,15 +37,27 @@ vcainputcut takevcaunit(QByteArray &buffer, qsizetype maxmessage)
         } else if (c == vcags) {
             cut.what = vcainputcut::kind::message;
             cut.unit = buffer.mid(start, j - start + 1);
-            buffer.remove(0, j + 1);
+            from = j + 1;
             return cut;
         }
     }
-    if (n - start > maxmessage) {
+    if (vcainputfull(n - start, maxmessage)) {
         cut.overlong = n - start;
+        from = n;
+    } else {
+        from = start;
+    }
+    return cut;
+}
+
+vcainputcut takevcaunit(QByteArray &buffer, qsizetype maxmessage)
+{
+    qsizetype from = 0;
+    vcainputcut cut = cutvcaunit(buffer, from, maxmessage);
+    if (from >= buffer.size()) {
         buffer.clear();
-    } else if (start > 0) {
-        buffer.remove(0, start);
+    } else if (from > 0) {
+        buffer.remove(0, from);
     }
     return cut;
 }

@@ -20,10 +20,23 @@ struct vcainputcut {
     QByteArray unit;        // the message or the NAK
     qsizetype noise = 0;    // bytes before the message's FS that were dropped
     int truncated = 0;      // messages cut short by a new FS, dropped
-    qsizetype overlong = 0; // bytes of an unfinished message over the limit, dropped
+    qsizetype overlong = 0; // bytes of an unfinished message at or over the limit, dropped
 };
 
-// Takes the first complete unit from the front of buffer; noise before it, truncated messages and an
-// unfinished message longer than maxmessage bytes are removed from buffer and counted. What stays in
-// buffer is an unfinished message (from its FS), or nothing.
+// The one bound of held input: an unfinished message this long is dropped, and while the input holds
+// this much nothing more is read. Both sides ask here, so neither can wait for the other.
+inline bool vcainputfull(qsizetype held, qsizetype maxmessage)
+{
+    return held >= maxmessage;
+}
+
+// Takes the first complete unit of buffer from position from on and moves from past it; noise before
+// it and truncated messages are passed over and counted. Without a complete unit, from is left at the
+// FS of the unfinished message (or at the end); an unfinished message that is full (vcainputfull) is
+// passed over too and counted as overlong. buffer itself is not changed, so a caller handles many
+// messages of one read without copying the rest each time.
+vcainputcut cutvcaunit(const QByteArray &buffer, qsizetype &from, qsizetype maxmessage);
+
+// The same on the front of buffer: what cutvcaunit passes over is removed. What stays in buffer is an
+// unfinished message (from its FS), or nothing.
 vcainputcut takevcaunit(QByteArray &buffer, qsizetype maxmessage);

@@ -193,6 +193,19 @@ void tvcaobj::Setrightleftmarker(bool b)
 
 void tvcaobj::process()
 {
+    failedthispoll = false;
+    runpoll();
+    // A run of failed writes ends with the first poll that has none; its count is logged then.
+    if (!failedthispoll && failedwrites > 0) {
+        if (failedwrites > 1) {
+            addtolostlog(QStringLiteral("%1 more host messages not sent").arg(failedwrites - 1));
+        }
+        failedwrites = 0;
+    }
+}
+
+void tvcaobj::runpoll()
+{
     writetoport();
     readfromport();
     if (Nidekmode && Nidek) {
@@ -223,24 +236,26 @@ void tvcaobj::process()
 
 void tvcaobj::handlevcamessages()
 {
+    // The messages are cut from the input in place; what is left (an unfinished message, or the
+    // messages after a found trace) is put back once at the end.
+    const QByteArray input = std::exchange(inputbuf, QByteArray());
+    qsizetype from = 0;
+    QByteArray held; // what a handling left in the input (a NAK waiting for its answer)
+    qsizetype noise = 0;
+    qsizetype truncated = 0;
     for (;;) {
-        vcainputcut cut = takevcaunit(inputbuf, maxmessagebytes);
-        if (cut.noise > 0) {
-            addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(cut.noise));
-        }
-        for (int i = 0; i < cut.truncated; ++i) {
-            addtolostlog(QStringLiteral("Incomplete message dropped"));
-        }
+        vcainputcut cut = cutvcaunit(input, from, maxmessagebytes);
+        noise += cut.noise;
+        truncated += cut.truncated;
         if (cut.overlong > 0) {
             addtolostlog(QStringLiteral("Unfinished message of %1 bytes dropped").arg(cut.overlong));
         }
         if (cut.what == vcainputcut::kind::none) {
             break;
         }
-        QByteArray rest = std::exchange(inputbuf, cut.unit);
+        inputbuf = cut.unit;
         handlevcainput();
-        // What the handling left (a NAK waiting for an answer) stays in front of the rest.
-        inputbuf += rest;
+        held = std::exchange(inputbuf, QByteArray());
         if (tracefound && !tracefolder.isEmpty()) {
             savejob();
             tracefound = false;
@@ -249,6 +264,16 @@ void tvcaobj::handlevcamessages()
         if (cut.what == vcainputcut::kind::nak || tracefound) {
             break;
         }
+    }
+    inputbuf = held + input.mid(from);
+    // Repeated drops make one line per poll with their count, so a flood cannot flood the logs.
+    if (noise > 0) {
+        addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(noise));
+    }
+    if (truncated == 1) {
+        addtolostlog(QStringLiteral("Incomplete message dropped"));
+    } else if (truncated > 1) {
+        addtolostlog(QStringLiteral("%1 incomplete messages dropped").arg(truncated));
     }
 }
 
@@ -260,7 +285,7 @@ bool tvcaobj::inputpending() const
 
 void tvcaobj::boundinput()
 {
-    if (inputbuf.size() > maxmessagebytes) {
+    if (vcainputfull(inputbuf.size(), maxmessagebytes)) {
         addtolostlog(QStringLiteral("Unfinished input of %1 bytes dropped").arg(inputbuf.size()));
         readinput();
     }

@@ -219,6 +219,8 @@ private:
     linkkind currentlink() const;
     platform::Clock &clock() const;
 
+    // The poll itself (process logs the end of a run of failed writes).
+    void runpoll();
     // Handles the complete messages in the input, one at a time.
     void handlevcamessages();
     // Handling of one complete VCA input (the input buffer holds it alone).
@@ -237,4 +239,6 @@ private:
     platform::Clock *m_clock = nullptr;
     std::unique_ptr<tracertransport> vcastream;
     QString lastreaderror; // the last serial read error listed, so a dead line is listed once
+    int failedwrites = 0;  // writes that did not go out whole, since the first of their run
+    bool failedthispoll = false;
 };

@@ -172,6 +172,8 @@ TEST_F(CaptureE2E, BadTraceIsMarkedAndWarnedWhenItsRowIsChosen)
     w->ListView1->clearSelection();
     row->setSelected(true);
     w->ListView1Click();
+    // The warning waits for the event loop, so that it never holds up the tracer link.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogs.pending() == 0; }, 5000));
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("Please retrace")));
     EXPECT_TRUE(readlines(job).contains(QStringLiteral("BAD=Right:Suspect radii found in the trace")));

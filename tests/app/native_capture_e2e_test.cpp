@@ -19,6 +19,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -142,14 +143,23 @@ int drawn(int k, int n, double boxwidth, double boxheight, bool nasal)
 
 TEST_F(NativeCaptureE2E, NidekJobsLandAsJobFilesWithTheirRawRecords)
 {
-    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--native"), QStringLiteral("nidek"),
-                                            QStringLiteral("--jobs"), QStringLiteral("2")}));
+    // The tracer fills each block's last byte its own way: the jobs take a sum, zeros and random
+    // bytes in turn. None is judged: every job is good and saved without a question.
+    scripteddialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(
+        startsimulator({QStringLiteral("--native"), QStringLiteral("nidek"), QStringLiteral("--jobs"),
+                        QStringLiteral("3"), QStringLiteral("--check-bytes"), QStringLiteral("vary"),
+                        QStringLiteral("--seed"), QStringLiteral("7")}));
     ASSERT_NO_FATAL_FAILURE(startprogram(1));
     EXPECT_TRUE(w->v->Nidekmode);
     w->GetbtnClick();
     ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 1; })) << log().toStdString();
     ASSERT_NO_FATAL_FAILURE(pressget());
     ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 2; })) << log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressget());
+    ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 3; })) << log().toStdString();
+    QTest::qWait(200);
+    EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
 
     for (const QString &name : jobfiles()) {
         SCOPED_TRACE(name.toStdString());
@@ -195,22 +205,47 @@ TEST_F(NativeCaptureE2E, HoyaJobsLandAsJobFiles)
     }
 }
 
-TEST_F(NativeCaptureE2E, DamagedDataIsMarkedBadAndTheUserAskedToRetrace)
+TEST_F(NativeCaptureE2E, DamagedRecordsGiveNoJobAndTheUserIsAskedToRetrace)
 {
-    scripteddialogs dialogs;
-    dialogs.answer(mrok);
-    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--native"), QStringLiteral("hoya"),
-                                            QStringLiteral("--lone-byte"), QStringLiteral("1")}));
-    ASSERT_NO_FATAL_FAILURE(startprogram(4));
-    ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 1 && dialogs.pending() == 0; }))
-        << log().toStdString();
-    ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_TRUE(dialogs.lastquestion().message.endsWith(QStringLiteral(", please retrace")));
-    EXPECT_FALSE(
-        readlines(traces + jobfiles().first()).filter(QStringLiteral("BAD=Hoya data out of step")).isEmpty());
-    // Nothing is reported twice.
-    QTest::qWait(500);
-    EXPECT_EQ(jobfiles().size(), 1);
+    // A record with a stray byte in it (out of step), and one cut short after 2000 of its 3058 bytes:
+    // neither is saved, each is logged and warned about, and the good job after them is saved.
+    struct damagedcase {
+        const char *fault;
+        const char *reason;
+    };
+    for (const damagedcase &c : {damagedcase{"--lone-byte", "Hoya data out of step"},
+                                 damagedcase{"--short", "Short Hoya data: 2000 of 3058 bytes"}}) {
+        SCOPED_TRACE(c.fault);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        ASSERT_NO_FATAL_FAILURE(
+            startsimulator({QStringLiteral("--native"), QStringLiteral("hoya"), QStringLiteral("--jobs"),
+                            QStringLiteral("2"), QLatin1String(c.fault), QStringLiteral("1"),
+                            QStringLiteral("--job-interval"), QStringLiteral("1200")}));
+        ASSERT_NO_FATAL_FAILURE(startprogram(4));
+        ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 1 && dialogs.pending() == 0; }))
+            << log().toStdString();
+        // The one job is the second, good one.
+        const QStringList records = readlines(traces + jobfiles().first());
+        EXPECT_TRUE(records.filter(QStringLiteral("BAD=")).isEmpty());
+        EXPECT_EQ(records.filter(QStringLiteral("TRCFMT=1;1500;E;")).size(), 2);
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(
+            dialogs.lastquestion().message.startsWith(QStringLiteral("Warning:") + QLatin1String(c.reason)));
+        EXPECT_TRUE(dialogs.lastquestion().message.endsWith(QStringLiteral(", please retrace")));
+        QFile linklog(w->Logfolder + QStringLiteral("Quarendeltracerlink.log"));
+        ASSERT_TRUE(linklog.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(linklog.readAll().contains(QByteArray("Job not saved: ") + c.reason));
+        // Nothing is reported twice.
+        QTest::qWait(500);
+        EXPECT_EQ(jobfiles().size(), 1);
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        w.reset();
+        sim.kill();
+        sim.waitForFinished(5000);
+        for (const QString &name : jobfiles())
+            QFile::remove(traces + name);
+    }
 }
 
 TEST_F(NativeCaptureE2E, ARecordedNidekSessionReplaysIntoAJobFile)
@@ -230,7 +265,7 @@ TEST_F(NativeCaptureE2E, ARecordedNidekSessionReplaysIntoAJobFile)
     QByteArray blocks;
     for (int k = 0; k < 9; ++k) {
         QByteArray block = record.mid(k * 128, 128);
-        block += tNidekObj::blockcheck(block);
+        block += char(37 * k + 11); // a check byte of the tracer's own making
         lines << QStringLiteral("10:00:00 D ") + showcontrolchars(block);
         blocks += block;
     }

@@ -18,6 +18,7 @@
 #include "platform/inifile.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -134,6 +135,8 @@ protected:
             row->setSelected(true);
         }
         w->ListView1Click();
+        // A retrace warning waits for the event loop, so that it never holds up the tracer link.
+        QCoreApplication::processEvents();
     }
 
     QString traces;

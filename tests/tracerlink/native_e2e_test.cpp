@@ -149,7 +149,15 @@ TEST_P(NativeE2E, TwoJobsArriveOverAPseudoTerminalAndAgainByReplay)
         EXPECT_EQ(job.at(0), QStringLiteral("JOB=?"));
         EXPECT_EQ(job.at(1), nidek ? QStringLiteral("_NIDEK=1") : QStringLiteral("_HOYA=1"));
         if (i + 1 == faulty) {
-            EXPECT_TRUE(hasrecord(job, QStringLiteral("BAD"))) << job.join(QLatin1Char('\n')).toStdString();
+            // A record cut short, or a Hoya record out of step, is no job: it says why and carries no
+            // trace to be saved. A Nidek block's last byte is only removed, whatever it holds, so a
+            // stray byte there is left to the shape checks.
+            if (c.stalljob != 0 || c.shortjob != 0 || !nidek) {
+                EXPECT_TRUE(hasrecord(job, QStringLiteral("BAD")))
+                    << job.join(QLatin1Char('\n')).toStdString();
+                EXPECT_FALSE(hasrecord(job, QStringLiteral("TRCFMT")))
+                    << job.join(QLatin1Char('\n')).toStdString();
+            }
             continue;
         }
         EXPECT_FALSE(hasrecord(job, QStringLiteral("BAD"))) << job.join(QLatin1Char('\n')).toStdString();

@@ -147,18 +147,24 @@ TEST_F(NidekDecode, ShortOrDamagedDataIsABadTrace)
     EXPECT_EQ(nidek.rightlist.readcount(), 0);
     EXPECT_FALSE(nidek.badtrace.isEmpty());
 
-    // Nine blocks with their check bytes: good as sent, bad with a byte shifted in.
-    QByteArray blocks;
-    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
-        blocks += block;
-    decode(blocks);
-    EXPECT_TRUE(nidek.badtrace.isEmpty()) << nidek.badtrace.toStdString();
-    EXPECT_EQ(nidek.rightlist.readcount(), 1000);
-    QByteArray shifted = blocks;
-    shifted.insert(5 * 129, '\x55');
-    shifted.chop(1);
-    decode(shifted);
-    EXPECT_EQ(nidek.badtrace, QStringLiteral("Nidek data block 6 failed its check"));
+    // Nine blocks and their last bytes, however the tracer fills them: the bytes are removed, never
+    // judged, and the record is a good trace.
+    for (const char *kind : {"sum", "zeros", "random", "xor"}) {
+        SCOPED_TRACE(kind);
+        nativesimoptions options;
+        options.checkbytes = QLatin1String(kind);
+        QByteArray blocks;
+        for (const QByteArray &block : nativesim::nidekblocks(options))
+            blocks += block;
+        ASSERT_EQ(blocks.size(), 9 * 129);
+        decode(blocks);
+        EXPECT_TRUE(nidek.badtrace.isEmpty()) << nidek.badtrace.toStdString();
+        const QList<int> expected = nativesim::nidekradii(options);
+        ASSERT_EQ(nidek.rightlist.readcount(), 1000);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(nidek.rightlist.extractradiuselement(i), expected.at(i)) << i;
+        EXPECT_FALSE(nidek.jobrecords().join(QLatin1Char('\n')).contains(QLatin1String("BAD=")));
+    }
 }
 
 TEST_F(NidekDecode, DataLogIsWrittenAndLoadedBackWithTheLoadSwitch)
@@ -337,7 +343,8 @@ TEST_F(HoyaObj, StalledShortAndShiftedDataAreBadTraces)
     EXPECT_EQ(hoya.lradiilist.readcount(), 0);
     const QStringList job = hoya.jobrecords();
     EXPECT_TRUE(job.contains(QStringLiteral("BAD=") + hoya.badtrace));
-    EXPECT_FALSE(job.contains(QStringLiteral("TRCFMT=1;1500;E;L;F")));
+    // A short record is no job: it carries no trace records, so nothing is saved from it.
+    EXPECT_TRUE(job.filter(QRegularExpression(QStringLiteral("^(TRCFMT|R)="))).isEmpty());
     // The left eye is not valid: its values are empty and both DBL shares are the right one.
     const QString hbox = job.filter(QRegularExpression(QStringLiteral("^HBOX="))).value(0);
     EXPECT_TRUE(hbox.endsWith(QLatin1Char(';'))) << hbox.toStdString();

@@ -73,6 +73,16 @@ TEST(NetDetect, AnnouncementsMakeDevices)
           "IP=0.0.0.0\nPORT=5000\nMNAME=A\nSN=1", "IP=224.0.0.1\nPORT=5000\nMNAME=A\nSN=1",
           "IP=10.0.0.3;rm\nPORT=5000\nMNAME=A\nSN=1", "IP=::1\nPORT=5000\nMNAME=B\nSN=2"},
          "B (sn: 2)|::1|5000;"},
+        {"spellings of one address are one device",
+         {"IP=10.0.0.5\nPORT=5000\nMNAME=A\nSN=1", "IP= 10.0.0.5\nPORT=5001\nMNAME=A\nSN=2",
+          "IP=10.0.0.5 \nPORT=5002\nMNAME=A\nSN=3", "IP=\t10.0.0.5\t\nPORT=5003\nMNAME=A\nSN=4",
+          "IP=::ffff:10.0.0.5\nPORT=5004\nMNAME=A\nSN=5", "IP=::FFFF:10.0.0.5 \nPORT=5005\nMNAME=A\nSN=6"},
+         "A (sn: 1)|10.0.0.5|5000;"},
+        {"names with control characters refused",
+         {"IP=10.0.0.8\nPORT=5000\nMNAME=A" + QByteArray(1, '\0') + QByteArray("\x1b[Config]") + "\nSN=1",
+          "IP=10.0.0.8\nPORT=5000\nMNAME=A\nSN=1\x7f", "IP=10.0.0.8\nPORT=5000\nMNAME=A\x85\nSN=1",
+          "IP=10.0.0.8\nPORT=5000\nMNAME=[Config]\nSN=1"},
+         "[Config] (sn: 1)|10.0.0.8|5000;"},
         {"overlong name refused",
          {"IP=10.0.0.4\nPORT=5000\nMNAME=" + QByteArray(60000, 'N') + "\nSN=1",
           "IP=10.0.0.4\nPORT=5000\nMNAME=A\nSN=" + QByteArray(200, '9')},
@@ -110,6 +120,54 @@ TEST(NetDetect, ForgedFloodIsRefusedAndTheListBounded)
     EXPECT_EQ(detect.Count(), TQVLNetDetect::maxdevices);
     EXPECT_EQ(detect.Names().size(), TQVLNetDetect::maxdevices);
     EXPECT_EQ(detect.Devices().first().Host, QStringLiteral("10.1.0.1"));
+}
+
+TEST(NetDetect, FullListStillTakesTheConfiguredTracerAndNewOnesInPlaceOfStaleOnes)
+{
+    platform::FakeClock clock;
+    platform::ClockOverride useclock(clock);
+    TQVLNetDetect detect(-1);
+    const auto announce = [&detect](const QString &ip, const QString &serial) {
+        return detect.UDPRead(QStringLiteral("IP=%1\nPORT=5000\nMNAME=T\nSN=%2").arg(ip, serial).toLatin1());
+    };
+    const auto listed = [&detect](const QString &ip) {
+        for (const TQVLNetDevice &d : detect.Devices())
+            if (d.Host == ip)
+                return true;
+        return false;
+    };
+    detect.setconfigured(QStringLiteral("t (SN: real)"), QString());
+    for (int i = 1; i <= TQVLNetDetect::maxdevices; ++i) {
+        announce(QStringLiteral("10.9.0.%1").arg(i), QString::number(i));
+        clock.advance(10);
+    }
+    // A full list of devices heard just now keeps out a newcomer, but not the configured tracer,
+    // found by name (case ignored) or by address; the device heard from longest ago makes room.
+    EXPECT_TRUE(announce(QStringLiteral("10.8.0.1"), QStringLiteral("other")));
+    EXPECT_FALSE(listed(QStringLiteral("10.8.0.1")));
+    EXPECT_TRUE(announce(QStringLiteral("10.8.0.2"), QStringLiteral("real")));
+    EXPECT_TRUE(listed(QStringLiteral("10.8.0.2")));
+    EXPECT_FALSE(listed(QStringLiteral("10.9.0.1")));
+    detect.setconfigured(QStringLiteral("User Configured"), QStringLiteral(" 10.8.0.3 "));
+    EXPECT_TRUE(announce(QStringLiteral("10.8.0.3"), QStringLiteral("typed")));
+    EXPECT_TRUE(listed(QStringLiteral("10.8.0.3")));
+    EXPECT_FALSE(listed(QStringLiteral("10.9.0.2")));
+    EXPECT_EQ(detect.Count(), TQVLNetDetect::maxdevices);
+    EXPECT_EQ(detect.Names().size(), TQVLNetDetect::maxdevices);
+
+    // Devices not heard from for a while make room; one that keeps announcing stays.
+    clock.advance(TQVLNetDetect::stalemsecs + 1);
+    announce(QStringLiteral("10.9.0.3"), QStringLiteral("3"));
+    EXPECT_TRUE(announce(QStringLiteral("10.8.0.4"), QStringLiteral("new")));
+    EXPECT_TRUE(listed(QStringLiteral("10.8.0.4")));
+    EXPECT_TRUE(listed(QStringLiteral("10.9.0.3")));
+    EXPECT_EQ(detect.Count(), TQVLNetDetect::maxdevices);
+
+    detect.Clear();
+    EXPECT_EQ(detect.Count(), 0);
+    EXPECT_TRUE(detect.Names().isEmpty());
+    EXPECT_TRUE(announce(QStringLiteral("10.9.0.1"), QStringLiteral("1")));
+    EXPECT_TRUE(listed(QStringLiteral("10.9.0.1")));
 }
 
 TEST(NetDetect, ListensForDatagrams)

@@ -60,6 +60,14 @@ int runnative(const QCommandLineParser &parser, const simlinkoptions &link, cons
     // A Hoya header and its "RT" must arrive in separate reads of the host (it polls every 100 ms).
     native.gapmsecs = parser.isSet(QStringLiteral("gap")) ? link.gapmsecs : 400;
     QString error;
+    if (parser.isSet(QStringLiteral("check-bytes")))
+        native.checkbytes = parser.value(QStringLiteral("check-bytes")).toLower();
+    int seed = 1;
+    if (!toint(parser, QStringLiteral("seed"), 0, seed, error)) {
+        err << "tracersim: " << error << Qt::endl;
+        return 1;
+    }
+    native.seed = quint32(seed);
     if (!toint(parser, QStringLiteral("stall"), 1, native.stalljob, error) ||
         !toint(parser, QStringLiteral("short"), 1, native.shortjob, error) ||
         !toint(parser, QStringLiteral("lone-byte"), 1, native.lonebytejob, error) ||
@@ -206,6 +214,10 @@ int main(int argc, char *argv[])
         {QStringLiteral("lone-byte"),
          QStringLiteral("Native: a stray byte arrives on its own while this job's data is sent."),
          QStringLiteral("n")},
+        {QStringLiteral("check-bytes"),
+         QStringLiteral("Native Nidek: what each block's last byte holds: sum, zeros, random (from --seed), "
+                        "xor, or vary (the jobs take them in turn; the default)."),
+         QStringLiteral("kind")},
         // Run
         {QStringLiteral("exit"), QStringLiteral("Exit when every job was confirmed.")},
         {QStringLiteral("timeout"), QStringLiteral("Give up with exit code 2 after this many seconds."),

@@ -3,9 +3,9 @@
 #include "tracersim.h"
 
 #include "tracedata/radiilist.h"
-#include "tracerlink/nidekobj.h"
 
 #include <cmath>
+#include <random>
 
 namespace
 {
@@ -67,6 +67,11 @@ bool nativesim::validoptions(const nativesimoptions &options, QString &error)
             return false;
         }
     }
+    if (!QStringList{"vary", "sum", "zeros", "random", "xor"}.contains(options.checkbytes)) {
+        error = QStringLiteral("Unknown check bytes \"%1\" (vary, sum, zeros, random or xor)")
+                    .arg(options.checkbytes);
+        return false;
+    }
     if (options.jobs < 1 || options.pd < 0 || options.pd > 30000 || options.nose < 0 || options.nose > 3000) {
         error = QStringLiteral("At least one job; PD and nose distance in hundredths of a millimetre");
         return false;
@@ -103,7 +108,16 @@ QList<int> nativesim::hoyaradii(const nativesimoptions &options, bool lefteye)
     return radii;
 }
 
-QList<QByteArray> nativesim::nidekblocks(const nativesimoptions &options)
+QString nativesim::checkbytekind(const nativesimoptions &options, int job)
+{
+    if (options.checkbytes != QLatin1String("vary"))
+        return options.checkbytes;
+    static const QStringList kinds{QStringLiteral("sum"), QStringLiteral("zeros"), QStringLiteral("random"),
+                                   QStringLiteral("xor")};
+    return kinds.at((std::max(job, 1) - 1) % kinds.size());
+}
+
+QList<QByteArray> nativesim::nidekblocks(const nativesimoptions &options, int job)
 {
     const QList<int> radii = nidekradii(options);
     QByteArray record(9 * 128, '\0');
@@ -118,27 +132,43 @@ QList<QByteArray> nativesim::nidekblocks(const nativesimoptions &options)
     putword16be(record, 1008, circ);
     putword16be(record, 1013, circ);
     putword16be(record, 1015, circ);
+    const QString kind = checkbytekind(options, job);
+    std::mt19937 random(options.seed + quint32(job));
     QList<QByteArray> blocks;
     for (int k = 0; k < 9; ++k) {
         QByteArray block = record.mid(k * 128, 128);
-        block += tNidekObj::blockcheck(block);
+        unsigned sum = 0;
+        unsigned exclusive = 0;
+        for (const char c : std::as_const(block)) {
+            sum += static_cast<unsigned char>(c);
+            exclusive ^= static_cast<unsigned char>(c);
+        }
+        unsigned check = 0;
+        if (kind == QLatin1String("sum"))
+            check = sum;
+        else if (kind == QLatin1String("random"))
+            check = random();
+        else if (kind == QLatin1String("xor"))
+            check = exclusive;
+        block += static_cast<char>(check & 0xFF);
         blocks << block;
     }
     return blocks;
 }
 
-QByteArray nativesim::hoyarecord(const nativesimoptions &options)
+QByteArray nativesim::hoyarecord(const nativesimoptions &options, int job)
 {
     QByteArray record(3058, '\0');
+    // The fields the host does not interpret (name, sample type, page markers, fillers, the unknown,
+    // H and V values) hold bytes of the seed's own: the host must not depend on them.
+    std::mt19937 random(options.seed * 7919u + quint32(job));
+    for (char &byte : record)
+        byte = static_cast<char>(random() & 0xFF);
     record[0] = SOH;
-    const QByteArray name("GT-SIM          ");
-    record.replace(1, 16, name);
-    record[18] = 'F';
     for (const bool left : {false, true}) {
         const qsizetype page = left ? 1516 : 0;
         const QList<int> radii = hoyaradii(options, left);
         const int boxwidth = options.boxwidth - (left ? 200 : 0);
-        record[19 + page] = left ? 'L' : 'R';
         putword16le(record, 21 + page, radii.at(0));
         for (qsizetype i = 1; i < 1500; ++i)
             record[23 + page + i - 1] =
@@ -212,7 +242,7 @@ QList<simchunk> nativesim::nidekbyte(char c)
     case sendingblocks: {
         if (c != ACK)
             return {};
-        const QList<QByteArray> blocks = nidekblocks(opts);
+        const QList<QByteArray> blocks = nidekblocks(opts, currentjob);
         QByteArray block = blocks.at(nextblock);
         QList<simchunk> out;
         if (currentjob == opts.stalljob && nextblock == 3)
@@ -265,11 +295,11 @@ QList<simchunk> nativesim::hoyatoken(const QByteArray &token)
 
 QList<simchunk> nativesim::hoyadata()
 {
-    const QByteArray data = QByteArray("T") + hoyarecord(opts);
+    const QByteArray data = QByteArray("T") + hoyarecord(opts, currentjob);
     if (currentjob == opts.stalljob)
         return {{data.left(1501)}};
     if (currentjob == opts.shortjob)
-        return {{data.left(data.size() - 100)}};
+        return {{data.left(1 + 2000)}};
     if (currentjob == opts.lonebytejob)
         return {{data.left(1001)}, {QByteArray(1, STRAY), opts.gapmsecs}, {data.mid(1001), opts.gapmsecs}};
     return {{data}};

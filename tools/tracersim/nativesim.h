@@ -24,9 +24,17 @@ struct nativesimoptions {
     int jobmsecs = 300;   // pause before each later Hoya job
 
     // Faults, each on the job of that number (from 1; 0 none).
-    int stalljob = 0;    // the data stops part-way (Nidek: inside the fourth block, going on at the next ACK)
-    int shortjob = 0;    // the data is cut short (Nidek: the ninth block; Hoya: the record's last 100 bytes)
+    int stalljob = 0; // the data stops part-way (Nidek: inside the fourth block, going on at the next ACK)
+    int shortjob =
+        0; // the data is cut short (Nidek: the ninth block; Hoya: after 2000 of the record's bytes)
     int lonebytejob = 0; // a stray byte arrives on its own while the data is sent
+
+    // What a Nidek block's last byte holds. The host only removes it, so the simulator varies it
+    // (as it varies the Hoya record's fields the host does not interpret):
+    // "sum" (of the 128 data bytes, low byte), "zeros", "random" (from seed), "xor", or "vary" (the
+    // jobs take sum, zeros, random and xor in turn).
+    QString checkbytes = QStringLiteral("vary");
+    quint32 seed = 1;
 };
 
 struct simchunk {
@@ -54,10 +62,14 @@ public:
     // Hoya 1500 points of each eye, the left eye a little smaller.
     static QList<int> nidekradii(const nativesimoptions &options);
     static QList<int> hoyaradii(const nativesimoptions &options, bool lefteye);
-    // The nine data blocks of a Nidek record, each with its check byte.
-    static QList<QByteArray> nidekblocks(const nativesimoptions &options);
-    // The 3058-byte Hoya record.
-    static QByteArray hoyarecord(const nativesimoptions &options);
+    // The nine data blocks of a Nidek record, each with its check byte as the options and the job's
+    // number (from 1) choose.
+    static QList<QByteArray> nidekblocks(const nativesimoptions &options, int job = 1);
+    // The check byte kind job number job gets: one of "sum", "zeros", "random", "xor".
+    static QString checkbytekind(const nativesimoptions &options, int job);
+    // The 3058-byte Hoya record of job number job (from 1); the fields the host does not interpret
+    // hold bytes that vary with the seed and the job.
+    static QByteArray hoyarecord(const nativesimoptions &options, int job = 1);
 
 private:
     QList<simchunk> nidekbyte(char c);

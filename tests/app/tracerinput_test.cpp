@@ -1,0 +1,378 @@
+// Every job a tracer sends is taken, whatever came before it: the main window against a tracer on a
+// pseudo-terminal or on loopback TCP. A bad trace's warning stays open while the next job is received
+// and saved; a megabyte of message starts neither freezes the window nor floods the link log; forged
+// announcements cannot keep the configured tracer out of discovery.
+
+#include "app/pollcontrol.h"
+#include "app/programsettings.h"
+#include "app/tracecheck.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+#include "tracersim.h"
+#include "windowfixture.h"
+
+#include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/serialports.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace
+{
+
+using capturejobs::readlines;
+
+constexpr int tracerport = 21;
+
+// FS, the records each with CR LF, RS, GS.
+QByteArray framed(const QStringList &records)
+{
+    QByteArray out(1, '\x1c');
+    for (const QString &record : records)
+        out += record.toLatin1() + "\r\n";
+    return out + "\x1e\x1d";
+}
+
+// A warning box that stays open, its event loop running, until closewhen() holds (at most 30 s).
+// onopen runs as the box opens. Records each box and whether its condition came true while it was
+// open.
+class openwarnings : public dialogprovider
+{
+public:
+    int execute(tdialogrequest &request) override
+    {
+        asked << request;
+        if (onopen)
+            onopen();
+        metwhileopen << QTest::qWaitFor(closewhen, 30000);
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrcancel; }
+
+    std::function<void()> onopen;
+    std::function<bool()> closewhen = [] { return true; };
+    QList<tdialogrequest> asked;
+    QList<bool> metwhileopen;
+    dialogprovideroverride install{this};
+};
+
+// The longest time the event loop did not come round while it ran until done() held (or msecs passed).
+qint64 longestblock(const std::function<bool()> &done, int msecs)
+{
+    QElapsedTimer since;
+    qint64 longest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
+    since.start();
+    beat.start(10);
+    (void)QTest::qWaitFor(done, msecs);
+    return std::max(longest, since.elapsed());
+}
+
+class TracerInput : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        if (sim.state() != QProcess::NotRunning) {
+            sim.kill();
+            sim.waitForFinished(5000);
+        }
+        if (master >= 0)
+            ::close(master);
+        if (slave >= 0)
+            ::close(slave);
+        platform::setPortDevice(tracerport, QString());
+    }
+
+    // A serial VCA tracer on a pseudo-terminal whose other end the test writes.
+    void startserial()
+    {
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        platform::setPortDevice(tracerport, QString::fromLocal8Bit(name));
+        capturejobs::writejob(local + tracerininame,
+                              {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                               QStringLiteral("[lasttime]"), QStringLiteral("format=0"),
+                               QStringLiteral("[orbilex]"),
+                               QStringLiteral("defaultport=") + QString::number(tracerport)});
+        start();
+        ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    }
+
+    void start()
+    {
+        setcommandlineparams({});
+        w = std::make_unique<TTracerfm>();
+        windowfixture::startwindow(*w);
+        traces = w->tracefolder;
+    }
+
+    // The device writes the bytes (in the pseudo-terminal's pieces, as it takes them).
+    void devicewrites(const QByteArray &bytes)
+    {
+        qsizetype at = 0;
+        while (at < bytes.size()) {
+            const ssize_t n = ::write(master, bytes.constData() + at, size_t(bytes.size() - at));
+            if (n > 0)
+                at += n;
+            else
+                QTest::qWait(5);
+        }
+    }
+
+    QString log() const { return w ? w->Logmemo->toPlainText() : QString(); }
+    QString linklogpath() const { return w->Logfolder + QStringLiteral("Quarendeltracerlink.log"); }
+    QByteArray linklog() const
+    {
+        QFile file(linklogpath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    bool waitfor(const std::function<bool()> &condition, int msecs = 30000)
+    {
+        return QTest::qWaitFor(condition, msecs);
+    }
+
+    int master = -1;
+    int slave = -1;
+    QProcess sim;
+    QString traces;
+    std::unique_ptr<TTracerfm> w;
+};
+
+TEST_F(TracerInput, BadTraceIsHandledFirstAndItsWarningLeavesTheLinkRunning)
+{
+    openwarnings boxes;
+    ASSERT_NO_FATAL_FAILURE(startserial());
+    // A trace whose eye code no decoder knows, then a good job while its warning is open.
+    QStringList bad = capturejobs::jobrecords(QStringLiteral("300001"), QStringLiteral("18.00"));
+    bad.replace(bad.indexOf(QStringLiteral("TRCFMT=1;400;E;R;F")), QStringLiteral("TRCFMT=1;400;E;X;F"));
+    const QStringList good = capturejobs::jobrecords(QStringLiteral("300002"), QStringLiteral("18.00"));
+    const QString badfile = traces + QStringLiteral("300001.oma");
+    const QString goodfile = traces + QStringLiteral("300002.oma");
+    bool handledbeforebox = false;
+    QString handling;
+    boxes.onopen = [&] {
+        const QStringList records = readlines(badfile);
+        handling = records.filter(QStringLiteral("BAD=")).join(QLatin1Char('|')) + QStringLiteral(" / ") +
+                   readlines(traces + QStringLiteral("error.txt")).join(QLatin1Char('|'));
+        handledbeforebox = !records.filter(QStringLiteral("BAD=Trace cannot be read")).isEmpty() &&
+                           QFileInfo::exists(traces + QStringLiteral("error.txt")) &&
+                           linklog().contains("Bad trace 300001.oma: Trace cannot be read");
+        devicewrites(framed(good));
+    };
+    boxes.closewhen = [&] { return QFileInfo::exists(goodfile); };
+    devicewrites(framed(bad));
+    ASSERT_TRUE(waitfor([&] { return !boxes.metwhileopen.isEmpty(); })) << log().toStdString();
+    EXPECT_TRUE(handledbeforebox) << handling.toStdString() << "\n" << linklog().toStdString();
+    EXPECT_EQ(boxes.metwhileopen, QList<bool>{true}) << "the next job waited for the box";
+    ASSERT_EQ(boxes.asked.size(), 1);
+    EXPECT_TRUE(boxes.asked.first().message.startsWith(QStringLiteral("Warning:Trace cannot be read")));
+    EXPECT_TRUE(boxes.asked.first().message.endsWith(QStringLiteral(", please retrace")));
+    // The good job is saved whole and not marked.
+    EXPECT_EQ(readlines(goodfile).mid(0, 1), QStringList{QStringLiteral("JOB=300002")});
+    EXPECT_TRUE(readlines(goodfile).filter(QStringLiteral("BAD=")).isEmpty());
+    // The list's own check of the bad job keeps its mark and does not ask again.
+    QTest::qWait(300);
+    EXPECT_EQ(boxes.asked.size(), 1);
+    EXPECT_FALSE(readlines(badfile).filter(QStringLiteral("BAD=")).isEmpty());
+}
+
+TEST_F(TracerInput, MegabyteOfMessageStartsNeitherFreezesTheWindowNorFloodsTheLinkLog)
+{
+    ASSERT_NO_FATAL_FAILURE(startserial());
+    const qint64 before = QFileInfo(linklogpath()).size();
+    const QStringList job = capturejobs::jobrecords(QStringLiteral("310001"), QStringLiteral("18.00"));
+    const QString jobfile = traces + QStringLiteral("310001.oma");
+    const QByteArray flood = QByteArray(1024 * 1024, '\x1c') + framed(job);
+    // The device writes from the event loop, piece by piece, as the terminal takes them.
+    qsizetype at = 0;
+    QTimer feeder;
+    QObject::connect(&feeder, &QTimer::timeout, [&] {
+        while (at < flood.size()) {
+            const ssize_t n =
+                ::write(master, flood.constData() + at, size_t(std::min<qsizetype>(4096, flood.size() - at)));
+            if (n <= 0)
+                break;
+            at += n;
+        }
+    });
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    feeder.start(5);
+    const qint64 blocked = longestblock([&] { return QFileInfo::exists(jobfile); }, 120000);
+    feeder.stop();
+    ASSERT_TRUE(QFileInfo::exists(jobfile)) << log().right(2000).toStdString();
+    EXPECT_LT(blocked, 1000);
+    ASSERT_TRUE(waitfor([&] { return QFileInfo(linklogpath()).size() > before; }));
+    const qint64 grown = QFileInfo(linklogpath()).size() - std::max<qint64>(before, 0);
+    EXPECT_LT(grown, 1000 * 1000) << linklog().left(2000).toStdString();
+    EXPECT_TRUE(linklog().contains(" incomplete messages dropped")) << linklog().left(2000).toStdString();
+}
+
+TEST(UnreadableTrace, EveryTraceNoDecoderCanReadIsNamed)
+{
+    const QList<int> radii = tracersim::shaperadii(400, 5000, 3400, false);
+    const QStringList ascii = tracersim::tracerecords(QStringLiteral("1;400;E;R;F"), radii, false);
+    const QStringList binary = tracersim::tracerecords(QStringLiteral("3;400;E;R;F"), radii, false);
+    ASSERT_EQ(binary.size(), 2); // the format and one record of bytes
+    const QStringList binaryshort{binary.at(0), binary.at(1).left(40)};
+    const QStringList binarylong = binary + binary.mid(1);
+    const auto withformat = [](QStringList records, const QString &format) {
+        records.replace(0, QStringLiteral("TRCFMT=") + format);
+        return records;
+    };
+    QStringList badradius = ascii;
+    badradius[3].replace(QRegularExpression(QStringLiteral(";\\d+;")), QStringLiteral(";2O5O;"));
+    struct tracecase {
+        const char *name;
+        QStringList records;
+        const char *error; // "" when the trace can be read
+    };
+    const tracecase cases[] = {
+        {"ASCII radii", ascii, ""},
+        {"binary radii", binary, ""},
+        {"both eyes, no trace format", {QStringLiteral("JOB=1"), QStringLiteral("R=1;2")}, ""},
+        {"eye code other than R, L or B", withformat(ascii, QStringLiteral("1;400;E;X;F")), "eye code \"X\""},
+        {"no points", withformat(ascii, QStringLiteral("1;0;E;R;F")), "point count"},
+        {"negative points", withformat(ascii, QStringLiteral("1;-400;E;R;F")), "point count"},
+        {"points not a number", withformat(ascii, QStringLiteral("1;4OO;E;R;F")), "point count"},
+        {"far too many points", withformat(ascii, QStringLiteral("1;100000;E;R;F")), "point count"},
+        {"radius not a number", badradius, "radius not a number"},
+        {"binary data far too short", binaryshort, "of 400 radii"},
+        {"binary data far too long", binarylong, "of 400 radii"},
+    };
+    for (const tracecase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList errors = unreadabletrace(c.records);
+        if (QByteArray(c.error).isEmpty()) {
+            EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.first().startsWith(QStringLiteral("Trace cannot be read")))
+            << errors.first().toStdString();
+        EXPECT_TRUE(errors.first().contains(QLatin1String(c.error))) << errors.first().toStdString();
+    }
+}
+
+TEST(LinkLog, KeepsItsLastPartOnceItGrowsTooLarge)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Quarendeltracerlink.log"));
+    int written = 0;
+    qint64 largest = 0;
+    // Appends until the file was cut back.
+    for (qint64 previous = -1; QFileInfo(path).size() > previous;) {
+        previous = QFileInfo(path).size();
+        largest = std::max(largest, previous);
+        QStringList lines;
+        for (int i = 0; i < 1000; ++i)
+            lines << QStringLiteral("2026-12-12 10:00:00 line %1 of the link log").arg(++written);
+        ASSERT_TRUE(appendlinklog(path, lines));
+    }
+    EXPECT_LE(largest, maxlinklogbytes);
+    const qint64 size = QFileInfo(path).size();
+    EXPECT_LE(size, keptlinklogbytes);
+    EXPECT_GT(size, keptlinklogbytes / 2);
+    const QStringList lines = readlines(path);
+    // Whole lines, the last one written at the end.
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2026-12-12 10:00:00 line ")))
+        << lines.first().toStdString();
+    EXPECT_EQ(lines.last(), QStringLiteral("2026-12-12 10:00:00 line %1 of the link log").arg(written));
+}
+
+TEST_F(TracerInput, ForgedAnnouncementsCannotKeepTheConfiguredTracerOut)
+{
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 discovery = probe.localPort();
+    probe.close();
+    const QString device = QStringLiteral("Tracer Simulator (sn: 0001)");
+    capturejobs::writejob(local + tracerininame,
+                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                           QStringLiteral("format=2"), QStringLiteral("[orbilex]"),
+                           QStringLiteral("defaultport=") + device, QStringLiteral("[vcanet") + device + ']',
+                           QStringLiteral("Format=VCA Over Network"), QStringLiteral("[NetDevices]"),
+                           device + QLatin1Char('=') + device});
+    start();
+    w->discoveryport = discovery;
+    w->NetDiscoveryTimer->stop();
+    w->NetDiscoveryTimerTimer();
+    ASSERT_TRUE(w->pNetDevices && w->pNetDevices->Active());
+
+    // The list is filled with forged devices first.
+    QUdpSocket forger;
+    for (int i = 1; i <= TQVLNetDetect::maxdevices; ++i)
+        forger.writeDatagram(
+            QStringLiteral("IP=10.9.0.%1\r\nPORT=5000\r\nMNAME=Forged\r\nSN=%1\r\n").arg(i).toLatin1(),
+            QHostAddress::LocalHost, discovery);
+    ASSERT_TRUE(waitfor([&] { return w->pNetDevices->Count() == TQVLNetDetect::maxdevices; }, 10000));
+
+    // Then the configured tracer announces itself.
+    const QString program = windowfixture::tracersimpath();
+    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the tracersim tool: " << program.toStdString();
+    sim.setProgram(program);
+    sim.setArguments({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--announce-port"),
+                      QString::number(discovery), QStringLiteral("--announce-interval"),
+                      QStringLiteral("200"), QStringLiteral("--job"), QStringLiteral("320001"),
+                      QStringLiteral("--quiet"), QStringLiteral("--timeout"), QStringLiteral("120")});
+    sim.start();
+    ASSERT_TRUE(sim.waitForStarted(10000));
+    const auto found = [&] {
+        for (const TQVLNetDevice &d : w->pNetDevices->Devices())
+            if (d.Name == device)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(waitfor(found, 20000));
+    EXPECT_EQ(w->pNetDevices->Count(), TQVLNetDetect::maxdevices);
+    // The next discovery look and the reconnect connect it; its job is saved.
+    w->NetDiscoveryTimerTimer();
+    EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
+    w->NetConnectTryCount = 0;
+    w->NetConnectTimer->stop();
+    w->NetConnectTimerTimer();
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("320001.oma")); }, 60000))
+        << log().toStdString();
+
+    // Refresh forgets every device the listener heard.
+    sim.kill();
+    sim.waitForFinished(5000);
+    QTest::qWait(300);
+    scripteddialogs dialogs;
+    dialogs.answer(mryes);
+    w->NetworkRefreshBtnClick();
+    EXPECT_EQ(w->pNetDevices->Count(), 0);
+}
+
+} // namespace
