@@ -1,0 +1,386 @@
+// Partner order lines: each line of a small fixture of orders against a golden line written by hand from
+// the format's field layout, read back with an RFC 4180 reader into the layout's field count, under the
+// "." and the "," decimal mark; the program-wide marks are the same after every call as before.
+
+#include "orderengine/exports/orderlines.h"
+#include "orderengine/productdata/orderfixture.h"
+
+#include "foundation/conversions.h"
+#include "labdata/catalogue/csvformatdefn.h"
+#include "lenscalc/calcsi.h"
+#include "platform/clock.h"
+#include "tracedata/radiilist.h"
+
+#include <optional>
+
+namespace
+{
+
+using namespace orderlines;
+
+// RFC 4180: fields split at commas; a field that starts with a quote runs to its closing quote, a doubled
+// quote inside standing for one. Nothing when the line is malformed.
+std::optional<QStringList> readcsv(const QString &line)
+{
+    QStringList fields;
+    qsizetype i = 0;
+    const qsizetype n = line.size();
+    while (true) {
+        QString f;
+        if (i < n && line.at(i) == QLatin1Char('"')) {
+            ++i;
+            while (true) {
+                if (i >= n)
+                    return std::nullopt;
+                if (line.at(i) == QLatin1Char('"')) {
+                    if (i + 1 < n && line.at(i + 1) == QLatin1Char('"')) {
+                        f += QLatin1Char('"');
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                f += line.at(i++);
+            }
+            if (i < n && line.at(i) != QLatin1Char(','))
+                return std::nullopt;
+        } else {
+            while (i < n && line.at(i) != QLatin1Char(',')) {
+                if (line.at(i) == QLatin1Char('"'))
+                    return std::nullopt;
+                f += line.at(i++);
+            }
+        }
+        fields << f;
+        if (i >= n)
+            break;
+        ++i; // the comma
+    }
+    return fields;
+}
+
+struct marks {
+    QChar user, program, system;
+    bool operator==(const marks &) const = default;
+};
+marks currentmarks()
+{
+    return {platform::userFormatSettings().decimalSeparator, programdecimalmark,
+            systemlocalecopy.decimalSeparator};
+}
+
+// Runs under a "." or a "," decimal mark (both for the user and the program).
+class OrderLines : public OrderEngineTest, public ::testing::WithParamInterface<char>
+{
+protected:
+    void SetUp() override
+    {
+        OrderEngineTest::SetUp();
+        platform::FormatSettings fs;
+        fs.decimalSeparator = QLatin1Char(GetParam());
+        fs.thousandSeparator = GetParam() == ',' ? QLatin1Char('.') : QLatin1Char(',');
+        fs.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+        formats.emplace(fs);
+        savedprogram = programdecimalmark;
+        savedsystem = systemlocalecopy.decimalSeparator;
+        programdecimalmark = QLatin1Char(GetParam());
+        systemlocalecopy.decimalSeparator = QLatin1Char(GetParam());
+        platform::setClock(&fakeclock);
+        engine->csvformat = std::make_unique<tcsvformatdefn>();
+    }
+    void TearDown() override
+    {
+        platform::setClock(nullptr);
+        programdecimalmark = savedprogram;
+        systemlocalecopy.decimalSeparator = savedsystem;
+        formats.reset();
+        OrderEngineTest::TearDown();
+    }
+    QString altfile(const QStringList &lines)
+    {
+        const QString name = main() + QStringLiteral("altnames.txt");
+        savelisttofile(lines, name);
+        return name;
+    }
+    // The line against the golden one field by field (named from the table), then byte for byte, and its
+    // field count against the table's for the same order.
+    void expectline(const tlinetable &table, const QString &line, const QString &golden, bool left = false)
+    {
+        const taltnames alt({});
+        const platform::FormatSettings fs = pointsettings();
+        tlinecontext c{*engine, engine->inp, fs, alt};
+        c.left = left;
+        const std::optional<QStringList> got = readcsv(line), want = readcsv(golden);
+        ASSERT_TRUE(got.has_value()) << "not RFC 4180: " << line.toStdString();
+        ASSERT_TRUE(want.has_value()) << "golden line not RFC 4180: " << golden.toStdString();
+        EXPECT_EQ(got->size(), fieldcount(table, c));
+        std::vector<const tlinefield *> present;
+        for (const tlinefield &f : table)
+            if (!f.present || f.present(c))
+                present.push_back(&f);
+        for (qsizetype i = 0; i < std::min(got->size(), want->size()); ++i)
+            EXPECT_EQ(got->at(i).toStdString(), want->at(i).toStdString())
+                << "field " << present.at(static_cast<size_t>(i))->pos << " ("
+                << present.at(static_cast<size_t>(i))->name << ")";
+        EXPECT_EQ(line.toStdString(), golden.toStdString());
+    }
+
+    std::optional<platform::ScopedUserFormatSettings> formats;
+    QChar savedprogram, savedsystem;
+    platform::FakeClock fakeclock{QDateTime(QDate(2024, 1, 15), QTime(10, 0))};
+};
+
+// ---- General lines ------------------------------------------------------------------------------------
+
+class GeneralLines : public OrderLines
+{
+protected:
+    void order()
+    {
+        put(QStringLiteral("Treat.2"),
+            {treatdetaildefn::maketitlestring(QLatin1Char(',')),
+             treat(QStringLiteral("HC"), QStringLiteral("Hard coat"), "1"),
+             tintwith(QStringLiteral("GREY"), QStringLiteral("Grey tint"), QStringLiteral("25"))});
+        tInputdefn &i = engine->inp;
+        i.jobreference = QStringLiteral("Ref, 7");
+        i.CustAccount = QStringLiteral("AC9");
+        i.jobnum = QStringLiteral("1234");
+        i.rlensmat = QLatin1Char('P');
+        i.rlenscode = i.llenscode = QStringLiteral("PR15");
+        i.rlensdescrip = i.llensdescrip = QStringLiteral("Progressive 1.5");
+        i.rcorridor = QStringLiteral("14");
+        i.lcorridor = QStringLiteral("12");
+        i.rphysicaldia = QStringLiteral("70");
+        i.ropticaldia = QStringLiteral("65");
+        i.shapesource = QStringLiteral("2");
+        i.r_estcentre = QStringLiteral("2.4");
+        i.lcent = QStringLiteral("3.1");
+        i.rcoatcode = QStringLiteral("HC");
+        i.linclusivearcoat = true;
+        i.rusertintdescrip = QStringLiteral("Grey tint");
+        i.rtintcode = QStringLiteral("GREY");
+        i.rgradtint = true;
+        i.ruvdescrip = QStringLiteral("No treatment");
+        i.luvdescrip = QStringLiteral("UV filter");
+        i.rsph = QStringLiteral("+1.00");
+        i.rcyl = QStringLiteral("+0.50");
+        i.raxis = QStringLiteral("90");
+        i.lsph = QStringLiteral("-2.25");
+        i.lcyl = QStringLiteral("-0.75");
+        i.laxis = QStringLiteral("10.6");
+        i.radd = QStringLiteral("2.00");
+        i.ladd = QStringLiteral("2");
+        i.rhprism = QStringLiteral("1");
+        i.rhprismdir = QStringLiteral("IN");
+        i.rvprism = QStringLiteral("0");
+        i.rvprismdir = QStringLiteral("UP");
+        i.ledge = QStringLiteral("4.0");
+        i.rvertdia = QStringLiteral("12");
+        i.rbase = QStringLiteral("4");
+        i.frametypecode = 6;
+        i.framea = QStringLiteral("50.4");
+        i.frameb = QStringLiteral("40.5");
+        i.framedbl = QStringLiteral("18.5");
+        i.rpd = QStringLiteral("32.5");
+        i.rnearpd = QStringLiteral("30");
+        i.lpd = QStringLiteral("31");
+        i.rht = QStringLiteral("22");
+        i.rhtdircode = 1;
+        i.ordertypecode = QStringLiteral("11");
+        i.polish = QStringLiteral("1");
+        i.specins = QStringLiteral("Edge \"thin\", polish");
+        i.freeformanswerstr = QStringLiteral("Panto=8;9|BVD=12|Wrap=5");
+        tcsvformatdefn &f = *engine->csvformat;
+        f.includeopticaldia = true;
+        f.includecomments = true;
+        f.ordno2required = true;
+        f.features = QStringLiteral("U");
+        shape.loadfromradiistr(QStringLiteral("2500;2500;2500;2500;2500;2500;2500;2500"));
+        shape.ed = 5350;
+        savededge = defstdedge[6];
+        defstdedge[6] = 180;
+        alt = altfile({QStringLiteral("LENS-PR15=PRG<XX>"), QStringLiteral("l-progressive 1.5=Prog One"),
+                       QStringLiteral("COAT-HC=HARD"), QStringLiteral("COAT-UC=UNCOATED"),
+                       QStringLiteral("T-Grey tint=GREY25"), QStringLiteral("G-Plastic Safety=SAFE"),
+                       QStringLiteral("X-GREY=GRAD GREY")});
+    }
+    void TearDown() override
+    {
+        defstdedge[6] = savededge;
+        OrderLines::TearDown();
+    }
+    static QString tintwith(const QString &code, const QString &descrip, const QString &percent)
+    {
+        treatdetaildefn t;
+        t.incode = code;
+        t.indescrip = descrip;
+        t.intype = QStringLiteral("2");
+        t.intintpercent = percent;
+        return t.treatencode();
+    }
+    tradiilist shape;
+    QString alt;
+    int savededge = 0;
+};
+
+TEST_P(GeneralLines, EachEyeLineEqualsItsGoldenLine)
+{
+    order();
+    const marks before = currentmarks();
+    QString right, left;
+    engine->makegeneralcsv(right, left, QStringLiteral("SUP1"), shape, shape, alt, 4);
+    EXPECT_EQ(currentmarks(), before);
+    const QString specins = QStringLiteral("\"Edge \"\"thin\"\", polish\"");
+    const QString radii = QStringLiteral("2500;2500;2500;2500");
+    expectline(generalfields, right,
+               QStringLiteral(
+                   "SUP1,SUP1,,\"AC9-Ref, 7\",1234,R,P,PRG14,Prog One,1,70/65,,HARD,,GREY25,25,GRAD GREY,"
+                   "1.50,-0.50,180,2.00,,,1.00,IN,,,2.4,1.80,12,,SAFE,50,40,54,18,32.5,30,22 Above HCL,") +
+                   radii + QStringLiteral(",Y,Y,,") + specins +
+                   QStringLiteral(",,,,,A/C=AC9,Panto=8;9|BVD=12|Wrap=5,1,4,,1,1,,,12,8,5,"));
+    expectline(generalfields, left,
+               QStringLiteral("SUP1,SUP1,,\"AC9-Ref, 7\",1234,L,,PRG12,Prog One,1,,,,HMC,UV filter,,,"
+                              "-2.25,-0.75,11,2.00,,,,,,,3.1,4.0,,,SAFE,50,40,54,18,31,,,") +
+                   radii + QStringLiteral(",Y,Y,,") + specins +
+                   QStringLiteral(",,,,,A/C=AC9,Panto=8;9|BVD=12|Wrap=5,1,,UV filter,1,1,,,12,9,5,"),
+               true);
+    // What the export changed in the order.
+    EXPECT_EQ(engine->inp.CustReference, QStringLiteral("AC9-Ref, 7"));
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("AC9"));
+    EXPECT_EQ(engine->inp.lcoatcode, QStringLiteral("HMC"));
+    EXPECT_TRUE(engine->inp.rhardcoat);
+    EXPECT_EQ(engine->inp.frametype, QStringLiteral("Plastic Safety"));
+    EXPECT_TRUE(engine->inp.ruvdescrip.isEmpty());
+}
+
+TEST_P(GeneralLines, SettingsShapeTheLine)
+{
+    order();
+    QString right, left;
+    // Without the UV stop the line ends with the measurements; with it, at the UV description.
+    engine->csvformat->stopatuv = true;
+    engine->csvformat->ordno2required = false;
+    engine->makegeneralcsv(right, left, QStringLiteral("SUP1"), shape, shape, alt, 4);
+    const std::optional<QStringList> f = readcsv(left);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->size(), 52);
+    EXPECT_EQ(f->last(), QStringLiteral("UV filter"));
+    EXPECT_EQ(f->at(47), QStringLiteral("A/C=AC9"));
+
+    // No right lens: no right line; an extra frame type has no standard edge and frame codes 0.
+    engine->inp.rlensdescrip.clear();
+    engine->inp.rlenscode.clear();
+    engine->inp.frametypecode = 101;
+    engine->inp.frametype = QStringLiteral("Own");
+    engine->inp.ledge.clear();
+    engine->csvformat->stopatuv = false;
+    engine->makegeneralcsv(right, left, QStringLiteral("SUP1"), shape, shape, alt, 4);
+    EXPECT_TRUE(right.isEmpty());
+    const std::optional<QStringList> g = readcsv(left);
+    ASSERT_TRUE(g.has_value());
+    ASSERT_EQ(g->size(), 60);
+    EXPECT_EQ(g->at(28), QString());
+    EXPECT_EQ(g->at(52), QStringLiteral("0"));
+    EXPECT_EQ(g->at(53), QStringLiteral("0"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, GeneralLines, ::testing::Values('.', ','));
+
+// ---- Anglo lines ----------------------------------------------------------------------------------------
+
+class AngloLines : public OrderLines
+{
+protected:
+    void order()
+    {
+        tInputdefn &i = engine->inp;
+        i.jobreference = QStringLiteral("R1");
+        i.CustAccount = QStringLiteral("AC");
+        i.cusno = QStringLiteral("C7");
+        i.rlensdescrip = QStringLiteral("Single vision 70mm");
+        i.llensdescrip = QStringLiteral("65mm");
+        i.rcoatdescrip = QStringLiteral("Anti-glare ");
+        i.rsph = QStringLiteral("1.5");
+        i.lsph = QStringLiteral("-1");
+        i.raxis = QStringLiteral("90");
+        i.rhprism = QStringLiteral("1");
+        i.rhprismdir = QStringLiteral("IN");
+        i.rcent = QStringLiteral("2.1");
+        i.lcent = QStringLiteral("2.2");
+        i.Authorisation = QStringLiteral("OK9");
+        i.frametype = QStringLiteral("Metal");
+        i.framea = QStringLiteral("50");
+        i.frameb = QStringLiteral("40");
+        i.framedbl = QStringLiteral("18");
+        i.rpd = QStringLiteral("32");
+        i.lpd = QStringLiteral("31");
+        i.rht = QStringLiteral("4");
+        i.rhtdircode = 1;
+        i.lht = QStringLiteral("22");
+        i.lhtdircode = 3;
+        i.shapesource = QStringLiteral("1");
+        engine->inpshapelist->loadfromradiistr(QStringLiteral("2650;2650;2650;2650;2650;2650;2650;2650"));
+        engine->inpshapelist->ed = 5250;
+        alt = altfile({QStringLiteral("T-Anti-glare=AG")});
+    }
+    QString alt;
+};
+
+TEST_P(AngloLines, EachEyeLineEqualsItsGoldenLine)
+{
+    order();
+    const marks before = currentmarks();
+    QString right, left;
+    engine->makeanglocsv(right, left, QStringLiteral("J5"), alt, QStringLiteral("SUP"));
+    EXPECT_EQ(currentmarks(), before);
+    // Anglo writes its numbers with the user's mark: under "," they hold the delimiter and are quoted.
+    const auto n = [](const char *v) {
+        QString s = QString::fromLatin1(v);
+        if (GetParam() == ',') {
+            s.replace(QLatin1Char('.'), QLatin1Char(','));
+            s = QLatin1Char('"') + s + QLatin1Char('"');
+        }
+        return s;
+    };
+    expectline(anglofields, right,
+               QStringLiteral("15/01/2024,J5,Single vision 70mm,70mm,AG,,Optimise to shape,R,") + n("1.50") +
+                   QStringLiteral(",,90,,") + n("1.00 IN") + QStringLiteral(",1,Metal,50,40,52,18,32,") +
+                   n("24.00") + QStringLiteral(",Metal Centre:2.1 Auth:OK9,AC-R1,UK,C7"));
+    expectline(anglofields, left,
+               QStringLiteral("15/01/2024,J5,65mm,,,,Optimise to shape,L,") + n("-1.00") +
+                   QStringLiteral(",,,,,1,Metal,50,40,52,18,31,") + n("22.00") +
+                   QStringLiteral(",Metal  Centre:2.2 OK9,AC-R1,UK,C7"),
+               true);
+    EXPECT_EQ(engine->inp.CustReference, QStringLiteral("R1"));
+
+    // Lenspro (any case): no frame block, the reference alone and the supplier's account.
+    engine->makeanglocsv(right, left, QStringLiteral("J5"), alt, QStringLiteral("LENSPRO"));
+    const std::optional<QStringList> f = readcsv(right);
+    ASSERT_TRUE(f.has_value());
+    ASSERT_EQ(f->size(), 25);
+    for (int k = 14; k <= 20; ++k)
+        EXPECT_TRUE(f->at(k).isEmpty()) << k;
+    EXPECT_EQ(f->at(22), QStringLiteral("R1"));
+    EXPECT_EQ(f->at(24), QStringLiteral("LENSPRO"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, AngloLines, ::testing::Values('.', ','));
+
+// ---- Features -------------------------------------------------------------------------------------------
+
+TEST_F(OrderEngineTest, FeaturesNameLensesCoatingsAndTreatments)
+{
+    tInputdefn &i = engine->inp;
+    i.rlenscode = i.llenscode = QStringLiteral("SV15");
+    i.rlensdescrip = QStringLiteral("Single vision 1.5");
+    i.llensdescrip = QStringLiteral("ignored");
+    i.rcoatcode = QStringLiteral("AR");
+    i.rcoatdescrip = QStringLiteral("Anti-glare");
+    i.lcoatcode = QStringLiteral("HC");
+    i.lcoatdescrip = QStringLiteral("Hard: coat");
+    i.ltintcode = QStringLiteral("GREY");
+    EXPECT_EQ(engine->makefeatures(), QStringLiteral("Single vision 1.5:Anti-glare:\"Hard: coat\":HAS TINT"));
+}
+
+} // namespace
