@@ -383,4 +383,168 @@ TEST_F(OrderEngineTest, FeaturesNameLensesCoatingsAndTreatments)
     EXPECT_EQ(engine->makefeatures(), QStringLiteral("Single vision 1.5:Anti-glare:\"Hard: coat\":HAS TINT"));
 }
 
+// ---- Conant lines ---------------------------------------------------------------------------------------
+
+class ConantLines : public OrderLines
+{
+protected:
+    void order()
+    {
+        tInputdefn &i = engine->inp;
+        i.cusno = QStringLiteral("C1");
+        i.jobreference = QStringLiteral("Ref9");
+        i.jobnum = QStringLiteral("77");
+        i.shapesource = QStringLiteral("2");
+        i.frametypecode = 1;
+        i.framea = QStringLiteral("50.5");
+        i.frameb = QStringLiteral("40");
+        i.framedbl = QStringLiteral("17.5");
+        i.rlensdescrip = QStringLiteral("Progressive 1.5");
+        i.llensdescrip = QStringLiteral("Progressive 1.6");
+        i.rlenscode = QStringLiteral("PR15");
+        i.llenscode = QStringLiteral("PR16");
+        i.rcoatcode = QStringLiteral("AR");
+        i.ruvcode = QStringLiteral("UVX");
+        i.ruvdescrip = QStringLiteral("Blue Mirror");
+        i.rtintcode = QStringLiteral("GREY");
+        i.rusertintdescrip = QStringLiteral("Grey \"Dark\", 50%");
+        i.rphysicaldia = QStringLiteral("70");
+        i.rsph = QStringLiteral("1");
+        i.lsph = QStringLiteral("-0.5");
+        i.lcyl = QStringLiteral("-1.25");
+        i.raxis = QStringLiteral("90");
+        i.radd = QStringLiteral("2");
+        i.rpd = QStringLiteral("32");
+        i.lpd = QStringLiteral("31.5");
+        i.rnearpd = QStringLiteral("30");
+        i.rht = QStringLiteral("4");
+        i.rhtdircode = 1;
+        i.lht = QStringLiteral("20");
+        i.lhtdircode = 3;
+        i.rhprism = QStringLiteral("1.5");
+        i.rhprismdir = QStringLiteral("IN");
+        i.rbase = QStringLiteral("4");
+        i.lbase = QStringLiteral("6");
+        i.rcent = i.lcent = QStringLiteral("2.1");
+        i.Knifeedge = true;
+        i.freeformanswerstr = QStringLiteral("BVD=12;13|tilt=7");
+        i.specins = QStringLiteral("Fragile");
+        engine->csvformat->PrecalName = QStringLiteral("/tmp/x/precal.oma");
+        engine->inpshapelist->loadfromradiistr(QStringLiteral("2600;2600;2600;2600;2600;2600;2600;2600"));
+        engine->inpshapelist->ed = 5230;
+        alt = altfile({QStringLiteral("L-Progressive 1.5=PAL 15"), QStringLiteral("T-GREY=G1"),
+                       QStringLiteral("Progressive 1.5=1.50,Clear,Prog 14")});
+    }
+    QString alt;
+};
+
+TEST_P(ConantLines, VersionOneEqualsItsGoldenLine)
+{
+    order();
+    const marks before = currentmarks();
+    QString line;
+    engine->makeconantcsv(line, QStringLiteral("S"), alt, QString(), QStringLiteral("TRACE"), true);
+    EXPECT_EQ(currentmarks(), before);
+    // Differing bases: both go into the comment.
+    expectline(
+        conant1fields, line,
+        QStringLiteral("C1-Ref9,77,,metal,metal,TRACE,50,40,52,18,,,PAL 15,Blue Mirror W/ BHMC,Y,G1,"
+                       "\"Grey \"\"Dark\"\", 50%\",1,70,,1.00,-0.50,,-1.25,90,,2.00,,32.00,31.50,30.00,,,"
+                       "20.00,24.00,,1.5,,IN,,,,,,4,6,N,"
+                       "OS_LENS:Progressive 1.6 CENT:2.1 OD_BASE:4 OS_BASE:6 KNIFE BVD=12;13|tilt=7 "
+                       "SPECINS:Fragile,precal.oma"));
+    EXPECT_EQ(engine->inp.frameed, QStringLiteral("52.30"));
+}
+
+TEST_P(ConantLines, VersionOneVariants)
+{
+    order();
+    tInputdefn &i = engine->inp;
+    i.cusno = QStringLiteral(" ");
+    i.rbase.clear();
+    i.rcent.clear();
+    i.lcent.clear();
+    i.redge = QStringLiteral("3");
+    i.ledge = QStringLiteral("3");
+    engine->csvformat->PrecalName.clear();
+    QString line;
+    engine->makeconantcsv(line, QString(), alt, QString(), QStringLiteral("TRACE"), false);
+    const std::optional<QStringList> f = readcsv(line);
+    ASSERT_TRUE(f.has_value());
+    ASSERT_EQ(f->size(), 48);
+    EXPECT_EQ(f->at(0), QStringLiteral(" Ref9"));
+    EXPECT_EQ(f->at(18), QStringLiteral("Use Box Measurements"));
+    EXPECT_EQ(
+        f->at(47),
+        QStringLiteral("OS_LENS:Progressive 1.6 EDGE:3 OS_BASE:6 KNIFE BVD=12;13|tilt=7 SPECINS:Fragile"));
+}
+
+TEST_P(ConantLines, VersionTwoEqualsItsGoldenLine)
+{
+    order();
+    const marks before = currentmarks();
+    QString line;
+    engine->makeconant2csv(line, QStringLiteral("S"), alt, QString(), QStringLiteral("TRACE"), true);
+    EXPECT_EQ(currentmarks(), before);
+    expectline(
+        conant2fields, line,
+        QStringLiteral("Ref9,77,,Metal,Metal,TRACE,No,50,40,0,18,,,12,7,,1.00,-0.50,,-1.25,90,,2.00,,32.00,"
+                       "31.50,30.00,,,20.00,24.00,,1.5,,IN,,,,,,4,6,2.1,2.1,,,,,,,,,,,1.50,Clear,Prog 14,UNC,"
+                       "None,\"Grey \"\"Dark\"\", 50%\",,BVD=12;13|tilt=7,N,Fragile,1,Y"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, ConantLines, ::testing::Values('.', ','));
+
+TEST(ConantParsers, LensTexts)
+{
+    struct tcase {
+        const char *text;
+        int height;
+        const char *material, *colour, *design;
+    };
+    const tcase cases[] = {
+        {"Trans Vantage Brown 1.67", 0, "1.67", "Transition Vantage (Brown)", "SV"},
+        {"1.6 Poly", 0, "Polycarbonate", "Clear lens", "SV"},
+        {"Polar Grey Single Vision Asp 1.56", 0, "1.56", "Polarized(Grey)", "Asph. SV"},
+        {"Foreview 1.6 (9mm) (14mm)", 0, "1.60", "Clear lens", "Free Form-MD14"},
+        {"Foreview 1.6 (14mm)", 1500, "1.60", "Clear lens", "Free Form-MD14"},
+        {"Foreview 1.6 (14mm)", 1100, "1.60", "Clear lens", "Free Form-Ultra Short"},
+        {"Best varifocal freeform 1.5", 0, "CR39", "Clear lens", "varifocal "},
+        {"Budget short photo", 0, "CR39", "Clear lens", "Prog/Short 12"},
+        {"XtraActive D28", 0, "CR39", "Transitions Xtractive", "FT 28"},
+    };
+    for (const tcase &t : cases) {
+        QString m, c, d;
+        parselenstext(QString::fromLatin1(t.text), t.height, m, c, d);
+        EXPECT_EQ(m, QString::fromLatin1(t.material)) << t.text;
+        EXPECT_EQ(c, QString::fromLatin1(t.colour)) << t.text;
+        EXPECT_EQ(d, QString::fromLatin1(t.design)) << t.text;
+    }
+}
+
+TEST(ConantParsers, CoatingsAndTints)
+{
+    EXPECT_EQ(parsecoating(QStringLiteral("SHMC")), QStringLiteral("SUPER HMC"));
+    EXPECT_EQ(parsecoating(QStringLiteral("X MAR")), QStringLiteral("HMC"));
+    EXPECT_EQ(parsecoating(QStringLiteral("hc")), QStringLiteral("HC"));
+    EXPECT_EQ(parsecoating(QStringLiteral("AR")), QStringLiteral("UNC"));
+
+    struct tcase {
+        const char *descrip, *uvin, *uvout, *code, *text;
+    };
+    const tcase cases[] = {
+        {"No treatment", "UVX", "UVX", "None", ""},
+        {"Grad Brown 123456789012345678901234567890", "", "", "Gradient", "Brown 123456789012345678901234"},
+        {"+uv Solid grey", "None", "Y", "Solid", "grey"},
+        {"Pastel", "", "", "None", "Other"},
+    };
+    for (const tcase &t : cases) {
+        QString uv = QString::fromLatin1(t.uvin), code, text;
+        parsetint(QString::fromLatin1(t.descrip), uv, code, text);
+        EXPECT_EQ(uv, QString::fromLatin1(t.uvout)) << t.descrip;
+        EXPECT_EQ(code, QString::fromLatin1(t.code)) << t.descrip;
+        EXPECT_EQ(text, QString::fromLatin1(t.text)) << t.descrip;
+    }
+}
+
 } // namespace
