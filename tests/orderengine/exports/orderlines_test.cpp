@@ -7,6 +7,7 @@
 
 #include "foundation/conversions.h"
 #include "labdata/catalogue/csvformatdefn.h"
+#include "labdata/catalogue/lensdetail.h"
 #include "lenscalc/calcsi.h"
 #include "platform/clock.h"
 #include "tracedata/radiilist.h"
@@ -546,5 +547,152 @@ TEST(ConantParsers, CoatingsAndTints)
         EXPECT_EQ(text, QString::fromLatin1(t.text)) << t.descrip;
     }
 }
+
+// ---- Universe, Wanxin and Vue lines ---------------------------------------------------------------------
+
+class SideBySideLines : public OrderLines
+{
+protected:
+    static QString colouredlens(const char *code, const char *descrip, int index, const char *design,
+                                const char *colour)
+    {
+        lens_detaildefn l;
+        l.incode = QString::fromLatin1(code);
+        l.indescrip = QString::fromLatin1(descrip);
+        l.inrefindex = QString::number(index);
+        l.inlensform = QStringLiteral("1");
+        l.indesign = QString::fromLatin1(design);
+        l.incolour = QString::fromLatin1(colour);
+        l.inorganicmineral = QStringLiteral("P");
+        return l.lensencode();
+    }
+    void order()
+    {
+        put(QStringLiteral("Lenses.2"), {lens_detaildefn::maketitlestring(QLatin1Char(',')),
+                                         colouredlens("SV15", "Single vision 1.5", 1500, "Spheric", "Clear"),
+                                         colouredlens("PC59", "Poly 1.59", 1590, "Aspheric", "Grey")});
+        tInputdefn &i = engine->inp;
+        i.CustAccount = QStringLiteral("AC");
+        i.jobreference = QStringLiteral("R2");
+        i.jobnum = QStringLiteral("55");
+        i.shapesource = QStringLiteral("2");
+        i.frametypecode = 2;
+        i.framename = QStringLiteral("Aviator");
+        i.framea = QStringLiteral("52");
+        i.frameb = QStringLiteral("40");
+        i.framedbl = QStringLiteral("18");
+        i.rrefindex = 1500;
+        i.lrefindex = 1590;
+        i.rphysicaldia = i.lphysicaldia = QStringLiteral("65");
+        i.rlenscode = QStringLiteral("SV15");
+        i.rlensdescrip = QStringLiteral("Single vision 1.5");
+        i.llenscode = QStringLiteral("PC59");
+        i.llensdescrip = QStringLiteral("Poly 1.59");
+        i.rcoatcode = QStringLiteral("AR");
+        i.rcoatdescrip = QStringLiteral("Anti-glare");
+        i.rsph = QStringLiteral("1.25");
+        i.rcyl = QStringLiteral("-0.5");
+        i.raxis = QStringLiteral("180");
+        i.rpd = QStringLiteral("32");
+        i.rht = QStringLiteral("4");
+        i.rhtdircode = 1;
+        i.lsph = QStringLiteral("-1");
+        i.lhprism = QStringLiteral("2");
+        i.lhprismdir = QStringLiteral("OUT");
+        i.lpd = QStringLiteral("31");
+        i.lht = QStringLiteral("22");
+        i.lhtdircode = 3;
+        i.ltintcode = QStringLiteral("GREY");
+        i.lusertintdescrip = QStringLiteral("Grey tint");
+        i.luvcode = QStringLiteral("UVX");
+        i.luvdescrip = QStringLiteral("UV filter");
+        i.redge = QStringLiteral("3");
+        i.ledge = QStringLiteral("4");
+        i.freeformanswerstr = QStringLiteral("bvd=12;13|Panto=8|Ztilt=5;6");
+        alt = altfile({QStringLiteral("F-Aviator=AV1"), QStringLiteral("L-Single vision 1.5=SV 1.5"),
+                       QStringLiteral("T-Anti-glare=AG"), QStringLiteral("T-Grey tint=G25")});
+    }
+    static QString joined(const QStringList &fields) { return fields.join(QLatin1Char(',')); }
+    QString alt;
+};
+
+TEST_P(SideBySideLines, UniverseEqualsItsGoldenLine)
+{
+    order();
+    const marks before = currentmarks();
+    QString line;
+    engine->makeUniversecsv(line, QString(), alt, QString(), QString(), true);
+    EXPECT_EQ(currentmarks(), before);
+    expectline(universefields, line,
+               joined({"15012024", "AC", "R2", "55", "NYLON", "AV1", "", "52-18/", "40", "1500/1590", "HR",
+                       "65", "SV15/PC59", "SV 1.5/Poly 1.59", "AR/", "AG/",
+                       // right eye
+                       "1.25", "-0.5", "180", "", "/", "/", "", "", "32", "24.00", "1",
+                       // left eye
+                       "-1", "", "", "", "2/", "OUT/", "", "", "31", "22.00", "1", "G25", "OD_EDGE:3"}));
+}
+
+TEST_P(SideBySideLines, WanxinEqualsItsGoldenLineAndFillsTheIndices)
+{
+    order();
+    tInputdefn &i = engine->inp;
+    i.rrefindex = i.lrefindex = 0;
+    i.frameed = QStringLiteral("54");
+    i.jobtray = QStringLiteral("T1");
+    const marks before = currentmarks();
+    QString line;
+    engine->makeWanxincsv(line, QStringLiteral("SUPX"), alt, QString(), QString(), true);
+    EXPECT_EQ(currentmarks(), before);
+    expectline(wanxinfields, line,
+               joined({"15012024", "R2", "SUPX", "T1-55", "NYLOR", "", "", "52-18", "40-54", "1500/1590",
+                       "Clear/PC Grey", "", "SV15/PC59", "AR/none",
+                       // right eye
+                       "1.25", "-0.5", "180", "", "", "", "", "", "", "3", "32", "24.00", "1",
+                       // left eye
+                       "-1", "", "", "", "2/", "OUT/", "", "", "", "4", "31", "22.00", "1", "G25", "YES",
+                       "12", "8", "5", "OD_EDGE:3 UNCUT",
+                       "SV15 Single vision 1.5/AR Anti-glare/ /  // PC59 Poly 1.59/ /GREY /UVX UV filter"}));
+    EXPECT_EQ(i.rrefindex, 1500);
+    EXPECT_EQ(i.lrefindex, 1590);
+
+    // A job number with "-" stands alone; no coating on either eye is "none".
+    i.jobnum = QStringLiteral("55-2");
+    i.rcoatcode.clear();
+    engine->makeWanxincsv(line, QStringLiteral("SUPX"), alt, QString(), QString(), true);
+    const std::optional<QStringList> f = readcsv(line);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->at(3), QStringLiteral("55-2"));
+    EXPECT_EQ(f->at(13), QStringLiteral("none"));
+}
+
+TEST_P(SideBySideLines, VueEqualsItsGoldenLine)
+{
+    order();
+    tInputdefn &i = engine->inp;
+    i.CustReference = QStringLiteral("CR");
+    i.frametypecode = 6;
+    const marks before = currentmarks();
+    QString line;
+    engine->makeVuecsv(line, QString(), alt, QString(), QStringLiteral("J9"));
+    EXPECT_EQ(currentmarks(), before);
+    expectline(vuefields, line,
+               joined({"2024/01/15", "J9", "CR", "PLASTIC SAFE", "", "1.50 / 1.59", "Clear / Grey",
+                       "Spheric / Aspheric", "Anti-glare", "", "65", "52", "40", "", "18", "4 / 22",
+                       // right eye
+                       "1.25", "-0.5", "180", "", "32", "1", "", "",
+                       // left eye
+                       "-1", "", "", "", "31", "1", "2 OUT", "", "Grey tint"}));
+
+    // Both coatings "No treatment" give an empty coating; equal indices one value.
+    i.rcoatdescrip = i.lcoatdescrip = QStringLiteral("No treatment");
+    i.lrefindex = 1500;
+    engine->makeVuecsv(line, QString(), alt, QString(), QStringLiteral("J9"));
+    const std::optional<QStringList> f = readcsv(line);
+    ASSERT_TRUE(f.has_value());
+    EXPECT_EQ(f->at(5), QStringLiteral("1.50"));
+    EXPECT_EQ(f->at(8), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(Marks, SideBySideLines, ::testing::Values('.', ','));
 
 } // namespace
