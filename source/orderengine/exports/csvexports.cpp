@@ -278,7 +278,9 @@ QString generalheight(const tlinecontext &c)
 QString generalradii(const tlinecontext &c)
 {
     tradiilist shape = c.left ? *c.leftlist : *c.rightlist;
-    shape.convertshape(c.xpoints);
+    // No shape, or no number of points to resample to: the radii as they are.
+    if (shape.radiilist.count() > 0 && c.xpoints > 0)
+        shape.convertshape(c.xpoints);
     return shape.makeradiistr(false);
 }
 

@@ -284,6 +284,15 @@ TEST_P(GeneralLines, SettingsShapeTheLine)
     EXPECT_EQ(g->at(28), QString());
     EXPECT_EQ(g->at(52), QStringLiteral("0"));
     EXPECT_EQ(g->at(53), QStringLiteral("0"));
+
+    // No shape and no number of points: an empty radii field, not a failure.
+    const tradiilist noshape;
+    engine->makegeneralcsv(right, left, QStringLiteral("SUP1"), noshape, noshape, alt, 0);
+    const std::optional<QStringList> h = readcsv(left);
+    ASSERT_TRUE(h.has_value());
+    ASSERT_EQ(h->size(), 60);
+    EXPECT_EQ(h->at(39), QString());
+    EXPECT_EQ(h->at(34), QStringLiteral("0"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Marks, GeneralLines, ::testing::Values('.', ','));
