@@ -343,6 +343,29 @@ public:
     // Ends the print job in progress.
     void closeprint();
 
+    // ---- Partner order lines (orderengine/exports/orderlines.h) ---------------------------------------------
+    // Comma-separated order lines built from inp; no method writes a file, and the decimal mark in force
+    // is never changed (the lines are written with "." through explicit format settings, Anglo with the
+    // user's). altname names an alternative-name list file; a missing file makes every lookup miss.
+    // Anglo and general: one line per eye, empty text for an eye without a lens.
+    void makeanglocsv(QString &rightstr, QString &leftstr, const QString &pjobnum, const QString &altname,
+                      const QString &suppacc);
+    void makegeneralcsv(QString &rightstr, QString &leftstr, const QString &suppacc, const tradiilist &rightlist,
+                        const tradiilist &leftlist, const QString &altname, int xpoints);
+    // The order's lenses, coatings, "HAS TINT" and "HAS UV", joined by ":".
+    QString makefeatures();
+    // One line for both eyes.
+    void makeconantcsv(QString &csvstr, const QString &suppacc, const QString &altname, const QString &frameed,
+                       const QString &patterntype, bool senddia);
+    void makeconant2csv(QString &csvstr, const QString &suppacc, const QString &altname, const QString &frameed,
+                        const QString &patterntype, bool senddia);
+    void makeUniversecsv(QString &csvstr, const QString &suppacc, const QString &altname, const QString &frameed,
+                         const QString &patterntype, bool senddia);
+    void makeWanxincsv(QString &csvstr, const QString &suppacc, const QString &altname, const QString &frameed,
+                       const QString &patterntype, bool senddia);
+    void makeVuecsv(QString &csvstr, const QString &suppacc, const QString &altname, const QString &frameed,
+                    const QString &pjobnum);
+
     // ---- Fields ------------------------------------------------------------------------------------------
     bool testingmode = false;
     tInputdefn inp;                            // the order being entered
