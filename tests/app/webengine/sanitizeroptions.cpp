@@ -19,6 +19,6 @@ extern "C" const char *__asan_default_options()
 
 extern "C" const char *__lsan_default_suppressions()
 {
-    return "leak:libQt6WebEngineCore.so\n";
+    return "leak:libQt6WebEngineCore.so\nleak:swrast_dri.so\n";
 }
 #endif

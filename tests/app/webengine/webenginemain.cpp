@@ -11,10 +11,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 namespace
@@ -99,6 +101,9 @@ int main(int argc, char **argv)
     // Drawn in software: the virtual display has no graphics card, and the GL driver the view would
     // load is unloaded before the leak check, which then reports what it allocated without a name.
     qputenv("QT_QUICK_BACKEND", "software");
+    // The X server's software GL driver is still loaded for the window's context and unloaded before
+    // the leak check; kept loaded, what it keeps until the end carries its name (and its allowance).
+    ::dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
     // The engine's sandbox needs kernel features a container may not offer; the pages served here are
     // the test's own. As root the program's own preparation must turn it off (the test shows it does).
     if (::geteuid() != 0)
