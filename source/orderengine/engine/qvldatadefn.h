@@ -193,8 +193,7 @@ public:
     void readbasicjobdatalist(const QStringList &list, bool rxmode);
 
     // ---- Order files (frame PD and the VCA order records) ----------------------------------------------------
-    // The frame PD in whole millimetres: (A + DBL) rounded for shape sources 1, 2, 4 and 5 (and 0 when
-    // both are given); for a library frame without A or DBL its eye size plus bridge; else 0.
+    // The order's frame PD in whole millimetres (tInputdefn::calcframepd).
     int calcframepd();
     // The order's prescription and fitting as VCA records (label=right;left) in isolist, cleared
     // first; no shape records. False without a list. The order itself is left as it was.
@@ -217,19 +216,7 @@ public:
     // folder; empty: no such folder.
     QString Tracedebugfolder;
 
-    // Still to come with their units, as further methods of this class:
-    //  - frame and shape checks: checkframerestrict, checkeffectivediameter
-    //  - lens and treatment checks: inpcheckreference, inpchecklens, InpCheckColours,
-    //    InpCheckFreeform, checkvalidtreatments, CheckPolish
-    //  - user parameter extraction: extractuserparams, findvaluefromuserparams, UserParamsAsString
-    //  - ISO order file: makeisofile
-    //  - tracking files: UpdateTracking (two forms), CancelOrder, TrkToEnteredList
-    //  - CSV order exports: makeanglocsv, makegeneralcsv, makefeatures
-    //  - order and job list building: makejoblist (two forms), makewholesalejoblist, makenewinprec,
-    //    makeneworderrec, closeprint
-    //  - partners' order lines: makeconantcsv, makeconant2csv, makeUniversecsv, makeWanxincsv,
-    //    makeVuecsv
-    //  - order printing: printorder
+    // (The wholesale job list has no method: it makes nothing and nothing asks for it.)
 
     // ---- Laboratory add-on data, ranges, exclusions and the lens calculation -----------------------------
     // The layout definition file (defnfile, else the "defn=" switch, else "printorder.layoutdefs" in
@@ -262,6 +249,12 @@ public:
     void checkranges(QStringList &errorlist, bool checkfinished, bool checkrx, const QString &Sphlab,
                      const QString &Cyllab, bool assume_surface, bool apref70);
     void checkexclusioncombos(QStringList &errorlist);
+    // The laboratory's restriction row of the order's library frame (powers, PD, add, material, base),
+    // then the exclusion combinations; one line per problem, nothing when the list holds lines already.
+    void checkframerestrict(QStringList &errorlist);
+    // Lenticular lenses: an eye whose shape reaches into its lens lip adds "Right"/"Left" "Cuts into lens
+    // lip"; needs the calculation's results.
+    void checkeffectivediameter(QStringList &errorlist);
     bool considerexclusions(const QString &exclstr);
     void checksunglass(QStringList &errorlist);
     bool docheckmirror(const lens_detaildefn &ld, const lens_techdefn &td, const QString &atint);
@@ -296,8 +289,11 @@ public:
     // the list is empty at the end. simplecheck has no effect.
     bool checkvalidtreatments(QStringList *errorlist, bool simplecheck);
     // The two eyes' lenses together: materials and colours, designs, corridors and (inclusivecoat) the
-    // treatments in the lens codes, into the lens and tint error fields.
+    // treatments in the lens codes, into the lens and tint error fields; then each lens against the
+    // laboratory's extended colour and corridor list, into the colour and corridor error fields.
     void InpCheckColours(const tmessagesdefn::userconstdefn &amess, bool inclusivecoat);
+    void checkextended(const QString &lenscode, QString &colourcode, QString &colour, QString &correrr,
+                       QString &colourerr, QString &corridor);
     // The free-form macro of the lenses: its requirements (PD, shape, both prescriptions) and its
     // answers' own check into Freeformerrlab; sets freeformcode and may rewrite freeformanswerstr.
     void InpCheckFreeform(tmacrodefn &amacro, const tmessagesdefn::userconstdefn &amess);

@@ -996,14 +996,34 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
         inp.NoValidationOnLoad = readvalue(findvaluefromuserparams(QStringLiteral("NoValid")),
                                            tkeyread::flag) == QLatin1String("1");
 
-    // 20. Range lines of the found lens.
+    // 20. Range lines and decentration data of the found lenses (the code is looked up trimmed and
+    // upper-cased; the lines are kept as the range file has them). A found eye without a lens code
+    // has nothing to look up.
+    const bool rightlens = rlensfound && !inp.rlenscode.isEmpty();
+    const bool leftlens = llensfound && !inp.llenscode.isEmpty();
     if (rlensfound || llensfound) {
-        inprangedatalist.clear();
-        const QString code = rlensfound ? inp.rlenscode : inp.llenscode;
-        QStringList lines;
-        getindexedrows(data.rangehashedlist, data.rangedatalist, code, QLatin1Char(';'), lines);
-        for (const QString &line : std::as_const(lines))
-            inprangedatalist.append(upperstr(trimblanksandcontrols(line)));
+        if (data.CurrentRangeDatafilename.isEmpty())
+            data.LoadRangelist();
+        const QString code = upperstr(trimblanksandcontrols(rightlens ? inp.rlenscode : inp.llenscode));
+        getindexedrows(data.rangehashedlist, data.rangedatalist, code, QLatin1Char(';'), inprangedatalist);
+    }
+    if (rightlens)
+        findlensdecentration(inp.rlenscode, inp.rfitth, inp.rfittv, inp.rdefinset,
+                             inp.ravailableonlyinfinished, inp.rdefadd, inp.Rxstep, inp.rplanoonly);
+    if (leftlens) {
+        if (!rightlens || inp.llenscode != inp.rlenscode) {
+            double step = 0;
+            findlensdecentration(inp.llenscode, inp.lfitth, inp.lfittv, inp.ldefinset,
+                                 inp.lavailableonlyinfinished, inp.ldefadd, step, inp.lplanoonly);
+            if (!rightlens)
+                inp.Rxstep = step;
+        } else {
+            inp.lfitth = inp.rfitth;
+            inp.lfittv = inp.rfittv;
+            inp.ldefinset = inp.rdefinset;
+            inp.lavailableonlyinfinished = inp.ravailableonlyinfinished;
+            inp.lplanoonly = inp.rplanoonly;
+        }
     }
 
     // 21. Private data and the axis rule.

@@ -1,15 +1,23 @@
 // The checks of the frame and the shape: box sizes and frame type, the frame PD against the patient's,
 // where the shape comes from for the order type, the physical diameters, lens and frame families, and
-// lenses that may or must be ordered for remote edging.
+// lenses that may or must be ordered for remote edging; the laboratory's frame restriction table and the lens
+// lip of lenticular lenses.
 
 #include "orderengine/order/inputdefn.h"
 
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
+#include "labdata/catalogue/lensdetail.h"
+#include "labdata/catalogue/lenstech.h"
 #include "labdata/catalogue/qvlshared.h"
+#include "labdata/catalogue/restrictdetail.h"
 #include "labdata/tables/qvluserdefn.h"
+#include "lenscalc/calcsi.h"
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/productdata/dataobj.h"
 #include "tracedata/optics.h"
+
+#include <cmath>
 
 namespace
 {
@@ -48,10 +56,25 @@ bool familymatches(const QString &lensfamily, const QString &framefamily)
 
 } // namespace
 
-int tInputdefn::framepdmm() const
+int tInputdefn::calcframepd() const
 {
-    const double mm = (strtohundredths(framea) + strtohundredths(framedbl)) / 100.0;
-    return static_cast<int>(std::nearbyint(mm));
+    const int A = strtohundredths(framea), DBL = strtohundredths(framedbl);
+    const int whole = static_cast<int>(std::nearbyint((A + DBL) / 100.0));
+    switch (strtointsafe(shapesource)) {
+    case 0:
+        return A == 0 || DBL == 0 ? 0 : whole;
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+        return whole;
+    case 3:
+        if (A != 0 && DBL != 0)
+            return whole;
+        return strtointsafe(libframeeye) + strtointsafe(libframedbl);
+    default:
+        return 0;
+    }
 }
 
 void tInputdefn::InpCheckFrame(bool Submitcheck, bool frameaentered, bool framebentered, bool framedblentered,
@@ -107,7 +130,7 @@ void tInputdefn::InpCheckFrame(bool Submitcheck, bool frameaentered, bool frameb
     if (t.isEmpty() && framename.isEmpty() && Shapeselected != 99 && ss == shapesourcestandard)
         t = amess.Selectshapemess;
     if (t.isEmpty() && sizes && (!rpd.isEmpty() || !lpd.isEmpty())) {
-        const int F = framepdmm();
+        const int F = calcframepd();
         if (F != 0) {
             if (F < 35 || F > 95) {
                 checkvalue(t, framedbl, 1, 35, 0.1, Framedbllab, amess);
@@ -288,4 +311,164 @@ void tInputdefn::inpcheckremoteedge(const QStringList &ADisallowedRemoteEdgelens
         errorlist << mess;
     if (llenscode != rlenscode && list.contains(llenscode))
         errorlist << mess;
+}
+
+// ---- The laboratory's frame restrictions and the lens lip ------------------------------------------------
+
+void tQVLDatadefn::checkframerestrict(QStringList &errorlist)
+{
+    tdataobj &d = *dataobj;
+    if (d.RestrictExists) {
+        if (d.RestrictDatalist.isEmpty())
+            d.LoadRestrictlist(false);
+        if (d.RestrictDatalist.isEmpty())
+            return;
+    }
+    restrictdatadefn row;
+    row.clear();
+    const int frametype = frametypetocode(inp.frametype);
+    const bool safety = frametype == 6 || frametype == 7;
+    const bool bylens = safety || d.Restrictbylenscode;
+    lens_detaildefn lens;
+    if (bylens) {
+        const QString code = rightentered() ? inp.rlenscode : inp.llenscode;
+        d.Readlensdata(code, lens);
+    }
+    auto lookup = [&](const QString &key) {
+        if (!bylens)
+            return d.ReadRestrictdata(key, row);
+        QString material;
+        const int index = lens.refindexasint();
+        if (lens.glasslens()) {
+            material = QStringLiteral("Glass");
+        } else if (lens.polylens() || lens.trivexlens()) {
+            material = QStringLiteral("1.59");
+        } else {
+            material = index > 1700   ? QStringLiteral("1.7")
+                       : index > 1650 ? QStringLiteral("1.67")
+                       : index > 1590 ? QStringLiteral("1.6")
+                                      : QStringLiteral("1.5");
+        }
+        if (lens.transitionlens())
+            material += QStringLiteral("+PHOTO");
+        const int form = strtointsafe(lens.inlensform);
+        const QString formclass = form > 3   ? QStringLiteral("VARI")
+                                  : form > 1 ? QStringLiteral("BIFO")
+                                             : QStringLiteral("SV");
+        return d.ReadRestrictdata(key, material, formclass, lens.incode, row);
+    };
+    auto outside = [&](const QString &label) {
+        errorlist.append(getmess(QStringLiteral("Power or PD is outside the range for this frame[") + label +
+                                 QLatin1Char(']')));
+    };
+    // A limit pair counts only when neither side is the row's null value.
+    auto within = [&](int value, int low, int high, const QString &label) {
+        if (!errorlist.isEmpty() || row.isnull(low) || row.isnull(high))
+            return;
+        if (value < low || value > high)
+            outside(label);
+    };
+    const QString power = QStringLiteral("Power");
+    auto eye = [&](bool right) {
+        const QString &sph = right ? inp.rsph : inp.lsph;
+        const QString &cyl = right ? inp.rcyl : inp.lcyl;
+        const QString &add = right ? inp.radd : inp.ladd;
+        const QString &pd = right ? inp.rpd : inp.lpd;
+        const int S = strtohundredths(sph), C = strtohundredths(cyl), A = strtohundredths(add);
+        const int P = monocularpd(strtohundredths(pd));
+        if (right && row.inlensmat.compare(QLatin1String("Glass"), Qt::CaseInsensitive) == 0)
+            errorlist.append(getmess(QStringLiteral("The frame is not suitable for Glass lenses")));
+        else
+            within(S, row.inminpower, row.inmaxpower, power);
+        within(S + C, row.inminpower, row.inmaxpower, power);
+        if (errorlist.isEmpty() && !row.isnull(row.inmaxcyl) && (C < -row.inmaxcyl || C > row.inmaxcyl))
+            outside(right ? power : calclangtext(QStringLiteral("Cylinder")));
+        if (right) {
+            if (A != 0)
+                within(A, 0, row.inmaxadd, power);
+            within(P, row.inminmono, row.inmaxmono, QStringLiteral("PD"));
+        } else {
+            within(P, row.inminmono, row.inmaxmono, QStringLiteral("PD"));
+            if (A != 0)
+                within(A, 0, row.inmaxadd, calclangtext(QStringLiteral("Addition")));
+        }
+        if (errorlist.isEmpty() && row.inwantflexiblelens) {
+            lens_detaildefn own;
+            d.Readlensdata(right ? inp.rlenscode : inp.llenscode, own);
+            if (!own.flexiblematerial())
+                errorlist.append(getmess(QStringLiteral("This frame needs a flexible lens material")));
+        }
+        QString &base = right ? inp.rbase : inp.lbase;
+        if (errorlist.isEmpty() && !row.inbaseneeded.isEmpty() && base.isEmpty())
+            base = row.inbaseneeded;
+    };
+    auto checkrow = [&](const QString &key) {
+        if (!errorlist.isEmpty())
+            return false;
+        row.clear();
+        if (!lookup(key))
+            return false;
+        if (rightentered() && errorlist.isEmpty())
+            eye(true);
+        if (leftentered() && errorlist.isEmpty())
+            eye(false);
+        return true;
+    };
+    bool found;
+    if (d.RestrictbyModel) {
+        found = checkrow(inp.libframecode);
+    } else {
+        const QString key = QStringLiteral("F") + inp.libframecode + inp.libframeeye + inp.libframedbl;
+        const QString lenscode = inp.rlenscode.isEmpty() ? inp.llenscode : inp.rlenscode;
+        found = checkrow(key + lenscode);
+        if (errorlist.isEmpty())
+            found = checkrow(key) || found;
+    }
+    if (!found || !errorlist.isEmpty())
+        return;
+    if (d.ExcludeComboExists) {
+        if (d.ExcludeComboDatalist.isEmpty())
+            d.LoadExcludeCombolist();
+        if (d.ExcludeComboExists)
+            checkexclusioncombos(errorlist);
+    }
+}
+
+void tQVLDatadefn::checkeffectivediameter(QStringList &errorlist)
+{
+    auto eye = [&](bool right) {
+        const QString &code = right ? inp.rlenscode : inp.llenscode;
+        lens_techdefn tech;
+        if (code.isEmpty() || !dataobj->ReadTechnicaldata(code, tech) || tech.d.inlippc.trimmed().isEmpty())
+            return;
+        const int index = right ? inp.rrefindex : inp.lrefindex;
+        const tcalcresultsdefn &calc = right ? inp.Rcalc : inp.LCalc;
+        const QStringList radii = calc.msuresults.split(QLatin1Char(','));
+        if (index <= 1000 || radii.size() < 360)
+            return; // no index or no calculation: nothing to measure against
+        const int A = strtohundredths(right ? inp.radd : inp.ladd);
+        const int addstd = static_cast<int>(std::nearbyint(A * 498.0 / (index - 1000)));
+        const int lip = strtohundredths(tech.d.inlippc) / 100;
+        const int front = calc.front;
+        const int dia = right ? inp.rcatdia : inp.lcatdia;
+        auto radius = [&](int angle) { return strtointsafe(radii.at(angle - 1)); };
+        auto largest = [&](int angle) { return maxdiaatangle(dia, front, addstd, lip, angle) * 100; };
+        const bool nearlip = radius(270) + 800 >= largest(270) || radius(240) + 800 >= largest(240) ||
+                             radius(300) + 800 >= largest(240);
+        if (!nearlip)
+            return;
+        for (int angle = 180; angle < 360;) {
+            const int margin = largest(angle) - radius(angle);
+            if (margin < 0) {
+                errorlist.append(getmess(right ? QStringLiteral("Right") : QStringLiteral("Left")) +
+                                 QLatin1Char(' ') + getmess(QStringLiteral("Cuts into lens lip")));
+                return;
+            }
+            angle += margin > 600 ? 6 : margin > 300 ? 3 : 1;
+        }
+    };
+    if (rightentered())
+        eye(true);
+    if (leftentered())
+        eye(false);
 }

@@ -430,8 +430,9 @@ public:
     void inpcheckremoteedge(const QStringList &ADisallowedRemoteEdgelenslist,
                             const QStringList &ARemoteEdgeonlylenslist, const tmessagesdefn::userconstdefn &amess,
                             QStringList &errorlist) const;
-    // The frame PD in whole mm: box width plus bridge.
-    int framepdmm() const;
+    // The frame PD in whole millimetres: (A + DBL) rounded for shape sources 1, 2, 4 and 5 (and 0 when
+    // both are given); for a library frame without A or DBL its eye size plus bridge; else 0.
+    int calcframepd() const;
 
     // ---- Special instructions ------------------------------------------------------------------------------
     // Centre and edge thicknesses and bases of both eyes; the text (also in Specinserrlab). submitcheck

@@ -481,6 +481,62 @@ void tQVLDatadefn::InpCheckColours(const tmessagesdefn::userconstdefn &amess, bo
     if (inclusivecoat && inp.rlenserrlab.isEmpty() && inp.llenserrlab.isEmpty() &&
         inp.rlenscode.section(QLatin1Char('/'), -1) != inp.llenscode.section(QLatin1Char('/'), -1))
         inp.rlenserrlab = amess.Oddtreatmess;
+    if (!dataobj->Extendedexists || !inp.rlenserrlab.isEmpty() || !inp.llenserrlab.isEmpty())
+        return;
+    loadextended();
+    checkextended(inp.rlenscode, inp.RExtendedColourcode, inp.RExtendedColour, inp.rcorrerrlab,
+                  inp.rcolourerrlab, inp.rcorridor);
+    if (inp.llenscode != inp.rlenscode) {
+        checkextended(inp.llenscode, inp.LExtendedColourcode, inp.LExtendedColour, inp.lcorrerrlab,
+                      inp.lcolourerrlab, inp.lcorridor);
+    } else {
+        inp.lcorrerrlab = inp.rcorrerrlab;
+        inp.lcolourerrlab = inp.rcolourerrlab;
+        if (inp.LExtendedColourcode != inp.RExtendedColourcode) {
+            inp.LExtendedColourcode = inp.RExtendedColourcode;
+            inp.LExtendedColour = inp.RExtendedColour;
+        }
+    }
+}
+
+// One lens against its extended entry "colours|corridors|corridor codes" (each ":"-separated): the colour
+// code must be one of the colours (a lone colour that is a treatment fills an empty code), the corridor
+// one of the corridors, a corridor code standing for the corridor at its position.
+void tQVLDatadefn::checkextended(const QString &lenscode, QString &colourcode, QString &colour,
+                                 QString &correrr, QString &colourerr, QString &corridor)
+{
+    const QString entry = dataobj->FindExtended(lenscode);
+    if (entry.isEmpty())
+        return;
+    const QStringList parts = entry.split(QLatin1Char('|'));
+    const QString colours = parts.value(0);
+    const QString corridors = parts.value(1);
+    const QString codes = parts.value(2);
+    if (!colours.isEmpty()) {
+        if (colourcode.isEmpty() && !colours.contains(QLatin1Char(':'))) {
+            treatdetaildefn treat;
+            if (dataobj->Readtreatdata(colours, treat)) {
+                colourcode = treat.incode;
+                colour = treat.indescrip;
+            }
+        }
+        if (colourcode.isEmpty() ||
+            !colours.split(QLatin1Char(':')).contains(colourcode, Qt::CaseInsensitive))
+            colourerr = getmess(QStringLiteral("Colour is not specified"));
+    }
+    if (!corridors.isEmpty()) {
+        const QString notspecified = getmess(QStringLiteral("Corridor is not specified"));
+        const QStringList corridorlist = corridors.split(QLatin1Char(':'));
+        if (corridor.isEmpty()) {
+            correrr = notspecified;
+        } else if (!corridorlist.contains(corridor)) {
+            const qsizetype at = codes.isEmpty() ? -1 : codes.split(QLatin1Char(':')).indexOf(corridor);
+            if (at >= 0 && at < corridorlist.size())
+                corridor = corridorlist.at(at);
+            if (!corridorlist.contains(corridor))
+                correrr = notspecified;
+        }
+    }
 }
 
 // ---- Free-form lenses -----------------------------------------------------------------------------------

@@ -229,23 +229,7 @@ void tQVLDatadefn::CheckForCalculationValidity(QStringList &ErrorList, bool aChe
 
 int tQVLDatadefn::calcframepd()
 {
-    const int A = strtohundredths(inp.framea), DBL = strtohundredths(inp.framedbl);
-    const int whole = roundint((A + DBL) / 100.0);
-    switch (strtointsafe(inp.shapesource)) {
-    case 0:
-        return A == 0 || DBL == 0 ? 0 : whole;
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-        return whole;
-    case 3:
-        if (A != 0 && DBL != 0)
-            return whole;
-        return strtointsafe(inp.libframeeye) + strtointsafe(inp.libframedbl);
-    default:
-        return 0;
-    }
+    return inp.calcframepd();
 }
 
 bool tQVLDatadefn::findlensdecentration(const QString &lenscode, int &fitth, int &fittv, int &definset,

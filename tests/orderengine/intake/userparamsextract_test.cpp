@@ -124,6 +124,43 @@ TEST_F(EngineParams, OrderUrlsBecomeTheOrdersTheKeyListGives)
     }
 }
 
+// The found lenses bring their range lines and their decentration data (fitting point and inset).
+TEST_F(EngineParams, FoundLensesBringTheirRangeAndDecentrationData)
+{
+    struct Case {
+        const char *name, *query;
+        int rfitth, rfittv, rdefinset, lfitth, lfittv, ldefinset;
+        const char *rangecode;
+    };
+    const Case cases[] = {
+        {"each eye its own lens", "sph=1%3B1&Lens=BIF15%3BPRG16", 200, 400, 250, 200, 400, 200, "BIF15"},
+        {"the same lens in both eyes", "sph=1%3B1&Lens=PRG16%3BPRG16", 200, 400, 200, 200, 400, 200, "PRG16"},
+        {"only the left lens", "sph=%3B1&Lens=%3BBIF15", 0, 0, 0, 200, 400, 250, "BIF15"},
+        {"a lens without ranges", "sph=1%3B1&Lens=SV15%3BSV15", 0, 0, 0, 0, 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->clearinputrec();
+        engine->inprangedatalist = QStringList({QStringLiteral("stale")});
+        const outs o = extract(QString::fromLatin1(c.query).split(QLatin1Char('&')));
+        ASSERT_TRUE(o.rlens || o.llens);
+        const tInputdefn &inp = engine->inp;
+        EXPECT_EQ(inp.rfitth, c.rfitth);
+        EXPECT_EQ(inp.rfittv, c.rfittv);
+        EXPECT_EQ(inp.rdefinset, c.rdefinset);
+        EXPECT_EQ(inp.lfitth, c.lfitth);
+        EXPECT_EQ(inp.lfittv, c.lfittv);
+        EXPECT_EQ(inp.ldefinset, c.ldefinset);
+        EXPECT_FALSE(inp.ravailableonlyinfinished);
+        ASSERT_EQ(engine->inprangedatalist.size(), c.rangecode ? 1 : 0);
+        if (c.rangecode) {
+            rangesdetaildefn r;
+            r.rangesdecode(engine->inprangedatalist.first());
+            EXPECT_EQ(r.incode, QString::fromLatin1(c.rangecode));
+        }
+    }
+}
+
 TEST_F(EngineParams, TheOutFlagsTellWhatWasFound)
 {
     outs o = extract({QStringLiteral("sph=1"), QStringLiteral("Lens=SV15"), QStringLiteral("Coat=QQ"),

@@ -186,6 +186,86 @@ TEST_F(LensProducts, TheTwoEyesLensesTogether)
     EXPECT_EQ(inp.rlenserrlab, QString());
 }
 
+// The extended list: each lens's colour codes and corridors ("colours|corridors|corridor codes").
+TEST_F(LensProducts, ExtendedColoursAndCorridors)
+{
+    put(QStringLiteral("Extended.1"), {"Code,Name,Colours,Corridors", "PR14,Prog,GR:BR,14:16|S:L",
+                                       "PR16,Prog,TG,", "PR14/AR,Prog,,14:16", "OTHER,x,A,B"});
+    tInputdefn &inp = engine->inp;
+    const auto &m = engine->messdata.inpmess;
+    const QString nocolour = QStringLiteral("Colour is not specified");
+    const QString nocorridor = QStringLiteral("Corridor is not specified");
+    struct Case {
+        const char *name, *rlens, *llens, *rcolour, *lcolour, *rcorr, *lcorr;
+        QString rcolourerr, lcolourerr, rcorrerr, lcorrerr;
+        const char *rcolourafter, *lcolourafter, *rcorrafter, *lcorrafter;
+    };
+    const Case cases[] = {
+        {"listed colour and corridor", "PR14", "PR14", "gr", "gr", "14", "14", "", "", "", "", "gr", "gr",
+         "14", "14"},
+        {"unlisted colour, missing corridor", "PR14", "PR14", "XX", "XX", "", "", nocolour, nocolour,
+         nocorridor, nocorridor, "XX", "XX", "", ""},
+        {"no colour code at all", "PR14", "PR14", "", "", "16", "16", nocolour, nocolour, "", "", "", "",
+         "16", "16"},
+        {"a corridor code stands for its corridor", "PR14", "PR14", "BR", "BR", "L", "L", "", "", "", "",
+         "BR", "BR", "16", "L"},
+        {"neither corridor nor code", "PR14", "PR14", "BR", "BR", "15", "15", "", "", nocorridor, nocorridor,
+         "BR", "BR", "15", "15"},
+        {"the left colour follows the right on the same lens", "PR14", "PR14", "GR", "BR", "14", "14", "", "",
+         "", "", "GR", "GR", "14", "14"},
+        {"a lone colour that is a treatment fills the code", "PR16", "PR16", "", "", "", "", "", "", "", "",
+         "TG", "TG", "", ""},
+        {"corridors only, no codes", "PR14/AR", "PR14/AR", "", "", "S", "S", "", "", nocorridor, nocorridor,
+         "", "", "S", "S"},
+        {"each lens against its own entry", "PR14", "PR14/AR", "GR", "", "S", "20", "", "", "", nocorridor,
+         "GR", "", "14", "20"},
+        {"a lens without an entry passes", "PR14/HC", "PR14/HC", "", "", "", "", "", "", "", "", "", "", "",
+         ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        inp.clearerrors();
+        inp.rlenscode = c.rlens;
+        inp.llenscode = c.llens;
+        inp.rmanuf = inp.lmanuf = QStringLiteral("ACME");
+        inp.rlensform = inp.llensform = 1; // single vision: no corridor test between the eyes
+        inp.RExtendedColourcode = c.rcolour;
+        inp.LExtendedColourcode = c.lcolour;
+        inp.RExtendedColour = inp.LExtendedColour = QString();
+        inp.rcorridor = c.rcorr;
+        inp.lcorridor = c.lcorr;
+        engine->InpCheckColours(m, false);
+        EXPECT_EQ(inp.rlenserrlab, QString());
+        EXPECT_EQ(inp.llenserrlab, QString());
+        EXPECT_EQ(inp.rcolourerrlab, c.rcolourerr);
+        EXPECT_EQ(inp.lcolourerrlab, c.lcolourerr);
+        EXPECT_EQ(inp.rcorrerrlab, c.rcorrerr);
+        EXPECT_EQ(inp.lcorrerrlab, c.lcorrerr);
+        EXPECT_EQ(inp.RExtendedColourcode, c.rcolourafter);
+        EXPECT_EQ(inp.LExtendedColourcode, c.lcolourafter);
+        EXPECT_EQ(inp.rcorridor, c.rcorrafter);
+        EXPECT_EQ(inp.lcorridor, c.lcorrafter);
+    }
+    // The treatment's description becomes the colour.
+    inp.clearerrors();
+    inp.rlenscode = inp.llenscode = QStringLiteral("PR16");
+    inp.RExtendedColourcode.clear();
+    engine->InpCheckColours(m, false);
+    EXPECT_EQ(inp.RExtendedColour, QStringLiteral("T TG"));
+    EXPECT_EQ(inp.LExtendedColour, QStringLiteral("T TG"));
+    // A lens error stops the extended check.
+    inp.clearerrors();
+    inp.rlenscode = QStringLiteral("PR14");
+    inp.llenscode = QStringLiteral("PR16");
+    inp.RExtendedColourcode = QStringLiteral("XX");
+    inp.rlensform = inp.llensform = 4;
+    inp.rcorridor.clear();
+    inp.lcorridor.clear();
+    engine->InpCheckColours(m, false);
+    EXPECT_EQ(inp.rlenserrlab, m.Oddcorridorsmess);
+    EXPECT_EQ(inp.rcolourerrlab, QString());
+}
+
 } // namespace
 
 namespace

@@ -150,6 +150,18 @@ TEST(FrameChecks, SizesFrameTypeAndFramePd)
     tInputdefn inp = framerecord("50", "40", "20");
     inp.InpCheckFrame(false, false, false, false, QString(), false, "A", "B", "DBL", english());
     EXPECT_EQ(inp.frametypecode, 1);
+    // A library frame without box sizes takes its frame PD from the eye size and bridge (50 + 20).
+    for (const char *pd : {"40", "39"}) {
+        SCOPED_TRACE(pd);
+        tInputdefn lib = framerecord("", "", "");
+        lib.shapesource = QStringLiteral("3");
+        lib.libframecode = QStringLiteral("LIB1");
+        lib.libframeeye = QStringLiteral("50");
+        lib.libframedbl = QStringLiteral("20");
+        lib.rpd = lib.lpd = QString::fromLatin1(pd);
+        lib.InpCheckFrame(false, false, false, false, QString(), false, "A", "B", "DBL", english());
+        EXPECT_EQ(lib.Frameerrlab, QByteArray(pd) == "40" ? english().Shapebelowpdmess : QString());
+    }
 }
 
 TEST(FrameChecks, OrderTypeAndShapeSource)
