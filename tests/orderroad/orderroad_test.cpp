@@ -1,8 +1,9 @@
-// One order's road through the order library on the private MariaDB server: a web order with a traced
-// shape (or a library frame) is taken in and matched against the demonstration's product folder,
-// checked, both lenses calculated, stored as a job data list and a new order row, written as its EDI
-// (XFR) and preferred-Rx files, moved to "Sent" by the laboratory's tracking file, and listed in the
-// customer's job list with that status. Rows are read back with the mariadb client.
+// One order's road through the order library on the private MariaDB server: a web order with a
+// traced shape (or a library frame) is taken in and matched against the demonstration's product
+// folder, checked, both lenses calculated, stored as a job data list and a new order row, written as
+// its EDI (XFR) and preferred-Rx files, moved to "Sent" by the laboratory's tracking file, listed in
+// the customer's job list with that status and printed through a print layout to a PDF. Rows are
+// read back with the mariadb client, the PDF with pdftotext.
 
 #include "orderengine/orderstablefixture.h"
 
@@ -19,11 +20,16 @@
 #include "orderengine/intake/weborderintake.h"
 #include "orderengine/productdata/dataobj.h"
 #include "orderfiles/edi/qvledi.h"
+#include "orderfiles/layouts/layoutmanu.h"
+#include "orderfiles/layouts/orderprinter.h"
 #include "orderfiles/xml/qvldvi.h"
+#include "printdesigner/printerutilities.h"
 #include "tracedata/radiilist.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPrinter>
+#include <QProcess>
 
 namespace
 {
@@ -53,6 +59,18 @@ QString tracedata()
             return line;
     }
     return {};
+}
+
+// The text of a PDF as poppler's pdftotext reads it.
+QString pdftext(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "pdftotext failed: " << p.readAllStandardError().toStdString();
+        return {};
+    }
+    return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 std::vector<tkind> kinds()
@@ -238,6 +256,20 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
             }
         }
         EXPECT_TRUE(listed);
+
+        // The order printed through the laboratory's layout to a PDF.
+        const QString pdf = folder + e.inp.jobreference + QStringLiteral(".pdf");
+        QPrinter &printer = programprinter().printer();
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        installorderprinter();
+        e.layoutdefnlist = {"1:Arial:Courier New:1:1:", "2:<refer>::10:20:0:0", "2:<RSph>::10:40:0:0"};
+        bool opened = false;
+        e.printorder(opened, false);
+        e.closeprint();
+        const QString text = pdftext(pdf);
+        EXPECT_TRUE(text.contains(e.inp.jobreference)) << text.toStdString();
+        EXPECT_TRUE(text.contains(e.inp.rsph)) << text.toStdString();
     }
 }
 

@@ -2,6 +2,7 @@
 // questions that need only the trace job file or a text.
 
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/engine/ediobjmaker.h"
 #include "orderengine/productdata/dataobj.h"
 
 #include "foundation/ui/dialogs.h"
