@@ -2,6 +2,7 @@
 // the resident memory of the idle program afterwards. Offscreen, in temporary folders.
 // Targets: start-up under 1 s, idle memory under 100 MB.
 
+#include "app/orderlibrarystartup.h"
 #include "app/tracerfm.h"
 
 #include "../tests/app/windowfixture.h"
@@ -77,6 +78,38 @@ void BM_StartupToWindowShown(benchmark::State &state)
     }
 }
 BENCHMARK(BM_StartupToWindowShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The same as the program starts: the order library's units first, then the window.
+void BM_OrderLibraryThenWindowShown(benchmark::State &state)
+{
+    benchfolders folders;
+    okdialogs dialogs;
+    dialogprovideroverride install(&dialogs);
+    for (auto _ : state) {
+        startorderlibrary();
+        auto w = startwindow();
+        benchmark::DoNotOptimize(w.get());
+        state.PauseTiming();
+        w->close();
+        w.reset();
+        stoporderlibrary();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OrderLibraryThenWindowShown)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The order library's units alone.
+void BM_OrderLibraryStartup(benchmark::State &state)
+{
+    benchfolders folders;
+    for (auto _ : state) {
+        startorderlibrary();
+        state.PauseTiming();
+        stoporderlibrary();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OrderLibraryStartup)->Unit(benchmark::kMicrosecond)->Iterations(50);
 
 void BM_IdleMemory(benchmark::State &state)
 {

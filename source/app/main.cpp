@@ -1,6 +1,7 @@
 // Program entry: the application, the main window and the message loop.
 
 #include "app/editors/editorwindows.h"
+#include "app/orderlibrarystartup.h"
 #include "app/programservices.h"
 #include "app/tracerfm.h"
 #include "foundation/conversions.h"
@@ -53,6 +54,8 @@ int main(int argc, char **argv)
     initformatsettings();
     mapportsfromenvironment();
     installprogramservices();
+    // The order library's units, after the application object (the layout unit reads the printer).
+    torderlibraryunits orderlibrary;
 
     TTracerfm tracerfm;
     teditorwindows editors(&tracerfm);
