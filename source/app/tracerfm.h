@@ -622,7 +622,7 @@ public:
     void WebbtnClick();
     void WebgobtnClick();
     QPushButton *Webgobtn = nullptr;
-    QPushButton *Webbtn = nullptr; // "View Web Site"
+    QPushButton *Webbtn = nullptr;                     // "View Web Site"
     std::shared_ptr<class twebbrowser> Webpagebrowser; // the Web Ordering page's browser control
 
 private:
@@ -631,6 +631,9 @@ private:
     bool m_uploadrunning = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
+    // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
+    QString m_listedfolder;
+    QString m_listedfilter;
     // A job whose retrace warning the capture showed already: the panel does not ask again.
     QString m_retracewarned;
     void showselectedjob();
@@ -642,8 +645,6 @@ private:
                                   const QString &website);
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                              bool &copyroute);
-    void uploadbyftp(const struct tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                     QStringList &loglist, const std::function<void()> &filedone = {});
 
 public:
     // ------------------------------------------------------------------------------------------------

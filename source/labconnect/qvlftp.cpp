@@ -1200,31 +1200,27 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
     QString folder = targetfolder;
     if (putviasub)
         folder = folder.isEmpty() ? QStringLiteral("temp") : folder + QStringLiteral("/temp");
-    if (!folder.isEmpty() && !ftpcd(folder)) {
-        addlog(QStringLiteral("Could not change to ") + folder);
+    // A refusal before any transfer: logged, and its text kept for the caller to show.
+    const auto refuse = [this](const QString &text) {
+        addlog(text);
+        errmessage = text;
         return false;
-    }
+    };
+    if (!folder.isEmpty() && !ftpcd(folder))
+        return refuse(QStringLiteral("Could not change to ") + folder);
     const auto sourceexists = [&sourcename] { return platform::fileExistsNoCase(sourcename); };
-    if (!sourceexists()) {
-        addlog(QStringLiteral("Source file missing:") + sourcename);
-        return false;
-    }
+    if (!sourceexists())
+        return refuse(QStringLiteral("Source file missing:") + sourcename);
 
     QString message;
     qint64 size = -1;
     if (fileexists(targetname, true, size)) {
-        if (putviarename) {
-            addlog(QStringLiteral("File already exists ") + targetname);
-            return false;
-        }
-        if (!deleteremote) {
-            addlog(QStringLiteral("File exists ") + targetname);
-            return false;
-        }
-        if (!sourceexists()) {
-            addlog(QStringLiteral("Remote File exists ") + targetname);
-            return false;
-        }
+        if (putviarename)
+            return refuse(QStringLiteral("File already exists ") + targetname);
+        if (!deleteremote)
+            return refuse(QStringLiteral("File exists ") + targetname);
+        if (!sourceexists())
+            return refuse(QStringLiteral("Remote File exists ") + targetname);
         addlog(QStringLiteral("Delete file(a) on FTP ") + targetname);
         const QString listed = finditem(targetname, true, false)->name;
         if (!deleteonserver(listed, message)) {

@@ -52,6 +52,7 @@ public:
     void ApplybtnClick();
     void Image1MouseUp(int x, int y);
     void checkslots();
+    void rowschanged();
     void clearslots();
     void MakeSlotlabClick();
     void SplitSlotlabClick();
