@@ -315,8 +315,12 @@ void tdrilleditwindow::setmodified()
 void tdrilleditwindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The controls scale with the window once the resizer is attached.
+        attachformresizer(this, FormResizer);
+        fitscreen();
+    }
 }
 
 void tdrilleditwindow::changeEvent(QEvent *event)
@@ -329,8 +333,13 @@ void tdrilleditwindow::changeEvent(QEvent *event)
 void tdrilleditwindow::FormActivate()
 {
     attachformresizer(this, FormResizer);
-    // A window wider or taller than the screen (its opening size, or one kept from a larger screen)
-    // would hide the grid's right part and the buttons: it is made to fit, and the controls scale.
+    fitscreen();
+}
+
+// A window wider or taller than the screen (its opening size, or one kept from a larger screen)
+// would hide the grid's right part and the buttons: it is made to fit, and the controls scale.
+void tdrilleditwindow::fitscreen()
+{
     const QScreen *shown = screen();
     if (!shown)
         return;

@@ -53,6 +53,7 @@ public:
     void Image1MouseUp(int x, int y);
     void checkslots();
     void rowschanged();
+    void fitscreen();
     void clearslots();
     void MakeSlotlabClick();
     void SplitSlotlabClick();
