@@ -27,7 +27,8 @@ fi
 demo="$here/$build/demo"
 mkdir -p "$demo"
 if [ ! -f "$demo/Quarendeltracer.ini" ]; then
-  printf '[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=9\r\n' > "$demo/Quarendeltracer.ini"
+  printf '[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=9\r\n[Control]\r\nCommonFolder=%s\r\n' \
+    "$demo/Control_Shapes" > "$demo/Quarendeltracer.ini"
 fi
 rm -f "$demo/tracer"
 "$build/tools/tracersim/tracersim" --link "$demo/tracer" --jobs 3 --job-interval 3000 --quiet &
@@ -36,4 +37,7 @@ trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$demo/tracer" ] && break; sleep 0.1; done
 
 echo "Traces land in $demo/data (the trace folder Quarendeltraces below it)."
-ORBILEX_PORTS="9=$demo/tracer" "${launcher[@]}" "$build/bin/orbilex" INIFOLDER="$demo" FOLDER="$demo/data" "$@"
+# Every file of the demo stays in $demo: the data folder, the local data folder (measurements, the
+# FTP and HTTP day logs, screenshots, editor layouts) and the trace list's cache.
+ORBILEX_PORTS="9=$demo/tracer" XDG_CACHE_HOME="$demo/cache" "${launcher[@]}" "$build/bin/orbilex" \
+  INIFOLDER="$demo" FOLDER="$demo/data" LOCALFOLDER="$demo/" "$@"

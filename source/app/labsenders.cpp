@@ -3,6 +3,7 @@
 #include "app/labsenders.h"
 
 #include "app/labsettings.h"
+#include "app/uploadroutes.h"
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -11,6 +12,7 @@
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
+#include "labconnect/qvlftp.h"
 #include "labconnect/soapservices.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
@@ -211,6 +213,87 @@ void tlabsenders::done() const
         filedone();
 }
 
+void tlabsenders::failed(const QString &file, const QString &reason)
+{
+    failures << (file.isEmpty() ? reason : QFileInfo(file).fileName() + QStringLiteral(": ") + reason);
+}
+
+void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
+                                QStringList &loglist, const QStringList &flist)
+{
+    for (const QString &file : flist) {
+        loglist << QStringLiteral("Copying:") + file;
+        status(settings.uploadtext + QLatin1Char(' ') + QFileInfo(file).fileName());
+        const tlancopy copy = copytolanfolder(file, folder, subfolders);
+        loglist << copy.log;
+        if (copy.copied) {
+            uploadedlist << file;
+            correction(copy.target);
+        } else {
+            failed(file, copy.log);
+        }
+        done();
+    }
+}
+
+void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &uploadedlist,
+                               QStringList &loglist, const QStringList &flist)
+{
+    status(settings.uploadtext + QStringLiteral(" FTP"));
+    ftp.SetHost(site.site, site.user, site.password, site.passive);
+    // Files go byte for byte: an ASCII transfer would change their line ends.
+    ftp.ForceBinary = true;
+    ftp.SetTransferType(true);
+    ftp.savelog();
+    ftp.makeconnection();
+    ftp.savelog();
+    if (!ftp.connectionmade) {
+        loglist << QStringLiteral("Connection error:") + ftp.errmessage;
+        loglist << QStringLiteral("Not connected:");
+        failed(QString(), QStringLiteral("Connection error:") + ftp.errmessage);
+        done();
+        return;
+    }
+    bool infolder = true;
+    for (const QString &folder : site.folders) {
+        if (!ftp.ftpcd(folder)) {
+            // Files sent into another folder than the laboratory's would be lost.
+            loglist << QStringLiteral("Could not change to ") + folder + QLatin1Char(':') + ftp.errmessage;
+            failed(QString(), loglist.constLast());
+            infolder = false;
+            break;
+        }
+        ftp.savelog();
+    }
+    if (infolder) {
+        for (const QString &file : flist) {
+            const QFileInfo info(file);
+            status(settings.uploadtext + QLatin1Char(' ') + info.completeBaseName());
+            correction(file);
+            const QString remote = ftpremotename(info.fileName(), site.singlefolder, site.account);
+            ftp.errmessage.clear();
+            ftp.errcode = 0;
+            // The local size (read after the correction) lets the client refuse a transfer the
+            // server cut short.
+            const bool sent = ftp.uploadfile(file, QString(), remote, QFileInfo(file).size(), false, false);
+            ftp.savelog();
+            if (sent) {
+                loglist << QStringLiteral("Uploaded:") + file;
+                uploadedlist << file;
+            } else {
+                const QString reason = ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage;
+                loglist << file + QLatin1Char(':') + reason;
+                failed(file, reason);
+            }
+            done();
+        }
+    }
+    if (!ftp.disconnect())
+        loglist << QStringLiteral("Disconnection error:") + ftp.errmessage;
+    ftp.savelog();
+    done();
+}
+
 void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
                                QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
 {
@@ -234,9 +317,11 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
                     loglist << QStringLiteral("Success");
                 } else {
                     loglist << QStringLiteral("Failed");
+                    failed(file, QStringLiteral("Failed ") + post.ResponseText);
                 }
             } catch (const std::exception &e) {
                 loglist << QStringLiteral("Failed") + exceptiontext(e);
+                failed(file, loglist.constLast());
             }
             loglist << post.ResponseText;
 
@@ -258,6 +343,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         }
     } catch (const std::exception &e) {
         loglist << QStringLiteral("Failed") + exceptiontext(e);
+        failed(QString(), loglist.constLast());
     }
 }
 
@@ -276,6 +362,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             processorfactory ? processorfactory(address) : GetIProcessor(false, address);
         if (!service) {
             loglist << QStringLiteral("FailedNo web service at ") + address;
+            failed(QString(), loglist.constLast());
             return;
         }
         for (const QString &file : flist) {
@@ -287,6 +374,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             loglist << QStringLiteral("WS upload ") + file;
             if (!read) {
                 loglist << QStringLiteral("FailedCannot read ") + file;
+                failed(file, loglist.constLast());
                 done();
                 continue;
             }
@@ -298,6 +386,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
                 reply = cleanservicereply(urldecodestr(service->doUploadtracefile(request)));
             } catch (const std::exception &e) {
                 loglist << QStringLiteral("Failed") + exceptiontext(e);
+                failed(file, loglist.constLast());
                 done();
                 continue;
             }
@@ -306,6 +395,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
                 loglist << QStringLiteral("Success ") + settings.wsswitch;
             } else {
                 loglist << QStringLiteral("Failed") + loggablereply(reply);
+                failed(file, loglist.constLast());
             }
             done();
         }
@@ -317,6 +407,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         }
     } catch (const std::exception &e) {
         loglist << QStringLiteral("Failed") + exceptiontext(e);
+        failed(QString(), loglist.constLast());
     }
 }
 

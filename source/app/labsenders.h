@@ -1,10 +1,9 @@
 #pragma once
-// The two upload routes that hand a list of job files to a server in one run: the laboratory
-// script (an HTTP multipart post per file, TQVLPost) and the laboratory product's web service
-// (IProcessor.doUploadtracefile per file, the job Base64-encoded). Used for traces, measurements and
-// control shapes. Every file gets its log lines and the next file follows; the caller compares the
-// uploaded list with its file list. The account password is sent to the web service only and never
-// reaches a log.
+// The senders of every upload route, one per route, used for traces, measurements and control
+// shapes alike: a copy into the laboratory's folder, the laboratory script (an HTTP multipart post
+// per file, TQVLPost), the laboratory product's web service (IProcessor.doUploadtracefile per file,
+// the job Base64-encoded) and FTP. Every file gets its log lines and the next file follows; the
+// caller compares the uploaded list with its file list. Passwords never reach a log.
 
 #include <QString>
 #include <QStringList>
@@ -13,6 +12,7 @@
 #include <memory>
 
 class IProcessor;
+class TQVLFtp;
 
 // The maker's web host (the script and the laboratory settings live there) and its domain (the
 // laboratories' own hosts and services below it). Configuration values.
@@ -89,6 +89,9 @@ public:
 
     tsettings settings;
     taccount account;
+    // Why files were not sent, one line per failure of this sender's runs (the log line's text),
+    // for the message the user sees.
+    QStringList failures;
 
     // Status line, and the size correction offered before each file is sent (may change the file).
     std::function<void(const QString &text)> showstatus;
@@ -100,6 +103,29 @@ public:
     std::function<void()> processevents;
     // Makes the service interface for an address; GetIProcessor when not set.
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
+
+    // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
+    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. The
+    // size correction is offered on each copy made.
+    void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
+                       QStringList &loglist, const QStringList &flist);
+
+    // Where and as whom the FTP route sends.
+    struct tftpsite {
+        QString site;
+        QString user;
+        QString password;
+        bool passive = true;
+        QStringList folders; // changed into in order (ftpremotefolders); a failure sends nothing
+        bool singlefolder = false;
+        QString account;
+    };
+    // Sends every file over FTP ("Uploaded:" or "<path>:<reason>" per file; "Connection error:" and
+    // "Not connected:", "Could not change to ..." and "Disconnection error:"). A file counts as sent
+    // only when the server took all of its bytes under its name; the client sends through a temporary
+    // name. The size correction is offered before each file.
+    void uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &uploadedlist, QStringList &loglist,
+                      const QStringList &flist);
 
     // Posts every file to the laboratory script ("customer" = folder and account); a file whose
     // ".Nidek" companion exists is followed by it. The password is not sent.
@@ -117,4 +143,5 @@ private:
     void status(const QString &text) const;
     void correction(const QString &filename) const;
     void done() const;
+    void failed(const QString &file, const QString &reason);
 };

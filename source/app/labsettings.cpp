@@ -10,6 +10,7 @@
 #include "platform/inifile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <limits>
@@ -341,6 +342,8 @@ bool getlatestlabconfig(const QString &url, const QString &workingfile, const QS
     log.append(url);
     erasediskfile(workingfile);
     const bool fetched = download ? download(url, workingfile) : httplabdownload()(url, workingfile);
+    // The maker's file holds the laboratory's password: its owner's alone.
+    QFile::setPermissions(workingfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!fetched || !QFileInfo::exists(workingfile)) {
         log.append(QStringLiteral("Download failed: ") + url);
         return false;

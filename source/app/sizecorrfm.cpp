@@ -35,7 +35,6 @@ template <typename T> T *named(QWidget *parent, const QString &name)
 QLabel *circlabel(QWidget *parent, const QString &name)
 {
     auto *label = named<QLabel>(parent, name);
-    label->setText(QStringLiteral("{Rcirc}"));
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -199,7 +198,8 @@ void TVCACorrectionfm::FormShow()
     RCalccirclab->setText(hundredthstostr(corr.rcalccirc));
     LCalccirclab->setText(hundredthstostr(corr.lcalccirc));
     Joblab->setText(urldecodestr(Jobname));
-    for (QLabel *label : {NewRCirclab, NewLCirclab, RDifflab, LDifflab})
+    // Values that follow the typed correction stay empty until one is typed.
+    for (QLabel *label : {NewRCirclab, NewLCirclab, RDifflab, LDifflab, AdjRCirclab, AdjLCirclab})
         label->clear();
     // The pictures show the shapes without any correction and stay as they are.
     drawshape(Image1, corr.rightlist);

@@ -641,6 +641,9 @@ private:
     bool m_uploadrunning = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
+    // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
+    QString m_listedfolder;
+    QString m_listedfilter;
     // A job whose retrace warning the capture showed already: the panel does not ask again.
     QString m_retracewarned;
     void showselectedjob();
@@ -652,8 +655,6 @@ private:
                                   const QString &website);
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                              bool &copyroute);
-    void uploadbyftp(const struct tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                     QStringList &loglist, const std::function<void()> &filedone = {});
 
 public:
     // ------------------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
+#include <algorithm>
 #include <utility>
 
 #include <QCheckBox>
@@ -30,12 +31,14 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -317,6 +320,25 @@ void TTracerfm::RefreshbtnClick()
     showstatus(QStringLiteral("Loading traces"));
 
     const bool hadselection = selectedtracerow() != nullptr;
+    // A refresh of the same listing keeps each row in its place and each highlighted job
+    // highlighted: an upload or a stamp changes file times, and the row the user clicks or sends next
+    // must be the job they saw there. Jobs new to the listing come first.
+    const bool samelisting = m_listedfolder == tracefolder && m_listedfilter == Filtered->text();
+    QHash<QString, int> shownplace;
+    QSet<QString> highlighted;
+    QString currentfile;
+    if (samelisting) {
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = ListView1->topLevelItem(i);
+            shownplace.insert(row->text(colfilename), i);
+            if (row->isSelected())
+                highlighted.insert(row->text(colfilename));
+        }
+        if (const QTreeWidgetItem *row = ListView1->currentItem())
+            currentfile = row->text(colfilename);
+    }
+    m_listedfolder = tracefolder;
+    m_listedfilter = Filtered->text();
     ListView1->setUpdatesEnabled(false);
     {
         const QSignalBlocker blocker(ListView1);
@@ -341,9 +363,15 @@ void TTracerfm::RefreshbtnClick()
         tracelistcache cache(*TraceLVContentsNv, *DateModifiedNv);
         tracelisting listing = cache.listfolder(options, cachefile);
 
-        // With no row chosen before, the newest job comes first.
-        if (!hadselection && listing.newest > 0)
+        if (samelisting) {
+            auto place = [&shownplace](const tracelvrow &row) { return shownplace.value(row.filename, -1); };
+            std::stable_sort(
+                listing.rows.begin(), listing.rows.end(),
+                [&place](const tracelvrow &a, const tracelvrow &b) { return place(a) < place(b); });
+        } else if (!hadselection && listing.newest > 0) {
+            // With no row chosen before, the newest job comes first.
             listing.rows.move(listing.newest, 0);
+        }
 
         const QBrush background(colourof(DefaultColor));
         QList<QTreeWidgetItem *> items;
@@ -357,15 +385,29 @@ void TTracerfm::RefreshbtnClick()
         }
         const QSignalBlocker blocker(ListView1);
         ListView1->addTopLevelItems(items);
+        for (QTreeWidgetItem *item : std::as_const(items)) {
+            const QString file = item->text(colfilename);
+            if (file == currentfile)
+                ListView1->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            if (highlighted.contains(file))
+                item->setSelected(true);
+        }
     }
     // Rows come newest first; the sorter's direction is as after one date sort.
-    ListView1sortdirection = true;
+    if (!samelisting)
+        ListView1sortdirection = true;
 
     showstatus(QString());
     Refreshbtn->setEnabled(true);
     ListView1->setUpdatesEnabled(true);
     tracelistbusy = false;
-    // Emptying the list selects nothing without telling anyone: the page is cleared here.
+    // Emptying the list cleared the page; a job still highlighted is shown again (without asking
+    // again to retrace the job the page showed), else the page stays clear.
+    if (!highlighted.isEmpty()) {
+        if (!m_shownjob.isEmpty())
+            m_retracewarned = m_shownjob;
+        m_shownjob.clear();
+    }
     showselectedjob();
 }
 

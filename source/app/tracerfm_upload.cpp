@@ -325,52 +325,39 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     }
 
     QStringList uploaded;
-    const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
     // Each file's lines go to the upload log as soon as the file is done.
     qsizetype logged = 0;
     auto writelog = [this, &loglist, &logged] {
         appenduploadlog(loglist.mid(logged));
         logged = loglist.size();
     };
-    if (lab.UseLan) {
-        copyroute = true;
-        for (const QString &file : std::as_const(files)) {
-            const QString name = QFileInfo(file).fileName();
-            loglist << QStringLiteral("Copying:") + file;
-            showstatus(upload + QLatin1Char(' ') + name);
-            const tlancopy copy = copytolanfolder(file, lab.Hosttracefolder);
-            loglist << copy.log;
-            if (copy.copied) {
-                uploaded << file;
-                CheckForCorrection(copy.target);
-            }
-            writelog();
-        }
-        writelog();
-        // A job that did not reach the laboratory's folder is told as on the other routes.
-        if (uploaded.size() < files.size())
-            warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
-        return uploaded;
-    }
-
     QString ws;
-    if (startupswitch(QStringLiteral("WS"), ws))
-        lab.UseWebService = true;
-    if (lab.UsePHP || lab.UseWebService) {
-        tlabsenders senders = makesenders(lab.Hostftpsite, lab.Labwebservice, lab.labwebsite);
-        senders.account.Useraccountnumber = lab.Useraccountnumber;
-        senders.account.Useraccountpassword = lab.Useraccountpassword;
-        senders.account.LiveIniname = lab.LiveIniname;
-        senders.account.Controldays = lab.Controldays;
-        senders.filedone = writelog;
-        const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
-        senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
-        if (lab.UseWebService)
+    const bool webservice = lab.UseWebService || startupswitch(QStringLiteral("WS"), ws);
+    const tuploadroute route = chooseuploadroute(lab.UseLan, lab.UsePHP, webservice);
+    copyroute = route == tuploadroute::copy;
+    tlabsenders senders = makesenders(lab.Hostftpsite, lab.Labwebservice, lab.labwebsite);
+    senders.account.Useraccountnumber = lab.Useraccountnumber;
+    senders.account.Useraccountpassword = lab.Useraccountpassword;
+    senders.account.LiveIniname = lab.LiveIniname;
+    senders.account.Controldays = lab.Controldays;
+    senders.filedone = writelog;
+    const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
+    senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
+
+    switch (route) {
+    case tuploadroute::copy:
+        senders.uploadviacopy(lab.Hosttracefolder, true, uploaded, loglist, files);
+        break;
+    case tuploadroute::webservice:
+    case tuploadroute::script:
+        if (route == tuploadroute::webservice) {
+            lab.UseWebService = true;
             senders.uploadviawebservice(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
                                         uploaded, loglist, files);
-        else
+        } else {
             senders.uploadviaphp(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
                                  uploaded, loglist, files);
+        }
         lab.Useraccountpassword = senders.account.Useraccountpassword;
         lab.Controldays = senders.account.Controldays;
         setuserdatachecked(lab.LiveIniname, lab.Useraccountnumber, senders.account.Userlastchecked);
@@ -380,77 +367,34 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             Controldays = lab.Controldays;
             Userlastchecked = senders.account.Userlastchecked;
         }
-    } else {
-        uploadbyftp(lab, files, uploaded, loglist, writelog);
+        break;
+    case tuploadroute::ftp: {
+        tlabsenders::tftpsite site;
+        site.site = lab.Hostftpsite;
+        site.user = lab.ftpuser;
+        site.password = lab.ftppassword;
+        site.passive = lab.passive;
+        site.folders = ftpremotefolders(Fenwrightupload, Fenwrighttracefolder, lab.Hosttracefolder,
+                                        lab.Singlefolder, lab.Useraccountnumber);
+        site.singlefolder = lab.Singlefolder;
+        site.account = lab.Useraccountnumber;
+        senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
+        if (!uploaded.isEmpty() && !SingleTraceClosedown)
+            dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
+                          tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+        break;
     }
-
+    }
     writelog();
     if (uploaded.size() < files.size())
-        warningmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")), QString());
-    showftplogging();
-    return uploaded;
-}
-
-void TTracerfm::uploadbyftp(const tlabsettings &lab, const QStringList &filelist, QStringList &uploaded,
-                            QStringList &loglist, const std::function<void()> &filedone)
-{
-    const QString upload = messtext(mess.gUploadmess, QStringLiteral("Upload"));
-    showstatus(upload + QStringLiteral(" FTP"));
-    TQVLFtp &ftp = *qvlftp1;
-    ftp.SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
-    // Job files go byte for byte: an ASCII transfer would change their line ends.
-    ftp.ForceBinary = true;
-    ftp.SetTransferType(true);
-    ftp.savelog();
-    ftp.makeconnection();
-    ftp.savelog();
-    if (!ftp.connectionmade) {
-        loglist << QStringLiteral("Connection error:") + ftp.errmessage;
-        loglist << QStringLiteral("Not connected:");
-        return;
-    }
-
-    bool infolder = true;
-    for (const QString &folder : ftpremotefolders(Fenwrightupload, Fenwrighttracefolder, lab.Hosttracefolder,
-                                                  lab.Singlefolder, lab.Useraccountnumber)) {
-        if (!ftp.ftpcd(folder)) {
-            // Sending into another folder than the laboratory's would lose the jobs.
-            loglist << QStringLiteral("Could not change to ") + folder + QLatin1Char(':') + ftp.errmessage;
-            infolder = false;
-            break;
-        }
-        ftp.savelog();
-    }
-
-    if (infolder) {
-        for (const QString &file : filelist) {
-            const QFileInfo info(file);
-            showstatus(upload + QLatin1Char(' ') + info.completeBaseName());
-            CheckForCorrection(file);
-            const QString remote = ftpremotename(info.fileName(), lab.Singlefolder, lab.Useraccountnumber);
-            ftp.errmessage.clear();
-            ftp.errcode = 0;
-            // The local size lets the client refuse a transfer the server cut short.
-            const bool sent = ftp.uploadfile(file, QString(), remote, QFileInfo(file).size(), false, false);
-            ftp.savelog();
-            if (sent) {
-                loglist << QStringLiteral("Uploaded:") + file;
-                uploaded << file;
-            } else {
-                loglist << file + QLatin1Char(':') +
-                               (ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage);
-            }
-            if (filedone)
-                filedone();
-        }
-    }
-
-    if (!uploaded.isEmpty() && !SingleTraceClosedown)
+        warningmessage(uploadfailedmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")),
+                                           senders.failures),
+                       QString());
+    else if (route == tuploadroute::copy && !SingleTraceClosedown && Uploadrefs.isEmpty())
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
-    if (!ftp.disconnect())
-        loglist << QStringLiteral("Disconnection error:") + ftp.errmessage;
-    ftp.savelog();
+    showftplogging();
+    return uploaded;
 }
 
 // ---------------------------------------------------------------------------------------------------

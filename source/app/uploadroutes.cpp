@@ -5,13 +5,16 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
+#include "platform/clock.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "tracedata/tracecodecs.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 const QString noreferencetext = QStringLiteral("No Reference");
 const QString uploadlogname = QStringLiteral("Quarendeltracerftp.log");
@@ -78,13 +81,13 @@ ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
     return check;
 }
 
-tcopytarget copytarget(const QString &hosttracefolder, const QString &filename)
+tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, bool subfolders)
 {
     tcopytarget target;
     target.folder = platform::folderWithSlash(hosttracefolder);
     target.name = filename;
     const qsizetype dash = filename.indexOf(QLatin1Char('-'));
-    if (dash < 0)
+    if (dash < 0 || !subfolders)
         return target;
     const QString sub = filename.left(dash);
     if (sub == QLatin1String(".") || sub == QLatin1String(".."))
@@ -95,10 +98,30 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename)
     return target;
 }
 
-tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder)
+bool iscopytempname(const QString &filename)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+\\.|\\.~)[a-z0-9]{8}\\.\\$\\$\\$$"));
+    return pattern.match(filename).hasMatch();
+}
+
+int removestalecopytemps(const QString &folder)
+{
+    const QDateTime now = platform::clock().now();
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*") + tempfilesuffix},
+                                                             QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &info : entries) {
+        if (iscopytempname(info.fileName()) && info.lastModified().secsTo(now) > staletempage &&
+            QFile::remove(info.absoluteFilePath()))
+            ++removed;
+    }
+    return removed;
+}
+
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders)
 {
     tlancopy result;
-    const tcopytarget target = copytarget(hosttracefolder, QFileInfo(file).fileName());
+    const tcopytarget target = copytarget(hosttracefolder, QFileInfo(file).fileName(), subfolders);
     result.target = target.path();
     int code = 0;
     QString text;
@@ -110,6 +133,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder)
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
     } else {
+        removestalecopytemps(platform::findPath(target.folder));
         code = copyfilereplacing(file, result.target);
         text = lasterrortext;
     }
@@ -136,6 +160,16 @@ QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolde
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account)
 {
     return singlefolder ? account + QLatin1Char('_') + filename : filename;
+}
+
+QString uploadfailedmessage(const QString &failedtext, const QStringList &reasons)
+{
+    QString text = failedtext;
+    for (qsizetype i = 0; i < reasons.size() && i < shownfailures; ++i)
+        text += QLatin1Char('\n') + reasons.at(i);
+    if (reasons.size() > shownfailures)
+        text += QStringLiteral("\n... and %1 more in the upload log").arg(reasons.size() - shownfailures);
+    return text;
 }
 
 bool matchesuploadrefs(const QString &caption, const QStringList &references)

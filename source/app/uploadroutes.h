@@ -20,6 +20,7 @@ enum class tuploadroute {
     script,     // an HTTP multipart post per file to the laboratory script
     ftp         // temporary name, then rename
 };
+// The route of a laboratory: the copy flag wins, then the web service, then the script; else FTP.
 tuploadroute chooseuploadroute(bool uselan, bool usephp, bool usewebservice);
 
 // A highlighted trace-list entry: it goes when its note is a number or empty and it has a reference.
@@ -32,27 +33,37 @@ struct ttraceentrycheck {
 ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
                                  const QString &notuploadedtext);
 
-// Where a LAN copy of a job file lands. A name holding "-" goes into the sub-folder named by the
-// part before the first "-", under the part after it. A sub-folder "." or ".." would leave the
-// target folder: the file then keeps its whole name in the target folder itself.
+// Where a LAN copy of a job file lands. With subfolders, a name holding "-" goes into the sub-folder
+// named by the part before the first "-", under the part after it (a sub-folder "." or ".." would
+// leave the target folder: the file then keeps its whole name in the target folder itself). Without,
+// every file keeps its name in the folder.
 struct tcopytarget {
     QString folder; // with a trailing "/"
     QString name;
     QString path() const { return folder + name; }
 };
-tcopytarget copytarget(const QString &hosttracefolder, const QString &filename);
+tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, bool subfolders = true);
 
-// Copies one job into the laboratory's folder (copytarget says where). The laboratory's folder must
+// Copies one file into the laboratory's folder (copytarget says where). The laboratory's folder must
 // exist: a missing one (an unmounted share, say) is a failure, never a folder made on the local disk;
 // only a missing sub-folder below it is made. The copy goes through a temporary name in the target
-// folder, so the laboratory never sees a part of a job under its name. log is "Copied:" and the
-// folder, or "Copy error:", the code, a blank and the error text.
+// folder, so the laboratory never sees a part of a job under its name; temporaries of earlier copies
+// that were killed (older than staletempage) are removed from that folder first. log is "Copied:"
+// and the folder, or "Copy error:", the code, a blank and the error text.
 struct tlancopy {
     bool copied = false;
     QString target; // the path of the copy
     QString log;
 };
-tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder);
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders = true);
+
+// Seconds after which a temporary copy in a laboratory's folder counts as left by a killed copy.
+inline constexpr qint64 staletempage = 3600;
+// True for the name of a temporary file the copy writes ("<name>.<8 letters or digits>.$$$", or
+// ".~<8 letters or digits>.$$$" for a name too long to extend).
+bool iscopytempname(const QString &filename);
+// Removes the copy's temporaries older than staletempage from the folder. How many went.
+int removestalecopytemps(const QString &folder);
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
@@ -61,6 +72,12 @@ QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolde
                              const QString &hosttracefolder, bool singlefolder, const QString &account);
 // The name a job gets on the server: the account and "_" in front when the accounts share a folder.
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account);
+
+// What the user is told when fewer files were sent than chosen: the failure text ("Upload Failed")
+// and, on the lines below it, why (the upload log's text of each failure), the first
+// shownfailures of them and then how many more the upload log holds.
+inline constexpr int shownfailures = 5;
+QString uploadfailedmessage(const QString &failedtext, const QStringList &reasons);
 
 // True when the trace-list caption without its extension is one of the references (case ignored).
 bool matchesuploadrefs(const QString &caption, const QStringList &references);

@@ -157,6 +157,7 @@ struct tqvltransfer {
     QString password;
     int connecttimeout = 30000;
     int stalltimeout = 0;
+    int deadline = 0;
     bool closeafter = false;
     // Where the body goes: false stops the transfer. Without one the body is collected.
     std::function<bool(const char *data, qsizetype size)> sink;
@@ -175,8 +176,10 @@ struct tqvltransfer {
     qint64 maximum = -1;
     bool begun = false;
     curl_off_t lastcount = -1;
+    qint64 started = 0;
     qint64 lastactivity = 0;
     bool timedout = false;
+    bool pastdeadline = false;
 };
 
 namespace
@@ -209,7 +212,8 @@ size_t curlheader(char *data, size_t size, size_t count, void *userdata)
     return bytes;
 }
 
-// Drives the progress, keeps the window alive and gives up when no byte moved for the stall time.
+// Drives the progress, keeps the window alive and gives up when no byte moved for the stall time or
+// the whole transfer took longer than its deadline.
 int curlprogress(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal, curl_off_t ulnow)
 {
     tqvltransfer &t = *static_cast<tqvltransfer *>(userdata);
@@ -227,6 +231,10 @@ int curlprogress(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_
         pumptransferevents();
 
     const qint64 clocknow = platform::clock().msecsSinceStart();
+    if (t.deadline > 0 && clocknow - t.started >= t.deadline) {
+        t.pastdeadline = true;
+        return 1;
+    }
     const curl_off_t count = dlnow + ulnow;
     if (count != t.lastcount) {
         t.lastcount = count;
@@ -252,7 +260,8 @@ bool TQVLPost::perform(tqvltransfer &t)
     }
     curl_easy_reset(curl);
     t.owner = this;
-    t.lastactivity = platform::clock().msecsSinceStart();
+    t.started = platform::clock().msecsSinceStart();
+    t.lastactivity = t.started;
 
     char errorbuffer[CURL_ERROR_SIZE] = {};
     const QByteArray url = t.url.trimmed().toUtf8();
@@ -356,7 +365,9 @@ bool TQVLPost::perform(tqvltransfer &t)
     curl_mime_free(mime);
 
     if (result != CURLE_OK) {
-        if (t.timedout)
+        if (t.pastdeadline)
+            t.error = QStringLiteral("Transfer not finished within %1 s.").arg(t.deadline / 1000);
+        else if (t.timedout)
             t.error = QStringLiteral("Read timed out.");
         else if (errorbuffer[0])
             t.error = QString::fromLocal8Bit(errorbuffer);
@@ -473,6 +484,7 @@ bool TQVLPost::postform(bool withfile, const QString &aFilename)
     t.form = form;
     t.proxy = m_proxy;
     t.stalltimeout = pStallTimeout;
+    t.deadline = pDeadline;
     t.sink = [](const char *, qsizetype) { return true; }; // the reply body is not kept
     const bool transferred = perform(t);
     ResponseCode = t.code;
@@ -552,6 +564,7 @@ tqvlreply TQVLPost::SendRequest(const tqvlrequest &request)
     t.password = request.password;
     t.connecttimeout = request.connecttimeout;
     t.stalltimeout = request.stalltimeout;
+    t.deadline = request.deadline;
     t.closeafter = request.closeafter;
     reply.transferred = perform(t);
     reply.error = t.error;

@@ -73,6 +73,10 @@ private:
     qint64 m_position = 0;
 };
 
+// Milliseconds an upload (a post to a laboratory script, a web-service call) may take in all: a
+// server that trickles its answer a byte at a time keeps the stall watch content, never this limit.
+inline constexpr int transferdeadline = 300000;
+
 // ---- Plain requests --------------------------------------------------------------------------------------
 
 // One request as the SOAP layer and the raw posts send it.
@@ -86,6 +90,7 @@ struct tqvlrequest {
     QString password;
     int connecttimeout = 30000; // milliseconds
     int stalltimeout = 0;       // milliseconds without data before giving up; 0 waits for ever
+    int deadline = 0;           // milliseconds the whole transfer may take; 0 has no limit
     bool closeafter = false;    // do not keep the connection for a later request
 };
 
@@ -185,6 +190,9 @@ public:
     // never answers); 0 waits for ever.
     int StallTimeout() const { return pStallTimeout; }
     void SetStallTimeout(int aTimeout) { pStallTimeout = aTimeout; }
+    // Milliseconds a post may take in all (transferdeadline unless set); 0 has no limit.
+    int Deadline() const { return pDeadline; }
+    void SetDeadline(int aDeadline) { pDeadline = aDeadline; }
 
     // The log lines not yet written and the file they go to on the next flush.
     const QStringList &pendinglog() const { return pLogList; }
@@ -213,6 +221,7 @@ private:
 
     int pTimeout = 5000;
     int pStallTimeout = 120000;
+    int pDeadline = transferdeadline;
     QString pUsername;
     QString pPassword;
     QString pWebsite;

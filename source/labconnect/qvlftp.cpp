@@ -155,6 +155,9 @@ size_t headercallback(char *data, size_t size, size_t count, void *userdata)
 struct tprogresscontext {
     tqvlprogress *progress = nullptr;
     bool upload = false;
+    // An upload that trickles keeps the low-speed watch content: it ends at its deadline.
+    qint64 started = 0;
+    bool pastdeadline = false;
 };
 
 int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
@@ -166,6 +169,10 @@ int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_
     if (total > 0 && context->progress->maximum() != total)
         context->progress->setmaximum(total);
     context->progress->setposition(now);
+    if (context->upload && platform::clock().msecsSinceStart() - context->started >= transferdeadline) {
+        context->pastdeadline = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -608,7 +615,8 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     if (quotes != nullptr)
         curl_easy_setopt(curl, CURLOPT_QUOTE, quotes);
 
-    tprogresscontext progress{pProgressBar, request.kind == tqvlftprequest::tkind::upload};
+    tprogresscontext progress{pProgressBar, request.kind == tqvlftprequest::tkind::upload,
+                              platform::clock().msecsSinceStart()};
     const bool transfer =
         request.kind == tqvlftprequest::tkind::upload || request.kind == tqvlftprequest::tkind::download;
     switch (request.kind) {
@@ -697,7 +705,9 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         return true;
     // The server's own refusal says most; else the library's description.
     const QString last = request.replies.isEmpty() ? QString() : request.replies.constLast();
-    if (replycode(last) >= 400)
+    if (progress.pastdeadline)
+        request.message = QStringLiteral("Transfer not finished within %1 s.").arg(transferdeadline / 1000);
+    else if (replycode(last) >= 400)
         request.message = last;
     else if (errorbuffer[0] != '\0')
         request.message = QString::fromUtf8(errorbuffer);
@@ -1200,31 +1210,27 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
     QString folder = targetfolder;
     if (putviasub)
         folder = folder.isEmpty() ? QStringLiteral("temp") : folder + QStringLiteral("/temp");
-    if (!folder.isEmpty() && !ftpcd(folder)) {
-        addlog(QStringLiteral("Could not change to ") + folder);
+    // A refusal before any transfer: logged, and its text kept for the caller to show.
+    const auto refuse = [this](const QString &text) {
+        addlog(text);
+        errmessage = text;
         return false;
-    }
+    };
+    if (!folder.isEmpty() && !ftpcd(folder))
+        return refuse(QStringLiteral("Could not change to ") + folder);
     const auto sourceexists = [&sourcename] { return platform::fileExistsNoCase(sourcename); };
-    if (!sourceexists()) {
-        addlog(QStringLiteral("Source file missing:") + sourcename);
-        return false;
-    }
+    if (!sourceexists())
+        return refuse(QStringLiteral("Source file missing:") + sourcename);
 
     QString message;
     qint64 size = -1;
     if (fileexists(targetname, true, size)) {
-        if (putviarename) {
-            addlog(QStringLiteral("File already exists ") + targetname);
-            return false;
-        }
-        if (!deleteremote) {
-            addlog(QStringLiteral("File exists ") + targetname);
-            return false;
-        }
-        if (!sourceexists()) {
-            addlog(QStringLiteral("Remote File exists ") + targetname);
-            return false;
-        }
+        if (putviarename)
+            return refuse(QStringLiteral("File already exists ") + targetname);
+        if (!deleteremote)
+            return refuse(QStringLiteral("File exists ") + targetname);
+        if (!sourceexists())
+            return refuse(QStringLiteral("Remote File exists ") + targetname);
         addlog(QStringLiteral("Delete file(a) on FTP ") + targetname);
         const QString listed = finditem(targetname, true, false)->name;
         if (!deleteonserver(listed, message)) {

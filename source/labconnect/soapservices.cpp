@@ -269,6 +269,7 @@ tqvlreply send(TQVLPost &post, const TExtraSoapConfig *node, tqvlrequest request
         }
         request.connecttimeout = node->ConnectTimeout;
         request.stalltimeout = node->ReceiveTimeout;
+        request.deadline = node->Deadline;
     }
     return post.SendRequest(request);
 }

@@ -8,6 +8,8 @@
 // "<namespace>#<operation>". A factory does not connect; a call that fails (transport, HTTP status,
 // SOAP fault, an answer that is not SOAP) throws esoapexception with the reason. Nothing here logs.
 
+#include "foundation/qvlpost.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -31,8 +33,9 @@ public:
     QString UserName; // for the proxy
     QString Password; // for the proxy; never logged
     bool UseUTF8InHeader = false;
-    int ConnectTimeout = 30000;  // milliseconds
-    int ReceiveTimeout = 120000; // milliseconds without data before the call fails; 0 waits for ever
+    int ConnectTimeout = 30000;      // milliseconds
+    int ReceiveTimeout = 120000;     // milliseconds without data before the call fails; 0 waits for ever
+    int Deadline = transferdeadline; // milliseconds a whole call may take; 0 has no limit
 };
 
 // What the registration of a service interface fixes.

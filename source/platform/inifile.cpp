@@ -198,6 +198,21 @@ QString floatText(double value)
     return s.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
 }
 
+// A key named like a password with a value: the file is its owner's alone.
+bool holdsPassword(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const QString text = line.trimmed();
+        if (text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('[')))
+            continue;
+        const qsizetype eq = text.indexOf(QLatin1Char('='));
+        if (eq > 0 && text.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive) &&
+            !text.mid(eq + 1).trimmed().isEmpty())
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 IniFile::IniFile(const QString &path) : m_path(path) {}
@@ -354,7 +369,11 @@ bool IniFile::save()
         }
     }
     QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    // The temporary file gets the mode before any byte is in it, so no moment shows a password to others.
+    const bool ownerOnly = holdsPassword(m_lines);
+    if (!file.open(QIODevice::WriteOnly) ||
+        (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
+        file.write(bytes) != bytes.size() || !file.commit()) {
         // Forget the change; the next call reads the file as it is.
         m_loaded = false;
         return false;

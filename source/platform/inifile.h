@@ -13,7 +13,9 @@
 // - the file is 8-bit Windows-1252 text with CR LF line ends (a file that starts with a UTF-8 or
 //   UTF-16 byte-order mark is read and written back in that form; a file with text but no section
 //   is logged);
-// - every call re-reads the file when it changed on disk since it was last read.
+// - every call re-reads the file when it changed on disk since it was last read;
+// - a file that holds a password (a key whose name contains "password", any letter case, with a
+//   value, plain or enciphered) is written readable and writable by its owner only.
 // Writes that would break the file's structure are refused (false): a line break in a name or
 // value, a key that is empty, starts with "[" or ";" or holds "=".
 

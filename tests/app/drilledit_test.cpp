@@ -14,12 +14,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <memory>
 
 namespace
 {
@@ -332,6 +335,85 @@ TEST_F(DrillEditTest, DrilleWindowAngleModeEnablesAngles)
     w.Closebtn->click();
     EXPECT_EQ(w.result(), mrok);
     EXPECT_FALSE(w.Drillupdated);
+}
+
+// The DRILLE editor shows a click, a slot or a move on its rows and picture and writes the job only on
+// Apply: the job's DRILL records stay as they are until then, and discarding on closing leaves the
+// file as it was.
+TEST_F(DrillEditTest, DrilleEditorWritesOnlyOnApply)
+{
+    scripteddialogs dialogs;
+    const QStringList holes{
+        QStringLiteral("DRILL=B;10.00;5.00;1.40"), QStringLiteral("DRILL=B;-10.00;5.00;1.40"),
+        QStringLiteral("DRILL=B;10.00;-5.00;1.40"), QStringLiteral("DRILL=B;-10.00;-5.00;1.40")};
+    const QString path = job(holes);
+    const QByteArray before = filebytes(path);
+    TDrillEEditFm w;
+    w.filenamelab->setText(path);
+    w.show();
+    ASSERT_TRUE(w.Image1->isVisible());
+
+    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+    EXPECT_EQ(w.rowcontrols[4].fields[0]->text(), "0.00");
+    EXPECT_TRUE(w.modified());
+    EXPECT_EQ(filebytes(path), before) << "a click writes nothing";
+    w.rowcontrols[4].slot->setChecked(true);
+    w.moveby(100, 0);
+    EXPECT_EQ(w.rowcontrols[4].fields[0]->text(), "1.00");
+    EXPECT_EQ(filebytes(path), before) << "a move writes nothing";
+
+    // Closing asks; No keeps the window, Yes discards the changes.
+    dialogs.answer(mrno);
+    w.Closebtn->click();
+    EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+    ASSERT_TRUE(w.isVisible());
+    w.ApplybtnClick();
+    EXPECT_FALSE(w.modified());
+    EXPECT_TRUE(w.Drillupdated);
+    const QStringList written = drilllines(path);
+    ASSERT_EQ(written.size(), 5);
+    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=B;C;1.00;0.00;1.40")))
+        << written[4].toStdString();
+
+    const QByteArray applied = filebytes(path);
+    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(w.Image1->width() / 2, w.Image1->height() / 4));
+    dialogs.answer(mryes);
+    w.Closebtn->click();
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(filebytes(path), applied);
+}
+
+// Every control of both editors lies inside the window, at the size it opens with and when the user
+// makes it smaller or larger.
+TEST_F(DrillEditTest, EditorsFitTheirWindowAtEverySize)
+{
+    const QString path = job({});
+    for (int kind = 0; kind < 2; ++kind) {
+        SCOPED_TRACE(kind);
+        std::unique_ptr<tdrilleditwindow> w;
+        if (kind == 0)
+            w = std::make_unique<TDrilleditfm>();
+        else
+            w = std::make_unique<TDrillEEditFm>();
+        w->filenamelab->setText(path);
+        w->show();
+        w->FormActivate();
+        const QSize opened = w->size();
+        for (const QSize size :
+             {opened, opened * 0.8, opened * 1.3, QSize(opened.width() * 1.4, opened.height())}) {
+            SCOPED_TRACE(size.width());
+            w->resize(size);
+            QCoreApplication::processEvents();
+            const QRect inside = w->rect();
+            for (QWidget *c : {static_cast<QWidget *>(w->Closebtn), static_cast<QWidget *>(w->Gridbox),
+                               static_cast<QWidget *>(w->Image1)})
+                EXPECT_TRUE(inside.contains(c->geometry())) << c->objectName().toStdString();
+            w->Applybtn->setVisible(true);
+            EXPECT_TRUE(inside.contains(w->Applybtn->geometry()));
+            w->Applybtn->setVisible(false);
+        }
+        w->Closebtn->click();
+    }
 }
 
 } // namespace

@@ -86,6 +86,8 @@ TEST(KilledWrites, Writer)
         for (int copy = 0; copy < 4; ++copy) {
             ASSERT_TRUE(copytolanfolder(plain, lan).copied);
             ASSERT_TRUE(copytolanfolder(account, lan).copied);
+            // A measurement's copy: no sub-folders, every file under its own name.
+            ASSERT_TRUE(copytolanfolder(account, lan + QStringLiteral("measurements"), false).copied);
         }
         std::printf("%d\n", n);
     }
@@ -97,7 +99,7 @@ TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
         GTEST_SKIP();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    for (const char *folder : {"traces", "lan", "config"})
+    for (const char *folder : {"traces", "lan", "lan/measurements", "config"})
         ASSERT_TRUE(QDir(dir.path()).mkpath(QLatin1String(folder)));
 
     QRandomGenerator random(20261212);
@@ -138,6 +140,7 @@ TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
         // Every file under its final name is whole; temporary files may stay behind.
         const QStringList folders{dir.path() + QStringLiteral("/traces"), dir.path() + QStringLiteral("/lan"),
                                   dir.path() + QStringLiteral("/lan/ACC1"),
+                                  dir.path() + QStringLiteral("/lan/measurements"),
                                   dir.path() + QStringLiteral("/config")};
         for (const QString &folder : folders) {
             for (const QFileInfo &info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden)) {

@@ -121,7 +121,9 @@ TEST_F(ShapeEditTest, SavedCopyHasTheEditAndMovedHoles)
     tradiilist l = eggshape(5000, 3000);
     const QStringList holes{QStringLiteral("DRILL=R;20.00;5.00;1.40;20.00;5.00;"),
                             QStringLiteral("DRILL=L;-20.00;5.00;1.40;-20.00;5.00;")};
-    QStringList records = jobrecords(&r, &l, QStringList{QStringLiteral("FTYP=3")} + holes);
+    // The original was uploaded; its copy is a new job that was not.
+    QStringList records = jobrecords(
+        &r, &l, QStringList{QStringLiteral("FTYP=3"), QStringLiteral("_Uploaded=09/03/2024")} + holes);
     setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("160.00;160.00"));
     const QString path = job(records);
     const QByteArray original = filebytes(path);
@@ -145,6 +147,7 @@ TEST_F(ShapeEditTest, SavedCopyHasTheEditAndMovedHoles)
     ASSERT_GE(copyat, 0);
     EXPECT_EQ(saved.at(copyat), QStringLiteral("_COPY=123"));
     EXPECT_EQ(copyat + 1, indexoflabel(saved, u"TRCFMT"));
+    EXPECT_LT(indexoflabel(saved, u"_Uploaded"), 0);
 
     // Reopened: the edited eye is wider by the nasal change (centred again) and the holes on the
     // nasal side moved with it.

@@ -187,7 +187,15 @@ TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)
     EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
     EXPECT_NE(w->RightImage->pixmap().toImage(), first);
 
-    // A re-list leaves nothing selected: nothing of the old job stays.
+    // A re-list keeps the highlighted job and shows it again.
+    w->RefreshbtnClick();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->selectedtracepath(), traces + QStringLiteral("2002.oma"));
+    EXPECT_EQ(w->Nameed->text(), QStringLiteral("2002"));
+    EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
+
+    // With nothing highlighted a re-list shows nothing: nothing of the old job stays.
+    w->ListView1->clearSelection();
     w->RefreshbtnClick();
     QCoreApplication::processEvents();
     EXPECT_TRUE(w->selectedtracepath().isEmpty());

@@ -223,6 +223,12 @@ TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
     EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3),
               QStringLiteral("Right:Invalid number of points"));
     EXPECT_EQ(w->Traceerrorlbl->text(), QStringLiteral("Right:Invalid number of points"));
+    // A re-list keeps the job highlighted and shown, without asking again.
+    w->RefreshbtnClick();
+    EXPECT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(w->Traceerrorlbl->text(), QStringLiteral("Right:Invalid number of points"));
+    // Re-listed with nothing highlighted, the list shows the mark read from the file.
+    w->ListView1->clearSelection();
     w->RefreshbtnClick();
     EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3),
               QStringLiteral("Error:Right:Invalid number of points"));
@@ -266,7 +272,8 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
     EXPECT_TRUE(
         readlines(traces + QStringLiteral("_240115101010.oma")).contains(QStringLiteral("DBL=18.50")));
     EXPECT_EQ(w->findtracerow(QStringLiteral("_240115101010.oma"))->text(3), QStringLiteral("18.50"));
-    EXPECT_TRUE(w->ListView1->selectedItems().isEmpty());
+    // The list was refreshed; the highlight stayed on the job.
+    EXPECT_EQ(w->selectedtracepath(), traces + QStringLiteral("_240115101010.oma"));
 
     // Rename: encoded; an existing name is refused and the file keeps its name.
     select({QStringLiteral("_240115101010.oma")});

@@ -17,6 +17,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <QComboBox>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <ostream>
 #include <sys/resource.h>
@@ -175,11 +177,13 @@ TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
     scripteddialogs dialogs;
     dialogs.answer(mrok); // the refused trace
     dialogs.answer(mrok); // the size-correction window, closed with OK
+    dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
 
-    ASSERT_EQ(dialogs.questions().size(), 2);
+    ASSERT_EQ(dialogs.questions().size(), 3);
     EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Not Uploaded NODBL\nDBL required"));
     EXPECT_EQ(dialogs.questions()[1].formname, QStringLiteral("VCACorrectionfm"));
+    EXPECT_EQ(dialogs.questions()[2].message, QStringLiteral("Upload completed"));
     ASSERT_TRUE(w->Correctionfm);
     EXPECT_EQ(w->Correctionfm->Shapecorr.metalcorr, QStringLiteral("0.40"));
     EXPECT_EQ(w->Correctionfm->Jobname, QStringLiteral("job7"));
@@ -214,7 +218,10 @@ TEST_F(UploadE2E, MissingNidekConverterIsLoggedAndTheJobStillGoes)
     const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
     ASSERT_NO_FATAL_FAILURE(startprogram());
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Upload completed"));
     EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
     EXPECT_FALSE(uploadlog().filter(QStringLiteral("Nidek converter not found: ")).isEmpty());
     EXPECT_TRUE(stamped(job));
@@ -237,7 +244,9 @@ TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
     w->UploadbtnClick();
 
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\n")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QStringLiteral("\nA1.oma: Copy error:3 Copy file ")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("share")));
     EXPECT_FALSE(stamped(a));
     EXPECT_FALSE(stamped(b));
@@ -270,7 +279,8 @@ TEST_F(UploadE2E, ACopyThatRunsOutOfSpaceLeavesNoPartOfTheJobInTheLaboratory)
     std::signal(SIGXFSZ, oldhandler);
 
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\n")))
+        << dialogs.questions()[0].message.toStdString();
     EXPECT_EQ(QDir(lan).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_FALSE(stamped(job));
     EXPECT_EQ(uploadlog().filter(QStringLiteral("Copy error:")).size(), 1);
@@ -294,6 +304,8 @@ TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
         return mrok;
     };
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("P1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
 
     EXPECT_EQ(offered, QStringList{QStringLiteral("0.20")});
@@ -321,6 +333,8 @@ TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
         return mrcancel;
     };
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
 
     EXPECT_EQ(offered, 1);
@@ -364,7 +378,10 @@ TEST_F(UploadE2E, ScriptRouteSendsTheJobAndWarnsWhenOneFailed)
     w->UploadbtnClick();
 
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\n")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_TRUE(dialogs.questions()[0].message.endsWith(
+        QStringLiteral("\nB2.oma: Failed HTTP/1.1 500 Internal Server Error")));
     const QList<httptest::request> requests = server.requests();
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].path(), "/cgi-bin/fw.php");
@@ -433,6 +450,156 @@ TEST_F(UploadE2E, WebServiceRouteSendsTheJobBase64AndAsksForUserDataOncePerDay)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
 
+// The jobs sent are the jobs highlighted: an upload stamps its jobs (their file times change), and
+// choosing a laboratory again lists the jobs again; no row moves and the highlight stays on the jobs,
+// so the next upload sends the same jobs. A sort the user chose stays as well.
+TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndNoRowMovesAfterAnUpload)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    const QDateTime now = QDateTime::currentDateTime();
+    for (int n = 1; n <= 3; ++n) {
+        const QString path =
+            writejob(QStringLiteral("100%1.oma").arg(n), jobbytes("100" + QByteArray::number(n)));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        // 1003 is the newest, 1001 the oldest.
+        ASSERT_TRUE(file.setFileTime(now.addSecs(-3600 * (4 - n)), QFileDevice::FileModificationTime));
+    }
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    auto order = [this] {
+        QStringList files;
+        for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i)
+            files << w->ListView1->topLevelItem(i)->text(0);
+        return files;
+    };
+    auto highlighted = [this] {
+        QStringList files;
+        for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
+            if (w->ListView1->topLevelItem(i)->isSelected())
+                files << w->ListView1->topLevelItem(i)->text(0);
+        }
+        return files;
+    };
+    auto chooselab = [this] {
+        w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+        w->LabcbClick();
+    };
+    chooselab();
+    const QStringList listed = order();
+    ASSERT_EQ(listed.size(), 3);
+    for (const QString &file : {QStringLiteral("1001.oma"), QStringLiteral("1002.oma")})
+        w->findtracerow(file)->setSelected(true);
+    const QStringList chosen = highlighted();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        w->UploadbtnClick();
+        EXPECT_EQ(uploadlog().filter(QStringLiteral("Copying:")).size(), 2);
+        for (const QString &file : chosen)
+            EXPECT_EQ(uploadlog().filter(QStringLiteral("Copying:") + traces + file).size(), 1);
+        EXPECT_TRUE(stamped(traces + QStringLiteral("1001.oma")));
+        EXPECT_FALSE(stamped(traces + QStringLiteral("1003.oma")));
+        // The stamps made 1001 and 1002 the newest files; the list keeps its order and highlight.
+        chooselab();
+        w->RefreshbtnClick();
+        EXPECT_EQ(order(), listed);
+        EXPECT_EQ(highlighted(), chosen);
+    }
+    EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("1003.oma")));
+
+    // A sort the user chose stays through a refresh, and so does the highlight.
+    w->ListView1ColumnClick(1);
+    const QStringList sorted = order();
+    const QStringList sortedchosen = highlighted();
+    ASSERT_NE(sorted, listed);
+    chooselab();
+    EXPECT_EQ(order(), sorted);
+    EXPECT_EQ(highlighted(), sortedchosen);
+}
+
+// A clock for a server that trickles its answer: it moves only when the server sends a byte, by
+// tenbytesec per byte, so the transfer's deadline passes after a few bytes whatever the machine's
+// speed, and the stall watch (which sees a byte with every step) never fires. The server's thread
+// moves it, the client's reads it.
+class trickleclock : public platform::Clock
+{
+public:
+    QDateTime now() const override { return m_start.addMSecs(m_ms); }
+    qint64 msecsSinceStart() const override { return m_ms; }
+    void sleep(int ms) override { m_ms += qMax(ms, 0); }
+    void advance(qint64 ms) { m_ms += ms; }
+
+private:
+    QDateTime m_start = QDateTime::currentDateTime();
+    std::atomic<qint64> m_ms{0};
+};
+
+// The laboratory script and the web service answer with headers at once and then a byte at a time:
+// each route ends with a failure once its deadline passed (the body would take ten times as long),
+// says why on screen, writes the upload-log line and stamps nothing.
+TEST_F(UploadE2E, ATricklingServerEndsEachRouteWithAFailureAtItsDeadline)
+{
+    constexpr qint64 perbyte = 10000;
+    const qint64 bodybytes = 10 * transferdeadline / perbyte;
+    struct tcase {
+        const char *name;
+        QStringList lab;
+        bool soap;
+    };
+    trickleclock clock;
+    const platform::ClockOverride useclock(clock);
+    httptest::server server;
+    ASSERT_TRUE(server.listening());
+    const QString site = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    const tcase cases[] = {
+        {"script",
+         {"[Lab]", "Name=Script Lab", "[Data]", "Site=" + site, "PHP=1", "Hosttracefolder=traces",
+          "UserAccountnumber=1234"},
+         false},
+        {"web service",
+         {"[Lab]", "Name=WS Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
+          "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")), "Hosttracefolder=traces",
+          "UserAccountnumber=1234", "[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
+         true}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(labs).removeRecursively();
+        QDir().mkpath(labs);
+        QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("trickle"), c.lab));
+        const QString job = writejob(QStringLiteral("T1.oma"), jobbytes("T1"));
+        const bool soap = c.soap;
+        server.sethandler([&clock, soap, bodybytes](const httptest::request &req) {
+            httptest::response r =
+                soap ? uploadtest::soapservice()(req) : httptest::response::text(200, "OK");
+            r.body = r.body.leftJustified(bodybytes, ' ');
+            r.trickle = [&clock](qsizetype) { clock.advance(perbyte); };
+            return r;
+        });
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(c.lab[1].mid(5), {QStringLiteral("T1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        const qint64 started = clock.msecsSinceStart();
+        w->UploadbtnClick();
+
+        EXPECT_LT(clock.msecsSinceStart() - started, 2 * transferdeadline);
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        const QString message = dialogs.questions()[0].message;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Upload Failed\nT1.oma: Failed")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("not finished within 300 s"))) << message.toStdString();
+        EXPECT_FALSE(stamped(job));
+        EXPECT_FALSE(uploadlog().filter(QStringLiteral("not finished within 300 s")).isEmpty());
+        w.reset();
+    }
+}
+
 class UploadFtpE2E : public UploadE2E
 {
 protected:
@@ -493,7 +660,8 @@ TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
     w->UploadbtnClick();
 
     ASSERT_EQ(dialogs.questions().size(), 2);
-    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("Upload Failed"));
+    EXPECT_EQ(dialogs.questions()[1].message,
+              QStringLiteral("Upload Failed\nB2.oma: File already exists B2.oma"));
     EXPECT_TRUE(stamped(a));
     EXPECT_FALSE(stamped(b));
     EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/B2.oma"))), "old");
@@ -532,7 +700,8 @@ TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
     w->UploadbtnClick();
 
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\n")))
+        << dialogs.questions()[0].message.toStdString();
     EXPECT_FALSE(stamped(job));
     EXPECT_TRUE(uploadlog().filter(QStringLiteral("Uploaded:")).isEmpty());
     // The job's name never appears on the server with a part of the job.
@@ -553,7 +722,9 @@ TEST_F(UploadFtpE2E, RefusedLoginSendsNothingAndWarns)
     w->UploadbtnClick();
 
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload Failed"));
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\n")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QStringLiteral("Connection error:530")));
     EXPECT_FALSE(stamped(a));
     const QStringList log = uploadlog();
     EXPECT_EQ(log.filter(QStringLiteral("Not connected:")).size(), 1);

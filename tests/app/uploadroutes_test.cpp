@@ -1,6 +1,11 @@
 #include "app/uploadroutes.h"
 
+#include "platform/clock.h"
 #include "platform/formatsettings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -207,4 +212,45 @@ TEST(UploadRoutes, CorrectionRecordsKeepTheValuesBeforeTheFirstCorrection)
     EXPECT_TRUE(records.contains(QStringLiteral("_CORRECT=0.30")));
     EXPECT_TRUE(records.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
     EXPECT_EQ(records.size(), job().size() + 5);
+}
+
+// Temporaries that killed copies left in a laboratory's folder go at the next copy into that folder
+// once they are older than an hour; fresh ones (a copy running beside) and other programs' files stay.
+TEST(UploadRoutes, ACopyRemovesItsOwnStaleTemporariesFromTheFolder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lab = dir.path() + QStringLiteral("/lab/");
+    const QString source = dir.path() + QStringLiteral("/A1.oma");
+    ASSERT_TRUE(QDir().mkpath(lab + QStringLiteral("ACC1")));
+    {
+        QFile job(source);
+        ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+        job.write("REQ=FIL\r\n");
+    }
+    struct tcase {
+        const char *name;
+        int agehours;
+        bool stays;
+    };
+    const tcase cases[] = {{"A1.oma.k3x9a0zq.$$$", 2, false}, {"ACC1/B7.oma.0000abcd.$$$", 2, false},
+                           {".~abcdefgh.$$$", 2, false},      {"A1.oma.k3x9a0zq.$$$.keep", 2, true},
+                           {"B2.oma.fresh123.$$$", 0, true},  {"REPORT.$$$", 2, true},
+                           {"B2.oma.UPPER123.$$$", 2, true},  {"B2.oma.short.$$$", 2, true}};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const tcase &c : cases) {
+        QFile file(lab + QLatin1String(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << c.name;
+        file.write("part of a job");
+        ASSERT_TRUE(file.flush());
+        ASSERT_TRUE(
+            file.setFileTime(now.addSecs(-3600 * c.agehours - 60), QFileDevice::FileModificationTime));
+    }
+    ASSERT_TRUE(copytolanfolder(source, lab).copied);
+    ASSERT_TRUE(
+        copytolanfolder(dir.path() + QStringLiteral("/A1.oma"), lab + QStringLiteral("ACC1"), false).copied);
+    for (const tcase &c : cases)
+        EXPECT_EQ(QFile::exists(lab + QLatin1String(c.name)), c.stays) << c.name;
+    EXPECT_TRUE(QFile::exists(lab + QStringLiteral("A1.oma")));
+    EXPECT_TRUE(QFile::exists(lab + QStringLiteral("ACC1/A1.oma")));
 }

@@ -310,7 +310,21 @@ void server::serve(int fd)
         out += "Content-Length: " +
                QByteArray::number(r.announcedlength >= 0 ? r.announcedlength : r.body.size()) + "\r\n";
     out += "Connection: close\r\n\r\n";
-    out += r.body;
+    if (r.trickle) {
+        if (!sendall(fd, out))
+            return;
+        for (qsizetype i = 0; i < r.body.size(); ++i) {
+            r.trickle(i);
+            if (!sendall(fd, r.body.mid(i, 1)))
+                return;
+            pollfd stop = {m_stoppipe[0], POLLIN, 0};
+            if (::poll(&stop, 1, r.tricklegap) > 0)
+                return;
+        }
+        out.clear();
+    } else {
+        out += r.body;
+    }
     if (!sendall(fd, out))
         return;
     if (r.stall) {

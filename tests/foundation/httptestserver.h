@@ -44,6 +44,10 @@ struct response {
     bool stall = false;
     // Nothing at all is sent: the server took the request and never answers (stays open as stall).
     bool silent = false;
+    // When set, the body trickles: one byte at a time, this called before each byte with its place,
+    // then a pause of tricklegap milliseconds. The body ends early when the client closes.
+    std::function<void(qsizetype)> trickle;
+    int tricklegap = 5;
 
     static response text(int status, const QByteArray &reason, const QByteArray &body = QByteArray());
 };

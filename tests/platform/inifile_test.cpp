@@ -326,3 +326,43 @@ TEST_F(Ini, UpdatesAreOneRewriteUnderTheLock)
     second.join();
     EXPECT_EQ(content(), "[New]\r\nName=made\r\nPassword=0A1B\r\nLogins=0\r\n[Other]\r\nName=also\r\n");
 }
+
+// A file holding a password, plain or enciphered, is written readable and writable by its owner
+// only, also when it was readable by others before; a file without one keeps its mode.
+TEST_F(Ini, AFileHoldingAPasswordIsItsOwnersAlone)
+{
+    auto mode = [this](const QString &name) {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(path(name)).constData(), &st) == 0 ? st.st_mode & 0777 : 0777u;
+    };
+    struct tcase {
+        const char *name;
+        const char *key;
+        const char *value;
+        unsigned expected;
+    };
+    const tcase cases[] = {{"plain.ini", "Site", "LAN", 0644},
+                           {"ftp.ini", "Password", "A1B2C3", 0600},
+                           {"account.ini", "UserPassword", "pw1:pw2", 0600},
+                           {"legacy.ini", "Apassword", "x", 0600},
+                           {"emptied.ini", "Password", "", 0644}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        put("[Data]\r\nUser=lab\r\n", name);
+        ASSERT_EQ(::chmod(QFile::encodeName(path(name)).constData(), 0644), 0);
+        IniFile ini(path(name));
+        ASSERT_TRUE(ini.writeString(QStringLiteral("Data"), QString::fromLatin1(c.key),
+                                    QString::fromLatin1(c.value)));
+        EXPECT_EQ(mode(name), c.expected);
+        // Written again, it stays so.
+        ASSERT_TRUE(ini.writeString(QStringLiteral("Data"), QStringLiteral("Other"), QStringLiteral("1")));
+        EXPECT_EQ(mode(name), c.expected);
+    }
+    // A new file with a password is never readable by others.
+    IniFile fresh(path(QStringLiteral("new.ini")));
+    ASSERT_TRUE(
+        fresh.writeString(QStringLiteral("1234"), QStringLiteral("Password"), QStringLiteral("ABCD")));
+    EXPECT_EQ(mode(QStringLiteral("new.ini")), 0600u);
+}

@@ -8,9 +8,12 @@
 #include "app/editors/drilleditfm.h"
 #include "app/editors/shpeditfm.h"
 #include "app/editors/trace2fm.h"
+#include "app/pages/labsetuppage.h"
+#include "app/services/settingslocks.h"
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/chartwindow.h"
+#include "platform/clock.h"
 #include "platform/specialfolders.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -160,6 +164,56 @@ int main(int argc, char **argv)
     chart.MakebtnClick();
     ok = save(&chart, out, QStringLiteral("chart_window")) && ok;
     chart.close();
+
+    // The Lab set up page as the main window's tab holds it: the laboratory tree beside the page;
+    // locked, then opened with today's password and a laboratory shown with its accounts.
+    {
+        const QString labfolder = tmp.path() + QStringLiteral("/config_files/");
+        QDir().mkpath(labfolder);
+        tlabsetupdata sample;
+        sample.labid = QStringLiteral("ftplab");
+        sample.name = QStringLiteral("FTP Lab");
+        sample.site = QStringLiteral("ftp.lab.example");
+        sample.username = QStringLiteral("orbilex");
+        sample.ftppassword = QStringLiteral("secret");
+        sample.tracefolder = QStringLiteral("traces");
+        sample.measurementsfolder = QStringLiteral("measurements");
+        sample.website = QStringLiteral("www.lab.example");
+        sample.accounts = QStringLiteral("1234:5678");
+        sample.accountpasswords = QStringLiteral("a:b");
+        writelabsetup(labfolder, sample);
+        QWidget tab;
+        tab.resize(1000, 640);
+        auto *row = new QHBoxLayout(&tab);
+        auto *tree = new QTreeWidget(&tab);
+        tree->setHeaderHidden(true);
+        tree->setMaximumWidth(180);
+        tree->addTopLevelItem(new QTreeWidgetItem(QStringList{sample.labid}));
+        row->addWidget(tree);
+        TLabsetuppage::services services;
+        services.labfolder = [labfolder] { return labfolder; };
+        auto *page = new TLabsetuppage(tree, std::move(services), &tab);
+        row->addWidget(page, 1);
+        tab.show();
+        ok = save(&tab, out, QStringLiteral("lab_setup_locked")) && ok;
+        page->FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+        tree->setCurrentItem(tree->topLevelItem(0));
+        page->labstvClick();
+        page->Label18Click();
+        ok = save(&tab, out, QStringLiteral("lab_setup")) && ok;
+        tab.close();
+    }
+
+    // The DRILLE editor made smaller than it opens: every control stays in the window.
+    {
+        TDrillEEditFm small;
+        small.filenamelab->setText(job);
+        small.show();
+        small.FormActivate();
+        small.resize(small.size() * 0.75);
+        ok = save(&small, out, QStringLiteral("drille_editor_small")) && ok;
+        small.Closebtn->click();
+    }
 
     platform::clearFolderOverrides();
     return ok ? 0 : 1;

@@ -18,6 +18,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QUrl>
 
@@ -67,7 +68,7 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     filenamelab = new QLabel(this);
     filenamelab->setObjectName(QStringLiteral("filenamelab"));
     filenamelab->setVisible(false);
-    Referencelab = new QLabel(QStringLiteral("{reference}"), this);
+    Referencelab = new QLabel(this);
     Referencelab->setObjectName(QStringLiteral("Referencelab"));
     Referencelab->setGeometry(10, 4, 300, 22);
     Image1 = new QLabel(this);
@@ -314,8 +315,12 @@ void tdrilleditwindow::setmodified()
 void tdrilleditwindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // The controls scale with the window once the resizer is attached.
+        attachformresizer(this, FormResizer);
+        fitscreen();
+    }
 }
 
 void tdrilleditwindow::changeEvent(QEvent *event)
@@ -328,6 +333,27 @@ void tdrilleditwindow::changeEvent(QEvent *event)
 void tdrilleditwindow::FormActivate()
 {
     attachformresizer(this, FormResizer);
+    fitscreen();
+}
+
+// A window wider or taller than the screen (its opening size, or one kept from a larger screen)
+// would hide the grid's right part and the buttons: it is made to fit, and the controls scale.
+void tdrilleditwindow::fitscreen()
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return;
+    const QRect room = shown->availableGeometry();
+    const QSize fitted = size().boundedTo(room.size());
+    if (fitted != size())
+        resize(fitted);
+    QRect frame = frameGeometry();
+    if (!room.contains(frame)) {
+        frame.moveLeft(
+            qBound(room.left(), frame.left(), qMax(room.left(), room.right() - frame.width() + 1)));
+        frame.moveTop(qBound(room.top(), frame.top(), qMax(room.top(), room.bottom() - frame.height() + 1)));
+        move(frame.topLeft());
+    }
 }
 
 void tdrilleditwindow::FormShow()
@@ -405,7 +431,20 @@ void tdrilleditwindow::Image1MouseUp(int x, int y)
     readrows();
     edit.addclick(x, y, Image1->width(), Image1->height());
     showrows();
-    ApplybtnClick();
+    rowschanged();
+}
+
+// The DRILL editor writes each click, slot and move at once; the DRILLE editor shows them on the
+// picture and writes the job only on Apply (or not at all when the user discards them on closing).
+void tdrilleditwindow::rowschanged()
+{
+    if (edit.kind == tdrilledit::tkind::drill) {
+        ApplybtnClick();
+        return;
+    }
+    edit.shape.drawdrilllist = edit.buildlines(false);
+    drawpicture();
+    Applybtn->setVisible(true);
 }
 
 void tdrilleditwindow::checkslots()
@@ -438,7 +477,7 @@ void tdrilleditwindow::MakeSlotlabClick()
     readrows();
     edit.makeslot();
     showrows();
-    ApplybtnClick();
+    rowschanged();
     clearslots();
 }
 
@@ -447,7 +486,7 @@ void tdrilleditwindow::SplitSlotlabClick()
     readrows();
     edit.splitslot();
     showrows();
-    ApplybtnClick();
+    rowschanged();
     clearslots();
 }
 
@@ -456,7 +495,7 @@ void tdrilleditwindow::moveby(int ax, int ay)
     readrows();
     edit.moveby(ax, ay);
     showrows();
-    ApplybtnClick();
+    rowschanged();
 }
 
 void tdrilleditwindow::DelimgClick(int row)

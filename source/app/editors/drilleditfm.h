@@ -52,6 +52,8 @@ public:
     void ApplybtnClick();
     void Image1MouseUp(int x, int y);
     void checkslots();
+    void rowschanged();
+    void fitscreen();
     void clearslots();
     void MakeSlotlabClick();
     void SplitSlotlabClick();

@@ -303,6 +303,15 @@ bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool
 
     tradiilist::passradiilisttoomalist2(oma.omalist, &rightlist, &leftlist, true);
     movenamevaluebefore(oma.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
+    // The copy is a new job: it has not been uploaded, whatever the original was.
+    for (qsizetype i = oma.omalist.size() - 1; i >= 0; --i) {
+        const QString &line = oma.omalist.at(i);
+        if (line.section(QLatin1Char('='), 0, 0)
+                    .trimmed()
+                    .compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0 &&
+            line.contains(QLatin1Char('=')))
+            oma.omalist.removeAt(i);
+    }
     oma.listtoomastr();
     const QString target = copyname(filename);
     if (copypath)

@@ -64,6 +64,18 @@ QString labsetupfile(const QString &folder, const QString &labid)
     return platform::findPath(slashed(folder) + labid + QLatin1String(labinisuffix));
 }
 
+bool labsetupexists(const QString &folder, const QString &labid)
+{
+    return !labid.isEmpty() && QFileInfo(labsetupfile(folder, labid)).isFile();
+}
+
+QString labsetupid(const QString &shownlabid, const QString &shownname, const QString &name)
+{
+    if (!shownlabid.isEmpty() && name == shownname)
+        return shownlabid;
+    return makelabid(name);
+}
+
 bool tlabsetupdata::uselan() const
 {
     return site.isEmpty() || site == QLatin1String("LAN") || uselanlocal;

@@ -15,6 +15,12 @@ QString makelabid(const QString &name);
 
 // "<folder><lab id>upload.ini".
 QString labsetupfile(const QString &folder, const QString &labid);
+// True when the laboratory's file exists (letter case of the name ignored).
+bool labsetupexists(const QString &folder, const QString &labid);
+
+// The lab id "Update" writes: the shown laboratory's while its name is unchanged; a changed name (or
+// no laboratory shown) is another laboratory, whose lab id is made from the new name.
+QString labsetupid(const QString &shownlabid, const QString &shownname, const QString &name);
 
 // One laboratory as the page shows it.
 struct tlabsetupdata {

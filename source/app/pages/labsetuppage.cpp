@@ -4,6 +4,7 @@
 
 #include "app/labsettings.h"
 #include "app/services/settingslocks.h"
+#include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 
@@ -52,6 +53,7 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     outer->addWidget(Labfieldspnl, 1);
 
     auto *form = new QFormLayout;
+    FTPHosted = named<QLineEdit>(this, QStringLiteral("FTPHosted"));
     Labidlab = named<QLabel>(this, QStringLiteral("Labidlab"));
     Labid2lab = named<QLabel>(this, QStringLiteral("Labid2lab"));
     Labnameed = named<QLineEdit>(this, QStringLiteral("Labnameed"));
@@ -65,7 +67,6 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
 
     Secretgrp = named<QGroupBox>(this, QStringLiteral("Secretgrp"));
     auto *secret = new QFormLayout(Secretgrp);
-    FTPHosted = named<QLineEdit>(this, QStringLiteral("FTPHosted"));
     FTPUsernameed = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUsernameed"));
     FTPUserpassworded = named<QLineEdit>(Secretgrp, QStringLiteral("FTPUserpassworded"));
     FTPUserpassworded->setEchoMode(QLineEdit::Password);
@@ -254,6 +255,7 @@ tlabsetupdata TLabsetuppage::shown() const
 void TLabsetuppage::showlab(const tlabsetupdata &d)
 {
     loadingdata = true;
+    m_shownname = d.name;
     Labidlab->setText(d.labid);
     Labid2lab->setText(d.labid);
     Labnameed->setText(d.name);
@@ -295,20 +297,42 @@ void TLabsetuppage::labstvClick()
     showlab(readlabsetup(labfolder(), node->text(0), shown()));
 }
 
+void TLabsetuppage::selectnode(const QString &labid)
+{
+    if (!labstv)
+        return;
+    for (int i = 0; i < labstv->topLevelItemCount(); ++i) {
+        if (labstv->topLevelItem(i)->text(0) == labid) {
+            labstv->setCurrentItem(labstv->topLevelItem(i));
+            return;
+        }
+    }
+}
+
 void TLabsetuppage::UpdateftpconfigbtnClick()
 {
     tlabsetupdata d = shown();
+    d.labid = labsetupid(d.labid, m_shownname, d.name);
     if (d.labid.isEmpty())
-        d.labid = makelabid(d.name);
-    Labidlab->setText(d.labid);
-    Labid2lab->setText(d.labid);
+        return;
+    // Another laboratory's file is replaced only when the user says so.
+    if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&
+        dialogmessage(QStringLiteral("A laboratory with the Lab ID ") + d.labid +
+                          QStringLiteral(" exists already. Replace its settings?"),
+                      tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                      tmsgdlgbtn::no) != mryes)
+        return;
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
     if (!written.written)
         return;
+    Labidlab->setText(written.labid);
+    Labid2lab->setText(written.labid);
+    m_shownname = d.name;
     if (m_services.showmeasurements)
         m_services.showmeasurements(d.measurements);
     if (m_services.relist)
         m_services.relist();
+    selectnode(written.labid);
 }
 
 void TLabsetuppage::DeleteftpbtnClick()
@@ -316,7 +340,17 @@ void TLabsetuppage::DeleteftpbtnClick()
     QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
     if (!node)
         return;
-    deletelabsetup(labfolder(), node->text(0));
+    const QString labid = node->text(0);
+    if (dialogmessage(QStringLiteral("Delete the laboratory ") + labid + QStringLiteral("?"),
+                      tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                      tmsgdlgbtn::no) != mryes)
+        return;
+    deletelabsetup(labfolder(), labid);
+    if (Labidlab->text() == labid) {
+        Labidlab->clear();
+        Labid2lab->clear();
+        m_shownname.clear();
+    }
     if (m_services.relist)
         m_services.relist();
 }

@@ -106,8 +106,10 @@ protected:
 
 private:
     QString labfolder() const;
+    void selectnode(const QString &labid);
     void fillaccountslist(const QList<tlabaccount> &rows);
     QList<tlabaccount> accountrows() const;
 
     services m_services;
+    QString m_shownname; // the [Lab] Name of the laboratory shown, as read or last written
 };

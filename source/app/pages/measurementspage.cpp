@@ -2,7 +2,7 @@
 
 #include "app/pages/pagewidgets.h"
 
-#include "app/pages/measurementupload.h"
+#include "app/uploadroutes.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -492,31 +492,17 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     }
     QStringList uploaded;
     QStringList log;
+    QStringList failures;
     if (files.isEmpty()) {
         if (m_services.showmess)
             m_services.showmess(QStringLiteral("No measurements are selected"));
-    } else if (route.uselan) {
-        uploaded = copymeasurements(route, files, log);
-        if (m_services.uploadlog)
-            m_services.uploadlog(log);
-    } else {
-        if (route.php || route.webservice || (m_services.wsswitch && m_services.wsswitch())) {
-            if (m_services.sendbyscript)
-                m_services.sendbyscript(route, files, uploaded, log);
-        } else if (TQVLFtp *ftp = m_services.ftp ? m_services.ftp() : nullptr) {
-            if (m_services.status)
-                m_services.status(QStringLiteral("Upload FTP"));
-            uploaded = ftpmeasurements(*ftp, route, files,
-                                       m_services.uploadswitch && m_services.uploadswitch(), log);
-            if (!uploaded.isEmpty())
-                dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information, {tmsgdlgbtn::ok},
-                              0, tmsgdlgbtn::ok);
-        }
+    } else if (m_services.send) {
+        m_services.send(route, files, uploaded, log, failures);
         if (uploaded.size() < files.size())
-            warningmessage(QStringLiteral("Upload Failed"), QString());
-        if (m_services.uploadlog)
-            m_services.uploadlog(log);
+            warningmessage(uploadfailedmessage(QStringLiteral("Upload Failed"), failures), QString());
     }
+    if (m_services.uploadlog)
+        m_services.uploadlog(log);
     if (m_services.status)
         m_services.status(QString());
     const QDateTime now = platform::clock().now();

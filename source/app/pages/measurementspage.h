@@ -1,7 +1,7 @@
 #pragma once
 // The Measurements page: the device's recent export files, capturing them into measurement files,
 // the captured measurements with their detail panel, typing a measurement by hand, deleting, and the
-// upload to the measurement laboratory. The rules are in measurements.h and measurementupload.h.
+// upload to the measurement laboratory. The rules are in measurements.h.
 
 #include "app/pages/measurements.h"
 
@@ -15,7 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-class TQVLFtp;
 
 class TMeasurementspage : public QWidget
 {
@@ -28,13 +27,14 @@ public:
         std::function<void(const QString &, const QString &, const QString &)> writeini;
         // The upload ini of a laboratory of the combo; empty when there is none.
         std::function<QString(const QString &)> labinifile;
-        // The script or web-service route with the laboratory's settings (no size correction).
-        std::function<void(const tmeasurementroute &, const QStringList &, QStringList &, QStringList &)>
-            sendbyscript;
-        std::function<TQVLFtp *()> ftp;
-        std::function<bool()> uploadswitch; // the switch UPLOAD
-        std::function<bool()> wsswitch;     // the switch WS
-        std::function<bool()> startingup;   // the window is starting: no questions
+        // Sends the files by the laboratory's route through the program's senders (the ones of the
+        // trace upload), with the route's folder and account and no size correction. Fills the
+        // uploaded list, the log lines and the reasons of failures; shows "Upload completed" where
+        // the route tells it. Empty: nothing is sent.
+        std::function<void(const tmeasurementroute &, const QStringList &files, QStringList &uploaded,
+                           QStringList &log, QStringList &failures)>
+            send;
+        std::function<bool()> startingup; // the window is starting: no questions
         std::function<void(const QStringList &)> uploadlog;
         std::function<void(const QString &)> status;
         std::function<void(bool)> showtraceuploadbuttons;

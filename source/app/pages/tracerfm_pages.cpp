@@ -12,6 +12,7 @@
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
+#include "app/uploadroutes.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
@@ -40,7 +41,19 @@ void TTracerfm::buildpages()
     {
         TLabsetuppage::services services;
         services.labfolder = [this] { return Labinifolder; };
-        services.relist = [this] { setlabcb(false); };
+        // The lists are rebuilt; each keeps the laboratory the user had chosen in it.
+        services.relist = [this] {
+            const QList<QComboBox *> combos{Labcb, Measurementlabcb, Weblabcb};
+            QStringList chosen;
+            for (QComboBox *combo : combos)
+                chosen << (combo ? combo->currentText() : QString());
+            setlabcb(false);
+            for (int i = 0; i < combos.size(); ++i) {
+                const int index = combos.at(i) ? combos.at(i)->findText(chosen.at(i)) : -1;
+                if (index >= 0)
+                    combos.at(i)->setCurrentIndex(index);
+            }
+        };
         services.latest = [this](const QString &labid) { return GetLatestconfig(labid); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage = new TLabsetuppage(labstv, std::move(services), ftpsetuptab);
@@ -118,8 +131,8 @@ void TTracerfm::buildpages()
             const QString file = labinilist ? labinifilefor(*labinilist, labname) : QString();
             return file.isEmpty() ? QString() : Labinifolder + file;
         };
-        services.sendbyscript = [this](const tmeasurementroute &route, const QStringList &files,
-                                       QStringList &uploaded, QStringList &log) {
+        services.send = [this](const tmeasurementroute &route, const QStringList &files,
+                               QStringList &uploaded, QStringList &log, QStringList &failures) {
             tlabsenders senders = makesenders(route.site, route.labwebservice, route.website);
             senders.account.Useraccountnumber = route.account;
             senders.account.Useraccountpassword = route.accountpassword;
@@ -128,16 +141,43 @@ void TTracerfm::buildpages()
             // Measurement files hold no shapes: nothing to size-correct.
             senders.checkforcorrection = {};
             QString ws;
-            if (route.webservice || startupswitch(QStringLiteral("WS"), ws))
+            const bool webservice = route.webservice || startupswitch(QStringLiteral("WS"), ws);
+            switch (chooseuploadroute(route.uselan, route.php, webservice)) {
+            case tuploadroute::copy:
+                senders.uploadviacopy(route.folder, false, uploaded, log, files);
+                if (!uploaded.isEmpty() && uploaded.size() == files.size())
+                    dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information,
+                                  {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+                break;
+            case tuploadroute::webservice:
                 senders.uploadviawebservice(route.folder, route.account, route.accountpassword, uploaded, log,
                                             files);
-            else
+                break;
+            case tuploadroute::script:
                 senders.uploadviaphp(route.folder, route.account, route.accountpassword, uploaded, log,
                                      files);
+                break;
+            case tuploadroute::ftp: {
+                tlabsenders::tftpsite site;
+                site.site = route.site;
+                site.user = route.ftpuser;
+                site.password = route.ftppassword;
+                site.passive = route.passive;
+                // With the switch UPLOAD no folder is changed.
+                if (!startupswitch(QStringLiteral("UPLOAD")))
+                    site.folders =
+                        ftpremotefolders(false, QString(), route.folder, route.singlefolder, route.account);
+                site.singlefolder = route.singlefolder;
+                site.account = route.account;
+                senders.uploadviaftp(*Measureftp, site, uploaded, log, files);
+                if (!uploaded.isEmpty())
+                    dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information,
+                                  {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+                break;
+            }
+            }
+            failures = senders.failures;
         };
-        services.ftp = [this] { return Measureftp.get(); };
-        services.uploadswitch = [this] { return startupswitch(QStringLiteral("UPLOAD")); };
-        services.wsswitch = [this] { return startupswitch(QStringLiteral("WS")); };
         services.startingup = [this] { return Atformstartup; };
         services.uploadlog = [this](const QStringList &lines) {
             appenduploadlog(lines);

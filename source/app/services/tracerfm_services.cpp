@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 
 void TTracerfm::buildservicebuttons(QBoxLayout *row)
 {
@@ -183,8 +184,11 @@ void TTracerfm::WebbtnClick()
         }
         const QString address =
             makelabweburl(name, ini, carried, TraceSpecified, Useraccountnumber, Useraccountpassword);
-        if (!address.isEmpty())
-            platform::openWithDesktop(address);
+        // The address carries the account's password: a failure names the site, never the address.
+        if (!address.isEmpty() && !platform::openWithDesktop(address))
+            warningmessage(QStringLiteral("No web browser could be started to open the ordering site of ") +
+                               name,
+                           QString());
         return;
     }
     TWebfm web(this);
@@ -203,6 +207,9 @@ void TTracerfm::WebbtnClick()
         web.Weblabcb->setCurrentIndex(web.Weblabcb->findText(current));
         web.autostart = true;
     }
+    // A window manager may ignore the maximized state of a dialog: it opens at most of the screen.
+    if (const QScreen *shown = screen())
+        web.resize(shown->availableGeometry().size() * 0.9);
     web.setWindowState(web.windowState() | Qt::WindowMaximized);
     web.exec();
 }

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 using namespace pagetest;
 
 TEST(Labid, PunctuationAndBlanksBecomeUnderscores)
@@ -203,7 +205,11 @@ TEST_F(Labsetuppage, ALaboratorySetUpOnThePageReceivesAJobOverFtpAndByLanCopy)
     }
     {
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
         w->UploadbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
         EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("/A1.oma")))
             << uploadlog().join(QLatin1Char('\n')).toStdString();
     }
@@ -244,7 +250,17 @@ TEST_F(Labsetuppage, ShowingALaboratoryLeavesTheChosenRouteAloneAndDeleteRemoves
     EXPECT_TRUE(platform::IniFile(labs + QStringLiteral("twoupload.ini"))
                     .readBool(QStringLiteral("Data"), QStringLiteral("Passive"), false));
 
-    p.DeleteftpbtnClick();
+    {
+        // Delete asks first; No keeps the laboratory.
+        scripteddialogs dialogs;
+        dialogs.answer(mrno);
+        p.DeleteftpbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Delete the laboratory two?"));
+        EXPECT_TRUE(QFileInfo::exists(labs + QStringLiteral("twoupload.ini")));
+        dialogs.answer(mryes);
+        p.DeleteftpbtnClick();
+    }
     EXPECT_FALSE(QFileInfo::exists(labs + QStringLiteral("twoupload.ini")));
     EXPECT_EQ(w->labstv->topLevelItemCount(), 1);
     EXPECT_EQ(w->Labcb->findText(QStringLiteral("Two")), -1);
@@ -327,4 +343,93 @@ TEST_F(Labsetuppage, TodaysDatePasswordOpensTheLockAndShowsTheServerFields)
     // The control-shape box and the site are never hidden.
     EXPECT_FALSE(p.Labcontrolchk->isHidden());
     EXPECT_FALSE(p.FTPHosted->isHidden());
+}
+
+// A second laboratory is added on the page by showing the first and typing a new name: the new name
+// gets a file of its own and the first keeps its settings (its user and password included); every
+// file holding a password is its owner's alone, also one that was readable by others before; the
+// Traces page keeps the laboratory the user had chosen.
+TEST_F(Labsetuppage, ANewNameAddsALaboratoryAndLeavesTheShownOneIntact)
+{
+    const QString first = labs + QStringLiteral("ftplabupload.ini");
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=ftp.one.example", "PHP=0",
+              "User2=" + encrypttohex(QStringLiteral("one-user")),
+              "Password=" + encrypttohex(QStringLiteral("one-pw")), "UserAccountnumber=1",
+              "UserPassword=acc-one", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("Other_Lab"), {"[Lab]", "Name=Other Lab", "[Data]", "Site=LAN",
+                                           "UserAccountnumber=9", "[Control]", "Shape=0"});
+    ASSERT_TRUE(QFile::setPermissions(first, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                 QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Other Lab"), {}));
+    TLabsetuppage &p = *w->Labsetuppage;
+    QTreeWidgetItem *node = w->labstv->findItems(QStringLiteral("ftplab"), Qt::MatchExactly).value(0);
+    ASSERT_TRUE(node);
+    w->labstv->setCurrentItem(node);
+    p.labstvClick();
+    ASSERT_EQ(p.FTPUsernameed->text(), QStringLiteral("one-user"));
+
+    p.Labnameed->setText(QStringLiteral("Secret Lab"));
+    p.FTPHosted->setText(QStringLiteral("ftp.two.example"));
+    p.FTPUsernameed->setText(QStringLiteral("two-user"));
+    p.FTPUserpassworded->setText(QStringLiteral("two-pw"));
+    p.Accounted->setText(QStringLiteral("2"));
+    p.Passworded->setText(QStringLiteral("acc-two"));
+    {
+        scripteddialogs dialogs;
+        p.UpdateftpconfigbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+    }
+    EXPECT_EQ(p.Labidlab->text(), QStringLiteral("Secret_Lab"));
+    const QString second = labs + QStringLiteral("Secret_Labupload.ini");
+    const platform::IniFile one(first);
+    EXPECT_EQ(one.readString(QStringLiteral("Lab"), QStringLiteral("Name"), {}), QStringLiteral("FTP Lab"));
+    EXPECT_EQ(one.readString(QStringLiteral("Data"), QStringLiteral("Site"), {}),
+              QStringLiteral("ftp.one.example"));
+    EXPECT_EQ(decryptfromhex(one.readString(QStringLiteral("Data"), QStringLiteral("User2"), {})),
+              "one-user");
+    EXPECT_EQ(decryptfromhex(one.readString(QStringLiteral("Data"), QStringLiteral("Password"), {})),
+              "one-pw");
+    EXPECT_EQ(one.readString(QStringLiteral("Data"), QStringLiteral("UserPassword"), {}),
+              QStringLiteral("acc-one"));
+    const platform::IniFile two(second);
+    EXPECT_EQ(two.readString(QStringLiteral("Lab"), QStringLiteral("Name"), {}),
+              QStringLiteral("Secret Lab"));
+    EXPECT_EQ(decryptfromhex(two.readString(QStringLiteral("Data"), QStringLiteral("Password"), {})),
+              "two-pw");
+    EXPECT_EQ(two.readString(QStringLiteral("Data"), QStringLiteral("UserPassword"), {}),
+              QStringLiteral("acc-two"));
+    ASSERT_GE(w->Labcb->findText(QStringLiteral("Secret Lab")), 0);
+    ASSERT_GE(w->Labcb->findText(QStringLiteral("FTP Lab")), 0);
+    EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Other Lab"));
+    EXPECT_EQ(w->labstv->currentItem() ? w->labstv->currentItem()->text(0) : QString(),
+              QStringLiteral("Secret_Lab"));
+
+    // The shown laboratory written again keeps its id; the first file is rewritten owner-only too.
+    p.SuppAlterchk->setChecked(true);
+    p.UpdateftpconfigbtnClick();
+    w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("ftplab"), Qt::MatchExactly).value(0));
+    p.labstvClick();
+    p.Websiteed->setText(QStringLiteral("www.one.example"));
+    p.UpdateftpconfigbtnClick();
+    EXPECT_EQ(w->labstv->topLevelItemCount(), 3);
+    for (const QString &file : {first, second}) {
+        SCOPED_TRACE(file.toStdString());
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+
+    // A new name that is another laboratory's is written over it only when the user says so.
+    p.Labnameed->setText(QStringLiteral("Other Lab"));
+    p.Labidlab->setText(QStringLiteral("ftplab"));
+    scripteddialogs dialogs;
+    dialogs.answer(mrno);
+    p.UpdateftpconfigbtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(platform::IniFile(labs + QStringLiteral("Other_Labupload.ini"))
+                  .readString(QStringLiteral("Data"), QStringLiteral("Site"), {}),
+              QStringLiteral("LAN"));
 }

@@ -12,6 +12,7 @@
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -239,11 +240,15 @@ TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColo
         uploaded->setSelected(true);
         other->setSelected(true);
         other->setText(3, QStringLiteral("Error reading file"));
+        // The laboratory's measurement folder exists (a missing one is a copy error).
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
         scripteddialogs dialogs;
         dialogs.answer(mrok); // the refused row
+        dialogs.answer(mrok); // "Upload completed"
         p.DoUploadmeasurementsbtnClick();
-        ASSERT_EQ(dialogs.questions().size(), 1);
+        ASSERT_EQ(dialogs.questions().size(), 2);
         EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Not Uploaded Other\nError reading file"));
+        EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("Upload completed"));
     }
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lan/measurements/M1.oma")));
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan/measurements/Other.oma")));
@@ -365,4 +370,53 @@ TEST_F(Measurementspage, ScriptRouteSendsWithTheMeasurementLabsAccountAndNoSizeC
     EXPECT_FALSE(readlines(local + QStringLiteral("Measurements/S1.oma"))
                      .filter(QStringLiteral("_Uploaded="))
                      .isEmpty());
+}
+
+// Measurements go through the senders of the trace upload, so the faults mended there stay mended:
+// a transfer the FTP server cut short yet answered 226 is neither counted nor stamped and leaves no
+// part of the file under its name; a copy into a laboratory folder that is missing (an unmounted
+// share) makes nothing on the local disk and fails with its reason on screen.
+TEST_F(Measurementspage, AnUploadCutShortOrIntoAMissingFolderFailsAndStampsNothing)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                        QStringLiteral("elradfmw"), QString(), -1, 3000)}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString share = root + QStringLiteral("share/unmounted/trace_files");
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "Passive=1", "Measurements=1", "UserAccountnumber=55", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(share),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    const QString file = local + QStringLiteral("Measurements/M1.oma");
+    ASSERT_TRUE(writebytes(file, visioffice("M1") + "_PAD=" + QByteArray(10000, 'p') + "\r\n"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    auto stamped = [&file] { return !readlines(file).filter(QStringLiteral("_Uploaded=")).isEmpty(); };
+
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab")));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        p.DoUploadmeasurementsbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\nM1.oma: ")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_FALSE(stamped());
+        EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("measurements/55/M1.oma"))));
+        EXPECT_TRUE(uploadlog().filter(QStringLiteral("Uploaded:")).isEmpty());
+    }
+    {
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        p.DoUploadmeasurementsbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("Upload Failed\nM1.oma: Copy error:3 Copy file ") + root +
+                      QStringLiteral("share/unmounted/measurements not found"));
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("share")));
+        EXPECT_FALSE(stamped());
+        EXPECT_EQ(uploadlog().filter(QStringLiteral("Copy error:3 ")).size(), 1);
+    }
 }
