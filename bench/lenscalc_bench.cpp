@@ -23,6 +23,7 @@ void BM_TwoEyeProgressive(benchmark::State &state)
         for (int eye : {0, 1}) {
             Tcalcsi calc;
             calc.Vessanordata = &lensdata;
+            calc.keeplog = false; // as the order engine runs it without a debug folder
             calcjob::job job = calcjob::progressivejob(eye);
             job.sph = 400;
             // Box sizes as the tracer measured them, so the shape needs no resizing.

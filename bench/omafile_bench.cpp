@@ -33,11 +33,11 @@ struct benchjob {
 constexpr benchjob jobs[] = {
     {"realjob360.oma", 360}, {"realjob1000.oma", 1000}, {"realjob1000bin.oma", 1000}};
 
-QByteArray jobbytes(benchmark::State &state)
+QByteArray jobbytes(benchmark::State &state, int64_t which)
 {
     QString folder = qEnvironmentVariable("ORBILEX_TEST_DATA");
     folder = folder.isEmpty() ? QStringLiteral(ORBILEX_BENCH_DATA) : folder;
-    QFile file(folder + QStringLiteral("/tracedata/") + QLatin1StringView(jobs[state.range(0)].file));
+    QFile file(folder + QStringLiteral("/tracedata/") + QLatin1StringView(jobs[which].file));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("cannot read the job fixture");
         return QByteArray();
@@ -70,7 +70,7 @@ bool decodedandchecked(tomafileobj &job, int points)
 
 void jobround(benchmark::State &state)
 {
-    const QByteArray bytes = jobbytes(state);
+    const QByteArray bytes = jobbytes(state, state.range(0));
     const int points = jobs[state.range(0)].points;
     const auto folder = jobfolder(state);
     const QString name = folder ? folder->filePath(QStringLiteral("job.oma")) : QString();
@@ -113,7 +113,7 @@ void jobround(benchmark::State &state)
 void jobreread(benchmark::State &state)
 {
     constexpr int folderjobs = 1000;
-    const QByteArray bytes = jobbytes(state);
+    const QByteArray bytes = jobbytes(state, state.range(0));
     const int points = jobs[state.range(0)].points;
     const auto folder = jobfolder(state);
     QStringList names;
@@ -145,7 +145,39 @@ void jobreread(benchmark::State &state)
     state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+// A practice's day mixes tracers: the round of jobround over ASCII jobs of 360 and 1000 points in turn, in
+// memory, so every job meets a point count other than the last one's.
+void jobroundmixed(benchmark::State &state)
+{
+    const QByteArray bytes[2] = {jobbytes(state, 0), jobbytes(state, 1)};
+    const int points[2] = {jobs[0].points, jobs[1].points};
+    QByteArray written;
+    int k = 0;
+    for (auto _ : state) {
+        tomafileobj job;
+        job.takefilebytes(bytes[k]);
+        job.omastrtolist();
+        tradiilist shape;
+        tradiilist right;
+        tradiilist left;
+        shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
+        if (right.readcount() != points[k] || left.readcount() != points[k] || !right.goodtrace() ||
+            !left.goodtrace()) {
+            state.SkipWithError("the job did not decode");
+            return;
+        }
+        tradiilist::passradiilisttoomalist2(job.omalist, &right, &left, true);
+        job.listtoomastr();
+        written = job.filebytes();
+        benchmark::DoNotOptimize(written);
+        k = 1 - k;
+    }
+    state.counters["jobs"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
+
+BENCHMARK(jobroundmixed)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(jobround)
     ->ArgNames({"job", "where"})

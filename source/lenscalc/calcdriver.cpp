@@ -190,14 +190,19 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         int round = 0;
         for (;;) {
             const bool asked = r.Increaseforknife > 0;
+            const int first = p + 1;
             for (;;) {
                 ++p;
-                addlog(QString());
-                addlog(QStringLiteral("Pass ") + inttostrsafe(p));
+                if (keeplog) {
+                    addlog(QString());
+                    addlog(QStringLiteral("Pass ") + inttostrsafe(p));
+                }
+                m_samegeometry = p > first;
                 thicknesspass();
+                m_samegeometry = false;
                 compensatefront();
                 const int D = std::abs(r.centsub - last);
-                if (p > 1)
+                if (keeplog && p > 1)
                     addlog(QStringLiteral("\tLast centre=") + hundredthstostr(last) +
                            QStringLiteral(" This centre=") + hundredthstostr(r.centsub) +
                            QStringLiteral(" Difference=") + hundredthstostr(D));

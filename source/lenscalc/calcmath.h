@@ -1,6 +1,8 @@
 #pragma once
 // Small numeric helpers shared by the calculation passes.
 
+#include "tracedata/optics.h"
+
 #include <cmath>
 #include <cstddef>
 
@@ -12,7 +14,7 @@ inline int rnd(double v)
 {
     if (!std::isfinite(v) || std::fabs(v) > 2.0e9)
         return 0;
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(nearesteven(v));
 }
 
 // The slot of an integral angle in a 1..360 table: 0 and multiples of 360 map to 360.

@@ -314,6 +314,10 @@ void Tcalcsi::compensatefront()
     const int rounded =
         std::isfinite(change) && std::fabs(change) < 1e8 ? static_cast<int>(std::nearbyint(change)) : 0;
     r.startpower = r.Stdsph - rounded;
+    if (!keeplog) {
+        r.backpower = r.f2;
+        return;
+    }
     addlog(QStringLiteral("\tFront=") + h2(r.front) + QStringLiteral(" Centre=") + h2(r.centsub) +
            QStringLiteral(" Ref.Index=") + inttostrsafe(r.refindex) + QStringLiteral(" Start Power=") +
            h2(r.startpower));

@@ -100,7 +100,8 @@ void Tcalcsi::initrxrec()
 
 void Tcalcsi::addlog(const QString &s)
 {
-    debuglog.append(s);
+    if (keeplog)
+        debuglog.append(s);
 }
 
 int Tcalcsi::getsafetyallowance() const

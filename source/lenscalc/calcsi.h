@@ -134,13 +134,13 @@ struct rxrecdefn {
 };
 
 // Values shared by every engine of the program.
-extern int labsafetyallowance;  // 100; the order engine's SAFETYALLOWANCE
+extern int labsafetyallowance; // 100; the order engine's SAFETYALLOWANCE
 // Default standard edge thickness (1/100 mm) by frame type code: 0 plastic 80, 1 metal 80, 2 supra 180,
 // 3 rimless 220, 4 thick supra 220, 5 plastic cold (as plastic) 80, 6 plastic safety 180, 7 metal safety
 // 180, 8 thick rimless 250. The laboratory configuration and the user's details replace a type's value
 // with a configured non-zero one.
 extern std::array<int, 9> defstdedge;
-extern int labfullrimallowance; // 100
+extern int labfullrimallowance;                                      // 100
 extern int calcsphlimit, calccyllimit, calcprismlimit, calcaddlimit; // dioptres
 // The base-selection file every new engine copies; none until the order engine loads one.
 extern std::unique_ptr<tfrontcurvefiledefn> sharedfrontcurvefile;
@@ -189,6 +189,9 @@ public:
     bool RoundBlank = false;
     QString debugsource;
     QStringList debuglog;
+    // Whether the calculation keeps its log in debuglog; the order engine keeps it only when it
+    // writes it to a debug folder.
+    bool keeplog = true;
     QString debugfolder;
     double rxstep = 0.12;
     std::unique_ptr<tradiilist> CribShape;
@@ -333,6 +336,17 @@ private:
         int x = 0, y = 0, angle = 0;
     };
     mutable std::array<anglecacheentry, 1024> m_anglecache{};
+    // Where the points of a thickness pass lie (slots 1..362), kept from one pass to the next of a
+    // round while m_samegeometry is set.
+    struct pointgeometry {
+        int radius = 0, x0 = 0, y0 = 0, diasag = 0;
+    };
+    struct {
+        bool filled = false;
+        int npoints = 0, hmove = 0, vmove = 0;
+        std::array<pointgeometry, 363> points{};
+    } m_geometry;
+    bool m_samegeometry = false;
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };

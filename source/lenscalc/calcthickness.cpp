@@ -194,7 +194,7 @@ int Tcalcsi::addatangle(double angle, int add) const
     // Whole-degree angles of one add and constant are kept, as every pass asks for the same ones.
     const double constant = addconstant();
     const int whole =
-        angle >= 0 && angle <= 360 && std::nearbyint(angle) == angle ? static_cast<int>(angle) : -1;
+        angle >= 0 && angle <= 360 && nearesteven(angle) == angle ? static_cast<int>(angle) : -1;
     if (whole >= 0) {
         if (m_addcache.add != add || m_addcache.constant != constant || !m_addcache.filled) {
             m_addcache.add = add;
@@ -316,20 +316,24 @@ void Tcalcsi::thicknesspass()
     const int reqedge = r.requestedge;
     const int reqcent = r.requestcent;
     const int fullrimallow = r.Fullrimallowance != 0 ? r.Fullrimallowance : labfullrimallowance;
-    if (reqedge != 0)
+    // The log lines are made only when the log is kept: the passes run many times per job.
+    if (keeplog && reqedge != 0)
         addlog(QStringLiteral("Request edge =") + h2(reqedge));
-    if (reqcent != 0)
+    if (keeplog && reqcent != 0)
         addlog(QStringLiteral("Request centre =") + h2(reqcent));
-    addlog(QStringLiteral("Fullrim allowance =") + h2(r.Fullrimallowance));
+    if (keeplog)
+        addlog(QStringLiteral("Fullrim allowance =") + h2(r.Fullrimallowance));
     const int allowance = getsafetyallowance();
     r.CalcAllowance = allowance;
     r.Lenticular = false;
-    addlog(QStringLiteral("Safety Allowance=") + h2(allowance));
+    if (keeplog)
+        addlog(QStringLiteral("Safety Allowance=") + h2(allowance));
     m_rimless = r.frametype == QLatin1String("Rimless") || r.frametype == QLatin1String("Thick Rimless");
-    if (m_rimless)
+    if (keeplog && m_rimless)
         addlog(QStringLiteral("Rimless"));
     r.Fullrim = r.frametype == QLatin1String("Plastic") || r.frametype == QLatin1String("Metal");
-    addlog(QStringLiteral("Full rim=") + booltotext(r.Fullrim));
+    if (keeplog)
+        addlog(QStringLiteral("Full rim=") + booltotext(r.Fullrim));
     if (r.catdia == 0)
         r.catdia = 70;
     if (r.catdia < 100)
@@ -347,7 +351,8 @@ void Tcalcsi::thicknesspass()
         else if (r.startpower < -100)
             s = 190;
     }
-    addlog(QStringLiteral("Material Minimum Centre=") + h2(s));
+    if (keeplog)
+        addlog(QStringLiteral("Material Minimum Centre=") + h2(s));
     int frameedge = frametypeedge(r.frametype);
     int rimlessthick = r.frametype == QLatin1String("Thick Rimless") ? 250 : 220;
     if (V) {
@@ -356,10 +361,12 @@ void Tcalcsi::thicknesspass()
             rimlessthick = V->Rimlesssubs;
         s = std::max(s, V->Mincentresubs);
         r.Lenticular = V->Lensform == QLatin1Char('L') || V->Lensform == QLatin1Char('O');
-        addlog(QStringLiteral("Lenticular = ") + booltotext(r.Lenticular));
+        if (keeplog)
+            addlog(QStringLiteral("Lenticular = ") + booltotext(r.Lenticular));
     }
-    addlog(QStringLiteral("Edge for frame type ") + r.frametype + QStringLiteral(" = ") + h2(frameedge));
-    if (m_rimless)
+    if (keeplog)
+        addlog(QStringLiteral("Edge for frame type ") + r.frametype + QStringLiteral(" = ") + h2(frameedge));
+    if (keeplog && m_rimless)
         addlog(QStringLiteral("Rimless thickness =") + h2(rimlessthick));
 
     const bool nearzone = V && V->OvalNearPD;
@@ -375,19 +382,28 @@ void Tcalcsi::thicknesspass()
         int radius = 0, angle = 0, x0 = 0, y0 = 0, x = 0, y = 0;
     } msunote;
 
+    // The passes of one round change only the front curve: the outline, its centre move and so the
+    // place and diameter of every point stay as the first pass found them.
+    const bool samegeometry = m_samegeometry && m_geometry.filled && m_geometry.npoints == npoints &&
+                              m_geometry.hmove == r.hmove && m_geometry.vmove == r.vmove;
+    m_geometry.filled = false;
+
     for (int i = 1; i <= npoints; ++i) {
         const size_t si = static_cast<size_t>(i);
-        double angle = i;
-        int radius = 0;
-        if (i == 361) {
-            angle = 15;
-            radius = findshaperadius(15) - 150;
-        } else if (i == 362) {
-            angle = 165;
-            radius = findshaperadius(165) - 150;
-        } else {
-            radius = findshaperadius(angle);
+        const double angle = i == 361 ? 15 : i == 362 ? 165 : i;
+        pointgeometry &g = m_geometry.points[si];
+        if (!samegeometry) {
+            if (i == 361)
+                g.radius = findshaperadius(15) - 150;
+            else if (i == 362)
+                g.radius = findshaperadius(165) - 150;
+            else
+                g.radius = findshaperadius(angle);
+            g.x0 = rnd(degrees::cosdeg(angle) * g.radius);
+            g.y0 = rnd(degrees::sindeg(angle) * g.radius);
+            g.diasag = diameterof(g.x0 - r.hmove, g.y0 - r.vmove);
         }
+        const int radius = g.radius;
         const bool rimlesspoint = i > 360;
         const bool ordinaryrimless = m_rimless && !rimlesspoint;
         r.angle = angle;
@@ -395,11 +411,11 @@ void Tcalcsi::thicknesspass()
         r.shaperadius[si] = radius;
         const double ca = degrees::cosdeg(angle);
         const double sa = degrees::sindeg(angle);
-        const int x0 = rnd(ca * radius);
-        const int y0 = rnd(sa * radius);
+        const int x0 = g.x0;
+        const int y0 = g.y0;
         int x = x0 - r.hmove;
         const int y = y0 - r.vmove;
-        int diasag = diameterof(x, y);
+        int diasag = g.diasag;
         const int diamsu = diasag + 2 * allowance;
         if (nearzone && !rimlesspoint) {
             nearoutline.addxlist(x + ((angle > 90 && angle < 270) ? rnd(ca * 200) : 0));
@@ -650,6 +666,11 @@ void Tcalcsi::thicknesspass()
         }
     }
 
+    m_geometry.filled = true;
+    m_geometry.npoints = npoints;
+    m_geometry.hmove = r.hmove;
+    m_geometry.vmove = r.vmove;
+
     if (nearzone) {
         nearoutline.makeradiilistfromxy();
         nearoutline.convertshape(1440);
@@ -666,34 +687,39 @@ void Tcalcsi::thicknesspass()
         r.nearmsu = r.msu;
     }
 
-    addlog(QStringLiteral("MSU calculation"));
-    addlog(QStringLiteral("Radius=") + h2(msunote.radius) + QStringLiteral(" @ ") +
-           inttostrsafe(msunote.angle) + QStringLiteral(" which is  X=") + h2(msunote.x0) +
-           QStringLiteral(" Y=") + h2(msunote.y0));
-    addlog(QStringLiteral("Lens centre to be moved by X=") + h2(r.hmove) + QStringLiteral(" V=") +
-           h2(r.vmove));
-    addlog(QStringLiteral("Allowance=") + h2(allowance));
-    addlog(QStringLiteral("MSU=") + h2(r.msu) + QStringLiteral(" Disp.X=") + h2(msunote.x) +
-           QStringLiteral(" Disp.Y=") + h2(msunote.y));
-    if (!Msucalc) {
-        addlog(QStringLiteral("Centre calculation"));
-        if (havebest)
-            debuglog.append(pointlines(best));
+    if (keeplog) {
+        addlog(QStringLiteral("MSU calculation"));
+        addlog(QStringLiteral("Radius=") + h2(msunote.radius) + QStringLiteral(" @ ") +
+               inttostrsafe(msunote.angle) + QStringLiteral(" which is  X=") + h2(msunote.x0) +
+               QStringLiteral(" Y=") + h2(msunote.y0));
+        addlog(QStringLiteral("Lens centre to be moved by X=") + h2(r.hmove) + QStringLiteral(" V=") +
+               h2(r.vmove));
+        addlog(QStringLiteral("Allowance=") + h2(allowance));
+        addlog(QStringLiteral("MSU=") + h2(r.msu) + QStringLiteral(" Disp.X=") + h2(msunote.x) +
+               QStringLiteral(" Disp.Y=") + h2(msunote.y));
+        if (!Msucalc) {
+            addlog(QStringLiteral("Centre calculation"));
+            if (havebest)
+                debuglog.append(pointlines(best));
+        }
     }
 
     if (V && !Msucalc) {
         const int c0 = r.centsub;
         if (V->Mincentresubs != 0 && r.centsub < V->Mincentresubs) {
             r.centsub = V->Mincentresubs;
-            addlog(QStringLiteral("\tCentre below minimum, increased to ") + h2(r.centsub));
+            if (keeplog)
+                addlog(QStringLiteral("\tCentre below minimum, increased to ") + h2(r.centsub));
         }
         if (V->Forcecentre != 0 && r.centsub - 100 < V->Forcecentre) {
             r.centsub = V->Forcecentre;
-            addlog(QStringLiteral("\tForce centre=") + h2(r.centsub));
+            if (keeplog)
+                addlog(QStringLiteral("\tForce centre=") + h2(r.centsub));
         }
         if (r.Increaseforknife != 0 && V->Forcecentre == 0) {
             r.centsub = r.Increaseforknife;
-            addlog(QStringLiteral("\tIncreased for knife to ") + h2(r.centsub));
+            if (keeplog)
+                addlog(QStringLiteral("\tIncreased for knife to ") + h2(r.centsub));
         }
         if (std::abs(r.centsub - c0) > 5) {
             const int d = r.centsub - c0;
@@ -751,10 +777,11 @@ void Tcalcsi::writelastxyz()
                 (*r.frontxyzdata)[static_cast<size_t>(ray)][static_cast<size_t>(p)] = front;
                 (*r.backxyzdata)[static_cast<size_t>(ray)][static_cast<size_t>(p)] = back;
             }
-            lines << stamp + QLatin1Char('\t') + inttostrsafe(ray) + QLatin1Char('\t') +
-                         h2(rnd(angle * 100)) + QLatin1Char('\t') + inttostrsafe(p) + QLatin1Char('\t') +
-                         h2(x) + QLatin1Char('\t') + h2(y) + QLatin1Char('\t') + h2(front.z) +
-                         QLatin1Char('\t') + h2(back.z) + QLatin1Char('\t') + booltotext(ended);
+            if (!debugfolder.isEmpty())
+                lines << stamp + QLatin1Char('\t') + inttostrsafe(ray) + QLatin1Char('\t') +
+                             h2(rnd(angle * 100)) + QLatin1Char('\t') + inttostrsafe(p) + QLatin1Char('\t') +
+                             h2(x) + QLatin1Char('\t') + h2(y) + QLatin1Char('\t') + h2(front.z) +
+                             QLatin1Char('\t') + h2(back.z) + QLatin1Char('\t') + booltotext(ended);
             if (ended)
                 break;
         }

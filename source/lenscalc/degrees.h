@@ -2,6 +2,8 @@
 // Sine and cosine of angles in degrees. Whole-degree angles, which the calculation walks through all
 // the time, come from a table.
 
+#include "tracedata/optics.h"
+
 #include <array>
 #include <cmath>
 
@@ -32,7 +34,7 @@ inline int wholeindex(double angle)
 {
     if (!(std::fabs(angle) < 1e6))
         return -1;
-    const double r = std::nearbyint(angle);
+    const double r = nearesteven(angle);
     if (r != angle)
         return -1;
     int k = static_cast<int>(r) % 360;
@@ -56,7 +58,7 @@ inline int cylpower(int cylinder, int axis, int meridian)
 {
     const double s = sindeg(meridian - axis);
     const double v = cylinder * s * s;
-    return static_cast<int>(std::nearbyint(v));
+    return static_cast<int>(nearesteven(v)); // |v| is at most the cylinder
 }
 
 } // namespace degrees

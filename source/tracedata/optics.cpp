@@ -20,7 +20,7 @@ constexpr double kDegree = std::numbers::pi / 180.0;
 // does not fit an int.
 bool roundtoint(double value, int &result)
 {
-    const double r = std::nearbyint(value);
+    const double r = std::fabs(value) < 4.0e9 ? nearesteven(value) : std::nearbyint(value);
     if (!std::isfinite(r) || r < static_cast<double>(INT_MIN) || r > static_cast<double>(INT_MAX)) {
         result = 0;
         return false;

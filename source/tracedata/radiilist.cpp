@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -1009,7 +1010,22 @@ void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std
     // The radii, whether every entry is kept as numbers, and whether the angles are those of the
     // directions at hand.
     // (Differences and texts are gathered with | so that the loops run on several entries at once.)
-    thread_local directions<int> bymillis;
+    // One table per point count, as jobs of 360 and 1000 points come in turn; a count not held takes
+    // the slots in turn.
+    thread_local std::array<directions<int>, 4> bycount;
+    thread_local size_t oldest = 0;
+    directions<int> *held = nullptr;
+    for (directions<int> &d : bycount) {
+        if (d.key.size() == n) {
+            held = &d;
+            break;
+        }
+    }
+    if (!held) {
+        held = &bycount[oldest];
+        oldest = (oldest + 1) % bycount.size();
+    }
+    directions<int> &bymillis = *held;
     int texts = 0;
     int otherangles = bymillis.key.size() == n ? 0 : 1;
     if (otherangles == 0) {

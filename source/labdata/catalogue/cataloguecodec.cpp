@@ -114,6 +114,16 @@ void splitspans(QStringView line, QChar delimiter, fieldspans &spans)
     }
 }
 
+QStringView trimview(QStringView text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from).unicode() <= 32)
+        ++from;
+    while (to > from && text.at(to - 1).unicode() <= 32)
+        --to;
+    return text.mid(from, to - from);
+}
+
 void assignview(QString &target, QStringView text)
 {
     if (text.isEmpty()) {

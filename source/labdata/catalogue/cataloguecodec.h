@@ -40,6 +40,8 @@ void setfield(QString &target, QStringView line, const fieldspans &spans, qsizet
 QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch);
 // Sets target to the text of a view, reusing target's storage where it can.
 void assignview(QString &target, QStringView text);
+// The text without blanks and control characters at either end, as trimblanksandcontrols.
+QStringView trimview(QStringView text);
 
 // Pads the list with empty fields up to count.
 void padfields(QStringList &fields, int count);

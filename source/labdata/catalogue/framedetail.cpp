@@ -33,16 +33,6 @@ bool startsTor1(QStringView text)
     return text == QLatin1String("1") || text.startsWith(QLatin1Char('T'));
 }
 
-QStringView trimview(QStringView text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from).unicode() <= 32)
-        ++from;
-    while (to > from && text.at(to - 1).unicode() <= 32)
-        --to;
-    return text.mid(from, to - from);
-}
-
 // The brand: the set brand, else the description's first word unless that is also its last.
 QStringView brandview(const QString &setbrand, const QString &descrip)
 {

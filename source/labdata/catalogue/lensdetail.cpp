@@ -8,6 +8,7 @@
 #include "foundation/textroutines.h"
 #include "orderengine/codeconstants.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace cataloguecodec;
@@ -221,35 +222,65 @@ void lens_detaildefn::clear()
 
 void lens_detaildefn::lensdecode(const QString &line)
 {
-    QStringList f = splitline(line, lensdelimiter);
-    if (f.size() == 1)
-        f = splitline(f.at(0), QLatin1Char(';'));
-    padfields(f, 22);
-    // A lone NUL is written as an empty field, so it reads as one: the defaults an empty field
-    // takes (source, Abbe number, density) must not depend on whether the line was written yet.
-    for (QString &text : f) {
-        if (isemptyfield(text))
-            text.clear();
+    // Read straight from the line into the fields, reusing their storage: catalogues run to many
+    // thousands of lines read into one item.
+    fieldspans spans;
+    splitspans(line, lensdelimiter, spans);
+    QStringView source = line;
+    QString resplit;
+    QString scratch;
+    if (spans.size() == 1) {
+        // A line with no delimiter in it may be one written with semicolons.
+        resplit = fieldview(line, spans, 0, scratch).toString();
+        splitspans(resplit, QLatin1Char(';'), spans);
+        source = resplit;
     }
+    // Missing fields read as empty. A lone NUL is written as an empty field, so it reads as one: the
+    // defaults an empty field takes (source, Abbe number, density) must not depend on whether the
+    // line was written yet. A view holds until the next one is taken.
+    auto view = [&](int i) {
+        const QStringView v = fieldview(source, spans, i, scratch);
+        return v.size() == 1 && v.at(0) == QChar(0) ? QStringView() : v;
+    };
+    auto set = [&](QString &target, int i) { assignview(target, view(i)); };
 
-    incode = f.at(0);
-    inmaterial = trimblanksandcontrols(f.at(1));
-    incolour = trimblanksandcontrols(f.at(2));
-    instyle = trimblanksandcontrols(f.at(3));
-    indesign = trimblanksandcontrols(f.at(4));
-    indescrip = f.at(5);
-    inarcoat = f.at(6);
-    inhardcoat = f.at(7);
-    intint = f.at(8);
-    inuv = f.at(9);
-    inrefindex = f.at(10);
-    const double index = strtofloatsafe(inrefindex);
-    if (index > 0 && index < 2)
-        inrefindex = inttostrsafe(static_cast<int>(std::nearbyint(index * 1000.0)));
-    inlensform = f.at(11);
-    inorganicmineral = f.at(12);
-    incoatreqd = trimblanksandcontrols(f.at(13)) == QLatin1String("0") ? QString() : f.at(13);
-    inmanuf = f.at(14).isEmpty() ? QStringLiteral("General") : f.at(14);
+    set(incode, 0);
+    assignview(inmaterial, trimview(view(1)));
+    assignview(incolour, trimview(view(2)));
+    assignview(instyle, trimview(view(3)));
+    assignview(indesign, trimview(view(4)));
+    set(indescrip, 5);
+    set(inarcoat, 6);
+    set(inhardcoat, 7);
+    set(intint, 8);
+    set(inuv, 9);
+    set(inrefindex, 10);
+    // An index given as a decimal (1.6) is kept in thousandths. A field of digits alone is a decimal
+    // below 2 only when it is 1, so the others need no decimal parse.
+    const qsizetype length = inrefindex.size();
+    qsizetype leadingzeros = 0;
+    while (leadingzeros < length && inrefindex.at(leadingzeros) == QLatin1Char('0'))
+        ++leadingzeros;
+    bool digitsonly = true;
+    for (QChar c : inrefindex)
+        digitsonly = digitsonly && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const bool one = length - leadingzeros == 1 && inrefindex.at(length - 1) == QLatin1Char('1');
+    if (!digitsonly || one) {
+        const double index = strtofloatsafe(inrefindex);
+        if (index > 0 && index < 2)
+            inrefindex = inttostrsafe(static_cast<int>(std::nearbyint(index * 1000.0)));
+    }
+    set(inlensform, 11);
+    set(inorganicmineral, 12);
+    if (trimview(view(13)) == QLatin1String("0"))
+        incoatreqd.clear();
+    else
+        set(incoatreqd, 13);
+    const QStringView manuf = view(14);
+    if (manuf.isEmpty())
+        inmanuf = QStringLiteral("General");
+    else
+        assignview(inmanuf, manuf);
     if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
         const bool single =
             instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);
@@ -259,20 +290,20 @@ void lens_detaildefn::lensdecode(const QString &line)
     inminfittht.clear();
     infitthtfromtop.clear();
     inminframeb.clear();
-    for (const QString &item : f.at(15).split(QLatin1Char(':'))) {
+    for (const QStringView item : view(15).tokenize(QLatin1Char(':'))) {
         if (item.startsWith(QLatin1Char('-')))
-            infitthtfromtop = item;
+            assignview(infitthtfromtop, item);
         else if (item.startsWith(QLatin1Char('B')))
-            inminframeb = item.mid(1, 2);
+            assignview(inminframeb, item.mid(1, 2));
         else
-            inminfittht = item;
+            assignview(inminfittht, item);
     }
     inmulticorridor = inminfittht.endsWith(QLatin1Char('M'));
     if (inmulticorridor)
         inminfittht.chop(1);
 
-    inabbe = f.at(16);
-    indensity = f.at(17);
+    set(inabbe, 16);
+    set(indensity, 17);
     if (setdefaults && inabbe.isEmpty())
         inabbe = defaultabbe(inorganicmineral, inrefindex, incolour);
     if (setdefaults && indensity.isEmpty())
@@ -280,29 +311,26 @@ void lens_detaildefn::lensdecode(const QString &line)
 
     inremoteedge = false;
     inremoteedgeonly = false;
-    const QString edge = f.at(18);
-    if (isnumberstrnonempty(edge)) {
+    set(inframefamily, 18);
+    if (isnumberstrnonempty(inframefamily)) {
         // A number other than 1 or 2 is no remote-edge setting and no family either.
-        inframefamily.clear();
-        if (edge == QLatin1String("1")) {
+        if (inframefamily == QLatin1String("1")) {
             inremoteedge = true;
-        } else if (edge == QLatin1String("2")) {
+        } else if (inframefamily == QLatin1String("2")) {
             inremoteedge = true;
             inremoteedgeonly = true;
         }
-    } else {
-        inframefamily = edge;
-        if (edge.contains(QLatin1String("RE:"))) {
-            inremoteedge = true;
-            inframefamily.remove(QLatin1String("RE:"), Qt::CaseInsensitive);
-        }
+        inframefamily.clear();
+    } else if (inframefamily.contains(QLatin1String("RE:"))) {
+        inremoteedge = true;
+        inframefamily.remove(QLatin1String("RE:"), Qt::CaseInsensitive);
     }
 
-    inapplication = f.at(19);
+    set(inapplication, 19);
     if (!inapplication.isEmpty() && !inapplication.endsWith(entrydelimiter))
         inapplication += entrydelimiter;
-    indays = f.at(20);
-    incolourcode = f.at(21);
+    set(indays, 20);
+    set(incolourcode, 21);
 }
 
 QString lens_detaildefn::lensencode()
@@ -329,6 +357,7 @@ QString lens_detaildefn::lensencode()
     }
 
     QString line;
+    line.reserve(256);
     const QChar d = lensdelimiter;
     addfield(line, trimblanksandcontrols(incode), d);
     addfield(line, inmaterial, d);

@@ -82,20 +82,18 @@ tmysqltemptable::tmysqltemptable(tMysqlJardatabase *db, const QString &userid, b
     if (!lite && db) {
         script << QStringLiteral("USE `") + db->adatabasename + QStringLiteral("`;");
     }
+    // UNIQUE indexes its column already; a second index on it would only double the work of every insert.
     QString create;
     if (lookint) {
         create = QStringLiteral("CREATE TABLE `") + tablename +
-                 QStringLiteral("` (`LookId` INT(10) UNIQUE NOT NULL") +
-                 (lite ? QString() : QStringLiteral(", INDEX(`LookId`)")) + QLatin1Char(')');
+                 QStringLiteral("` (`LookId` INT(10) UNIQUE NOT NULL)");
     } else if (lookup) {
         create = QStringLiteral("CREATE TABLE `") + tablename +
-                 QStringLiteral("` (`LookId` VARCHAR(100) UNIQUE NOT NULL ") + collation +
-                 (lite ? QString() : QStringLiteral(", INDEX(`LookId`)")) + QLatin1Char(')');
+                 QStringLiteral("` (`LookId` VARCHAR(100) UNIQUE NOT NULL ") + collation + QLatin1Char(')');
     } else {
         create = QStringLiteral("CREATE TABLE `") + tablename +
                  QStringLiteral("` (`Id` VARCHAR(50) UNIQUE NOT NULL ") + collation +
-                 QStringLiteral(",`Setting` VARCHAR(255) NULL") +
-                 (lite ? QString() : QStringLiteral(",INDEX(`Id`)")) + QLatin1Char(')');
+                 QStringLiteral(",`Setting` VARCHAR(255) NULL)");
     }
     script << create;
     script << (lite ? QStringLiteral(";") : QStringLiteral("ENGINE=InnoDB;"));

@@ -452,6 +452,8 @@ void docalculation(tQVLDatadefn &engine, tInputdefn &inp, tradiilist &rightshape
             made = std::make_unique<Tcalcsi>();
             if (!engine.Makedebugfolder.isEmpty())
                 made->debugfolder = engine.Makedebugfolder;
+            else
+                made->keeplog = false; // nobody reads the log of this calculation
             calcp = made.get();
         }
         Tcalcsi &calc = *calcp;
