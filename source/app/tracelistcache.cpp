@@ -41,6 +41,23 @@ QFileInfoList jobfiles(const QString &folder)
     return files;
 }
 
+// A line is a record when a label of letters, digits and '_' stands before its '='. A file without one
+// (random bytes, a picture saved under a job's name) holds no job at all.
+bool holdsrecord(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const qsizetype mark = line.indexOf(QLatin1Char('='));
+        if (mark <= 0)
+            continue;
+        const QStringView label = QStringView(line).left(mark);
+        if (std::all_of(label.begin(), label.end(), [](QChar c) {
+                return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber());
+            }))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts)
@@ -52,6 +69,10 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
         return result;
     }
     job.omastrtolist();
+    if (!holdsrecord(job.omalist)) {
+        result.note = texts.errorreading;
+        return result;
+    }
 
     const bool hasdbl = recordindex(job.omalist, QStringLiteral("DBL")) >= 0;
     QString dbl = recordvalue(job.omalist, QStringLiteral("DBL")).trimmed();

@@ -33,7 +33,7 @@ struct tracenote {
 // Reads the job file. A zero DBL record takes the default DBL (when one is given) and the file is
 // written; then a zero DBL gives "Please enter DBL", a missing one "DBL required", and a BAD record
 // adds " Error:" and its value. An empty note becomes the DBL. The upload stamp is the value of
-// _Uploaded.
+// _Uploaded. A file that cannot be read, or holds no record, gives "Error reading file".
 tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts);
 
 // Cache key, value and stamp.

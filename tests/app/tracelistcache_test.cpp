@@ -103,6 +103,23 @@ TEST_F(TraceListCacheTest, NotesOfJobFiles)
         EXPECT_EQ(note.uploaded, QString::fromUtf8(c.uploaded));
     }
 
+    // A file that holds no record is no job, whatever its name: random bytes, an empty file, text
+    // whose '=' follows no label.
+    QByteArray noise;
+    for (int i = 0; i < 4096; ++i)
+        noise.append(char((i * 131 + 7) % 251)); // every byte value, '=' and line ends among them
+    const QByteArray norecord[] = {noise, QByteArray(),
+                                   QByteArrayLiteral("just text\r\n=x\r\n\x01\x02=3\r\n")};
+    for (const QByteArray &bytes : norecord) {
+        QFile file(folder + QStringLiteral("job.oma"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+        file.close();
+        EXPECT_EQ(readtracenote(file.fileName(), QStringLiteral("18.5"), tracenotetexts()).note,
+                  QStringLiteral("Error reading file"));
+        EXPECT_EQ(file.size(), bytes.size()); // and it is left as it was
+    }
+
     platform::failNextOpens(QFileInfo(folder + QStringLiteral("job.oma")).absoluteFilePath(), 1);
     EXPECT_EQ(readtracenote(folder + QStringLiteral("job.oma"), QString(), tracenotetexts()).note,
               QStringLiteral("Error reading file"));
@@ -152,7 +169,8 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
 {
     writejob(QStringLiteral("old.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 3600);
     writejob(QStringLiteral("mid.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), 1800);
-    writejob(QStringLiteral("_240301115900.oma"), jobrecords(QString(), QString()), 60);
+    writejob(QStringLiteral("_240301115900.oma"),
+             jobrecords(QString(), QString()) << QStringLiteral("REQ=FIL"), 60);
     ASSERT_TRUE(capturejobs::writejob(folder + QStringLiteral("notes.txt"), {QStringLiteral("x")}));
 
     tracelisting first = list();

@@ -147,7 +147,8 @@ TEST_F(TraceListTest, ListingShowsTheJobsNewestFirstAndKeepsTheCache)
 {
     scripteddialogs dialogs;
     start();
-    writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QString()), 60);
+    writejob(QStringLiteral("_240115101010.oma"),
+             jobrecords(QString(), QString()) << QStringLiteral("REQ=FIL"), 60);
     writejob(QStringLiteral("AB%2F12.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 3600);
     writejob(QStringLiteral("Z9.oma"),
              jobrecords(QStringLiteral("2"), QStringLiteral("0")) << QStringLiteral("_Uploaded=240229"),

@@ -18,7 +18,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
-class tformresizer;
+class TFormResizer;
 
 class tdrilleditwindow : public QDialog
 {
@@ -90,7 +90,7 @@ public:
     QPushButton *Applybtn = nullptr;
     QPushButton *Reloadbtn = nullptr;
     QPushButton *Closebtn = nullptr;
-    std::unique_ptr<tformresizer> FormResizer;
+    std::unique_ptr<TFormResizer> FormResizer;
     QString OKtoclosemess = QStringLiteral("Discard Changes?");
     QString defaultdrilltag;
 

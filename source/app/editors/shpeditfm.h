@@ -17,7 +17,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class tformresizer;
+class TFormResizer;
 
 class TShpEditfm : public QDialog
 {
@@ -94,7 +94,7 @@ public:
     QPushButton *Drillbtn = nullptr;
     QPushButton *DrillEBtn = nullptr;
     QCheckBox *CreateJpegOnSaveChk = nullptr;
-    std::unique_ptr<tformresizer> FormResizer;
+    std::unique_ptr<TFormResizer> FormResizer;
     QPixmap picture; // the working picture with the fixed-area marks
 
 public slots:

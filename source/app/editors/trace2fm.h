@@ -12,7 +12,7 @@
 
 class QLabel;
 class QTimer;
-class tformresizer;
+class TFormResizer;
 
 class TTrace2Fm : public QWidget
 {
@@ -65,7 +65,7 @@ public:
     QLabel *DBLLab = nullptr;
     QLabel *Errorlab = nullptr;
     QTimer *ResizeTimer = nullptr;
-    std::unique_ptr<tformresizer> FormResizer;
+    std::unique_ptr<TFormResizer> FormResizer;
 
 protected:
     void showEvent(QShowEvent *event) override;

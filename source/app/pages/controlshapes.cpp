@@ -120,35 +120,60 @@ bool readcontrolmeasures(const QString &path, tcontrolmeasures &m)
     return true;
 }
 
+namespace
+{
+
+// "Circumference differs: right 0.45 mm, left 0.00 mm (tolerance 0.30 mm)".
+QString differencetext(const char *measure, int right, int left, int tolerance)
+{
+    return QLatin1String(measure) + QStringLiteral(" differs: right ") + hundredthstodotstr(right) +
+           QStringLiteral(" mm, left ") + hundredthstodotstr(left) + QStringLiteral(" mm (tolerance ") +
+           hundredthstodotstr(tolerance) + QStringLiteral(" mm)");
+}
+
+} // namespace
+
 bool comparecontrolmeasures(const tcontrolmeasures &master, const tcontrolmeasures &daily, int tolerance,
-                            const QString &tolerancetext, QStringList &log)
+                            const QString &tolerancetext, QStringList &log, QString *reason)
 {
     const int t = tolerance;
+    const auto fail = [&](const char *measure, int right, int left) {
+        if (reason)
+            *reason = differencetext(measure, right, left, t);
+        return false;
+    };
     log << QStringLiteral("Master Control Shape ") + hundredthstodotstr(master.circright) + QLatin1Char(' ') +
                hundredthstodotstr(master.circleft) + QLatin1Char(' ') + hundredthstodotstr(t);
     log << QStringLiteral("Daily Control Shape ") + hundredthstodotstr(daily.circright) + QLatin1Char(' ') +
                hundredthstodotstr(daily.circleft) + QLatin1Char(' ') + tolerancetext;
     if (std::abs(master.circright - daily.circright) >= t || std::abs(master.circleft - daily.circleft) >= t)
-        return false;
+        return fail("Circumference", daily.circright - master.circright, daily.circleft - master.circleft);
     const int ar = master.aright - daily.aright;
     const int al = master.aleft - daily.aleft;
     log << QStringLiteral("Difference_A %1 %2 %3").arg(ar).arg(al).arg(t);
     if (std::abs(ar) > t || std::abs(al) > t)
-        return false;
+        return fail("Box width A", -ar, -al);
     const int br = master.bright - daily.bright;
     const int bl = master.bleft - daily.bleft;
     log << QStringLiteral("Difference_B %1 %2 %3").arg(br).arg(bl).arg(t);
-    return std::abs(br) <= t && std::abs(bl) <= t;
+    if (std::abs(br) > t || std::abs(bl) > t)
+        return fail("Box height B", -br, -bl);
+    return true;
 }
 
 bool comparecircumference(const QString &master, const QString &daily, const QString &tolerancetext,
-                          QStringList &log)
+                          QStringList &log, QString *reason)
 {
     tcontrolmeasures m;
     tcontrolmeasures d;
-    if (!readcontrolmeasures(master, m) || !readcontrolmeasures(daily, d))
-        return false;
-    return comparecontrolmeasures(m, d, controltolerance(tolerancetext), tolerancetext, log);
+    for (const auto &[path, measures] : {std::pair{master, &m}, std::pair{daily, &d}}) {
+        if (!readcontrolmeasures(path, *measures)) {
+            if (reason)
+                *reason = QStringLiteral("Cannot read ") + QDir::toNativeSeparators(path);
+            return false;
+        }
+    }
+    return comparecontrolmeasures(m, d, controltolerance(tolerancetext), tolerancetext, log, reason);
 }
 
 tcontrolcheck checkcontrolshape(const QString &folder, const QString &controldays, const QDate &today,
@@ -162,12 +187,14 @@ tcontrolcheck checkcontrolshape(const QString &folder, const QString &controlday
     else if (!QFileInfo(daily).isFile())
         check.note = QStringLiteral("There is no Control Shape for today");
     else {
-        check.passed = comparecircumference(master, daily, tolerancetext, check.log);
+        check.passed = comparecircumference(master, daily, tolerancetext, check.log, &check.reason);
         check.note = check.passed ? QStringLiteral("Control Shape Check passed")
                                   : QStringLiteral("Control Shape Check failed");
     }
     if (!check.note.endsWith(QLatin1Char('.')))
         check.note += QLatin1Char('.');
+    if (!check.passed && check.reason.isEmpty())
+        check.reason = check.note;
     return check;
 }
 

@@ -45,17 +45,19 @@ struct tcontrolmeasures {
 bool readcontrolmeasures(const QString &path, tcontrolmeasures &measures);
 
 // The circumferences must differ by less than the tolerance; then the box widths and then the box
-// heights by no more than it. Lines for the communication log go to log.
+// heights by no more than it. Lines for the communication log go to log; a failure's reason, for the
+// user, to reason.
 bool comparecontrolmeasures(const tcontrolmeasures &master, const tcontrolmeasures &daily, int tolerance,
-                            const QString &tolerancetext, QStringList &log);
+                            const QString &tolerancetext, QStringList &log, QString *reason = nullptr);
 // The same for two job files (comparecircumference).
 bool comparecircumference(const QString &master, const QString &daily, const QString &tolerancetext,
-                          QStringList &log);
+                          QStringList &log, QString *reason = nullptr);
 
 // The day's check: the master and the daily shape for today must be there and agree.
 struct tcontrolcheck {
     bool passed = false;
-    QString note; // ends with "."
+    QString note;   // ends with "."
+    QString reason; // why it failed, for the user; empty when passed
     QStringList log;
 };
 tcontrolcheck checkcontrolshape(const QString &folder, const QString &controldays, const QDate &today,

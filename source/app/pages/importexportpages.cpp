@@ -59,6 +59,8 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
     folderrow->addWidget(ImportLookbtn);
     form->addRow(QStringLiteral("Folder to scan"), folderrow);
     ImportExtEd = named<QLineEdit>(this, QStringLiteral("ImportExtEd"));
+    // "Import All" asks for this field by the name of its message.
+    ImportExtEd->setPlaceholderText(QStringLiteral("Import extension filter, e.g. *.oma"));
     form->addRow(QStringLiteral("Named as"), ImportExtEd);
     layout->addLayout(form);
     auto *scanrow = new QHBoxLayout;
@@ -228,6 +230,7 @@ void TImportpage::ImportAllBtnClick()
         if (m_services.showmess)
             m_services.showmess(
                 messtext(&userconstdefn::gImportExtensionMess, "Import extension filter not set"));
+        ImportExtEd->setFocus();
     } else {
         bool yestoall = false;
         for (int i = 0; i < Importfileslv->topLevelItemCount(); ++i) {
@@ -276,6 +279,8 @@ TExportpage::TExportpage(timportexportservices services, QWidget *parent)
     connect(ExportLookBtn, &QPushButton::clicked, this, [this] { ExportLookBtnClick(); });
     connect(ExportBrowseBtn, &QPushButton::clicked, this, [this] { ExportBrowseBtnClick(); });
     connect(ExportFolderEd, &QLineEdit::editingFinished, this, [this] { ExportFolderEdExit(); });
+    // The button follows the folder as it is typed, not only when the field is left.
+    connect(ExportFolderEd, &QLineEdit::textChanged, this, [this] { ExportFolderEdExit(); });
     connect(ExportBtn, &QPushButton::clicked, this, [this] { ExportBtnClick(); });
     connect(ExportLV->header(), &QHeaderView::sectionClicked, this,
             [this](int column) { sortlistview(this, ExportLV, column, m_sortdir, false, column == 2, 0); });

@@ -7,6 +7,7 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -139,19 +140,24 @@ bool capturemeasurement(const QString &location, const tdevicemeasurement &row, 
     return job.writeomafile(slashed(folder) + encodetracename(row.reference) + QStringLiteral(".oma"));
 }
 
-void calcinset(QString &ipdtext, QString &npdtext, QString &insettext)
+bool calcinset(QString &ipdtext, QString &npdtext, QString &insettext, tinsetfield typed)
 {
+    for (const QString *text : {&ipdtext, &npdtext, &insettext}) {
+        if (!isnumberstr(*text))
+            return false;
+    }
     int ipd = strtohundredths(ipdtext);
     int npd = strtohundredths(npdtext);
     int inset = strtohundredths(insettext);
+    // A value is only derived from two the user gave: an empty inset beside a single PD is no inset of 0.
+    const bool hasinset = !trimblanksandcontrols(insettext).isEmpty();
     if (ipd != 0) {
-        if (npd != 0)
+        if (npd != 0 && typed != tinsetfield::inset)
             inset = ipd - npd;
-        npd = ipd - inset;
-    } else {
-        if (npd != 0)
-            ipd = npd + inset;
-        inset = ipd - npd;
+        else if (hasinset)
+            npd = ipd - inset;
+    } else if (npd != 0 && hasinset) {
+        ipd = npd + inset;
     }
     if (ipd != 0)
         ipdtext = hundredthstostr(ipd);
@@ -159,6 +165,7 @@ void calcinset(QString &ipdtext, QString &npdtext, QString &insettext)
         npdtext = hundredthstostr(npd);
     if (inset != 0)
         insettext = hundredthstostr(inset);
+    return true;
 }
 
 bool syncmeasurement(bool pupilfield, const QString &lefttext, const QString &ripd, const QString &lipd,

@@ -50,10 +50,13 @@ QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const 
 bool capturemeasurement(const QString &location, const tdevicemeasurement &row, const QString &extension,
                         const QString &folder);
 
-// The inset rule on one eye's texts (empty as 0): with an IPD, Inset := IPD - NPD when there is an NPD,
-// then NPD := IPD - Inset; without, IPD := NPD + Inset when there is an NPD, then Inset := IPD - NPD.
-// Each value not 0 afterwards is written back as a two-decimal text; a 0 leaves its text alone.
-void calcinset(QString &ipd, QString &npd, QString &inset);
+// The inset rule on one eye's texts (empty as 0): with an IPD and an NPD, Inset := IPD - NPD, unless the
+// user has just typed the inset, which then gives NPD := IPD - Inset; with an IPD and an inset but no NPD,
+// NPD := IPD - Inset; with an NPD and an inset but no IPD, IPD := NPD + Inset. A single PD derives nothing.
+// Each value not 0 afterwards is written back as a two-decimal text; a 0 leaves its text alone. False, and
+// every text left as it is, when one of the three is not a number.
+enum class tinsetfield { none, ipd, npd, inset };
+bool calcinset(QString &ipd, QString &npd, QString &inset, tinsetfield typed = tinsetfield::none);
 
 // Entering a right-eye field decides whether typing copies to the left field: for BVD, ERCD, Seg Ht and
 // OC Ht when the left field is empty; for IPD, NPD and Inset also when both IPD and both NPD agree.

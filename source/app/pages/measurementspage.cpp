@@ -405,14 +405,29 @@ void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bo
     LastMeasurementfilenameshown = filename;
 }
 
-void TMeasurementspage::CalcInset()
+void TMeasurementspage::CalcInset(QLineEdit *left)
 {
-    QString ipd = IPDed->text(), npd = NPDed->text(), inset = Inseted->text();
-    calcinset(ipd, npd, inset);
-    IPDed->setText(ipd), NPDed->setText(npd), Inseted->setText(inset);
-    ipd = LIPDed->text(), npd = LNPDed->text(), inset = LInseted->text();
-    calcinset(ipd, npd, inset);
-    LIPDed->setText(ipd), LNPDed->setText(npd), LInseted->setText(inset);
+    const auto typedfield = [left](QLineEdit *ipd, QLineEdit *npd, QLineEdit *inset) {
+        if (left == ipd)
+            return tinsetfield::ipd;
+        if (left == npd)
+            return tinsetfield::npd;
+        return left == inset ? tinsetfield::inset : tinsetfield::none;
+    };
+    const auto oneeye = [&](QLineEdit *ipdedit, QLineEdit *npdedit, QLineEdit *insetedit) {
+        QString ipd = ipdedit->text(), npd = npdedit->text(), inset = insetedit->text();
+        if (!calcinset(ipd, npd, inset, typedfield(ipdedit, npdedit, insetedit)))
+            return false;
+        ipdedit->setText(ipd), npdedit->setText(npd), insetedit->setText(inset);
+        return true;
+    };
+    const bool right = oneeye(IPDed, NPDed, Inseted);
+    const bool lefteye = oneeye(LIPDed, LNPDed, LInseted);
+    // A value that is no number stays as typed and nothing is worked out from it; the user is told once.
+    if ((!right || !lefteye) && left && m_services.showmess)
+        m_services.showmess(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the ") +
+                            (right ? QStringLiteral("left") : QStringLiteral("right")) +
+                            QStringLiteral(" eye's inset was not worked out."));
 }
 
 void TMeasurementspage::MeasurementsavebtnClick()
@@ -550,7 +565,7 @@ bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
     } else if (event->type() == QEvent::FocusOut) {
         SyncMeasurements = false;
         if (pupil || edit == LIPDed || edit == LNPDed || edit == LInseted)
-            CalcInset();
+            CalcInset(edit);
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -56,7 +56,8 @@ public:
     void DeleteMeasurementsbtnClick();
     void ShowMeasurementdetail(const QString &filename, int y, bool editmode);
     void ClearMeasurementpanel();
-    void CalcInset();
+    // left: the edit the user has just left (its value is kept), or nullptr.
+    void CalcInset(QLineEdit *left = nullptr);
     void MeasurementsavebtnClick();
     // The measurement laboratory was chosen: its route, read fresh; false when it has none.
     bool UploadmeasurementstocbClick();

@@ -287,7 +287,8 @@ void TTracerfm::EstablishControlShapefolder()
     addtolog(QStringLiteral("Control Shape folder: ") + ControlShapefolder);
 }
 
-static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass, const QString &note)
+static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass, const QString &note,
+                                    const QString &reason)
 {
     if (passed) {
         if (inform && announcepass) {
@@ -295,8 +296,8 @@ static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass
             announcepass = false;
         }
     } else if (inform) {
-        dialogmessage(QStringLiteral("Control Shape Check failed"), tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0,
-                      tmsgdlgbtn::ok);
+        dialogmessage(QStringLiteral("Control Shape Check failed") + QLatin1Char('\n') + reason,
+                      tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     }
     return passed;
 }
@@ -310,9 +311,11 @@ bool TTracerfm::CheckControlShape(bool inform, QStringList &reportlist)
         ::checkcontrolshape(ControlShapefolder, days, platform::clock().now().date(),
                             ControlToleranceEd ? ControlToleranceEd->text() : QString());
     addlinestolog(check.log);
-    checkcontrolshapeinform(check.passed, inform, InformControlShapePassed, check.note);
+    checkcontrolshapeinform(check.passed, inform, InformControlShapePassed, check.note, check.reason);
     reportlist << check.note;
     addtolog(check.note);
+    if (!check.passed && check.reason != check.note)
+        addtolog(check.reason);
     if (Controlpage)
         Controlpage->ShowControlShapes(false);
     if (ControlTracecb) {

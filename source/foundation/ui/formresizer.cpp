@@ -45,7 +45,7 @@
 namespace
 {
 
-QPointer<tformresizer> currentresizer;
+QPointer<TFormResizer> currentresizer;
 
 int roundhalfeven(double value)
 {
@@ -185,7 +185,7 @@ void writepopuplog(QWidget *form, QWidget *target)
 
 } // namespace
 
-std::function<bool(QWidget *, QFont &)> tformresizer::fontpicker = [](QWidget *owner, QFont &font) {
+std::function<bool(QWidget *, QFont &)> TFormResizer::fontpicker = [](QWidget *owner, QFont &font) {
     bool ok = false;
     QFontDialog dialog(font, owner);
     dialog.setOption(QFontDialog::DontUseNativeDialog);
@@ -197,7 +197,7 @@ std::function<bool(QWidget *, QFont &)> tformresizer::fontpicker = [](QWidget *o
     return ok;
 };
 
-std::function<bool(QWidget *, QString &)> tformresizer::csvnamepicker = [](QWidget *owner,
+std::function<bool(QWidget *, QString &)> TFormResizer::csvnamepicker = [](QWidget *owner,
                                                                            QString &filename) {
     const QString chosen = QFileDialog::getSaveFileName(
         owner, QString(), filename, QStringLiteral("CSV file (*.CSV);;Text file (*.txt)"));
@@ -207,7 +207,7 @@ std::function<bool(QWidget *, QString &)> tformresizer::csvnamepicker = [](QWidg
     return true;
 };
 
-std::function<void(QTreeWidget *, const QString &)> tformresizer::chartshower = showchartwindow;
+std::function<void(QTreeWidget *, const QString &)> TFormResizer::chartshower = showchartwindow;
 
 // ---- Arithmetic -----------------------------------------------------------------------------------------
 
@@ -262,7 +262,7 @@ QString defaultsinipath()
 
 // ---- Single resizer -------------------------------------------------------------------------------------
 
-tsingleresizer::tsingleresizer(QWidget *control, QWidget *, bool resizefonts, int minfontsize,
+TSingleResizer::TSingleResizer(QWidget *control, QWidget *, bool resizefonts, int minfontsize,
                                int maxfontsize)
     : component(control), sglresizefonts(resizefonts), sglminfontsize(minfontsize),
       sglmaxfontsize(maxfontsize)
@@ -275,7 +275,7 @@ tsingleresizer::tsingleresizer(QWidget *control, QWidget *, bool resizefonts, in
         flex.width = false;
 }
 
-void tsingleresizer::resize(double heightratio, double widthratio, bool backtoinitial)
+void TSingleResizer::resize(double heightratio, double widthratio, bool backtoinitial)
 {
     if (!component)
         return;
@@ -303,7 +303,7 @@ void tsingleresizer::resize(double heightratio, double widthratio, bool backtoin
     }
 }
 
-void tsingleresizer::restoreoriginalfont()
+void TSingleResizer::restoreoriginalfont()
 {
     if (component)
         component->setFont(origfont);
@@ -311,20 +311,20 @@ void tsingleresizer::restoreoriginalfont()
 
 // ---- Form resizer ---------------------------------------------------------------------------------------
 
-tformresizer::tformresizer(QWidget *aform) : QObject(aform), form(aform)
+TFormResizer::TFormResizer(QWidget *aform) : QObject(aform), form(aform)
 {
     // Without a form there is nothing to resize; every operation then does nothing.
     if (form)
         form->installEventFilter(this);
 }
 
-tformresizer::~tformresizer()
+TFormResizer::~TFormResizer()
 {
     if (form)
         form->removeEventFilter(this);
 }
 
-QStringList tformresizer::popupcaptions() const
+QStringList TFormResizer::popupcaptions() const
 {
     QStringList captions{QStringLiteral("Set Font"), QStringLiteral("Restore Font"),
                          QStringLiteral("Reset Screen")};
@@ -340,18 +340,18 @@ QStringList tformresizer::popupcaptions() const
     return captions;
 }
 
-void tformresizer::AddAdditionalPopup(const QString &flag)
+void TFormResizer::AddAdditionalPopup(const QString &flag)
 {
     if (!FAdditional.contains(flag))
         FAdditional += flag;
 }
 
-void tformresizer::AddAdditionalPoupupwithProc(const QString &caption, std::function<void()> handler)
+void TFormResizer::AddAdditionalPoupupwithProc(const QString &caption, std::function<void()> handler)
 {
     extraentries.append({caption, std::move(handler)});
 }
 
-void tformresizer::InitializeForm()
+void TFormResizer::InitializeForm()
 {
     if (!form)
         return;
@@ -369,11 +369,11 @@ void tformresizer::InitializeForm()
             w->setStyleSheet(QStringLiteral("QLabel:hover { text-decoration: underline }"));
             w->setCursor(Qt::PointingHandCursor);
         }
-        ResizerList.append(std::make_shared<tsingleresizer>(w, form, ResizeFonts, MinFontSize, MaxFontSize));
+        ResizerList.append(std::make_shared<TSingleResizer>(w, form, ResizeFonts, MinFontSize, MaxFontSize));
     }
 }
 
-void tformresizer::ResizeAll()
+void TFormResizer::ResizeAll()
 {
     if (!form || ResizeDisabled || resizing || initsize.isEmpty())
         return;
@@ -392,19 +392,19 @@ void tformresizer::ResizeAll()
     resizing = false;
 }
 
-void tformresizer::exclude(QWidget *control)
+void TFormResizer::exclude(QWidget *control)
 {
     ResizerList.removeIf(
-        [control](const std::shared_ptr<tsingleresizer> &single) { return single->component == control; });
+        [control](const std::shared_ptr<TSingleResizer> &single) { return single->component == control; });
 }
 
-void tformresizer::RestoreOriginalfonts()
+void TFormResizer::RestoreOriginalfonts()
 {
     for (const auto &single : ResizerList)
         single->restoreoriginalfont();
 }
 
-bool tformresizer::eventFilter(QObject *watched, QEvent *event)
+bool TFormResizer::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::ContextMenu) {
         auto *menuevent = static_cast<QContextMenuEvent *>(event);
@@ -421,7 +421,7 @@ bool tformresizer::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-void tformresizer::showpopup(QWidget *target, const QPoint &globalpos)
+void TFormResizer::showpopup(QWidget *target, const QPoint &globalpos)
 {
     QMenu menu(form);
     menu.setObjectName(QStringLiteral("Formpopup"));
@@ -432,7 +432,7 @@ void tformresizer::showpopup(QWidget *target, const QPoint &globalpos)
         HandlePopup(chosen->text(), guard ? guard.data() : form);
 }
 
-void tformresizer::HandlePopup(const QString &caption, QWidget *target)
+void TFormResizer::HandlePopup(const QString &caption, QWidget *target)
 {
     if (!form)
         return;
@@ -538,7 +538,7 @@ void savereportsettings(QWidget *form)
     }
 }
 
-bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
+bool attachformresizer(QWidget *form, std::unique_ptr<TFormResizer> &resizer,
                        const QList<QWidget *> &leaveout)
 {
     if (!form)
@@ -547,7 +547,7 @@ bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
         currentresizer = resizer.get();
         return false;
     }
-    resizer = std::make_unique<tformresizer>(form);
+    resizer = std::make_unique<TFormResizer>(form);
     currentresizer = resizer.get();
     resizer->ResizeFonts = true;
     resizer->InitializeForm();
@@ -557,7 +557,7 @@ bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
     return true;
 }
 
-tformresizer *currentformresizer()
+TFormResizer *currentformresizer()
 {
     return currentresizer.data();
 }

@@ -52,11 +52,11 @@ QString defaultsinipath();
 
 // ---- Resizers -------------------------------------------------------------------------------------------
 
-class tsingleresizer
+class TSingleResizer
 {
 public:
     // Records the control's bounds and font against the form's size.
-    tsingleresizer(QWidget *control, QWidget *form, bool resizefonts, int minfontsize, int maxfontsize);
+    TSingleResizer(QWidget *control, QWidget *form, bool resizefonts, int minfontsize, int maxfontsize);
 
     void resize(double heightratio, double widthratio, bool backtoinitial);
     void restoreoriginalfont();
@@ -72,15 +72,15 @@ public:
     bool fontinpixels = false;
 };
 
-class tformresizer : public QObject
+class TFormResizer : public QObject
 {
     Q_OBJECT
 
 public:
-    explicit tformresizer(QWidget *form);
-    ~tformresizer() override;
-    tformresizer(const tformresizer &) = delete;
-    tformresizer &operator=(const tformresizer &) = delete;
+    explicit TFormResizer(QWidget *form);
+    ~TFormResizer() override;
+    TFormResizer(const TFormResizer &) = delete;
+    TFormResizer &operator=(const TFormResizer &) = delete;
 
     void InitializeForm();
     void ResizeAll();
@@ -102,7 +102,7 @@ public:
     bool EnforceMinSize = false;
     bool ResizeDisabled = false;
     std::function<void(QWidget *control, double heightratio, double widthratio)> OnPostResize;
-    QList<std::shared_ptr<tsingleresizer>> ResizerList;
+    QList<std::shared_ptr<TSingleResizer>> ResizerList;
     QSize initsize;
     QString FAdditional; // the extra-entry flags
 
@@ -125,10 +125,10 @@ private:
 
 // Attaches a resizer at a form's first activation and puts the form at its saved place. False when
 // the form already has one. The controls in leaveout are left to the form.
-bool attachformresizer(QWidget *form, std::unique_ptr<tformresizer> &resizer,
+bool attachformresizer(QWidget *form, std::unique_ptr<TFormResizer> &resizer,
                        const QList<QWidget *> &leaveout = {});
 // The resizer of the form last activated, or nullptr.
-tformresizer *currentformresizer();
+TFormResizer *currentformresizer();
 
 // The form's input controls, by name, into its section of "Autoreports.txt" in the files folder (the
 // section is written afresh): edit texts, memo lines joined with '|', the selected index of combo boxes

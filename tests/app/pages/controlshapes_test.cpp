@@ -65,20 +65,39 @@ TEST(Controlshapes, CircumferencesDifferLessThanTheToleranceBoxesNoMore)
         tcontrolmeasures daily;
         bool passed;
         int loglines;
+        const char *reason; // what the user is told
     } cases[] = {
-        {"difference 4 passes", {15127, 15119, 5000, 5000, 3000, 3000}, true, 4},
-        {"difference 5 fails", {15128, 15123, 5000, 5000, 3000, 3000}, false, 2},
-        {"left eye too", {15123, 15118, 5000, 5000, 3000, 3000}, false, 2},
-        {"box width 5 passes", {15123, 15123, 5005, 4995, 3000, 3000}, true, 4},
-        {"box width 6 fails", {15123, 15123, 5000, 5006, 3000, 3000}, false, 3},
-        {"box height 6 fails", {15123, 15123, 5000, 5000, 3006, 3000}, false, 4},
+        {"difference 4 passes", {15127, 15119, 5000, 5000, 3000, 3000}, true, 4, ""},
+        {"difference 5 fails",
+         {15128, 15123, 5000, 5000, 3000, 3000},
+         false,
+         2,
+         "Circumference differs: right 0.05 mm, left 0.00 mm (tolerance 0.05 mm)"},
+        {"left eye too",
+         {15123, 15118, 5000, 5000, 3000, 3000},
+         false,
+         2,
+         "Circumference differs: right 0.00 mm, left -0.05 mm (tolerance 0.05 mm)"},
+        {"box width 5 passes", {15123, 15123, 5005, 4995, 3000, 3000}, true, 4, ""},
+        {"box width 6 fails",
+         {15123, 15123, 5000, 5006, 3000, 3000},
+         false,
+         3,
+         "Box width A differs: right 0.00 mm, left 0.06 mm (tolerance 0.05 mm)"},
+        {"box height 6 fails",
+         {15123, 15123, 5000, 5000, 3006, 3000},
+         false,
+         4,
+         "Box height B differs: right 0.06 mm, left 0.00 mm (tolerance 0.05 mm)"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         QStringList log;
-        EXPECT_EQ(comparecontrolmeasures(master, c.daily, 5, QStringLiteral("0.05"), log), c.passed);
+        QString reason;
+        EXPECT_EQ(comparecontrolmeasures(master, c.daily, 5, QStringLiteral("0.05"), log, &reason), c.passed);
         EXPECT_EQ(log.size(), c.loglines);
         EXPECT_EQ(log.first(), QStringLiteral("Master Control Shape 151.23 151.23 0.05"));
+        EXPECT_EQ(reason, QString::fromLatin1(c.reason));
     }
 }
 
@@ -104,6 +123,7 @@ TEST(Controlshapes, DayCheckNeedsMasterAndDailyWithinTolerance)
     tcontrolcheck check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
     EXPECT_FALSE(check.passed);
     EXPECT_EQ(check.note, QStringLiteral("Missing Control Shape."));
+    EXPECT_EQ(check.reason, check.note);
 
     ASSERT_TRUE(writebytes(makemastershapename(f), roundjob(2500)));
     check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
@@ -119,6 +139,8 @@ TEST(Controlshapes, DayCheckNeedsMasterAndDailyWithinTolerance)
     check = checkcontrolshape(f, QString(), today, QStringLiteral("0.05"));
     EXPECT_FALSE(check.passed);
     EXPECT_EQ(check.note, QStringLiteral("Control Shape Check failed."));
+    EXPECT_TRUE(check.reason.startsWith(QLatin1String("Circumference differs: right ")));
+    EXPECT_TRUE(check.reason.endsWith(QLatin1String(" mm (tolerance 0.05 mm)")));
     // Outside the small tolerance, inside the widest one it may not reach.
     EXPECT_FALSE(checkcontrolshape(f, QString(), today, QStringLiteral("0.30")).passed);
 }
@@ -245,7 +267,9 @@ TEST_F(programfixture, ResetMasterNeedsTheMasterDateAsPassword)
     page.ResetMasterbtnClick();
     EXPECT_FALSE(QFileInfo::exists(makemastershapename(folder)));
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Control Shape Check failed"));
+    // The failure says why.
+    EXPECT_EQ(dialogs.questions()[0].message,
+              QStringLiteral("Control Shape Check failed\nMissing Control Shape."));
     EXPECT_TRUE(w->ControlTracecb->isChecked());
 
     // The tolerance is kept only inside its range.

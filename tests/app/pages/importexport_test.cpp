@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace pagetest;
 
@@ -229,6 +230,8 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
         page.ImportAllBtnClick();
         ASSERT_EQ(dialogs.questions().size(), 1);
         EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Import extension filter not set"));
+        // The field the message asks for is the one that says so.
+        EXPECT_TRUE(page.ImportExtEd->placeholderText().startsWith(QLatin1String("Import extension filter")));
     }
     page.ImportExtEd->setText(QStringLiteral("*.oma;*.txt;*.nidek"));
     page.ImportScanbtnClick();
@@ -262,7 +265,11 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     out.ExportTabShow();
     EXPECT_FALSE(out.ExportBtn->isEnabled());
     QDir().mkpath(exportfolder);
-    out.ExportFolderEdExit();
+    // Typed in, the folder enables "Export" before the field is left.
+    out.ExportFolderEd->clear();
+    QTest::keyClicks(out.ExportFolderEd, exportfolder.chopped(1));
+    EXPECT_FALSE(out.ExportBtn->isEnabled());
+    QTest::keyClicks(out.ExportFolderEd, exportfolder.right(1));
     EXPECT_TRUE(out.ExportBtn->isEnabled());
     out.ExportFilterEd->setText(QStringLiteral("k2"));
     out.ExportLookBtnClick();

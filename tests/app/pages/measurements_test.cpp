@@ -62,19 +62,31 @@ TEST(Measurements, InsetRuleAndSync)
 {
     const struct {
         const char *ipd, *npd, *inset;
+        tinsetfield typed;
+        bool numbers;
         const char *eipd, *enpd, *einset;
     } cases[] = {
-        {"32.00", "30.50", "", "32.00", "30.50", "1.50"},
-        {"0", "30.00", "1.50", "31.50", "30.00", "1.50"},
-        {"", "30.00", "1.50", "31.50", "30.00", "1.50"},
-        {"32.00", "", "2.00", "32.00", "30.00", "2.00"},
-        {"0", "0", "0", "0", "0", "0"},
+        {"32.00", "30.50", "", tinsetfield::none, true, "32.00", "30.50", "1.50"},
+        {"0", "30.00", "1.50", tinsetfield::none, true, "31.50", "30.00", "1.50"},
+        {"", "30.00", "1.50", tinsetfield::none, true, "31.50", "30.00", "1.50"},
+        {"32.00", "", "2.00", tinsetfield::none, true, "32.00", "30.00", "2.00"},
+        {"0", "0", "0", tinsetfield::none, true, "0", "0", "0"},
+        // A single PD derives no other PD and no inset.
+        {"32.00", "", "", tinsetfield::ipd, true, "32.00", "", ""},
+        {"", "30.00", "", tinsetfield::npd, true, "", "30.00", ""},
+        // An inset typed beside both PDs is kept; the near PD follows it. A typed NPD moves the inset.
+        {"32.00", "30.00", "1.00", tinsetfield::inset, true, "32.00", "31.00", "1.00"},
+        {"32.00", "30.00", "1.00", tinsetfield::npd, true, "32.00", "30.00", "2.00"},
+        {"32.00", "30.00", "0", tinsetfield::inset, true, "32.00", "32.00", "0"},
+        // A value that is no number stays as typed and nothing is worked out.
+        {"3I.50", "30.00", "1.50", tinsetfield::ipd, false, "3I.50", "30.00", "1.50"},
+        {"32.00", "30.00", "1.2.3", tinsetfield::inset, false, "32.00", "30.00", "1.2.3"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.ipd) + "/" + c.npd + "/" + c.inset);
         QString ipd = QString::fromLatin1(c.ipd), npd = QString::fromLatin1(c.npd),
                 inset = QString::fromLatin1(c.inset);
-        calcinset(ipd, npd, inset);
+        EXPECT_EQ(calcinset(ipd, npd, inset, c.typed), c.numbers);
         EXPECT_EQ(ipd, QString::fromLatin1(c.eipd));
         EXPECT_EQ(npd, QString::fromLatin1(c.enpd));
         EXPECT_EQ(inset, QString::fromLatin1(c.einset));
@@ -275,16 +287,43 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
     EXPECT_EQ(p.LIPDed->text(), QStringLiteral("32.00"));
     p.NPDed->setFocus();
     QCoreApplication::processEvents();
-    // Leaving IPD with no NPD made NPD the IPD less the (empty) inset; both eyes are still alike.
-    EXPECT_EQ(p.NPDed->text(), QStringLiteral("32.00"));
+    // Leaving IPD with no NPD and no inset makes up no near PD; the left NPD is empty, so it follows.
+    EXPECT_EQ(p.NPDed->text(), QString());
+    EXPECT_EQ(p.Inseted->text(), QString());
     EXPECT_TRUE(p.SyncMeasurements);
-    p.NPDed->selectAll();
     QTest::keyClicks(p.NPDed, QStringLiteral("30.50"));
     EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.50"));
     p.Pantoed->setFocus();
     QCoreApplication::processEvents();
     EXPECT_EQ(p.Inseted->text(), QStringLiteral("1.50"));
     EXPECT_EQ(p.LInseted->text(), QStringLiteral("1.50"));
+
+    // An inset typed over the pre-filled left one stays; the left near PD follows it.
+    p.LInseted->setFocus();
+    QCoreApplication::processEvents();
+    p.LInseted->setText(QStringLiteral("2.00"));
+    p.Pantoed->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(p.LInseted->text(), QStringLiteral("2.00"));
+    EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.00"));
+    EXPECT_EQ(p.NPDed->text(), QStringLiteral("30.50"));
+    // A left PD that is no number stays as typed, and the user is told.
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.LIPDed->setFocus();
+        QCoreApplication::processEvents();
+        p.LIPDed->setText(QStringLiteral("3I.00"));
+        p.Pantoed->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(p.LIPDed->text(), QStringLiteral("3I.00"));
+        EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.00"));
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("left eye")));
+    }
+    p.LIPDed->setText(QStringLiteral("32.00"));
+    p.LNPDed->setText(QStringLiteral("30.50"));
+    p.LInseted->setText(QStringLiteral("1.50"));
 
     {
         scripteddialogs dialogs;

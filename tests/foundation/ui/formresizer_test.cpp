@@ -85,7 +85,7 @@ protected:
         QLineEdit *edit = nullptr;
         QTreeWidget *view = nullptr;
         QTabWidget *pages = nullptr;
-        std::unique_ptr<tformresizer> resizer;
+        std::unique_ptr<TFormResizer> resizer;
 
         tform()
         {
@@ -140,7 +140,7 @@ TEST_F(FormResizerTest, ControlsAndFontsFollowTheForm)
     EXPECT_EQ(f.edit->font().pointSize(), 10);
 
     // No form: nothing to do, and no crash.
-    tformresizer none(nullptr);
+    TFormResizer none(nullptr);
     none.InitializeForm();
     none.ResizeAll();
     none.HandlePopup(QStringLiteral("Reset Screen"), nullptr);
@@ -202,26 +202,26 @@ TEST_F(FormResizerTest, PopupTools)
     EXPECT_EQ(QApplication::clipboard()->text(), "7");
 
     QString charted;
-    const auto keptchart = tformresizer::chartshower;
-    tformresizer::chartshower = [&charted](QTreeWidget *view, const QString &title) {
+    const auto keptchart = TFormResizer::chartshower;
+    TFormResizer::chartshower = [&charted](QTreeWidget *view, const QString &title) {
         charted = view->objectName() + QLatin1Char(' ') + title;
     };
     f.resizer->HandlePopup(QStringLiteral("Make chart"), f.edit);
     EXPECT_TRUE(charted.isEmpty()) << "only on a list view";
     f.resizer->HandlePopup(QStringLiteral("Make chart"), f.view);
     EXPECT_EQ(charted, "Joblv Edit: job 7");
-    tformresizer::chartshower = keptchart;
+    TFormResizer::chartshower = keptchart;
 
     QString suggested;
     const QString csv = tmp.path() + QStringLiteral("/out.CSV");
-    const auto keptpicker = tformresizer::csvnamepicker;
-    tformresizer::csvnamepicker = [&](QWidget *, QString &name) {
+    const auto keptpicker = TFormResizer::csvnamepicker;
+    TFormResizer::csvnamepicker = [&](QWidget *, QString &name) {
         suggested = name;
         name = csv;
         return true;
     };
     f.resizer->HandlePopup(QStringLiteral("Save Listview"), f.view);
-    tformresizer::csvnamepicker = keptpicker;
+    TFormResizer::csvnamepicker = keptpicker;
     EXPECT_EQ(suggested, "Edit__job_7.CSV");
     QStringList lines;
     loadlistfromfile(lines, csv);
@@ -229,13 +229,13 @@ TEST_F(FormResizerTest, PopupTools)
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("\"7\"")));
 
     // A chosen font is kept for the form and applied again.
-    const auto keptfont = tformresizer::fontpicker;
-    tformresizer::fontpicker = [](QWidget *, QFont &font) {
+    const auto keptfont = TFormResizer::fontpicker;
+    TFormResizer::fontpicker = [](QWidget *, QFont &font) {
         font.setPointSize(14);
         return true;
     };
     f.resizer->HandlePopup(QStringLiteral("Set Font"), f.form.get());
-    tformresizer::fontpicker = keptfont;
+    TFormResizer::fontpicker = keptfont;
     EXPECT_EQ(platform::IniFile(defaultsinipath())
                   .readInteger(QStringLiteral("Editfm"), QStringLiteral("FontSize"), 0),
               14);
