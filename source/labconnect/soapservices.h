@@ -8,6 +8,7 @@
 // "<namespace>#<operation>". A factory does not connect; a call that fails (transport, HTTP status,
 // SOAP fault, an answer that is not SOAP) throws esoapexception with the reason. Nothing here logs.
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -77,6 +78,16 @@ private:
     struct thttp;
     std::unique_ptr<thttp> m_http;
 };
+
+// The request envelope of one call (a control character other than tab, CR, LF in an argument
+// throws).
+QByteArray soapenvelope(const tsoapinterface &service, const QString &operation,
+                        const QList<QPair<QString, QString>> &arguments);
+// The text of an answer's response element's first child, or the fault's message (thrown).
+// ok is false when the text is not a SOAP envelope with a body.
+QString soapanswertext(const QByteArray &xml, bool &ok);
+// The address of the named service and port in a service description; empty when none.
+QString soapwsdladdress(const QByteArray &xml, const QString &service, const QString &port);
 
 // The operations that both services offer and the program calls.
 class tprocessorservice
