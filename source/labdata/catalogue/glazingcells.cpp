@@ -110,6 +110,8 @@ void glazingcellarray::loadcelldata()
 void glazingcellarray::savecelldata()
 {
     platform::IniFile ini(findcellname());
+    // One rewrite for all cells: a kill part-way never leaves some cells saved and others not.
+    ini.beginUpdate();
     for (int n = 0; n < cellcount; ++n) {
         const glazingcelldefn *cell = celldata[n].get();
         if (!cell)
@@ -134,4 +136,5 @@ void glazingcellarray::savecelldata()
                 ini.writeString(section + suffix, c, QString());
         }
     }
+    ini.endUpdate();
 }
