@@ -47,8 +47,10 @@ QString xmlescaped(const QString &text)
     return out;
 }
 
-QByteArray envelope(const tsoapinterface &service, const QString &operation,
-                    const QList<QPair<QString, QString>> &arguments)
+} // namespace
+
+QByteArray soapenvelope(const tsoapinterface &service, const QString &operation,
+                        const QList<QPair<QString, QString>> &arguments)
 {
     QString xml = service.encoding.isEmpty()
                       ? QStringLiteral("<?xml version=\"1.0\"?>")
@@ -67,9 +69,7 @@ QByteArray envelope(const tsoapinterface &service, const QString &operation,
     return xml.toUtf8();
 }
 
-// The text of the answer element's first child, or the fault's message (thrown).
-// ok is false when the text is not a SOAP envelope with a body.
-QString answertext(const QByteArray &xml, bool &ok)
+QString soapanswertext(const QByteArray &xml, bool &ok)
 {
     ok = false;
     QXmlStreamReader reader(xml);
@@ -108,8 +108,7 @@ QString answertext(const QByteArray &xml, bool &ok)
     return text;
 }
 
-// The address of the named service and port in a service description.
-QString wsdladdress(const QByteArray &xml, const QString &service, const QString &port)
+QString soapwsdladdress(const QByteArray &xml, const QString &service, const QString &port)
 {
     QXmlStreamReader reader(xml);
     bool inservice = false;
@@ -133,6 +132,9 @@ QString wsdladdress(const QByteArray &xml, const QString &service, const QString
     }
     return QString();
 }
+
+namespace
+{
 
 template <typename Interface> class tsoapservice : public Interface
 {
@@ -292,7 +294,7 @@ QString tsoapclient::address()
         throw esoapexception(reply.error);
     if (reply.code != 200)
         throw esoapexception(reply.statusline);
-    m_resolved = wsdladdress(reply.body, Service, Port);
+    m_resolved = soapwsdladdress(reply.body, Service, Port);
     if (m_resolved.isEmpty())
         throw esoapexception(QStringLiteral("The service description at %1 names no address for %2 %3.")
                                  .arg(WSDLLocation, Service, Port));
@@ -305,7 +307,7 @@ QString tsoapclient::invoke(const tsoapinterface &service, const QString &operat
     tqvlrequest request;
     request.url = address();
     request.method = "POST";
-    request.body = envelope(service, operation, arguments);
+    request.body = soapenvelope(service, operation, arguments);
     const bool utf8 = HTTPWebNode && HTTPWebNode->UseUTF8InHeader;
     request.headers.append(utf8 ? QByteArray("Content-Type: text/xml; charset=\"utf-8\"")
                                 : QByteArray("Content-Type: text/xml"));
@@ -316,11 +318,11 @@ QString tsoapclient::invoke(const tsoapinterface &service, const QString &operat
     const tqvlreply reply = send(m_http->post, HTTPWebNode.get(), request);
     if (!reply.transferred)
         throw esoapexception(reply.error);
-    // A fault comes with status 500; answertext throws its message.
+    // A fault comes with status 500; soapanswertext throws its message.
     bool ok = false;
     QString text;
     if (reply.code == 200 || reply.code == 500)
-        text = answertext(reply.body, ok);
+        text = soapanswertext(reply.body, ok);
     if (reply.code != 200)
         throw esoapexception(reply.statusline);
     if (!ok)

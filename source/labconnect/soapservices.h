@@ -10,6 +10,7 @@
 
 #include "foundation/qvlpost.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -80,6 +81,16 @@ private:
     struct thttp;
     std::unique_ptr<thttp> m_http;
 };
+
+// The request envelope of one call (a control character other than tab, CR, LF in an argument
+// throws).
+QByteArray soapenvelope(const tsoapinterface &service, const QString &operation,
+                        const QList<QPair<QString, QString>> &arguments);
+// The text of an answer's response element's first child, or the fault's message (thrown).
+// ok is false when the text is not a SOAP envelope with a body.
+QString soapanswertext(const QByteArray &xml, bool &ok);
+// The address of the named service and port in a service description; empty when none.
+QString soapwsdladdress(const QByteArray &xml, const QString &service, const QString &port);
 
 // The operations that both services offer and the program calls.
 class tprocessorservice

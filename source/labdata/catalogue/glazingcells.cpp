@@ -4,6 +4,9 @@
 #include "foundation/textroutines.h"
 #include "platform/inifile.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace
 {
 QString cellsection(int n)
@@ -109,7 +112,12 @@ void glazingcellarray::loadcelldata()
 
 void glazingcellarray::savecelldata()
 {
+    // Nothing can be written into a folder that is not there (a laboratory without its list files).
+    if (!QFileInfo(findcellname()).absoluteDir().exists())
+        return;
     platform::IniFile ini(findcellname());
+    // One rewrite for all cells: a kill part-way never leaves some cells saved and others not.
+    ini.beginUpdate();
     for (int n = 0; n < cellcount; ++n) {
         const glazingcelldefn *cell = celldata[n].get();
         if (!cell)
@@ -134,4 +142,5 @@ void glazingcellarray::savecelldata()
                 ini.writeString(section + suffix, c, QString());
         }
     }
+    ini.endUpdate();
 }
