@@ -26,16 +26,18 @@ namespace testsupport
 struct FtpUser {
     FtpUser(const QString &aname, const QString &apassword,
             const QString &aperms = QStringLiteral("elradfmw"), const QString &ahome = QString(),
-            qint64 aquota = -1, qint64 acut = -1)
-        : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota), cut(acut)
+            qint64 aquota = -1, qint64 acut = -1, double atrickle = -1)
+        : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota), cut(acut),
+          trickle(atrickle)
     {
     }
     QString name;
     QString password;
-    QString perms; // "elradfmw" full, "elr" read only
-    QString home;  // folder below the root; the root itself when empty
-    qint64 quota;  // bytes one upload may write before the disk is "full"; -1 no limit
-    qint64 cut;    // bytes one upload keeps before the rest is dropped silently; -1 all
+    QString perms;  // "elradfmw" full, "elr" read only
+    QString home;   // folder below the root; the root itself when empty
+    qint64 quota;   // bytes one upload may write before the disk is "full"; -1 no limit
+    qint64 cut;     // bytes one upload keeps before the rest is dropped silently; -1 all
+    double trickle; // seconds the server pauses after each piece of an upload it writes; -1 none
 };
 
 struct FtpServerOptions {
@@ -63,7 +65,8 @@ public:
                                 user.perms,
                                 user.home,
                                 user.quota >= 0 ? QString::number(user.quota) : QString(),
-                                user.cut >= 0 ? QString::number(user.cut) : QString()}
+                                user.cut >= 0 ? QString::number(user.cut) : QString(),
+                                user.trickle >= 0 ? QString::number(user.trickle) : QString()}
                         .join(QLatin1Char(':'));
         }
         if (!options.mlsd)

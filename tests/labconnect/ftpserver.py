@@ -12,6 +12,8 @@ Users: --user NAME:PASSWORD:PERMS[:HOME[:QUOTA]]
   QUOTA  bytes a single upload may write before the disk reports itself full
   CUT    bytes a single upload keeps; the rest is dropped and the transfer still reported
          complete, as when the data connection was cut
+  TRICKLE  seconds the server pauses after each piece of an upload it writes, so the upload
+         creeps along
 """
 
 import argparse
@@ -22,6 +24,7 @@ import select
 import socket
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.filesystems import AbstractedFS
@@ -32,6 +35,7 @@ EVENTS = None
 EVENTS_LOCK = threading.Lock()
 QUOTAS = {}
 CUTS = {}
+TRICKLES = {}
 
 
 def record(line):
@@ -77,6 +81,21 @@ class _CutFile:
         return getattr(self._inner, name)
 
 
+class _TrickleFile:
+    """A file on a slow disk: each write pauses the server, so the client's upload creeps."""
+
+    def __init__(self, inner, pause):
+        self._inner = inner
+        self._pause = pause
+
+    def write(self, data):
+        time.sleep(self._pause)
+        return self._inner.write(data)
+
+    def __getattr__(self, name):
+        return getattr(self._inner, name)
+
+
 class TestFS(AbstractedFS):
     def open(self, filename, mode):
         f = super().open(filename, mode)
@@ -87,6 +106,9 @@ class TestFS(AbstractedFS):
         cut = CUTS.get(self.cmd_channel.username)
         if cut is not None and writing:
             return _CutFile(f, cut)
+        trickle = TRICKLES.get(self.cmd_channel.username)
+        if trickle is not None and writing:
+            return _TrickleFile(f, trickle)
         return f
 
 
@@ -196,6 +218,8 @@ def main():
             QUOTAS[name] = int(parts[4])
         if len(parts) > 5 and parts[5]:
             CUTS[name] = int(parts[5])
+        if len(parts) > 6 and parts[6]:
+            TRICKLES[name] = float(parts[6])
 
     TestHandler.authorizer = authorizer
     if args.no_mlsd:

@@ -5,6 +5,7 @@
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/qvlpost.h"
 #include "foundation/testfiles.h"
 #include "labconnect/ftpserver.h"
 #include "platform/clock.h"
@@ -682,3 +683,41 @@ TEST_F(QVLFtpTest, TransferTypeAndDisplayedLog)
 }
 
 } // namespace
+
+namespace
+{
+
+// A steady clock that moves ten seconds each time it is read, so a transfer's deadline passes after
+// a few dozen looks whatever the machine's speed; the server's pauses keep the upload creeping.
+class creepingclock : public platform::FakeClock
+{
+public:
+    qint64 msecsSinceStart() const override { return m_ms += 10000; }
+
+private:
+    mutable qint64 m_ms = 0;
+};
+
+} // namespace
+
+// An upload the server takes a piece at a time ends with a failure at the transfer's deadline, says
+// so, and leaves nothing under the final name.
+TEST_F(QVLFtpTest, CreepingUploadEndsAtItsDeadline)
+{
+    FtpServer server(
+        {{QStringLiteral("slow"), labpassword, QStringLiteral("elradfmw"), QString(), -1, -1, 0.05}});
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QByteArray bytes(16 * 1024 * 1024, 'x');
+    const QString source = localfile(QStringLiteral("big.oma"), bytes);
+    TQVLFtp ftp;
+    connect(ftp, server, QStringLiteral("slow"));
+    creepingclock clock;
+    const platform::ClockOverride useclock(clock);
+    const qint64 started = clock.msecsSinceStart();
+    EXPECT_FALSE(ftp.uploadfile(source, QString(), QStringLiteral("big.oma"), bytes.size(), false, false));
+    EXPECT_TRUE(ftp.errmessage.contains(QStringLiteral("not finished within 300 s")))
+        << ftp.errmessage.toStdString();
+    EXPECT_LT(clock.msecsSinceStart() - started, 3 * transferdeadline);
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("big.oma"))));
+    EXPECT_TRUE(QFileInfo::exists(source));
+}
