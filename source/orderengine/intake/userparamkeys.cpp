@@ -405,3 +405,27 @@ bool pathinside(const QString &root, const QString &path)
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return p.startsWith(r + QLatin1Char('/'));
 }
+
+void applyuserbevel(const QStringList &list, tInputdefn &inp, tkeyreader reader)
+{
+    auto single = [&](const char *key) { return readuserkey(list, QLatin1String(key), reader); };
+    inp.bevelcode = single("Bevel");
+    if (inp.bevelcode.isEmpty() && !inp.QVLbevelcode.isEmpty())
+        inp.bevelcode = bzcodetobevelcode(inp.QVLbevelcode);
+    if (!inp.bevelcode.isEmpty()) {
+        inp.bevelcurve = single("BC");
+        inp.bevelmm = single("BM");
+        inp.bevelpc = single("BP");
+    } else {
+        inp.bevelcurve.clear();
+        inp.bevelmm.clear();
+        inp.bevelpc.clear();
+    }
+    const QString bi = single("BI");
+    if (bi.contains(QLatin1Char('1')))
+        inp.bevelincline = true;
+    if (bi.contains(QLatin1Char('2')))
+        inp.bevelstep = true;
+    if (bi.contains(QLatin1Char('3')))
+        inp.bevelT = true;
+}

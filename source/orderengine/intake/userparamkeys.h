@@ -69,6 +69,9 @@ bool readuserpairinto(const QStringList &list, const QString &key, tkeyreader re
                       QString &right, QString &left);
 // Assigns every row of the reader's step that names fields, in table order.
 void applyuserkeys(const QStringList &list, tInputdefn &inp, tkeyreader reader, int step, bool decoded);
+// The bevel: its code ("Bevel", else from the laboratory's bevel code), curve, millimetres and
+// percentage only with a code, and the "BI" flags (1 incline, 2 step, 3 T) added to those set.
+void applyuserbevel(const QStringList &list, tInputdefn &inp, tkeyreader reader);
 
 // ---- Names from web input that become file names ---------------------------------------------------------
 // A plain file name made from a web name: every "/" and "\" and every ".." removed, blanks and

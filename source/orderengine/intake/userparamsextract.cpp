@@ -302,25 +302,7 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
         inp.frametypecode = frametypetocode(single("Frametype"));
         inp.frametype = frametypetostr(inp.frametypecode);
     }
-    inp.bevelcode = single("Bevel");
-    if (inp.bevelcode.isEmpty() && !inp.QVLbevelcode.isEmpty())
-        inp.bevelcode = bzcodetobevelcode(inp.QVLbevelcode);
-    if (!inp.bevelcode.isEmpty()) {
-        inp.bevelcurve = single("BC");
-        inp.bevelmm = single("BM");
-        inp.bevelpc = single("BP");
-    } else {
-        inp.bevelcurve.clear();
-        inp.bevelmm.clear();
-        inp.bevelpc.clear();
-    }
-    const QString bi = single("BI");
-    if (bi.contains(QLatin1Char('1')))
-        inp.bevelincline = true;
-    if (bi.contains(QLatin1Char('2')))
-        inp.bevelstep = true;
-    if (bi.contains(QLatin1Char('3')))
-        inp.bevelT = true;
+    applyuserbevel(list, inp, eng);
     if (inp.LibFrameOPC.isEmpty()) {
         const QString sku = single("SKU");
         inp.LibFrameOPC = sku;

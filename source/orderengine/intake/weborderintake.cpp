@@ -252,25 +252,7 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
 
     // 8. Edging.
     apply(8);
-    inp.bevelcode = single("Bevel");
-    if (inp.bevelcode.isEmpty() && !inp.QVLbevelcode.isEmpty())
-        inp.bevelcode = bzcodetobevelcode(inp.QVLbevelcode);
-    if (!inp.bevelcode.isEmpty()) {
-        inp.bevelmm = single("BM");
-        inp.bevelpc = single("BP");
-        inp.bevelcurve = single("BC");
-    } else {
-        inp.bevelmm.clear();
-        inp.bevelpc.clear();
-        inp.bevelcurve.clear();
-    }
-    const QString bi = single("BI");
-    if (bi.contains(QLatin1Char('1')))
-        inp.bevelincline = true;
-    if (bi.contains(QLatin1Char('2')))
-        inp.bevelstep = true;
-    if (bi.contains(QLatin1Char('3')))
-        inp.bevelT = true;
+    applyuserbevel(list, inp, web);
 
     // 9. Services and flags.
     apply(9);
