@@ -161,22 +161,6 @@ QString precalname(const tlinecontext &c)
     return name.mid(slash + 1);
 }
 
-// The right part of a freeform answer whose name equals the key (case ignored).
-QString answervalue(const QString &answers, const QString &key)
-{
-    QStringList list;
-    strtolist(answers, list, QLatin1Char('|'));
-    for (const QString &a : list) {
-        const qsizetype eq = a.indexOf(QLatin1Char('='));
-        if (eq >= 0 && a.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
-            const QString v = a.mid(eq + 1);
-            const qsizetype semi = v.indexOf(QLatin1Char(';'));
-            return semi >= 0 ? v.left(semi) : v;
-        }
-    }
-    return {};
-}
-
 bool remoteorder(const tlinecontext &c)
 {
     return c.e.omafile && !c.e.omafile->omastr.isEmpty() && strtointsafe(c.inp.ordertypecode) == 11;

@@ -116,6 +116,20 @@ int fieldcount(const tlinetable &table, const tlinecontext &c)
     return n;
 }
 
+QString answervalue(const QString &answers, const QString &key)
+{
+    QStringList list;
+    strtolist(answers, list, QLatin1Char('|'));
+    for (const QString &a : list) {
+        const qsizetype eq = a.indexOf(QLatin1Char('='));
+        if (eq >= 0 && a.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
+            const QString v = a.mid(eq + 1);
+            const qsizetype semi = v.indexOf(QLatin1Char(';'));
+            return semi >= 0 ? v.left(semi) : v;
+        }
+    }
+    return {};
+}
 } // namespace orderlines
 
 using namespace orderlines;

@@ -51,6 +51,9 @@ QString wholemm(const QString &text);
 // Height above the lower box line (calcrimheight) with two decimals.
 QString rimheight(const QString &height, int dircode, const QString &frameb,
                   const platform::FormatSettings &fs);
+// The value of a freeform answer ("name=value;..." items joined by "|") whose name equals the key,
+// letter case ignored, up to its first ";"; empty when none.
+QString answervalue(const QString &answers, const QString &key);
 
 // Everything one line needs while its fields are written.
 struct tlinecontext {

@@ -131,21 +131,6 @@ QString tintpairdescrip(const tlinecontext &c)
     return c.inp.rtintcode.isEmpty() ? c.inp.lusertintdescrip : c.inp.rusertintdescrip;
 }
 
-QString answervalue(const QString &answers, const QString &key)
-{
-    QStringList list;
-    strtolist(answers, list, QLatin1Char('|'));
-    for (const QString &a : list) {
-        const qsizetype eq = a.indexOf(QLatin1Char('='));
-        if (eq >= 0 && a.left(eq).compare(key, Qt::CaseInsensitive) == 0) {
-            const QString v = a.mid(eq + 1);
-            const qsizetype semi = v.indexOf(QLatin1Char(';'));
-            return semi >= 0 ? v.left(semi) : v;
-        }
-    }
-    return {};
-}
-
 QString universelens(const tlinecontext &c)
 {
     const QString r = c.inp.rlensdescrip, l = c.inp.llensdescrip;
