@@ -41,7 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     iq.IQringdia = QStringLiteral("60");
     iq.IQMatchbase = size > 0 && (data[0] & 1) != 0;
     iq.setlegacyiqinput(request);
-    check(iq.legjobno.size() >= 3);
+    // The job number is padded to four characters, then an eye marker at its end is removed, and a
+    // further one before it ("-+" ends a request for the left eye that names the right too).
+    check(iq.legjobno.size() >= 2);
     const QByteArray record = iq.makeiqreply(size > 1 && (data[1] & 1) != 0 ? 4 : 3);
     check(record.size() == tlegacycommsdefn::iqrecordsize + 2);
     return 0;
