@@ -86,8 +86,10 @@ QString iqtext(const QString &value, int size, kind k, int ringkind)
         text = QString::number(strtoroundedint(value));
         break;
     case kind::one: {
-        const int hundredths = size >= 5 ? strtohundredths(value) : strtoroundedint(value) * 100;
-        text = hundredthstostr(hundredths);
+        // A whole number is widened before scaling: a tracer's record can hold any digits.
+        const qint64 hundredths =
+            size >= 5 ? qint64(strtohundredths(value)) : qint64(strtoroundedint(value)) * 100;
+        text = withmark(hundredths, 2);
         text.chop(1);
         break;
     }
