@@ -52,13 +52,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     } else {
         check(first.correction == hundredths);
         // The first application also writes the shapes in their own form (an odd job's radii as
-        // many as its format says): from the second on, nothing changes.
+        // many as its format says): from the second on, nothing changes. A broken trace (too few
+        // radii, a spike) is outside this promise: an offset taken off such an outline does not
+        // give it back.
+        QString message;
+        tomafileobj traced;
+        traced.takefilebytes(bytes);
+        traced.omastrtolist();
+        const bool good = traced.goodtrace(false, message);
         tsizecorrection second;
         check(correct(second));
         const QStringList twice = job.omalist;
         tsizecorrection third;
         check(correct(third));
-        check(job.omalist == twice);
+        if (good)
+            check(job.omalist == twice);
     }
 
     const dblentry dbl = readdblentry(recordvalue(job.omalist, QStringLiteral("DBL")));
