@@ -1,0 +1,274 @@
+#!/usr/bin/env python3
+"""Hand-made expected order files of tests/orderroad (the four orders of the road).
+
+The XFR (EDI format 1) files are written field by field from the XFR record tables: pad(text, n)
+is a text field (left-aligned, blanks, cut to n), num(v, n) a number right-aligned in at least n.
+The RxPO files follow the RxPO element rules (elements in the order the builder first touches
+them, two blanks of indent per level, CR LF). The order values are those the road's web orders
+carry after intake and calculation, as the comments say; nothing here runs the program.
+
+The frame shape is the demonstration's trace (tools/orderdemo/sample/order.txt): 36 equiangular
+radii, A 52.00, B 36.00, symmetric about both axes. The T to W records need it resampled to 128
+radii and centred on its box; that is worked out below from the shape routines' own definitions
+(linear interpolation in angle, rounding half to even; centring resamples to 4n, shifts x and y by
+the box centre, rebuilds the radii and resamples back), so the radii are checked, not copied.
+Run from this folder: python3 make_road_golden.py
+"""
+import math
+
+# ---- the shape -----------------------------------------------------------------------------------
+
+TRACE = [2600, 2558, 2449, 2306, 2160, 2032, 1930, 1857, 1814, 1800, 1814, 1857, 1930, 2032, 2160,
+         2306, 2449, 2558] * 2
+
+
+def rnd(x):
+    return int(round(x))  # Python rounds halves to even
+
+
+def convert(entries, n):
+    e = sorted(entries)
+    out = []
+    for i in range(n):
+        t = i * 360.0 / n
+        j = 0
+        while j < len(e) and e[j][0] < t:
+            j += 1
+        if j == 0 and e[0][0] == t:
+            out.append((t, e[0][1]))
+            continue
+        a1, r1 = e[j - 1] if j > 0 else e[-1]
+        a2, r2 = e[j] if j < len(e) else e[0]
+        if a1 == a2:
+            out.append((t, r1))
+            continue
+        span, d = a2 - a1, t - a1
+        while span < 0:
+            span += 360
+        while d < 0:
+            d += 360
+        out.append((t, r1 + rnd((r2 - r1) * d / span)))
+    return out
+
+
+def points(e):
+    return [(a, rnd(math.cos(math.radians(a)) * r), rnd(math.sin(math.radians(a)) * r)) for a, r in sorted(e)]
+
+
+def box(e):
+    maxa = mina = maxb = minb = 0
+    for _, x, y in points(e):
+        maxa, mina, maxb, minb = max(maxa, x), min(mina, x), max(maxb, y), min(minb, y)
+    s = sorted(e)
+    half = len(s) // 2
+    ed = max(s[i][1] + s[i + half][1] for i in range(half))
+    return maxa - mina, maxb - minb, ed, (maxa, mina, maxb, minb)
+
+
+def angle(x, y):
+    if x == 0:
+        return 90.0 if y > 0 else 270.0
+    if y == 0:
+        return 0.0 if x > 0 else 180.0
+    a = math.degrees(math.atan2(y, x))
+    return a + 360 if a < 0 else a
+
+
+def centre(e):
+    n = len(e)
+    e4 = convert(e, 4 * n)
+    maxa, mina, maxb, minb = box(e4)[3]
+    dx, dy = -int((maxa + mina) / 2), -int((maxb + minb) / 2)
+    moved = [(x + dx, y + dy) for _, x, y in points(e4)]
+    return convert([(angle(x, y), rnd(math.hypot(x, y))) for x, y in moved], n)
+
+
+def circumference(e):
+    s = math.radians(360.0 / len(e))
+    r = [v for _, v in sorted(e)]
+    return rnd(sum(math.hypot(r[(i + 1) % len(r)] * math.cos(s) - r[i], r[(i + 1) % len(r)] * math.sin(s))
+                   for i in range(len(r))))
+
+
+SHAPE = [(i * 10.0, v) for i, v in enumerate(TRACE)]
+A, B, ED, _ = box(SHAPE)
+assert (A, B, ED) == (5200, 3600, 5200)
+CIRC = circumference(SHAPE)  # 139.12 mm
+RADII = [v for _, v in centre(convert(SHAPE, 128))]
+assert RADII[0] == 2600 and RADII[32] == 1800 and RADII[64] == 2600 and RADII[96] == 1800
+
+
+def mm(h):
+    return "%d.%02d" % (h // 100, h % 100)
+
+
+# ---- XFR -----------------------------------------------------------------------------------------
+
+def pad(text, n):
+    return (text + " " * n)[:n]
+
+
+def num(v, n):
+    return str(v).rjust(n)
+
+
+TODAY = "150324"  # the test clock: 15 March 2024
+VERSION = "000"  # no version text: "0000", its first character, then the third and fourth
+
+
+def S(o, ordtype, refer):
+    return (pad(o, 6) + "S" + TODAY + pad("AB", 6) + "C" + "QVL" + VERSION + "NL" + ordtype
+            + pad(refer[:20], 20) + pad("", 60) + pad(refer[20:40], 20) + "NNN ")
+
+
+def C_D(o):
+    # The practice's name only; address 3 and 4 are joined by a blank.
+    c = pad(o, 6) + "C" + pad("Practice One", 30) + pad("", 30) + pad("", 30) + pad(" ", 30) + pad("", 20)
+    d = pad(o, 6) + "D" + pad("Test Lab", 30) + " " * 90 + pad("", 20) + pad("AB", 6)
+    return [c, d]
+
+
+def F(o, flag, frame, descrip, eyesize, dbl, colourid, depth_mm, shf, frmtype, framepd):
+    return (pad(o, 6) + "F" + num(flag, 3) + pad(frame, 12) + pad(descrip, 30) + num(eyesize, 2) + num(dbl, 2)
+            + colourid + pad("", 20) + num(depth_mm, 3) + shf + pad(frmtype, 2) + num(framepd, 4)
+            + "".rjust(6) + " " * 26 + pad("", 20))
+
+
+def TUVW(o):
+    return [pad(o, 6) + letter + "".join(num(r, 4)[:4] for r in RADII[32 * k:32 * k + 32])
+            for k, letter in enumerate("TUVW")]
+
+
+def Q(o, letter, desc, form, inputht):
+    # Material O is written P; index 1.5 is 1500.
+    return pad(o, 6) + letter + pad(desc, 30) + "P" + form + num(1500, 4) + num(inputht, 6)
+
+
+def lens(o, letter, code, desc, dia, coat, distpd, sph, cyl, axis, p1, d1, add, seght, ordvdec):
+    x1 = coat + [("", "")] * 4
+    return (pad(o, 6) + letter + "  1" + pad(code, 5) + pad(desc, 20) + num(dia, 2)
+            + pad(x1[0][0], 6) + pad(x1[0][1], 29) + pad("", 6) + pad("", 29)
+            + num(distpd, 6) + "E" + num(sph, 6) + num(cyl, 6) + num(axis, 3)
+            + num(p1, 6) + d1 + num(0, 6) + " " + num(add, 6) + num(seght, 6) + num(0, 6)
+            + num(ordvdec, 6) + num(0, 6) + num(0, 6) + " " + "     " + "0"
+            + pad("", 6) + pad("", 6) + pad("", 6))
+
+
+def write(name, lines):
+    with open(name, "wb") as f:
+        f.write(b"".join(line.encode("cp1252") + b"\r\n" for line in lines))
+
+
+HC = [("HC", "Hard coat")]
+AR = [("AR", "Anti-glare")]
+SV = "Single vision 1.5"
+PR = "Progressive 1.5"
+
+# Every order but the library frame takes the trace as a standard shape (source 1, shape 99) of
+# A 52, DBL 18, B 36 on a plastic frame (PL): frame "OWNPL", description "OWNPL Standard99", depth
+# 36 mm, frame PD 52 + 18 = 70 mm written 7000, supply U; flag 0 (type U without CEF). Heights are
+# on the HCL (direction 0): single vision ordvdec = h, other forms seght = -h; InputHt = h.
+OWN = dict(flag=0, frame="OWNPL", descrip="OWNPL Standard99", eyesize=52, dbl=18, colourid=" ",
+           depth_mm=36, shf="U", frmtype="PL", framepd=7000)
+
+# 1. Single vision for remote edging: web order type 2 is order type 11 (U). No trace record set
+#    in the engine (the web intake keeps the trace as radii), so no Y or Z records and no BEVEL.
+#    Physical diameters 86 and 87 (the calculation's). Right -2.00/-0.50x90 PD 32, left -1.50/-0.75
+#    x85 PD 31.5; height 22; coating HC in extra 1.
+o = "000011"
+write("sv11.xfr", [
+    S(o, "U", "SV-1"), *C_D(o), F(o, **OWN), *TUVW(o),
+    Q(o, "Q", SV, "S", 2200),
+    lens(o, "R", "SV15", SV, 86, HC, 3200, -200, -50, 90, 0, " ", 0, 0, 2200),
+    Q(o, "K", SV, "S", 2200),
+    lens(o, "L", "SV15", SV, 87, HC, 3150, -150, -75, 85, 0, " ", 0, 0, 2200),
+])
+
+# 2. Progressive with prism, order type 0 (U): varifocal (V), add 2.00, prism 1.00 IN both eyes,
+#    seght -2200, diameters 76 and 77, coating AR.
+o = "000012"
+write("prog.xfr", [
+    S(o, "U", "PR-1"), *C_D(o), F(o, **OWN), *TUVW(o),
+    Q(o, "Q", PR, "V", 2200),
+    lens(o, "R", "PR15", PR, 76, AR, 3200, 100, 0, 0, 100, "I", 200, -2200, 0),
+    Q(o, "K", PR, "V", 2200),
+    lens(o, "L", "PR15", PR, 77, AR, 3100, 75, 0, 0, 100, "I", 200, -2200, 0),
+])
+
+# 3. One eye only: the right eye, -1.00 sphere, no cylinder (axis 0), diameter 86.
+o = "000013"
+write("oneeye.xfr", [
+    S(o, "U", "ONE-1"), *C_D(o), F(o, **OWN), *TUVW(o),
+    Q(o, "Q", SV, "S", 2200),
+    lens(o, "R", "SV15", SV, 86, HC, 3200, -100, 0, 0, 0, " ", 0, 0, 2200),
+])
+
+# 4. Library frame FR1 "Aviator Black" (order type 21, G; shape source 3): eye 52, DBL 18 of the
+#    frame item, colour BLK (id B, no colour description), depth from B "36.00" in whole
+#    millimetres: 36 (the text has decimals; read as a plain whole number it would be 0, a frame
+#    without depth), supply S, metal (MT), frame PD 52 + 18 = 70 mm written 7000, flag 1 (type G);
+#    no supplier on the frame item. Height 20, diameters 84, coating AR.
+o = "000014"
+write("libframe.xfr", [
+    S(o, "G", "LIB-1"), *C_D(o),
+    F(o, 1, "FR1", "Aviator Black", 52, 18, "B", 36, "S", "MT", 7000), *TUVW(o),
+    Q(o, "Q", SV, "S", 2000),
+    lens(o, "R", "SV15", SV, 84, AR, 3100, -300, 0, 0, 0, " ", 0, 0, 2000),
+    Q(o, "K", SV, "S", 2000),
+    lens(o, "L", "SV15", SV, 84, AR, 3100, -275, 0, 0, 0, " ", 0, 0, 2000),
+])
+
+# ---- RxPO ----------------------------------------------------------------------------------------
+# No DVI mapping in the product folder: lens Style, Mat and Color are empty elements, and each
+# coating adds an empty Coat. The frame has no DVI style: Style "*" (no frame name), colour NK,
+# the order's A and DBL texts, edge the frame type's short code, ZYLO (plastic) or METL. The box
+# and circumference are the input shape's (no trace record set): A 52.00, B 36.00, ED 52.00.
+# PDs are monocular (1500 to 4500, unchanged). Heights on the HCL (direction 0) are half the box
+# depth above the lower box line: 1800, already a multiple of 50: 18.00 (OC for single vision,
+# Add/SegHeight for the progressive, Form B). Job number: the order's job number (AutoJobnum).
+# The test database's "NextNum" setting is 10, so the four orders are jobs 11 to 14; the XFR order
+# number is the job number, left-padded with "0" to six.
+
+
+def rxpo(jobnum, edge, ref, eyes, frame, services):
+    out = ["<RxPO>", '  <Job Status="NEW" Edge="%s">' % edge, "    <Account>", "      <Id>AB</Id>",
+           "    </Account>", "    <RxNum>%s</RxNum>" % jobnum, "    <Patient>", "      <Name>%s</Name>" % ref,
+           "    </Patient>", "    <Origin>TELL</Origin>", '    <Date Format="EU">15/03/24</Date>']
+    for letter, sphere, cyl, add, pd, oc, prism in eyes:
+        out += ['    <Lens Eye="%s" Status="S">' % letter, "      <Style/>", "      <Mat/>", "      <Color/>",
+                "      <Coat/>", "    </Lens>", '    <Rx Eye="%s">' % letter, "      <Sphere>%s</Sphere>" % sphere]
+        if cyl:
+            out.append('      <Cylinder Axis="%s">%s</Cylinder>' % (cyl[1], cyl[0]))
+        if add:
+            out += ["      <Add>", "        <Power>%s</Power>" % add,
+                    '        <SegHeight Form="B">%s</SegHeight>' % oc, "      </Add>"]
+        out.append('      <PD Form="M">%s</PD>' % pd)
+        if not add:
+            out.append('      <OC Form="B">%s</OC>' % oc)
+        if prism:
+            out.append('      <Prism Direction="%s">%s</Prism>' % (prism[1], prism[0]))
+        out.append("    </Rx>")
+    edgecode, mat, dbl = frame
+    out += ['    <Frame Status="L">', "      <Edge>%s</Edge>" % edgecode, "      <Style>*</Style>",
+            "      <Color>NK</Color>", "      <EyeSize>52.00</EyeSize>", "      <DBL>%s</DBL>" % dbl,
+            "      <Mat>%s</Mat>" % mat, "      <Bridge>%s</Bridge>" % dbl,
+            '      <Box A="%s" B="%s" ED="%s"/>' % (mm(A), mm(B), mm(ED)), "      <Circ>%s</Circ>" % mm(CIRC),
+            "    </Frame>"]
+    out += ["    <Service>%s</Service>" % s for s in services]
+    out += ["  </Job>", "</RxPO>"]
+    with open(jobnum + "_tell.xml", "wb") as f:
+        f.write(b"".join(line.encode("utf-8") + b"\r\n" for line in out))
+
+
+PLASTIC = ("PL", "ZYLO", "18.00")
+# 1. Order type 11: Edge E, no crib service (order type not 0).
+rxpo("11", "E", "SV-1", [("R", "-2.00", ("-0.50", "90"), None, "32.00", "18.00", None),
+                        ("L", "-1.50", ("-0.75", "85"), None, "31.50", "18.00", None)], PLASTIC, [])
+# 2. Order type 0: Edge U; varifocal sphere unchanged; crib service CR + right physical diameter.
+rxpo("12", "U", "PR-1", [("R", "+1.00", None, "2.00", "32.00", "18.00", ("1.00", "I")),
+                        ("L", "+0.75", None, "2.00", "31.00", "18.00", ("1.00", "I"))], PLASTIC, ["CR76"])
+# 3. The right eye only.
+rxpo("13", "U", "ONE-1", [("R", "-1.00", None, None, "32.00", "18.00", None)], PLASTIC, ["CR86"])
+# 4. Library frame, order type 21: Edge E; metal (MT, METL); DBL "18" as the order holds it.
+rxpo("14", "E", "LIB-1", [("R", "-3.00", None, None, "31.00", "18.00", None),
+                         ("L", "-2.75", None, None, "31.00", "18.00", None)], ("MT", "METL", "18"), [])
