@@ -28,6 +28,7 @@
 #include "orderfiles/layouts/layoutmanu.h"
 #include "orderfiles/layouts/orderprinter.h"
 #include "orderfiles/xml/qvldvi.h"
+#include "platform/formatsettings.h"
 #include "printdesigner/printerutilities.h"
 #include "tracedata/radiilist.h"
 
@@ -176,6 +177,11 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
     ASSERT_NO_FATAL_FAILURE(connect({}));
     ASSERT_NO_FATAL_FAILURE(prepareengine());
     tQVLDatadefn &e = *engine;
+    // The partner lines' dates and numbers as a practice in the United Kingdom writes them.
+    platform::FormatSettings formats;
+    formats.decimalSeparator = QLatin1Char('.');
+    formats.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    const platform::ScopedUserFormatSettings userformats(formats);
     int rows = 0;
     for (const tkind &k : kinds()) {
         SCOPED_TRACE(k.name);
@@ -256,6 +262,16 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
         const QString rx = dvi.makeDVIPrefRXfile(e, k.right, k.left, false);
         EXPECT_EQ(rx, xmlfolder + e.inp.jobnum + QStringLiteral("_tell.xml"));
         EXPECT_EQ(readfilebytes(rx), golden(e.inp.jobnum + QStringLiteral("_tell.xml")));
+
+        // The partner lines, made on a copy of the order (they fill a few of its fields).
+        {
+            const tInputdefn keep = e.inp;
+            QString right, left;
+            e.makeanglocsv(right, left, e.inp.jobnum, QString(), QStringLiteral("SUP"));
+            EXPECT_EQ((right + QLatin1Char('\n') + left + QLatin1Char('\n')).toUtf8(),
+                      golden(QString::fromLatin1(k.golden) + QStringLiteral(".anglo")));
+            e.inp = keep;
+        }
 
         // The laboratory's tracking file moves the order to "Sent".
         const QString trk = e.dataobj->filesfolder + QStringLiteral("tracking/AB.TRK");

@@ -272,3 +272,38 @@ rxpo("13", "U", "ONE-1", [("R", "-1.00", None, None, "32.00", "18.00", None)], P
 # 4. Library frame, order type 21: Edge E; metal (MT, METL); DBL "18" as the order holds it.
 rxpo("14", "E", "LIB-1", [("R", "-3.00", None, None, "31.00", "18.00", None),
                          ("L", "-2.75", None, None, "31.00", "18.00", None)], ("MT", "METL", "18"), [])
+
+# ---- Anglo order lines ---------------------------------------------------------------------------
+# One line per eye (right, then left; an empty line for an eye without a lens), no alternative
+# names, supplier "SUP", the job number as the line's job number, today in the short date form
+# dd/MM/yyyy and "." as the decimal mark. The descriptions hold no "mm": no lens diameter. The
+# order has A: "Optimise to shape". Numbers in the two-decimal form. The frame block only for
+# shape source 1: frame type, A, B, the shape's ED in whole millimetres (52), DBL, the eye's PD
+# and the height above the lower box line (On HCL: half of B, 18.00). The comment is empty: the
+# frame type and a blank. The web orders carry no customer account: "-" + the reference.
+
+
+def anglo(jobnum, ref, eyes, frame):
+    lines = []
+    for eye in ("R", "L"):
+        if eye not in eyes:
+            lines.append("")
+            continue
+        desc, coat, sph, cyl, axis, add, prism, pd = eyes[eye]
+        block = ["Plastic", "52.00", "36.00", "52", "18.00", pd, "18.00"] if frame else [""] * 7
+        lines.append(",".join(["15/03/2024", jobnum, desc, "", coat, "", "Optimise to shape", eye, sph, cyl,
+                               axis, add, prism, "1"] + block
+                              + [("Plastic" if frame else "Metal") + " ", "-" + ref, "UK", "AB"]))
+    with open(name_of[jobnum] + ".anglo", "wb") as f:
+        f.write("".join(line + "\n" for line in lines).encode("utf-8"))
+
+
+name_of = {"11": "sv11", "12": "prog", "13": "oneeye", "14": "libframe"}
+anglo("11", "SV-1", {"R": (SV, "Hard coat", "-2.00", "-0.50", "90", "", "", "32"),
+                     "L": (SV, "Hard coat", "-1.50", "-0.75", "85", "", "", "31.5")}, True)
+anglo("12", "PR-1", {"R": (PR, "Anti-glare", "1.00", "", "", "2.00", "1.00 IN", "32"),
+                     "L": (PR, "Anti-glare", "0.75", "", "", "2.00", "1.00 IN", "31")}, True)
+anglo("13", "ONE-1", {"R": (SV, "Hard coat", "-1.00", "", "", "", "", "32")}, True)
+# The library frame (shape source 3): seven empty frame fields; metal.
+anglo("14", "LIB-1", {"R": (SV, "Anti-glare", "-3.00", "", "", "", "", ""),
+                      "L": (SV, "Anti-glare", "-2.75", "", "", "", "", "")}, False)
