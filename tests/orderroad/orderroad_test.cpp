@@ -267,9 +267,33 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
         {
             const tInputdefn keep = e.inp;
             QString right, left;
+            e.makegeneralcsv(right, left, QStringLiteral("SUP"), *e.inpshapelist, *e.inpshapelist, QString(),
+                             36);
+            EXPECT_EQ((right + QLatin1Char('\n') + left + QLatin1Char('\n')).toUtf8(),
+                      golden(QString::fromLatin1(k.golden) + QStringLiteral(".general")));
+            e.inp = keep;
             e.makeanglocsv(right, left, e.inp.jobnum, QString(), QStringLiteral("SUP"));
             EXPECT_EQ((right + QLatin1Char('\n') + left + QLatin1Char('\n')).toUtf8(),
                       golden(QString::fromLatin1(k.golden) + QStringLiteral(".anglo")));
+            e.inp = keep;
+            QString conant;
+            e.makeconantcsv(conant, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                            true);
+            EXPECT_EQ(conant.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".conant")));
+            e.inp = keep;
+            QString universe;
+            e.makeUniversecsv(universe, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                              true);
+            EXPECT_EQ(universe.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".universe")));
+            e.inp = keep;
+            QString wanxin;
+            e.makeWanxincsv(wanxin, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                            true);
+            EXPECT_EQ(wanxin.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".wanxin")));
+            e.inp = keep;
+            QString vue;
+            e.makeVuecsv(vue, QStringLiteral("SUP"), QString(), QString(), e.inp.jobnum);
+            EXPECT_EQ(vue.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".vue")));
             e.inp = keep;
         }
 

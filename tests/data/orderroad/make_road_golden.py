@@ -307,3 +307,184 @@ anglo("13", "ONE-1", {"R": (SV, "Hard coat", "-1.00", "", "", "", "", "32")}, Tr
 # The library frame (shape source 3): seven empty frame fields; metal.
 anglo("14", "LIB-1", {"R": (SV, "Anti-glare", "-3.00", "", "", "", "", ""),
                       "L": (SV, "Anti-glare", "-2.75", "", "", "", "", "")}, False)
+
+# ---- Conant order line (version 1) ---------------------------------------------------------------
+# One line for both eyes, pattern type "Full", the diameter sent. Frame material: plastic "zyl",
+# metal "metal". A, B, the effective diameter (none in the order: the shape's ED, 52.00) and DBL in
+# whole millimetres (the library frame's shape has no box worked out yet: it is worked out, 52, not
+# sent as 0). Lens text and coating code of the right eye (no hard-coat flag, no alternative
+# names); no UV: "N"; no tint. Both lens codes: "1"; the right one only: "OD". Diameter: the right
+# physical diameter. Numbers in the two-decimal form, axes as entered; no near PDs. The converted
+# height (On HCL: half of B, 18.00) goes to the single-vision pair (fields 33, 34) or, with an add,
+# to the multifocal pair (35, 36); an eye without a height leaves its field empty. Prisms as
+# entered. No comment, no precalibration name.
+
+
+def conant(jobnum, ref, material, lens, coat, eyes, dia, r, l, add, prisms):
+    # r, l: (sph, cyl, axis, add, pd, ht)
+    heights = [r[5], l[5]]
+    fields = ["AB-" + ref, jobnum, "", material, material, "Full", "52", "36", "52", "18", "", "", lens, coat,
+              "N", "", "", eyes, dia, "", r[0], l[0], r[1], l[1], r[2], l[2], r[3], l[3], r[4], l[4], "", ""]
+    fields += (heights + ["", ""]) if not add else (["", ""] + heights)
+    fields += prisms + ["", "", "N", ""]
+    with open(name_of[jobnum] + ".conant", "wb") as f:
+        f.write(",".join(fields).encode("utf-8"))
+
+
+NOPRISM = [""] * 8
+conant("11", "SV-1", "zyl", SV, "HC", "1", "86", ("-2.00", "-0.50", "90", "", "32.00", "18.00"),
+       ("-1.50", "-0.75", "85", "", "31.50", "18.00"), False, NOPRISM)
+conant("12", "PR-1", "zyl", PR, "AR", "1", "76", ("1.00", "", "", "2.00", "32.00", "18.00"),
+       ("0.75", "", "", "2.00", "31.00", "18.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""])
+# The eye without a lens has the height "0" the intake gives an eye without height and add: On HCL,
+# half of B.
+conant("13", "ONE-1", "zyl", SV, "HC", "OD", "86", ("-1.00", "", "", "", "32.00", "18.00"),
+       ("", "", "", "", "", "18.00"), False, NOPRISM)
+conant("14", "LIB-1", "metal", SV, "AR", "1", "84", ("-3.00", "", "", "", "31.00", "18.00"),
+       ("-2.75", "", "", "", "31.00", "18.00"), False, NOPRISM)
+
+# ---- Universe order line -------------------------------------------------------------------------
+# Today as DDMMYYYY; no customer account; the job number; plastic "PLASTIC", metal "FULL"; no
+# frame name; A "-" DBL "/" and the order's effective diameter (none); B. Slash pairs (the right
+# value alone when both are equal) of the indices (an eye without a lens has index 0), the physical
+# diameters (no effective diameter in the order), the lens codes and coating codes; the
+# descriptions once when equal. Each eye: sphere, cylinder, axis and add as entered, prism and
+# direction pairs ("/" without prism), no base or decentration, the PD as entered, the height above
+# the lower box line (On HCL: half of B, 18.00, also for the eye without a lens), "1" with an index.
+
+
+def universe(jobnum, ref, material, dbl, index, dias, codes, descs, coats, coatdescs, r, l):
+    # r, l: (sph, cyl, axis, add, prism, dirs, pd, indexflag)
+    fields = ["15032024", "", ref, jobnum, material, "", "", "52.00-%s/" % dbl, "36.00", index, "HR", dias,
+              codes, descs, coats, coatdescs]
+    for sph, cyl, axis, add, prism, dirs, pd, flag in (r, l):
+        fields += [sph, cyl, axis, add, prism, dirs, "", "", pd, "18.00", flag]
+    fields += ["", ""]
+    with open(name_of[jobnum] + ".universe", "wb") as f:
+        f.write(",".join(fields).encode("utf-8"))
+
+
+universe("11", "SV-1", "PLASTIC", "18.00", "1500", "86/87", "SV15", SV, "HC", "Hard coat",
+         ("-2.00", "-0.50", "90", "", "/", "/", "32", "1"), ("-1.50", "-0.75", "85", "", "/", "/", "31.5", "1"))
+universe("12", "PR-1", "PLASTIC", "18.00", "1500", "76/77", "PR15", PR, "AR", "Anti-glare",
+         ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "1"), ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "1"))
+universe("13", "ONE-1", "PLASTIC", "18.00", "1500/0", "86/0", "SV15/", SV + "/", "HC/", "Hard coat/",
+         ("-1.00", "", "", "", "/", "/", "32", "1"), ("", "", "", "", "/", "/", "", "0"))
+universe("14", "LIB-1", "FULL", "18", "1500", "84", "SV15", SV, "AR", "Anti-glare",
+         ("-3.00", "", "", "", "/", "/", "31", "1"), ("-2.75", "", "", "", "/", "/", "31", "1"))
+
+# ---- Wanxin order line ---------------------------------------------------------------------------
+# Today as DDMMYYYY; the reference; the supplier "SUP"; the job number; plastic "PLASTIC", metal
+# "METAL"; no effective diameter: no frame sizes. None pairs ("none" for a blank or "0" side) where
+# the eyes differ: the indices (the eye without a lens keeps index 0), the lens colours (the lens
+# items have no colour and are not polycarbonate; the eye without a lens is "none"), the physical
+# diameters, the lens and coating codes. Each eye: sphere, cylinder, axis and add as entered, the
+# prism pair only with a prism, no base, decentration, centre or edge, the PD, the height above the
+# lower box line (18.00) when the eye has an index, "1" with an index. No tint: "none"; no UV; no
+# free-form answers; " EDGED" for order type 11, else " UNCUT"; the product summary of both eyes.
+
+
+def summary(code, desc, coat, coatdesc):
+    return "%s %s/%s %s/ / " % (code, desc, coat, coatdesc)
+
+
+def wanxin(jobnum, ref, material, index, colour, dias, codes, coats, r, l, note, product):
+    # r, l: (sph, cyl, axis, add, prism, dirs, pd, height, flag)
+    fields = ["15032024", ref, "SUP", jobnum, material, "", "", "", "", index, colour, dias, codes, coats]
+    for sph, cyl, axis, add, prism, dirs, pd, height, flag in (r, l):
+        fields += [sph, cyl, axis, add, prism, dirs, "", "", "", "", pd, height, flag]
+    fields += ["none", "", "", "", "", note, product]
+    with open(name_of[jobnum] + ".wanxin", "wb") as f:
+        f.write(",".join(fields).encode("utf-8"))
+
+
+SVHC = summary("SV15", SV, "HC", "Hard coat")
+wanxin("11", "SV-1", "PLASTIC", "1500", "", "86/87", "SV15", "HC",
+       ("-2.00", "-0.50", "90", "", "", "", "32", "18.00", "1"),
+       ("-1.50", "-0.75", "85", "", "", "", "31.5", "18.00", "1"), "EDGED", SVHC + " // " + SVHC)
+PRAR = summary("PR15", PR, "AR", "Anti-glare")
+wanxin("12", "PR-1", "PLASTIC", "1500", "", "76/77", "PR15", "AR",
+       ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "18.00", "1"),
+       ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "18.00", "1"), "UNCUT", PRAR + " // " + PRAR)
+wanxin("13", "ONE-1", "PLASTIC", "1500/none", "/none", "86/none", "SV15/none", "HC/none",
+       ("-1.00", "", "", "", "", "", "32", "18.00", "1"), ("", "", "", "", "", "", "", "", "0"), "UNCUT",
+       SVHC + " // " + summary("", "", "", ""))
+SVAR = summary("SV15", SV, "AR", "Anti-glare")
+wanxin("14", "LIB-1", "METAL", "1500", "", "84", "SV15", "AR",
+       ("-3.00", "", "", "", "", "", "31", "18.00", "1"),
+       ("-2.75", "", "", "", "", "", "31", "18.00", "1"), "UNCUT", SVAR + " // " + SVAR)
+
+# ---- Vue order line ------------------------------------------------------------------------------
+# Today as YYYY/MM/DD; the job number; no customer reference (the order as taken in); plastic
+# "PLASTIC", metal "FULL". Pairs give one value when the eyes agree or one side is empty (a zero
+# number counts as empty), else "right / left": the indices as 1.50, the lens items' colours (none)
+# and designs (Spheric, Prog), the coating descriptions, the physical diameters, the heights. The
+# shape's box: 52.00, 36.00, ED 52.00 and its DBL 18.00. Each eye as entered, "1" when entered,
+# the prism with its direction; no user tint.
+
+
+def vue(jobnum, material, design, coatdesc, dias, ht, r, l, dbl="18.00"):
+    # r, l: (sph, cyl, axis, add, pd, entered, prism)
+    fields = ["2024/03/15", jobnum, "", material, "", "1.50", "", design, coatdesc, "", dias,
+              "52.00", "36.00", "52.00", dbl, ht]
+    for sph, cyl, axis, add, pd, entered, prism in (r, l):
+        fields += [sph, cyl, axis, add, pd, entered, prism, ""]
+    fields += [""]
+    with open(name_of[jobnum] + ".vue", "wb") as f:
+        f.write(",".join(fields).encode("utf-8"))
+
+
+vue("11", "PLASTIC", "Spheric", "Hard coat", "86 / 87", "22",
+    ("-2.00", "-0.50", "90", "", "32", "1", ""), ("-1.50", "-0.75", "85", "", "31.5", "1", ""))
+vue("12", "PLASTIC", "Prog", "Anti-glare", "76 / 77", "22",
+    ("+1.00", "", "", "2.00", "32", "1", "1.00 IN"), ("+0.75", "", "", "2.00", "31", "1", "1.00 IN"))
+vue("13", "PLASTIC", "Spheric", "Hard coat", "86", "22",
+    ("-1.00", "", "", "", "32", "1", ""), ("", "", "", "", "", "", ""))
+vue("14", "FULL", "Spheric", "Anti-glare", "84", "20",
+    ("-3.00", "", "", "", "31", "1", ""), ("-2.75", "", "", "", "31", "1", ""))
+
+# ---- General order lines (CSV order export) ------------------------------------------------------
+# One line per eye (an empty line for the eye without a lens description), supplier "SUP", no
+# alternative names, the export settings all off, the order's shape resampled to 36 radii (it has
+# 36 equiangular radii already, so they stay). The reference defaults to the job reference. A shape
+# and no calculated centre: no diameter. The shape's ED is worked out when the shape has none yet
+# (the library frame's). Coating columns: HC is a hard coat (treatment type 1) in
+# the second, AR (type 0) in the third. Sphere, cylinder (minus form) with two decimals, axis whole.
+# Plastic and metal frames have no standard edge. A, B, the shape's ED and DBL in whole
+# millimetres; PD and near PD as entered; the height as entered with its direction name ("On
+# HCL"). "Y" for a remote-edged order (type 11). "A/C=" and the account; prism thinning wanted:
+# "1". Frame codes: plastic 1 1, metal 2 1. No measurement values.
+
+RADIITEXT = ";".join(str(r) for r in TRACE)
+
+
+def general(jobnum, ref, eyes, frametype, remote, codes):
+    lines = []
+    for eye in ("R", "L"):
+        if eye not in eyes:
+            lines.append("")
+            continue
+        code, desc, hard, coat, sph, cyl, axis, add, prism, pd, ht = eyes[eye]
+        coats = ["", coat, ""] if hard else ["", "", coat]
+        fields = ["SUP", "SUP", "", ref, jobnum, eye, "O", code, desc, "1", ""] + coats
+        fields += ["", "", "", sph, cyl, axis, add, "", ""]
+        fields += [prism[0], prism[1], "", "", "", "", "", "", frametype, "52", "36", "52", "18", pd, "",
+                   ht + " On HCL", RADIITEXT, remote, "", "", "", "", "", "", "A/C=AB", "", "1", "", ""]
+        fields += codes + [""] * 6
+        lines.append(",".join(fields))
+    with open(name_of[jobnum] + ".general", "wb") as f:
+        f.write("".join(line + "\n" for line in lines).encode("utf-8"))
+
+
+NP = ("", "")
+general("11", "SV-1", {"R": ("SV15", SV, True, "HC", "-2.00", "-0.50", "90", "", NP, "32", "22"),
+                       "L": ("SV15", SV, True, "HC", "-1.50", "-0.75", "85", "", NP, "31.5", "22")},
+        "Plastic", "Y", ["1", "1"])
+general("12", "PR-1", {"R": ("PR15", PR, False, "AR", "1.00", "0.00", "0", "2.00", ("1.00", "IN"), "32", "22"),
+                       "L": ("PR15", PR, False, "AR", "0.75", "0.00", "0", "2.00", ("1.00", "IN"), "31", "22")},
+        "Plastic", "", ["1", "1"])
+general("13", "ONE-1", {"R": ("SV15", SV, True, "HC", "-1.00", "0.00", "0", "", NP, "32", "22")},
+        "Plastic", "", ["1", "1"])
+general("14", "LIB-1", {"R": ("SV15", SV, False, "AR", "-3.00", "0.00", "0", "", NP, "31", "20"),
+                        "L": ("SV15", SV, False, "AR", "-2.75", "0.00", "0", "", NP, "31", "20")},
+        "Metal", "", ["2", "1"])
