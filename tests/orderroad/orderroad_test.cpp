@@ -48,7 +48,7 @@ struct tkind {
     bool right, left;   // the eyes ordered
     const char *ordertype;
     const char *shapesource; // empty: not checked (a traced shape's source is the intake's choice)
-    const char *golden;      // the hand-made XFR file (tests/data/orderroad/make_road_golden.py)
+    const char *golden;      // the name of its hand-made golden files (tests/data/orderroad)
 };
 
 QString sample(const QString &name)
@@ -280,6 +280,10 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
             e.makeconantcsv(conant, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
                             true);
             EXPECT_EQ(conant.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".conant")));
+            e.inp = keep;
+            e.makeconant2csv(conant, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                             true);
+            EXPECT_EQ(conant.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".conant2")));
             e.inp = keep;
             QString universe;
             e.makeUniversecsv(universe, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),

@@ -488,3 +488,34 @@ general("13", "ONE-1", {"R": ("SV15", SV, True, "HC", "-1.00", "0.00", "0", "", 
 general("14", "LIB-1", {"R": ("SV15", SV, False, "AR", "-3.00", "0.00", "0", "", NP, "31", "20"),
                         "L": ("SV15", SV, False, "AR", "-2.75", "0.00", "0", "", NP, "31", "20")},
         "Metal", "", ["2", "1"])
+
+# ---- Conant order line (version 2) ---------------------------------------------------------------
+# The reference; the job number; "Plastic" or "Metal" twice (no frame-style setting); no trace
+# record set, so not a remote order: the pattern type and "No". A, B, the order's effective
+# diameter (none, and version 2 gives it no default: 0) and DBL in whole millimetres. No
+# measurement answers. Powers, PDs, heights and prisms as in version 1; no base, centre, edge or
+# decentration by prism. No alternative names, so the parsers: "Single vision 1.5" and "Progressive
+# 1.5" hold "1.5": CR39; no colour word: "Clear lens"; no design word: "SV". Coating code HC holds
+# "HC": "HC"; AR holds none of the words: "UNC". No tint description: tint code "None" and, no colour
+# word, "Other"; no UV: "N". Both lens codes: "1", else "0.5".
+
+
+def conant2(jobnum, ref, material, coat, r, l, add, prisms, both):
+    heights = [r[5], l[5]]
+    fields = [ref, jobnum, "", material, material, "Full", "No", "52", "36", "0", "18", "", "", "", "", "",
+              r[0], l[0], r[1], l[1], r[2], l[2], r[3], l[3], r[4], l[4], "", ""]
+    fields += (heights + ["", ""]) if not add else (["", ""] + heights)
+    fields += prisms + [""] * 8 + [""] * 6
+    fields += ["CR39", "Clear lens", "SV", coat, "None", "Other", "", "", "N", "", "1" if both else "0.5", "N"]
+    with open(name_of[jobnum] + ".conant2", "wb") as f:
+        f.write(",".join(fields).encode("utf-8"))
+
+
+conant2("11", "SV-1", "Plastic", "HC", ("-2.00", "-0.50", "90", "", "32.00", "18.00"),
+        ("-1.50", "-0.75", "85", "", "31.50", "18.00"), False, NOPRISM, True)
+conant2("12", "PR-1", "Plastic", "UNC", ("1.00", "", "", "2.00", "32.00", "18.00"),
+        ("0.75", "", "", "2.00", "31.00", "18.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""], True)
+conant2("13", "ONE-1", "Plastic", "HC", ("-1.00", "", "", "", "32.00", "18.00"),
+        ("", "", "", "", "", "18.00"), False, NOPRISM, False)
+conant2("14", "LIB-1", "Metal", "UNC", ("-3.00", "", "", "", "31.00", "18.00"),
+        ("-2.75", "", "", "", "31.00", "18.00"), False, NOPRISM, True)
