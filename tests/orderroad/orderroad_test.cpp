@@ -1,14 +1,19 @@
 // One order's road through the order library on the private MariaDB server: a web order with a
 // traced shape (or a library frame) is taken in and matched against the demonstration's product
 // folder, checked, both lenses calculated, stored as a job data list and a new order row, written as
-// its EDI (XFR) and preferred-Rx files, moved to "Sent" by the laboratory's tracking file, listed in
-// the customer's job list with that status and printed through a print layout to a PDF. Rows are
-// read back with the mariadb client, the PDF with pdftotext.
+// its EDI (XFR) and RxPO files (byte for byte against hand-made golden files, made by
+// tests/data/orderroad/make_road_golden.py), moved to "Sent" by the laboratory's tracking file and to
+// "Invoiced" by the laboratory's job list, listed in the customer's job list with that status and
+// printed through a print layout to a PDF. Rows are read back with the mariadb client, the PDF with
+// pdftotext.
 
 #include "orderengine/orderstablefixture.h"
 
+#include "common/testsupport.h"
+
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/textroutines.h"
 #include "labdata/catalogue/framedetail.h"
 #include "labdata/catalogue/frameshapedetail.h"
 #include "labdata/catalogue/lensdetail.h"
@@ -23,6 +28,7 @@
 #include "orderfiles/layouts/layoutmanu.h"
 #include "orderfiles/layouts/orderprinter.h"
 #include "orderfiles/xml/qvldvi.h"
+#include "platform/formatsettings.h"
 #include "printdesigner/printerutilities.h"
 #include "tracedata/radiilist.h"
 
@@ -42,6 +48,7 @@ struct tkind {
     bool right, left;   // the eyes ordered
     const char *ordertype;
     const char *shapesource; // empty: not checked (a traced shape's source is the intake's choice)
+    const char *golden;      // the name of its hand-made golden files (tests/data/orderroad)
 };
 
 QString sample(const QString &name)
@@ -59,6 +66,13 @@ QString tracedata()
             return line;
     }
     return {};
+}
+
+QByteArray golden(const QString &name)
+{
+    const QByteArray bytes = readfilebytes(testsupport::dataPath(QStringLiteral("orderroad/") + name));
+    EXPECT_FALSE(bytes.isEmpty()) << "golden file " << name.toStdString();
+    return bytes;
 }
 
 // The text of a PDF as poppler's pdftotext reads it.
@@ -83,28 +97,32 @@ std::vector<tkind> kinds()
          true,
          true,
          "11",
-         ""},
+         "",
+         "sv11"},
         {"progressive with prism",
          {"user=AB", "Refer=PR-1", "OT=0", "Lens=PR15;~", "Coat=AR;~", "sph=+1.00;+0.75", "add=2.00;~",
           "hprism=1.00;1.00", "hprismdir=IN;IN", "pd=32;31", "height=22;~", trace},
          true,
          true,
          "0",
-         ""},
+         "",
+         "prog"},
         {"one eye only",
          {"user=AB", "Refer=ONE-1", "OT=0", "Lens=SV15;", "Coat=HC;", "sph=-1.00;", "pd=32;", "height=22;",
           trace},
          true,
          false,
          "0",
-         ""},
+         "",
+         "oneeye"},
         {"library frame",
          {"user=AB", "Refer=LIB-1", "OT=3", "Libframecode=FR1", "Eye=52", "DBL=18", "Colourcode=BLK",
           "Lens=SV15;~", "Coat=AR;~", "sph=-3.00;-2.75", "pd=31;31", "height=20;~"},
          true,
          true,
          "21",
-         "3"},
+         "3",
+         "libframe"},
     };
 }
 
@@ -159,6 +177,11 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
     ASSERT_NO_FATAL_FAILURE(connect({}));
     ASSERT_NO_FATAL_FAILURE(prepareengine());
     tQVLDatadefn &e = *engine;
+    // The partner lines' dates and numbers as a practice in the United Kingdom writes them.
+    platform::FormatSettings formats;
+    formats.decimalSeparator = QLatin1Char('.');
+    formats.shortDateFormat = QStringLiteral("dd/MM/yyyy");
+    const platform::ScopedUserFormatSettings userformats(formats);
     int rows = 0;
     for (const tkind &k : kinds()) {
         SCOPED_TRACE(k.name);
@@ -190,9 +213,9 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
         e.calculatedia(errors, advice, 0, true);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
 
-        // The new order row with the job data list, read back with the client. A tracking run drops the
-        // connection (and its orders object), so the row is made on a restored one.
-        module->RestoreConnection();
+        // The new order row with the job data list, read back with the client. The connection stays
+        // open through the tracking runs, so the orders object is the same for every order.
+        ASSERT_TRUE(module->SQLConnected());
         ASSERT_NE(module->DBOrder, nullptr);
         TDBorder &orders = *module->DBOrder;
         // Making the list fills the library-frame eye from frame A afterwards, so the list is taken from
@@ -215,22 +238,68 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
         ASSERT_EQ(row.size(), 1u);
         EXPECT_EQ(row[0], QStringList({"AB", e.inp.jobreference, "0", jobdata.join('\n')}));
 
-        // The EDI file with its XFR content: a file of CR LF lines naming the order.
-        TEDIobj edi;
-        ASSERT_TRUE(edi.makeedifile(QString::number(rows), QStringLiteral("2403150941"), *e.Usersessiondata))
-            << edi.errormessage.toStdString();
-        ASSERT_TRUE(edi.edifilename.startsWith(edifolder)) << edi.edifilename.toStdString();
-        QByteArray xfr = readfilebytes(edi.edifilename);
-        EXPECT_TRUE(xfr.endsWith("\r\n"));
-        EXPECT_FALSE(xfr.contains("\r\r") || xfr.replace("\r\n", "").contains('\n'))
-            << "CR LF line ends only";
+        // The laboratory's job number of the row is the order's job number and its order number.
+        const auto job = clientrows(QStringLiteral("SELECT AutoJobnum FROM orders WHERE Reference = '") +
+                                    e.inp.jobreference + QStringLiteral("'"));
+        ASSERT_EQ(job.size(), 1u);
+        // The database's "NextNum" setting is 10.
+        EXPECT_EQ(job[0], QStringList({QString::number(10 + rows)}));
+        e.inp.jobnum = job[0].value(0);
 
-        // The preferred-Rx order file, with the eyes ordered.
+        // The EDI file with its XFR content, named after the account and the safe reference, and its
+        // kept copy, byte for byte.
+        TEDIobj edi;
+        ASSERT_TRUE(edi.makeedifile(e.inp.jobnum, QStringLiteral("2403150941"), *e.Usersessiondata))
+            << edi.errormessage.toStdString();
+        const QString ediname = QStringLiteral("AB") + makesafename(e.inp.jobreference, false);
+        EXPECT_EQ(edi.edifilename, edifolder + ediname + QStringLiteral(".xfr"));
+        const QByteArray xfr = readfilebytes(edi.edifilename);
+        EXPECT_EQ(xfr, golden(QString::fromLatin1(k.golden) + QStringLiteral(".xfr")));
+        EXPECT_EQ(readfilebytes(edifolder + ediname + QStringLiteral(".savedxfr")), xfr);
+
+        // The RxPO order file, with the eyes ordered, named after the job number.
         tQVLDVIObj dvi(products, xmlfolder);
         const QString rx = dvi.makeDVIPrefRXfile(e, k.right, k.left, false);
-        ASSERT_FALSE(rx.isEmpty());
-        const QByteArray rxbytes = readfilebytes(rx);
-        EXPECT_TRUE(rxbytes.startsWith("<RxPO>")) << rxbytes.left(80).toStdString();
+        EXPECT_EQ(rx, xmlfolder + e.inp.jobnum + QStringLiteral("_tell.xml"));
+        EXPECT_EQ(readfilebytes(rx), golden(e.inp.jobnum + QStringLiteral("_tell.xml")));
+
+        // The partner lines, made on a copy of the order (they fill a few of its fields).
+        {
+            const tInputdefn keep = e.inp;
+            QString right, left;
+            e.makegeneralcsv(right, left, QStringLiteral("SUP"), *e.inpshapelist, *e.inpshapelist, QString(),
+                             36);
+            EXPECT_EQ((right + QLatin1Char('\n') + left + QLatin1Char('\n')).toUtf8(),
+                      golden(QString::fromLatin1(k.golden) + QStringLiteral(".general")));
+            e.inp = keep;
+            e.makeanglocsv(right, left, e.inp.jobnum, QString(), QStringLiteral("SUP"));
+            EXPECT_EQ((right + QLatin1Char('\n') + left + QLatin1Char('\n')).toUtf8(),
+                      golden(QString::fromLatin1(k.golden) + QStringLiteral(".anglo")));
+            e.inp = keep;
+            QString conant;
+            e.makeconantcsv(conant, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                            true);
+            EXPECT_EQ(conant.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".conant")));
+            e.inp = keep;
+            e.makeconant2csv(conant, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                             true);
+            EXPECT_EQ(conant.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".conant2")));
+            e.inp = keep;
+            QString universe;
+            e.makeUniversecsv(universe, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                              true);
+            EXPECT_EQ(universe.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".universe")));
+            e.inp = keep;
+            QString wanxin;
+            e.makeWanxincsv(wanxin, QStringLiteral("SUP"), QString(), QString(), QStringLiteral("Full"),
+                            true);
+            EXPECT_EQ(wanxin.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".wanxin")));
+            e.inp = keep;
+            QString vue;
+            e.makeVuecsv(vue, QStringLiteral("SUP"), QString(), QString(), e.inp.jobnum);
+            EXPECT_EQ(vue.toUtf8(), golden(QString::fromLatin1(k.golden) + QStringLiteral(".vue")));
+            e.inp = keep;
+        }
 
         // The laboratory's tracking file moves the order to "Sent".
         const QString trk = e.dataobj->filesfolder + QStringLiteral("tracking/AB.TRK");
@@ -256,6 +325,42 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
             }
         }
         EXPECT_TRUE(listed);
+
+        // The laboratory's job list (its copy of the order, now invoiced) brings status 121, "Invoiced":
+        // the tracking file knows no such status.
+        const auto stored = clientrows(QStringLiteral("SELECT AutoJobnum, OrderID, AccountNo, Reference, "
+                                                      "EnteredDate, ReceivedDate, JobTray FROM orders WHERE "
+                                                      "Reference = '") +
+                                       e.inp.jobreference + QStringLiteral("'"));
+        ASSERT_EQ(stored.size(), 1u);
+        const QStringList &o = stored[0];
+        const QString joblist = folder + QStringLiteral("invoiced.txt");
+        QStringList block = {QStringLiteral("<NEWJOB>"), o[0], o[1], o[2], o[3],
+                             QStringLiteral("121"),      o[4], o[5], o[6]};
+        for (int b = 0; b < 4; ++b)
+            block << QStringLiteral("-)(-");
+        block << QStringLiteral("0") << QStringLiteral("0.00") << QStringLiteral("0.00")
+              << QStringLiteral("0.00");
+        for (int t = 22; t <= 32; ++t)
+            block << (t == 25 || t == 26 ? QStringLiteral("FALSE") : QString());
+        savelisttofile(block, joblist);
+        module->ReadfromImportfile(joblist, true);
+        const auto invoiced = clientrows(QStringLiteral("SELECT OrderStatus, ReceivedDate FROM orders WHERE "
+                                                        "Reference = '") +
+                                         e.inp.jobreference + QStringLiteral("'"));
+        ASSERT_EQ(invoiced.size(), 1u);
+        EXPECT_EQ(invoiced[0], QStringList({"121", "240315"}));
+        ASSERT_EQ(e.makejoblist(QStringLiteral("AB"), -1, false), rows);
+        bool invoicedlisted = false;
+        for (int i = 0; i < list.itemsinlist(); ++i) {
+            list.DecodeItem(i);
+            if (list.aref.trimmed() == e.inp.jobreference) {
+                invoicedlisted = true;
+                EXPECT_EQ(list.astatus.trimmed(), QStringLiteral("121"));
+                EXPECT_EQ(TJobslistobj::findstatusmess(121), QStringLiteral("Invoiced"));
+            }
+        }
+        EXPECT_TRUE(invoicedlisted);
 
         // The order printed through the laboratory's layout to a PDF.
         const QString pdf = folder + e.inp.jobreference + QStringLiteral(".pdf");

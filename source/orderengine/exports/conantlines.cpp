@@ -466,7 +466,7 @@ void tQVLDatadefn::makeconantcsv(QString &csvstr, const QString &suppacc, const 
     c.senddia = senddia;
     conantprepare(c);
     if (!inp.framea.isEmpty() && !inp.frameb.isEmpty() && inp.frameed.isEmpty())
-        inp.frameed = hundredthsstr(inpshapelist->ed, fs);
+        inp.frameed = hundredthsstr(shapeed(*inpshapelist), fs);
     csvstr = buildline(conant1fields, c);
 }
 

@@ -92,6 +92,15 @@ QString wholemm(const QString &text)
     return QString::number(roundhundredths(strtohundredths(text)));
 }
 
+int shapeed(const tradiilist &shape)
+{
+    if (shape.ed != 0 || shape.radiilist.count() == 0)
+        return shape.ed;
+    tradiilist boxed(shape);
+    boxed.findabed();
+    return boxed.ed;
+}
+
 QString rimheight(const QString &height, int dircode, const QString &frameb,
                   const platform::FormatSettings &fs)
 {
@@ -569,10 +578,10 @@ void tQVLDatadefn::makegeneralcsv(QString &rightstr, QString &leftstr, const QSt
         inp.ruvdescrip.clear();
     if (inp.luvdescrip.compare(c.notreatmess, Qt::CaseInsensitive) == 0)
         inp.luvdescrip.clear();
-    if (rightlist.ed != 0)
-        c.shapeed = hundredthsstr(rightlist.ed, fs);
-    else if (leftlist.ed != 0)
-        c.shapeed = hundredthsstr(leftlist.ed, fs);
+    if (const int red = shapeed(rightlist); red != 0)
+        c.shapeed = hundredthsstr(red, fs);
+    else if (const int led = shapeed(leftlist); led != 0)
+        c.shapeed = hundredthsstr(led, fs);
 
     if (!inp.rlensdescrip.isEmpty() || !inp.rlenscode.isEmpty())
         rightstr = buildline(generalfields, c);

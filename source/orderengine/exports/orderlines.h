@@ -48,6 +48,9 @@ QString nonzerotwodecimals(const QString &text, const platform::FormatSettings &
 int roundhundredths(int hundredths);
 // The text read as hundredths, rounded to whole millimetres; an empty text gives 0.
 QString wholemm(const QString &text);
+// A shape's effective diameter in hundredths; a shape with radii whose box was never worked out (a
+// library frame's shape is copied without it) gets it worked out on a copy, so no line says 0.
+int shapeed(const tradiilist &shape);
 // Height above the lower box line (calcrimheight) with two decimals.
 QString rimheight(const QString &height, int dircode, const QString &frameb,
                   const platform::FormatSettings &fs);

@@ -4,41 +4,13 @@
 #include "orderengine/engine/qvldatadefn.h"
 
 #include "foundation/conversions.h"
+#include "labdata/tables/connectionguard.h"
 #include "labdata/tables/qvldatamod.h"
 #include "labdata/tables/qvlorder.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/exports/jobslist.h"
 
 #include <QRegularExpression>
-
-namespace
-{
-
-// Drops the connection again on every way out when this call restored it.
-class tconnectionguard
-{
-public:
-    explicit tconnectionguard(TQVLDataModule &dm) : m_dm(dm)
-    {
-        if (!m_dm.SQLConnected()) {
-            m_dm.RestoreConnection();
-            m_restored = true;
-        }
-    }
-    ~tconnectionguard()
-    {
-        if (m_restored)
-            m_dm.DropConnection();
-    }
-    tconnectionguard(const tconnectionguard &) = delete;
-    tconnectionguard &operator=(const tconnectionguard &) = delete;
-
-private:
-    TQVLDataModule &m_dm;
-    bool m_restored = false;
-};
-
-} // namespace
 
 int tQVLDatadefn::makejoblist(const QString &accno, int days, bool selectall)
 {

@@ -11,6 +11,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
+#include "labdata/tables/connectionguard.h"
 #include "labdata/tables/qvldatamod.h"
 #include "labdata/tables/qvlorder.h"
 #include "labdata/tables/qvluserdefn.h"
@@ -259,11 +260,12 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
         addsessionlog(QStringLiteral("Tracking file kept, no database: ") + trkname);
         return;
     }
-    dm->RestoreConnection();
+    // A connection this run restores is dropped again at the end; one the caller had open stays, with
+    // the orders object the caller may hold.
+    tconnectionguard guard(*dm);
     if (!dm->dbconnected() || !dm->DBOrder) {
         // Nothing can be matched: the file stays for the next run.
         addsessionlog(QStringLiteral("Tracking file kept, no database: ") + trkname);
-        dm->DropConnection();
         return;
     }
     TDBorder &orders = *dm->DBOrder;
@@ -380,7 +382,6 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
     if (!stored) {
         // The tracking file (and the queries) stay, so the next run applies them again.
         addsessionlog(QStringLiteral("Tracking file kept, the orders were not updated: ") + trkname);
-        dm->DropConnection();
         return;
     }
     const QString nftname = trackingfile(folder, name, QStringLiteral(".NFT"));
@@ -389,7 +390,6 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
         savelisttofile(notfound, nftname);
     QFile::remove(trkname);
     QFile::remove(errname);
-    dm->DropConnection();
 }
 
 void tQVLDatadefn::CancelOrder(const QString &aAccount, const QString &aReference)

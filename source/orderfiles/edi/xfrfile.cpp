@@ -472,7 +472,7 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
         if (shapesource == 1 || shapesource == 2)
             E.framepd = engine.calcframepd();
         else if (shapesource == 3)
-            E.framepd = strtointsafe(o.libframeeye) + strtointsafe(o.libframedbl);
+            E.framepd = roundedmm(o.libframeeye) + roundedmm(o.libframedbl);
 
         // Code translation.
         translation rt;
@@ -664,8 +664,8 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
             if (ordertype == 21) {
                 E.frame = framecode;
                 E.framedescrip = o.libframedescrip;
-                E.eyesize = strtointsafe(o.libframeeye);
-                E.dbl = strtointsafe(o.libframedbl);
+                E.eyesize = roundedmm(o.libframeeye);
+                E.dbl = roundedmm(o.libframedbl);
             }
             break;
         case 2:
@@ -679,10 +679,12 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
         case 3:
             E.frame = framecode;
             E.framedescrip = o.libframedescrip;
-            E.eyesize = strtointsafe(o.libframeeye);
-            E.dbl = strtointsafe(o.libframedbl);
-            E.depth = strtointsafe(o.frameb);
-            E.shapea = strtointsafe(o.framea);
+            // The sizes are millimetre texts that may carry decimals (B "36.00" from a frame shape);
+            // read as plain whole numbers they would send a depth of 0 (or drop the frame record).
+            E.eyesize = roundedmm(o.libframeeye);
+            E.dbl = roundedmm(o.libframedbl);
+            E.depth = roundedmm(o.frameb);
+            E.shapea = roundedmm(o.framea);
             break;
         default:
             break;

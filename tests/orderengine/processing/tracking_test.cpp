@@ -231,6 +231,33 @@ TEST_P(TrackingTable, CancelAnOrderAndNoTrackingFile)
     EXPECT_EQ(orders(), rows);
 }
 
+// The orders object a caller holds on its open connection outlives a tracking run; a connection the
+// run had to restore is dropped again.
+TEST_P(TrackingTable, ACallersConnectionAndOrdersObjectStay)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(module->SQLConnected());
+    ASSERT_NE(module->DBOrder, nullptr);
+    TDBorder &held = *module->DBOrder;
+    writebytes(file("AB.TRK"), "R100,L1,Z,15/03/2024,Despatched\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0].value(1), QStringLiteral("99"));
+    // The held object is used as a caller would (freed under it, this is a use after free).
+    ASSERT_TRUE(held.findrecord(padorderid(QStringLiteral("AB"), QStringLiteral("R100"), false)));
+    held.readrecord();
+    EXPECT_EQ(held.orderrec.OrderStatus, 99);
+    EXPECT_TRUE(module->SQLConnected());
+    EXPECT_EQ(module->DBOrder.get(), &held);
+
+    // Without a connection the run restores one and drops it afterwards.
+    ASSERT_TRUE(module->DropConnection());
+    writebytes(file("AB.TRK"), "R100,L1,P,16/03/2024,Back in\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0].value(1), QStringLiteral("1"));
+    EXPECT_FALSE(module->SQLConnected());
+    EXPECT_EQ(module->DBOrder, nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, TrackingTable, ::testing::Values(0, 1, 2));
 
 // Without a database nothing can be matched: the tracking file and the queries stay for the next run.
