@@ -401,12 +401,13 @@ void TTracerfm::RefreshbtnClick()
         }
         const QSignalBlocker blocker(ListView1);
         ListView1->addTopLevelItems(items);
-        for (QTreeWidgetItem *item : std::as_const(items)) {
-            const QString file = item->text(colfilename);
+        // Each item is the row of the same place.
+        for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size(); ++i) {
+            const QString &file = listing.rows.at(i).filename;
             if (file == currentfile)
-                ListView1->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+                ListView1->setCurrentItem(items.at(i), 0, QItemSelectionModel::NoUpdate);
             if (highlighted.contains(file))
-                item->setSelected(true);
+                items.at(i)->setSelected(true);
         }
     }
     // Rows come newest first; the sorter's direction is as after one date sort.
