@@ -5,15 +5,13 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
 #include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
-
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 
@@ -25,37 +23,95 @@ const QChar fielddelimiter = QLatin1Char('|');
 
 // Plain files "*.oma" in the order the file system gives; the extension in any letter case, as the
 // folders of the original platform matched it.
-QFileInfoList jobfiles(const QString &folder)
+QList<platform::FolderFile> jobfiles(const QString &folder)
 {
-    QDir dir(folder);
-    dir.setFilter(QDir::Files);
-    dir.setSorting(QDir::Unsorted);
-    QFileInfoList files = dir.entryInfoList();
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [](const QFileInfo &info) {
-                                   return info.suffix().compare(QLatin1String("oma"), Qt::CaseInsensitive) !=
-                                              0 ||
-                                          info.completeBaseName().isEmpty();
-                               }),
-                files.end());
+    QList<platform::FolderFile> files = platform::listFolderFiles(folder);
+    files.removeIf([](const platform::FolderFile &file) {
+        // The suffix is what follows the last '.', the base name what stands before it.
+        const qsizetype dot = file.name.lastIndexOf(QLatin1Char('.'));
+        return dot <= 0 ||
+               QStringView(file.name).sliced(dot + 1).compare(QLatin1String("oma"), Qt::CaseInsensitive) != 0;
+    });
     return files;
+}
+
+// twodigits without a text of its own for the parts of a date and time (0 to 99).
+void appendtwodigits(QString &out, int value)
+{
+    if (value < 0 || value > 99) {
+        out += twodigits(value);
+        return;
+    }
+    out += QLatin1Char(char('0' + value / 10));
+    out += QLatin1Char(char('0' + value % 10));
 }
 
 // A line is a record when a label of letters, digits and '_' stands before its '='. A file without one
 // (random bytes, a picture saved under a job's name) holds no job at all.
-bool holdsrecord(const QStringList &lines)
+bool isrecord(QByteArrayView line)
 {
-    for (const QString &line : lines) {
-        const qsizetype mark = line.indexOf(QLatin1Char('='));
-        if (mark <= 0)
+    const qsizetype mark = line.indexOf('=');
+    if (mark <= 0)
+        return false;
+    const QByteArrayView label = line.first(mark);
+    return std::all_of(label.begin(), label.end(), [](char c) {
+        const auto u = uchar(c);
+        return u == '_' || (u >= '0' && u <= '9') || (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z');
+    });
+}
+
+// The label as the job's records are looked up: the text before the first '=' (the whole line without
+// one), trimmed; it is compared in any letter case.
+QByteArrayView recordlabel(QByteArrayView line, qsizetype eq)
+{
+    QByteArrayView text = eq < 0 ? line : line.first(eq);
+    while (!text.isEmpty() && QChar(char16_t(uchar(text.front()))).isSpace())
+        text = text.sliced(1);
+    while (!text.isEmpty() && QChar(char16_t(uchar(text.back()))).isSpace())
+        text.chop(1);
+    return text;
+}
+
+bool labelis(QByteArrayView label, QLatin1StringView name)
+{
+    return label.size() == name.size() && QLatin1StringView(label).compare(name, Qt::CaseInsensitive) == 0;
+}
+
+// What the list needs of a job, found in one pass over its records: the first DBL, BAD and _Uploaded
+// records' values (untrimmed).
+struct noterecords {
+    bool anyrecord = false;
+    bool hasdbl = false;
+    QByteArrayView dbl;
+    QByteArrayView bad;
+    QByteArrayView uploaded;
+};
+
+noterecords findnoterecords(QByteArrayView bytes)
+{
+    noterecords found;
+    bool hasbad = false;
+    bool hasuploaded = false;
+    for (const QByteArrayView line : recordviews(bytes)) {
+        if (!found.anyrecord)
+            found.anyrecord = isrecord(line);
+        const qsizetype eq = line.indexOf('=');
+        const QByteArrayView label = recordlabel(line, eq);
+        if (label.size() != 3 && label.size() != 9)
             continue;
-        const QStringView label = QStringView(line).left(mark);
-        if (std::all_of(label.begin(), label.end(), [](QChar c) {
-                return c == QLatin1Char('_') || (c.unicode() < 128 && c.isLetterOrNumber());
-            }))
-            return true;
+        const QByteArrayView value = eq < 0 ? QByteArrayView() : line.sliced(eq + 1);
+        if (!found.hasdbl && labelis(label, QLatin1StringView("DBL"))) {
+            found.hasdbl = true;
+            found.dbl = value;
+        } else if (!hasbad && labelis(label, QLatin1StringView("BAD"))) {
+            hasbad = true;
+            found.bad = value;
+        } else if (!hasuploaded && labelis(label, QLatin1StringView("_Uploaded"))) {
+            hasuploaded = true;
+            found.uploaded = value;
+        }
     }
-    return false;
+    return found;
 }
 
 } // namespace
@@ -63,44 +119,54 @@ bool holdsrecord(const QStringList &lines)
 tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts)
 {
     tracenote result;
-    tomafileobj job;
-    if (!job.readomafile(path)) {
-        result.note = texts.errorreading;
-        return result;
-    }
-    job.omastrtolist();
-    if (!holdsrecord(job.omalist)) {
+    bool ok = false;
+    bool found = false;
+    const QByteArray bytes = readexistingfilebytes(path, &ok, &found);
+    const noterecords records = found && ok ? findnoterecords(bytes) : noterecords();
+    if (!records.anyrecord) {
         result.note = texts.errorreading;
         return result;
     }
 
-    const bool hasdbl = recordindex(job.omalist, QStringLiteral("DBL")) >= 0;
-    QString dbl = recordvalue(job.omalist, QStringLiteral("DBL")).trimmed();
-    if (hasdbl && !defaultdbl.isEmpty() && strtohundredths(dbl) == 0) {
+    QString dbl = QString::fromLatin1(records.dbl).trimmed();
+    if (records.hasdbl && !defaultdbl.isEmpty() && strtohundredths(dbl) == 0) {
+        tomafileobj job;
+        job.takefilebytes(bytes);
+        job.omastrtolist();
         setrecord(job.omalist, QStringLiteral("DBL"), defaultdbl);
         job.listtoomastr();
         if (job.writeomafile(path))
             dbl = defaultdbl.trimmed();
     }
     QString note;
-    if (!hasdbl)
+    if (!records.hasdbl)
         note = texts.dblnotset;
     else if (strtohundredths(dbl) == 0)
         note = texts.dbliszero;
-    const QString bad = recordvalue(job.omalist, QStringLiteral("BAD"));
-    if (!bad.isEmpty())
-        note += QStringLiteral(" Error:") + bad;
+    if (!records.bad.isEmpty())
+        note += QStringLiteral(" Error:") + QString::fromLatin1(records.bad);
     // The cache file keeps values trimmed, so a note read afresh is trimmed too.
     result.note = note.trimmed();
     if (result.note.isEmpty())
         result.note = dbl;
-    result.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded")).trimmed();
+    result.uploaded = QString::fromLatin1(records.uploaded).trimmed();
     return result;
 }
 
 QString tracelvstamp(const QDateTime &modified)
 {
-    return datetimetoyymmddhhnnss(modified);
+    const QDate d = modified.date();
+    if (d.year() < 2000 || d.year() > 2099)
+        return datetimetoyymmddhhnnss(modified);
+    // Within the century every part is two digits: written straight into the text.
+    const QTime t = modified.time();
+    QString stamp(stamplength, Qt::Uninitialized);
+    QChar *out = stamp.data();
+    for (const int part : {d.year() - 2000, d.month(), d.day(), t.hour(), t.minute(), t.second()}) {
+        *out++ = QLatin1Char(char('0' + part / 10));
+        *out++ = QLatin1Char(char('0' + part % 10));
+    }
+    return stamp;
 }
 
 QString tracelvkey(const QString &filename, const QDateTime &modified)
@@ -115,6 +181,19 @@ QString tracelvvalue(const tracenote &note)
 
 tracenote splittracelvvalue(const QString &value)
 {
+    // Without a double quote the fields are the texts between the delimiters.
+    if (!value.contains(QLatin1Char('"'))) {
+        tracenote note;
+        const qsizetype first = value.indexOf(fielddelimiter);
+        if (first < 0) {
+            note.note = value;
+            return note;
+        }
+        const qsizetype second = value.indexOf(fielddelimiter, first + 1);
+        note.note = value.left(first);
+        note.uploaded = value.mid(first + 1, second < 0 ? -1 : second - first - 1);
+        return note;
+    }
     QStringList fields;
     strtolist(value, fields, fielddelimiter);
     tracenote note;
@@ -143,44 +222,65 @@ QStringList oldtracefiles(const QString &folder, const QDateTime &cutoff)
     QStringList names;
     if (!cutoff.isValid())
         return names;
-    for (const QFileInfo &info : jobfiles(platform::findPath(folder))) {
-        if (info.lastModified() < cutoff)
-            names << info.fileName();
+    for (const platform::FolderFile &file : jobfiles(platform::findPath(folder))) {
+        if (file.modified < cutoff)
+            names << file.name;
     }
     return names;
 }
 
-QString tracelvdatetext(const QDateTime &time)
+tracelvdateformat::tracelvdateformat()
 {
-    if (!time.isValid())
-        return QString();
     // Day, month and year as numbers in the order of the user's short date, so that the list's date
     // sort can read the text back whatever the format spells out (month names, weekdays).
     const platform::FormatSettings &fs = platform::userFormatSettings();
-    QString order;
     int years = 0;
     for (const QChar c : fs.shortDateFormat) {
         if (c == QLatin1Char('y'))
             ++years;
-        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !order.contains(c))
-            order += c;
+        if ((c == QLatin1Char('d') || c == QLatin1Char('M') || c == QLatin1Char('y')) && !m_order.contains(c))
+            m_order += c;
     }
-    if (order.size() != 3)
-        order = QStringLiteral("dMy");
+    if (m_order.size() != 3)
+        m_order = QStringLiteral("dMy");
+    m_twodigityear = years == 2;
+    m_dateseparator = fs.dateSeparator;
+    m_timeseparator = fs.timeSeparator;
+}
+
+QString tracelvdateformat::text(const QDateTime &time) const
+{
+    if (!time.isValid())
+        return QString();
     const QDate d = time.date();
-    QStringList parts;
-    for (const QChar c : std::as_const(order)) {
-        if (c == QLatin1Char('d'))
-            parts << twodigits(d.day());
-        else if (c == QLatin1Char('M'))
-            parts << twodigits(d.month());
-        else
-            parts << (years == 2 ? twodigits(d.year()) : QString::number(d.year()));
-    }
-    const QString sep(fs.timeSeparator);
     const QTime t = time.time();
-    return parts.join(fs.dateSeparator) + QLatin1Char(' ') + twodigits(t.hour()) + sep +
-           twodigits(t.minute()) + sep + twodigits(t.second());
+    QString out;
+    out.reserve(20);
+    for (qsizetype i = 0; i < m_order.size(); ++i) {
+        if (i > 0)
+            out += m_dateseparator;
+        const QChar c = m_order.at(i);
+        if (c == QLatin1Char('d'))
+            appendtwodigits(out, d.day());
+        else if (c == QLatin1Char('M'))
+            appendtwodigits(out, d.month());
+        else if (m_twodigityear)
+            out += twodigits(d.year());
+        else
+            out += QString::number(d.year());
+    }
+    out += QLatin1Char(' ');
+    appendtwodigits(out, t.hour());
+    out += m_timeseparator;
+    appendtwodigits(out, t.minute());
+    out += m_timeseparator;
+    appendtwodigits(out, t.second());
+    return out;
+}
+
+QString tracelvdatetext(const QDateTime &time)
+{
+    return tracelvdateformat().text(time);
 }
 
 tracelistcache::tracelistcache(tnamevaluelist &contents, tnamevaluelist &datemodified)
@@ -203,13 +303,17 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
     QDateTime newesttime = now.addDays(-1000);
     QString newestname;
 
-    for (const QFileInfo &info : jobfiles(folder)) {
+    const QList<platform::FolderFile> files = jobfiles(folder);
+    listing.rows.reserve(files.size());
+    m_datemodified.dict.reserve(files.size());
+    m_listed = 0;
+    for (const platform::FolderFile &file : files) {
         tracelvrow row;
-        row.filename = info.fileName();
+        row.filename = file.name;
         row.reference = tracereference(row.filename);
         if (!tracefiltermatch(row.reference, options.filter))
             continue;
-        row.modified = info.lastModified();
+        row.modified = file.modified;
         if (cutoff.isValid() && row.modified < cutoff)
             continue;
         const QString stamp = tracelvstamp(row.modified);
@@ -221,17 +325,18 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         }
 
         tracenote note;
-        if (m_contents.namepresent(key)) {
-            note = splittracelvvalue(m_contents.getvalue(key));
+        if (const QString *value = m_contents.findvalue(key)) {
+            note = splittracelvvalue(*value);
         } else {
             note = readtracenote(folder + row.filename, options.defaultdbl, options.texts);
             m_contents.setnamevalue(key, tracelvvalue(note));
             m_changed = true;
             ++listing.filesread;
         }
+        ++m_listed;
         row.note = note.note;
         row.uploaded = note.uploaded;
-        listing.rows.append(row);
+        listing.rows.append(std::move(row));
     }
 
     savetracelvcache(cachefile);
@@ -251,6 +356,15 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
 
 void tracelistcache::savetracelvcache(const QString &cachefile)
 {
+    // When every entry is one the listing found or added, each names a listed file: nothing to drop.
+    if (m_listed >= 0 && m_listed == m_contents.count()) {
+        m_listed = -1;
+        if (m_changed)
+            m_contents.savetofile(cachefile);
+        m_changed = false;
+        return;
+    }
+    m_listed = -1;
     for (auto it = m_contents.dict.begin(); it != m_contents.dict.end();) {
         const QString &key = it.key();
         const QString name = key.left(std::max<qsizetype>(0, key.size() - stamplength));

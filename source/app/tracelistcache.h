@@ -52,6 +52,19 @@ QStringList oldtracefiles(const QString &folder, const QDateTime &cutoff);
 // The file's time as the "Date/Time" column shows it: day, month and year as numbers in the order and
 // with the separator of the user's short date, then the time with seconds.
 QString tracelvdatetext(const QDateTime &time);
+// The same for many rows: the user's date format is looked at once.
+class tracelvdateformat
+{
+public:
+    tracelvdateformat();
+    QString text(const QDateTime &time) const;
+
+private:
+    QString m_order; // 'd', 'M' and 'y' in the order of the short date
+    bool m_twodigityear = false;
+    QChar m_dateseparator;
+    QChar m_timeseparator;
+};
 
 struct tracelvrow {
     QString filename; // name in the trace folder
@@ -91,4 +104,6 @@ private:
     tnamevaluelist &m_contents;
     tnamevaluelist &m_datemodified;
     bool m_changed = false;
+    // Cache entries the listing under way found or added, each for another file; -1 outside a listing.
+    qsizetype m_listed = -1;
 };

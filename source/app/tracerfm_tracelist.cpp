@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -364,33 +365,49 @@ void TTracerfm::RefreshbtnClick()
         tracelisting listing = cache.listfolder(options, cachefile);
 
         if (samelisting) {
-            auto place = [&shownplace](const tracelvrow &row) { return shownplace.value(row.filename, -1); };
-            std::stable_sort(
-                listing.rows.begin(), listing.rows.end(),
-                [&place](const tracelvrow &a, const tracelvrow &b) { return place(a) < place(b); });
+            // Each row's place is looked up once, then the rows are sorted by it.
+            std::vector<std::pair<int, qsizetype>> places;
+            places.reserve(size_t(listing.rows.size()));
+            for (qsizetype i = 0; i < listing.rows.size(); ++i)
+                places.emplace_back(shownplace.value(listing.rows.at(i).filename, -1), i);
+            std::stable_sort(places.begin(), places.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            QList<tracelvrow> sorted;
+            sorted.reserve(listing.rows.size());
+            for (const auto &place : places)
+                sorted.append(std::move(listing.rows[place.second]));
+            listing.rows = std::move(sorted);
         } else if (!hadselection && listing.newest > 0) {
             // With no row chosen before, the newest job comes first.
             listing.rows.move(listing.newest, 0);
         }
 
+        // Every row is a copy of one painted on the background colour; the copies share its colours.
+        QTreeWidgetItem painted;
         const QBrush background(colourof(DefaultColor));
+        for (int c = 0; c < 5; ++c)
+            painted.setBackground(c, background);
+        const tracelvdateformat dateformat;
         QList<QTreeWidgetItem *> items;
         items.reserve(listing.rows.size());
         for (const tracelvrow &row : std::as_const(listing.rows)) {
-            auto *item = new QTreeWidgetItem(
-                {row.filename, row.reference, tracelvdatetext(row.modified), row.note, row.uploaded});
-            for (int c = 0; c < 5; ++c)
-                item->setBackground(c, background);
+            auto *item = new QTreeWidgetItem(painted);
+            item->setText(colfilename, row.filename);
+            item->setText(colreference, row.reference);
+            item->setText(coldatetime, dateformat.text(row.modified));
+            item->setText(colnote, row.note);
+            item->setText(coluploaded, row.uploaded);
             items << item;
         }
         const QSignalBlocker blocker(ListView1);
         ListView1->addTopLevelItems(items);
-        for (QTreeWidgetItem *item : std::as_const(items)) {
-            const QString file = item->text(colfilename);
+        // Each item is the row of the same place.
+        for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size(); ++i) {
+            const QString &file = listing.rows.at(i).filename;
             if (file == currentfile)
-                ListView1->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+                ListView1->setCurrentItem(items.at(i), 0, QItemSelectionModel::NoUpdate);
             if (highlighted.contains(file))
-                item->setSelected(true);
+                items.at(i)->setSelected(true);
         }
     }
     // Rows come newest first; the sorter's direction is as after one date sort.

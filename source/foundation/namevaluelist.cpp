@@ -53,6 +53,12 @@ bool tnamevaluelist::namepresent(const QString &aname) const
     return dict.contains(storename(aname));
 }
 
+const QString *tnamevaluelist::findvalue(const QString &aname) const
+{
+    const auto it = dict.constFind(storename(aname));
+    return it == dict.constEnd() ? nullptr : &*it;
+}
+
 QString tnamevaluelist::getvalue(const QString &aname) const
 {
     const QString name = upcasename ? upperstr(trimblanksandcontrols(aname)) : aname;

@@ -32,6 +32,8 @@ public:
     int count() const;
     bool namepresent(const QString &aname) const;
     QString getvalue(const QString &aname) const;
+    // The value held under the name (as namepresent finds it), null when there is none.
+    const QString *findvalue(const QString &aname) const;
     int getvaluelist(const QString &aname, QStringList &alist);
     QStringList getvaluelist(const QString &aname);
     int setnamevalue(const QString &aname, const QString &avalue);

@@ -4,6 +4,9 @@
 #include <QFile>
 
 #include <cerrno>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform
@@ -112,6 +115,37 @@ QString folderWithSlash(const QString &folder)
     if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
         f += QLatin1Char('/');
     return f;
+}
+
+QList<FolderFile> listFolderFiles(const QString &folder)
+{
+    QList<FolderFile> files;
+    DIR *dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
+    if (!dir)
+        return files;
+    const int dirfd = ::dirfd(dir);
+    // The local time of each file comes from the C library's zone data, read once for the whole listing
+    // (the date-time class would read it again for every file).
+    ::tzset();
+    while (const dirent *entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        if (entry->d_type != DT_REG && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+            continue;
+        struct stat st = {};
+        if (::fstatat(dirfd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
+        struct tm local = {};
+        const time_t seconds = st.st_mtim.tv_sec;
+        QDateTime modified =
+            ::localtime_r(&seconds, &local)
+                ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(local.tm_gmtoff))
+                : QDateTime::fromMSecsSinceEpoch(msecs);
+        files.append({QFile::decodeName(entry->d_name), std::move(modified)});
+    }
+    ::closedir(dir);
+    return files;
 }
 
 } // namespace platform

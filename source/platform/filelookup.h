@@ -2,6 +2,8 @@
 // File look-up for paths stored the Windows way: "\" as separator and names whose letter case may
 // differ from the names on disk.
 
+#include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace platform
@@ -22,5 +24,16 @@ QString findPath(const QString &path);
 bool fileExistsNoCase(const QString &path);
 // True when a folder exists under some spelling of the path.
 bool folderExistsNoCase(const QString &path);
+
+// A plain file of a folder (a link to a plain file counts) and when it was last written, as the
+// local time of that moment.
+struct FolderFile {
+    QString name;
+    QDateTime modified;
+};
+// The folder's plain files, hidden ones left out, in the order the file system gives: what QDir lists
+// with its Files filter, with one status call per entry made relative to the open folder. Empty when
+// the folder cannot be read.
+QList<FolderFile> listFolderFiles(const QString &folder);
 
 } // namespace platform

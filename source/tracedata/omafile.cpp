@@ -64,6 +64,25 @@ template <typename Text, typename Add> void splitrecords(const Text &text, Add a
     }
 }
 
+// The job's records split at the separators, and at "|" as well when that finds more than one line.
+void splitrecordviews(QByteArrayView bytes, bool atbar, QList<QByteArrayView> &records)
+{
+    records.clear();
+    const char *data = bytes.data();
+    const qsizetype n = bytes.size();
+    for (qsizetype i = 0; i < n;) {
+        qsizetype end = nextseparator(data, i, n);
+        if (atbar) {
+            const qsizetype bar = QByteArrayView(data + i, end - i).indexOf('|');
+            if (bar >= 0)
+                end = i + bar;
+        }
+        if (end > i)
+            records.append(QByteArrayView(data + i, end - i));
+        i = end + 1;
+    }
+}
+
 bool labelis(const QString &line, QStringView label, qsizetype *eqpos = nullptr)
 {
     const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -193,6 +212,16 @@ void tomafileobj::takefilebytes(const QByteArray &bytes)
     loadedtrcfmt.clear();
     omastrasansi = bytes;
     omastr = QString::fromLatin1(bytes);
+}
+
+QList<QByteArrayView> recordviews(QByteArrayView bytes)
+{
+    QList<QByteArrayView> records;
+    records.reserve(std::min<qsizetype>(bytes.size() / 32 + 8, 4096));
+    splitrecordviews(bytes, false, records);
+    if (records.size() == 1 && bytes.contains('|'))
+        splitrecordviews(bytes, true, records);
+    return records;
 }
 
 bool tomafileobj::omastrtolist()

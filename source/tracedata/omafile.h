@@ -15,7 +15,9 @@
 #include "tracedata/tracecodecs.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -41,6 +43,10 @@ constexpr bool isrecordseparator(char16_t c)
         return false;
     }
 }
+
+// The records of a job file's bytes as omastrtolist splits them (the single-line "|" rule included),
+// each a view into the bytes: a reader that only looks up a few records makes no string per record.
+QList<QByteArrayView> recordviews(QByteArrayView bytes);
 
 // Record look-up in any record list with the job file's rules: label compared without regard to case,
 // the first line answers, a line without "=" has no label. -1 when absent.

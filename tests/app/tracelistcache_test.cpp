@@ -120,6 +120,38 @@ TEST_F(TraceListCacheTest, NotesOfJobFiles)
         EXPECT_EQ(file.size(), bytes.size()); // and it is left as it was
     }
 
+    // Records as a job file may hold them: labels in any case and with blanks, the first of two
+    // records answering, a record without "=", other separators, and a job on one line split at "|".
+    struct rawcase {
+        const char *name;
+        QByteArray bytes;
+        const char *note;
+        const char *uploaded;
+    };
+    const rawcase raws[] = {
+        {"label case and blanks", "REQ=FIL\r\n dbl = 17.50 \r\nbad=x\r\n_UPLOADED= 250101 \r\n", "Error:x",
+         "250101"},
+        {"first record answers", "REQ=FIL\r\nDBL=15\r\nDBL=0\r\nBAD=\r\nBAD=y\r\n", "15", ""},
+        {"record without =", "REQ=FIL\r\nDBL\r\n", "Please enter DBL", ""},
+        {"other separators",
+         "\x06REQ=FIL\x1e\x1e"
+         "DBL=14.5\x15_Uploaded=x\x1a",
+         "14.5", "x"},
+        {"one line split at |", "REQ=FIL|DBL=16.00|BAD=Left:x|_Uploaded=250102", "Error:Left:x", "250102"},
+        {"| in a job of lines", "REQ=FIL|x\r\nDBL=16.00\r\nBAD=a|b\r\n", "Error:a|b", ""},
+        {"no label before =", "=x\r\nDBL=18\r\n", "18", ""},
+    };
+    for (const rawcase &c : raws) {
+        SCOPED_TRACE(c.name);
+        QFile file(folder + QStringLiteral("job.oma"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.bytes);
+        file.close();
+        const tracenote note = readtracenote(file.fileName(), QString(), tracenotetexts());
+        EXPECT_EQ(note.note, QString::fromLatin1(c.note));
+        EXPECT_EQ(note.uploaded, QString::fromLatin1(c.uploaded));
+    }
+
     platform::failNextOpens(QFileInfo(folder + QStringLiteral("job.oma")).absoluteFilePath(), 1);
     EXPECT_EQ(readtracenote(folder + QStringLiteral("job.oma"), QString(), tracenotetexts()).note,
               QStringLiteral("Error reading file"));
@@ -208,6 +240,85 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
     const QStringList lines = readlines(cachefile);
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("old.oma")));
     EXPECT_TRUE(lines.contains(QStringLiteral("renamed.oma") + oldstamp + QStringLiteral("=18.00|")));
+}
+
+// A wrong list is worse than a slow one: whatever happened to the folder or to the cache file since
+// the last listing, a listing shows what a listing without a cache would show.
+TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
+{
+    writejob(QStringLiteral("a.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 3600);
+    writejob(QStringLiteral("b.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), 1800);
+    writejob(QStringLiteral("c.oma"), jobrecords(QStringLiteral("3"), QString()), 900);
+    auto notes = [](const tracelisting &listing) {
+        QStringList out;
+        for (const tracelvrow &row : listing.rows)
+            out << row.filename + QLatin1Char(':') + row.note + QLatin1Char('|') + row.uploaded;
+        return out;
+    };
+    // The rows a listing with no cache at all gives.
+    int freshlistings = 0;
+    auto fresh = [&] {
+        tnamevaluelist nocache;
+        tnamevaluelist dates;
+        tracelistcache cache(nocache, dates);
+        return notes(
+            cache.listfolder(options, tmp.filePath(QStringLiteral("fresh%1.txt").arg(++freshlistings))));
+    };
+    ASSERT_EQ(list().filesread, 3);
+
+    // An unchanged folder: nothing read, and the cache file is not written again.
+    const QDateTime old = clock.now().addDays(-1);
+    {
+        QFile file(cachefile);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    EXPECT_EQ(list().filesread, 0);
+    EXPECT_EQ(QFileInfo(cachefile).lastModified(), old);
+
+    // Changed in place with a new time, added, removed: each read or dropped.
+    writejob(QStringLiteral("a.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("17.00")) << QStringLiteral("_Uploaded=240301"),
+             60);
+    writejob(QStringLiteral("d.oma"), jobrecords(QStringLiteral("4"), QStringLiteral("19.00")), 30);
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("c.oma")));
+    const tracelisting changed = list();
+    EXPECT_EQ(changed.filesread, 2);
+    EXPECT_EQ(notes(changed), fresh());
+    EXPECT_EQ(notes(changed), (QStringList{"d.oma:19.00|", "a.oma:17.00|240301", "b.oma:Please enter DBL|"}));
+    // The rewritten file's old entry stays while the file is listed; the removed file's goes.
+    const QString cachetext = readlines(cachefile).join(QLatin1Char('\n'));
+    EXPECT_TRUE(cachetext.contains(tracelvkey(QStringLiteral("a.oma"), clock.now().addSecs(-3600))));
+    EXPECT_FALSE(cachetext.contains(QStringLiteral("c.oma")));
+    EXPECT_EQ(readlines(cachefile).size(), 4);
+    EXPECT_EQ(list().filesread, 0);
+
+    // A damaged cache file, loaded at the next start: lines of no entry, entries of other files and
+    // times, random bytes. Nothing of it is shown, every job is read again, and the file is rewritten
+    // with the entries of the listed files only (an entry of a listed file under another time stays,
+    // as a rewritten file's old entry does).
+    QByteArray damaged = "garbage\r\n=\r\nb.oma=Foreign note|x\r\nd.oma000000000000=Foreign|y\r\n" +
+                         tracelvkey(QStringLiteral("c.oma"), clock.now().addSecs(-900)).toLatin1() +
+                         "=Gone|z\r\n";
+    for (int i = 0; i < 512; ++i)
+        damaged.append(char((i * 37 + 11) % 256));
+    {
+        QFile file(cachefile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    tnamevaluelist restartcontents;
+    tnamevaluelist restartdates;
+    const tracelisting restarted = list(restartcontents, restartdates);
+    EXPECT_EQ(restarted.filesread, 3);
+    EXPECT_EQ(notes(restarted), fresh());
+    QStringList expectedlines;
+    for (const tracelvrow &row : restarted.rows)
+        expectedlines << tracelvkey(row.filename, row.modified) + QLatin1Char('=') + row.note +
+                             QLatin1Char('|') + row.uploaded;
+    expectedlines << QStringLiteral("d.oma000000000000=Foreign|y");
+    expectedlines.sort();
+    EXPECT_EQ(readlines(cachefile), expectedlines);
 }
 
 TEST_F(TraceListCacheTest, FilterAgeLimitAndNewestRow)
