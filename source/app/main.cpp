@@ -1,16 +1,15 @@
 // Program entry: the application, the main window and the message loop.
 
 #include "app/editors/editorwindows.h"
+#include "app/firstwindowstamp.h"
 #include "app/orderlibrarystartup.h"
 #include "app/programservices.h"
+#include "app/services/webviewloader.h"
 #include "app/tracerfm.h"
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/serialports.h"
-#ifdef ORBILEX_WEBENGINE
-#include "app/webengine/webengineview.h"
-#endif
 
 #include <QApplication>
 
@@ -39,12 +38,13 @@ int main(int argc, char **argv)
     // after each one (and asking for it again for the next) costs more than the job itself.
     mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     mallopt(M_TOP_PAD, 16 * 1024 * 1024);
-#ifdef ORBILEX_WEBENGINE
-    preparewebengine();
+#ifdef ORBILEX_WEBVIEW_MODULE
+    preparewebview();
 #endif
     QApplication app(argc, argv);
-#ifdef ORBILEX_WEBENGINE
-    installwebengineview();
+#ifdef ORBILEX_WEBVIEW_MODULE
+    // The web view module beside the program, loaded when the first web window opens.
+    installwebviewloader(QCoreApplication::applicationDirPath() + QStringLiteral("/" ORBILEX_WEBVIEW_MODULE));
 #endif
     QApplication::setApplicationName(QStringLiteral("Orbilex"));
     QStringList params = QApplication::arguments();
@@ -61,6 +61,7 @@ int main(int argc, char **argv)
     teditorwindows editors(&tracerfm);
     tracerfm.Editorwindows = &editors;
     setmainform(&tracerfm);
+    reportfirstwindow(&tracerfm);
     tracerfm.show();
     const int result = app.exec();
     setmainform(nullptr);

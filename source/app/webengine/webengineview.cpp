@@ -2,13 +2,12 @@
 
 #include "app/services/webfm.h"
 
-#include <QCoreApplication>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QUrl>
 #include <QWebEngineHttpRequest>
 #include <QWebEngineProfile>
 #include <QWebEngineView>
-
-#include <unistd.h>
 
 namespace
 {
@@ -31,15 +30,17 @@ private:
 
 } // namespace
 
-void preparewebengine()
+extern "C" Q_DECL_EXPORT twebbrowser *orbilex_newwebbrowser(QWidget *parent)
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The engine's sandbox refuses to start as root and would end the program at the first page.
-    if (::geteuid() == 0)
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-}
-
-void installwebengineview()
-{
-    setwebbrowserfactory([](QWidget *parent) { return std::make_unique<tenginebrowser>(parent); });
+    // Before the first view: the scene graph the engine draws with goes over OpenGL unless another
+    // accelerated interface was chosen, as the engine arranges when it loads before the application.
+    static const bool graphicsready = [] {
+        const QSGRendererInterface::GraphicsApi api = QQuickWindow::graphicsApi();
+        if (api != QSGRendererInterface::OpenGL && api != QSGRendererInterface::Vulkan &&
+            api != QSGRendererInterface::Metal && api != QSGRendererInterface::Direct3D11)
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::OpenGL);
+        return true;
+    }();
+    (void)graphicsready;
+    return new tenginebrowser(parent);
 }

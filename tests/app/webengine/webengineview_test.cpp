@@ -1,26 +1,33 @@
 // The web window over the program's own web view (Qt WebEngine), against an ordering site served on
 // loopback: the address with the account and password encoded reaches the server, the page loads.
+// The view comes from its module, loaded as the program loads it: this test program does not link
+// the engine, so the view is reached through its meta-object.
 
 #include "app/programsettings.h"
 #include "app/services/webfm.h"
+#include "app/services/webviewloader.h"
 #include "app/tracerfm.h"
 #include "app/uploadtestservers.h"
 #include "app/windowfixture.h"
+#include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/httptestserver.h"
 #include "foundation/switches.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "webenginestart.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -60,6 +67,15 @@ std::vector<std::pair<std::string, std::string>> sentpairs(const QByteArray &tar
                            QUrl::fromPercentEncoding(item.mid(eq + 1)).toStdString());
     }
     return pairs;
+}
+
+// The engine's view inside a window.
+QWidget *webviewof(QWidget *window)
+{
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->inherits("QWebEngineView"))
+            return child;
+    return nullptr;
 }
 
 class WebEngineView : public ::testing::Test
@@ -108,14 +124,14 @@ TEST_F(WebEngineView, OpensTheOrderingSiteWithTheEncodedAccountAndLoadsIt)
     writelab(account, password);
     TWebfm web;
     setup(web);
-    auto *view = web.findChild<QWebEngineView *>();
+    QWidget *view = webviewof(&web);
     ASSERT_NE(view, nullptr) << "the window shows the program's own web view";
-    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    QSignalSpy loaded(view, SIGNAL(loadFinished(bool)));
     // Shown with a laboratory selected, the window goes to the site on its own.
     web.show();
     ASSERT_TRUE(loaded.wait(loadtimeoutms));
     EXPECT_TRUE(loaded.first().first().toBool());
-    EXPECT_EQ(view->title(), QString::fromLatin1(pagetitle));
+    EXPECT_EQ(view->property("title").toString(), QString::fromLatin1(pagetitle));
 
     const QList<httptest::request> got = orders();
     ASSERT_EQ(got.size(), 1);
@@ -160,6 +176,7 @@ protected:
 // Closes the web window once its page has loaded (or at the time-out), noting how the load ended.
 class webwindowwatch : public QObject
 {
+    Q_OBJECT
 public:
     struct result {
         bool shown = false;
@@ -176,24 +193,30 @@ protected:
         if (event->type() != QEvent::Show || m_result.shown || !qobject_cast<QDialog *>(watched) ||
             watched->objectName() != QLatin1String("Webfm"))
             return false;
-        auto *web = static_cast<TWebfm *>(watched);
+        m_web = static_cast<TWebfm *>(watched);
         m_result.shown = true;
-        auto *view = web->findChild<QWebEngineView *>();
-        if (!view) {
-            QTimer::singleShot(0, web, [web] { web->reject(); });
+        m_view = webviewof(m_web);
+        if (!m_view) {
+            QTimer::singleShot(0, m_web, [web = m_web] { web->reject(); });
             return false;
         }
-        connect(view, &QWebEngineView::loadFinished, web, [this, web, view](bool ok) {
-            m_result.loaded = ok;
-            m_result.title = view->title();
-            web->reject();
-        });
-        QTimer::singleShot(loadtimeoutms, web, [web] { web->reject(); });
+        connect(m_view, SIGNAL(loadFinished(bool)), this, SLOT(loadfinished(bool)));
+        QTimer::singleShot(loadtimeoutms, m_web, [web = m_web] { web->reject(); });
         return false;
+    }
+
+private slots:
+    void loadfinished(bool ok)
+    {
+        m_result.loaded = ok;
+        m_result.title = m_view->property("title").toString();
+        m_web->reject();
     }
 
 private:
     result &m_result;
+    QPointer<TWebfm> m_web;
+    QPointer<QWidget> m_view;
 };
 
 TEST_F(UploadToNewOrder, OpensTheWebWindowWithTheUploadedTracesReference)
@@ -256,4 +279,36 @@ TEST_F(UploadToNewOrder, OpensTheWebWindowWithTheUploadedTracesReference)
     EXPECT_TRUE(m_window->TraceSpecified.isEmpty()) << "the reference is used once";
 }
 
+// The program starts without the engine: its libraries and the GL context its views share come with
+// the first web window.
+TEST(WebViewModule, LoadsWithTheFirstWebWindowAndNotBefore)
+{
+    EXPECT_FALSE(webenginestart::atstart.engine) << "the engine's library is loaded at start";
+    EXPECT_FALSE(webenginestart::atstart.sharedgl) << "the shared GL context is created at start";
+    TWebfm web;
+    EXPECT_NE(webviewof(&web), nullptr);
+    const webenginestart::loadstate opened = webenginestart::now();
+    EXPECT_TRUE(opened.engine);
+    EXPECT_TRUE(opened.sharedgl);
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
+}
+
+// A module that cannot be loaded is reported, and the window goes on without a browser control: it
+// shows the address (the page goes to the default browser).
+TEST(WebViewModule, WithoutItsModuleTheWindowShowsTheAddress)
+{
+    installwebviewloader(QStringLiteral("/nonexistent/orbilex_webview.so"));
+    {
+        const testsupport::ExpectLog reported(QStringLiteral("The web view could not be loaded"));
+        TWebfm web;
+        EXPECT_EQ(webviewof(&web), nullptr);
+        EXPECT_NE(web.Addresslbl, nullptr);
+    }
+    installwebviewloader(QStringLiteral(ORBILEX_WEBVIEW_MODULE_FILE));
+    TWebfm web;
+    EXPECT_NE(webviewof(&web), nullptr);
+}
+
 } // namespace
+
+#include "webengineview_test.moc"
