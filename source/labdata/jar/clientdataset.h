@@ -314,7 +314,11 @@ private:
     QVector<QVariant> m_buffer; // the row being edited or inserted
     QString m_lasterror;
     mutable std::map<QString, std::unique_ptr<tsortedview>> m_views;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    // Prepared change statements by their text, kept for the connection they were prepared on.
+    struct tstatement;
+    std::map<QString, std::unique_ptr<tstatement>> m_statements;
+    // Runs a change statement through the kept statement of its text; false with the message.
+    tstatement *runstatement(const QString &sql, const QVector<QVariant> &binds, QString &message);
     int m_statementsconnection = -1; // the connect count the prepared statements belong to
     int m_rowserial = 0;
     tdoubt m_doubt;
