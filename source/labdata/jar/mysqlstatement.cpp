@@ -19,7 +19,9 @@ MYSQL *clienthandle(const QSqlDatabase &db)
         return nullptr;
     }
     const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "MYSQL*") != 0) {
+    // The driver registers the handle's type under the structure's name ("st_mysql*" from Qt 6 on).
+    const char *type = handle.typeName();
+    if (!handle.isValid() || !type || (qstrcmp(type, "st_mysql*") != 0 && qstrcmp(type, "MYSQL*") != 0)) {
         return nullptr;
     }
     return *static_cast<MYSQL *const *>(handle.constData());
