@@ -14,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---- Source dataset ---------------------------------------------------------------------------------------
 
@@ -1350,29 +1351,31 @@ void tclientdataset::setcommithook(tcommithook hook)
     commithook() = std::move(hook);
 }
 
-tclientdataset::trow *tclientdataset::rowbyserial(int serial, bool *deleted)
+// The rows of the copy and the deleted rows by their serial, looked up once for a whole batch.
+std::unordered_map<int, std::pair<tclientdataset::trow *, bool>> tclientdataset::rowsbyserial()
 {
+    std::unordered_map<int, std::pair<trow *, bool>> rows;
+    rows.reserve(m_rows.size() + m_deleted.size());
     for (auto &r : m_rows) {
-        if (r && r->serial == serial) {
-            *deleted = false;
-            return r.get();
+        if (r) {
+            rows.emplace(r->serial, std::pair{r.get(), false});
         }
     }
     for (auto &r : m_deleted) {
-        if (r && r->serial == serial) {
-            *deleted = true;
-            return r.get();
+        if (r) {
+            rows.emplace(r->serial, std::pair{r.get(), true});
         }
     }
-    return nullptr;
+    return rows;
 }
 
 // Rows that were given ids by a batch the server did not keep lose them again.
 void tclientdataset::forgetinsertids(const std::vector<toutcome> &outcomes)
 {
+    const auto rows = rowsbyserial();
     for (const toutcome &o : outcomes) {
-        bool deleted = false;
-        trow *row = rowbyserial(o.serial, &deleted);
+        const auto found = rows.find(o.serial);
+        trow *row = found == rows.end() ? nullptr : found->second.first;
         if (!row || o.kind != tupdatekind::insert || o.action != treconcileaction::merge) {
             continue;
         }
@@ -1394,13 +1397,14 @@ void tclientdataset::forgetinsertids(const std::vector<toutcome> &outcomes)
 void tclientdataset::mergeoutcomes(const std::vector<toutcome> &outcomes)
 {
     std::vector<trow *> dropdeleted;
+    const auto rows = rowsbyserial();
     for (const toutcome &o : outcomes) {
-        bool deleted = false;
-        trow *found = rowbyserial(o.serial, &deleted);
-        if (!found) {
+        const auto found = rows.find(o.serial);
+        if (found == rows.end()) {
             continue;
         }
-        trow &row = *found;
+        trow &row = *found->second.first;
+        const bool deleted = found->second.second;
         switch (o.action) {
         case treconcileaction::merge:
             if (o.kind == tupdatekind::remove) {

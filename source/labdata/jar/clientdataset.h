@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class tsourcedataset
@@ -291,7 +292,7 @@ private:
         QString marker;
         std::vector<toutcome> outcomes;
     };
-    trow *rowbyserial(int serial, bool *deleted);
+    std::unordered_map<int, std::pair<trow *, bool>> rowsbyserial();
     void mergeoutcomes(const std::vector<toutcome> &outcomes);
     void forgetinsertids(const std::vector<toutcome> &outcomes);
     bool preparemarkers(QSqlDatabase &db);
