@@ -1,6 +1,7 @@
 // The laboratory database layer at real size: 10,000 changed rows applied to MariaDB in one
-// transaction; locate and nearest-key searches on a 100,000-row client dataset; 100,000 keys loaded
-// into a temporary look-up table. MariaDB runs privately in a temporary folder for the run.
+// transaction, beside the `mariadb` client applying the same changes; locate and nearest-key searches on a
+// 100,000-row client dataset; 100,000 keys loaded into a temporary look-up table. MariaDB runs privately in a
+// temporary folder for the run.
 
 #include "../tests/labdata/jar/mariadbserver.h"
 
@@ -15,9 +16,12 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <cstdio>
+#include <ctime>
 
 namespace
 {
@@ -59,13 +63,55 @@ QString code(int i)
     return QStringLiteral("JOB%1").arg(i * 7 % 1000003, 7, 10, QLatin1Char('0'));
 }
 
+// Server commands so far, by every client (the admin session's own reading included).
+qint64 servercommands()
+{
+    QSqlQuery q;
+    return server().admin(QStringLiteral("SHOW GLOBAL STATUS LIKE 'Queries'"), &q) && q.next()
+               ? q.value(1).toLongLong()
+               : -1;
+}
+
+// CPU time of this thread, in seconds.
+double threadcpu()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Wall time of the `mariadb` client running a script on the database, in seconds (-1 on failure).
+double clienttime(const QString &database, const QByteArray &script)
+{
+    QTemporaryFile file;
+    if (!file.open() || file.write(script) != script.size() || !file.flush()) {
+        return -1;
+    }
+    QProcess p;
+    p.setStandardInputFile(file.fileName());
+    QElapsedTimer timer;
+    timer.start();
+    p.start(QStringLiteral("mariadb"),
+            {QStringLiteral("--socket=") + server().socket, QStringLiteral("--user=root"), database});
+    if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "mariadb: %s\n", p.readAllStandardError().constData());
+        return -1;
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// 10,000 changed rows applied in one transaction (wall time: the server's answers are waited for). In
+// the same round, on the same rows: the `mariadb` client's bulk load of the same changes (one
+// multi-row statement), the client sending them row by row, and Qt's driver running one prepared
+// statement per row.
 void BM_ApplyTenThousandChanges(benchmark::State &state)
 {
     if (!server().ok) {
         state.SkipWithError("no MariaDB");
         return;
     }
-    auto c = connectto(freshdatabase(QStringLiteral("bench_apply")));
+    const QString name = freshdatabase(QStringLiteral("bench_apply"));
+    auto c = connectto(name);
     QSqlQuery q(c->database());
     q.exec(
         QStringLiteral("CREATE TABLE jobs (AutoJobnum INT NOT NULL PRIMARY KEY, Acct VARCHAR(10), "
@@ -81,28 +127,79 @@ void BM_ApplyTenThousandChanges(benchmark::State &state)
     tsourcedataset src(c.get());
     src.setsql(QStringLiteral("SELECT * FROM jobs"));
     int round = 0;
+    double applied = 0, cpu = 0, bulk = 0, rowbyrow = 0, qtdriver = 0;
+    qint64 commands = 0;
+    auto status = [&](int r) { return QStringLiteral("DONE%1").arg(r); };
     for (auto _ : state) {
-        state.PauseTiming();
         tclientdataset cds;
         cds.source = &src;
         cds.open();
         ++round;
         for (cds.first(); !cds.eof(); cds.next()) {
             cds.edit();
-            cds.setvalue(2, QStringLiteral("DONE%1").arg(round));
+            cds.setvalue(2, status(round));
             cds.setvalue(3, round);
             cds.post();
         }
-        state.ResumeTiming();
+        const qint64 before = servercommands();
+        QElapsedTimer timer;
+        timer.start();
+        const double cpustart = threadcpu();
         const int failures = cds.applyupdates(-1);
+        cpu += threadcpu() - cpustart;
+        const double seconds = double(timer.nsecsElapsed()) / 1e9;
+        commands += servercommands() - before - 1;
         if (failures != 0) {
             state.SkipWithError(qPrintable(cds.lasterror()));
             break;
         }
+        state.SetIterationTime(seconds);
+        applied += seconds;
+
+        // The anchors write the next round's values, so each of them changes every row as well.
+        ++round;
+        QByteArray script = "START TRANSACTION;\nINSERT INTO jobs (AutoJobnum, Status, Qty) VALUES ";
+        for (int i = 1; i <= 10000; ++i) {
+            script += (i > 1 ? "," : "") +
+                      QStringLiteral("(%1,'%2',%3)").arg(i).arg(status(round)).arg(round).toLatin1();
+        }
+        script += "\nON DUPLICATE KEY UPDATE Status = VALUES(Status), Qty = VALUES(Qty);\nCOMMIT;\n";
+        bulk += clienttime(name, script);
+        ++round;
+        script = "START TRANSACTION;\n";
+        for (int i = 1; i <= 10000; ++i) {
+            script += QStringLiteral("UPDATE jobs SET Status = '%1', Qty = %2 WHERE AutoJobnum = %3;\n")
+                          .arg(status(round))
+                          .arg(round)
+                          .arg(i)
+                          .toLatin1();
+        }
+        script += "COMMIT;\n";
+        rowbyrow += clienttime(name, script);
+        ++round;
+        timer.restart();
+        c->database().transaction();
+        QSqlQuery update(c->database());
+        update.prepare(QStringLiteral("UPDATE jobs SET Status = ?, Qty = ? WHERE AutoJobnum = ?"));
+        for (int i = 1; i <= 10000; ++i) {
+            update.bindValue(0, status(round));
+            update.bindValue(1, round);
+            update.bindValue(2, i);
+            update.exec();
+        }
+        c->database().commit();
+        qtdriver += double(timer.nsecsElapsed()) / 1e9;
     }
+    const double n = double(std::max(1, int(state.iterations())));
     state.counters["rows"] = 10000;
+    state.counters["applycpu_ms"] = cpu / n * 1000;
+    state.counters["commands/row"] = double(commands) / n / 10000;
+    state.counters["clientbulk_ms"] = bulk / n * 1000;
+    state.counters["clientrows_ms"] = rowbyrow / n * 1000;
+    state.counters["qtprepared_ms"] = qtdriver / n * 1000;
+    state.counters["x_clientbulk"] = bulk > 0 ? applied / bulk : 0;
 }
-BENCHMARK(BM_ApplyTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ApplyTenThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 
 // 100,000 rows in SQLite memory, loaded into the copy once.
 tclientdataset &bigcopy()

@@ -9,7 +9,7 @@ packages=(
   libcurl4-openssl-dev libssl-dev libjpeg-dev zlib1g-dev libminizip-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   python3 python3-pyftpdlib python3-aiosmtpd openssl
-  mariadb-server mariadb-client libsqlite3-dev sqlite3 poppler-utils
+  mariadb-server mariadb-client libmariadb-dev libsqlite3-dev sqlite3 poppler-utils
   qt6-webengine-dev
   xvfb xauth
   poppler-utils libxml2-utils

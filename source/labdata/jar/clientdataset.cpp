@@ -1,5 +1,7 @@
 #include "labdata/jar/clientdataset.h"
 
+#include "labdata/jar/mysqlstatement.h"
+
 #include "platform/codepage.h"
 
 #include <QDateTime>
@@ -12,6 +14,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---- Source dataset ---------------------------------------------------------------------------------------
 
@@ -398,6 +401,57 @@ struct tclientdataset::tsortedview {
             }
         }
         return 0;
+    }
+};
+
+// On MariaDB/MySQL a change statement runs on the client handle (one round trip a run); elsewhere
+// through a Qt query.
+struct tclientdataset::tstatement {
+    std::unique_ptr<tmysqlstatement> native;
+    std::unique_ptr<QSqlQuery> query;
+
+    bool prepare(const QSqlDatabase &db, const QString &sql, QString &message)
+    {
+        if (tmysqlstatement::available(db)) {
+            native = std::make_unique<tmysqlstatement>();
+            if (!native->prepare(db, sql)) {
+                message = native->lasterror();
+                return false;
+            }
+            return true;
+        }
+        query = std::make_unique<QSqlQuery>(db);
+        if (!query->prepare(sql)) {
+            message = query->lastError().text();
+            return false;
+        }
+        return true;
+    }
+    bool exec(const QVector<QVariant> &binds, QString &message)
+    {
+        bool ok = false;
+        if (native) {
+            ok = native->exec(binds);
+            message = ok ? QString() : native->lasterror();
+        } else {
+            for (int i = 0; i < binds.size(); ++i) {
+                query->bindValue(i, binds[i]);
+            }
+            ok = query->exec();
+            message = ok ? QString() : query->lastError().text();
+        }
+        if (!ok && message.trimmed().isEmpty()) {
+            message = QStringLiteral("SQL error");
+        }
+        return ok;
+    }
+    qint64 numrowsaffected() const { return native ? native->numrowsaffected() : query->numRowsAffected(); }
+    QVariant lastinsertid() const { return native ? native->lastinsertid() : query->lastInsertId(); }
+    void finish()
+    {
+        if (query) {
+            query->finish();
+        }
     }
 };
 
@@ -1248,32 +1302,16 @@ bool tclientdataset::applyone(trow &row, tupdatekind kind, QString &message)
     } else {
         sql = QLatin1String("DELETE FROM ") + quotename(m_table) + QLatin1String(" WHERE ") + whereclause({});
     }
-    auto &stmt = m_statements[sql];
+    tstatement *stmt = runstatement(sql, binds, message);
     if (!stmt) {
-        stmt = std::make_unique<QSqlQuery>(source->connection()->database());
-        if (!stmt->prepare(sql)) {
-            message = stmt->lastError().text();
-            stmt.reset();
-            m_statements.erase(sql);
-            return false;
-        }
-    }
-    for (int i = 0; i < binds.size(); ++i) {
-        stmt->bindValue(i, binds[i]);
-    }
-    if (!stmt->exec()) {
-        message = stmt->lastError().text();
-        if (message.trimmed().isEmpty()) {
-            message = QStringLiteral("SQL error");
-        }
         return false;
     }
-    if (stmt->numRowsAffected() == 0) {
+    if (stmt->numrowsaffected() == 0) {
         message = QStringLiteral("Record not found or changed by another user");
         return false;
     }
     if (kind == tupdatekind::insert) {
-        const QVariant id = stmt->lastInsertId();
+        const QVariant id = stmt->lastinsertid();
         for (int i = 0; i < m_fields.size(); ++i) {
             if (m_fields[i].autoincrement && (row.values[i].isNull() || !row.values[i].isValid()) &&
                 id.isValid()) {
@@ -1283,6 +1321,20 @@ bool tclientdataset::applyone(trow &row, tupdatekind kind, QString &message)
     }
     stmt->finish();
     return true;
+}
+
+tclientdataset::tstatement *tclientdataset::runstatement(const QString &sql, const QVector<QVariant> &binds,
+                                                         QString &message)
+{
+    auto &stmt = m_statements[sql];
+    if (!stmt) {
+        stmt = std::make_unique<tstatement>();
+        if (!stmt->prepare(source->connection()->database(), sql, message)) {
+            m_statements.erase(sql);
+            return nullptr;
+        }
+    }
+    return stmt->exec(binds, message) ? stmt.get() : nullptr;
 }
 
 namespace
@@ -1299,29 +1351,31 @@ void tclientdataset::setcommithook(tcommithook hook)
     commithook() = std::move(hook);
 }
 
-tclientdataset::trow *tclientdataset::rowbyserial(int serial, bool *deleted)
+// The rows of the copy and the deleted rows by their serial, looked up once for a whole batch.
+std::unordered_map<int, std::pair<tclientdataset::trow *, bool>> tclientdataset::rowsbyserial()
 {
+    std::unordered_map<int, std::pair<trow *, bool>> rows;
+    rows.reserve(m_rows.size() + m_deleted.size());
     for (auto &r : m_rows) {
-        if (r && r->serial == serial) {
-            *deleted = false;
-            return r.get();
+        if (r) {
+            rows.emplace(r->serial, std::pair{r.get(), false});
         }
     }
     for (auto &r : m_deleted) {
-        if (r && r->serial == serial) {
-            *deleted = true;
-            return r.get();
+        if (r) {
+            rows.emplace(r->serial, std::pair{r.get(), true});
         }
     }
-    return nullptr;
+    return rows;
 }
 
 // Rows that were given ids by a batch the server did not keep lose them again.
 void tclientdataset::forgetinsertids(const std::vector<toutcome> &outcomes)
 {
+    const auto rows = rowsbyserial();
     for (const toutcome &o : outcomes) {
-        bool deleted = false;
-        trow *row = rowbyserial(o.serial, &deleted);
+        const auto found = rows.find(o.serial);
+        trow *row = found == rows.end() ? nullptr : found->second.first;
         if (!row || o.kind != tupdatekind::insert || o.action != treconcileaction::merge) {
             continue;
         }
@@ -1343,13 +1397,14 @@ void tclientdataset::forgetinsertids(const std::vector<toutcome> &outcomes)
 void tclientdataset::mergeoutcomes(const std::vector<toutcome> &outcomes)
 {
     std::vector<trow *> dropdeleted;
+    const auto rows = rowsbyserial();
     for (const toutcome &o : outcomes) {
-        bool deleted = false;
-        trow *found = rowbyserial(o.serial, &deleted);
-        if (!found) {
+        const auto found = rows.find(o.serial);
+        if (found == rows.end()) {
             continue;
         }
-        trow &row = *found;
+        trow &row = *found->second.first;
+        const bool deleted = found->second.second;
         switch (o.action) {
         case treconcileaction::merge:
             if (o.kind == tupdatekind::remove) {
@@ -1537,13 +1592,12 @@ int tclientdataset::applyupdates(int maxerrors)
                      .rightJustified(16, QLatin1Char('0')) +
                  QString::number(QRandomGenerator::system()->generate64(), 16)
                      .rightJustified(16, QLatin1Char('0'));
-        QSqlQuery q(db);
-        q.prepare(
-            QStringLiteral("INSERT INTO %1 (marker, made) VALUES (?, NOW())").arg(quotename(markertable())));
-        q.bindValue(0, marker);
-        if (!q.exec()) {
-            if (islostconnection(q.lastError().text())) {
-                m_lasterror = q.lastError().text();
+        QString message;
+        if (!runstatement(QStringLiteral("INSERT INTO %1 (marker, made) VALUES (?, NOW())")
+                              .arg(quotename(markertable())),
+                          {marker}, message)) {
+            if (islostconnection(message)) {
+                m_lasterror = message;
                 lost = true;
                 errors = std::max(errors, 1);
             }
@@ -1579,10 +1633,9 @@ int tclientdataset::applyupdates(int maxerrors)
     }
     mergeoutcomes(outcomes);
     if (!marker.isEmpty()) {
-        QSqlQuery done(db);
-        done.prepare(QStringLiteral("DELETE FROM %1 WHERE marker = ?").arg(quotename(markertable())));
-        done.bindValue(0, marker);
-        done.exec();
+        QString ignored;
+        runstatement(QStringLiteral("DELETE FROM %1 WHERE marker = ?").arg(quotename(markertable())),
+                     {marker}, ignored);
     }
     if (errors == 0) {
         clearerror();

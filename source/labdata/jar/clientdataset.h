@@ -23,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class tsourcedataset
@@ -291,7 +292,7 @@ private:
         QString marker;
         std::vector<toutcome> outcomes;
     };
-    trow *rowbyserial(int serial, bool *deleted);
+    std::unordered_map<int, std::pair<trow *, bool>> rowsbyserial();
     void mergeoutcomes(const std::vector<toutcome> &outcomes);
     void forgetinsertids(const std::vector<toutcome> &outcomes);
     bool preparemarkers(QSqlDatabase &db);
@@ -314,7 +315,11 @@ private:
     QVector<QVariant> m_buffer; // the row being edited or inserted
     QString m_lasterror;
     mutable std::map<QString, std::unique_ptr<tsortedview>> m_views;
-    std::map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    // Prepared change statements by their text, kept for the connection they were prepared on.
+    struct tstatement;
+    std::map<QString, std::unique_ptr<tstatement>> m_statements;
+    // Runs a change statement through the kept statement of its text; false with the message.
+    tstatement *runstatement(const QString &sql, const QVector<QVariant> &binds, QString &message);
     int m_statementsconnection = -1; // the connect count the prepared statements belong to
     int m_rowserial = 0;
     tdoubt m_doubt;

@@ -91,11 +91,8 @@ TEST_F(LostCommitTest, AmbiguousCommitNeverSendsRowsTwice)
                 }
                 return conn.commit();
             });
-            {
-                // Qt's note on the statements of the killed connection.
-                const testsupport::ExpectLog note(QStringLiteral("unable to free statement handle"));
-                EXPECT_TRUE(t->forceflush()) << jarerror->errormess.toStdString();
-            }
+            // The change statements of the killed connection go without a note (Qt's driver logged one).
+            EXPECT_TRUE(t->forceflush()) << jarerror->errormess.toStdString();
             tclientdataset::setcommithook(nullptr);
             EXPECT_FALSE(t->UpdatesPending());
             EXPECT_FALSE(t->cds->indoubt());

@@ -693,11 +693,7 @@ TEST_P(JobsTableTest, LostConnectionLosesNothing)
 
     // A load after a kill reconnects.
     ASSERT_TRUE(testdb::killconnection(c->connectionid()));
-    {
-        // The statements prepared on the killed connection cannot be freed on it.
-        testsupport::ExpectLog freed(QStringLiteral("unable to free statement handle"));
-        EXPECT_TRUE(jobs->readjobnumviaSQL(5));
-    }
+    EXPECT_TRUE(jobs->readjobnumviaSQL(5));
     EXPECT_EQ(jobs->jobsrec.OrderId, QStringLiteral("AB        000001"));
 
     // Held changes survive a kill and go with the closing flush.

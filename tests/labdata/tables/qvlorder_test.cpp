@@ -658,11 +658,7 @@ TEST_P(OrdersTableTest, LostConnectionLosesNothing)
     neworder(QStringLiteral("afterkill"));
     order->addrecord();
     ASSERT_TRUE(testdb::killconnection(c->connectionid()));
-    {
-        // The statements prepared on the killed connection cannot be freed on it.
-        testsupport::ExpectLog freed(QStringLiteral("unable to free statement handle"));
-        order->forceflush();
-    }
+    order->forceflush();
     EXPECT_TRUE(order->pp) << order->perrmess.toStdString();
     EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM orders WHERE Reference = 'afterkill'")),
               QStringLiteral("1"));
