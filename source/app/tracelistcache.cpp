@@ -110,13 +110,13 @@ QString tracelvkey(const QString &filename, const QDateTime &modified)
 
 QString tracelvvalue(const tracenote &note)
 {
-    return listtostr({note.note, note.uploaded}, fielddelimiter);
+    return listtostrexact({note.note, note.uploaded}, fielddelimiter);
 }
 
 tracenote splittracelvvalue(const QString &value)
 {
     QStringList fields;
-    strtolist(value, fields, fielddelimiter);
+    strtolistexact(value, fields, fielddelimiter);
     tracenote note;
     note.note = fields.value(0);
     note.uploaded = fields.value(1);
