@@ -36,7 +36,7 @@ QString codes(const QStringList &list)
     for (const QString &code : list) {
         const bool key = !code.isEmpty() && !code.startsWith(QLatin1Char('[')) &&
                          !code.startsWith(QLatin1Char(';')) && !code.contains(QLatin1Char('=')) &&
-                         !code.contains(QLatin1Char('\r')) && !code.contains(QLatin1Char('\n'));
+                         !code.contains(QLatin1Char('\n'));
         if (key && !seen.contains(code.toLower())) {
             seen << code.toLower();
             out << code;
@@ -45,10 +45,11 @@ QString codes(const QStringList &list)
     return out.join(QLatin1Char('\n'));
 }
 
-// A value as the file keeps it: one with a line break in it is refused on write.
+// A value as the file keeps it: one with a line feed in it is refused on write (a lone carriage
+// return is text of its line).
 QString value(const QString &text)
 {
-    return text.contains(QLatin1Char('\r')) || text.contains(QLatin1Char('\n')) ? QString() : text;
+    return text.contains(QLatin1Char('\n')) ? QString() : text;
 }
 
 // Everything the cell array holds, as text.

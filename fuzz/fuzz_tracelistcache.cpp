@@ -47,12 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString value = contents.getvalue(name);
         const tracenote note = splittracelvvalue(value);
         const tracenote again = splittracelvvalue(tracelvvalue(note));
-        // The shared join leaves a field that starts with a double quote as it is, so such a note
-        // holding "|" does not come back whole (left open: the rule is the program-wide one).
-        if (!note.note.startsWith(QLatin1Char('"')) && !note.uploaded.startsWith(QLatin1Char('"'))) {
-            check(again.note == note.note);
-            check(again.uploaded == note.uploaded);
-        }
+        check(again.note == note.note);
+        check(again.uploaded == note.uploaded);
         check(daysoldlimit(value) >= 0);
         check(daysoldlimit(name) >= 0);
     }

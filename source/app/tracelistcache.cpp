@@ -176,7 +176,7 @@ QString tracelvkey(const QString &filename, const QDateTime &modified)
 
 QString tracelvvalue(const tracenote &note)
 {
-    return listtostr({note.note, note.uploaded}, fielddelimiter);
+    return listtostrexact({note.note, note.uploaded}, fielddelimiter);
 }
 
 tracenote splittracelvvalue(const QString &value)
@@ -195,7 +195,7 @@ tracenote splittracelvvalue(const QString &value)
         return note;
     }
     QStringList fields;
-    strtolist(value, fields, fielddelimiter);
+    strtolistexact(value, fields, fielddelimiter);
     tracenote note;
     note.note = fields.value(0);
     note.uploaded = fields.value(1);

@@ -114,6 +114,22 @@ size_t readupload(char *buffer, size_t size, size_t count, void *userdata)
     return static_cast<size_t>(n);
 }
 
+} // namespace
+
+QString smtpreplyline(const char *data, qsizetype size)
+{
+    QString line = QString::fromUtf8(data, size);
+    for (QChar &c : line) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0) ||
+            c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return line.trimmed();
+}
+
+namespace
+{
+
 // What a session tells the routine afterwards.
 struct tsession {
     bool connected = false; // the server greeted us
@@ -129,7 +145,7 @@ int debugcallback(CURL *, curl_infotype type, char *data, size_t size, void *use
         return 0;
     auto *session = static_cast<tsession *>(userdata);
     session->connected = true;
-    const QString line = QString::fromUtf8(data, static_cast<qsizetype>(size)).trimmed();
+    const QString line = smtpreplyline(data, static_cast<qsizetype>(size));
     if (!line.isEmpty())
         session->lastreply = line;
     return 0;

@@ -60,6 +60,11 @@ QString maildisplayname(const QString &address);
 // The same with the program's file name given (for tests).
 QString maildisplayname(const QString &address, const QString &exename);
 
+// A reply line of the server as the session log keeps it: UTF-8 (a bad byte read as a replacement
+// character), every control character (line breaks included) a blank, trimmed. A reply is the
+// server's text: it must not make lines of its own in the log.
+QString smtpreplyline(const char *data, qsizetype size);
+
 // server: a host name, optionally ":" and a port (25 when none). attachments: paths separated by
 // "|"; missing files are left out. The log list is cleared first.
 bool sendsmtpmail(QStringList &log, const QString &server, const QString &fromaddress,

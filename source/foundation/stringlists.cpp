@@ -440,6 +440,102 @@ QString listtostr(const QStringList &list, QChar delimiter)
     return result;
 }
 
+namespace
+{
+
+// Equal once the empty lines at the end of each are left out (strtolist adds no empty last field).
+bool samelines(const QStringList &a, const QStringList &b)
+{
+    qsizetype na = a.size();
+    qsizetype nb = b.size();
+    while (na > 0 && a.at(na - 1).isEmpty())
+        --na;
+    while (nb > 0 && b.at(nb - 1).isEmpty())
+        --nb;
+    if (na != nb)
+        return false;
+    for (qsizetype i = 0; i < na; ++i) {
+        if (a.at(i) != b.at(i))
+            return false;
+    }
+    return true;
+}
+
+// Every field enclosed in double quotes, inner quotes doubled.
+QString enclosedfields(const QStringList &list, QChar delimiter)
+{
+    QString result;
+    for (qsizetype i = 0; i < list.size(); ++i) {
+        if (i > 0)
+            result += delimiter;
+        QString field = list.at(i);
+        field.replace(quotechar, QStringLiteral("\"\""));
+        result += enclose(field, quotechar);
+    }
+    return result;
+}
+
+// Reads fields that enclosedfields wrote: a quoted run, a doubled quote in it giving one; anything
+// after the closing quote up to the delimiter is kept as it stands.
+QStringList readenclosedfields(const QString &text, QChar delimiter)
+{
+    QStringList list;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        QString field;
+        if (text.at(i) == quotechar) {
+            ++i;
+            while (i < n) {
+                if (text.at(i) == quotechar) {
+                    if (i + 1 < n && text.at(i + 1) == quotechar) {
+                        field.append(quotechar);
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field.append(text.at(i++));
+            }
+        }
+        while (i < n && text.at(i) != delimiter)
+            field.append(text.at(i++));
+        list.append(field);
+        if (i < n)
+            ++i; // the delimiter
+    }
+    return list;
+}
+
+} // namespace
+
+// The mark that opens the enclosed form: strtolist reads it as a first field of one double quote,
+// which listtostr writes as one quote, so no text listtostr writes starts with it.
+QString enclosedmark(QChar delimiter)
+{
+    return QStringLiteral("\"\"\"") + delimiter;
+}
+
+QString listtostrexact(const QStringList &list, QChar delimiter)
+{
+    const QString plain = listtostr(list, delimiter);
+    QStringList back;
+    strtolist(plain, back, delimiter);
+    if (samelines(back, list) || delimiter == quotechar)
+        return plain;
+    return enclosedmark(delimiter) + enclosedfields(list, delimiter);
+}
+
+void strtolistexact(const QString &text, QStringList &list, QChar delimiter)
+{
+    if (delimiter != quotechar && text.startsWith(enclosedmark(delimiter)) && text.size() > 4 &&
+        text.at(4) == quotechar)
+        list = readenclosedfields(text.mid(4), delimiter);
+    else
+        strtolist(text, list, delimiter);
+}
+
 QString listtostrplain(const QStringList &list, QChar delimiter)
 {
     QString result;

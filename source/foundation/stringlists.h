@@ -92,6 +92,15 @@ void strtolist(const QString &text, QStringList &list, QChar delimiter);
 void strtolistnoempty(const QString &text, QChar delimiter, QStringList &list);
 void delimitedtolist(QChar delimiter, const QString &text, QStringList &list);
 QString listtostr(const QStringList &list, QChar delimiter);
+// A join that reads back whole (through strtolistexact) whatever the texts hold. It writes what
+// listtostr writes whenever strtolist reads that back unchanged (an empty last line apart), so older
+// files read the same; otherwise three double quotes and the delimiter, then every field enclosed
+// in double quotes with its inner quotes doubled (a start listtostr never writes). For texts that
+// must come back as they were; listtostr stays for fields a caller quoted.
+QString listtostrexact(const QStringList &list, QChar delimiter);
+// Reads what listtostrexact wrote: the enclosed form after its mark, anything else as strtolist
+// reads it. As with strtolist, an empty last field is not added.
+void strtolistexact(const QString &text, QStringList &list, QChar delimiter);
 QString listtostrplain(const QStringList &list, QChar delimiter);
 QString listtoquotedstr(const QStringList &list, QChar delimiter, QChar quote);
 void addcsvfield(QString &line, const QString &field);

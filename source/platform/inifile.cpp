@@ -78,9 +78,10 @@ QString unquoted(const QString &value)
     return value;
 }
 
+// Only a line feed ends a line when the file is read: a lone carriage return is written as it was read.
 bool hasLineBreak(const QString &s)
 {
-    return s.contains(QLatin1Char('\n')) || s.contains(QLatin1Char('\r'));
+    return s.contains(QLatin1Char('\n'));
 }
 
 // The range of the first section of the name: its header line and the line after its last line.

@@ -16,7 +16,9 @@
 // - every call re-reads the file when it changed on disk since it was last read;
 // - a file that holds a password (a key whose name contains "password", any letter case, with a
 //   value, plain or enciphered) is written readable and writable by its owner only.
-// Writes that would break the file's structure are refused (false): a line break in a name or
+// A line ends at a line feed (the carriage return before it is part of the line end); a lone
+// carriage return is text of its line, read and written as such.
+// Writes that would break the file's structure are refused (false): a line feed in a name or
 // value, a key that is empty, starts with "[" or ";" or holds "=".
 
 #include <QByteArray>

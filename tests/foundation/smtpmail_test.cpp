@@ -177,7 +177,10 @@ TEST_F(SmtpMailTest, RefusedMailAndMissingServerAreReportedAsFailures)
     EXPECT_FALSE(sendsmtpmail(log, refusing.server(), QStringLiteral("a@example.test"),
                               QStringLiteral("b@example.test"), QString(), QStringLiteral("s"), QString(),
                               {QStringLiteral("x")}, false, QString()));
-    EXPECT_TRUE(logtext(log).contains(QStringLiteral(" INFO: 554"))) << logtext(log);
+    EXPECT_TRUE(log.contains(QStringLiteral(" INFO: 554 Message refused by policy"))) << logtext(log);
+    for (const QString &line : log)
+        EXPECT_FALSE(line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')))
+            << line.toStdString();
     EXPECT_FALSE(sendsimplemail(QStringLiteral("s"), QStringLiteral("text"), refusing.server(),
                                 QStringLiteral("a@example.test"), QStringLiteral("b@example.test"),
                                 QString()));
@@ -321,6 +324,23 @@ TEST_F(SmtpMailTest, OrderFileMailLeavesOutListedNames)
     ASSERT_EQ(full.parts.size(), 2);
     EXPECT_TRUE(full.parts.at(1).data.contains("secret=x")) << "the attachment is the whole order file";
     EXPECT_EQ(parsemail(mails.at(1)).parts.at(0).data, QByteArray("Please find order attached.\r\n"));
+}
+
+TEST(MailNames, ServerRepliesAreOneLogLineOfText)
+{
+    const struct {
+        QByteArray reply;
+        QString line;
+    } cases[] = {
+        {"250 2.0.0 Ok: queued as 4F2A81C0123\r\n", "250 2.0.0 Ok: queued as 4F2A81C0123"},
+        {"451 4.3.0 temporary\rfailure\r\n", "451 4.3.0 temporary failure"},
+        {QByteArray("554 a\0b\tc\x1b[0m\r\n", 15), "554 a b c [0m"},
+        {"550 <m\xc3\xbcller@example.de> unknown\r\n",
+         QString::fromUtf8("550 <m\xc3\xbcller@example.de> unknown")},
+        {"\r\n", ""},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(smtpreplyline(c.reply.constData(), c.reply.size()), c.line) << c.reply.toStdString();
 }
 
 TEST(MailNames, DisplayNameAndCopyLists)

@@ -24,7 +24,8 @@ class Handler:
 
     async def handle_DATA(self, server, session, envelope):
         if self.refuse:
-            return "554 Message refused by policy"
+            # A lone CR in the reply: the client's log must not take it as a line break of its own.
+            return "554 Message refused\rby policy"
         self.count += 1
         head = "X-Envelope-From: %s\r\n" % envelope.mail_from
         for rcpt in envelope.rcpt_tos:

@@ -112,6 +112,50 @@ TEST(StringLists, JoiningRoutines)
     EXPECT_EQ(back, QStringList({"", "a;b", "c"})); // an empty last field is not added
 }
 
+TEST(StringLists, ExactJoinReadsBackEveryText)
+{
+    // Lists that strtolist already read back keep listtostr's form (stored files rely on it); the
+    // others, lost before, take the enclosed form and come back whole.
+    struct ExactCase {
+        QStringList lines;
+        QString written;
+    };
+    const std::vector<ExactCase> cases = {
+        {{"note", "12/12/2026 09:30"}, "note|12/12/2026 09:30"},
+        {{"", ""}, "\"\"|"},
+        {{"a|b", "c"}, "\"a|b\"|c"},
+        {{"say \"hi\"", ""}, "say \"hi\"|"},
+        {{"x", "\"tail"}, "x|\"tail"},
+        {{"\"quoted\" start", "stamp"}, "\"quoted\" start|stamp"},
+        {{"\"quoted\"", "stamp"}, "\"\"\"|\"\"\"quoted\"\"\"|\"stamp\""},
+        {{"\"", ""}, "\"\"\"|\"\"\"\"|\"\""},
+        {{"a\"|b", "c"}, "\"\"\"|\"a\"\"|b\"|\"c\""},
+        {{"\"x|y\"", "z"}, "\"\"\"|\"\"\"x|y\"\"\"|\"z\""},
+        {{"\"\"\"", "up"}, "\"\"\"|\"\"\"\"\"\"\"\"|\"up\""},
+    };
+    const QChar bar = QLatin1Char('|');
+    for (const ExactCase &c : cases) {
+        SCOPED_TRACE(c.lines.join(QStringLiteral(" / ")).toStdString());
+        EXPECT_EQ(listtostrexact(c.lines, bar), c.written);
+        QStringList back;
+        strtolistexact(listtostrexact(c.lines, bar), back, bar);
+        while (!back.isEmpty() && back.constLast().isEmpty())
+            back.removeLast();
+        QStringList lines = c.lines;
+        while (!lines.isEmpty() && lines.constLast().isEmpty())
+            lines.removeLast();
+        EXPECT_EQ(back, lines);
+    }
+    // Stored text in the old form reads as strtolist reads it, mark-like starts included.
+    for (const QString &stored :
+         {QStringLiteral("\"a|b\"|c"), QStringLiteral("\"\"\"|x"), QStringLiteral("\"x\"\"y\"")}) {
+        QStringList exact, old;
+        strtolistexact(stored, exact, bar);
+        strtolist(stored, old, bar);
+        EXPECT_EQ(exact, old) << stored.toStdString();
+    }
+}
+
 TEST(StringLists, AddingFieldsToALine)
 {
     struct AddCase {

@@ -196,6 +196,37 @@ TEST_F(Ini, RefusesWritesThatWouldBreakTheFile)
     EXPECT_EQ(ini.readString("S", "k", ""), "v");
 }
 
+TEST_F(Ini, ALoneCarriageReturnReadIsWrittenBackAsItWas)
+{
+    // A lone CR is text of its line: what is read can be written again, and the file keeps its bytes.
+    const struct {
+        QByteArray file;
+        QString section, key, value;
+    } cases[] = {
+        {"[S]\r\nk=a\rb\r\n", "S", "k", "a\rb"},
+        {"[S]\r\nk=\r\r\n", "S", "k", ""}, // at the end of a value it is trimmed like a blank
+        {"[S]\r\nk\rx=1\r\n", "S", "k\rx", "1"},
+        {"[S\rT]\r\nk=v\r\n", "S\rT", "k", "v"},
+        {"[S]\nk=two\rparts\n", "S", "k", "two\rparts"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        put(c.file);
+        IniFile ini(path());
+        ASSERT_EQ(ini.readString(c.section, c.key, "<none>"), c.value);
+        EXPECT_TRUE(ini.writeString(c.section, c.key, ini.readString(c.section, c.key, "")));
+        EXPECT_TRUE(ini.writeString(c.section, "Copy", c.value));
+        IniFile again(path());
+        EXPECT_EQ(again.readString(c.section, c.key, "<none>"), c.value);
+        EXPECT_EQ(again.readString(c.section, "Copy", "<none>"), c.value);
+        EXPECT_EQ(again.readSections().size(), 1);
+    }
+    put("[S]\r\nk=a\rb\r\n");
+    IniFile ini(path());
+    EXPECT_TRUE(ini.writeString("S", "n", "1"));
+    EXPECT_EQ(content(), "[S]\r\nk=a\rb\r\nn=1\r\n");
+}
+
 TEST_F(Ini, MissingFileReadsEmptyAndIsCreatedByTheFirstWrite)
 {
     IniFile ini(path());

@@ -11,6 +11,42 @@ namespace
 {
 const QChar bar = QLatin1Char('|');
 const QString deletemarker = QStringLiteral("_delete");
+
+// A code as the name of its line in the code list: "=" would end the name early and a leading "_"
+// could read as the marker of a removed code, so both (and "%", the escape itself) are written as
+// "%" and two hex digits. Other codes stand as they are.
+QString listname(const QString &code)
+{
+    QString out;
+    out.reserve(code.size());
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == QLatin1Char('%') || c == QLatin1Char('=') || (i == 0 && c == QLatin1Char('_')))
+            out += QLatin1Char('%') +
+                   QString::number(c.unicode(), 16).toUpper().rightJustified(2, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString codeofname(const QString &name)
+{
+    QString out;
+    out.reserve(name.size());
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        bool ok = false;
+        const int value =
+            i + 2 < name.size() && name.at(i) == QLatin1Char('%') ? name.mid(i + 1, 2).toInt(&ok, 16) : 0;
+        if (ok) {
+            out += QChar(value);
+            i += 2;
+        } else {
+            out += name.at(i);
+        }
+    }
+    return out;
+}
 } // namespace
 
 void tsalesobj::add(const tsalesobj &x)
@@ -65,7 +101,7 @@ tsalelistobj::tsalelistobj()
 
 int tsalelistobj::findit(const QString &acode)
 {
-    const int at = codelist.indexofname(acode);
+    const int at = codelist.indexofname(listname(acode));
     if (at < 0)
         return -1;
     decodeline(codelist.valueat(at));
@@ -79,7 +115,7 @@ int tsalelistobj::addcode(const QString &acode, const QString &adescrip)
         return existing;
     salesptr = count();
     salesdescrip = adescrip;
-    codelist.add(acode + QLatin1Char('=') + encodeline());
+    codelist.add(listname(acode) + QLatin1Char('=') + encodeline());
     sales.emplace_back();
     return salesptr;
 }
@@ -166,7 +202,7 @@ bool tsalelistobj::readcurrent(QString &pcode, QString &pdescrip, tsalesobj *&my
         pdescrip.clear();
         return false;
     }
-    pcode = codelist.nameat(currptr);
+    pcode = codeofname(codelist.nameat(currptr));
     decodeline(codelist.valueat(currptr));
     pdescrip = salesdescrip;
     if (salesptr < 0 || salesptr >= count() ||
@@ -215,7 +251,7 @@ QString tsalelistobj::encodeline() const
 
 void tsalelistobj::clear(const QString &acode)
 {
-    const int at = codelist.indexofname(acode);
+    const int at = codelist.indexofname(listname(acode));
     if (at < 0)
         return;
     decodeline(codelist.valueat(at));

@@ -74,18 +74,17 @@ void treasonconfig::loadpermitted()
     const QString name = filename();
     QStringList lines;
     loadlistfromfile(lines, name);
-    QString reasons;
-    QString departments;
-    if (!lines.isEmpty()) {
-        reasons = lines.at(0);
-        departments = lines.size() > 1 ? lines.at(1) : QString();
-    } else if (!platform::fileExistsNoCase(name)) {
-        reasons = defaultreasons();
-        departments = defaultdepartments();
-        savelisttofile({reasons, departments}, name);
+    if (lines.isEmpty() && !platform::fileExistsNoCase(name)) {
+        lines = QStringList{defaultreasons(), defaultdepartments()};
+        savelisttofile(lines, name);
     }
-    readflags(reasons, permittedreasons);
-    readflags(departments, permitteddepartments);
+    readpermitted(lines);
+}
+
+void treasonconfig::readpermitted(const QStringList &lines)
+{
+    readflags(lines.value(0), permittedreasons);
+    readflags(lines.value(1), permitteddepartments);
 }
 
 bool treasonconfig::isreasonpermitted(int x)

@@ -7,6 +7,7 @@
 // the end of a short line keep their value. A missing file is written with the defaults.
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 
@@ -27,6 +28,10 @@ public:
     bool isdepartmentpermitted(int x);
     // Writes both lines, 255 characters each, replacing the file; false when it could not be written.
     bool savereasonspermitted() const;
+
+    // Reads the file's lines (as loadlistfromfile gives them) into the two tables: line 1 the
+    // reasons, line 2 the departments. The loader reads the file through it.
+    void readpermitted(const QStringList &lines);
 
     static QString filename();
     // The lines of the file written when there is none.

@@ -71,6 +71,78 @@ bool tmysqljartable::SaveToCsv(const QString &AsciiFilePath, QChar Delimiter, QC
     return writebytestofile(platform::toAnsi(out), AsciiFilePath);
 }
 
+namespace
+{
+
+// The line end of the file's first line (CR LF, LF or a lone CR); CR LF when it has none.
+QByteArray firstlineend(const QByteArray &bytes)
+{
+    const qsizetype at = bytes.indexOf('\n');
+    const qsizetype cr = bytes.indexOf('\r');
+    if (cr >= 0 && (at < 0 || cr < at - 1)) {
+        return QByteArrayLiteral("\r");
+    }
+    if (at > 0 && bytes.at(at - 1) == '\r') {
+        return QByteArrayLiteral("\r\n");
+    }
+    return at >= 0 ? QByteArrayLiteral("\n") : QByteArrayLiteral("\r\n");
+}
+
+// The file without its blank rows after the first, read as the bulk loader reads it: a field that
+// starts with a double quote runs to a quote followed by the delimiter, the line end or the end of
+// the file (a doubled quote inside is one quote), so a blank line inside such a value stays. Every
+// other byte is kept as it is.
+QByteArray withoutblankrows(const QByteArray &bytes, const QByteArray &delimiter,
+                            const QByteArray &terminator)
+{
+    const qsizetype n = bytes.size();
+    auto at = [&](qsizetype p, const QByteArray &what) {
+        return !what.isEmpty() && p < n && QByteArrayView(bytes).sliced(p).startsWith(what);
+    };
+    QByteArray out;
+    out.reserve(n);
+    bool rowstart = true;
+    bool firstrow = true;
+    qsizetype i = 0;
+    while (i < n) {
+        if (rowstart && !firstrow && at(i, terminator)) {
+            i += terminator.size();
+            continue;
+        }
+        rowstart = false;
+        if (bytes.at(i) == '"') {
+            out += bytes.at(i++);
+            while (i < n) {
+                const bool quote = bytes.at(i) == '"';
+                if (quote && i + 1 < n && bytes.at(i + 1) == '"') {
+                    out += bytes.mid(i, 2);
+                    i += 2;
+                    continue;
+                }
+                out += bytes.at(i++);
+                if (quote && (i == n || at(i, delimiter) || at(i, terminator))) {
+                    break;
+                }
+            }
+        }
+        while (i < n && !at(i, delimiter) && !at(i, terminator)) {
+            out += bytes.at(i++);
+        }
+        if (at(i, delimiter)) {
+            out += delimiter;
+            i += delimiter.size();
+        } else if (at(i, terminator)) {
+            out += terminator;
+            i += terminator.size();
+            rowstart = true;
+            firstrow = false;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 void tmysqljartable::LoadfromCSV(const QString &aFilename, QChar aInsertMode)
 {
     QStringList lines;
@@ -80,17 +152,18 @@ void tmysqljartable::LoadfromCSV(const QString &aFilename, QChar aInsertMode)
     }
     QChar delimiter;
     detectlistdelimiter(lines, delimiter);
-    const QString terminator = QStringLiteral("\r\n");
-    bool removed = false;
-    for (int i = lines.size() - 1; i > 0; --i) {
-        if (lines[i].isEmpty()) {
-            lines.removeAt(i);
-            removed = true;
-        }
+    // Blank rows are taken out of the file itself, byte for byte: rewriting it from its lines would
+    // change the line ends and code page of every value and cut a blank line out of a quoted value.
+    // The statement names the line end the file has.
+    const QByteArray bytes = loadfilebytes(aFilename);
+    const QByteArray terminatorbytes = firstlineend(bytes);
+    const QByteArray kept = withoutblankrows(
+        bytes, delimiter.isNull() ? QByteArray(1, '\0') : platform::toAnsi(QString(delimiter)),
+        terminatorbytes);
+    if (kept != bytes) {
+        writebytestofile(kept, aFilename);
     }
-    if (removed) {
-        savelisttofile(lines, aFilename);
-    }
+    const QString terminator = QString::fromLatin1(terminatorbytes);
     // The bulk loader knows REPLACE, IGNORE or no word; an insert mode of "I" sends no word.
     QString word;
     switch (aInsertMode.toUpper().unicode()) {

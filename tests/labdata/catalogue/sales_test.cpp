@@ -120,3 +120,34 @@ TEST_F(CatalogueTest, SalesCursorOffTheListOrOnAMismatch)
     EXPECT_EQ(s.count(), 0);
     EXPECT_EQ(s.codelist.count(), 0);
 }
+
+TEST_F(CatalogueTest, SalesCodesWithListCharactersKeepTheirOwnLines)
+{
+    // "=" once ended the code's name in the code list, and a code starting with "_delete" read as a
+    // removed one: such codes were added again on every update and dropped from the walk.
+    const QStringList codes{"A=B", "=odd", "_DELETE7", "50%", "9001.50.41", "%3D"};
+    tsalelistobj s;
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &code : codes)
+            s.update(code, code + QStringLiteral(" text"), 0, 1, 1, 0, 0, 10, 0);
+    }
+    EXPECT_EQ(s.count(), codes.size());
+    for (const QString &code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        const int at = s.findit(code);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(s.sales.at(size_t(at)).acode, code);
+        EXPECT_EQ(s.sales.at(size_t(at)).ajobs, 2);
+        EXPECT_EQ(s.salesdescrip, code + QStringLiteral(" text"));
+    }
+    QStringList walked = walk(s);
+    walked.sort();
+    QStringList expected;
+    for (const QString &code : codes)
+        expected << code + QLatin1Char('/') + code + QStringLiteral(" text/2");
+    expected.sort();
+    EXPECT_EQ(walked, expected);
+    s.clear(QStringLiteral("A=B"));
+    EXPECT_LT(s.findit(QStringLiteral("A=B")), 0);
+    EXPECT_EQ(walk(s).size(), codes.size() - 1);
+}

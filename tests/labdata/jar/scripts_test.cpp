@@ -267,6 +267,43 @@ TEST_F(JarScripts, CsvCopiesAndRecordText)
     EXPECT_EQ(t->FieldNamesasstr(), QStringLiteral("`a`,`b`,`c`"));
 }
 
+TEST_F(JarScripts, CsvImportTakesOnlyBlankRowsOutOfTheFile)
+{
+    // Blank rows between records go; a blank line inside a quoted value, the file's own line ends
+    // and its other bytes stay. The file's first line end is the one the bulk loader is told.
+    const struct {
+        QByteArray file;
+        QByteArray tidied;
+        QString terminator;
+    } cases[] = {
+        {"Code;Name;Qty\r\nN1;\"note\r\n\r\nwith a blank line\";1\r\n\r\nN2;x;2\r\n",
+         "Code;Name;Qty\r\nN1;\"note\r\n\r\nwith a blank line\";1\r\nN2;x;2\r\n", "\\r\\n"},
+        {"Code\tName\tQty\nN1\t\"two\n\nparts\"\t1\n\nN2\t\x80 euro\t2\n\n",
+         "Code\tName\tQty\nN1\t\"two\n\nparts\"\t1\nN2\t\x80 euro\t2\n", "\\n"},
+    };
+    tmysqljartable *t = opentable(QStringLiteral("items"));
+    const QString file = getlocalfolder() + QStringLiteral("import.csv");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        exec(QStringLiteral("DELETE FROM items"));
+        ASSERT_TRUE(writebytestofile(c.file, file));
+        jarerror->clearerror();
+        t->LoadfromCSV(file, QLatin1Char('R'));
+        EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
+        EXPECT_EQ(loadfilebytes(file), c.tidied);
+        EXPECT_TRUE(t->lastloadstatement.contains(QStringLiteral("LINES TERMINATED BY '") + c.terminator +
+                                                  QStringLiteral("' IGNORE 1 ROWS")))
+            << t->lastloadstatement.toStdString();
+        EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM items")), QStringLiteral("2"));
+        const QString name = scalar(QStringLiteral("SELECT Name FROM items WHERE Code = 'N1'"));
+        EXPECT_TRUE(name == QStringLiteral("note\r\n\r\nwith a blank line") ||
+                    name == QStringLiteral("two\n\nparts"))
+            << name.toStdString();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT Name FROM items WHERE Code = 'N2'")),
+              QStringLiteral("\u20ac euro"));
+}
+
 TEST_F(JarScripts, LookupTablesLoadEveryDistinctKey)
 {
     exec(QStringLiteral("CREATE TABLE jobs (JobNo VARCHAR(20) PRIMARY KEY, Acct VARCHAR(10))"));
