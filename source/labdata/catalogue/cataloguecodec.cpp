@@ -4,6 +4,7 @@
 #include "foundation/textroutines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace cataloguecodec
@@ -213,6 +214,15 @@ void addfield(QString &line, const QString &field, QChar delimiter)
         line += quotefield(field, delimiter);
     else
         line += field;
+}
+
+void linewriter::addnumber(int value)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    m_buffer.append(m_delimiter);
+    for (const char *c = digits; c != written.ptr; ++c)
+        m_buffer.append(char16_t(*c));
 }
 
 QString joinlist(const QStringList &fields, QChar delimiter)

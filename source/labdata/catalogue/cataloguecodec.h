@@ -54,6 +54,66 @@ bool isemptyfield(const QString &field);
 
 void addfield(QString &line, const QString &field, QChar delimiter);
 QString quotefield(const QString &field, QChar delimiter);
+
+// Writes one line field by field by the rules of addfield into a buffer of its own, so a line costs
+// one allocation however many fields it has: catalogues are written many thousands of lines at a time.
+class linewriter
+{
+public:
+    explicit linewriter(QChar delimiter) : m_delimiter(delimiter.unicode()) {}
+    // As addfield.
+    void add(QStringView field)
+    {
+        const qsizetype n = field.size();
+        const char16_t *p = field.utf16();
+        const bool empty = n == 0 || (n == 1 && p[0] == 0);
+        if (!m_buffer.isEmpty())
+            m_buffer.append(m_delimiter);
+        else if (empty)
+            m_buffer.append(u' ');
+        if (empty)
+            return;
+        bool quoted = p[0] == u'"';
+        for (qsizetype i = 0; i < n && !quoted; ++i)
+            quoted = p[i] == m_delimiter;
+        if (!quoted) {
+            m_buffer.append(p, n);
+            return;
+        }
+        m_buffer.append(u'"');
+        for (qsizetype i = 0; i < n; ++i) {
+            if (p[i] == u'"')
+                m_buffer.append(u'"');
+            m_buffer.append(p[i]);
+        }
+        m_buffer.append(u'"');
+    }
+    void addflag(bool on) { add(on ? QStringView(u"1") : QStringView(u"0")); }
+    // The delimiter and the text as it stands, never quoted.
+    void addraw(QStringView text)
+    {
+        m_buffer.append(m_delimiter);
+        m_buffer.append(text.utf16(), text.size());
+    }
+    // The delimiter and the text in double quotes, as it stands.
+    void addinquotes(QStringView text)
+    {
+        m_buffer.append(m_delimiter);
+        m_buffer.append(u'"');
+        m_buffer.append(text.utf16(), text.size());
+        m_buffer.append(u'"');
+    }
+    // The delimiter and a whole number.
+    void addnumber(int value);
+    QString text() const
+    {
+        return QString(reinterpret_cast<const QChar *>(m_buffer.data()), m_buffer.size());
+    }
+
+private:
+    QVarLengthArray<char16_t, 512> m_buffer;
+    char16_t m_delimiter;
+};
 // The fields joined; an empty first field is written as two double quotes.
 QString joinlist(const QStringList &fields, QChar delimiter);
 

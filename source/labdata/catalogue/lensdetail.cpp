@@ -340,48 +340,55 @@ QString lens_detaildefn::lensencode()
     while (inapplication.endsWith(entrydelimiter))
         inapplication.chop(1);
 
-    QString fitting = inminfittht;
+    // The fitting field: minimum height ("M" when multi-corridor), ":" height from the top, ":B" minimum
+    // frame depth.
+    QVarLengthArray<char16_t, 64> fitting;
+    const auto append = [&fitting](QStringView text) { fitting.append(text.utf16(), text.size()); };
+    append(inminfittht);
     if (inmulticorridor)
-        fitting += QLatin1Char('M');
-    if (!infitthtfromtop.isEmpty())
-        fitting += QLatin1Char(':') + infitthtfromtop;
-    if (!inminframeb.isEmpty())
-        fitting += QStringLiteral(":B") + inminframeb;
-
-    QString edge = inframefamily;
-    if (inremoteedge) {
-        if (!inframefamily.isEmpty())
-            edge = QStringLiteral("RE:") + inframefamily;
-        else
-            edge = inremoteedgeonly ? QStringLiteral("2") : QStringLiteral("1");
+        fitting.append(u'M');
+    if (!infitthtfromtop.isEmpty()) {
+        fitting.append(u':');
+        append(infitthtfromtop);
+    }
+    if (!inminframeb.isEmpty()) {
+        append(u":B");
+        append(inminframeb);
     }
 
-    QString line;
-    line.reserve(256);
-    const QChar d = lensdelimiter;
-    addfield(line, trimblanksandcontrols(incode), d);
-    addfield(line, inmaterial, d);
-    addfield(line, incolour, d);
-    addfield(line, instyle, d);
-    addfield(line, indesign, d);
-    addfield(line, trimblanksandcontrols(indescrip), d);
-    addfield(line, inarcoat, d);
-    addfield(line, inhardcoat, d);
-    addfield(line, intint, d);
-    addfield(line, inuv, d);
-    addfield(line, inrefindex, d);
-    addfield(line, inlensform, d);
-    addfield(line, inorganicmineral, d);
-    addfield(line, incoatreqd, d);
-    addfield(line, inmanuf, d);
-    addfield(line, fitting, d);
-    addfield(line, inabbe, d);
-    addfield(line, indensity, d);
-    addfield(line, edge, d);
-    addfield(line, inapplication, d);
-    addfield(line, indays, d);
-    addfield(line, incolourcode, d);
-    return line;
+    linewriter line(lensdelimiter);
+    line.add(trimview(incode));
+    line.add(inmaterial);
+    line.add(incolour);
+    line.add(instyle);
+    line.add(indesign);
+    line.add(trimview(indescrip));
+    line.add(inarcoat);
+    line.add(inhardcoat);
+    line.add(intint);
+    line.add(inuv);
+    line.add(inrefindex);
+    line.add(inlensform);
+    line.add(inorganicmineral);
+    line.add(incoatreqd);
+    line.add(inmanuf);
+    line.add(QStringView(fitting.data(), fitting.size()));
+    line.add(inabbe);
+    line.add(indensity);
+    if (!inremoteedge) {
+        line.add(inframefamily);
+    } else if (!inframefamily.isEmpty()) {
+        QVarLengthArray<char16_t, 64> edge;
+        edge.append(u"RE:", 3);
+        edge.append(QStringView(inframefamily).utf16(), inframefamily.size());
+        line.add(QStringView(edge.data(), edge.size()));
+    } else {
+        line.add(inremoteedgeonly ? QStringView(u"2") : QStringView(u"1"));
+    }
+    line.add(inapplication);
+    line.add(indays);
+    line.add(incolourcode);
+    return line.text();
 }
 
 void lens_detaildefn::simplelensdecode(const QString &line)
