@@ -335,7 +335,7 @@ private:
         bool valid = false;
         int x = 0, y = 0, angle = 0;
     };
-    mutable std::array<anglecacheentry, 1024> m_anglecache{};
+    mutable std::array<anglecacheentry, 4096> m_anglecache{};
     // Where the points of a thickness pass lie (slots 1..362), kept from one pass to the next of a
     // round while m_samegeometry is set.
     struct pointgeometry {

@@ -116,7 +116,10 @@ int Tcalcsi::findedge(int Power, int Dia, int R) const
 {
     if (Vessanordata) {
         const int row = std::clamp((Dia - 5000) / 500, 0, 8);
-        const int col = std::clamp(rnd(Power / 25.0) + 24, 0, 48);
+        // The power in quarter dioptres, nearest (a whole number of hundredths never falls halfway).
+        const long long p = Power;
+        const long long quarters = p >= 0 ? (p + 12) / 25 : -((12 - p) / 25);
+        const int col = static_cast<int>(std::clamp(quarters + 24, 0LL, 48LL));
         return Vessanordata->EdgeSubsChart[static_cast<size_t>(row)][static_cast<size_t>(col)];
     }
     if (Power < -9900)
@@ -411,6 +414,12 @@ void Tcalcsi::thicknesspass()
     key.addconstant = addconstant();
     const bool samepass = samegeometry && m_pass.filled && m_pass.key == key;
     m_pass.filled = false;
+    // Back sags over the stock blank, by back power: the points of a pass share a few powers.
+    struct catback {
+        bool filled = false;
+        int f2 = 0, sag = 0;
+    };
+    std::array<catback, 128> catbacks{};
 
     for (int i = 1; i <= npoints; ++i) {
         const size_t si = static_cast<size_t>(i);
@@ -620,7 +629,13 @@ void Tcalcsi::thicknesspass()
         const int D = kept.D;
 
         // Stock blank at the catalogue diameter.
-        const int catsub = kept.fscat + calcsag(f2, r.catdia, 1498, 100) + r.prismcentsub - kept.prismcat;
+        catback &cb = catbacks[static_cast<unsigned>(f2) % catbacks.size()];
+        if (!cb.filled || cb.f2 != f2) {
+            cb.filled = true;
+            cb.f2 = f2;
+            cb.sag = calcsag(f2, r.catdia, 1498, 100);
+        }
+        const int catsub = kept.fscat + cb.sag + r.prismcentsub - kept.prismcat;
         r.catsubchange[si] = catsub;
         r.thisCatEdge = findedge(pe, r.catdia, r.refindex);
         r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
