@@ -134,18 +134,14 @@ void assignview(QString &target, QStringView text)
             target.clear();
         return;
     }
-    target.resize(text.size());
+    if (target.size() != text.size() || !target.isDetached())
+        target.resize(text.size());
     std::copy(text.begin(), text.end(), target.data());
 }
 
-QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch)
+QStringView unescapedfield(QStringView line, const fieldspan &span, QString &scratch)
 {
-    if (i < 0 || i >= spans.size())
-        return {};
-    const fieldspan &s = spans.at(i);
-    const QStringView raw = line.mid(s.start, s.length);
-    if (!s.doubledquotes)
-        return raw;
+    const QStringView raw = line.mid(span.start, span.length);
     scratch.clear();
     for (qsizetype k = 0; k < raw.size(); ++k) {
         scratch += raw.at(k);
@@ -153,20 +149,6 @@ QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QS
             ++k;
     }
     return scratch;
-}
-
-void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i)
-{
-    if (i >= 0 && i < spans.size() && !spans.at(i).doubledquotes) {
-        assignview(target, line.mid(spans.at(i).start, spans.at(i).length));
-        return;
-    }
-    QString scratch;
-    const QStringView v = fieldview(line, spans, i, scratch);
-    if (i >= 0 && i < spans.size() && spans.at(i).doubledquotes)
-        target = scratch;
-    else
-        assignview(target, v);
 }
 
 void padfields(QStringList &fields, int count)

@@ -34,12 +34,25 @@ struct fieldspan {
 };
 using fieldspans = QVarLengthArray<fieldspan, 64>;
 void splitspans(QStringView line, QChar delimiter, fieldspans &spans);
-// Field i of the line (empty past the end) into target, reusing target's storage where it can.
-void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i);
 // The field as a view; a field with doubled quotes is unescaped into scratch.
-QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch);
+QStringView unescapedfield(QStringView line, const fieldspan &span, QString &scratch);
+inline QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch)
+{
+    if (i < 0 || i >= spans.size())
+        return {};
+    const fieldspan &s = spans.at(i);
+    if (!s.doubledquotes)
+        return line.mid(s.start, s.length);
+    return unescapedfield(line, s, scratch);
+}
 // Sets target to the text of a view, reusing target's storage where it can.
 void assignview(QString &target, QStringView text);
+// Field i of the line (empty past the end) into target, reusing target's storage where it can.
+inline void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i)
+{
+    QString scratch;
+    assignview(target, fieldview(line, spans, i, scratch));
+}
 // The text without blanks and control characters at either end, as trimblanksandcontrols.
 QStringView trimview(QStringView text);
 
