@@ -371,6 +371,16 @@ private:
         passkey key;
         std::array<pointpass, 363> points{};
     } m_pass;
+    passkey currentpasskey() const;
+    // The knife's points of one calculation by angle and diameter: the front sag with the add part
+    // and the prism thickness there, and the last back sag asked at that point. The rounds of a
+    // calculation come back to most of them.
+    struct knifepoint {
+        bool filled = false, backfilled = false;
+        int angle = 0, D = 0, fs = 0, pt = 0, f2 = 0, bs = 0;
+    };
+    std::vector<knifepoint> m_knifepoints;
+    passkey m_knifekey;
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };

@@ -302,6 +302,32 @@ int Tcalcsi::subschangeat(int dia, double angle)
            prismthicknessat(angle, dia);
 }
 
+Tcalcsi::passkey Tcalcsi::currentpasskey() const
+{
+    const auto &r = rxrec;
+    passkey key;
+    key.front = r.front;
+    key.add = r.add;
+    key.blankh = r.blankh;
+    key.blankv = r.blankv;
+    key.calcprism = r.calcprism;
+    key.calcprismradius = r.calcprismradius;
+    key.calcprismbase = r.calcprismbase;
+    key.catdia = r.catdia;
+    key.Asphpercent = r.Asphpercent;
+    key.Bowldia = r.Bowldia;
+    key.carrier = r.carrier;
+    key.PrismDecentfudge = r.PrismDecentfudge;
+    key.fullrimallow = r.Fullrimallowance != 0 ? r.Fullrimallowance : labfullrimallowance;
+    key.Lenticular = r.Lenticular;
+    key.TracedFrame = r.TracedFrame;
+    key.Fullrim = r.Fullrim;
+    key.lensform = r.lensform;
+    key.Indexconversion = Indexconversion;
+    key.addconstant = addconstant();
+    return key;
+}
+
 int Tcalcsi::calcmsu()
 {
     thicknesspass();
@@ -392,26 +418,7 @@ void Tcalcsi::thicknesspass()
     m_geometry.filled = false;
     // What a point takes from the front curve, the add and the prism is kept from the pass before
     // while none of the values it was made from changed (the passes of a round change the power only).
-    passkey key;
-    key.front = r.front;
-    key.add = r.add;
-    key.blankh = r.blankh;
-    key.blankv = r.blankv;
-    key.calcprism = r.calcprism;
-    key.calcprismradius = r.calcprismradius;
-    key.calcprismbase = r.calcprismbase;
-    key.catdia = r.catdia;
-    key.Asphpercent = r.Asphpercent;
-    key.Bowldia = r.Bowldia;
-    key.carrier = r.carrier;
-    key.PrismDecentfudge = r.PrismDecentfudge;
-    key.fullrimallow = fullrimallow;
-    key.Lenticular = r.Lenticular;
-    key.TracedFrame = r.TracedFrame;
-    key.Fullrim = r.Fullrim;
-    key.lensform = form;
-    key.Indexconversion = Indexconversion;
-    key.addconstant = addconstant();
+    const passkey key = currentpasskey();
     const bool samepass = samegeometry && m_pass.filled && m_pass.key == key;
     m_pass.filled = false;
     // Back sags over the stock blank, by back power: the points of a pass share a few powers.
