@@ -202,9 +202,21 @@ void linewriter::addnumber(int value)
 {
     char digits[16];
     const auto written = std::to_chars(digits, digits + sizeof digits, value);
-    m_buffer.append(m_delimiter);
+    char16_t *o = room(written.ptr - digits + 1);
+    *o++ = m_delimiter;
     for (const char *c = digits; c != written.ptr; ++c)
-        m_buffer.append(char16_t(*c));
+        *o++ = char16_t(*c);
+    m_size = o - m_data;
+}
+
+void linewriter::grow(qsizetype needed)
+{
+    const qsizetype capacity = std::max(needed, 2 * m_capacity);
+    auto bigger = std::make_unique<char16_t[]>(static_cast<size_t>(capacity));
+    std::copy(m_data, m_data + m_size, bigger.get());
+    m_heap = std::move(bigger);
+    m_data = m_heap.get();
+    m_capacity = capacity;
 }
 
 QString joinlist(const QStringList &fields, QChar delimiter)

@@ -17,6 +17,9 @@
 #include <QStringView>
 #include <QVarLengthArray>
 
+#include <algorithm>
+#include <memory>
+
 namespace cataloguecodec
 {
 
@@ -74,57 +77,80 @@ class linewriter
 {
 public:
     explicit linewriter(QChar delimiter) : m_delimiter(delimiter.unicode()) {}
+    linewriter(const linewriter &) = delete;
+    linewriter &operator=(const linewriter &) = delete;
     // As addfield.
     void add(QStringView field)
     {
         const qsizetype n = field.size();
         const char16_t *p = field.utf16();
         const bool empty = n == 0 || (n == 1 && p[0] == 0);
-        if (!m_buffer.isEmpty())
-            m_buffer.append(m_delimiter);
+        char16_t *o = room(2 * n + 3);
+        if (m_size != 0)
+            *o++ = m_delimiter;
         else if (empty)
-            m_buffer.append(u' ');
-        if (empty)
-            return;
-        bool quoted = p[0] == u'"';
-        for (qsizetype i = 0; i < n && !quoted; ++i)
-            quoted = p[i] == m_delimiter;
-        if (!quoted) {
-            m_buffer.append(p, n);
+            *o++ = u' ';
+        if (empty) {
+            m_size = o - m_data;
             return;
         }
-        m_buffer.append(u'"');
+        // Copied as it stands unless it holds the delimiter or begins with a quote.
+        bool quoted = p[0] == u'"';
+        for (qsizetype i = 0; i < n; ++i) {
+            quoted |= p[i] == m_delimiter;
+            o[i] = p[i];
+        }
+        if (!quoted) {
+            m_size = o + n - m_data;
+            return;
+        }
+        *o++ = u'"';
         for (qsizetype i = 0; i < n; ++i) {
             if (p[i] == u'"')
-                m_buffer.append(u'"');
-            m_buffer.append(p[i]);
+                *o++ = u'"';
+            *o++ = p[i];
         }
-        m_buffer.append(u'"');
+        *o++ = u'"';
+        m_size = o - m_data;
     }
     void addflag(bool on) { add(on ? QStringView(u"1") : QStringView(u"0")); }
     // The delimiter and the text as it stands, never quoted.
     void addraw(QStringView text)
     {
-        m_buffer.append(m_delimiter);
-        m_buffer.append(text.utf16(), text.size());
+        char16_t *o = room(text.size() + 1);
+        *o++ = m_delimiter;
+        std::copy(text.utf16(), text.utf16() + text.size(), o);
+        m_size = o + text.size() - m_data;
     }
     // The delimiter and the text in double quotes, as it stands.
     void addinquotes(QStringView text)
     {
-        m_buffer.append(m_delimiter);
-        m_buffer.append(u'"');
-        m_buffer.append(text.utf16(), text.size());
-        m_buffer.append(u'"');
+        char16_t *o = room(text.size() + 3);
+        *o++ = m_delimiter;
+        *o++ = u'"';
+        o = std::copy(text.utf16(), text.utf16() + text.size(), o);
+        *o++ = u'"';
+        m_size = o - m_data;
     }
     // The delimiter and a whole number.
     void addnumber(int value);
-    QString text() const
-    {
-        return QString(reinterpret_cast<const QChar *>(m_buffer.data()), m_buffer.size());
-    }
+    QString text() const { return QString(reinterpret_cast<const QChar *>(m_data), m_size); }
 
 private:
-    QVarLengthArray<char16_t, 512> m_buffer;
+    // Where the next n characters go.
+    char16_t *room(qsizetype n)
+    {
+        if (m_size + n > m_capacity)
+            grow(m_size + n);
+        return m_data + m_size;
+    }
+    void grow(qsizetype needed);
+
+    char16_t m_local[512];
+    std::unique_ptr<char16_t[]> m_heap;
+    char16_t *m_data = m_local;
+    qsizetype m_size = 0;
+    qsizetype m_capacity = 512;
     char16_t m_delimiter;
 };
 // The fields joined; an empty first field is written as two double quotes.
