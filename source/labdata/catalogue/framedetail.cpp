@@ -114,11 +114,25 @@ void framedetaildefn::framedecode(const QString &line)
 
     set(inorigframetype, 6);
     const typecode *known = nullptr;
-    for (const typecode &t : typecodes) {
-        if (inorigframetype.size() == 2 &&
-            inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
-            known = &t;
-            break;
+    if (inorigframetype.size() == 2) {
+        const char16_t first = inorigframetype.at(0).unicode();
+        const char16_t second = inorigframetype.at(1).unicode();
+        if (first < 0x80 && second < 0x80) {
+            // Plain letters: compared in capitals without a library call per code.
+            const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+            for (const typecode &t : typecodes) {
+                if (upper(first) == char16_t(t.code[0]) && upper(second) == char16_t(t.code[1])) {
+                    known = &t;
+                    break;
+                }
+            }
+        } else {
+            for (const typecode &t : typecodes) {
+                if (inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
+                    known = &t;
+                    break;
+                }
+            }
         }
     }
     const QStringView number = trimview(inorigframetype);

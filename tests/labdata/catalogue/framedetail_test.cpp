@@ -12,7 +12,7 @@ QString frameline(std::initializer_list<std::pair<int, const char *>> set)
 {
     QStringList f(38);
     for (const auto &[pos, text] : set)
-        f[pos] = QString::fromLatin1(text);
+        f[pos] = QString::fromUtf8(text);
     return f.join(QLatin1Char(','));
 }
 } // namespace
@@ -68,6 +68,9 @@ TEST_F(CatalogueTest, FrameTypesFlagsAndNormalisedLines)
         {"MT", "0", "Metal", false, "MT"},
         {"RL", "1", "Rimless", true, "RL"},
         {"nd", "", "Thick Supra", true, "ND"},
+        {"mS", "", "Metal Safety", true, "MS"},
+        // Letter case as the library folds it: a long s stands for an s.
+        {"p\u017f", "", "Plastic Safety", true, "PS"},
         {"5", "", "Plastic Cold", true, "PC"},
         {"8", "", "Thick Rimless", true, "AT"},
         {"wood", "", "WOOD", true, "WOOD"},
