@@ -172,14 +172,34 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     const double ca = degrees::cosdeg(angle);
     const double sa = degrees::sindeg(angle);
     const int smooth = Vessanordata ? Vessanordata->KnifeSmooth : 0;
+    // The knife's points are kept while the front, the add and the prism stay as they were.
+    const passkey key = currentpasskey();
+    if (m_knifepoints.empty() || !(m_knifekey == key)) {
+        m_knifepoints.assign(2048, knifepoint());
+        m_knifekey = key;
+    }
     for (int guard = 0; guard < 1000; ++guard) {
-        pointpower pp;
-        pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, angle) + r.Stdsph;
-        pp.f1 = r.front;
-        addpart(angle, rnd(ca * D / 2.0), rnd(sa * D / 2.0), pp, nullptr);
-        pp.f2 = r.f2vals[a];
-        const int c =
-            frontsagat(pp.f1, D) + calcsag(pp.f2, D, 1498, 100) + r.prismcentsub - prismthicknessat(angle, D);
+        const unsigned h = (static_cast<unsigned>(angle) * 2654435761u) ^ (static_cast<unsigned>(D) * 40503u);
+        knifepoint &kp = m_knifepoints[h % m_knifepoints.size()];
+        if (!kp.filled || kp.angle != angle || kp.D != D) {
+            pointpower pp;
+            pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, angle) + r.Stdsph;
+            pp.f1 = r.front;
+            addpart(angle, rnd(ca * D / 2.0), rnd(sa * D / 2.0), pp, nullptr);
+            kp.filled = true;
+            kp.backfilled = false;
+            kp.angle = angle;
+            kp.D = D;
+            kp.fs = frontsagat(pp.f1, D);
+            kp.pt = prismthicknessat(angle, D);
+        }
+        const int f2 = r.f2vals[a];
+        if (!kp.backfilled || kp.f2 != f2) {
+            kp.backfilled = true;
+            kp.f2 = f2;
+            kp.bs = calcsag(f2, D, 1498, 100);
+        }
+        const int c = kp.fs + kp.bs + r.prismcentsub - kp.pt;
         const int k = r.centsub + smooth - c;
         if (k >= allowance || D <= msuhere) {
             dia = D;

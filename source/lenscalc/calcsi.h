@@ -335,7 +335,7 @@ private:
         bool valid = false;
         int x = 0, y = 0, angle = 0;
     };
-    mutable std::array<anglecacheentry, 1024> m_anglecache{};
+    mutable std::array<anglecacheentry, 4096> m_anglecache{};
     // Where the points of a thickness pass lie (slots 1..362), kept from one pass to the next of a
     // round while m_samegeometry is set.
     struct pointgeometry {
@@ -347,6 +347,40 @@ private:
         std::array<pointgeometry, 363> points{};
     } m_geometry;
     bool m_samegeometry = false;
+    // What a point of a thickness pass takes from the outline, the front curve, the add and the prism,
+    // none of which a pass of the round changes: kept from one pass to the next while the values it
+    // was made from (passkey) stay the same.
+    struct passkey {
+        int front = 0, add = 0, blankh = 0, blankv = 0, calcprism = 0, calcprismradius = 0, calcprismbase = 0;
+        int catdia = 0, Asphpercent = 0, Bowldia = 0, carrier = 0, PrismDecentfudge = 0, fullrimallow = 0;
+        bool Lenticular = false, TracedFrame = false, Fullrim = false;
+        QChar lensform;
+        double Indexconversion = 0, addconstant = 0;
+        bool operator==(const passkey &) const = default;
+    };
+    struct pointpass {
+        int addf1 = 0, addpower = 0; // what the add part adds to F1 and to the power
+        bool below = false;
+        int execdia = -1; // the diameter after the executive inset; -1 without it
+        int x = 0, D = 0;
+        int prismsub = 0, prismcat = 0, prismD = 0; // prism thickness at the diameter, the stock blank, D
+        int fsD = 0, fscat = 0;                     // front sag over D and over the stock blank
+    };
+    struct {
+        bool filled = false;
+        passkey key;
+        std::array<pointpass, 363> points{};
+    } m_pass;
+    passkey currentpasskey() const;
+    // The knife's points of one calculation by angle and diameter: the front sag with the add part
+    // and the prism thickness there, and the last back sag asked at that point. The rounds of a
+    // calculation come back to most of them.
+    struct knifepoint {
+        bool filled = false, backfilled = false;
+        int angle = 0, D = 0, fs = 0, pt = 0, f2 = 0, bs = 0;
+    };
+    std::vector<knifepoint> m_knifepoints;
+    passkey m_knifekey;
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };

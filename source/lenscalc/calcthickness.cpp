@@ -116,7 +116,10 @@ int Tcalcsi::findedge(int Power, int Dia, int R) const
 {
     if (Vessanordata) {
         const int row = std::clamp((Dia - 5000) / 500, 0, 8);
-        const int col = std::clamp(rnd(Power / 25.0) + 24, 0, 48);
+        // The power in quarter dioptres, nearest (a whole number of hundredths never falls halfway).
+        const long long p = Power;
+        const long long quarters = p >= 0 ? (p + 12) / 25 : -((12 - p) / 25);
+        const int col = static_cast<int>(std::clamp(quarters + 24, 0LL, 48LL));
         return Vessanordata->EdgeSubsChart[static_cast<size_t>(row)][static_cast<size_t>(col)];
     }
     if (Power < -9900)
@@ -299,6 +302,32 @@ int Tcalcsi::subschangeat(int dia, double angle)
            prismthicknessat(angle, dia);
 }
 
+Tcalcsi::passkey Tcalcsi::currentpasskey() const
+{
+    const auto &r = rxrec;
+    passkey key;
+    key.front = r.front;
+    key.add = r.add;
+    key.blankh = r.blankh;
+    key.blankv = r.blankv;
+    key.calcprism = r.calcprism;
+    key.calcprismradius = r.calcprismradius;
+    key.calcprismbase = r.calcprismbase;
+    key.catdia = r.catdia;
+    key.Asphpercent = r.Asphpercent;
+    key.Bowldia = r.Bowldia;
+    key.carrier = r.carrier;
+    key.PrismDecentfudge = r.PrismDecentfudge;
+    key.fullrimallow = r.Fullrimallowance != 0 ? r.Fullrimallowance : labfullrimallowance;
+    key.Lenticular = r.Lenticular;
+    key.TracedFrame = r.TracedFrame;
+    key.Fullrim = r.Fullrim;
+    key.lensform = r.lensform;
+    key.Indexconversion = Indexconversion;
+    key.addconstant = addconstant();
+    return key;
+}
+
 int Tcalcsi::calcmsu()
 {
     thicknesspass();
@@ -387,6 +416,17 @@ void Tcalcsi::thicknesspass()
     const bool samegeometry = m_samegeometry && m_geometry.filled && m_geometry.npoints == npoints &&
                               m_geometry.hmove == r.hmove && m_geometry.vmove == r.vmove;
     m_geometry.filled = false;
+    // What a point takes from the front curve, the add and the prism is kept from the pass before
+    // while none of the values it was made from changed (the passes of a round change the power only).
+    const passkey key = currentpasskey();
+    const bool samepass = samegeometry && m_pass.filled && m_pass.key == key;
+    m_pass.filled = false;
+    // Back sags over the stock blank, by back power: the points of a pass share a few powers.
+    struct catback {
+        bool filled = false;
+        int f2 = 0, sag = 0;
+    };
+    std::array<catback, 128> catbacks{};
 
     for (int i = 1; i <= npoints; ++i) {
         const size_t si = static_cast<size_t>(i);
@@ -432,32 +472,66 @@ void Tcalcsi::thicknesspass()
         if (Msucalc)
             continue;
 
+        pointpass &kept = m_pass.points[si];
+        if (!samepass) {
+            // The add part adds the same to F1 and the power whatever they were.
+            pointpower pp;
+            addpart(angle, x, y, pp, nullptr);
+            kept.addf1 = pp.f1;
+            kept.addpower = pp.power;
+            kept.below = pp.below;
+            kept.execdia = -1;
+            int keptx = x;
+            int dia = diasag;
+            if (form == lfexecchar && pp.below && r.blankh != 0) {
+                keptx = x0 - r.hmove - r.blankh;
+                dia = diameterof(keptx, y);
+                kept.execdia = dia;
+            }
+            // Prism thickness across a diameter on this meridian.
+            const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
+            const auto prismat = [&r, prismcos](int d) {
+                if (r.calcprism == 0)
+                    return 0;
+                constexpr double n1 = 1498 / 1000.0 - 1.0;
+                return rnd(r.calcprism * 0.005 * rnd(rnd(r.calcprismradius - prismcos * d / 2.0) / 50.0) /
+                           n1);
+            };
+            kept.prismsub = prismat(dia);
+            if (r.PrismDecentfudge != 0) {
+                keptx = x0 - (r.hmove + r.PrismDecentfudge);
+                dia = diameterof(keptx, y);
+            }
+            if (r.TracedFrame && r.Fullrim)
+                dia -= fullrimallow;
+            kept.x = keptx;
+            kept.D = dia;
+            kept.prismcat = prismat(r.catdia);
+            kept.prismD = prismat(dia);
+            kept.fsD = frontsagat(r.front + kept.addf1, dia);
+            kept.fscat = frontsagat(r.front + kept.addf1, r.catdia);
+        }
+
         pointnote note;
         note.angle = i;
-        pointpower pp;
-        pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
-        pp.f1 = r.front;
-        pp.f2 = pp.power - pp.f1;
-        note.power = pp.power;
+        const int startpower =
+            degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
+        note.power = startpower;
         note.startpower = r.startpower;
-        note.f1 = pp.f1;
-        const int powerbefore = pp.power;
-        const int f1before = pp.f1;
-        addpart(angle, x, y, pp, nullptr);
-        if (pp.power != powerbefore || pp.f1 != f1before || pp.below) {
+        note.f1 = r.front;
+        const int power = startpower + kept.addpower;
+        const int f1 = r.front + kept.addf1;
+        const int f2 = power - f1;
+        if (kept.addpower != 0 || kept.addf1 != 0 || kept.below) {
             note.addform = form;
-            note.addf1 = pp.f1;
-            note.addpower = pp.power;
+            note.addf1 = f1;
+            note.addpower = power;
         }
-        if (form == lfexecchar && pp.below && r.blankh != 0) {
-            x = x0 - r.hmove - r.blankh;
-            diasag = diameterof(x, y);
+        if (kept.execdia >= 0) {
+            diasag = kept.execdia;
             r.calcradius[si] = diasag / 2;
             note.execdia = diasag;
         }
-        const int power = pp.power;
-        const int f1 = pp.f1;
-        const int f2 = pp.f2;
 
         int pe = power;
         if (form == lfvarifocalchar && power >= 0 && power <= 100 && angle > 0 && angle < 180) {
@@ -468,15 +542,7 @@ void Tcalcsi::thicknesspass()
             else
                 pe = power + 50;
         }
-        // Prism thickness across a diameter on this meridian.
-        const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
-        const auto prismat = [&r, prismcos](int dia) {
-            if (r.calcprism == 0)
-                return 0;
-            constexpr double n1 = 1498 / 1000.0 - 1.0;
-            return rnd(r.calcprism * 0.005 * rnd(rnd(r.calcprismradius - prismcos * dia / 2.0) / 50.0) / n1);
-        };
-        int prismsub = prismat(diasag);
+        int prismsub = kept.prismsub;
         int e = findedge(pe, diasag, r.refindex);
         int m = e;
         const bool lowindexminus = r.refindex < 1530 && power <= 0;
@@ -566,17 +632,17 @@ void Tcalcsi::thicknesspass()
             e = V->Minedgesubs;
             note.minedge = e;
         }
-        if (r.PrismDecentfudge != 0) {
-            x = x0 - (r.hmove + r.PrismDecentfudge);
-            diasag = diameterof(x, y);
-        }
-        if (r.TracedFrame && r.Fullrim)
-            diasag -= fullrimallow;
-        const int D = diasag;
+        x = kept.x;
+        const int D = kept.D;
 
         // Stock blank at the catalogue diameter.
-        const int catsub =
-            frontsagat(f1, r.catdia) + calcsag(f2, r.catdia, 1498, 100) + r.prismcentsub - prismat(r.catdia);
+        catback &cb = catbacks[static_cast<unsigned>(f2) % catbacks.size()];
+        if (!cb.filled || cb.f2 != f2) {
+            cb.filled = true;
+            cb.f2 = f2;
+            cb.sag = calcsag(f2, r.catdia, 1498, 100);
+        }
+        const int catsub = kept.fscat + cb.sag + r.prismcentsub - kept.prismcat;
         r.catsubchange[si] = catsub;
         r.thisCatEdge = findedge(pe, r.catdia, r.refindex);
         r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
@@ -593,9 +659,9 @@ void Tcalcsi::thicknesspass()
             r.CatMinCentSub = m;
         }
 
-        const int fs = frontsagat(f1, D);
+        const int fs = kept.fsD;
         const int bs = calcsag(f2, D, 1498, 100);
-        prismsub = prismat(D);
+        prismsub = kept.prismD;
         if (r.Lenticular) {
             r.Bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
             r.Carriersag = calcsag(r.carrier, D, 1498, 100);
@@ -666,6 +732,10 @@ void Tcalcsi::thicknesspass()
         }
     }
 
+    if (!Msucalc) {
+        m_pass.filled = true;
+        m_pass.key = key;
+    }
     m_geometry.filled = true;
     m_geometry.npoints = npoints;
     m_geometry.hmove = r.hmove;

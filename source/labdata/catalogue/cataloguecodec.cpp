@@ -4,6 +4,7 @@
 #include "foundation/textroutines.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace cataloguecodec
@@ -133,18 +134,14 @@ void assignview(QString &target, QStringView text)
             target.clear();
         return;
     }
-    target.resize(text.size());
+    if (target.size() != text.size() || !target.isDetached())
+        target.resize(text.size());
     std::copy(text.begin(), text.end(), target.data());
 }
 
-QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QString &scratch)
+QStringView unescapedfield(QStringView line, const fieldspan &span, QString &scratch)
 {
-    if (i < 0 || i >= spans.size())
-        return {};
-    const fieldspan &s = spans.at(i);
-    const QStringView raw = line.mid(s.start, s.length);
-    if (!s.doubledquotes)
-        return raw;
+    const QStringView raw = line.mid(span.start, span.length);
     scratch.clear();
     for (qsizetype k = 0; k < raw.size(); ++k) {
         scratch += raw.at(k);
@@ -152,20 +149,6 @@ QStringView fieldview(QStringView line, const fieldspans &spans, qsizetype i, QS
             ++k;
     }
     return scratch;
-}
-
-void setfield(QString &target, QStringView line, const fieldspans &spans, qsizetype i)
-{
-    if (i >= 0 && i < spans.size() && !spans.at(i).doubledquotes) {
-        assignview(target, line.mid(spans.at(i).start, spans.at(i).length));
-        return;
-    }
-    QString scratch;
-    const QStringView v = fieldview(line, spans, i, scratch);
-    if (i >= 0 && i < spans.size() && spans.at(i).doubledquotes)
-        target = scratch;
-    else
-        assignview(target, v);
 }
 
 void padfields(QStringList &fields, int count)
@@ -213,6 +196,27 @@ void addfield(QString &line, const QString &field, QChar delimiter)
         line += quotefield(field, delimiter);
     else
         line += field;
+}
+
+void linewriter::addnumber(int value)
+{
+    char digits[16];
+    const auto written = std::to_chars(digits, digits + sizeof digits, value);
+    char16_t *o = room(written.ptr - digits + 1);
+    *o++ = m_delimiter;
+    for (const char *c = digits; c != written.ptr; ++c)
+        *o++ = char16_t(*c);
+    m_size = o - m_data;
+}
+
+void linewriter::grow(qsizetype needed)
+{
+    const qsizetype capacity = std::max(needed, 2 * m_capacity);
+    auto bigger = std::make_unique<char16_t[]>(static_cast<size_t>(capacity));
+    std::copy(m_data, m_data + m_size, bigger.get());
+    m_heap = std::move(bigger);
+    m_data = m_heap.get();
+    m_capacity = capacity;
 }
 
 QString joinlist(const QStringList &fields, QChar delimiter)

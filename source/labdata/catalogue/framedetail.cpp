@@ -7,8 +7,6 @@
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
 
-#include <charconv>
-
 using namespace cataloguecodec;
 
 QChar framedelimiter = QLatin1Char(',');
@@ -116,11 +114,25 @@ void framedetaildefn::framedecode(const QString &line)
 
     set(inorigframetype, 6);
     const typecode *known = nullptr;
-    for (const typecode &t : typecodes) {
-        if (inorigframetype.size() == 2 &&
-            inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
-            known = &t;
-            break;
+    if (inorigframetype.size() == 2) {
+        const char16_t first = inorigframetype.at(0).unicode();
+        const char16_t second = inorigframetype.at(1).unicode();
+        if (first < 0x80 && second < 0x80) {
+            // Plain letters: compared in capitals without a library call per code.
+            const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c; };
+            for (const typecode &t : typecodes) {
+                if (upper(first) == char16_t(t.code[0]) && upper(second) == char16_t(t.code[1])) {
+                    known = &t;
+                    break;
+                }
+            }
+        } else {
+            for (const typecode &t : typecodes) {
+                if (inorigframetype.compare(QLatin1String(t.code), Qt::CaseInsensitive) == 0) {
+                    known = &t;
+                    break;
+                }
+            }
         }
     }
     const QStringView number = trimview(inorigframetype);
@@ -203,48 +215,40 @@ QString framedetaildefn::frametypecode() const
 
 QString framedetaildefn::frameencode() const
 {
-    QString line;
-    line.reserve(256);
-    const QChar d = framedelimiter;
-    addfield(line, trimblanksandcontrols(incode), d);
+    linewriter line(framedelimiter);
+    line.add(trimview(incode));
     for (const QString *v : {&indescrip, &ineye, &indbl, &incolourcode, &incolourdescrip})
-        addfield(line, *v, d);
-    addfield(line, frametypecode(), d);
-    addfield(line, instdshape, d);
-    addfield(line, indepth, d);
-    addfield(line, flagtext(insupplied), d);
-    addfield(line, flagtext(inremoteedged), d);
+        line.add(*v);
+    line.add(frametypecode());
+    line.add(instdshape);
+    line.add(indepth);
+    line.addflag(insupplied);
+    line.addflag(inremoteedged);
     for (const QString *v : {&infamily, &inside, &insupplier, &instatus, &insetbrand, &ingroup})
-        addfield(line, *v, d);
-    char digits[16];
-    const auto written = std::to_chars(digits, digits + sizeof digits, inpackqty);
-    line += d;
-    line += QLatin1String(digits, written.ptr - digits);
+        line.add(*v);
+    line.addnumber(inpackqty);
     // The product code travels in quotes of its own, so a delimiter inside it never splits the line.
     // It is read back trimmed, so it is written trimmed.
     // A code that itself starts and ends with a quote gets a pair of its own, since the reader takes
     // one pair off: otherwise every save would strip another pair.
-    const QString opc = trimblanksandcontrols(inOPC);
-    if (!opc.isEmpty() && !opc.contains(quote)) {
-        line += d;
-        line += quote;
-        line += opc;
-        line += quote;
-    } else if (opc.size() > 1 && opc.startsWith(quote) && opc.endsWith(quote))
-        addfield(line, quote + opc + quote, d);
+    const QStringView opc = trimview(inOPC);
+    if (!opc.isEmpty() && !opc.contains(quote))
+        line.addinquotes(opc);
+    else if (opc.size() > 1 && opc.startsWith(quote) && opc.endsWith(quote))
+        line.add(QString(quote + opc.toString() + quote));
     else
-        addfield(line, opc, d);
+        line.add(opc);
     for (const QString *v : {&infcase, &incommercialtype, &inmaterial, &inretail, &inmarketing, &ingender})
-        addfield(line, *v, d);
-    addfield(line, flagtext(insunglasses), d);
-    addfield(line, flagtext(intobetraced), d);
-    addfield(line, flagtext(inglazeable), d);
+        line.add(*v);
+    line.addflag(insunglasses);
+    line.addflag(intobetraced);
+    line.addflag(inglazeable);
     for (const QString *v : {&inPMSCode, &intarget, &incloth, &inclean, &inpanto, &inwrap, &inlenspl})
-        addfield(line, *v, d);
-    addfield(line, flagtext(insupplyglazed), d);
-    addfield(line, incatalogues, d);
-    addfield(line, insupplierproductcode, d);
-    return line;
+        line.add(*v);
+    line.addflag(insupplyglazed);
+    line.add(incatalogues);
+    line.add(insupplierproductcode);
+    return line.text();
 }
 
 void framedetaildefn::basicframedecode(const QString &line)

@@ -20,57 +20,81 @@ namespace
 
 struct band {
     int from, to;
-    const char *abbe;
-    const char *density;
+    const char16_t *abbe;
+    const char16_t *density;
 };
+
+// Whether the text holds the word, letter case ignored as QString::contains ignores it.
+bool containsword(const QString &text, QLatin1StringView word)
+{
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x80)
+            return text.contains(word, Qt::CaseInsensitive);
+    }
+    const auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    const qsizetype n = word.size();
+    for (qsizetype i = 0; i + n <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < n && lower(text.at(i + k).unicode()) == lower(char16_t(word.at(k).toLatin1())))
+            ++k;
+        if (k == n)
+            return true;
+    }
+    return false;
+}
 
 bool clearcolour(const QString &colour)
 {
-    return colour.isEmpty() || colour.contains(QLatin1String("Clear"), Qt::CaseInsensitive) ||
-           colour.contains(QLatin1String("White"), Qt::CaseInsensitive);
+    return colour.isEmpty() || containsword(colour, QLatin1String("Clear")) ||
+           containsword(colour, QLatin1String("White"));
 }
 
 bool organic(const QString &organicmineral)
 {
-    const QString u = upperstr(organicmineral);
-    return u.startsWith(QLatin1Char('O')) || u.startsWith(QLatin1Char('P'));
+    // The first letter in capitals is O or P: only o and p themselves become those.
+    if (organicmineral.isEmpty())
+        return false;
+    const QChar first = organicmineral.at(0);
+    return first == QLatin1Char('O') || first == QLatin1Char('o') || first == QLatin1Char('P') ||
+           first == QLatin1Char('p');
 }
 
 // which: 0 Abbe number, 1 density.
-QString bandvalue(const QString &organicmineral, const QString &indextext, const QString &colour, int which)
+QStringView bandvalue(const QString &organicmineral, const QString &indextext, const QString &colour,
+                      int which)
 {
     static const band organicbands[] = {
-        {1400, 1502, "58", "1.32"}, {1503, 1535, "45", "1.11"}, {1536, 1555, "", ""},
-        {1556, 1575, "37", "1.34"}, {1576, 1584, "43", "1.21"}, {1585, 1592, "31", "1.20"},
-        {1593, 1650, "42", "1.30"}, {1651, 1690, "32", "1.35"}, {1691, 1710, "36", "1.41"},
-        {1711, 1750, "33", "1.46"},
+        {1400, 1502, u"58", u"1.32"}, {1503, 1535, u"45", u"1.11"}, {1536, 1555, u"", u""},
+        {1556, 1575, u"37", u"1.34"}, {1576, 1584, u"43", u"1.21"}, {1585, 1592, u"31", u"1.20"},
+        {1593, 1650, u"42", u"1.30"}, {1651, 1690, u"32", u"1.35"}, {1691, 1710, u"36", u"1.41"},
+        {1711, 1750, u"33", u"1.46"},
     };
     static const band mineralbands[] = {
-        {1400, 1580, "58", "2.61"}, {1581, 1660, "41", "2.63"}, {1661, 1755, "39", "2.99"},
-        {1756, 1850, "35", "3.65"}, {1851, 1950, "31", "3.74"},
+        {1400, 1580, u"58", u"2.61"}, {1581, 1660, u"41", u"2.63"}, {1661, 1755, u"39", u"2.99"},
+        {1756, 1850, u"35", u"3.65"}, {1851, 1950, u"31", u"3.74"},
     };
     const int index = strtointsafe(indextext);
-    const bool clear = clearcolour(colour);
     if (organic(organicmineral)) {
         for (const band &b : organicbands) {
             if (index < b.from || index > b.to)
                 continue;
             if (b.from == 1536) {
+                const bool clear = clearcolour(colour);
                 if (which == 0)
-                    return clear ? QStringLiteral("40") : QStringLiteral("47");
-                return clear ? QStringLiteral("1.2") : QStringLiteral("1.21");
+                    return clear ? u"40" : u"47";
+                return clear ? u"1.2" : u"1.21";
             }
-            if (b.from == 1503 && which == 0 && index >= 1518 && index <= 1525 && !clear)
-                return QStringLiteral("52");
-            return QString::fromLatin1(which == 0 ? b.abbe : b.density);
+            if (b.from == 1503 && which == 0 && index >= 1518 && index <= 1525 && !clearcolour(colour))
+                return u"52";
+            return which == 0 ? b.abbe : b.density;
         }
-        return QString();
+        return {};
     }
     for (const band &b : mineralbands) {
         if (index >= b.from && index <= b.to)
-            return QString::fromLatin1(which == 0 ? b.abbe : b.density);
+            return which == 0 ? b.abbe : b.density;
     }
-    return QString();
+    return {};
 }
 
 QStringList idsof(const QString &entry)
@@ -82,6 +106,30 @@ QStringList idsof(const QString &entry)
             ids << t;
     }
     return ids;
+}
+
+// Takes every "RE:" out of the family, letter case ignored (as QString::remove does it).
+void removeremoteedge(QString &family)
+{
+    for (const QChar c : std::as_const(family)) {
+        if (c.unicode() >= 0x80) {
+            family.remove(QLatin1String("RE:"), Qt::CaseInsensitive);
+            return;
+        }
+    }
+    const qsizetype n = family.size();
+    QChar *p = family.data();
+    qsizetype to = 0;
+    for (qsizetype from = 0; from < n;) {
+        if (from + 3 <= n && (p[from] == QLatin1Char('R') || p[from] == QLatin1Char('r')) &&
+            (p[from + 1] == QLatin1Char('E') || p[from + 1] == QLatin1Char('e')) &&
+            p[from + 2] == QLatin1Char(':')) {
+            from += 3;
+            continue;
+        }
+        p[to++] = p[from++];
+    }
+    family.truncate(to);
 }
 
 // Index of the last entry that begins with the marker; -1 when none.
@@ -112,12 +160,12 @@ void setmarked(QStringList &list, QChar marker, const QStringList &ids)
 
 QString defaultabbe(const QString &organicmineral, const QString &index, const QString &colour)
 {
-    return bandvalue(organicmineral, index, colour, 0);
+    return bandvalue(organicmineral, index, colour, 0).toString();
 }
 
 QString defaultdensity(const QString &organicmineral, const QString &index, const QString &colour)
 {
-    return bandvalue(organicmineral, index, colour, 1);
+    return bandvalue(organicmineral, index, colour, 1).toString();
 }
 
 namespace cataloguemembership
@@ -281,9 +329,9 @@ void lens_detaildefn::lensdecode(const QString &line)
         inmanuf = QStringLiteral("General");
     else
         assignview(inmanuf, manuf);
-    if (indesign.isEmpty() && !trimblanksandcontrols(incode).isEmpty()) {
-        const bool single =
-            instyle.contains(QLatin1String("Single")) || inlensform == inttostrsafe(lfsinglevision);
+    if (indesign.isEmpty() && !trimview(incode).isEmpty()) {
+        static const QString singlevision = inttostrsafe(lfsinglevision);
+        const bool single = QStringView(instyle).indexOf(u"Single") >= 0 || inlensform == singlevision;
         indesign = translatetext(single ? QStringLiteral("Regular") : QStringLiteral("Other"));
     }
 
@@ -305,9 +353,9 @@ void lens_detaildefn::lensdecode(const QString &line)
     set(inabbe, 16);
     set(indensity, 17);
     if (setdefaults && inabbe.isEmpty())
-        inabbe = defaultabbe(inorganicmineral, inrefindex, incolour);
+        assignview(inabbe, bandvalue(inorganicmineral, inrefindex, incolour, 0));
     if (setdefaults && indensity.isEmpty())
-        indensity = defaultdensity(inorganicmineral, inrefindex, incolour);
+        assignview(indensity, bandvalue(inorganicmineral, inrefindex, incolour, 1));
 
     inremoteedge = false;
     inremoteedgeonly = false;
@@ -321,9 +369,9 @@ void lens_detaildefn::lensdecode(const QString &line)
             inremoteedgeonly = true;
         }
         inframefamily.clear();
-    } else if (inframefamily.contains(QLatin1String("RE:"))) {
+    } else if (QStringView(inframefamily).indexOf(u"RE:") >= 0) {
         inremoteedge = true;
-        inframefamily.remove(QLatin1String("RE:"), Qt::CaseInsensitive);
+        removeremoteedge(inframefamily);
     }
 
     set(inapplication, 19);
@@ -340,48 +388,55 @@ QString lens_detaildefn::lensencode()
     while (inapplication.endsWith(entrydelimiter))
         inapplication.chop(1);
 
-    QString fitting = inminfittht;
+    // The fitting field: minimum height ("M" when multi-corridor), ":" height from the top, ":B" minimum
+    // frame depth.
+    QVarLengthArray<char16_t, 64> fitting;
+    const auto append = [&fitting](QStringView text) { fitting.append(text.utf16(), text.size()); };
+    append(inminfittht);
     if (inmulticorridor)
-        fitting += QLatin1Char('M');
-    if (!infitthtfromtop.isEmpty())
-        fitting += QLatin1Char(':') + infitthtfromtop;
-    if (!inminframeb.isEmpty())
-        fitting += QStringLiteral(":B") + inminframeb;
-
-    QString edge = inframefamily;
-    if (inremoteedge) {
-        if (!inframefamily.isEmpty())
-            edge = QStringLiteral("RE:") + inframefamily;
-        else
-            edge = inremoteedgeonly ? QStringLiteral("2") : QStringLiteral("1");
+        fitting.append(u'M');
+    if (!infitthtfromtop.isEmpty()) {
+        fitting.append(u':');
+        append(infitthtfromtop);
+    }
+    if (!inminframeb.isEmpty()) {
+        append(u":B");
+        append(inminframeb);
     }
 
-    QString line;
-    line.reserve(256);
-    const QChar d = lensdelimiter;
-    addfield(line, trimblanksandcontrols(incode), d);
-    addfield(line, inmaterial, d);
-    addfield(line, incolour, d);
-    addfield(line, instyle, d);
-    addfield(line, indesign, d);
-    addfield(line, trimblanksandcontrols(indescrip), d);
-    addfield(line, inarcoat, d);
-    addfield(line, inhardcoat, d);
-    addfield(line, intint, d);
-    addfield(line, inuv, d);
-    addfield(line, inrefindex, d);
-    addfield(line, inlensform, d);
-    addfield(line, inorganicmineral, d);
-    addfield(line, incoatreqd, d);
-    addfield(line, inmanuf, d);
-    addfield(line, fitting, d);
-    addfield(line, inabbe, d);
-    addfield(line, indensity, d);
-    addfield(line, edge, d);
-    addfield(line, inapplication, d);
-    addfield(line, indays, d);
-    addfield(line, incolourcode, d);
-    return line;
+    linewriter line(lensdelimiter);
+    line.add(trimview(incode));
+    line.add(inmaterial);
+    line.add(incolour);
+    line.add(instyle);
+    line.add(indesign);
+    line.add(trimview(indescrip));
+    line.add(inarcoat);
+    line.add(inhardcoat);
+    line.add(intint);
+    line.add(inuv);
+    line.add(inrefindex);
+    line.add(inlensform);
+    line.add(inorganicmineral);
+    line.add(incoatreqd);
+    line.add(inmanuf);
+    line.add(QStringView(fitting.data(), fitting.size()));
+    line.add(inabbe);
+    line.add(indensity);
+    if (!inremoteedge) {
+        line.add(inframefamily);
+    } else if (!inframefamily.isEmpty()) {
+        QVarLengthArray<char16_t, 64> edge;
+        edge.append(u"RE:", 3);
+        edge.append(QStringView(inframefamily).utf16(), inframefamily.size());
+        line.add(QStringView(edge.data(), edge.size()));
+    } else {
+        line.add(inremoteedgeonly ? QStringView(u"2") : QStringView(u"1"));
+    }
+    line.add(inapplication);
+    line.add(indays);
+    line.add(incolourcode);
+    return line.text();
 }
 
 void lens_detaildefn::simplelensdecode(const QString &line)

@@ -12,7 +12,7 @@ QString frameline(std::initializer_list<std::pair<int, const char *>> set)
 {
     QStringList f(38);
     for (const auto &[pos, text] : set)
-        f[pos] = QString::fromLatin1(text);
+        f[pos] = QString::fromUtf8(text);
     return f.join(QLatin1Char(','));
 }
 } // namespace
@@ -68,6 +68,9 @@ TEST_F(CatalogueTest, FrameTypesFlagsAndNormalisedLines)
         {"MT", "0", "Metal", false, "MT"},
         {"RL", "1", "Rimless", true, "RL"},
         {"nd", "", "Thick Supra", true, "ND"},
+        {"mS", "", "Metal Safety", true, "MS"},
+        // Letter case as the library folds it: a long s stands for an s.
+        {"p\u017f", "", "Plastic Safety", true, "PS"},
         {"5", "", "Plastic Cold", true, "PC"},
         {"8", "", "Thick Rimless", true, "AT"},
         {"wood", "", "WOOD", true, "WOOD"},
@@ -96,6 +99,21 @@ TEST_F(CatalogueTest, FrameTypesFlagsAndNormalisedLines)
     EXPECT_EQ(empty.inpackqty, 0);
     EXPECT_EQ(empty.inbrand, QStringLiteral("N/A"));
     EXPECT_EQ(empty.frameencode(), QStringLiteral(" ,,,,,,PL,,,1,1,,,,,,,0,,,,,,,,0,0,1,,,,,,,,0,,"));
+
+    // Fields far longer than a usual line, one with the delimiter and quotes in it: written whole.
+    framedetaildefn longer;
+    longer.incode = QStringLiteral("F9");
+    longer.indescrip = QString(700, QLatin1Char('d')) + QStringLiteral(", \"q\" end");
+    longer.insupplierproductcode = QString(900, QLatin1Char('s'));
+    const QString written = longer.frameencode();
+    EXPECT_TRUE(written.startsWith(QStringLiteral("F9,\"") + QString(700, QLatin1Char('d')) +
+                                   QStringLiteral(", \"\"q\"\" end\",")));
+    EXPECT_TRUE(written.endsWith(QLatin1Char(',') + QString(900, QLatin1Char('s'))));
+    framedetaildefn back;
+    back.framedecode(written);
+    EXPECT_EQ(back.indescrip, longer.indescrip);
+    EXPECT_EQ(back.insupplierproductcode, longer.insupplierproductcode);
+    EXPECT_EQ(back.frameencode(), written);
 }
 
 TEST_F(CatalogueTest, FrameDescriptionsBrandsAndStatuses)

@@ -94,6 +94,13 @@ TEST(LensItem, IndexFittingHeightsAndRemoteEdgeRoundTrip)
         {"1600", "16:B305", "2", "1600", "16", "", "30", false, "", true, true, "1600", "16:B30", "2"},
         {"2.5", "", "1", "2.5", "", "", "", false, "", true, false, "2500", "", "1"},
         {"1.5", "14", "Nylor", "1500", "14", "", "", false, "Nylor", false, false, "1500", "14", "Nylor"},
+        // Every "RE:" goes, in any letter case, once one in capitals marks the remote edge.
+        {"1.5", "14", "re:RE:Metre:l", "1500", "14", "", "", false, "Metl", true, false, "1500", "14",
+         "RE:Metl"},
+        {"1.5", "14", "RE:Fam\u00e9re:", "1500", "14", "", "", false, "Fam\u00e9", true, false, "1500", "14",
+         "RE:Fam\u00e9"},
+        {"1.5", "14", "re:Metal", "1500", "14", "", "", false, "re:Metal", false, false, "1500", "14",
+         "re:Metal"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.fitting);
@@ -101,7 +108,7 @@ TEST(LensItem, IndexFittingHeightsAndRemoteEdgeRoundTrip)
         f[0] = "L1";
         f[10] = QString::fromLatin1(r.index);
         f[15] = QString::fromLatin1(r.fitting);
-        f[18] = QString::fromLatin1(r.edge);
+        f[18] = QString::fromUtf8(r.edge);
         lens_detaildefn l;
         l.lensdecode(lensline(f));
         EXPECT_EQ(l.inrefindex, QString::fromLatin1(r.decodedindex));
@@ -109,7 +116,7 @@ TEST(LensItem, IndexFittingHeightsAndRemoteEdgeRoundTrip)
         EXPECT_EQ(l.infitthtfromtop, QString::fromLatin1(r.fromtop));
         EXPECT_EQ(l.inminframeb, QString::fromLatin1(r.minb));
         EXPECT_EQ(l.inmulticorridor, r.multi);
-        EXPECT_EQ(l.inframefamily, QString::fromLatin1(r.family));
+        EXPECT_EQ(l.inframefamily, QString::fromUtf8(r.family));
         EXPECT_EQ(l.inremoteedge, r.re);
         EXPECT_EQ(l.inremoteedgeonly, r.reonly);
         const QString encoded = l.lensencode();
@@ -118,7 +125,7 @@ TEST(LensItem, IndexFittingHeightsAndRemoteEdgeRoundTrip)
         padfields(out, 22);
         EXPECT_EQ(out[10], QString::fromLatin1(r.encodedindex));
         EXPECT_EQ(out[15], QString::fromLatin1(r.encodedfitting));
-        EXPECT_EQ(out[18], QString::fromLatin1(r.encodededge));
+        EXPECT_EQ(out[18], QString::fromUtf8(r.encodededge));
     }
 }
 
@@ -154,17 +161,25 @@ TEST(LensItem, DefaultAbbeAndDensityByBand)
     struct row {
         const char *om, *index, *colour, *abbe, *density;
     };
-    const row rows[] = {{"O", "1520", "Grey", "52", "1.11"}, {"O", "1520", "Clear", "45", "1.11"},
-                        {"P", "1540", "", "40", "1.2"},      {"p", "1540", "Brown", "47", "1.21"},
-                        {"G", "1600", "", "41", "2.63"},     {"", "1600", "", "41", "2.63"},
-                        {"O", "1760", "", "", ""},           {"O", "1590", "", "31", "1.20"}};
+    const row rows[] = {{"O", "1520", "Grey", "52", "1.11"},
+                        {"O", "1520", "Clear", "45", "1.11"},
+                        {"P", "1540", "", "40", "1.2"},
+                        {"p", "1540", "Brown", "47", "1.21"},
+                        {"G", "1600", "", "41", "2.63"},
+                        {"", "1600", "", "41", "2.63"},
+                        {"O", "1760", "", "", ""},
+                        {"O", "1590", "", "31", "1.20"},
+                        {"o", "1520", "wHITE", "45", "1.11"},
+                        {"O", "1540", "Photo cLeAr", "40", "1.2"},
+                        {"O", "1540", "Cle\u00e2r", "47", "1.21"},
+                        {"O", "1540", "Gr\u00e9y white", "40", "1.2"}};
     for (const row &r : rows) {
         SCOPED_TRACE(testing::Message() << r.om << r.index << r.colour);
-        EXPECT_EQ(defaultabbe(QString::fromLatin1(r.om), QString::fromLatin1(r.index),
-                              QString::fromLatin1(r.colour)),
-                  QString::fromLatin1(r.abbe));
+        EXPECT_EQ(
+            defaultabbe(QString::fromLatin1(r.om), QString::fromLatin1(r.index), QString::fromUtf8(r.colour)),
+            QString::fromLatin1(r.abbe));
         EXPECT_EQ(defaultdensity(QString::fromLatin1(r.om), QString::fromLatin1(r.index),
-                                 QString::fromLatin1(r.colour)),
+                                 QString::fromUtf8(r.colour)),
                   QString::fromLatin1(r.density));
     }
     lens_detaildefn l;
