@@ -173,6 +173,7 @@ bool writesample(const QString &folder)
                             QStringLiteral("add=2.00;~"),
                             QStringLiteral("pd=32;31.5"),
                             QStringLiteral("height=22;~"),
+                            QStringLiteral("Htdir=3;~"), // the fitting height above the lower rim
                             QStringLiteral("Tracedata=") + QString::fromLatin1(vcatrace().toBase64())};
     return ok && savelines(order, folder + QStringLiteral("/order.txt"));
 }
