@@ -93,7 +93,7 @@ std::vector<tkind> kinds()
     return {
         {"single vision for remote edging",
          {"user=AB", "Refer=SV-1", "OT=2", "Lens=SV15;~", "Coat=HC;~", "sph=-2.00;-1.50", "cyl=-0.50;-0.75",
-          "axis=90;85", "pd=32;31.5", "height=22;~", trace},
+          "axis=90;85", "pd=32;31.5", "height=22;~", "Htdir=3;~", trace},
          true,
          true,
          "11",
@@ -101,7 +101,7 @@ std::vector<tkind> kinds()
          "sv11"},
         {"progressive with prism",
          {"user=AB", "Refer=PR-1", "OT=0", "Lens=PR15;~", "Coat=AR;~", "sph=+1.00;+0.75", "add=2.00;~",
-          "hprism=1.00;1.00", "hprismdir=IN;IN", "pd=32;31", "height=22;~", trace},
+          "hprism=1.00;1.00", "hprismdir=IN;IN", "pd=32;31", "height=22;~", "Htdir=3;~", trace},
          true,
          true,
          "0",
@@ -109,7 +109,7 @@ std::vector<tkind> kinds()
          "prog"},
         {"one eye only",
          {"user=AB", "Refer=ONE-1", "OT=0", "Lens=SV15;", "Coat=HC;", "sph=-1.00;", "pd=32;", "height=22;",
-          trace},
+          "Htdir=3;", trace},
          true,
          false,
          "0",
@@ -117,7 +117,7 @@ std::vector<tkind> kinds()
          "oneeye"},
         {"library frame",
          {"user=AB", "Refer=LIB-1", "OT=3", "Libframecode=FR1", "Eye=52", "DBL=18", "Colourcode=BLK",
-          "Lens=SV15;~", "Coat=AR;~", "sph=-3.00;-2.75", "pd=31;31", "height=20;~"},
+          "Lens=SV15;~", "Coat=AR;~", "sph=-3.00;-2.75", "pd=31;31", "height=20;~", "Htdir=3;~"},
          true,
          true,
          "21",
@@ -209,9 +209,25 @@ TEST_P(OrderRoad, EachKindOfOrderTravelsFromTheWebToTheCustomersJobList)
         e.checkexclusioncombos(errors);
         e.CheckForCalculationValidity(errors);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        // The PD and height checks of the order-entry screen: a fitting height must come with a
+        // direction it fits (a height on the centre line would put the centre 22 mm above it).
+        e.inp.InpCheckPD(QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("PD"),
+                         QStringLiteral("Near PD"), QStringLiteral("Height"),
+                         QStringLiteral("Height direction"), 0.5, e.messdata.inpmess);
+        EXPECT_EQ(e.inp.rpderrlab + e.inp.lpderrlab, QString());
         errors.clear();
         e.calculatedia(errors, advice, 0, true);
         EXPECT_TRUE(errors.isEmpty()) << errors.join('|').toStdString();
+        // The calculated diameters lie within the lens's ranges (checked on a copy: the range check
+        // fills the catalogue diameters and suppliers in).
+        {
+            const tInputdefn calculated = e.inp;
+            e.checkranges(errors);
+            EXPECT_TRUE(errors.isEmpty())
+                << e.inp.rphysicaldia.toStdString() << "/" << e.inp.lphysicaldia.toStdString() << ": "
+                << errors.join('|').toStdString();
+            e.inp = calculated;
+        }
 
         // The new order row with the job data list, read back with the client. The connection stays
         // open through the tracking runs, so the orders object is the same for every order.

@@ -173,6 +173,7 @@ bool writesample(const QString &folder)
                             QStringLiteral("add=2.00;~"),
                             QStringLiteral("pd=32;31.5"),
                             QStringLiteral("height=22;~"),
+                            QStringLiteral("Htdir=3;~"), // the fitting height above the lower rim
                             QStringLiteral("Tracedata=") + QString::fromLatin1(vcatrace().toBase64())};
     return ok && savelines(order, folder + QStringLiteral("/order.txt"));
 }
@@ -261,12 +262,36 @@ int runorder(const QString &orderfile, const QString &productfolder, const QStri
     report("calculation validity", errors);
     if (!errors.isEmpty())
         result = 1;
+    inp.InpCheckPD(QStringLiteral("Right"), QStringLiteral("Left"), QStringLiteral("PD"),
+                   QStringLiteral("Near PD"), QStringLiteral("Height"), QStringLiteral("Height direction"),
+                   0.5, engine.messdata.inpmess);
+    errors.clear();
+    for (const QString &e : {inp.rpderrlab, inp.lpderrlab}) {
+        if (!e.isEmpty())
+            errors.append(e);
+    }
+    report("PD and height checks", errors);
+    if (!errors.isEmpty())
+        result = 1;
 
     // Both lenses calculated.
     errors.clear();
     QStringList advice;
     engine.calculatedia(errors, advice, 0, true);
     report("calculation", errors + advice);
+    if (!errors.isEmpty())
+        result = 1;
+    // The calculated diameters against the lens ranges, on a copy of the order (the range check
+    // fills the catalogue diameters in).
+    errors.clear();
+    {
+        const tInputdefn calculated = inp;
+        engine.checkranges(errors);
+        inp = calculated;
+    }
+    const QByteArray step = "diameters " + inp.rphysicaldia.toLatin1() + " / " + inp.lphysicaldia.toLatin1() +
+                            " against the ranges";
+    report(step.constData(), errors);
     if (!errors.isEmpty())
         result = 1;
 

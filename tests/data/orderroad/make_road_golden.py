@@ -150,8 +150,35 @@ def lens(o, letter, code, desc, dia, coat, distpd, sph, cyl, axis, p1, d1, add, 
             + pad(x1[0][0], 6) + pad(x1[0][1], 29) + pad("", 6) + pad("", 29)
             + num(distpd, 6) + "E" + num(sph, 6) + num(cyl, 6) + num(axis, 3)
             + num(p1, 6) + d1 + num(0, 6) + " " + num(add, 6) + num(seght, 6) + num(0, 6)
-            + num(ordvdec, 6) + num(0, 6) + num(0, 6) + " " + "     " + "0"
+            + num(ordvdec, 6) + num(0, 6) + num(0, 6) + " " + "     " + "3"
             + pad("", 6) + pad("", 6) + pad("", 6))
+
+
+def msu(h, v, allowance):
+    m = 0
+    for i in range(1, 361):
+        k, d = divmod(i % 360, 10)
+        r = TRACE[k] + (TRACE[(k + 1) % 36] - TRACE[k]) * d / 10
+        x = rnd(math.cos(math.radians(i)) * r) - h
+        y = rnd(math.sin(math.radians(i)) * r) - v
+        dia = 2 * rnd(math.sqrt(x * x + y * y))
+        if 1 <= dia % 100 <= 3:
+            dia -= dia % 100
+        m = max(m, dia + 2 * allowance)
+    return m
+
+
+def physical(h, v, allowance):
+    return rnd((msu(h, v, allowance) + 40) / 100.0)
+
+
+# SV15 glazes with an allowance of 2.00, PR15 with 1.50.
+DIA_SV_32 = physical(300, 400, 200)  # PD 32: in 3.00, up 4.00: 62.86 mm
+DIA_SV_315 = physical(350, 400, 200)  # PD 31.5: 63.82 mm
+DIA_PR_32 = physical(300 - 200, 400 - 400, 150)  # 57.00 mm
+DIA_PR_31 = physical(400 - 200, 400 - 400, 150)  # 59.00 mm
+DIA_LIB_31 = physical(400, 200, 200)  # PD 31, height 20: up 2.00: 64.14 mm
+assert (DIA_SV_32, DIA_SV_315, DIA_PR_32, DIA_PR_31, DIA_LIB_31) == (63, 64, 57, 59, 65)
 
 
 def write(name, lines):
@@ -167,55 +194,63 @@ PR = "Progressive 1.5"
 # Every order but the library frame takes the trace as a standard shape (source 1, shape 99) of
 # A 52, DBL 18, B 36 on a plastic frame (PL): frame "OWNPL", description "OWNPL Standard99", depth
 # 36 mm, frame PD 52 + 18 = 70 mm written 7000, supply U; flag 0 (type U without CEF). Heights are
-# on the HCL (direction 0): single vision ordvdec = h, other forms seght = -h; InputHt = h.
+# fitting heights above the rim (direction 3, seghtdir "3"), so the offset from the centre line is
+# h - B/2 (22.00 - 18.00 = 4.00, 20.00 - 18.00 = 2.00): single vision ordvdec = h - B/2, other
+# forms seght = -(h - B/2); InputHt = h unchanged (negated only for Above HCL or Below HCL).
+#
+# Physical diameters: the largest over the 360 degrees of 2 x the distance from the optical centre
+# to the outline (radii interpolated linearly between the trace's 10-degree points), 1-3 hundredths
+# above a whole millimetre cut to it, plus 2 x the glazing allowance; then (msu + 40) / 100 rounded.
+# The centre moves in by framepd / 2 - PD (framepd 70.00) and up by h - B/2; a varifocal's range
+# line (fitting 2.00 in, 4.00 up) takes the blank position off both moves. Worked out by msu() below.
 OWN = dict(flag=0, frame="OWNPL", descrip="OWNPL Standard99", eyesize=52, dbl=18, colourid=" ",
            depth_mm=36, shf="U", frmtype="PL", framepd=7000)
 
 # 1. Single vision for remote edging: web order type 2 is order type 11 (U). No trace record set
 #    in the engine (the web intake keeps the trace as radii), so no Y or Z records and no BEVEL.
-#    Physical diameters 86 and 87 (the calculation's). Right -2.00/-0.50x90 PD 32, left -1.50/-0.75
-#    x85 PD 31.5; height 22; coating HC in extra 1.
+#    Physical diameters 63 and 64 (above). Right -2.00/-0.50x90 PD 32, left -1.50/-0.75 x85 PD
+#    31.5; height 22 above the rim; coating HC in extra 1.
 o = "000011"
 write("sv11.xfr", [
     S(o, "U", "SV-1"), *C_D(o), F(o, **OWN), *TUVW(o),
     Q(o, "Q", SV, "S", 2200),
-    lens(o, "R", "SV15", SV, 86, HC, 3200, -200, -50, 90, 0, " ", 0, 0, 2200),
+    lens(o, "R", "SV15", SV, DIA_SV_32, HC, 3200, -200, -50, 90, 0, " ", 0, 0, 400),
     Q(o, "K", SV, "S", 2200),
-    lens(o, "L", "SV15", SV, 87, HC, 3150, -150, -75, 85, 0, " ", 0, 0, 2200),
+    lens(o, "L", "SV15", SV, DIA_SV_315, HC, 3150, -150, -75, 85, 0, " ", 0, 0, 400),
 ])
 
 # 2. Progressive with prism, order type 0 (U): varifocal (V), add 2.00, prism 1.00 IN both eyes,
-#    seght -2200, diameters 76 and 77, coating AR.
+#    seght -400, diameters 57 and 59, coating AR.
 o = "000012"
 write("prog.xfr", [
     S(o, "U", "PR-1"), *C_D(o), F(o, **OWN), *TUVW(o),
     Q(o, "Q", PR, "V", 2200),
-    lens(o, "R", "PR15", PR, 76, AR, 3200, 100, 0, 0, 100, "I", 200, -2200, 0),
+    lens(o, "R", "PR15", PR, DIA_PR_32, AR, 3200, 100, 0, 0, 100, "I", 200, -400, 0),
     Q(o, "K", PR, "V", 2200),
-    lens(o, "L", "PR15", PR, 77, AR, 3100, 75, 0, 0, 100, "I", 200, -2200, 0),
+    lens(o, "L", "PR15", PR, DIA_PR_31, AR, 3100, 75, 0, 0, 100, "I", 200, -400, 0),
 ])
 
-# 3. One eye only: the right eye, -1.00 sphere, no cylinder (axis 0), diameter 86.
+# 3. One eye only: the right eye, -1.00 sphere, no cylinder (axis 0), diameter 63.
 o = "000013"
 write("oneeye.xfr", [
     S(o, "U", "ONE-1"), *C_D(o), F(o, **OWN), *TUVW(o),
     Q(o, "Q", SV, "S", 2200),
-    lens(o, "R", "SV15", SV, 86, HC, 3200, -100, 0, 0, 0, " ", 0, 0, 2200),
+    lens(o, "R", "SV15", SV, DIA_SV_32, HC, 3200, -100, 0, 0, 0, " ", 0, 0, 400),
 ])
 
 # 4. Library frame FR1 "Aviator Black" (order type 21, G; shape source 3): eye 52, DBL 18 of the
 #    frame item, colour BLK (id B, no colour description), depth from B "36.00" in whole
 #    millimetres: 36 (the text has decimals; read as a plain whole number it would be 0, a frame
 #    without depth), supply S, metal (MT), frame PD 52 + 18 = 70 mm written 7000, flag 1 (type G);
-#    no supplier on the frame item. Height 20, diameters 84, coating AR.
+#    no supplier on the frame item. Height 20 above the rim, diameters 65, coating AR.
 o = "000014"
 write("libframe.xfr", [
     S(o, "G", "LIB-1"), *C_D(o),
     F(o, 1, "FR1", "Aviator Black", 52, 18, "B", 36, "S", "MT", 7000), *TUVW(o),
     Q(o, "Q", SV, "S", 2000),
-    lens(o, "R", "SV15", SV, 84, AR, 3100, -300, 0, 0, 0, " ", 0, 0, 2000),
+    lens(o, "R", "SV15", SV, DIA_LIB_31, AR, 3100, -300, 0, 0, 0, " ", 0, 0, 200),
     Q(o, "K", SV, "S", 2000),
-    lens(o, "L", "SV15", SV, 84, AR, 3100, -275, 0, 0, 0, " ", 0, 0, 2000),
+    lens(o, "L", "SV15", SV, DIA_LIB_31, AR, 3100, -275, 0, 0, 0, " ", 0, 0, 200),
 ])
 
 # ---- RxPO ----------------------------------------------------------------------------------------
@@ -223,8 +258,8 @@ write("libframe.xfr", [
 # coating adds an empty Coat. The frame has no DVI style: Style "*" (no frame name), colour NK,
 # the order's A and DBL texts, edge the frame type's short code, ZYLO (plastic) or METL. The box
 # and circumference are the input shape's (no trace record set): A 52.00, B 36.00, ED 52.00.
-# PDs are monocular (1500 to 4500, unchanged). Heights on the HCL (direction 0) are half the box
-# depth above the lower box line: 1800, already a multiple of 50: 18.00 (OC for single vision,
+# PDs are monocular (1500 to 4500, unchanged). Heights above the rim (direction 3) are already the
+# height above the lower box line: 2200 or 2000, multiples of 50: 22.00, 20.00 (OC for single vision,
 # Add/SegHeight for the progressive, Form B). Job number: the order's job number (AutoJobnum).
 # The test database's "NextNum" setting is 10, so the four orders are jobs 11 to 14; the XFR order
 # number is the job number, left-padded with "0" to six.
@@ -262,16 +297,17 @@ def rxpo(jobnum, edge, ref, eyes, frame, services):
 
 PLASTIC = ("PL", "ZYLO", "18.00")
 # 1. Order type 11: Edge E, no crib service (order type not 0).
-rxpo("11", "E", "SV-1", [("R", "-2.00", ("-0.50", "90"), None, "32.00", "18.00", None),
-                        ("L", "-1.50", ("-0.75", "85"), None, "31.50", "18.00", None)], PLASTIC, [])
+rxpo("11", "E", "SV-1", [("R", "-2.00", ("-0.50", "90"), None, "32.00", "22.00", None),
+                        ("L", "-1.50", ("-0.75", "85"), None, "31.50", "22.00", None)], PLASTIC, [])
 # 2. Order type 0: Edge U; varifocal sphere unchanged; crib service CR + right physical diameter.
-rxpo("12", "U", "PR-1", [("R", "+1.00", None, "2.00", "32.00", "18.00", ("1.00", "I")),
-                        ("L", "+0.75", None, "2.00", "31.00", "18.00", ("1.00", "I"))], PLASTIC, ["CR76"])
+rxpo("12", "U", "PR-1", [("R", "+1.00", None, "2.00", "32.00", "22.00", ("1.00", "I")),
+                        ("L", "+0.75", None, "2.00", "31.00", "22.00", ("1.00", "I"))], PLASTIC,
+     ["CR%d" % DIA_PR_32])
 # 3. The right eye only.
-rxpo("13", "U", "ONE-1", [("R", "-1.00", None, None, "32.00", "18.00", None)], PLASTIC, ["CR86"])
+rxpo("13", "U", "ONE-1", [("R", "-1.00", None, None, "32.00", "22.00", None)], PLASTIC, ["CR%d" % DIA_SV_32])
 # 4. Library frame, order type 21: Edge E; metal (MT, METL); DBL "18" as the order holds it.
-rxpo("14", "E", "LIB-1", [("R", "-3.00", None, None, "31.00", "18.00", None),
-                         ("L", "-2.75", None, None, "31.00", "18.00", None)], ("MT", "METL", "18"), [])
+rxpo("14", "E", "LIB-1", [("R", "-3.00", None, None, "31.00", "20.00", None),
+                         ("L", "-2.75", None, None, "31.00", "20.00", None)], ("MT", "METL", "18"), [])
 
 # ---- Anglo order lines ---------------------------------------------------------------------------
 # One line per eye (right, then left; an empty line for an eye without a lens), no alternative
@@ -279,7 +315,7 @@ rxpo("14", "E", "LIB-1", [("R", "-3.00", None, None, "31.00", "18.00", None),
 # dd/MM/yyyy and "." as the decimal mark. The descriptions hold no "mm": no lens diameter. The
 # order has A: "Optimise to shape". Numbers in the two-decimal form. The frame block only for
 # shape source 1: frame type, A, B, the shape's ED in whole millimetres (52), DBL, the eye's PD
-# and the height above the lower box line (On HCL: half of B, 18.00). The comment is empty: the
+# and the height above the lower box line (Above RIM: the height itself, 22.00). The comment is empty: the
 # frame type and a blank. The web orders carry no customer account: "-" + the reference.
 
 
@@ -290,7 +326,7 @@ def anglo(jobnum, ref, eyes, frame):
             lines.append("")
             continue
         desc, coat, sph, cyl, axis, add, prism, pd = eyes[eye]
-        block = ["Plastic", "52.00", "36.00", "52", "18.00", pd, "18.00"] if frame else [""] * 7
+        block = ["Plastic", "52.00", "36.00", "52", "18.00", pd, "22.00"] if frame else [""] * 7
         lines.append(",".join(["15/03/2024", jobnum, desc, "", coat, "", "Optimise to shape", eye, sph, cyl,
                                axis, add, prism, "1"] + block
                               + [("Plastic" if frame else "Metal") + " ", "-" + ref, "UK", "AB"]))
@@ -315,7 +351,7 @@ anglo("14", "LIB-1", {"R": (SV, "Anti-glare", "-3.00", "", "", "", "", ""),
 # sent as 0). Lens text and coating code of the right eye (no hard-coat flag, no alternative
 # names); no UV: "N"; no tint. Both lens codes: "1"; the right one only: "OD". Diameter: the right
 # physical diameter. Numbers in the two-decimal form, axes as entered; no near PDs. The converted
-# height (On HCL: half of B, 18.00) goes to the single-vision pair (fields 33, 34) or, with an add,
+# height (Above RIM: the height, 22.00 or 20.00) goes to the single-vision pair (fields 33, 34) or, with an add,
 # to the multifocal pair (35, 36); an eye without a height leaves its field empty. Prisms as
 # entered. No comment, no precalibration name.
 
@@ -332,16 +368,16 @@ def conant(jobnum, ref, material, lens, coat, eyes, dia, r, l, add, prisms):
 
 
 NOPRISM = [""] * 8
-conant("11", "SV-1", "zyl", SV, "HC", "1", "86", ("-2.00", "-0.50", "90", "", "32.00", "18.00"),
-       ("-1.50", "-0.75", "85", "", "31.50", "18.00"), False, NOPRISM)
-conant("12", "PR-1", "zyl", PR, "AR", "1", "76", ("1.00", "", "", "2.00", "32.00", "18.00"),
-       ("0.75", "", "", "2.00", "31.00", "18.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""])
+conant("11", "SV-1", "zyl", SV, "HC", "1", str(DIA_SV_32), ("-2.00", "-0.50", "90", "", "32.00", "22.00"),
+       ("-1.50", "-0.75", "85", "", "31.50", "22.00"), False, NOPRISM)
+conant("12", "PR-1", "zyl", PR, "AR", "1", str(DIA_PR_32), ("1.00", "", "", "2.00", "32.00", "22.00"),
+       ("0.75", "", "", "2.00", "31.00", "22.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""])
 # The eye without a lens has the height "0" the intake gives an eye without height and add: On HCL,
 # half of B.
-conant("13", "ONE-1", "zyl", SV, "HC", "OD", "86", ("-1.00", "", "", "", "32.00", "18.00"),
+conant("13", "ONE-1", "zyl", SV, "HC", "OD", str(DIA_SV_32), ("-1.00", "", "", "", "32.00", "22.00"),
        ("", "", "", "", "", "18.00"), False, NOPRISM)
-conant("14", "LIB-1", "metal", SV, "AR", "1", "84", ("-3.00", "", "", "", "31.00", "18.00"),
-       ("-2.75", "", "", "", "31.00", "18.00"), False, NOPRISM)
+conant("14", "LIB-1", "metal", SV, "AR", "1", str(DIA_LIB_31), ("-3.00", "", "", "", "31.00", "20.00"),
+       ("-2.75", "", "", "", "31.00", "20.00"), False, NOPRISM)
 
 # ---- Universe order line -------------------------------------------------------------------------
 # Today as DDMMYYYY; no customer account; the job number; plastic "PLASTIC", metal "FULL"; no
@@ -350,28 +386,31 @@ conant("14", "LIB-1", "metal", SV, "AR", "1", "84", ("-3.00", "", "", "", "31.00
 # diameters (no effective diameter in the order), the lens codes and coating codes; the
 # descriptions once when equal. Each eye: sphere, cylinder, axis and add as entered, prism and
 # direction pairs ("/" without prism), no base or decentration, the PD as entered, the height above
-# the lower box line (On HCL: half of B, 18.00, also for the eye without a lens), "1" with an index.
+# the lower box line (Above RIM: the height itself; the eye without a lens has height "0" On HCL:
+# half of B, 18.00), "1" with an index.
 
 
 def universe(jobnum, ref, material, dbl, index, dias, codes, descs, coats, coatdescs, r, l):
-    # r, l: (sph, cyl, axis, add, prism, dirs, pd, indexflag)
+    # r, l: (sph, cyl, axis, add, prism, dirs, pd, indexflag, height)
     fields = ["15032024", "", ref, jobnum, material, "", "", "52.00-%s/" % dbl, "36.00", index, "HR", dias,
               codes, descs, coats, coatdescs]
-    for sph, cyl, axis, add, prism, dirs, pd, flag in (r, l):
-        fields += [sph, cyl, axis, add, prism, dirs, "", "", pd, "18.00", flag]
+    for sph, cyl, axis, add, prism, dirs, pd, flag, height in (r, l):
+        fields += [sph, cyl, axis, add, prism, dirs, "", "", pd, height, flag]
     fields += ["", ""]
     with open(name_of[jobnum] + ".universe", "wb") as f:
         f.write(",".join(fields).encode("utf-8"))
 
 
-universe("11", "SV-1", "PLASTIC", "18.00", "1500", "86/87", "SV15", SV, "HC", "Hard coat",
-         ("-2.00", "-0.50", "90", "", "/", "/", "32", "1"), ("-1.50", "-0.75", "85", "", "/", "/", "31.5", "1"))
-universe("12", "PR-1", "PLASTIC", "18.00", "1500", "76/77", "PR15", PR, "AR", "Anti-glare",
-         ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "1"), ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "1"))
-universe("13", "ONE-1", "PLASTIC", "18.00", "1500/0", "86/0", "SV15/", SV + "/", "HC/", "Hard coat/",
-         ("-1.00", "", "", "", "/", "/", "32", "1"), ("", "", "", "", "/", "/", "", "0"))
-universe("14", "LIB-1", "FULL", "18", "1500", "84", "SV15", SV, "AR", "Anti-glare",
-         ("-3.00", "", "", "", "/", "/", "31", "1"), ("-2.75", "", "", "", "/", "/", "31", "1"))
+universe("11", "SV-1", "PLASTIC", "18.00", "1500", "%d/%d" % (DIA_SV_32, DIA_SV_315), "SV15", SV, "HC",
+         "Hard coat", ("-2.00", "-0.50", "90", "", "/", "/", "32", "1", "22.00"),
+         ("-1.50", "-0.75", "85", "", "/", "/", "31.5", "1", "22.00"))
+universe("12", "PR-1", "PLASTIC", "18.00", "1500", "%d/%d" % (DIA_PR_32, DIA_PR_31), "PR15", PR, "AR",
+         "Anti-glare", ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "1", "22.00"),
+         ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "1", "22.00"))
+universe("13", "ONE-1", "PLASTIC", "18.00", "1500/0", "%d/0" % DIA_SV_32, "SV15/", SV + "/", "HC/", "Hard coat/",
+         ("-1.00", "", "", "", "/", "/", "32", "1", "22.00"), ("", "", "", "", "/", "/", "", "0", "18.00"))
+universe("14", "LIB-1", "FULL", "18", "1500", str(DIA_LIB_31), "SV15", SV, "AR", "Anti-glare",
+         ("-3.00", "", "", "", "/", "/", "31", "1", "20.00"), ("-2.75", "", "", "", "/", "/", "31", "1", "20.00"))
 
 # ---- Wanxin order line ---------------------------------------------------------------------------
 # Today as DDMMYYYY; the reference; the supplier "SUP"; the job number; plastic "PLASTIC", metal
@@ -380,7 +419,7 @@ universe("14", "LIB-1", "FULL", "18", "1500", "84", "SV15", SV, "AR", "Anti-glar
 # items have no colour and are not polycarbonate; the eye without a lens is "none"), the physical
 # diameters, the lens and coating codes. Each eye: sphere, cylinder, axis and add as entered, the
 # prism pair only with a prism, no base, decentration, centre or edge, the PD, the height above the
-# lower box line (18.00) when the eye has an index, "1" with an index. No tint: "none"; no UV; no
+# lower box line (Above RIM: the height itself) when the eye has an index, "1" with an index. No tint: "none"; no UV; no
 # free-form answers; " EDGED" for order type 11, else " UNCUT"; the product summary of both eyes.
 
 
@@ -399,20 +438,20 @@ def wanxin(jobnum, ref, material, index, colour, dias, codes, coats, r, l, note,
 
 
 SVHC = summary("SV15", SV, "HC", "Hard coat")
-wanxin("11", "SV-1", "PLASTIC", "1500", "", "86/87", "SV15", "HC",
-       ("-2.00", "-0.50", "90", "", "", "", "32", "18.00", "1"),
-       ("-1.50", "-0.75", "85", "", "", "", "31.5", "18.00", "1"), "EDGED", SVHC + " // " + SVHC)
+wanxin("11", "SV-1", "PLASTIC", "1500", "", "%d/%d" % (DIA_SV_32, DIA_SV_315), "SV15", "HC",
+       ("-2.00", "-0.50", "90", "", "", "", "32", "22.00", "1"),
+       ("-1.50", "-0.75", "85", "", "", "", "31.5", "22.00", "1"), "EDGED", SVHC + " // " + SVHC)
 PRAR = summary("PR15", PR, "AR", "Anti-glare")
-wanxin("12", "PR-1", "PLASTIC", "1500", "", "76/77", "PR15", "AR",
-       ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "18.00", "1"),
-       ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "18.00", "1"), "UNCUT", PRAR + " // " + PRAR)
-wanxin("13", "ONE-1", "PLASTIC", "1500/none", "/none", "86/none", "SV15/none", "HC/none",
-       ("-1.00", "", "", "", "", "", "32", "18.00", "1"), ("", "", "", "", "", "", "", "", "0"), "UNCUT",
+wanxin("12", "PR-1", "PLASTIC", "1500", "", "%d/%d" % (DIA_PR_32, DIA_PR_31), "PR15", "AR",
+       ("+1.00", "", "", "2.00", "1.00/", "IN/", "32", "22.00", "1"),
+       ("+0.75", "", "", "2.00", "1.00/", "IN/", "31", "22.00", "1"), "UNCUT", PRAR + " // " + PRAR)
+wanxin("13", "ONE-1", "PLASTIC", "1500/none", "/none", "%d/none" % DIA_SV_32, "SV15/none", "HC/none",
+       ("-1.00", "", "", "", "", "", "32", "22.00", "1"), ("", "", "", "", "", "", "", "", "0"), "UNCUT",
        SVHC + " // " + summary("", "", "", ""))
 SVAR = summary("SV15", SV, "AR", "Anti-glare")
-wanxin("14", "LIB-1", "METAL", "1500", "", "84", "SV15", "AR",
-       ("-3.00", "", "", "", "", "", "31", "18.00", "1"),
-       ("-2.75", "", "", "", "", "", "31", "18.00", "1"), "UNCUT", SVAR + " // " + SVAR)
+wanxin("14", "LIB-1", "METAL", "1500", "", str(DIA_LIB_31), "SV15", "AR",
+       ("-3.00", "", "", "", "", "", "31", "20.00", "1"),
+       ("-2.75", "", "", "", "", "", "31", "20.00", "1"), "UNCUT", SVAR + " // " + SVAR)
 
 # ---- Vue order line ------------------------------------------------------------------------------
 # Today as YYYY/MM/DD; the job number; no customer reference (the order as taken in); plastic
@@ -434,13 +473,13 @@ def vue(jobnum, material, design, coatdesc, dias, ht, r, l, dbl="18.00"):
         f.write(",".join(fields).encode("utf-8"))
 
 
-vue("11", "PLASTIC", "Spheric", "Hard coat", "86 / 87", "22",
+vue("11", "PLASTIC", "Spheric", "Hard coat", "%d / %d" % (DIA_SV_32, DIA_SV_315), "22",
     ("-2.00", "-0.50", "90", "", "32", "1", ""), ("-1.50", "-0.75", "85", "", "31.5", "1", ""))
-vue("12", "PLASTIC", "Prog", "Anti-glare", "76 / 77", "22",
+vue("12", "PLASTIC", "Prog", "Anti-glare", "%d / %d" % (DIA_PR_32, DIA_PR_31), "22",
     ("+1.00", "", "", "2.00", "32", "1", "1.00 IN"), ("+0.75", "", "", "2.00", "31", "1", "1.00 IN"))
-vue("13", "PLASTIC", "Spheric", "Hard coat", "86", "22",
+vue("13", "PLASTIC", "Spheric", "Hard coat", str(DIA_SV_32), "22",
     ("-1.00", "", "", "", "32", "1", ""), ("", "", "", "", "", "", ""))
-vue("14", "FULL", "Spheric", "Anti-glare", "84", "20",
+vue("14", "FULL", "Spheric", "Anti-glare", str(DIA_LIB_31), "20",
     ("-3.00", "", "", "", "31", "1", ""), ("-2.75", "", "", "", "31", "1", ""))
 
 # ---- General order lines (CSV order export) ------------------------------------------------------
@@ -451,8 +490,8 @@ vue("14", "FULL", "Spheric", "Anti-glare", "84", "20",
 # (the library frame's). Coating columns: HC is a hard coat (treatment type 1) in
 # the second, AR (type 0) in the third. Sphere, cylinder (minus form) with two decimals, axis whole.
 # Plastic and metal frames have no standard edge. A, B, the shape's ED and DBL in whole
-# millimetres; PD and near PD as entered; the height as entered with its direction name ("On
-# HCL"). "Y" for a remote-edged order (type 11). "A/C=" and the account; prism thinning wanted:
+# millimetres; PD and near PD as entered; the height as entered with its direction name ("Above
+# RIM"). "Y" for a remote-edged order (type 11). "A/C=" and the account; prism thinning wanted:
 # "1". Frame codes: plastic 1 1, metal 2 1. No measurement values.
 
 RADIITEXT = ";".join(str(r) for r in TRACE)
@@ -469,7 +508,7 @@ def general(jobnum, ref, eyes, frametype, remote, codes):
         fields = ["SUP", "SUP", "", ref, jobnum, eye, "O", code, desc, "1", ""] + coats
         fields += ["", "", "", sph, cyl, axis, add, "", ""]
         fields += [prism[0], prism[1], "", "", "", "", "", "", frametype, "52", "36", "52", "18", pd, "",
-                   ht + " On HCL", RADIITEXT, remote, "", "", "", "", "", "", "A/C=AB", "", "1", "", ""]
+                   ht + " Above RIM", RADIITEXT, remote, "", "", "", "", "", "", "A/C=AB", "", "1", "", ""]
         fields += codes + [""] * 6
         lines.append(",".join(fields))
     with open(name_of[jobnum] + ".general", "wb") as f:
@@ -511,11 +550,11 @@ def conant2(jobnum, ref, material, coat, r, l, add, prisms, both):
         f.write(",".join(fields).encode("utf-8"))
 
 
-conant2("11", "SV-1", "Plastic", "HC", ("-2.00", "-0.50", "90", "", "32.00", "18.00"),
-        ("-1.50", "-0.75", "85", "", "31.50", "18.00"), False, NOPRISM, True)
-conant2("12", "PR-1", "Plastic", "UNC", ("1.00", "", "", "2.00", "32.00", "18.00"),
-        ("0.75", "", "", "2.00", "31.00", "18.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""], True)
-conant2("13", "ONE-1", "Plastic", "HC", ("-1.00", "", "", "", "32.00", "18.00"),
+conant2("11", "SV-1", "Plastic", "HC", ("-2.00", "-0.50", "90", "", "32.00", "22.00"),
+        ("-1.50", "-0.75", "85", "", "31.50", "22.00"), False, NOPRISM, True)
+conant2("12", "PR-1", "Plastic", "UNC", ("1.00", "", "", "2.00", "32.00", "22.00"),
+        ("0.75", "", "", "2.00", "31.00", "22.00"), True, ["1.00", "1.00", "IN", "IN", "", "", "", ""], True)
+conant2("13", "ONE-1", "Plastic", "HC", ("-1.00", "", "", "", "32.00", "22.00"),
         ("", "", "", "", "", "18.00"), False, NOPRISM, False)
-conant2("14", "LIB-1", "Metal", "UNC", ("-3.00", "", "", "", "31.00", "18.00"),
-        ("-2.75", "", "", "", "31.00", "18.00"), False, NOPRISM, True)
+conant2("14", "LIB-1", "Metal", "UNC", ("-3.00", "", "", "", "31.00", "20.00"),
+        ("-2.75", "", "", "", "31.00", "20.00"), False, NOPRISM, True)
