@@ -475,39 +475,6 @@ QString enclosedfields(const QStringList &list, QChar delimiter)
     return result;
 }
 
-// Reads fields that enclosedfields wrote: a quoted run, a doubled quote in it giving one; anything
-// after the closing quote up to the delimiter is kept as it stands.
-QStringList readenclosedfields(const QString &text, QChar delimiter)
-{
-    QStringList list;
-    const qsizetype n = text.size();
-    qsizetype i = 0;
-    while (i < n) {
-        QString field;
-        if (text.at(i) == quotechar) {
-            ++i;
-            while (i < n) {
-                if (text.at(i) == quotechar) {
-                    if (i + 1 < n && text.at(i + 1) == quotechar) {
-                        field.append(quotechar);
-                        i += 2;
-                        continue;
-                    }
-                    ++i;
-                    break;
-                }
-                field.append(text.at(i++));
-            }
-        }
-        while (i < n && text.at(i) != delimiter)
-            field.append(text.at(i++));
-        list.append(field);
-        if (i < n)
-            ++i; // the delimiter
-    }
-    return list;
-}
-
 } // namespace
 
 // The mark that opens the enclosed form: strtolist reads it as a first field of one double quote,
@@ -531,7 +498,7 @@ void strtolistexact(const QString &text, QStringList &list, QChar delimiter)
 {
     if (delimiter != quotechar && text.startsWith(enclosedmark(delimiter)) && text.size() > 4 &&
         text.at(4) == quotechar)
-        list = readenclosedfields(text.mid(4), delimiter);
+        delimitedtolist(delimiter, text.mid(4), list); // every field enclosed, as enclosedfields writes
     else
         strtolist(text, list, delimiter);
 }
