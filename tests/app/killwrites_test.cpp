@@ -8,6 +8,8 @@
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
+#include "common/testsupport.h"
+
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -26,8 +28,6 @@
 
 namespace
 {
-
-const char *const writerfolder = "ORBILEX_KILLTEST_FOLDER";
 
 QString sumof(const QByteArray &bytes)
 {
@@ -62,41 +62,43 @@ bool wholeinivalue(const QString &value)
     return bar > 0 && value.mid(bar + 1) == sumof(value.left(bar).toLatin1());
 }
 
-} // namespace
-
-// The writer: runs only when started by the test below, until it is killed.
-TEST(KilledWrites, Writer)
+// The writer, in a process of its own: writes until it is killed. Its output is the round numbers.
+int killedwriter(const QString &root)
 {
-    const QString root = qEnvironmentVariable(writerfolder);
-    if (root.isEmpty())
-        GTEST_SKIP() << "started by KilledWrites.LeaveNoTornFileUnderAFinalName";
     const QString traces = root + QStringLiteral("/traces/");
     const QString lan = root + QStringLiteral("/lan/");
     const QString ini = root + QStringLiteral("/config/labupload.ini");
     setvbuf(stdout, nullptr, _IONBF, 0);
+    auto failed = [](const char *what) {
+        std::fprintf(stderr, "the writer could not %s\n", what);
+        return 1;
+    };
     for (int n = 0;; ++n) {
         // Names with "-" land in a sub-folder of the laboratory's folder.
         const QString plain = traces + QStringLiteral("A%1.oma").arg(n % 3);
         const QString account = traces + QStringLiteral("ACC1-B%1.oma").arg(n % 3);
         tomafileobj job;
         job.omastr = QString::fromLatin1(jobversion(n));
-        ASSERT_TRUE(job.writeomafile(plain));
-        ASSERT_TRUE(job.writeomafile(account));
+        if (!job.writeomafile(plain) || !job.writeomafile(account))
+            return failed("write a job");
         platform::IniFile(ini).writeString(QStringLiteral("Lab"), QStringLiteral("Value"), inivalue(n));
         for (int copy = 0; copy < 4; ++copy) {
-            ASSERT_TRUE(copytolanfolder(plain, lan).copied);
-            ASSERT_TRUE(copytolanfolder(account, lan).copied);
+            if (!copytolanfolder(plain, lan).copied || !copytolanfolder(account, lan).copied)
+                return failed("copy a job");
             // A measurement's copy: no sub-folders, every file under its own name.
-            ASSERT_TRUE(copytolanfolder(account, lan + QStringLiteral("measurements"), false).copied);
+            if (!copytolanfolder(account, lan + QStringLiteral("measurements"), false).copied)
+                return failed("copy a measurement");
         }
         std::printf("%d\n", n);
     }
 }
 
+const bool writerregistered = testsupport::registerChild("killedwriter", killedwriter);
+
+} // namespace
+
 TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
 {
-    if (!qEnvironmentVariableIsEmpty(writerfolder))
-        GTEST_SKIP();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     for (const char *folder : {"traces", "lan", "lan/measurements", "config"})
@@ -107,12 +109,8 @@ TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
     for (int round = 0; round < 25; ++round) {
         SCOPED_TRACE(round);
         QProcess writer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(writerfolder), dir.path());
-        writer.setProcessEnvironment(env);
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=KilledWrites.Writer")});
+        testsupport::startChild(writer, "killedwriter", dir.path());
         ASSERT_TRUE(writer.waitForStarted(10000));
         // Some rounds of writes done, then a random moment of the next one.
         const int rounds = int(random.bounded(2, 5));
@@ -121,7 +119,7 @@ TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
         qint64 firstround = 0;
         while (seen < rounds && writer.waitForReadyRead(10000)) {
             while (writer.canReadLine()) {
-                // The writer's own lines are its round numbers; the test framework's are not counted.
+                // The writer's own lines are its round numbers.
                 bool number = false;
                 writer.readLine().trimmed().toInt(&number);
                 seen += number ? 1 : 0;

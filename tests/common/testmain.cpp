@@ -16,6 +16,10 @@ int main(int argc, char **argv)
     if (!home.valid())
         return 1;
     QApplication app(argc, argv);
+    // A process a test started to run one of its children, not the tests.
+    int childexit = 0;
+    if (testsupport::runChild(childexit))
+        return childexit;
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installErrorHook();
     return RUN_ALL_TESTS();

@@ -1,13 +1,58 @@
 #include "testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QHash>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace testsupport
 {
+
+namespace
+{
+const char *const childvariable = "ORBILEX_TEST_CHILD";
+const char *const childargument = "ORBILEX_TEST_CHILD_ARGUMENT";
+
+QHash<QByteArray, ChildRoutine> &children()
+{
+    static QHash<QByteArray, ChildRoutine> registered;
+    return registered;
+}
+} // namespace
+
+bool registerChild(const char *name, ChildRoutine routine)
+{
+    children().insert(QByteArray(name), routine);
+    return true;
+}
+
+void startChild(QProcess &process, const char *name, const QString &argument)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(childvariable), QLatin1String(name));
+    env.insert(QLatin1String(childargument), argument);
+    process.setProcessEnvironment(env);
+    process.start(QCoreApplication::applicationFilePath(), {});
+}
+
+bool runChild(int &exitcode)
+{
+    const QByteArray name = qgetenv(childvariable);
+    if (name.isEmpty())
+        return false;
+    const ChildRoutine routine = children().value(name);
+    if (!routine) {
+        std::fprintf(stderr, "no child routine named %s\n", name.constData());
+        exitcode = 2;
+        return true;
+    }
+    exitcode = routine(qEnvironmentVariable(childargument));
+    return true;
+}
 
 PrivateHome::PrivateHome()
 {

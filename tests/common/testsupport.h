@@ -1,6 +1,7 @@
 #pragma once
 // Shared test helpers: the error hook and temporary folders.
 
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,5 +47,17 @@ private:
 
 // A path inside the tests' data folder (tests/data).
 QString dataPath(const QString &relative);
+
+// A child: a routine a test runs in a process of its own (this test program started again, e.g.
+// to be killed at a random moment). Registered at load time under a name; the test main runs it in
+// place of the tests when the environment names it. The routine's result is the process's exit code.
+using ChildRoutine = int (*)(const QString &argument);
+bool registerChild(const char *name, ChildRoutine routine);
+
+// Starts this test program as the child registered under name, passing it argument.
+void startChild(QProcess &process, const char *name, const QString &argument);
+
+// Called by the test main: runs the child the environment names, if any. False when there is none.
+bool runChild(int &exitcode);
 
 } // namespace testsupport

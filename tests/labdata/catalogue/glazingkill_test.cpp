@@ -5,6 +5,8 @@
 #include "foundation/fileroutines.h"
 #include "labdata/catalogue/glazingcorrection.h"
 
+#include "common/testsupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,7 +24,6 @@
 namespace
 {
 
-const char *const writerfile = "ORBILEX_GLAZINGKILL_FILE";
 constexpr int keptkeys = 400;  // corrections every save changes
 constexpr int newperround = 5; // corrections every save adds
 const QString header = QStringLiteral("Key:Plastic:Metal:Rimless:Supra round ");
@@ -45,21 +46,23 @@ int wholeround(const QString &name)
     return round;
 }
 
-} // namespace
-
-// The writer: runs only when started by the test below, until it is killed.
-TEST(GlazingKill, Writer)
+// The writer, in a process of its own: one round of a program's run after another until it is
+// killed. Its output is the round numbers.
+int glazingwriter(const QString &file)
 {
-    const QString file = qEnvironmentVariable(writerfile);
-    if (file.isEmpty())
-        GTEST_SKIP() << "started by GlazingKill.FileStaysWholeAndNeverShrinks";
     setvbuf(stdout, nullptr, _IONBF, 0);
     for (;;) {
         // Every round is a run of the program: load, change and add corrections, save.
         tGlazingcorrection g;
-        ASSERT_TRUE(g.load(file));
+        if (!g.load(file)) {
+            std::fprintf(stderr, "the writer could not load the file\n");
+            return 1;
+        }
         const int previous = g.gdatalist.isEmpty() ? -1 : wholeround(file);
-        ASSERT_TRUE(g.gdatalist.isEmpty() || previous >= 0) << "the file was torn";
+        if (!g.gdatalist.isEmpty() && previous < 0) {
+            std::fprintf(stderr, "the file was torn\n");
+            return 1;
+        }
         const int round = previous + 1;
         if (g.gdatalist.isEmpty())
             g.gdatalist.append(QString());
@@ -68,15 +71,20 @@ TEST(GlazingKill, Writer)
             g.update({QStringLiteral("K"), QString::number(key), round % 100, 25, -10, 100});
         for (int line = 0; line < newperround; ++line)
             g.update({QStringLiteral("N"), QStringLiteral("%1_%2").arg(round).arg(line), 0, 0, 0, 0});
-        ASSERT_TRUE(g.save(file));
+        if (!g.save(file)) {
+            std::fprintf(stderr, "the writer could not save the file\n");
+            return 1;
+        }
         std::printf("%d\n", round);
     }
 }
 
+const bool writerregistered = testsupport::registerChild("glazingwriter", glazingwriter);
+
+} // namespace
+
 TEST(GlazingKill, FileStaysWholeAndNeverShrinks)
 {
-    if (!qEnvironmentVariableIsEmpty(writerfile))
-        GTEST_SKIP();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString file = QDir(dir.path()).filePath(QStringLiteral("Glazing_corrections.txt"));
@@ -86,12 +94,8 @@ TEST(GlazingKill, FileStaysWholeAndNeverShrinks)
     for (int kill = 0; kill < 30; ++kill) {
         SCOPED_TRACE(kill);
         QProcess writer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QLatin1String(writerfile), file);
-        writer.setProcessEnvironment(env);
         writer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        writer.start(QCoreApplication::applicationFilePath(),
-                     {QStringLiteral("--gtest_filter=GlazingKill.Writer")});
+        testsupport::startChild(writer, "glazingwriter", file);
         ASSERT_TRUE(writer.waitForStarted(10000));
         // One or two saves done, then a random moment of the next one.
         const int saves = int(random.bounded(1, 3));
