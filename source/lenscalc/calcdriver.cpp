@@ -182,6 +182,10 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
 
     int last = 0;
     r.startpower = r.Stdsph;
+    // The outline and its centre move stay as they are for the rest of the calculation: the first
+    // pass places the points and every later pass of every round takes them over.
+    m_geometry.filled = false;
+    m_pass.filled = false;
     if (Msucalc) {
         addlog(QStringLiteral("Calculating MSU"));
         thicknesspass();
@@ -189,18 +193,16 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         addlog(QStringLiteral("Full calculation"));
         int p = 0;
         int round = 0;
+        m_samegeometry = true;
         for (;;) {
             const bool asked = r.Increaseforknife > 0;
-            const int first = p + 1;
             for (;;) {
                 ++p;
                 if (keeplog) {
                     addlog(QString());
                     addlog(QStringLiteral("Pass ") + inttostrsafe(p));
                 }
-                m_samegeometry = p > first;
                 thicknesspass();
-                m_samegeometry = false;
                 compensatefront();
                 const int D = std::abs(r.centsub - last);
                 if (keeplog && p > 1)
@@ -228,6 +230,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
             finaledges();
             lensdatablock(round, scratch);
         }
+        m_samegeometry = false;
     }
     mirrorprismbase();
     return result;

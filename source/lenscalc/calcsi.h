@@ -335,9 +335,9 @@ private:
         bool valid = false;
         int x = 0, y = 0, angle = 0;
     };
-    mutable std::array<anglecacheentry, 4096> m_anglecache{};
+    mutable std::array<anglecacheentry, 1024> m_anglecache{};
     // Where the points of a thickness pass lie (slots 1..362), kept from one pass to the next of a
-    // round while m_samegeometry is set.
+    // calculation while m_samegeometry is set.
     struct pointgeometry {
         int radius = 0, x0 = 0, y0 = 0, diasag = 0;
     };
@@ -353,6 +353,7 @@ private:
     struct passkey {
         int front = 0, add = 0, blankh = 0, blankv = 0, calcprism = 0, calcprismradius = 0, calcprismbase = 0;
         int catdia = 0, Asphpercent = 0, Bowldia = 0, carrier = 0, PrismDecentfudge = 0, fullrimallow = 0;
+        int Stdcyl = 0, StdShapeAxis = 0;
         bool Lenticular = false, TracedFrame = false, Fullrim = false;
         QChar lensform;
         double Indexconversion = 0, addconstant = 0;
@@ -360,6 +361,7 @@ private:
     };
     struct pointpass {
         int addf1 = 0, addpower = 0; // what the add part adds to F1 and to the power
+        int cylpower = 0;            // the cylinder's power along the point's meridian
         bool below = false;
         int execdia = -1; // the diameter after the executive inset; -1 without it
         int x = 0, D = 0;

@@ -112,16 +112,30 @@ QStringList pointlines(const pointnote &n)
 
 } // namespace
 
+namespace
+{
+
+// The lens data's edge chart row of a diameter.
+size_t edgechartrow(int Dia)
+{
+    return static_cast<size_t>(std::clamp((Dia - 5000) / 500, 0, 8));
+}
+
+// The edge chart column of a power: the power in quarter dioptres, nearest (a whole number of
+// hundredths never falls halfway).
+size_t edgechartcolumn(int Power)
+{
+    const long long p = Power;
+    const long long quarters = p >= 0 ? (p + 12) / 25 : -((12 - p) / 25);
+    return static_cast<size_t>(std::clamp(quarters + 24, 0LL, 48LL));
+}
+
+} // namespace
+
 int Tcalcsi::findedge(int Power, int Dia, int R) const
 {
-    if (Vessanordata) {
-        const int row = std::clamp((Dia - 5000) / 500, 0, 8);
-        // The power in quarter dioptres, nearest (a whole number of hundredths never falls halfway).
-        const long long p = Power;
-        const long long quarters = p >= 0 ? (p + 12) / 25 : -((12 - p) / 25);
-        const int col = static_cast<int>(std::clamp(quarters + 24, 0LL, 48LL));
-        return Vessanordata->EdgeSubsChart[static_cast<size_t>(row)][static_cast<size_t>(col)];
-    }
+    if (Vessanordata)
+        return Vessanordata->EdgeSubsChart[edgechartrow(Dia)][edgechartcolumn(Power)];
     if (Power < -9900)
         return 200;
     if (Power <= -100)
@@ -319,6 +333,8 @@ Tcalcsi::passkey Tcalcsi::currentpasskey() const
     key.carrier = r.carrier;
     key.PrismDecentfudge = r.PrismDecentfudge;
     key.fullrimallow = r.Fullrimallowance != 0 ? r.Fullrimallowance : labfullrimallowance;
+    key.Stdcyl = r.Stdcyl;
+    key.StdShapeAxis = r.StdShapeAxis;
     key.Lenticular = r.Lenticular;
     key.TracedFrame = r.TracedFrame;
     key.Fullrim = r.Fullrim;
@@ -427,7 +443,7 @@ void Tcalcsi::thicknesspass()
         int f2 = 0, sag = 0;
     };
     std::array<catback, 128> catbacks{};
-
+    const size_t catrow = edgechartrow(r.catdia);
     for (int i = 1; i <= npoints; ++i) {
         const size_t si = static_cast<size_t>(i);
         const double angle = i == 361 ? 15 : i == 362 ? 165 : i;
@@ -449,8 +465,6 @@ void Tcalcsi::thicknesspass()
         r.angle = angle;
         r.radius = radius;
         r.shaperadius[si] = radius;
-        const double ca = degrees::cosdeg(angle);
-        const double sa = degrees::sindeg(angle);
         const int x0 = g.x0;
         const int y0 = g.y0;
         int x = x0 - r.hmove;
@@ -458,6 +472,8 @@ void Tcalcsi::thicknesspass()
         int diasag = g.diasag;
         const int diamsu = diasag + 2 * allowance;
         if (nearzone && !rimlesspoint) {
+            const double ca = degrees::cosdeg(angle);
+            const double sa = degrees::sindeg(angle);
             nearoutline.addxlist(x + ((angle > 90 && angle < 270) ? rnd(ca * 200) : 0));
             nearoutline.addylist(y + ((angle > 180 && angle < 360) ? rnd(sa * 200) : 0));
         }
@@ -510,12 +526,12 @@ void Tcalcsi::thicknesspass()
             kept.prismD = prismat(dia);
             kept.fsD = frontsagat(r.front + kept.addf1, dia);
             kept.fscat = frontsagat(r.front + kept.addf1, r.catdia);
+            kept.cylpower = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle));
         }
 
         pointnote note;
         note.angle = i;
-        const int startpower =
-            degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle)) + r.startpower;
+        const int startpower = kept.cylpower + r.startpower;
         note.power = startpower;
         note.startpower = r.startpower;
         note.f1 = r.front;
@@ -543,7 +559,16 @@ void Tcalcsi::thicknesspass()
                 pe = power + 50;
         }
         int prismsub = kept.prismsub;
-        int e = findedge(pe, diasag, r.refindex);
+        // The edge the chart (or the rule) gives here and at the stock blank's diameter.
+        int e = 0, catedge = 0;
+        if (V) {
+            const size_t col = edgechartcolumn(pe);
+            e = V->EdgeSubsChart[edgechartrow(diasag)][col];
+            catedge = V->EdgeSubsChart[catrow][col];
+        } else {
+            e = findedge(pe, diasag, r.refindex);
+            catedge = findedge(pe, r.catdia, r.refindex);
+        }
         int m = e;
         const bool lowindexminus = r.refindex < 1530 && power <= 0;
         if (lowindexminus)
@@ -644,7 +669,7 @@ void Tcalcsi::thicknesspass()
         }
         const int catsub = kept.fscat + cb.sag + r.prismcentsub - kept.prismcat;
         r.catsubchange[si] = catsub;
-        r.thisCatEdge = findedge(pe, r.catdia, r.refindex);
+        r.thisCatEdge = catedge;
         r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
         if (r.thisCatCentSub > bestcat) {
             bestcat = r.thisCatCentSub;
@@ -727,7 +752,8 @@ void Tcalcsi::thicknesspass()
             note.prismcentsub = r.prismcentsub;
             note.subchange = r.subchange[si];
             note.c = c;
-            best = note;
+            if (keeplog)
+                best = note;
             havebest = true;
         }
     }

@@ -52,7 +52,7 @@ int calcsag(int power, int diameter, int index, int asphericity)
     }
     const double r = (index - 1000) / (power / 100.0); // surface radius in mm
     const double d = diameter / 100.0;
-    double k = asphericity / 100.0;
+    double k = asphericity == 100 ? 1.0 : asphericity / 100.0; // a spherical surface needs no division
     if (asphericity != 0 && asphericity != 100) {
         const double f = power >= 350 ? 600.0 : 800.0;
         k = (k + (1.0 - (d - 32.0) / f)) / 2.0;
