@@ -13,6 +13,8 @@
 #include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 namespace
@@ -21,17 +23,20 @@ namespace
 constexpr int stamplength = 12;
 const QChar fielddelimiter = QLatin1Char('|');
 
-// Plain files "*.oma" in the order the file system gives; the extension in any letter case, as the
-// folders of the original platform matched it.
-QList<platform::FolderFile> jobfiles(const QString &folder)
+// A job file's name: "*.oma", the extension in any letter case, as the folders of the original
+// platform matched it. The suffix is what follows the last '.', the base name what stands before it.
+bool isjobname(QByteArrayView name)
 {
-    QList<platform::FolderFile> files = platform::listFolderFiles(folder);
-    files.removeIf([](const platform::FolderFile &file) {
-        // The suffix is what follows the last '.', the base name what stands before it.
-        const qsizetype dot = file.name.lastIndexOf(QLatin1Char('.'));
-        return dot <= 0 ||
-               QStringView(file.name).sliced(dot + 1).compare(QLatin1String("oma"), Qt::CaseInsensitive) != 0;
-    });
+    const qsizetype dot = name.lastIndexOf('.');
+    return dot > 0 &&
+           QLatin1StringView(name.sliced(dot + 1)).compare(QLatin1String("oma"), Qt::CaseInsensitive) == 0;
+}
+
+// Plain job files in the order the file system gives.
+QList<platform::FolderEntry> jobfiles(const QString &folder)
+{
+    QList<platform::FolderEntry> files = platform::listFolderEntries(folder);
+    files.removeIf([](const platform::FolderEntry &file) { return !isjobname(file.name); });
     return files;
 }
 
@@ -222,9 +227,9 @@ QStringList oldtracefiles(const QString &folder, const QDateTime &cutoff)
     QStringList names;
     if (!cutoff.isValid())
         return names;
-    for (const platform::FolderFile &file : jobfiles(platform::findPath(folder))) {
-        if (file.modified < cutoff)
-            names << file.name;
+    for (const platform::FolderEntry &file : jobfiles(platform::findPath(folder))) {
+        if (platform::entryModified(file) < cutoff)
+            names << platform::entryName(file);
     }
     return names;
 }
@@ -288,34 +293,75 @@ tracelistcache::tracelistcache(tnamevaluelist &contents, tnamevaluelist &datemod
 {
 }
 
-tracelisting tracelistcache::listfolder(const tracelistoptions &options, const QString &cachefile)
+bool tracelistcache::stillasseen(const tracelistseen &seen, const QString &folder,
+                                 const tracelistoptions &options, const QString &cachefile,
+                                 const QList<platform::FolderEntry> &files, const QDateTime &cutoff) const
+{
+    if (!seen.valid || seen.folder != folder || seen.filter != options.filter ||
+        seen.daysold != options.daysold || seen.cachefile != cachefile ||
+        m_contents.fileloaded != cachefile || m_contents.count() != seen.contentscount ||
+        m_datemodified.count() != seen.datemodifiedcount || files != seen.files)
+        return false;
+    // Time moves on: a file may have come to the age limit since.
+    const qint64 cutoffmsecs = cutoff.isValid() ? cutoff.toMSecsSinceEpoch() : 0;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const bool listed =
+            seen.passed.at(i) && (!cutoff.isValid() || platform::entryMSecs(files.at(i)) >= cutoffmsecs);
+        if (listed != seen.listed.at(i))
+            return false;
+    }
+    return true;
+}
+
+tracelisting tracelistcache::listfolder(const tracelistoptions &options, const QString &cachefile,
+                                        tracelistseen *seen)
 {
     tracelisting listing;
-    // After loading (or when the file was loaded already) the store holds what the file holds.
-    m_contents.loadfromfile(cachefile);
-    m_changed = false;
-    m_datemodified.clear();
-
     const QString folder =
         platform::folderWithSlash(platform::findPath(platform::folderWithSlash(options.folder)));
     const QDateTime now = platform::clock().now();
     const QDateTime cutoff = oldtracecutoff(options.daysold, now);
+    QList<platform::FolderEntry> files = jobfiles(folder);
+    if (seen && stillasseen(*seen, folder, options, cachefile, files, cutoff)) {
+        listing.unchanged = true;
+        return listing;
+    }
+
+    // After loading (or when the file was loaded already) the store holds what the file holds.
+    m_contents.loadfromfile(cachefile);
+    m_changed = false;
+    m_datemodified.clear();
     QDateTime newesttime = now.addDays(-1000);
     QString newestname;
 
-    const QList<platform::FolderFile> files = jobfiles(folder);
+    // The files seen before by name: one whose time or size changed since was written again, even
+    // when its time stamp (to the second) is still that of its cache entry.
+    QHash<QByteArray, qsizetype> seenat;
+    if (seen && seen->valid && seen->folder == folder) {
+        seenat.reserve(seen->files.size());
+        for (qsizetype i = 0; i < seen->files.size(); ++i)
+            seenat.insert(seen->files.at(i).name, i);
+    }
+    QList<bool> passed;
+    QList<bool> listed;
+    passed.reserve(files.size());
+    listed.reserve(files.size());
+
     listing.rows.reserve(files.size());
     m_datemodified.dict.reserve(files.size());
     m_listed = 0;
-    for (const platform::FolderFile &file : files) {
+    for (const platform::FolderEntry &file : std::as_const(files)) {
         tracelvrow row;
-        row.filename = file.name;
+        row.filename = platform::entryName(file);
         row.reference = tracereference(row.filename);
-        if (!tracefiltermatch(row.reference, options.filter))
+        passed.append(tracefiltermatch(row.reference, options.filter));
+        listed.append(false);
+        if (!passed.last())
             continue;
-        row.modified = file.modified;
+        row.modified = platform::entryModified(file);
         if (cutoff.isValid() && row.modified < cutoff)
             continue;
+        listed.last() = true;
         const QString stamp = tracelvstamp(row.modified);
         m_datemodified.setnamevalue(row.filename, stamp);
         const QString key = row.filename + stamp;
@@ -324,12 +370,16 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
             newestname = row.filename;
         }
 
+        const auto before = seenat.constFind(file.name);
+        const bool rewritten = before != seenat.cend() && !(seen->files.at(*before) == file);
+        const QString *value = rewritten ? nullptr : m_contents.findvalue(key);
         tracenote note;
-        if (const QString *value = m_contents.findvalue(key)) {
+        if (value) {
             note = splittracelvvalue(*value);
         } else {
             note = readtracenote(folder + row.filename, options.defaultdbl, options.texts);
-            m_contents.setnamevalue(key, tracelvvalue(note));
+            // Also over the entry of a file written again within its time stamp's second.
+            m_contents.updatenamevalue(key, tracelvvalue(note));
             m_changed = true;
             ++listing.filesread;
         }
@@ -340,6 +390,18 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
     }
 
     savetracelvcache(cachefile);
+    if (seen) {
+        seen->valid = true;
+        seen->folder = folder;
+        seen->filter = options.filter;
+        seen->daysold = options.daysold;
+        seen->cachefile = cachefile;
+        seen->files = std::move(files);
+        seen->passed = std::move(passed);
+        seen->listed = std::move(listed);
+        seen->contentscount = m_contents.count();
+        seen->datemodifiedcount = m_datemodified.count();
+    }
 
     std::stable_sort(listing.rows.begin(), listing.rows.end(),
                      [](const tracelvrow &a, const tracelvrow &b) { return a.modified > b.modified; });

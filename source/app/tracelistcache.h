@@ -7,6 +7,10 @@
 //   <file name><time stamp YYMMDDHHNNSS>=<note>|<upload stamp>
 // (the two fields joined by the program's delimited-text rule). A file whose name and stamp are not
 // in the cache is read; entries of files that were not listed are dropped when the cache is saved.
+// Within a run a file is read again too when its time (to the nanosecond) or size is not the one the
+// listing before saw, and a listing that finds every job file as seen makes no rows at all.
+
+#include "platform/filelookup.h"
 
 #include <QDateTime>
 #include <QList>
@@ -58,6 +62,7 @@ class tracelvdateformat
 public:
     tracelvdateformat();
     QString text(const QDateTime &time) const;
+    bool operator==(const tracelvdateformat &) const = default;
 
 private:
     QString m_order; // 'd', 'M' and 'y' in the order of the short date
@@ -86,6 +91,23 @@ struct tracelisting {
     QList<tracelvrow> rows; // newest first
     int newest = -1;        // the newest row of the last 1000 days; -1 when none
     int filesread = 0;      // files read because the cache did not know them
+    bool unchanged = false; // the rows would be those of the listing seen last: none were made
+};
+
+// The job files a listing saw, with their times to the nanosecond and sizes, kept until the next
+// listing: it tells whether the rows can stay as they are, and which files were written again since
+// (also within the second of the cache's time stamps).
+struct tracelistseen {
+    bool valid = false;
+    QString folder;
+    QString filter;
+    int daysold = 0;
+    QString cachefile;
+    QList<platform::FolderEntry> files; // the job files in the order of the folder
+    QList<bool> passed;                 // per file: its reference holds the filter text
+    QList<bool> listed;                 // per file: it was a row (the filter and the age limit)
+    qsizetype contentscount = 0;        // the stores' entries after the listing
+    qsizetype datemodifiedcount = 0;
 };
 
 class tracelistcache
@@ -95,12 +117,21 @@ public:
     // last (DateModifiedNv).
     tracelistcache(tnamevaluelist &contents, tnamevaluelist &datemodified);
 
-    // Loads the cache file, lists the folder, then prunes and saves the cache.
-    tracelisting listfolder(const tracelistoptions &options, const QString &cachefile);
+    // Loads the cache file, lists the folder, then prunes and saves the cache. With `seen` (what the
+    // listing before saw, kept by the caller; updated here), a folder whose job files all have the
+    // times and sizes seen, listed with the same options and stores, gives no rows but `unchanged`;
+    // and a file whose time or size differs from the seen one is read again even when the cache
+    // holds an entry of its name and time stamp.
+    tracelisting listfolder(const tracelistoptions &options, const QString &cachefile,
+                            tracelistseen *seen = nullptr);
     // Drops the entries of files not in datemodified and writes the cache file (when it changed).
     void savetracelvcache(const QString &cachefile);
 
 private:
+    // True when the folder's job files, the options and the stores are as the last listing left them.
+    bool stillasseen(const tracelistseen &seen, const QString &folder, const tracelistoptions &options,
+                     const QString &cachefile, const QList<platform::FolderEntry> &files,
+                     const QDateTime &cutoff) const;
     tnamevaluelist &m_contents;
     tnamevaluelist &m_datemodified;
     bool m_changed = false;

@@ -644,6 +644,9 @@ private:
     // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
     QString m_listedfolder;
     QString m_listedfilter;
+    // What the rows were made from (null: nothing to compare a listing with); a row changed outside a
+    // listing drops it.
+    std::shared_ptr<struct tracelistshown> m_tracelistshown;
     // A job whose retrace warning the capture showed already: the panel does not ask again.
     QString m_retracewarned;
     void showselectedjob();

@@ -307,6 +307,9 @@ void TTracerfm::shownote(const QString &filename, const QString &note)
 {
     if (!ListView1)
         return;
-    if (QTreeWidgetItem *row = findtracerow(filename))
+    if (QTreeWidgetItem *row = findtracerow(filename)) {
         row->setText(tracenotecolumn, note);
+        // The row no longer shows what the listing made of the cache: the next one makes it again.
+        m_tracelistshown.reset();
+    }
 }

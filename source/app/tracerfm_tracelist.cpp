@@ -114,6 +114,13 @@ QPixmap shapepicture(tradiilist &shape)
 
 } // namespace
 
+// What the trace list's rows were made from: the listing seen last, the date format and the colour.
+struct tracelistshown {
+    tracelistseen seen;
+    tracelvdateformat dateformat;
+    int colour = 0;
+};
+
 // ---------------------------------------------------------------------------------------------------
 // Building the page
 
@@ -325,31 +332,16 @@ void TTracerfm::RefreshbtnClick()
     // highlighted: an upload or a stamp changes file times, and the row the user clicks or sends next
     // must be the job they saw there. Jobs new to the listing come first.
     const bool samelisting = m_listedfolder == tracefolder && m_listedfilter == Filtered->text();
-    QHash<QString, int> shownplace;
-    QSet<QString> highlighted;
-    QString currentfile;
-    if (samelisting) {
-        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = ListView1->topLevelItem(i);
-            shownplace.insert(row->text(colfilename), i);
-            if (row->isSelected())
-                highlighted.insert(row->text(colfilename));
-        }
-        if (const QTreeWidgetItem *row = ListView1->currentItem())
-            currentfile = row->text(colfilename);
-    }
     m_listedfolder = tracefolder;
     m_listedfilter = Filtered->text();
     ListView1->setUpdatesEnabled(false);
-    {
-        const QSignalBlocker blocker(ListView1);
-        ListView1->clear();
-    }
-    DBLed->clear();
-    Nameed->clear();
-    ListView1->setColumnWidth(colfilename, 0);
 
-    if (!tracefolder.isEmpty() && DateModifiedNv && TraceLVContentsNv) {
+    // The listing; when it is the one the rows show (same folder, filter, job files, date format and
+    // colour), the rows stay as they are, each in its place and highlight.
+    tracelisting listing;
+    const tracelvdateformat dateformat;
+    const bool canlist = !tracefolder.isEmpty() && DateModifiedNv && TraceLVContentsNv;
+    if (canlist) {
         tracelistoptions options;
         options.folder = tracefolder;
         options.filter = Filtered->text();
@@ -360,56 +352,90 @@ void TTracerfm::RefreshbtnClick()
         options.texts.errorreading = messtext(mess.gErrorreadingfilemess, options.texts.errorreading);
         const QString cachefile =
             WorkingFolder.isEmpty() ? QString() : platform::folderWithSlash(WorkingFolder) + tracelvcachename;
-
+        if (!m_tracelistshown || !samelisting || m_tracelistshown->dateformat != dateformat ||
+            m_tracelistshown->colour != DefaultColor)
+            m_tracelistshown = std::make_shared<tracelistshown>();
+        m_tracelistshown->dateformat = dateformat;
+        m_tracelistshown->colour = DefaultColor;
         tracelistcache cache(*TraceLVContentsNv, *DateModifiedNv);
-        tracelisting listing = cache.listfolder(options, cachefile);
+        listing = cache.listfolder(options, cachefile, &m_tracelistshown->seen);
+    } else {
+        m_tracelistshown.reset();
+    }
+    const bool keeprows = canlist && listing.unchanged;
 
+    bool rehighlight = keeprows && hadselection;
+    if (!keeprows) {
+        QHash<QString, int> shownplace;
+        QSet<QString> highlighted;
+        QString currentfile;
         if (samelisting) {
-            // Each row's place is looked up once, then the rows are sorted by it.
-            std::vector<std::pair<int, qsizetype>> places;
-            places.reserve(size_t(listing.rows.size()));
-            for (qsizetype i = 0; i < listing.rows.size(); ++i)
-                places.emplace_back(shownplace.value(listing.rows.at(i).filename, -1), i);
-            std::stable_sort(places.begin(), places.end(),
-                             [](const auto &a, const auto &b) { return a.first < b.first; });
-            QList<tracelvrow> sorted;
-            sorted.reserve(listing.rows.size());
-            for (const auto &place : places)
-                sorted.append(std::move(listing.rows[place.second]));
-            listing.rows = std::move(sorted);
-        } else if (!hadselection && listing.newest > 0) {
-            // With no row chosen before, the newest job comes first.
-            listing.rows.move(listing.newest, 0);
+            for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem *row = ListView1->topLevelItem(i);
+                shownplace.insert(row->text(colfilename), i);
+                if (row->isSelected())
+                    highlighted.insert(row->text(colfilename));
+            }
+            if (const QTreeWidgetItem *row = ListView1->currentItem())
+                currentfile = row->text(colfilename);
         }
+        rehighlight = !highlighted.isEmpty();
+        {
+            const QSignalBlocker blocker(ListView1);
+            ListView1->clear();
+        }
+        if (canlist) {
+            if (samelisting) {
+                // Each row's place is looked up once, then the rows are sorted by it.
+                std::vector<std::pair<int, qsizetype>> places;
+                places.reserve(size_t(listing.rows.size()));
+                for (qsizetype i = 0; i < listing.rows.size(); ++i)
+                    places.emplace_back(shownplace.value(listing.rows.at(i).filename, -1), i);
+                std::stable_sort(places.begin(), places.end(),
+                                 [](const auto &a, const auto &b) { return a.first < b.first; });
+                QList<tracelvrow> sorted;
+                sorted.reserve(listing.rows.size());
+                for (const auto &place : places)
+                    sorted.append(std::move(listing.rows[place.second]));
+                listing.rows = std::move(sorted);
+            } else if (!hadselection && listing.newest > 0) {
+                // With no row chosen before, the newest job comes first.
+                listing.rows.move(listing.newest, 0);
+            }
 
-        // Every row is a copy of one painted on the background colour; the copies share its colours.
-        QTreeWidgetItem painted;
-        const QBrush background(colourof(DefaultColor));
-        for (int c = 0; c < 5; ++c)
-            painted.setBackground(c, background);
-        const tracelvdateformat dateformat;
-        QList<QTreeWidgetItem *> items;
-        items.reserve(listing.rows.size());
-        for (const tracelvrow &row : std::as_const(listing.rows)) {
-            auto *item = new QTreeWidgetItem(painted);
-            item->setText(colfilename, row.filename);
-            item->setText(colreference, row.reference);
-            item->setText(coldatetime, dateformat.text(row.modified));
-            item->setText(colnote, row.note);
-            item->setText(coluploaded, row.uploaded);
-            items << item;
-        }
-        const QSignalBlocker blocker(ListView1);
-        ListView1->addTopLevelItems(items);
-        // Each item is the row of the same place.
-        for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size(); ++i) {
-            const QString &file = listing.rows.at(i).filename;
-            if (file == currentfile)
-                ListView1->setCurrentItem(items.at(i), 0, QItemSelectionModel::NoUpdate);
-            if (highlighted.contains(file))
-                items.at(i)->setSelected(true);
+            // Every row is a copy of one painted on the background colour; the copies share its colours.
+            QTreeWidgetItem painted;
+            const QBrush background(colourof(DefaultColor));
+            for (int c = 0; c < 5; ++c)
+                painted.setBackground(c, background);
+            QList<QTreeWidgetItem *> items;
+            items.reserve(listing.rows.size());
+            for (const tracelvrow &row : std::as_const(listing.rows)) {
+                auto *item = new QTreeWidgetItem(painted);
+                item->setText(colfilename, row.filename);
+                item->setText(colreference, row.reference);
+                item->setText(coldatetime, dateformat.text(row.modified));
+                item->setText(colnote, row.note);
+                item->setText(coluploaded, row.uploaded);
+                items << item;
+            }
+            const QSignalBlocker blocker(ListView1);
+            ListView1->addTopLevelItems(items);
+            // Each item is the row of the same place.
+            for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size();
+                 ++i) {
+                const QString &file = listing.rows.at(i).filename;
+                if (file == currentfile)
+                    ListView1->setCurrentItem(items.at(i), 0, QItemSelectionModel::NoUpdate);
+                if (highlighted.contains(file))
+                    items.at(i)->setSelected(true);
+            }
         }
     }
+    DBLed->clear();
+    Nameed->clear();
+    ListView1->setColumnWidth(colfilename, 0);
+
     // Rows come newest first; the sorter's direction is as after one date sort.
     if (!samelisting)
         ListView1sortdirection = true;
@@ -420,7 +446,7 @@ void TTracerfm::RefreshbtnClick()
     tracelistbusy = false;
     // Emptying the list cleared the page; a job still highlighted is shown again (without asking
     // again to retrace the job the page showed), else the page stays clear.
-    if (!highlighted.isEmpty()) {
+    if (rehighlight) {
         if (!m_shownjob.isEmpty())
             m_retracewarned = m_shownjob;
         m_shownjob.clear();

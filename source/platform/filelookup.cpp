@@ -117,15 +117,14 @@ QString folderWithSlash(const QString &folder)
     return f;
 }
 
-QList<FolderFile> listFolderFiles(const QString &folder)
+QList<FolderEntry> listFolderEntries(const QString &folder)
 {
-    QList<FolderFile> files;
+    QList<FolderEntry> entries;
     DIR *dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!dir)
-        return files;
+        return entries;
     const int dirfd = ::dirfd(dir);
-    // The local time of each file comes from the C library's zone data, read once for the whole listing
-    // (the date-time class would read it again for every file).
+    // The local times of the entries come from the C library's zone data, read again for each listing.
     ::tzset();
     while (const dirent *entry = ::readdir(dir)) {
         if (entry->d_name[0] == '.')
@@ -135,16 +134,41 @@ QList<FolderFile> listFolderFiles(const QString &folder)
         struct stat st = {};
         if (::fstatat(dirfd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
-        const qint64 msecs = qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000;
-        struct tm local = {};
-        const time_t seconds = st.st_mtim.tv_sec;
-        QDateTime modified =
-            ::localtime_r(&seconds, &local)
-                ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(local.tm_gmtoff))
-                : QDateTime::fromMSecsSinceEpoch(msecs);
-        files.append({QFile::decodeName(entry->d_name), std::move(modified)});
+        entries.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec), int(st.st_mtim.tv_nsec),
+                        qint64(st.st_size)});
     }
     ::closedir(dir);
+    return entries;
+}
+
+QString entryName(const FolderEntry &entry)
+{
+    return QFile::decodeName(entry.name);
+}
+
+qint64 entryMSecs(const FolderEntry &entry)
+{
+    return entry.modifiedsec * 1000 + entry.modifiednsec / 1000000;
+}
+
+QDateTime entryModified(const FolderEntry &entry)
+{
+    const qint64 msecs = entryMSecs(entry);
+    struct tm local = {};
+    const time_t seconds = entry.modifiedsec;
+    // The offset from the C library's zone data (the date-time class would look the zone up again).
+    return ::localtime_r(&seconds, &local)
+               ? QDateTime::fromMSecsSinceEpoch(msecs, Qt::OffsetFromUTC, int(local.tm_gmtoff))
+               : QDateTime::fromMSecsSinceEpoch(msecs);
+}
+
+QList<FolderFile> listFolderFiles(const QString &folder)
+{
+    const QList<FolderEntry> entries = listFolderEntries(folder);
+    QList<FolderFile> files;
+    files.reserve(entries.size());
+    for (const FolderEntry &entry : entries)
+        files.append({entryName(entry), entryModified(entry)});
     return files;
 }
 

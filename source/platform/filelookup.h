@@ -2,6 +2,7 @@
 // File look-up for paths stored the Windows way: "\" as separator and names whose letter case may
 // differ from the names on disk.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -35,5 +36,22 @@ struct FolderFile {
 // with its Files filter, with one status call per entry made relative to the open folder. Empty when
 // the folder cannot be read.
 QList<FolderFile> listFolderFiles(const QString &folder);
+
+// The same files as the file system gives them, for comparing one listing with the next without
+// making texts and times of each: the name's bytes, the time of the last write to the nanosecond and
+// the size (of the file a link leads to).
+struct FolderEntry {
+    QByteArray name;
+    qint64 modifiedsec = 0;
+    int modifiednsec = 0;
+    qint64 size = 0;
+    bool operator==(const FolderEntry &) const = default;
+};
+QList<FolderEntry> listFolderEntries(const QString &folder);
+// An entry's name as text and its time as listFolderFiles gives them, and that time's milliseconds
+// since 1970 UTC.
+QString entryName(const FolderEntry &entry);
+QDateTime entryModified(const FolderEntry &entry);
+qint64 entryMSecs(const FolderEntry &entry);
 
 } // namespace platform
