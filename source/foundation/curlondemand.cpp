@@ -6,44 +6,30 @@
 // library's own function on its first call and hands the call on. A library that cannot be opened
 // reads as one that fails every call: no handles, CURLE_FAILED_INIT.
 
+#include "platform/ondemandlibrary.h"
+
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
 
 #include <cstdarg>
-
-#include <dlfcn.h>
 
 namespace
 {
 
 constexpr const char *curllibrary = "libcurl.so.4";
 
-void *curlsymbol(const char *name)
-{
-    static void *const library = ::dlopen(curllibrary, RTLD_NOW | RTLD_LOCAL);
-    return library ? ::dlsym(library, name) : nullptr;
-}
-
-// The library's function of the given name and type, or nullptr.
 template <typename F> F curlfunction(const char *name)
 {
-    return reinterpret_cast<F>(curlsymbol(name));
+    return platform::ondemandfunction<F>(curllibrary, name);
 }
 
 using functionpointer = void (*)();
 
 } // namespace
 
-// Expands to the definition of a fixed-argument function that hands the call on, returning failed
-// when the library is missing.
+// A fixed-argument function of libcurl.
 #define ORBILEX_CURL_FORWARD(result, name, failed, params, args)                                             \
-    extern "C" result name params                                                                            \
-    {                                                                                                        \
-        static const auto function = curlfunction<result(*) params>(#name);                                  \
-        if (!function)                                                                                       \
-            return failed;                                                                                   \
-        return function args;                                                                                \
-    }
+    ORBILEX_ONDEMAND_FORWARD(curllibrary, result, name, failed, params, args)
 
 ORBILEX_CURL_FORWARD(CURLcode, curl_global_init, CURLE_FAILED_INIT, (long flags), (flags))
 ORBILEX_CURL_FORWARD(CURL *, curl_easy_init, nullptr, (), ())
