@@ -12,6 +12,12 @@
 #include "platform/serialports.h"
 
 #include <QApplication>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include <malloc.h>
 
@@ -30,6 +36,37 @@ void mapportsfromenvironment()
             platform::setPortDevice(port, entry.mid(eq + 1).trimmed());
     }
 }
+// Runs a start once the window is on screen (queued behind its first paint), and at the latest when
+// the window's start timer fires, before the start routine runs.
+class afterfirstwindow : public QObject
+{
+public:
+    afterfirstwindow(TTracerfm &window, std::function<void()> start) : m_start(std::move(start))
+    {
+        window.Starttimer->installEventFilter(this);
+        if (QWindow *handle = window.windowHandle())
+            handle->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Timer)
+            run();
+        else if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            QTimer::singleShot(0, this, [this] { run(); });
+        return false;
+    }
+
+private:
+    void run()
+    {
+        if (m_start)
+            std::exchange(m_start, nullptr)();
+    }
+
+    std::function<void()> m_start;
+};
 } // namespace
 
 int main(int argc, char **argv)
@@ -54,8 +91,10 @@ int main(int argc, char **argv)
     initformatsettings();
     mapportsfromenvironment();
     installprogramservices();
-    // The order library's units, after the application object (the layout unit reads the printer).
-    torderlibraryunits orderlibrary;
+    // The order library's units, after the application object (the layout unit reads the printer,
+    // which loads the print system): nothing in the first window needs them, so they start once it is
+    // on screen. They stop after the window has gone.
+    std::optional<torderlibraryunits> orderlibrary;
 
     TTracerfm tracerfm;
     teditorwindows editors(&tracerfm);
@@ -63,6 +102,7 @@ int main(int argc, char **argv)
     setmainform(&tracerfm);
     reportfirstwindow(&tracerfm);
     tracerfm.show();
+    afterfirstwindow orderlibrarystart(tracerfm, [&orderlibrary] { orderlibrary.emplace(); });
     const int result = app.exec();
     setmainform(nullptr);
     return result != 0 ? result : tracerfm.exitstatus();

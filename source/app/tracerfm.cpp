@@ -563,6 +563,7 @@ void TTracerfm::selectlab(QComboBox *combo, const QString &wanted)
 
 void TTracerfm::Startup()
 {
+    builddeferredpages();
     formshowrunning = true;
     showstatus(mess.gLoadingmess);
 
@@ -1087,5 +1088,7 @@ void TTracerfm::SettingsbtnClick()
 
 void TTracerfm::showsecret(bool show)
 {
-    Labsetuppage->showsecret(show);
+    // The Lab set up page is built with its secret fields hidden.
+    if (show || Labsetuppage.built())
+        Labsetuppage->showsecret(show);
 }

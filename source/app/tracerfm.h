@@ -37,6 +37,11 @@ class QTreeWidget;
 class QVBoxLayout;
 class QWidget;
 
+class TControlpage;
+class TExportpage;
+class TImportpage;
+class TLabsetuppage;
+class TMeasurementspage;
 class tvcaobj;
 class tomafileobj;
 class tnamevaluelist;
@@ -665,18 +670,46 @@ public:
     // Control, and the single-job launch
     // ------------------------------------------------------------------------------------------------
 
-    // Builds the pages into their tabs and installs their services in the window's hooks.
+    // Installs the pages' services in the window's hooks; the pages themselves are built by
+    // builddeferredpages.
     void buildpages();
+    // Builds the Lab set up, Import, Export, Control and Measurements pages into their tabs, once.
+    // None of them shows in the first window: they are built by the start routine, or earlier when
+    // one of their tabs is chosen or a page is asked for.
+    void builddeferredpages();
+
+    // A page's pointer, read through a holder that builds the deferred pages on first use.
+    template <typename T> class deferredpage
+    {
+    public:
+        explicit deferredpage(TTracerfm *owner) : m_owner(owner) {}
+        T *get() const
+        {
+            if (!m_page)
+                m_owner->builddeferredpages();
+            return m_page;
+        }
+        T *operator->() const { return get(); }
+        T &operator*() const { return *get(); }
+        operator T *() const { return get(); }
+        bool built() const { return m_page != nullptr; }
+        void set(T *page) { m_page = page; }
+
+    private:
+        TTracerfm *m_owner;
+        T *m_page = nullptr;
+    };
     // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
     void Informcallingprogram();
     // The exit status of the run: 1 when a single job was asked for and not done, else 0.
     int exitstatus() const;
 
-    class TLabsetuppage *Labsetuppage = nullptr;
-    class TImportpage *Importpage = nullptr;
-    class TExportpage *Exportpage = nullptr;
-    class TMeasurementspage *Measurementspage = nullptr;
-    class TControlpage *Controlpage = nullptr;
+    deferredpage<TLabsetuppage> Labsetuppage{this};
+    deferredpage<TImportpage> Importpage{this};
+    deferredpage<TExportpage> Exportpage{this};
+    deferredpage<TMeasurementspage> Measurementspage{this};
+    deferredpage<TControlpage> Controlpage{this};
+    bool m_deferredpagesbuilt = false;
     bool m_singlejobhandled = false; // the single job's close-down ran
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with

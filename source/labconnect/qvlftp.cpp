@@ -345,23 +345,24 @@ void setftplogviewer(tftplogviewer *viewer)
 
 TQVLFtp::TQVLFtp() : TQVLFtp(nullptr) {}
 
+// The libcurl handles are made by the first request: an object that never connects (the program
+// keeps two from its start) costs no TLS set-up.
 TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar)
 {
-    initcurl();
     if (aProgressBar == nullptr) {
         pLocalProgressBar = std::make_unique<tqvlhiddenprogress>();
         aProgressBar = pLocalProgressBar.get();
     }
     pProgressBar = aProgressBar;
-    idftp1 = curl_easy_init();
-    m_multi = curl_multi_init();
 }
 
 TQVLFtp::~TQVLFtp()
 {
     savelog();
-    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
-    curl_easy_cleanup(static_cast<CURL *>(idftp1));
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
+    if (idftp1)
+        curl_easy_cleanup(static_cast<CURL *>(idftp1));
 }
 
 // ---- Settings --------------------------------------------------------------------------------------------
@@ -554,6 +555,12 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         return false;
     }
 
+    if (!idftp1) {
+        initcurl();
+        idftp1 = curl_easy_init();
+    }
+    if (!m_multi)
+        m_multi = curl_multi_init();
     auto *curl = static_cast<CURL *>(idftp1);
     curl_easy_reset(curl);
 
@@ -877,8 +884,9 @@ void TQVLFtp::closeconnection()
 {
     // The multi handle holds the connection: cleaning it up says goodbye to the server and closes
     // it; a new one serves the next connection.
-    curl_multi_cleanup(static_cast<CURLM *>(m_multi));
-    m_multi = curl_multi_init();
+    if (m_multi)
+        curl_multi_cleanup(static_cast<CURLM *>(m_multi));
+    m_multi = nullptr;
     m_mlsd = -1;
 }
 

@@ -1,6 +1,7 @@
 // The main window's side of the pages in this folder: each page is built into its tab and given the
 // window's services; the window's hooks (control traces, the single-job close-down, the control
-// shapes of the laboratory reads) are installed here.
+// shapes of the laboratory reads) are installed here. The hooks are installed with the window; the
+// pages, which the first window does not show, are built by the start routine or on first use.
 
 #include "app/tracerfm.h"
 
@@ -38,6 +39,92 @@
 
 void TTracerfm::buildpages()
 {
+    // The chosen laboratory's control-shape values are state of the window; the Lab set up page
+    // shows the laboratory clicked in the tree.
+    ControlShapecb->setVisible(false);
+    ControlUploadDatelbl->setVisible(false);
+    setnidekdecoder([](const QByteArray &bytes) { return nidekdatatorecords(bytes); });
+    // During start-up the control-shape check says nothing: the first activation of the window after
+    // it reports a failure (an activation before the laboratories were read did not count).
+    controlshapesetup = [this] {
+        EstablishControlShapefolder();
+        if (Atformstartup) {
+            QStringList report;
+            if (!CheckControlShape(false, report))
+                controlshapechecked = false;
+        } else {
+            Controlpage->ShowControlShapes(true);
+        }
+    };
+    savecontroltrace = [this] { SaveControlTrace(); };
+    controlupload = [this](int lastdate) { Uploadcontroldata(lastdate); };
+    // A deferred page's tab chosen before the start routine built the pages.
+    connect(PageControl, &QTabWidget::currentChanged, this, [this] {
+        const QWidget *page = PageControl->currentWidget();
+        if (page == ftpsetuptab || page == Importtab || page == ExportTab || page == Controltab ||
+            page == Measurementstab)
+            builddeferredpages();
+    });
+
+    // The single-job close-down and the outside folder, after each poll of the main timer; the tick
+    // itself then uploads Uploadrefs and closes.
+    singlejobtick = [this] {
+        if (!ScanFolder.isEmpty()) {
+            stopmaintimer();
+            const QString folder = ScanFolder;
+            ScanFolder.clear();
+            const QStringList names = copyexternaljobs(folder, tracefolder);
+            ConfigsChecked = true;
+            getlatestconfigs();
+            if (!Uploadlab.isEmpty()) {
+                selectlab(Measurementlabcb, Uploadlab);
+                selectlab(Labcb, Uploadlab);
+                if (Labcb->currentIndex() >= 0)
+                    GetLabinfo(Labcb->currentText(), false);
+            }
+            if (!names.isEmpty()) {
+                RefreshbtnClick();
+                Uploadrefs = names.join(QLatin1Char(';'));
+            } else if (v) {
+                // Nothing came: the tracer link goes on as before.
+                MainTimer->start();
+            }
+            return;
+        }
+        if (m_singlejobhandled)
+            return;
+        const tclosedown step = decideclosedown(SingleTraceClosedown, !Uploadlab.isEmpty(),
+                                                startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
+        if (step == tclosedown::wait)
+            return;
+        m_singlejobhandled = true;
+        switch (step) {
+        case tclosedown::uploadtolab:
+            selectlab(Labcb, Uploadlab);
+            selectlab(Measurementlabcb, Uploadlab);
+            if (Labcb->currentIndex() >= 0)
+                GetLabinfo(Labcb->currentText(), false);
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::upload:
+            Uploadrefs = SingleTrace;
+            break;
+        case tclosedown::informandclose:
+            stopmaintimer();
+            Informcallingprogram();
+            close();
+            break;
+        case tclosedown::wait:
+            break;
+        }
+    };
+}
+
+void TTracerfm::builddeferredpages()
+{
+    if (m_deferredpagesbuilt)
+        return;
+    m_deferredpagesbuilt = true;
     {
         TLabsetuppage::services services;
         services.labfolder = [this] { return Labinifolder; };
@@ -56,11 +143,7 @@ void TTracerfm::buildpages()
         };
         services.latest = [this](const QString &labid) { return GetLatestconfig(labid); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
-        Labsetuppage = new TLabsetuppage(labstv, std::move(services), ftpsetuptab);
-        // The chosen laboratory's control-shape values are state of the window; the page shows the
-        // laboratory clicked in the tree.
-        ControlShapecb->setVisible(false);
-        ControlUploadDatelbl->setVisible(false);
+        Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
         qobject_cast<QBoxLayout *>(ftpsetuptab->layout())->addWidget(Labsetuppage, 1);
     }
     {
@@ -74,12 +157,11 @@ void TTracerfm::buildpages()
         services.caption = [this] { return windowTitle(); };
         services.super = [this] { return startupswitch(QStringLiteral("SUPER")); };
         services.mess = &mess;
-        setnidekdecoder([](const QByteArray &bytes) { return nidekdatatorecords(bytes); });
-        Importpage = new TImportpage(services, Importtab);
+        Importpage.set(new TImportpage(services, Importtab));
         ImportFolderEd = Importpage->ImportFolderEd;
         ImportExtEd = Importpage->ImportExtEd;
         qobject_cast<QBoxLayout *>(Importtab->layout())->addWidget(Importpage, 1);
-        Exportpage = new TExportpage(services, ExportTab);
+        Exportpage.set(new TExportpage(services, ExportTab));
         ExportFolderEd = Exportpage->ExportFolderEd;
         qobject_cast<QBoxLayout *>(ExportTab->layout())->addWidget(Exportpage, 1);
     }
@@ -99,22 +181,8 @@ void TTracerfm::buildpages()
         services.savetolerance = [this](int hundredths) {
             openini()->writeInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), hundredths);
         };
-        Controlpage = new TControlpage(ControlToleranceEd, std::move(services), Controltab);
+        Controlpage.set(new TControlpage(ControlToleranceEd, std::move(services), Controltab));
         qobject_cast<QBoxLayout *>(Controltab->layout())->insertWidget(0, Controlpage, 1);
-        // During start-up the check says nothing: the first activation of the window after it
-        // reports a failure (an activation before the laboratories were read did not count).
-        controlshapesetup = [this] {
-            EstablishControlShapefolder();
-            if (Atformstartup) {
-                QStringList report;
-                if (!CheckControlShape(false, report))
-                    controlshapechecked = false;
-            } else {
-                Controlpage->ShowControlShapes(true);
-            }
-        };
-        savecontroltrace = [this] { SaveControlTrace(); };
-        controlupload = [this](int lastdate) { Uploadcontroldata(lastdate); };
     }
 
     {
@@ -189,63 +257,10 @@ void TTracerfm::buildpages()
             Uploadbtn2->setVisible(show);
         };
         services.showmess = [this](const QString &text) { showmess(text); };
-        Measurementspage =
-            new TMeasurementspage(Measurementlabcb, Measureuploadlbl1, std::move(services), Measurementstab);
+        Measurementspage.set(
+            new TMeasurementspage(Measurementlabcb, Measureuploadlbl1, std::move(services), Measurementstab));
         qobject_cast<QBoxLayout *>(Measurementstab->layout())->addWidget(Measurementspage, 1);
     }
-
-    // The single-job close-down and the outside folder, after each poll of the main timer; the tick
-    // itself then uploads Uploadrefs and closes.
-    singlejobtick = [this] {
-        if (!ScanFolder.isEmpty()) {
-            stopmaintimer();
-            const QString folder = ScanFolder;
-            ScanFolder.clear();
-            const QStringList names = copyexternaljobs(folder, tracefolder);
-            ConfigsChecked = true;
-            getlatestconfigs();
-            if (!Uploadlab.isEmpty()) {
-                selectlab(Measurementlabcb, Uploadlab);
-                selectlab(Labcb, Uploadlab);
-                if (Labcb->currentIndex() >= 0)
-                    GetLabinfo(Labcb->currentText(), false);
-            }
-            if (!names.isEmpty()) {
-                RefreshbtnClick();
-                Uploadrefs = names.join(QLatin1Char(';'));
-            } else if (v) {
-                // Nothing came: the tracer link goes on as before.
-                MainTimer->start();
-            }
-            return;
-        }
-        if (m_singlejobhandled)
-            return;
-        const tclosedown step = decideclosedown(SingleTraceClosedown, !Uploadlab.isEmpty(),
-                                                startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
-        if (step == tclosedown::wait)
-            return;
-        m_singlejobhandled = true;
-        switch (step) {
-        case tclosedown::uploadtolab:
-            selectlab(Labcb, Uploadlab);
-            selectlab(Measurementlabcb, Uploadlab);
-            if (Labcb->currentIndex() >= 0)
-                GetLabinfo(Labcb->currentText(), false);
-            Uploadrefs = SingleTrace;
-            break;
-        case tclosedown::upload:
-            Uploadrefs = SingleTrace;
-            break;
-        case tclosedown::informandclose:
-            stopmaintimer();
-            Informcallingprogram();
-            close();
-            break;
-        case tclosedown::wait:
-            break;
-        }
-    };
 }
 
 void TTracerfm::Informcallingprogram()
