@@ -858,13 +858,9 @@ bool detectdateorder()
 
 // ---- Entry validation -----------------------------------------------------------------------------------
 
-bool validatenumber(const QString &text, int &code, double minimum, double maximum, double step)
+bool validatenumbervalue(double value, int &code, double minimum, double maximum, double step)
 {
     code = 0;
-    if (!isnumberstr(text)) {
-        code = 1;
-    }
-    const double value = strtofloatsafe(text);
     if (value < minimum) {
         code = 2;
     }
@@ -884,6 +880,23 @@ bool validatenumber(const QString &text, int &code, double minimum, double maxim
         }
     }
     return code == 0;
+}
+
+bool validatenumber(const QString &text, int &code, double minimum, double maximum, double step)
+{
+    // Out of range outranks not numeric, and not numeric outranks the steps.
+    validatenumbervalue(strtofloatsafe(text), code, minimum, maximum, step);
+    if (code != 2 && code != 3 && !isnumberstr(text)) {
+        code = 1;
+    }
+    return code == 0;
+}
+
+bool hundredthsreadback()
+{
+    const QChar mark = systemlocalecopy.decimalSeparator;
+    return (mark == QLatin1Char('.') || mark == QLatin1Char(',')) &&
+           mark == platform::userFormatSettings().decimalSeparator;
 }
 
 bool validatenumbermess(const QString &label, const QString &text, QString &message, double minimum,

@@ -170,6 +170,11 @@ bool detectdateorder();
 // code: 0 acceptable, 1 not numeric, 2 below the minimum, 3 above the maximum, 4 not in steps of step
 // (no step check for a step of 0 or below).
 bool validatenumber(const QString &text, int &code, double minimum, double maximum, double step);
+// validatenumber's checks of range and steps on a value already read.
+bool validatenumbervalue(double value, int &code, double minimum, double maximum, double step);
+// True when floattostr2dp of a whole number of hundredths reads back as that same value, so that
+// validatenumbervalue on the value passes exactly when validatenumber on the text does.
+bool hundredthsreadback();
 // The message is empty for an acceptable entry, else the label, a blank and the reason.
 bool validatenumbermess(const QString &label, const QString &text, QString &message, double minimum,
                         double maximum, double step);

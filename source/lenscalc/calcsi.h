@@ -367,6 +367,8 @@ private:
         int x = 0, D = 0;
         int prismsub = 0, prismcat = 0, prismD = 0; // prism thickness at the diameter, the stock blank, D
         int fsD = 0, fscat = 0;                     // front sag over D and over the stock blank
+        bool backfilled = false;                    // the back sag over D for the back power backf2
+        int backf2 = 0, backsag = 0;
     };
     struct {
         bool filled = false;

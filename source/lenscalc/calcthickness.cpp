@@ -527,6 +527,7 @@ void Tcalcsi::thicknesspass()
             kept.fsD = frontsagat(r.front + kept.addf1, dia);
             kept.fscat = frontsagat(r.front + kept.addf1, r.catdia);
             kept.cylpower = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle));
+            kept.backfilled = false;
         }
 
         pointnote note;
@@ -685,7 +686,12 @@ void Tcalcsi::thicknesspass()
         }
 
         const int fs = kept.fsD;
-        const int bs = calcsag(f2, D, 1498, 100);
+        if (!kept.backfilled || kept.backf2 != f2) {
+            kept.backfilled = true;
+            kept.backf2 = f2;
+            kept.backsag = calcsag(f2, D, 1498, 100);
+        }
+        const int bs = kept.backsag;
         prismsub = kept.prismD;
         if (r.Lenticular) {
             r.Bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);

@@ -26,7 +26,14 @@ bool Tcalcsi::validateinputs()
     errorlist.clear();
     auto &r = rxrec;
     // The lower bound handed over is the minimum less one.
-    auto range = [this](const QString &label, double minimum, double maximum, double value, double step) {
+    // Every value checked is a whole number of hundredths; the text and the message are made only
+    // for a value that fails, or when the decimal marks could read the text otherwise.
+    const bool readback = hundredthsreadback();
+    auto range = [this, readback](const QString &label, double minimum, double maximum, double value,
+                                  double step) {
+        int code = 0;
+        if (readback && validatenumbervalue(value, code, minimum - 1, maximum, step))
+            return;
         QString message;
         if (!validatenumbermess(calclangtext(label), floattostr2dp(value), message, minimum - 1, maximum,
                                 step))

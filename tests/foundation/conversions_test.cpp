@@ -584,6 +584,38 @@ TEST(Conversions, ValidateNumber)
     }
 }
 
+// The lens calculation checks a whole number of hundredths without its text when the marks read the text
+// back as the same value; over values at, between and around the bounds and steps it must agree with the
+// check of the text, and a system mark the user's settings do not share takes the text path.
+TEST(Conversions, ValidateNumberValueAgreesWithTheText)
+{
+    const struct {
+        double min, max, step;
+    } ranges[] = {{-31, 30, 0.25}, {-1, 180, 1}, {-1, 6, 0.12}, {-21, 80, 0.5}, {9, 50, 0.1}, {1449, 1999, 1}};
+    const int hundredths[] = {-3100, -3101, -3099, -2513, -2500, -100, -1, 0, 1, 3, 12, 13, 25, 37, 38, 50,
+                              62, 63, 99, 100, 112, 113, 125, 150, 600, 601, 612, 3000, 3001, 5000, 8000,
+                              8001, 18000, 18001, 144900, 145000, 199900, 199901, 2147483647, -2147483647};
+    for (bool comma : {false, true}) {
+        Locale l(comma ? commasettings() : dotsettings());
+        ASSERT_TRUE(hundredthsreadback());
+        for (const auto &r : ranges) {
+            for (int h : hundredths) {
+                SCOPED_TRACE(h);
+                const double value = h / 100.0;
+                int fromtext = -1, fromvalue = -1;
+                const bool ok = validatenumber(floattostr2dp(value), fromtext, r.min, r.max, r.step);
+                EXPECT_EQ(validatenumbervalue(value, fromvalue, r.min, r.max, r.step), ok);
+                EXPECT_EQ(fromvalue, fromtext);
+            }
+        }
+    }
+    // Under these marks "1.50" reads as 0.
+    FormatGlobalsScope globals;
+    initformatsettingsfrom(dotsettings());
+    platform::ScopedUserFormatSettings user(commasettings());
+    EXPECT_FALSE(hundredthsreadback());
+}
+
 TEST(Conversions, ValidateNumberMessages)
 {
     const struct {
