@@ -33,9 +33,9 @@ bool isjobname(QByteArrayView name)
 }
 
 // Plain job files in the order the file system gives.
-QList<platform::FolderEntry> jobfiles(const QString &folder)
+QList<platform::FolderEntry> jobfiles(const QString &folder, bool *links = nullptr)
 {
-    QList<platform::FolderEntry> files = platform::listFolderEntries(folder);
+    QList<platform::FolderEntry> files = platform::listFolderEntries(folder, links);
     files.removeIf([](const platform::FolderEntry &file) { return !isjobname(file.name); });
     return files;
 }
@@ -321,7 +321,26 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         platform::folderWithSlash(platform::findPath(platform::folderWithSlash(options.folder)));
     const QDateTime now = platform::clock().now();
     const QDateTime cutoff = oldtracecutoff(options.daysold, now);
-    QList<platform::FolderEntry> files = jobfiles(folder);
+    // The folder's watch, set before the files are listed so that no change while listing goes
+    // unnoticed. While it tells of no change, the files are those listed last: no file is looked at.
+    std::shared_ptr<platform::FolderWatch> watch;
+    bool quiet = false;
+    if (seen) {
+        if (seen->watch && seen->folder == folder) {
+            watch = seen->watch;
+            quiet = !watch->changed();
+        } else {
+            watch = std::make_shared<platform::FolderWatch>(folder);
+        }
+    }
+    bool links = false;
+    QList<platform::FolderEntry> files;
+    if (quiet && seen->valid && !seen->links)
+        files = seen->files;
+    else
+        files = jobfiles(folder, &links);
+    if (seen)
+        seen->watch = watch;
     if (seen && stillasseen(*seen, folder, options, cachefile, files, cutoff)) {
         listing.unchanged = true;
         return listing;
@@ -397,6 +416,7 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         seen->daysold = options.daysold;
         seen->cachefile = cachefile;
         seen->files = std::move(files);
+        seen->links = links;
         seen->passed = std::move(passed);
         seen->listed = std::move(listed);
         seen->contentscount = m_contents.count();

@@ -8,14 +8,19 @@
 // (the two fields joined by the program's delimited-text rule). A file whose name and stamp are not
 // in the cache is read; entries of files that were not listed are dropped when the cache is saved.
 // Within a run a file is read again too when its time (to the nanosecond) or size is not the one the
-// listing before saw, and a listing that finds every job file as seen makes no rows at all.
+// listing before saw, and a listing that finds every job file as seen makes no rows at all. On a local
+// file system the kernel's notices tell whether anything in the folder changed; while nothing did,
+// no file is looked at.
 
 #include "platform/filelookup.h"
+#include "platform/folderwatch.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class tnamevaluelist;
 
@@ -104,6 +109,9 @@ struct tracelistseen {
     int daysold = 0;
     QString cachefile;
     QList<platform::FolderEntry> files; // the job files in the order of the folder
+    bool links = false;                 // one of them may be reached through a link
+    // Tells of changes in the folder since the last listing (a link's file elsewhere is not watched).
+    std::shared_ptr<platform::FolderWatch> watch;
     QList<bool> passed;                 // per file: its reference holds the filter text
     QList<bool> listed;                 // per file: it was a row (the filter and the age limit)
     qsizetype contentscount = 0;        // the stores' entries after the listing

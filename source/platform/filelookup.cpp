@@ -117,9 +117,11 @@ QString folderWithSlash(const QString &folder)
     return f;
 }
 
-QList<FolderEntry> listFolderEntries(const QString &folder)
+QList<FolderEntry> listFolderEntries(const QString &folder, bool *links)
 {
     QList<FolderEntry> entries;
+    if (links)
+        *links = false;
     DIR *dir = ::opendir(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData());
     if (!dir)
         return entries;
@@ -134,6 +136,8 @@ QList<FolderEntry> listFolderEntries(const QString &folder)
         struct stat st = {};
         if (::fstatat(dirfd, entry->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode))
             continue;
+        if (links && entry->d_type != DT_REG)
+            *links = true;
         entries.append({QByteArray(entry->d_name), qint64(st.st_mtim.tv_sec), int(st.st_mtim.tv_nsec),
                         qint64(st.st_size)});
     }

@@ -47,7 +47,9 @@ struct FolderEntry {
     qint64 size = 0;
     bool operator==(const FolderEntry &) const = default;
 };
-QList<FolderEntry> listFolderEntries(const QString &folder);
+// With links, it tells whether a listed file may be reached through a link (whose file can lie in
+// another folder).
+QList<FolderEntry> listFolderEntries(const QString &folder, bool *links = nullptr);
 // An entry's name as text and its time as listFolderFiles gives them, and that time's milliseconds
 // since 1970 UTC.
 QString entryName(const FolderEntry &entry);

@@ -85,9 +85,13 @@ protected:
     tnamevaluelist datemodified;
     tracelistoptions options;
     tracelistseen seen;
+
+    void rowsstayonlywhennothingchanged(bool withlink);
 };
 
-TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChanged)
+// Run with a link among the jobs (its file lies outside the folder, where the folder's watch does not
+// reach) and without one (where the watch alone tells whether anything changed).
+void TraceListSeenTest::rowsstayonlywhennothingchanged(bool withlink)
 {
     const QString target = tmp.filePath(QStringLiteral("linked.job"));
     write(folder + QStringLiteral("a.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")),
@@ -95,11 +99,13 @@ TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChanged)
     write(folder + QStringLiteral("b.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), ago(1800));
     write(folder + QStringLiteral("c.oma"), jobrecords(QStringLiteral("3"), QString()), ago(900));
     write(target, jobrecords(QStringLiteral("4"), QStringLiteral("15.00")), ago(600, 100));
-    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("l.oma")));
+    if (withlink) {
+        ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("l.oma")));
+    }
     ASSERT_TRUE(capturejobs::writejob(folder + QStringLiteral("notes.txt"), {QStringLiteral("x")}));
 
     const tracelisting first = list();
-    ASSERT_EQ(first.filesread, 4);
+    ASSERT_EQ(first.filesread, withlink ? 4 : 3);
     ASSERT_FALSE(first.unchanged);
     QStringList shown = rows(first);
     ASSERT_EQ(shown, fresh());
@@ -127,7 +133,7 @@ TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChanged)
          false},
         {"the job behind a link written again within its second",
          [&] { write(target, jobrecords(QStringLiteral("4"), QStringLiteral("16.00")), ago(600, 700)); },
-         false},
+         !withlink},
         {"a job's time alone", [&] { settime(folder + QStringLiteral("b.oma"), ago(1700)); }, false},
         {"a job added",
          [&] {
@@ -174,6 +180,16 @@ TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChanged)
         }
         EXPECT_EQ(shown, fresh());
     }
+}
+
+TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChangedWithALink)
+{
+    rowsstayonlywhennothingchanged(true);
+}
+
+TEST_F(TraceListSeenTest, RowsStayOnlyWhenNothingChangedInAWatchedFolder)
+{
+    rowsstayonlywhennothingchanged(false);
 }
 
 } // namespace
