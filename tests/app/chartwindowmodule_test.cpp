@@ -35,7 +35,8 @@ TEST(ChartWindowModule, LoadsAndShowsTheWindowModally)
         dialog->reject();
     });
     closer.start();
-    EXPECT_TRUE(showchartwindowfrom(QStringLiteral(ORBILEX_CHARTWINDOW_MODULE_FILE), &view, QStringLiteral("Jobs")));
+    EXPECT_TRUE(
+        showchartwindowfrom(QStringLiteral(ORBILEX_CHARTWINDOW_MODULE_FILE), &view, QStringLiteral("Jobs")));
     EXPECT_EQ(shownclass, "Tzychartfm");
     EXPECT_EQ(shownparentof, "view");
 }

@@ -38,7 +38,8 @@ TEST(ChartWindowLoader, AModuleThatCannotBeLoadedIsReportedAndNothingShown)
         EXPECT_TRUE(logged.seen());
         ASSERT_EQ(dialogs.questions().size(), 1);
         EXPECT_EQ(dialogs.lastquestion().dlgtype, tmsgdlgtype::warning);
-        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("The chart window could not be loaded")))
+        EXPECT_TRUE(
+            dialogs.lastquestion().message.startsWith(QStringLiteral("The chart window could not be loaded")))
             << dialogs.lastquestion().message.toStdString();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
