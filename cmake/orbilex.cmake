@@ -14,22 +14,27 @@ if(ORBILEX_FUZZ)
   target_compile_options(orbilex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
-# orbilex_library(<name> [DEPS <targets>...])
-# Adds the library orbilex_<name> from every .cpp (and .h) in the current folder.
+# orbilex_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
+# Adds the library orbilex_<name> from every .cpp (and .h) in the current folder but the excluded ones
+# (named relative to the folder: those built into a module of their own).
 function(orbilex_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  orbilex_library_tree(${name} FOLDERS . DEPS ${ARG_DEPS})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
+  orbilex_library_tree(${name} FOLDERS . DEPS ${ARG_DEPS} EXCLUDE ${ARG_EXCLUDE})
 endfunction()
 
-# orbilex_library_tree(<name> FOLDERS <sub-folders>... [DEPS <targets>...])
+# orbilex_library_tree(<name> FOLDERS <sub-folders>... [DEPS <targets>...] [EXCLUDE <files>...])
 # Adds the library orbilex_<name> from every .cpp in the listed sub-folders of the current folder: for
 # a subsystem whose parts call each other across folders.
 function(orbilex_library_tree name)
-  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;EXCLUDE" ${ARGN})
   set(sources)
   foreach(folder ${ARG_FOLDERS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
     list(APPEND sources ${found})
+  endforeach()
+  foreach(file ${ARG_EXCLUDE})
+    string(REPLACE "." "\\." pattern "/${file}$")
+    list(FILTER sources EXCLUDE REGEX "${pattern}")
   endforeach()
   set(cpps ${sources})
   list(FILTER cpps INCLUDE REGEX "\\.cpp$")

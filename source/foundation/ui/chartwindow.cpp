@@ -299,3 +299,8 @@ void showchartwindow(QTreeWidget *view, const QString &title)
     window->exec();
     window->worklistview = nullptr;
 }
+
+extern "C" void orbilex_showchartwindow(QTreeWidget *view, const QString &title)
+{
+    showchartwindow(view, title);
+}

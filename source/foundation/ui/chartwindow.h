@@ -1,7 +1,8 @@
 #pragma once
 // The chart window "Create Chart": the rows of any list view counted, summed or averaged per value of
 // one column and drawn as bars (Qt Charts). Opened from the form popup menu on the list view under the
-// mouse, with the calling window's caption as the title.
+// mouse, with the calling window's caption as the title. Not part of foundation_ui: it is the module
+// orbilex_chartwindow beside the program.
 
 #include "foundation/ui/listviews.h"
 
@@ -84,3 +85,9 @@ protected:
 
 // The program's chart window, made on first use: shown modally for the list view with the title.
 void showchartwindow(QTreeWidget *view, const QString &title);
+
+// The chart window is built as a module of its own beside the program, which loads it when the window
+// is first opened (foundation/ui/chartwindowloader.h). Its one entry, looked up by this name, is
+// showchartwindow.
+#define ORBILEX_CHARTWINDOW_ENTRY "orbilex_showchartwindow"
+extern "C" void orbilex_showchartwindow(QTreeWidget *view, const QString &title);

@@ -7,7 +7,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/textroutines.h"
-#include "foundation/ui/chartwindow.h"
+#include "foundation/ui/chartwindowloader.h"
 #include "foundation/ui/listviews.h"
 #include "platform/debugger.h"
 #include "platform/inifile.h"
@@ -207,7 +207,7 @@ std::function<bool(QWidget *, QString &)> TFormResizer::csvnamepicker = [](QWidg
     return true;
 };
 
-std::function<void(QTreeWidget *, const QString &)> TFormResizer::chartshower = showchartwindow;
+std::function<void(QTreeWidget *, const QString &)> TFormResizer::chartshower = showchartwindowbesideprogram;
 
 // ---- Arithmetic -----------------------------------------------------------------------------------------
 
