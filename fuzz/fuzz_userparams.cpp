@@ -43,7 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             const tkeyread how = reader == tkeyreader::web ? row.web : row.engine;
             if (how == tkeyread::pair || how == tkeyread::pairplain) {
                 const tpairvalue v = readuserpair(list, key, reader, false);
-                check(!v.given || (trimmed(v.right) && trimmed(v.left) && v.left != QLatin1String("~")));
+                // A left part "~" takes the right part: "~" stays only where it is the right part too (a
+                // value that is "~" alone is that text for both eyes).
+                check(!v.given || (trimmed(v.right) && trimmed(v.left) &&
+                                   (v.left != QLatin1String("~") || v.right == QLatin1String("~"))));
             } else if (how == tkeyread::single || how == tkeyread::trimmed || how == tkeyread::mm) {
                 check(trimmed(readuserkey(list, key, reader)));
             }
