@@ -64,33 +64,10 @@ ORBILEX_CURL_FORWARD(CURLcode, curl_mime_data, CURLE_FAILED_INIT,
 
 #undef ORBILEX_CURL_FORWARD
 
-extern "C" void curl_easy_cleanup(CURL *curl)
-{
-    static const auto function = curlfunction<void (*)(CURL *)>("curl_easy_cleanup");
-    if (function)
-        function(curl);
-}
-
-extern "C" void curl_easy_reset(CURL *curl)
-{
-    static const auto function = curlfunction<void (*)(CURL *)>("curl_easy_reset");
-    if (function)
-        function(curl);
-}
-
-extern "C" void curl_slist_free_all(curl_slist *list)
-{
-    static const auto function = curlfunction<void (*)(curl_slist *)>("curl_slist_free_all");
-    if (function)
-        function(list);
-}
-
-extern "C" void curl_mime_free(curl_mime *mime)
-{
-    static const auto function = curlfunction<void (*)(curl_mime *)>("curl_mime_free");
-    if (function)
-        function(mime);
-}
+ORBILEX_ONDEMAND_FORWARD_VOID(curllibrary, curl_easy_cleanup, (CURL * curl), (curl))
+ORBILEX_ONDEMAND_FORWARD_VOID(curllibrary, curl_easy_reset, (CURL * curl), (curl))
+ORBILEX_ONDEMAND_FORWARD_VOID(curllibrary, curl_slist_free_all, (curl_slist * list), (list))
+ORBILEX_ONDEMAND_FORWARD_VOID(curllibrary, curl_mime_free, (curl_mime * mime), (mime))
 
 // curl's own declarations end the fixed arguments on an enumeration, which clang warns about.
 #if defined(__clang__)

@@ -27,3 +27,12 @@ template <typename F> F ondemandfunction(const char *soname, const char *name)
             return failed;                                                                                   \
         return function args;                                                                                \
     }
+
+// The same for a function that returns nothing: a missing one does nothing.
+#define ORBILEX_ONDEMAND_FORWARD_VOID(soname, name, params, args)                                           \
+    extern "C" void name params                                                                              \
+    {                                                                                                        \
+        static const auto function = platform::ondemandfunction<void(*) params>(soname, #name);              \
+        if (function)                                                                                        \
+            function args;                                                                                   \
+    }
