@@ -444,6 +444,27 @@ void Tcalcsi::thicknesspass()
     };
     std::array<catback, 128> catbacks{};
     const size_t catrow = edgechartrow(r.catdia);
+    // What every point reads and nothing in the loop changes, and what the record keeps of the last
+    // point: held here, so that the loop does not go back to the record for each.
+    const int hmove = r.hmove, vmove = r.vmove;
+    const int front = r.front, basepower = r.startpower, prismcentsub = r.prismcentsub;
+    const int catdia = r.catdia, mindiasag = r.Mindiasag, refindex = r.refindex;
+    const bool worktodia = r.worktodia, lenticular = r.Lenticular, rimless = m_rimless;
+    const bool msuonly = Msucalc, chart = UsingChart, varifocal = form == lfvarifocalchar;
+    const bool thinneredge = V && V->ThinnerEdge;
+    const bool fixededge = V && (V->Enginecode == 9 || V->Enginecode == 10);
+    const bool widerelief = V && worktodia && (V->builtinthin != 0 || V->blankh != 0);
+    const bool fullsizeuncuts = V && V->FullSizeUncuts;
+    const int minedgesubs = V ? V->Minedgesubs : 0;
+    int msu = r.msu, longradius = r.LongShapeRadius, centsub = r.centsub;
+    double msuangle = r.msuangle, maxcentsubangle = r.maxcentsubangle;
+    int bowlfsag = r.Bowlfsag, bowlrsag = r.Bowlrsag, carriersag = r.Carriersag;
+    double lastangle = r.angle;
+    int lastradius = r.radius;
+    struct {
+        int f1 = 0, f2 = 0, power = 0, fs = 0, bs = 0, prismsub = 0, x = 0, y = 0, D = 0, diamsu = 0, e = 0;
+        int catedge = 0, catcentsub = 0;
+    } last;
     for (int i = 1; i <= npoints; ++i) {
         const size_t si = static_cast<size_t>(i);
         const double angle = i == 361 ? 15 : i == 362 ? 165 : i;
@@ -457,18 +478,18 @@ void Tcalcsi::thicknesspass()
                 g.radius = findshaperadius(angle);
             g.x0 = rnd(degrees::cosdeg(angle) * g.radius);
             g.y0 = rnd(degrees::sindeg(angle) * g.radius);
-            g.diasag = diameterof(g.x0 - r.hmove, g.y0 - r.vmove);
+            g.diasag = diameterof(g.x0 - hmove, g.y0 - vmove);
         }
         const int radius = g.radius;
         const bool rimlesspoint = i > 360;
-        const bool ordinaryrimless = m_rimless && !rimlesspoint;
-        r.angle = angle;
-        r.radius = radius;
+        const bool ordinaryrimless = rimless && !rimlesspoint;
+        lastangle = angle;
+        lastradius = radius;
         r.shaperadius[si] = radius;
         const int x0 = g.x0;
         const int y0 = g.y0;
-        int x = x0 - r.hmove;
-        const int y = y0 - r.vmove;
+        int x = x0 - hmove;
+        const int y = y0 - vmove;
         int diasag = g.diasag;
         const int diamsu = diasag + 2 * allowance;
         if (nearzone && !rimlesspoint) {
@@ -477,15 +498,15 @@ void Tcalcsi::thicknesspass()
             nearoutline.addxlist(x + ((angle > 90 && angle < 270) ? rnd(ca * 200) : 0));
             nearoutline.addylist(y + ((angle > 180 && angle < 360) ? rnd(sa * 200) : 0));
         }
-        if (!rimlesspoint && diamsu > r.msu) {
-            r.msu = diamsu;
-            r.msuangle = angle;
-            r.LongShapeRadius = radius;
+        if (!rimlesspoint && diamsu > msu) {
+            msu = diamsu;
+            msuangle = angle;
+            longradius = radius;
             msunote = {radius, i, x0, y0, x, y};
         }
         r.calcradius[si] = diasag / 2;
         r.CalculatedMSU[si] = diamsu;
-        if (Msucalc)
+        if (msuonly)
             continue;
 
         pointpass &kept = m_pass.points[si];
@@ -500,7 +521,7 @@ void Tcalcsi::thicknesspass()
             int keptx = x;
             int dia = diasag;
             if (form == lfexecchar && pp.below && r.blankh != 0) {
-                keptx = x0 - r.hmove - r.blankh;
+                keptx = x0 - hmove - r.blankh;
                 dia = diameterof(keptx, y);
                 kept.execdia = dia;
             }
@@ -515,29 +536,29 @@ void Tcalcsi::thicknesspass()
             };
             kept.prismsub = prismat(dia);
             if (r.PrismDecentfudge != 0) {
-                keptx = x0 - (r.hmove + r.PrismDecentfudge);
+                keptx = x0 - (hmove + r.PrismDecentfudge);
                 dia = diameterof(keptx, y);
             }
             if (r.TracedFrame && r.Fullrim)
                 dia -= fullrimallow;
             kept.x = keptx;
             kept.D = dia;
-            kept.prismcat = prismat(r.catdia);
+            kept.prismcat = prismat(catdia);
             kept.prismD = prismat(dia);
-            kept.fsD = frontsagat(r.front + kept.addf1, dia);
-            kept.fscat = frontsagat(r.front + kept.addf1, r.catdia);
+            kept.fsD = frontsagat(front + kept.addf1, dia);
+            kept.fscat = frontsagat(front + kept.addf1, catdia);
             kept.cylpower = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle));
             kept.backfilled = false;
         }
 
         pointnote note;
         note.angle = i;
-        const int startpower = kept.cylpower + r.startpower;
+        const int startpower = kept.cylpower + basepower;
         note.power = startpower;
-        note.startpower = r.startpower;
-        note.f1 = r.front;
+        note.startpower = basepower;
+        note.f1 = front;
         const int power = startpower + kept.addpower;
-        const int f1 = r.front + kept.addf1;
+        const int f1 = front + kept.addf1;
         const int f2 = power - f1;
         if (kept.addpower != 0 || kept.addf1 != 0 || kept.below) {
             note.addform = form;
@@ -551,7 +572,7 @@ void Tcalcsi::thicknesspass()
         }
 
         int pe = power;
-        if (form == lfvarifocalchar && power >= 0 && power <= 100 && angle > 0 && angle < 180) {
+        if (varifocal && power >= 0 && power <= 100 && angle > 0 && angle < 180) {
             if (angle >= 60 && angle <= 120)
                 pe = power;
             else if (angle >= 30 && angle <= 150)
@@ -559,7 +580,6 @@ void Tcalcsi::thicknesspass()
             else
                 pe = power + 50;
         }
-        int prismsub = kept.prismsub;
         // The edge the chart (or the rule) gives here and at the stock blank's diameter.
         int e = 0, catedge = 0;
         if (V) {
@@ -567,28 +587,28 @@ void Tcalcsi::thicknesspass()
             e = V->EdgeSubsChart[edgechartrow(diasag)][col];
             catedge = V->EdgeSubsChart[catrow][col];
         } else {
-            e = findedge(pe, diasag, r.refindex);
-            catedge = findedge(pe, r.catdia, r.refindex);
+            e = findedge(pe, diasag, refindex);
+            catedge = findedge(pe, catdia, refindex);
         }
         int m = e;
-        const bool lowindexminus = r.refindex < 1530 && power <= 0;
+        const bool lowindexminus = refindex < 1530 && power <= 0;
         if (lowindexminus)
             m = std::max(m, s);
-        if (V && V->ThinnerEdge && e > 50) {
+        if (thinneredge && e > 50) {
             e = rnd(e * 0.8);
             note.thinner = e;
         }
         if (e > 50) {
             int relief = 0;
-            if (prismsub < r.prismcentsub) {
-                int v = r.prismcentsub - prismsub;
-                if (form != lfvarifocalchar)
+            if (kept.prismsub < prismcentsub) {
+                int v = prismcentsub - kept.prismsub;
+                if (!varifocal)
                     v /= 2;
                 int a = 40;
                 if (V) {
-                    if (r.worktodia && (V->builtinthin != 0 || V->blankh != 0))
+                    if (widerelief)
                         a = 80;
-                    if (V->FullSizeUncuts) {
+                    if (fullsizeuncuts) {
                         if (power <= 100)
                             a = 40;
                         else if (power <= 200)
@@ -615,7 +635,7 @@ void Tcalcsi::thicknesspass()
             note.optimised = relief != 0;
         }
         // Requests.
-        if (r.worktodia && reqedge != 0) {
+        if (worktodia && reqedge != 0) {
             if (e != reqedge)
                 note.outsiderequest = reqedge;
             e = reqedge;
@@ -625,20 +645,20 @@ void Tcalcsi::thicknesspass()
                 note.outsiderequest = reqedge;
             e = limited;
         }
-        if (r.worktodia && reqcent != 0)
+        if (worktodia && reqcent != 0)
             m = reqcent;
         else if (reqcent != 0 && !ordinaryrimless)
             m = reqcent >= 0.75 * m ? reqcent : rnd(0.75 * m);
         if (reqcent != 0 && lowindexminus)
             m = std::max(m, s);
         // Frame edge.
-        if (!r.worktodia) {
-            int f = m_rimless ? (rimlesspoint ? rimlessthick : 80) : frameedge;
-            if (V && (V->Enginecode == 9 || V->Enginecode == 10))
+        if (!worktodia) {
+            int f = rimless ? (rimlesspoint ? rimlessthick : 80) : frameedge;
+            if (fixededge)
                 e = f;
             if (e < f) {
-                if (V && V->ThinnerEdge) {
-                    if (!(m_rimless && rimlesspoint))
+                if (thinneredge) {
+                    if (!(rimless && rimlesspoint))
                         f -= 20;
                     if (e < f) {
                         e = f;
@@ -654,8 +674,8 @@ void Tcalcsi::thicknesspass()
                 note.asked = reqedge;
             }
         }
-        if (V && V->Minedgesubs != 0 && V->Minedgesubs > e) {
-            e = V->Minedgesubs;
+        if (minedgesubs != 0 && minedgesubs > e) {
+            e = minedgesubs;
             note.minedge = e;
         }
         x = kept.x;
@@ -666,16 +686,15 @@ void Tcalcsi::thicknesspass()
         if (!cb.filled || cb.f2 != f2) {
             cb.filled = true;
             cb.f2 = f2;
-            cb.sag = calcsag(f2, r.catdia, 1498, 100);
+            cb.sag = calcsag(f2, catdia, 1498, 100);
         }
-        const int catsub = kept.fscat + cb.sag + r.prismcentsub - kept.prismcat;
+        const int catsub = kept.fscat + cb.sag + prismcentsub - kept.prismcat;
         r.catsubchange[si] = catsub;
-        r.thisCatEdge = catedge;
-        r.thisCatCentSub = std::max(r.thisCatEdge + catsub, m);
-        if (r.thisCatCentSub > bestcat) {
-            bestcat = r.thisCatCentSub;
-            r.catcentsub = r.thisCatCentSub;
-            r.catedge = r.thisCatEdge;
+        const int catcentsub = std::max(catedge + catsub, m);
+        if (catcentsub > bestcat) {
+            bestcat = catcentsub;
+            r.catcentsub = catcentsub;
+            r.catedge = catedge;
             r.Catf1 = f1;
             r.Catf2 = f2;
             r.CatAngle = angle;
@@ -692,76 +711,92 @@ void Tcalcsi::thicknesspass()
             kept.backsag = calcsag(f2, D, 1498, 100);
         }
         const int bs = kept.backsag;
-        prismsub = kept.prismD;
-        if (r.Lenticular) {
-            r.Bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
-            r.Carriersag = calcsag(r.carrier, D, 1498, 100);
-            r.Bowlrsag = calcsag(r.carrier, r.Bowldia, 1498, 100);
+        const int prismsub = kept.prismD;
+        if (lenticular) {
+            bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
+            carriersag = calcsag(r.carrier, D, 1498, 100);
+            bowlrsag = calcsag(r.carrier, r.Bowldia, 1498, 100);
         }
-        if (UsingChart) {
-            r.subchange[si] = readcentrefromchart(D, power) + r.prismcentsub - prismsub - 100;
+        int subchange = 0;
+        if (chart) {
+            subchange = readcentrefromchart(D, power) + prismcentsub - prismsub - 100;
         } else {
-            r.subchange[si] = fs + bs + r.prismcentsub - prismsub;
+            subchange = fs + bs + prismcentsub - prismsub;
             r.f1vals[si] = f1;
             r.f2vals[si] = f2;
         }
+        r.subchange[si] = subchange;
         r.mincent[si] = m;
-        r.calcedge[si] = e;
         r.edgesub[si] = e;
 
-        int c = e + r.subchange[si];
-        if (D < r.Mindiasag) {
-            const int V2 =
-                frontsagat(f1, r.Mindiasag) + calcsag(f2, r.Mindiasag, 1498, 100) + r.prismcentsub - prismsub;
+        int calcedge = e;
+        int c = e + subchange;
+        if (D < mindiasag) {
+            const int V2 = frontsagat(f1, mindiasag) + calcsag(f2, mindiasag, 1498, 100) + prismcentsub - prismsub;
             if (c - V2 < 10) {
-                r.calcedge[si] += V2 + 10 - c;
+                calcedge += V2 + 10 - c;
                 c = V2 + 10;
             }
         }
         if (c < m) {
-            r.calcedge[si] += m - c;
+            calcedge += m - c;
             c = m;
         }
+        r.calcedge[si] = calcedge;
         r.calccent[si] = c;
+        last = {f1, f2, power, fs, bs, prismsub, x, y, D, diamsu, e, catedge, catcentsub};
 
-        r.f1 = f1;
-        r.f2 = f2;
-        r.power = power;
-        r.frontsag = fs;
-        r.backsag = bs;
-        r.prismsub = prismsub;
-        r.x = x;
-        r.y = y;
-        r.diasag = D;
-        r.diamsu = diamsu;
-        r.reqdedge = e;
-
-        if (c > r.centsub) {
-            r.centsub = c;
-            r.maxcentsubangle = angle;
+        if (c > centsub) {
+            centsub = c;
+            maxcentsubangle = angle;
             note.f2 = f2;
             note.sagf1 = f1;
             note.diamsu = diamsu;
             note.e = e;
-            note.increase = r.calcedge[si] - e;
-            note.lenticular = r.Lenticular;
+            note.increase = calcedge - e;
+            note.lenticular = lenticular;
             note.bowldia = r.Bowldia;
-            note.bowlfsag = r.Bowlfsag;
-            note.bowlrsag = r.Bowlrsag;
+            note.bowlfsag = bowlfsag;
+            note.bowlrsag = bowlrsag;
             note.carrier = r.carrier;
-            note.carriersag = r.Carriersag;
+            note.carriersag = carriersag;
             note.fs = fs;
             note.bs = bs;
             note.D = D;
             note.prismsub = prismsub;
             note.relangle = rnd(angle - r.calcprismbase + 180);
-            note.prismcentsub = r.prismcentsub;
-            note.subchange = r.subchange[si];
+            note.prismcentsub = prismcentsub;
+            note.subchange = subchange;
             note.c = c;
             if (keeplog)
                 best = note;
             havebest = true;
         }
+    }
+    r.angle = lastangle;
+    r.radius = lastradius;
+    r.msu = msu;
+    r.msuangle = msuangle;
+    r.LongShapeRadius = longradius;
+    r.centsub = centsub;
+    r.maxcentsubangle = maxcentsubangle;
+    r.Bowlfsag = bowlfsag;
+    r.Bowlrsag = bowlrsag;
+    r.Carriersag = carriersag;
+    if (!msuonly) {
+        r.f1 = last.f1;
+        r.f2 = last.f2;
+        r.power = last.power;
+        r.frontsag = last.fs;
+        r.backsag = last.bs;
+        r.prismsub = last.prismsub;
+        r.x = last.x;
+        r.y = last.y;
+        r.diasag = last.D;
+        r.diamsu = last.diamsu;
+        r.reqdedge = last.e;
+        r.thisCatEdge = last.catedge;
+        r.thisCatCentSub = last.catcentsub;
     }
 
     if (!Msucalc) {
