@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 bool Tcalcsi::passessettled(int p, int D, bool usingchart)
 {
@@ -196,13 +197,22 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         m_samegeometry = true;
         for (;;) {
             const bool asked = r.Increaseforknife > 0;
+            // Only the front compensation runs between two passes of a round, so a pass on the start
+            // power of the pass before it comes out as that one did. With the log kept every pass is
+            // worked, as the log shows each.
+            std::optional<int> lastpower;
             for (;;) {
                 ++p;
                 if (keeplog) {
                     addlog(QString());
                     addlog(QStringLiteral("Pass ") + inttostrsafe(p));
                 }
-                thicknesspass();
+                if (!keeplog && !UsingChart && lastpower == r.startpower) {
+                    repeatthicknesspass();
+                } else {
+                    lastpower = r.startpower;
+                    thicknesspass();
+                }
                 compensatefront();
                 const int D = std::abs(r.centsub - last);
                 if (keeplog && p > 1)

@@ -285,6 +285,9 @@ private:
 
     // Thickness pass and its steps
     void thicknesspass();
+    // Stands for a thickness pass on the same start power as the pass just before it, with only the
+    // front compensation run between the two (so with every other input the same).
+    void repeatthicknesspass();
     struct pointpower {
         int f1 = 0, f2 = 0, power = 0;
         bool below = false; // executive point below the segment line
@@ -376,6 +379,9 @@ private:
         std::array<pointpass, 363> points{};
     } m_pass;
     passkey currentpasskey() const;
+    // What the last thickness pass added to the edges of the two rimless points it did not work out
+    // (an outline of 360 points) when it moved the centre; 0 when it did not.
+    int m_passshift = 0;
     // The knife's points of one calculation by angle and diameter: the front sag with the add part
     // and the prism thickness there, and the last back sag asked at that point. The rounds of a
     // calculation come back to most of them.

@@ -841,6 +841,7 @@ void Tcalcsi::thicknesspass()
         }
     }
 
+    m_passshift = 0;
     if (V && !Msucalc) {
         const int c0 = r.centsub;
         if (V->Mincentresubs != 0 && r.centsub < V->Mincentresubs) {
@@ -862,11 +863,21 @@ void Tcalcsi::thicknesspass()
             const int d = r.centsub - c0;
             for (int i = 1; i <= 362; ++i)
                 r.calcedge[static_cast<size_t>(i)] += d;
+            if (npoints == 360)
+                m_passshift = d;
         }
     }
     r.exactb = r.Stdsph - r.front;
     r.exacta = r.exactb + r.Stdcyl;
     r.f2 = r.power - r.front;
+}
+
+void Tcalcsi::repeatthicknesspass()
+{
+    // Every figure the pass writes it would write again with the same value, but for the edges of the
+    // two rimless points an outline of 360 points leaves alone: they take the centre's shift again.
+    rxrec.calcedge[361] += m_passshift;
+    rxrec.calcedge[362] += m_passshift;
 }
 
 void Tcalcsi::writelastxyz()

@@ -186,3 +186,42 @@ TEST(CalcProperties, ResultsDoNotDependOnTheDecimalMark)
         EXPECT_EQ(comma.rec.edgesub, dot[k].rec.edgesub);
     }
 }
+
+TEST(CalcProperties, KeepingTheLogChangesNoFigure)
+{
+    // Without the log the engine takes shortcuts through the passes that the log would have to show;
+    // every figure comes out as it does with the log kept. Lens data with the knife and oval rounds on
+    // moves the centre after the passes, which the shortcuts must carry over too.
+    Vessanorcalcdefn lensdata;
+    calcjob::progressivelensdata(lensdata);
+    for (int allowance : {20, 60}) {
+        lensdata.KnifeAllowance = allowance;
+        for (const generated &g : generate(60, 71 + static_cast<unsigned>(allowance))) {
+            const tradiilist shape = calcjob::frameshape(g.shapea, g.shapeb, g.points, g.skew);
+            rxrecdefn rec[2];
+            for (bool keep : {true, false}) {
+                Tcalcsi c;
+                c.Vessanordata = &lensdata;
+                c.keeplog = keep;
+                calcjob::fill(c, g.job, shape);
+                ASSERT_EQ(c.SimpleCalculate(true), QString());
+                rec[keep ? 0 : 1] = c.rxrec;
+            }
+            const rxrecdefn &kept = rec[0], &unlogged = rec[1];
+            SCOPED_TRACE(testing::Message() << "sph " << g.job.sph << " cyl " << g.job.cyl << " form "
+                                            << g.job.lensform << " knife allowance " << allowance);
+            EXPECT_EQ(unlogged.centsub, kept.centsub);
+            EXPECT_EQ(unlogged.startpower, kept.startpower);
+            EXPECT_EQ(unlogged.f2, kept.f2);
+            EXPECT_EQ(unlogged.msu, kept.msu);
+            EXPECT_EQ(unlogged.minknifedia, kept.minknifedia);
+            EXPECT_EQ(unlogged.Ellw, kept.Ellw);
+            EXPECT_EQ(unlogged.Ellh, kept.Ellh);
+            EXPECT_EQ(unlogged.calcedge, kept.calcedge);
+            EXPECT_EQ(unlogged.calccent, kept.calccent);
+            EXPECT_EQ(unlogged.edgesub, kept.edgesub);
+            EXPECT_EQ(unlogged.subchange, kept.subchange);
+            EXPECT_EQ(unlogged.blankknifedia, kept.blankknifedia);
+        }
+    }
+}
