@@ -55,7 +55,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
     r.rotateup = 0;
     r.Hdecmove = 0;
     r.Vdecmove = 0;
-    m_knifepoints.clear(); // the knife's points are those of this calculation only
+    forgetknifepoints(); // the knife's points are those of this calculation only
 
     QStringList scratch;
     QString result;

@@ -174,32 +174,49 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     const int smooth = Vessanordata ? Vessanordata->KnifeSmooth : 0;
     // The knife's points are kept while the front, the add and the prism stay as they were.
     const passkey key = currentpasskey();
-    if (m_knifepoints.empty() || !(m_knifekey == key)) {
-        m_knifepoints.assign(2048, knifepoint());
+    if (m_knifepoints.empty())
+        m_knifepoints.resize(73);
+    if (!(m_knifekey == key)) {
+        forgetknifepoints();
         m_knifekey = key;
     }
+    knifeangle *slot = angle >= 5 && angle <= 360 && angle % 5 == 0
+                           ? &m_knifepoints[static_cast<size_t>(angle / 5)]
+                           : nullptr;
+    knifepoint unkept;
     for (int guard = 0; guard < 1000; ++guard) {
-        const unsigned h = (static_cast<unsigned>(angle) * 2654435761u) ^ (static_cast<unsigned>(D) * 40503u);
-        knifepoint &kp = m_knifepoints[h % m_knifepoints.size()];
-        if (!kp.filled || kp.angle != angle || kp.D != D) {
+        knifepoint *kp = nullptr;
+        if (slot) {
+            for (int i = 0; i < slot->count && !kp; ++i) {
+                if (slot->at[static_cast<size_t>(i)].D == D)
+                    kp = &slot->at[static_cast<size_t>(i)];
+            }
+        }
+        if (!kp) {
+            if (!slot) {
+                kp = &unkept;
+            } else if (slot->count < static_cast<int>(slot->at.size())) {
+                kp = &slot->at[static_cast<size_t>(slot->count++)];
+            } else {
+                kp = &slot->at[static_cast<size_t>(slot->next)];
+                slot->next = (slot->next + 1) % static_cast<int>(slot->at.size());
+            }
             pointpower pp;
             pp.power = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, angle) + r.Stdsph;
             pp.f1 = r.front;
             addpart(angle, rnd(ca * D / 2.0), rnd(sa * D / 2.0), pp, nullptr);
-            kp.filled = true;
-            kp.backfilled = false;
-            kp.angle = angle;
-            kp.D = D;
-            kp.fs = frontsagat(pp.f1, D);
-            kp.pt = prismthicknessat(angle, D);
+            kp->D = D;
+            kp->backfilled = false;
+            kp->fs = frontsagat(pp.f1, D);
+            kp->pt = prismthicknessat(angle, D);
         }
         const int f2 = r.f2vals[a];
-        if (!kp.backfilled || kp.f2 != f2) {
-            kp.backfilled = true;
-            kp.f2 = f2;
-            kp.bs = calcsag(f2, D, 1498, 100);
+        if (!kp->backfilled || kp->f2 != f2) {
+            kp->backfilled = true;
+            kp->f2 = f2;
+            kp->bs = calcsag(f2, D, 1498, 100);
         }
-        const int c = kp.fs + kp.bs + r.prismcentsub - kp.pt;
+        const int c = kp->fs + kp->bs + r.prismcentsub - kp->pt;
         const int k = r.centsub + smooth - c;
         if (k >= allowance || D <= msuhere) {
             dia = D;
@@ -213,6 +230,14 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     }
     dia = D;
     edge = r.centsub + smooth;
+}
+
+void Tcalcsi::forgetknifepoints()
+{
+    for (knifeangle &k : m_knifepoints) {
+        k.count = 0;
+        k.next = 0;
+    }
 }
 
 void Tcalcsi::knifeincreases(bool applied, QStringList &scratch)

@@ -382,15 +382,20 @@ private:
     // What the last thickness pass added to the edges of the two rimless points it did not work out
     // (an outline of 360 points) when it moved the centre; 0 when it did not.
     int m_passshift = 0;
-    // The knife's points of one calculation by angle and diameter: the front sag with the add part
-    // and the prism thickness there, and the last back sag asked at that point. The rounds of a
-    // calculation come back to most of them.
+    // The knife's points of one calculation, by angle (every fifth degree, slot angle / 5) and the
+    // last few diameters asked there: the front sag with the add part and the prism thickness at that
+    // point, and the last back sag asked. The rounds of a calculation come back to most of them.
     struct knifepoint {
-        bool filled = false, backfilled = false;
-        int angle = 0, D = 0, fs = 0, pt = 0, f2 = 0, bs = 0;
+        int D = 0, fs = 0, pt = 0, f2 = 0, bs = 0;
+        bool backfilled = false;
     };
-    std::vector<knifepoint> m_knifepoints;
+    struct knifeangle {
+        int count = 0, next = 0;
+        std::array<knifepoint, 8> at{};
+    };
+    std::vector<knifeangle> m_knifepoints; // made when the knife is first asked
     passkey m_knifekey;
+    void forgetknifepoints();
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };
