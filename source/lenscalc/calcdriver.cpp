@@ -65,8 +65,9 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         return r.errormessage;
     }
     ShapePoints = 360;
-    addlog((Msucalc ? QStringLiteral("Calculation for MSU only") : QStringLiteral("Full calculation")) +
-           QStringLiteral(" Shape points to consider = 360"));
+    if (keeplog)
+        addlog((Msucalc ? QStringLiteral("Calculation for MSU only") : QStringLiteral("Full calculation")) +
+               QStringLiteral(" Shape points to consider = 360"));
 
     Vessanorcalcdefn *V = Vessanordata;
     if (V) {
@@ -81,11 +82,13 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         if (r.CalcSafetyAllowance == 0)
             r.CalcSafetyAllowance = V->SafetyAllowance;
         addlog(QStringLiteral("Vessanor data present"));
-        addlog(QStringLiteral("Blank position H:") + hundredthstostr(r.blankh) + QStringLiteral(" V:") +
-               hundredthstostr(r.blankv));
+        if (keeplog)
+            addlog(QStringLiteral("Blank position H:") + hundredthstostr(r.blankh) + QStringLiteral(" V:") +
+                   hundredthstostr(r.blankv));
         if (V->ForceDecentrationbyPrism != 0)
-            addlog(QStringLiteral("Force decentration by prism=") +
-                   inttostrsafe(V->ForceDecentrationbyPrism));
+            if (keeplog)
+                addlog(QStringLiteral("Force decentration by prism=") +
+                       inttostrsafe(V->ForceDecentrationbyPrism));
         if (V->Lensform == QLatin1Char('L') || V->Lensform == QLatin1Char('O')) {
             r.Bowldia = V->Lenticbowl * 100;
             r.carrier = V->Lenticcarrier;
@@ -96,10 +99,12 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
     if (r.Asphpercent == 0)
         r.Asphpercent = 100;
     if (r.Asphpercent != 100)
-        addlog(QStringLiteral("Apheric %=") + inttostrsafe(r.Asphpercent));
+        if (keeplog)
+            addlog(QStringLiteral("Apheric %=") + inttostrsafe(r.Asphpercent));
     if (r.workprismfordecent)
         addlog(QStringLiteral("Work prism for decentration"));
-    addlog(QStringLiteral("Safety Allowance=") + hundredthstostr(r.CalcSafetyAllowance));
+    if (keeplog)
+        addlog(QStringLiteral("Safety Allowance=") + hundredthstostr(r.CalcSafetyAllowance));
 
     prismbasesfromdirections();
 
@@ -140,8 +145,9 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
         if (V && V->FullSizeUncuts)
             h = d;
         makeroundshape(d, h, d);
-        addlog(QStringLiteral("Use dia:") + inttostrsafe(d) + QStringLiteral(" Horiz:") + inttostrsafe(d) +
-               QStringLiteral(" Vert:") + inttostrsafe(h));
+        if (keeplog)
+            addlog(QStringLiteral("Use dia:") + inttostrsafe(d) + QStringLiteral(" Horiz:") +
+                   inttostrsafe(d) + QStringLiteral(" Vert:") + inttostrsafe(h));
         calchmovevmove();
         r.hmove = 0;
         r.vmove = 0;
@@ -157,8 +163,9 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
             const int ed = mm ? r.shapeed : r.shapeed / 100;
             makeroundshape(a, b, ed);
             Radiilist.findabed();
-            addlog(QStringLiteral("No radii - Make A/B/ED shape ") + hundredthstostr(a * 100) +
-                   hundredthstostrpad6(b * 100) + hundredthstostrpad6(ed * 100));
+            if (keeplog)
+                addlog(QStringLiteral("No radii - Make A/B/ED shape ") + hundredthstostr(a * 100) +
+                       hundredthstostrpad6(b * 100) + hundredthstostrpad6(ed * 100));
         }
         calchmovevmove();
     }
@@ -205,7 +212,8 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
                 ++p;
                 if (keeplog) {
                     addlog(QString());
-                    addlog(QStringLiteral("Pass ") + inttostrsafe(p));
+                    if (keeplog)
+                        addlog(QStringLiteral("Pass ") + inttostrsafe(p));
                 }
                 if (!keeplog && !UsingChart && lastpower == r.startpower) {
                     repeatthicknesspass();

@@ -13,25 +13,30 @@ void Tcalcsi::choosefrontcurve()
     auto &r = rxrec;
     if (Vessanordata) {
         r.front = Vessanordata->actualcurve;
-        addlog(QStringLiteral("\tFront curve from Vessanor data = ") + hundredthstostr(r.front));
+        if (keeplog)
+            addlog(QStringLiteral("\tFront curve from Vessanor data = ") + hundredthstostr(r.front));
         r.efffront = Vessanordata->effactualcurve;
         return;
     }
     if (frontcurvefileloaded && frontcurvefile) {
         const int p = r.sph + (r.cyl > 0 ? r.cyl : 0);
         r.front = frontcurvefile->findbaseforpowerindex(r.refindex, p);
-        addlog(QStringLiteral("\tFront curve found from file=") + hundredthstostr(r.front) +
-               QStringLiteral(" using power ") + hundredthstostr(p));
+        if (keeplog)
+            addlog(QStringLiteral("\tFront curve found from file=") + hundredthstostr(r.front) +
+                   QStringLiteral(" using power ") + hundredthstostr(p));
         if (r.front < -9998) {
             r.front = standardfrontcurve(r.Stdsph, r.Stdcyl, r.StdAxis);
-            addlog(QStringLiteral("\tFront curve is reset to ") + hundredthstostr(r.front));
+            if (keeplog)
+                addlog(QStringLiteral("\tFront curve is reset to ") + hundredthstostr(r.front));
         }
     } else {
         r.front = standardfrontcurve(r.Stdsph, r.Stdcyl, r.StdAxis);
-        addlog(QStringLiteral("\tFront curve is ") + hundredthstostr(r.front));
+        if (keeplog)
+            addlog(QStringLiteral("\tFront curve is ") + hundredthstostr(r.front));
     }
     if (std::abs(r.requestfront - r.front) <= 400) {
         r.front = r.requestfront;
-        addlog(QStringLiteral("\tFront curve changed to requested front of ") + hundredthstostr(r.front));
+        if (keeplog)
+            addlog(QStringLiteral("\tFront curve changed to requested front of ") + hundredthstostr(r.front));
     }
 }

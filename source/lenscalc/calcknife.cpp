@@ -99,12 +99,14 @@ void Tcalcsi::finaledges()
             r.centsub += f;
             for (int i = 1; i <= 362; ++i)
                 r.edgesub[static_cast<size_t>(i)] += f;
-            addlog(QStringLiteral("Average Subs of ") + h2(avg) + QStringLiteral(" is below ") + h2(a) +
-                   QStringLiteral(", increase by ") + h2(f));
+            if (keeplog)
+                addlog(QStringLiteral("Average Subs of ") + h2(avg) + QStringLiteral(" is below ") + h2(a) +
+                       QStringLiteral(", increase by ") + h2(f));
         }
     }
     if (s > 9 && s < L) {
-        addlog(QStringLiteral("Adjust thickness by ") + h2(s));
+        if (keeplog)
+            addlog(QStringLiteral("Adjust thickness by ") + h2(s));
         r.thickedge -= s;
         r.thinedge -= s;
         r.centsub -= s;
@@ -133,15 +135,17 @@ void Tcalcsi::finaledges()
                 r.thinedge += f;
                 for (int i = 1; i <= 362; ++i)
                     r.edgesub[static_cast<size_t>(i)] += f;
-                addlog(QStringLiteral("Centre increased by ") + h2(f));
+                if (keeplog)
+                    addlog(QStringLiteral("Centre increased by ") + h2(f));
             }
         }
     }
     r.thickedge = roundto10(r.thickedge);
     r.thinedge = roundto10(r.thinedge);
     r.centsub = roundto10(r.centsub);
-    addlog(QStringLiteral("Final Centre=") + h2(r.centsub) + QStringLiteral(" Thin Edge=") + h2(r.thinedge) +
-           QStringLiteral(" Thick Edge=") + h2(r.thickedge));
+    if (keeplog)
+        addlog(QStringLiteral("Final Centre=") + h2(r.centsub) + QStringLiteral(" Thin Edge=") +
+               h2(r.thinedge) + QStringLiteral(" Thick Edge=") + h2(r.thickedge));
     calcbackcurves(r.front, r.centsub, r.refindex, r.Revformula, 1, r.Stdcyl, r.Stdsph, r.CurveB, r.CurveA);
     if (V && V->ForceMesh)
         writelastxyz();
@@ -276,10 +280,11 @@ void Tcalcsi::knifeincreases(bool applied, QStringList &scratch)
     for (const candidate &k : c) {
         if (k.value > 0 && (k.value > r.Minthkcderror || r.Minthkcderror == 9999)) {
             r.Minthkcderror = k.value;
-            scratch << QStringLiteral("\tIncrease thickness by ") + h2(k.value) +
-                           QStringLiteral(" as Knife dia ") + h2(k.dia) +
-                           (k.crib ? QStringLiteral(" <= Crib ") : QStringLiteral(" <= MSU ")) + h2(k.limit) +
-                           QStringLiteral(" @ ") + inttostrsafe(k.angle);
+            if (keeplog)
+                scratch << QStringLiteral("\tIncrease thickness by ") + h2(k.value) +
+                               QStringLiteral(" as Knife dia ") + h2(k.dia) +
+                               (k.crib ? QStringLiteral(" <= Crib ") : QStringLiteral(" <= MSU ")) +
+                               h2(k.limit) + QStringLiteral(" @ ") + inttostrsafe(k.angle);
         }
     }
 }
@@ -332,9 +337,10 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
         r.Minthkcderror = e - r.minknifeedge;
         if (r.Minthkcderror > 30)
             p = false;
-        scratch << QStringLiteral("\tIncrease thickness by ") + h2(r.Minthkcderror) +
-                       QStringLiteral(" as Knife edge ") + h2(r.minknifeedge) +
-                       QStringLiteral(" < Required Knife edge of ") + h2(e);
+        if (keeplog)
+            scratch << QStringLiteral("\tIncrease thickness by ") + h2(r.Minthkcderror) +
+                           QStringLiteral(" as Knife edge ") + h2(r.minknifeedge) +
+                           QStringLiteral(" < Required Knife edge of ") + h2(e);
     }
     if (e > 0) {
         int dia = 0, edge = 0;
@@ -361,7 +367,8 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
                     r.Ellh = h;
                 }
             }
-            scratch << QStringLiteral("Make Oval for knife");
+            if (keeplog)
+                scratch << QStringLiteral("Make Oval for knife");
             O = true;
         } else if (!ovalfromshape(9999, 9999, scratch)) {
             const int msu = V->OvalNearPD ? r.nearmsu : r.msu;
@@ -388,7 +395,8 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
 
     makecribshape();
     r.UseCribShape = false;
-    scratch << QStringLiteral("Ellipse data:") + h2(r.Ellh) + QLatin1Char(' ') + h2(r.Ellw);
+    if (keeplog)
+        scratch << QStringLiteral("Ellipse data:") + h2(r.Ellh) + QLatin1Char(' ') + h2(r.Ellw);
     r.Increaseforknife = 0;
 
     const bool C = V->KnifeAllowance != 0 && !r.worktodia && !(roundoutline && F);
@@ -404,9 +412,11 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
         if (r.KeepOrigsubs) {
             r.Increaseforknife = 0;
         } else if (r.Increaseforknife > 0) {
-            scratch << QStringLiteral("Increase for knife to be ") + h2(r.Increaseforknife);
-            scratch << QStringLiteral("Increase for knife compared to MSU ") +
-                           h2(r.Increaseforknife - r.centsub);
+            if (keeplog) {
+                scratch << QStringLiteral("Increase for knife to be ") + h2(r.Increaseforknife);
+                scratch << QStringLiteral("Increase for knife compared to MSU ") +
+                               h2(r.Increaseforknife - r.centsub);
+            }
         }
     };
     auto ask = [&](int increase) { r.Increaseforknife = centreforoval(r.centsub, increase); };
@@ -430,7 +440,8 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
         }
         r.OvalIncrease = ovalincreaseshown(r.OvalIncrease);
         if (r.OvalIncrease > 9) {
-            scratch << QStringLiteral("Oval needs increase in subs ") + h2(r.OvalIncrease);
+            if (keeplog)
+                scratch << QStringLiteral("Oval needs increase in subs ") + h2(r.OvalIncrease);
             ask(r.OvalIncrease);
         }
         if (round == 0) {
@@ -447,23 +458,27 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
                 const int overknife = subschangeat(kd, r.minknifeang);
                 const int overoval = subschangeat(2 * oe, r.minknifeang);
                 r.OvalIncrease = overoval - overknife;
-                scratch << QStringLiteral("Knife at angle ") + inttostrsafe(r.minknifeang);
-                scratch << QStringLiteral("Knife dia=") + h2(kd) + QStringLiteral(" Subs over knife dia=") +
-                               h2(overknife);
-                scratch << QStringLiteral("Oval dia at this angle is ") + h2(2 * oe) +
-                               QStringLiteral(" Subs over oval dia=") + h2(overoval);
-                scratch << QStringLiteral(
-                               "Lens will knife inside the oval dia so needs to increase subs by ") +
-                               h2(r.OvalIncrease);
+                if (keeplog) {
+                    scratch << QStringLiteral("Knife at angle ") + inttostrsafe(r.minknifeang);
+                    scratch << QStringLiteral("Knife dia=") + h2(kd) +
+                                   QStringLiteral(" Subs over knife dia=") + h2(overknife);
+                    scratch << QStringLiteral("Oval dia at this angle is ") + h2(2 * oe) +
+                                   QStringLiteral(" Subs over oval dia=") + h2(overoval);
+                    scratch << QStringLiteral(
+                                   "Lens will knife inside the oval dia so needs to increase subs by ") +
+                                   h2(r.OvalIncrease);
+                }
                 r.OvalIncrease = std::max(r.OvalIncrease, r.CribShapeIncrease);
                 if (r.OvalIncrease >= 1 && r.OvalIncrease <= 100) {
                     if (r.OvalIncrease <= 9)
                         r.OvalIncrease = 10;
-                    scratch << QStringLiteral("Oval needs to increase the subs ") + h2(r.OvalIncrease);
+                    if (keeplog)
+                        scratch << QStringLiteral("Oval needs to increase the subs ") + h2(r.OvalIncrease);
                     ask(r.OvalIncrease);
                     if (r.KeepOrigsubs)
                         r.Increaseforknife = 0;
-                    scratch << QStringLiteral("Increase for knife is ") + h2(r.Increaseforknife);
+                    if (keeplog)
+                        scratch << QStringLiteral("Increase for knife is ") + h2(r.Increaseforknife);
                 } else if (!r.KeepOrigsubs && r.CribShapeIncrease > 0) {
                     r.OvalIncrease = r.CribShapeIncrease;
                     ask(r.OvalIncrease);
@@ -500,8 +515,9 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
     if (r.Minthkcderror > 0 && r.Minthkcderror < 400 && r.OvalIncrease < 1 && !r.KeepOrigsubs) {
         const int from = r.centsub;
         r.Increaseforknife = centreforknife(r.centsub, r.Minthkcderror);
-        addlog(QStringLiteral("Min thick CD ") + h2(r.Increaseforknife) + QStringLiteral(" from ") +
-               h2(from) + QStringLiteral(" by ") + h2(r.Increaseforknife - from));
+        if (keeplog)
+            addlog(QStringLiteral("Min thick CD ") + h2(r.Increaseforknife) + QStringLiteral(" from ") +
+                   h2(from) + QStringLiteral(" by ") + h2(r.Increaseforknife - from));
     }
 }
 

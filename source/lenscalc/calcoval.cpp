@@ -286,8 +286,9 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         if (fail && !(forgiving && around > 100))
             return false;
     }
-    scratch << QStringLiteral("Oval wished ") + hundredthstostr(w) + QLatin1Char(' ') + hundredthstostr(h) +
-                   hundredthstostrpad6(smallest) + inttostrpad6(smallestangle);
+    if (keeplog)
+        scratch << QStringLiteral("Oval wished ") + hundredthstostr(w) + QLatin1Char(' ') +
+                       hundredthstostr(h) + hundredthstostrpad6(smallest) + inttostrpad6(smallestangle);
     return true;
 }
 
@@ -365,7 +366,8 @@ bool Tcalcsi::ovalfromshape(int widthlimit, int heightlimit, QStringList &scratc
     r.Ellh = H;
     r.Ellw = W;
     if (r.Ellh >= r.Ellw) {
-        scratch << QStringLiteral("Width < Height, increase width");
+        if (keeplog)
+            scratch << QStringLiteral("Width < Height, increase width");
         r.Ellw = r.Ellh;
     }
     return true;

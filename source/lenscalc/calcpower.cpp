@@ -87,14 +87,18 @@ void Tcalcsi::calchmovevmove()
         r.vmove = roundto50(r.vmove);
     }
 
-    addlog(QString());
+    if (keeplog)
+        addlog(QString());
     addlog(QStringLiteral("Calculate Centre Displacement"));
-    addlog(QStringLiteral("\tFrame PD") + h2(r.framepd) + QStringLiteral(" Far=") + h2(r.farpd) +
-           QStringLiteral(" Near=") + h2(r.nearpd) + QStringLiteral(" ShapeA=") + h2(r.shapea) +
-           QStringLiteral(" ShapeB=") + h2(r.shapeb) + QStringLiteral(" ShapeDBL=") + h2(r.shapedbl));
-    addlog(QStringLiteral("\tHeight=") + h2(r.ht) + QLatin1Char(' ') + QString(r.htdir));
-    addlog(QStringLiteral("\tLens form=") + QString(r.lensform));
-    addlog(QStringLiteral("\tPosition to consider. H= ") + h2(r.hmove) + QStringLiteral(" V=") + h2(r.vmove));
+    if (keeplog) {
+        addlog(QStringLiteral("\tFrame PD") + h2(r.framepd) + QStringLiteral(" Far=") + h2(r.farpd) +
+               QStringLiteral(" Near=") + h2(r.nearpd) + QStringLiteral(" ShapeA=") + h2(r.shapea) +
+               QStringLiteral(" ShapeB=") + h2(r.shapeb) + QStringLiteral(" ShapeDBL=") + h2(r.shapedbl));
+        addlog(QStringLiteral("\tHeight=") + h2(r.ht) + QLatin1Char(' ') + QString(r.htdir));
+        addlog(QStringLiteral("\tLens form=") + QString(r.lensform));
+        addlog(QStringLiteral("\tPosition to consider. H= ") + h2(r.hmove) + QStringLiteral(" V=") +
+               h2(r.vmove));
+    }
 
     r.Decy = r.Reqy = r.vmove;
     r.Reqx = r.hmove;
@@ -130,8 +134,9 @@ void Tcalcsi::calchmovevmove()
             r.hmove -= 500;
         r.vmove -= r.blankv;
     }
-    addlog(QStringLiteral("\tCalculated Centre Displacement: H=") + h2(r.hmove) + QStringLiteral(" V=") +
-           h2(r.vmove));
+    if (keeplog)
+        addlog(QStringLiteral("\tCalculated Centre Displacement: H=") + h2(r.hmove) + QStringLiteral(" V=") +
+               h2(r.vmove));
 }
 
 void Tcalcsi::calcprismthin()
@@ -140,7 +145,8 @@ void Tcalcsi::calcprismthin()
     if (r.Prismthintobeappliedabove < r.sphminus + r.add) {
         r.prismthin = static_cast<int>(std::nearbyint(r.add * r.prismthinpercent / 100.0));
         if (r.prismthin > 0)
-            addlog(QStringLiteral("\tPrism thin=") + h2(r.prismthin));
+            if (keeplog)
+                addlog(QStringLiteral("\tPrism thin=") + h2(r.prismthin));
     }
     if (othereyerec.lensform == lfexec || othereyerec.lensform == lfvarifocal) {
         transposecyl(othereyerec.sph, othereyerec.cyl, othereyerec.axis, '-');
@@ -151,7 +157,8 @@ void Tcalcsi::calcprismthin()
     }
     if (Vessanordata && Vessanordata->ForcePrismthin >= 0) {
         r.prismthin = Vessanordata->ForcePrismthin < 10 ? 0 : Vessanordata->ForcePrismthin;
-        addlog(QStringLiteral("\tForce prism thin=") + h2(r.prismthin));
+        if (keeplog)
+            addlog(QStringLiteral("\tForce prism thin=") + h2(r.prismthin));
     }
 }
 
@@ -164,21 +171,24 @@ void Tcalcsi::calcprism()
     } else {
         compoundprism(r.hprism, r.eyecode, r.vpdir, r.hpdir, r.vprism, r.calcprism, r.calcprismbase);
     }
-    addlog(QStringLiteral("\tCalculate Prism=") + h2(r.calcprism) + QStringLiteral(" Base=") +
-           inttostrsafe(r.calcprismbase));
+    if (keeplog)
+        addlog(QStringLiteral("\tCalculate Prism=") + h2(r.calcprism) + QStringLiteral(" Base=") +
+               inttostrsafe(r.calcprismbase));
 
     calcdecentprism();
     if (r.decentprism != 0) {
         combineprisms(r.eyecode, r.calcprism, r.calcprismbase, 'A', r.decentprismbase, r.decentprism);
-        addlog(QStringLiteral("\tAdding prism for decentration of ") +
-               prismtext(r.decentprism, r.decentprismbase) + QStringLiteral(" gives prism of ") +
-               prismtext(r.calcprism, r.calcprismbase));
+        if (keeplog)
+            addlog(QStringLiteral("\tAdding prism for decentration of ") +
+                   prismtext(r.decentprism, r.decentprismbase) + QStringLiteral(" gives prism of ") +
+                   prismtext(r.calcprism, r.calcprismbase));
     }
     if (r.prismthin != 0) {
         combineprisms(r.eyecode, r.calcprism, r.calcprismbase, 'A', r.prismthin < 0 ? 90 : 270,
                       std::abs(r.prismthin));
-        addlog(QStringLiteral("\tAdding prism thin ") + h2(r.prismthin) + QStringLiteral(" gives prism of ") +
-               prismtext(r.calcprism, r.calcprismbase));
+        if (keeplog)
+            addlog(QStringLiteral("\tAdding prism thin ") + h2(r.prismthin) +
+                   QStringLiteral(" gives prism of ") + prismtext(r.calcprism, r.calcprismbase));
     }
     r.calcprism = tostdindex(r.calcprism);
     // The left eye's outline is worked in the right eye's orientation, so its base is mirrored before
@@ -191,9 +201,11 @@ void Tcalcsi::calcprism()
     const int w = static_cast<int>(std::nearbyint((findshaperadius(o) + r.calcprismradius) / 100.0));
     r.prismcentsub = prismthickness(r.calcprism, w, 1498);
     if (r.prismcentsub != 0) {
-        addlog(QStringLiteral("\tPrism in standard index = ") + h2(r.calcprism));
-        addlog(QStringLiteral("\tPrism radius = ") + h2(r.calcprismradius) + QStringLiteral(" @ ") +
-               inttostrsafe(o));
+        if (keeplog) {
+            addlog(QStringLiteral("\tPrism in standard index = ") + h2(r.calcprism));
+            addlog(QStringLiteral("\tPrism radius = ") + h2(r.calcprismradius) + QStringLiteral(" @ ") +
+                   inttostrsafe(o));
+        }
     }
 }
 
@@ -205,7 +217,8 @@ void Tcalcsi::mirrorprismbase()
     r.calcprismbase = 180 - r.calcprismbase;
     if (r.calcprismbase < 0)
         r.calcprismbase += 360;
-    addlog(QStringLiteral("Considering Left eye so prism base = ") + inttostrsafe(r.calcprismbase));
+    if (keeplog)
+        addlog(QStringLiteral("Considering Left eye so prism base = ") + inttostrsafe(r.calcprismbase));
 }
 
 void Tcalcsi::decentprismofmoves()
@@ -303,7 +316,8 @@ void Tcalcsi::calcdecentprism()
         r.Deltafarx -= r.Hdecmove;
         r.Deltanearx -= r.Hdecmove;
     }
-    addlog(QStringLiteral("\tCalculate Decent by Prism =") + h2(r.decentrationbyprism));
+    if (keeplog)
+        addlog(QStringLiteral("\tCalculate Decent by Prism =") + h2(r.decentrationbyprism));
 }
 
 void Tcalcsi::compensatefront()
@@ -318,11 +332,13 @@ void Tcalcsi::compensatefront()
         r.backpower = r.f2;
         return;
     }
-    addlog(QStringLiteral("\tFront=") + h2(r.front) + QStringLiteral(" Centre=") + h2(r.centsub) +
-           QStringLiteral(" Ref.Index=") + inttostrsafe(r.refindex) + QStringLiteral(" Start Power=") +
-           h2(r.startpower));
-    addlog(QStringLiteral("\tCompensated Front=") + floattostr2dp(F) +
-           QStringLiteral(" compensated for the lens thickness"));
+    if (keeplog) {
+        addlog(QStringLiteral("\tFront=") + h2(r.front) + QStringLiteral(" Centre=") + h2(r.centsub) +
+               QStringLiteral(" Ref.Index=") + inttostrsafe(r.refindex) + QStringLiteral(" Start Power=") +
+               h2(r.startpower));
+        addlog(QStringLiteral("\tCompensated Front=") + floattostr2dp(F) +
+               QStringLiteral(" compensated for the lens thickness"));
+    }
     r.backpower = r.f2;
 }
 
@@ -381,11 +397,13 @@ void Tcalcsi::powerforms()
     r.Stdsph = tostdindex(r.sphplus);
     r.Stdcyl = tostdindex(r.cylplus);
     r.StdAxis = r.axisplus;
-    addlog(QString());
+    if (keeplog)
+        addlog(QString());
     addlog(QStringLiteral("Power calculation"));
-    addlog(QStringLiteral("\tPower in standard index: Sph=") + hundredthstostrpad6(r.Stdsph) +
-           QStringLiteral(" Cyl=") + hundredthstostrpad6(r.Stdcyl) + QStringLiteral(" Axis=") +
-           inttostrsafe(r.StdAxis));
+    if (keeplog)
+        addlog(QStringLiteral("\tPower in standard index: Sph=") + hundredthstostrpad6(r.Stdsph) +
+               QStringLiteral(" Cyl=") + hundredthstostrpad6(r.Stdcyl) + QStringLiteral(" Axis=") +
+               inttostrsafe(r.StdAxis));
     r.StdShapeAxis = r.eyecode == 1 ? 180 - r.StdAxis : r.StdAxis;
 }
 

@@ -275,7 +275,8 @@ void Tcalcsi::CheckChart()
 {
     UsingChart = false;
     if (Vessanordata && !Vessanordata->Chartfilename.isEmpty()) {
-        addlog(QStringLiteral("Using chart ") + Vessanordata->Chartfilename);
+        if (keeplog)
+            addlog(QStringLiteral("Using chart ") + Vessanordata->Chartfilename);
         loadchart(Vessanordata->Chartfilename);
     }
 }
@@ -295,8 +296,9 @@ void Tcalcsi::loadfrontcurvefile(const QString &afilename)
 int Tcalcsi::readcentrefromchart(int adia, int apower)
 {
     const int result = Chartfiledata.findcentrefromchart(apower, adia);
-    addlog(QStringLiteral("Centre from chart for dia ") + hundredthstostrpad6(adia) +
-           QStringLiteral(", power") + hundredthstostrpad6(apower) + QStringLiteral("=") +
-           hundredthstostrpad6(result));
+    if (keeplog)
+        addlog(QStringLiteral("Centre from chart for dia ") + hundredthstostrpad6(adia) +
+               QStringLiteral(", power") + hundredthstostrpad6(apower) + QStringLiteral("=") +
+               hundredthstostrpad6(result));
     return result;
 }

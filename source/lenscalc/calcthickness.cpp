@@ -732,7 +732,8 @@ void Tcalcsi::thicknesspass()
         int calcedge = e;
         int c = e + subchange;
         if (D < mindiasag) {
-            const int V2 = frontsagat(f1, mindiasag) + calcsag(f2, mindiasag, 1498, 100) + prismcentsub - prismsub;
+            const int V2 =
+                frontsagat(f1, mindiasag) + calcsag(f2, mindiasag, 1498, 100) + prismcentsub - prismsub;
             if (c - V2 < 10) {
                 calcedge += V2 + 10 - c;
                 c = V2 + 10;
