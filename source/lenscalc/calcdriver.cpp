@@ -212,8 +212,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
                 ++p;
                 if (keeplog) {
                     addlog(QString());
-                    if (keeplog)
-                        addlog(QStringLiteral("Pass ") + inttostrsafe(p));
+                    addlog(QStringLiteral("Pass ") + inttostrsafe(p));
                 }
                 if (!keeplog && !UsingChart && lastpower == r.startpower) {
                     repeatthicknesspass();

@@ -176,6 +176,7 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     const double ca = degrees::cosdeg(angle);
     const double sa = degrees::sindeg(angle);
     const int smooth = Vessanordata ? Vessanordata->KnifeSmooth : 0;
+    const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
     // The knife's points are kept while the front, the add and the prism stay as they were.
     const passkey key = currentpasskey();
     if (m_knifepoints.empty())
@@ -212,7 +213,7 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
             kp->D = D;
             kp->backfilled = false;
             kp->fs = frontsagat(pp.f1, D);
-            kp->pt = prismthicknessat(angle, D);
+            kp->pt = prismthicknessacross(prismcos, D);
         }
         const int f2 = r.f2vals[a];
         if (!kp->backfilled || kp->f2 != f2) {

@@ -296,6 +296,9 @@ private:
     void addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const;
     int frontsagat(int f1, int dia) const;
     int prismthicknessat(double angle, int dia) const;
+    // The same across a diameter on a meridian whose cosine against the prism base is worked out
+    // (cosdeg(angle - calcprismbase + 180)), for callers that ask it for many diameters.
+    int prismthicknessacross(double prismcos, int dia) const;
     int subschangeat(int dia, double angle);
     void writelastxyz();
     double addconstant() const;

@@ -292,10 +292,17 @@ int Tcalcsi::frontsagat(int f1, int dia) const
 
 int Tcalcsi::prismthicknessat(double angle, int dia) const
 {
+    if (rxrec.calcprism == 0)
+        return 0;
+    return prismthicknessacross(degrees::cosdeg(angle - rxrec.calcprismbase + 180), dia);
+}
+
+int Tcalcsi::prismthicknessacross(double prismcos, int dia) const
+{
     const auto &r = rxrec;
     if (r.calcprism == 0)
         return 0;
-    const int d = rnd(r.calcprismradius - degrees::cosdeg(angle - r.calcprismbase + 180) * dia / 2.0);
+    const int d = rnd(r.calcprismradius - prismcos * dia / 2.0);
     // The prism thickness rule at the standard index, worked here as every point asks for it.
     constexpr double n1 = 1498 / 1000.0 - 1.0;
     return rnd(r.calcprism * 0.005 * rnd(d / 50.0) / n1);
@@ -527,13 +534,7 @@ void Tcalcsi::thicknesspass()
             }
             // Prism thickness across a diameter on this meridian.
             const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
-            const auto prismat = [&r, prismcos](int d) {
-                if (r.calcprism == 0)
-                    return 0;
-                constexpr double n1 = 1498 / 1000.0 - 1.0;
-                return rnd(r.calcprism * 0.005 * rnd(rnd(r.calcprismradius - prismcos * d / 2.0) / 50.0) /
-                           n1);
-            };
+            const auto prismat = [this, prismcos](int d) { return prismthicknessacross(prismcos, d); };
             kept.prismsub = prismat(dia);
             if (r.PrismDecentfudge != 0) {
                 keptx = x0 - (hmove + r.PrismDecentfudge);
