@@ -194,6 +194,7 @@ QString Tcalcsi::SimpleCalculate(bool aCheckRanges)
     // pass places the points and every later pass of every round takes them over.
     m_geometry.filled = false;
     m_pass.filled = false;
+    m_lastloop.filled = false;
     if (Msucalc) {
         addlog(QStringLiteral("Calculating MSU"));
         thicknesspass();

@@ -382,6 +382,38 @@ private:
         std::array<pointpass, 363> points{};
     } m_pass;
     passkey currentpasskey() const;
+    // Every input of a thickness pass's point loop, and what the loop left of the last pass worked
+    // without the log: a later pass of the calculation with the same inputs comes out the same.
+    // The generations count the times the points' geometry and what they take from the front were
+    // worked out afresh.
+    // What the record keeps of a pass's last point.
+    struct lastpoint {
+        int f1 = 0, f2 = 0, power = 0, fs = 0, bs = 0, prismsub = 0, x = 0, y = 0, D = 0, diamsu = 0, e = 0;
+        int catedge = 0, catcentsub = 0;
+    };
+    struct loopinputs {
+        int geometrygen = 0, passgen = 0, npoints = 0, hmove = 0, vmove = 0;
+        int front = 0, basepower = 0, prismcentsub = 0, catdia = 0, mindiasag = 0, refindex = 0;
+        int allowance = 0, minimumcentre = 0, reqedge = 0, reqcent = 0, frameedge = 0, rimlessthick = 0;
+        int longradius = 0, bowlfsag = 0, bowlrsag = 0, carriersag = 0;
+        bool worktodia = false, lenticular = false, rimless = false;
+        QChar form;
+        const void *lensdata = nullptr;
+        bool operator==(const loopinputs &) const = default;
+    };
+    struct {
+        bool filled = false;
+        loopinputs in;
+        Resultsdefn shaperadius{}, calcradius{}, CalculatedMSU{}, catsubchange{}, f1vals{}, f2vals{};
+        Resultsdefn subchange{}, mincent{}, edgesub{}, calcedge{}, calccent{};
+        int catcentsub = 0, catedge = 0, Catf1 = 0, Catf2 = 0, CatCalcPrismBase = 0, CatCalcPrism = 0;
+        int CatCalcPrismradius = 0, CatMinCentSub = 0;
+        double CatAngle = 0;
+        int msu = 0, longradius = 0, centsub = 0, bowlfsag = 0, bowlrsag = 0, carriersag = 0, lastradius = 0;
+        double msuangle = 0, maxcentsubangle = 0, lastangle = 0;
+        lastpoint last;
+    } m_lastloop;
+    int m_geometrygen = 0, m_passgen = 0;
     // What the last thickness pass added to the edges of the two rimless points it did not work out
     // (an outline of 360 points) when it moved the centre; 0 when it did not.
     int m_passshift = 0;

@@ -468,11 +468,83 @@ void Tcalcsi::thicknesspass()
     int bowlfsag = r.Bowlfsag, bowlrsag = r.Bowlrsag, carriersag = r.Carriersag;
     double lastangle = r.angle;
     int lastradius = r.radius;
-    struct {
-        int f1 = 0, f2 = 0, power = 0, fs = 0, bs = 0, prismsub = 0, x = 0, y = 0, D = 0, diamsu = 0, e = 0;
-        int catedge = 0, catcentsub = 0;
-    } last;
-    for (int i = 1; i <= npoints; ++i) {
+    lastpoint last;
+
+    if (!samegeometry)
+        ++m_geometrygen;
+    if (!samepass)
+        ++m_passgen;
+    loopinputs in;
+    in.geometrygen = m_geometrygen;
+    in.passgen = m_passgen;
+    in.npoints = npoints;
+    in.hmove = hmove;
+    in.vmove = vmove;
+    in.front = front;
+    in.basepower = basepower;
+    in.prismcentsub = prismcentsub;
+    in.catdia = catdia;
+    in.mindiasag = mindiasag;
+    in.refindex = refindex;
+    in.allowance = allowance;
+    in.minimumcentre = s;
+    in.reqedge = reqedge;
+    in.reqcent = reqcent;
+    in.frameedge = frameedge;
+    in.rimlessthick = rimlessthick;
+    in.longradius = longradius;
+    in.bowlfsag = bowlfsag;
+    in.bowlrsag = bowlrsag;
+    in.carriersag = carriersag;
+    in.worktodia = worktodia;
+    in.lenticular = lenticular;
+    in.rimless = rimless;
+    in.form = form;
+    in.lensdata = V;
+    // Without the log (which shows every point) a pass whose inputs are those of the last pass worked
+    // takes over that pass's figures: the rounds of the knife come back to the power of an earlier pass.
+    const bool keepable = !keeplog && !msuonly && !nearzone && !chart;
+    const bool replay = keepable && samepass && m_lastloop.filled && m_lastloop.in == in;
+    auto &saved = m_lastloop;
+    const auto takeover = [npoints](Resultsdefn &to, const Resultsdefn &from) {
+        std::copy(from.begin() + 1, from.begin() + 1 + npoints, to.begin() + 1);
+    };
+    if (replay) {
+        for (auto [to, from] : {std::pair{&r.shaperadius, &saved.shaperadius},
+                                {&r.calcradius, &saved.calcradius},
+                                {&r.CalculatedMSU, &saved.CalculatedMSU},
+                                {&r.catsubchange, &saved.catsubchange},
+                                {&r.f1vals, &saved.f1vals},
+                                {&r.f2vals, &saved.f2vals},
+                                {&r.subchange, &saved.subchange},
+                                {&r.mincent, &saved.mincent},
+                                {&r.edgesub, &saved.edgesub},
+                                {&r.calcedge, &saved.calcedge},
+                                {&r.calccent, &saved.calccent}})
+            takeover(*to, *from);
+        r.catcentsub = saved.catcentsub;
+        r.catedge = saved.catedge;
+        r.Catf1 = saved.Catf1;
+        r.Catf2 = saved.Catf2;
+        r.CatAngle = saved.CatAngle;
+        r.CatCalcPrismBase = saved.CatCalcPrismBase;
+        r.CatCalcPrism = saved.CatCalcPrism;
+        r.CatCalcPrismradius = saved.CatCalcPrismradius;
+        r.CatMinCentSub = saved.CatMinCentSub;
+        msu = saved.msu;
+        msuangle = saved.msuangle;
+        longradius = saved.longradius;
+        centsub = saved.centsub;
+        maxcentsubangle = saved.maxcentsubangle;
+        bowlfsag = saved.bowlfsag;
+        bowlrsag = saved.bowlrsag;
+        carriersag = saved.carriersag;
+        lastangle = saved.lastangle;
+        lastradius = saved.lastradius;
+        last = saved.last;
+    }
+    m_lastloop.filled = false;
+    for (int i = 1; i <= npoints && !replay; ++i) {
         const size_t si = static_cast<size_t>(i);
         const double angle = i == 361 ? 15 : i == 362 ? 165 : i;
         pointgeometry &g = m_geometry.points[si];
@@ -775,6 +847,43 @@ void Tcalcsi::thicknesspass()
             havebest = true;
         }
     }
+    if (keepable && !replay) {
+        saved.in = in;
+        for (auto [to, from] : {std::pair{&saved.shaperadius, &r.shaperadius},
+                                {&saved.calcradius, &r.calcradius},
+                                {&saved.CalculatedMSU, &r.CalculatedMSU},
+                                {&saved.catsubchange, &r.catsubchange},
+                                {&saved.f1vals, &r.f1vals},
+                                {&saved.f2vals, &r.f2vals},
+                                {&saved.subchange, &r.subchange},
+                                {&saved.mincent, &r.mincent},
+                                {&saved.edgesub, &r.edgesub},
+                                {&saved.calcedge, &r.calcedge},
+                                {&saved.calccent, &r.calccent}})
+            takeover(*to, *from);
+        saved.catcentsub = r.catcentsub;
+        saved.catedge = r.catedge;
+        saved.Catf1 = r.Catf1;
+        saved.Catf2 = r.Catf2;
+        saved.CatAngle = r.CatAngle;
+        saved.CatCalcPrismBase = r.CatCalcPrismBase;
+        saved.CatCalcPrism = r.CatCalcPrism;
+        saved.CatCalcPrismradius = r.CatCalcPrismradius;
+        saved.CatMinCentSub = r.CatMinCentSub;
+        saved.msu = msu;
+        saved.msuangle = msuangle;
+        saved.longradius = longradius;
+        saved.centsub = centsub;
+        saved.maxcentsubangle = maxcentsubangle;
+        saved.bowlfsag = bowlfsag;
+        saved.bowlrsag = bowlrsag;
+        saved.carriersag = carriersag;
+        saved.lastangle = lastangle;
+        saved.lastradius = lastradius;
+        saved.last = last;
+    }
+    if (keepable)
+        m_lastloop.filled = true;
     r.angle = lastangle;
     r.radius = lastradius;
     r.msu = msu;
