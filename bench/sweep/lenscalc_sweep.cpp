@@ -6,179 +6,27 @@
 //   bench_lenscalc_sweep <seed> <jobs> > before.txt   (on the build before the change)
 //   bench_lenscalc_sweep <seed> <jobs> > after.txt    (on the build with it), then cmp the two.
 
-#include "../../tests/lenscalc/calcjob.h"
-
-#include "foundation/conversions.h"
+#include "../../tests/lenscalc/sweepjobs.h"
 
 #include <QTextStream>
 
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 
 namespace
 {
 
-struct generator {
-    std::mt19937 rng;
-    explicit generator(unsigned seed) : rng(seed) {}
-    int between(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
-    bool chance(int percent) { return between(0, 99) < percent; }
-    template<class T, size_t N> T pick(const T (&items)[N]) { return items[between(0, int(N) - 1)]; }
-};
-
-void fillchart(Vessanorcalcdefn &v, generator &g)
+void onejob(QTextStream &out, sweepjobs::generator &g, int number)
 {
-    v.ClearSubsChart();
-    EdgeSubsChartrowdefn row{};
-    const int minus = g.between(60, 200), mid = g.between(60, 160), plus = g.between(40, 120);
-    for (size_t col = 0; col < row.size(); ++col)
-        row[col] = col < 20 ? minus : col < 28 ? mid : plus;
-    v.AddSubschart(g.pick({60, 75, 90}), row);
-    v.FillupEdgechart();
-}
-
-void lensdata(Vessanorcalcdefn &v, generator &g)
-{
-    calcjob::progressivelensdata(v);
-    fillchart(v, g);
-    v.KnifeAllowance = g.pick({0, 10, 20, 40, 60, 90});
-    v.KnifeSmooth = g.pick({0, 0, 10});
-    v.AllowOval = g.chance(70);
-    v.CribtoShape = g.chance(60);
-    v.ConsiderOvalinSubs = g.chance(20);
-    v.OvalPlusOnly = g.chance(20);
-    v.TrepanPlusOnly = g.chance(20);
-    v.blankdia = g.pick({60, 65, 70, 75, 80});
-    v.blankv = g.pick({0, -200, -400});
-    v.blankh = g.pick({0, 0, 150});
-    v.builtinthin = g.pick({0, 0, 50});
-    v.add_constant = g.pick({0, 70, 80});
-    v.AsphericPercentage = g.pick({0, 100, 100, 80});
-    v.SafetyAllowance = g.pick({0, 100, 50});
-    v.FrameEdge = g.pick({0, 80, 120});
-    v.Mincentresubs = g.pick({0, 150, 200});
-    v.Minedgesubs = g.pick({0, 0, 100});
-    v.Forcecentre = g.pick({0, 0, 0, 250});
-    v.ThinnerEdge = g.chance(25);
-    v.Enginecode = g.pick({0, 0, 0, 9});
-    v.FullSizeUncuts = g.chance(15);
-    v.OvalNearPD = g.chance(20);
-    v.Revformula = g.chance(20);
-    v.Lensform = g.chance(10) ? QLatin1Char('L') : QChar();
-    v.Lenticbowl = 40;
-    v.Lenticcarrier = -200;
-    v.ForcePrismthin = g.pick({-1, -1, -1, 0, 150});
-    v.WorkPrismforDecentration = g.chance(15);
-    v.OvalDiffLimit = g.pick({0, 0, 100});
-}
-
-QString d(int v)
-{
-    return hundredthstodotstr(v);
-}
-
-void put(QTextStream &out, const char *name, const Resultsdefn &values)
-{
-    out << name << '=';
-    for (size_t i = 1; i < values.size(); ++i)
-        out << values[i] << (i + 1 < values.size() ? ' ' : '\n');
-}
-
-void onejob(QTextStream &out, generator &g, int number)
-{
-    calcjob::job j;
-    j.eyecode = g.between(0, 1);
-    j.sph = g.between(-32, 24) * 25;
-    j.cyl = -g.between(0, 16) * 25;
-    j.axis = g.between(0, 180);
-    j.lensform = g.between(1, 5);
-    j.add = j.lensform == 1 ? 0 : g.between(3, 14) * 25;
-    j.index = g.pick({1500, 1500, 1530, 1600, 1670, 1740});
-    j.pd = g.between(2800, 3600);
-    j.ht = g.between(1400, 2800);
-    j.htdir = static_cast<char>('0' + g.pick({1, 3}));
-    j.a = g.between(4000, 6000);
-    j.b = g.between(2600, 4600);
-    j.dbl = g.between(1400, 2200);
-    j.frametype = g.pick({0, 1, 2, 3, 4});
-    if (g.chance(30)) {
-        j.hprism = g.between(1, 12) * 25;
-        j.hpdir = g.pick({"IN", "OUT"});
-    }
-    if (g.chance(30)) {
-        j.vprism = g.between(1, 12) * 25;
-        j.vpdir = g.pick({"UP", "DOWN"});
-    }
-    const int points = g.pick({360, 1000, 400});
-    const tradiilist shape = calcjob::frameshape(j.a, j.b, points, g.between(-8, 8) / 100.0);
-    if (g.chance(60)) {
-        j.a = shape.a;
-        j.b = shape.b;
-    }
-
     Vessanorcalcdefn v;
     Tcalcsi c;
-    const bool withdata = g.chance(75);
-    if (withdata) {
-        lensdata(v, g);
-        c.Vessanordata = &v;
-    }
-    c.keeplog = number % 2 == 0;
-    calcjob::fill(c, j, shape);
-    if (g.chance(10))
-        c.rxrec.nomdia = g.pick({55, 60, 65, 70});
-    if (g.chance(5))
-        c.rxrec.effdia = g.pick({50, 60});
-    c.setrequest(g.chance(10) ? g.between(2, 8) * 100 : 0, g.chance(15) ? g.between(150, 500) : 0,
-                 g.chance(15) ? g.between(50, 400) : 0);
-    c.othereyerec.lensform = j.lensform;
-    c.othereyerec.sph = j.sph + g.between(-4, 4) * 25;
-    c.othereyerec.add = j.add;
-
-    out << "job " << number << " eye=" << j.eyecode << " sph=" << j.sph << " cyl=" << j.cyl << " form=" << j.lensform
-        << " add=" << j.add << " index=" << j.index << " points=" << points << " data=" << withdata << '\n';
+    const sweepjobs::drawn job = sweepjobs::setup(g, c, v, number % 2 == 0);
+    const calcjob::job &j = job.j;
+    out << "job " << number << " eye=" << j.eyecode << " sph=" << j.sph << " cyl=" << j.cyl
+        << " form=" << j.lensform << " add=" << j.add << " index=" << j.index << " points=" << job.points
+        << " data=" << job.withdata << '\n';
     out << "result=" << c.SimpleCalculate(true) << '\n';
-    out << "errors=" << c.errorlist.join(QLatin1Char('|')) << '\n';
-    const rxrecdefn &r = c.rxrec;
-    out << "centre=" << d(r.centsub) << " thin=" << d(r.thinedge) << '@' << r.thinedgeangle << " thick="
-        << d(r.thickedge) << '@' << r.thickedgeangle << " msu=" << d(r.msu) << '@' << r.msuangle
-        << " nearmsu=" << r.nearmsu << '\n';
-    out << "front=" << r.front << " start=" << r.startpower << " f1=" << r.f1 << " f2=" << r.f2
-        << " power=" << r.power << " back=" << r.backpower << " exact=" << r.exacta << '/' << r.exactb
-        << " curves=" << r.CurveA << '/' << r.CurveB << '\n';
-    out << "prism=" << r.calcprism << '@' << r.calcprismbase << " radius=" << r.calcprismradius
-        << " centresub=" << r.prismcentsub << " thin=" << r.prismthin << " better=" << r.BetterPrismthin
-        << " move=" << r.hmove << '/' << r.vmove << '\n';
-    out << "cat=" << r.catcentsub << ' ' << r.catedge << ' ' << r.Catf1 << ' ' << r.Catf2 << ' ' << r.CatAngle
-        << ' ' << r.CatMinCentSub << ' ' << r.catdia << '\n';
-    out << "last=" << r.frontsag << ' ' << r.backsag << ' ' << r.prismsub << ' ' << r.x << ' ' << r.y << ' '
-        << r.diasag << ' ' << r.diamsu << ' ' << r.reqdedge << ' ' << r.angle << ' ' << r.radius << ' '
-        << r.maxcentsubangle << ' ' << r.LongShapeRadius << ' ' << r.CalcAllowance << ' ' << r.Lenticular
-        << ' ' << r.Fullrim << ' ' << r.Bowlfsag << ' ' << r.Bowlrsag << ' ' << r.Carriersag << '\n';
-    out << "knife=" << r.minknifedia << '@' << r.minknifeang << " edge=" << r.minknifeedge
-        << " zero=" << r.zeroknifedia << " oval=" << r.Ellw << 'x' << r.Ellh << " error=" << r.Ovaledgeerror
-        << r.Flakyedge << r.Minthkcdnotposs << ' ' << r.Minthkcderror << " increase=" << r.Increaseforknife
-        << ' ' << r.OvalIncrease << ' ' << r.CribShapeIncrease << " crib=" << r.UseCribShape
-        << " keep=" << r.KeepOrigsubs << '\n';
-    put(out, "f1vals", r.f1vals);
-    put(out, "f2vals", r.f2vals);
-    put(out, "subchange", r.subchange);
-    put(out, "calcedge", r.calcedge);
-    put(out, "mincent", r.mincent);
-    put(out, "calccent", r.calccent);
-    put(out, "catsubchange", r.catsubchange);
-    put(out, "blankknifedia", r.blankknifedia);
-    put(out, "blankknifeedge", r.blankknifeedge);
-    put(out, "CalculatedMSU", r.CalculatedMSU);
-    put(out, "AdjustedShape", r.AdjustedShape);
-    put(out, "edgesub", r.edgesub);
-    put(out, "shaperadius", r.shaperadius);
-    put(out, "calcradius", r.calcradius);
-    out << "catsubs=";
-    for (int v2 : r.Catsubs.Catdia)
-        out << v2 << ' ';
-    out << r.Catsubs.Catedge << '\n';
+    sweepjobs::putfigures(out, c);
     for (const QString &line : c.debuglog)
         out << "log " << line << '\n';
 }
@@ -191,7 +39,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <seed> <jobs>\n", argv[0]);
         return 2;
     }
-    generator g(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
+    sweepjobs::generator g(static_cast<unsigned>(std::strtoul(argv[1], nullptr, 10)));
     const int jobs = std::atoi(argv[2]);
     QTextStream out(stdout);
     for (int i = 0; i < jobs; ++i)

@@ -1,6 +1,7 @@
 // Properties that hold for any prescription and shape, run over generated inputs.
 
 #include "calcjob.h"
+#include "sweepjobs.h"
 
 #include "foundation/conversions.h"
 #include "platform/formatsettings.h"
@@ -223,5 +224,28 @@ TEST(CalcProperties, KeepingTheLogChangesNoFigure)
             EXPECT_EQ(unlogged.subchange, kept.subchange);
             EXPECT_EQ(unlogged.blankknifedia, kept.blankknifedia);
         }
+    }
+}
+
+TEST(CalcProperties, KeepingTheLogChangesNoFigureOfAnyKindOfJob)
+{
+    // The shortcuts taken without the log (passes and knife points taken over, log lines not made)
+    // over jobs of every kind the engine meets: each prints every figure as it does with the log kept.
+    sweepjobs::generator g(20261213);
+    for (int i = 0; i < 600; ++i) {
+        QString text[2];
+        sweepjobs::generator next = g;
+        for (bool keep : {true, false}) {
+            sweepjobs::generator draw = g;
+            Vessanorcalcdefn v;
+            Tcalcsi c;
+            sweepjobs::setup(draw, c, v, keep);
+            QTextStream out(&text[keep ? 0 : 1]);
+            out << c.SimpleCalculate(true) << '\n';
+            sweepjobs::putfigures(out, c);
+            next = draw;
+        }
+        ASSERT_EQ(text[1].toStdString(), text[0].toStdString()) << "job " << i;
+        g = next;
     }
 }
