@@ -177,15 +177,7 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     const double sa = degrees::sindeg(angle);
     const int smooth = Vessanordata ? Vessanordata->KnifeSmooth : 0;
     const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
-    // The knife's points are kept while the front, the add and the prism stay as they were.
-    const passkey key = currentpasskey();
-    if (m_knifepoints.empty())
-        m_knifepoints.resize(73);
-    if (!(m_knifekey == key)) {
-        forgetknifepoints();
-        m_knifekey = key;
-    }
-    knifeangle *slot = angle >= 5 && angle <= 360 && angle % 5 == 0
+    knifeangle *slot = !m_knifepoints.empty() && angle >= 5 && angle <= 360 && angle % 5 == 0
                            ? &m_knifepoints[static_cast<size_t>(angle / 5)]
                            : nullptr;
     knifepoint unkept;
@@ -235,6 +227,18 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
     }
     dia = D;
     edge = r.centsub + smooth;
+}
+
+void Tcalcsi::checkknifepoints()
+{
+    // The knife's points are kept while the front, the add and the prism stay as they were.
+    const passkey key = currentpasskey();
+    if (m_knifepoints.empty())
+        m_knifepoints.resize(73);
+    if (!(m_knifekey == key)) {
+        forgetknifepoints();
+        m_knifekey = key;
+    }
 }
 
 void Tcalcsi::forgetknifepoints()
@@ -322,6 +326,7 @@ void Tcalcsi::knifecheck(int round, QStringList &scratch)
     r.Minthkcderror = 9999;
     r.minknifeedge = 9999;
     const int allowance = V->KnifeAllowance != 0 ? V->KnifeAllowance : 10;
+    checkknifepoints(); // nothing below changes what the knife's points were worked from
     for (int a = 5; a <= 360; a += 5) {
         int dia = 0, edge = 0;
         knifeat(a, allowance, dia, edge);

@@ -431,6 +431,7 @@ private:
     std::vector<knifeangle> m_knifepoints; // made when the knife is first asked
     passkey m_knifekey;
     void forgetknifepoints();
+    void checkknifepoints(); // before knifeat: forgets the points when what they came from changed
     // The oval for the knife found a height from the knife point.
     bool m_ovalknifeheight = false;
 };
