@@ -445,11 +445,13 @@ void Tcalcsi::thicknesspass()
     const bool samepass = samegeometry && m_pass.filled && m_pass.key == key;
     m_pass.filled = false;
     // Back sags over the stock blank, by back power: the points of a pass share a few powers.
-    struct catback {
+    struct powersag {
         bool filled = false;
-        int f2 = 0, sag = 0;
+        int power = 0, sag = 0;
     };
-    std::array<catback, 128> catbacks{};
+    std::array<powersag, 128> catbacks{};
+    // Front sags over the stock blank, by front power, for the points' first pass: a few powers too.
+    std::array<powersag, 64> catfronts{};
     const size_t catrow = edgechartrow(r.catdia);
     // What every point reads and nothing in the loop changes, and what the record keeps of the last
     // point: held here, so that the loop does not go back to the record for each.
@@ -608,6 +610,7 @@ void Tcalcsi::thicknesspass()
             const double prismcos = degrees::cosdeg(angle - r.calcprismbase + 180);
             const auto prismat = [this, prismcos](int d) { return prismthicknessacross(prismcos, d); };
             kept.prismsub = prismat(dia);
+            const int prismdia = dia;
             if (r.PrismDecentfudge != 0) {
                 keptx = x0 - (hmove + r.PrismDecentfudge);
                 dia = diameterof(keptx, y);
@@ -617,9 +620,15 @@ void Tcalcsi::thicknesspass()
             kept.x = keptx;
             kept.D = dia;
             kept.prismcat = prismat(catdia);
-            kept.prismD = prismat(dia);
+            kept.prismD = dia == prismdia ? kept.prismsub : prismat(dia);
             kept.fsD = frontsagat(front + kept.addf1, dia);
-            kept.fscat = frontsagat(front + kept.addf1, catdia);
+            powersag &cf = catfronts[static_cast<unsigned>(front + kept.addf1) % catfronts.size()];
+            if (!cf.filled || cf.power != front + kept.addf1) {
+                cf.filled = true;
+                cf.power = front + kept.addf1;
+                cf.sag = frontsagat(cf.power, catdia);
+            }
+            kept.fscat = cf.sag;
             kept.cylpower = degrees::cylpower(r.Stdcyl, r.StdShapeAxis, i <= 360 ? i : rnd(angle));
             kept.backfilled = false;
         }
@@ -755,10 +764,10 @@ void Tcalcsi::thicknesspass()
         const int D = kept.D;
 
         // Stock blank at the catalogue diameter.
-        catback &cb = catbacks[static_cast<unsigned>(f2) % catbacks.size()];
-        if (!cb.filled || cb.f2 != f2) {
+        powersag &cb = catbacks[static_cast<unsigned>(f2) % catbacks.size()];
+        if (!cb.filled || cb.power != f2) {
             cb.filled = true;
-            cb.f2 = f2;
+            cb.power = f2;
             cb.sag = calcsag(f2, catdia, 1498, 100);
         }
         const int catsub = kept.fscat + cb.sag + prismcentsub - kept.prismcat;
