@@ -26,4 +26,8 @@ inline size_t ix(int angle)
     return static_cast<size_t>(a);
 }
 
+// rnd(pointangle(x, y)) when that is `guess`, told from the tangents of the half degrees either side
+// of it without the arc tangent; -1 when the guess is wrong or too close to call.
+int roundedpointangleif(int x, int y, int guess);
+
 } // namespace calcmath

@@ -337,6 +337,7 @@ private:
     mutable addcache m_addcache;
     // Rounded angles of points, by place.
     int pointangleof(int x, int y) const;
+    mutable int m_lastpointangle = 0; // the angle pointangleof worked out last
     struct anglecacheentry {
         bool valid = false;
         int x = 0, y = 0, angle = 0;

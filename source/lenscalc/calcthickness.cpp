@@ -16,8 +16,10 @@
 #include <QDir>
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
+#include <numbers>
 
 namespace
 {
@@ -235,6 +237,45 @@ int Tcalcsi::addatangleuncached(double angle, int add, double constant) const
     return rnd(constant * percent / 100.0 * add);
 }
 
+namespace
+{
+
+// The tangents of the half degrees around each whole degree -89..89, each drawn a millionth of a
+// degree towards its degree. An angle whose tangent lies strictly between the two of a degree is a
+// millionth of a degree or more inside that degree's half-open range, far beyond what rounding the
+// arc tangent and the turn added for the quadrant can move it.
+struct halfdegreetangents {
+    std::array<double, 179> below{}, above{};
+    halfdegreetangents()
+    {
+        constexpr double margin = 1e-6;
+        constexpr double radians = std::numbers::pi / 180.0;
+        for (int n = -89; n <= 89; ++n) {
+            below[static_cast<size_t>(n + 89)] = std::tan((n - 0.5 + margin) * radians);
+            above[static_cast<size_t>(n + 89)] = std::tan((n + 0.5 - margin) * radians);
+        }
+    }
+};
+
+} // namespace
+
+int calcmath::roundedpointangleif(int x, int y, int guess)
+{
+    // pointangle takes the arc tangent of y / x (within -90..90 degrees, of the sign of y / x) and
+    // turns it into the point's quadrant: by nothing in the first, half a turn in the second and
+    // third, a whole turn in the fourth.
+    if (x == 0 || y == 0)
+        return -1;
+    const int turn = x > 0 ? (y > 0 ? 0 : 360) : 180;
+    const int n = guess - turn;
+    if (n < -89 || n > 89)
+        return -1;
+    static const halfdegreetangents tangents;
+    const double q = static_cast<double>(y) / x;
+    const size_t k = static_cast<size_t>(n + 89);
+    return tangents.below[k] < q && q < tangents.above[k] ? guess : -1;
+}
+
 int Tcalcsi::pointangleof(int x, int y) const
 {
     // The points of a pass come back in the same places every pass; their angles are kept.
@@ -243,8 +284,17 @@ int Tcalcsi::pointangleof(int x, int y) const
     if (!e.valid || e.x != x || e.y != y) {
         e.x = x;
         e.y = y;
-        e.angle = rnd(pointangle(x, y));
+        // Points come in order round the outline or along a meridian: the last point's angle, or
+        // the one after or before it, is nearly always this one's.
+        int angle = -1;
+        for (int guess : {m_lastpointangle, m_lastpointangle + 1, m_lastpointangle - 1}) {
+            angle = calcmath::roundedpointangleif(x, y, guess);
+            if (angle >= 0)
+                break;
+        }
+        e.angle = angle >= 0 ? angle : rnd(pointangle(x, y));
         e.valid = true;
+        m_lastpointangle = e.angle;
     }
     return e.angle;
 }

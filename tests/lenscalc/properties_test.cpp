@@ -1,6 +1,7 @@
 // Properties that hold for any prescription and shape, run over generated inputs.
 
 #include "calcjob.h"
+#include "lenscalc/calcmath.h"
 #include "sweepjobs.h"
 
 #include "foundation/conversions.h"
@@ -8,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -248,4 +253,38 @@ TEST(CalcProperties, KeepingTheLogChangesNoFigureOfAnyKindOfJob)
         ASSERT_EQ(text[1].toStdString(), text[0].toStdString()) << "job " << i;
         g = next;
     }
+}
+
+TEST(CalcProperties, AGuessedPointAngleIsTheArcTangentsOrNone)
+{
+    // The points' angles are told from a guess and the tangents either side of it: the answer is
+    // the rounded arc tangent's or none, on points of every quadrant, on the axes, and on points whose
+    // angle lies a hair either side of a half degree (where rounding the arc tangent decides).
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> coordinate(-9000, 9000);
+    std::vector<std::pair<int, int>> points;
+    for (int i = 0; i < 200000; ++i)
+        points.emplace_back(coordinate(rng), coordinate(rng));
+    for (int half = -360; half < 360; ++half) {
+        const double t = (half + 0.5) * std::numbers::pi / 180.0;
+        for (int r : {1000, 4321, 9000, 65000, 1000000, 1000000000})
+            points.emplace_back(static_cast<int>(std::lround(r * std::cos(t))),
+                                static_cast<int>(std::lround(r * std::sin(t))));
+    }
+    for (int v : {0, 1, -1, 5000})
+        for (int w : {0, 1, -1, 5000})
+            points.emplace_back(v, w);
+    int told = 0;
+    for (const auto &[x, y] : points) {
+        const int exact = calcmath::rnd(pointangle(x, y));
+        for (int guess : {exact, exact - 1, exact + 1, exact + 180, 0, 360}) {
+            const int got = calcmath::roundedpointangleif(x, y, guess);
+            if (got != -1) {
+                ASSERT_EQ(got, exact) << x << ',' << y << " guess " << guess;
+                ++told;
+            }
+        }
+    }
+    // A right guess is told for all but the points on the axes or too near a half degree.
+    EXPECT_GT(told, 195000);
 }
