@@ -78,7 +78,7 @@ void Tcalcsi::finaledges()
                 pp.f2 = pp.power - pp.f1;
                 addpart(angle, rnd(degrees::cosdeg(angle) * dia / 2.0),
                         rnd(degrees::sindeg(angle) * dia / 2.0), pp, nullptr);
-                const int change = frontsagat(pp.f1, dia) + calcsag(pp.f2, dia, 1498, 100) + r.prismcentsub -
+                const int change = frontsagat(pp.f1, dia) + sagat(pp.f2, dia, 1498, 100) + r.prismcentsub -
                                    prismthicknessat(angle, dia);
                 largest = std::max(largest, change);
             }
@@ -126,7 +126,7 @@ void Tcalcsi::finaledges()
         const int D = r.CalculatedMSU[thin] - 2000;
         const double angle = r.thinedgeangle;
         const int t = r.centsub + prismthicknessat(angle, D) - frontsagat(r.f1vals[thin], D) -
-                      calcsag(r.f2vals[thin], D, 1498, 100) - r.prismcentsub;
+                      sagat(r.f2vals[thin], D, 1498, 100) - r.prismcentsub;
         if (t + 10 < V->Mincentresubs) {
             const int f = std::min(V->Mincentresubs - t, 30);
             if (f > 0) {
@@ -153,8 +153,8 @@ void Tcalcsi::finaledges()
         r.Catsubs.Catedge = r.catedge;
         for (int dia = 55; dia <= 80; ++dia) {
             const int d = dia * 100;
-            const int fs = calcsag(r.Catf1, d, 1498, r.Asphpercent);
-            const int bs = calcsag(r.Catf2, d, 1498, 100);
+            const int fs = sagat(r.Catf1, d, 1498, r.Asphpercent);
+            const int bs = sagat(r.Catf2, d, 1498, 100);
             int pt = 0;
             if (r.CatCalcPrism != 0) {
                 const int dist = rnd(r.CatCalcPrismradius -
@@ -211,7 +211,7 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
         if (!kp->backfilled || kp->f2 != f2) {
             kp->backfilled = true;
             kp->f2 = f2;
-            kp->bs = calcsag(f2, D, 1498, 100);
+            kp->bs = sagat(f2, D, 1498, 100);
         }
         const int c = kp->fs + kp->bs + r.prismcentsub - kp->pt;
         const int k = r.centsub + smooth - c;

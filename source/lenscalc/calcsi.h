@@ -295,6 +295,14 @@ private:
     // Adds the add part of the lens form at the point (x, y) on the meridian; logs into lines when given.
     void addpart(double angle, int x, int y, pointpower &pp, QStringList *lines) const;
     int frontsagat(int f1, int dia) const;
+    // calcsag, with the radius of each surface power worked out once per calculation engine.
+    int sagat(int power, int diameter, int index, int asphericity) const;
+    struct sagradiusentry {
+        bool filled = false;
+        int power = 0, index = 0;
+        double radius = 0;
+    };
+    mutable std::array<sagradiusentry, 256> m_sagradii{};
     int prismthicknessat(double angle, int dia) const;
     // The same across a diameter on a meridian whose cosine against the prism base is worked out
     // (cosdeg(angle - calcprismbase + 180)), for callers that ask it for many diameters.

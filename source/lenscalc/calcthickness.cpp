@@ -331,13 +331,28 @@ void Tcalcsi::addpart(double angle, int x, int y, pointpower &pp, QStringList *l
                       QStringLiteral(" Power to ") + h2(pp.power));
 }
 
+int Tcalcsi::sagat(int power, int diameter, int index, int asphericity) const
+{
+    if (power == 0)
+        return calcsag(power, diameter, index, asphericity);
+    sagradiusentry &e =
+        m_sagradii[(static_cast<unsigned>(power) * 7u + static_cast<unsigned>(index)) % m_sagradii.size()];
+    if (!e.filled || e.power != power || e.index != index) {
+        e.filled = true;
+        e.power = power;
+        e.index = index;
+        e.radius = sagradius(power, index);
+    }
+    return calcsagwithradius(e.radius, power, diameter, asphericity);
+}
+
 int Tcalcsi::frontsagat(int f1, int dia) const
 {
     const auto &r = rxrec;
     if (!r.Lenticular)
-        return calcsag(f1, dia, 1498, r.Asphpercent);
-    return calcsag(f1, r.Bowldia, 1498, r.Asphpercent) + calcsag(r.carrier, dia, 1498, 100) -
-           calcsag(r.carrier, r.Bowldia, 1498, 100);
+        return sagat(f1, dia, 1498, r.Asphpercent);
+    return sagat(f1, r.Bowldia, 1498, r.Asphpercent) + sagat(r.carrier, dia, 1498, 100) -
+           sagat(r.carrier, r.Bowldia, 1498, 100);
 }
 
 int Tcalcsi::prismthicknessat(double angle, int dia) const
@@ -369,7 +384,7 @@ int Tcalcsi::subschangeat(int dia, double angle)
     const int x = rnd(degrees::cosdeg(angle) * dia / 2.0);
     const int y = rnd(degrees::sindeg(angle) * dia / 2.0);
     addpart(angle, x, y, pp, nullptr);
-    return frontsagat(pp.f1, dia) + calcsag(pp.f2, dia, 1498, 100) + r.prismcentsub -
+    return frontsagat(pp.f1, dia) + sagat(pp.f2, dia, 1498, 100) + r.prismcentsub -
            prismthicknessat(angle, dia);
 }
 
@@ -818,7 +833,7 @@ void Tcalcsi::thicknesspass()
         if (!cb.filled || cb.power != f2) {
             cb.filled = true;
             cb.power = f2;
-            cb.sag = calcsag(f2, catdia, 1498, 100);
+            cb.sag = sagat(f2, catdia, 1498, 100);
         }
         const int catsub = kept.fscat + cb.sag + prismcentsub - kept.prismcat;
         r.catsubchange[si] = catsub;
@@ -840,14 +855,14 @@ void Tcalcsi::thicknesspass()
         if (!kept.backfilled || kept.backf2 != f2) {
             kept.backfilled = true;
             kept.backf2 = f2;
-            kept.backsag = calcsag(f2, D, 1498, 100);
+            kept.backsag = sagat(f2, D, 1498, 100);
         }
         const int bs = kept.backsag;
         const int prismsub = kept.prismD;
         if (lenticular) {
-            bowlfsag = calcsag(f1, r.Bowldia, 1498, r.Asphpercent);
-            carriersag = calcsag(r.carrier, D, 1498, 100);
-            bowlrsag = calcsag(r.carrier, r.Bowldia, 1498, 100);
+            bowlfsag = sagat(f1, r.Bowldia, 1498, r.Asphpercent);
+            carriersag = sagat(r.carrier, D, 1498, 100);
+            bowlrsag = sagat(r.carrier, r.Bowldia, 1498, 100);
         }
         int subchange = 0;
         if (chart) {
@@ -865,7 +880,7 @@ void Tcalcsi::thicknesspass()
         int c = e + subchange;
         if (D < mindiasag) {
             const int V2 =
-                frontsagat(f1, mindiasag) + calcsag(f2, mindiasag, 1498, 100) + prismcentsub - prismsub;
+                frontsagat(f1, mindiasag) + sagat(f2, mindiasag, 1498, 100) + prismcentsub - prismsub;
             if (c - V2 < 10) {
                 calcedge += V2 + 10 - c;
                 c = V2 + 10;
@@ -1085,7 +1100,7 @@ void Tcalcsi::writelastxyz()
             addpart(angle, x, y, pp, nullptr);
             const int dia = 2 * rad;
             const int fs = frontsagat(pp.f1, dia);
-            const int bs = calcsag(pp.f2, dia, 1498, 100);
+            const int bs = sagat(pp.f2, dia, 1498, 100);
             const int pt = prismthicknessat(angle, dia);
             if (r.eyecode == 1)
                 x = -x;

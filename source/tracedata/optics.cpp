@@ -50,7 +50,13 @@ int calcsag(int power, int diameter, int index, int asphericity)
     if (power == 0) {
         return 0;
     }
-    const double r = (index - 1000) / (power / 100.0); // surface radius in mm
+    return calcsagwithradius(sagradius(power, index), power, diameter, asphericity);
+}
+
+int calcsagwithradius(double radius, int power, int diameter, int asphericity)
+{
+    sagerror = false;
+    const double r = radius; // surface radius in mm
     const double d = diameter / 100.0;
     double k = asphericity == 100 ? 1.0 : asphericity / 100.0; // a spherical surface needs no division
     if (asphericity != 0 && asphericity != 100) {

@@ -28,6 +28,14 @@ extern bool sagerror;
 // Sag of a surface (hundredths of a mm) over diameter (hundredths of a mm); asphericity percent,
 // 100 for a spherical surface. Negative for minus powers, 0 for power 0 or when it fails.
 int calcsag(int power, int diameter, int index, int asphericity);
+// The two halves of calcsag, for callers that keep a surface's radius for many diameters: the
+// radius (mm) of a surface of the power, and the sag over a diameter of the surface of that radius
+// and power (power not 0). calcsagwithradius(sagradius(p, i), p, d, a) is calcsag(p, d, i, a).
+inline double sagradius(int power, int index)
+{
+    return (index - 1000) / (power / 100.0);
+}
+int calcsagwithradius(double radius, int power, int diameter, int asphericity);
 // Usable diameter (mm) at an angle on a lens with an add, so that the extra power toward the
 // bottom does not raise the sag more than 2.00 mm over that of power. weight: percent of the add
 // reached at 270 degrees (0 counts as 50). The search stops at 1 mm.
