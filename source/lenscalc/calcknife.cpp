@@ -220,7 +220,7 @@ void Tcalcsi::knifeat(int angle, int allowance, int &dia, int &edge)
             edge = k;
             return;
         }
-        int shrink = 100 * std::abs(rnd((k - allowance) / 50.0));
+        int shrink = 100 * std::abs(calcmath::rnddiv(k - allowance, 50));
         if (shrink == 0)
             shrink = 50;
         D = std::max(D - shrink, msuhere);

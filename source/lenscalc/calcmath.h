@@ -17,6 +17,19 @@ inline int rnd(double v)
     return static_cast<int>(nearesteven(v));
 }
 
+// rnd(n / static_cast<double>(by)) for by > 0, in whole numbers: the quotient rounded to the nearest,
+// halves to the even neighbour (a half is exact in the double quotient, anything else is at least
+// 1 / by away from it).
+inline int rnddiv(int n, int by)
+{
+    const int q = n / by, rest = n % by; // both take the sign of n
+    const int twice = 2 * (rest < 0 ? -rest : rest);
+    const int away = n < 0 ? -1 : 1;
+    if (twice > by || (twice == by && q % 2 != 0))
+        return q + away;
+    return q;
+}
+
 // The slot of an integral angle in a 1..360 table: 0 and multiples of 360 map to 360.
 inline size_t ix(int angle)
 {

@@ -370,7 +370,7 @@ int Tcalcsi::prismthicknessacross(double prismcos, int dia) const
     const int d = rnd(r.calcprismradius - prismcos * dia / 2.0);
     // The prism thickness rule at the standard index, worked here as every point asks for it.
     constexpr double n1 = 1498 / 1000.0 - 1.0;
-    return rnd(r.calcprism * 0.005 * rnd(d / 50.0) / n1);
+    return rnd(r.calcprism * 0.005 * calcmath::rnddiv(d, 50) / n1);
 }
 
 int Tcalcsi::subschangeat(int dia, double angle)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -287,4 +288,14 @@ TEST(CalcProperties, AGuessedPointAngleIsTheArcTangentsOrNone)
     }
     // A right guess is told for all but the points on the axes or too near a half degree.
     EXPECT_GT(told, 195000);
+}
+
+TEST(CalcProperties, WholeNumberQuotientsRoundAsTheDoubleQuotient)
+{
+    // Halves go to the even neighbour on both sides of zero; every other quotient to the nearest.
+    for (int by : {2, 50, 100, 7})
+        for (int n = -20000; n <= 20000; ++n)
+            ASSERT_EQ(calcmath::rnddiv(n, by), calcmath::rnd(n / static_cast<double>(by))) << n << '/' << by;
+    for (int n : {INT_MIN, INT_MIN + 25, INT_MAX, INT_MAX - 25})
+        EXPECT_EQ(calcmath::rnddiv(n, 50), calcmath::rnd(n / 50.0)) << n;
 }
