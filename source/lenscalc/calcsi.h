@@ -343,6 +343,11 @@ private:
         std::array<int, 361> values{};
     };
     mutable addcache m_addcache;
+    struct {
+        bool filled = false, fromdata = false;
+        int stated = 0;
+        double fallback = 0, value = 0;
+    } mutable m_addconstant;
     // Rounded angles of points, by place.
     int pointangleof(int x, int y) const;
     mutable int m_lastpointangle = 0; // the angle pointangleof worked out last

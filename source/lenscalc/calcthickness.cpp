@@ -202,11 +202,34 @@ void Tcalcsi::makeroundshape(int a, int b, int c)
 
 double Tcalcsi::addconstant() const
 {
-    double k = Vessanordata ? Vessanordata->add_constant / 100.0 : DefAddconstant;
-    if (k == 0)
-        k = 0.7;
-    return k;
+    // Asked for at every point: worked out again only when what it comes from changed.
+    const bool fromdata = Vessanordata != nullptr;
+    const int stated = fromdata ? Vessanordata->add_constant : 0;
+    auto &c = m_addconstant;
+    if (!c.filled || c.fromdata != fromdata || c.stated != stated || c.fallback != DefAddconstant) {
+        double k = fromdata ? stated / 100.0 : DefAddconstant;
+        if (k == 0)
+            k = 0.7;
+        c = {true, fromdata, stated, DefAddconstant, k};
+    }
+    return c.value;
 }
+
+namespace
+{
+
+// The add table an engine on this thread made last: the two eyes of an order, and the orders of one
+// product, ask for the same one.
+struct sharedaddtable {
+    bool filled = false;
+    int add = 0;
+    double constant = 0;
+    std::array<int, 25> percents{};
+    std::array<int, 361> values{};
+};
+thread_local sharedaddtable lastaddtable;
+
+} // namespace
 
 int Tcalcsi::addatangle(double angle, int add) const
 {
@@ -219,8 +242,16 @@ int Tcalcsi::addatangle(double angle, int add) const
             m_addcache.add = add;
             m_addcache.constant = constant;
             m_addcache.filled = true;
-            for (int a = 0; a <= 360; ++a)
-                m_addcache.values[static_cast<size_t>(a)] = addatangleuncached(a, add, constant);
+            sharedaddtable &t = lastaddtable;
+            if (!t.filled || t.add != add || t.constant != constant || t.percents != oldprogrec.AddPerCent) {
+                for (int a = 0; a <= 360; ++a)
+                    t.values[static_cast<size_t>(a)] = addatangleuncached(a, add, constant);
+                t.filled = true;
+                t.add = add;
+                t.constant = constant;
+                t.percents = oldprogrec.AddPerCent;
+            }
+            m_addcache.values = t.values;
         }
         return m_addcache.values[static_cast<size_t>(whole)];
     }

@@ -581,3 +581,18 @@ TEST(CalcEngine, NewEnginesCopyTheSharedBaseSelection)
     EXPECT_EQ(c.rxrec.front, 520);
     EXPECT_TRUE(haslog(c, QStringLiteral("Front curve found from file=5.20 using power 0.50")));
 }
+
+TEST(CalcEngine, TheAddTableFollowsItsEngine)
+{
+    // Engines on one thread share the add table they made last; one whose distribution, add or
+    // constant differs gets its own, and the first is not disturbed by it.
+    Tcalcsi first, second, third;
+    second.oldprogrec.AddPerCent[6] = 40; // 90 degrees
+    third.DefAddconstant = 0.5;
+    EXPECT_EQ(first.addatangle(90, 200), 0);
+    EXPECT_EQ(second.addatangle(90, 200), 56); // 0.7 x 40 % of 2.00
+    EXPECT_EQ(third.addatangle(270, 200), 95); // 0.5 x 95 % of 2.00
+    EXPECT_EQ(first.addatangle(270, 200), 133);
+    EXPECT_EQ(first.addatangle(270, 100), 66);
+    EXPECT_EQ(second.addatangle(90, 200), 56);
+}
