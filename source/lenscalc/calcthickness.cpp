@@ -604,43 +604,53 @@ void Tcalcsi::thicknesspass()
     const bool keepable = !keeplog && !msuonly && !nearzone && !chart;
     const bool replay = keepable && samepass && m_lastloop.filled && m_lastloop.in == in;
     auto &saved = m_lastloop;
-    const auto takeover = [npoints](Resultsdefn &to, const Resultsdefn &from) {
-        std::copy(from.begin() + 1, from.begin() + 1 + npoints, to.begin() + 1);
+    // What the point loop leaves in the record and in its running figures, carried to the kept copy
+    // of the last loop (keep) or back from it.
+    const auto carry = [&](bool keep) {
+        const auto move = [keep](auto &here, auto &kept) {
+            if (keep)
+                kept = here;
+            else
+                here = kept;
+        };
+        for (auto [here, kept] : {std::pair{&r.shaperadius, &saved.shaperadius},
+                                  {&r.calcradius, &saved.calcradius},
+                                  {&r.CalculatedMSU, &saved.CalculatedMSU},
+                                  {&r.catsubchange, &saved.catsubchange},
+                                  {&r.f1vals, &saved.f1vals},
+                                  {&r.f2vals, &saved.f2vals},
+                                  {&r.subchange, &saved.subchange},
+                                  {&r.mincent, &saved.mincent},
+                                  {&r.edgesub, &saved.edgesub},
+                                  {&r.calcedge, &saved.calcedge},
+                                  {&r.calccent, &saved.calccent}}) {
+            const Resultsdefn &from = keep ? *here : *kept;
+            Resultsdefn &to = keep ? *kept : *here;
+            std::copy(from.begin() + 1, from.begin() + 1 + npoints, to.begin() + 1);
+        }
+        move(r.catcentsub, saved.catcentsub);
+        move(r.catedge, saved.catedge);
+        move(r.Catf1, saved.Catf1);
+        move(r.Catf2, saved.Catf2);
+        move(r.CatAngle, saved.CatAngle);
+        move(r.CatCalcPrismBase, saved.CatCalcPrismBase);
+        move(r.CatCalcPrism, saved.CatCalcPrism);
+        move(r.CatCalcPrismradius, saved.CatCalcPrismradius);
+        move(r.CatMinCentSub, saved.CatMinCentSub);
+        move(msu, saved.msu);
+        move(msuangle, saved.msuangle);
+        move(longradius, saved.longradius);
+        move(centsub, saved.centsub);
+        move(maxcentsubangle, saved.maxcentsubangle);
+        move(bowlfsag, saved.bowlfsag);
+        move(bowlrsag, saved.bowlrsag);
+        move(carriersag, saved.carriersag);
+        move(lastangle, saved.lastangle);
+        move(lastradius, saved.lastradius);
+        move(last, saved.last);
     };
-    if (replay) {
-        for (auto [to, from] : {std::pair{&r.shaperadius, &saved.shaperadius},
-                                {&r.calcradius, &saved.calcradius},
-                                {&r.CalculatedMSU, &saved.CalculatedMSU},
-                                {&r.catsubchange, &saved.catsubchange},
-                                {&r.f1vals, &saved.f1vals},
-                                {&r.f2vals, &saved.f2vals},
-                                {&r.subchange, &saved.subchange},
-                                {&r.mincent, &saved.mincent},
-                                {&r.edgesub, &saved.edgesub},
-                                {&r.calcedge, &saved.calcedge},
-                                {&r.calccent, &saved.calccent}})
-            takeover(*to, *from);
-        r.catcentsub = saved.catcentsub;
-        r.catedge = saved.catedge;
-        r.Catf1 = saved.Catf1;
-        r.Catf2 = saved.Catf2;
-        r.CatAngle = saved.CatAngle;
-        r.CatCalcPrismBase = saved.CatCalcPrismBase;
-        r.CatCalcPrism = saved.CatCalcPrism;
-        r.CatCalcPrismradius = saved.CatCalcPrismradius;
-        r.CatMinCentSub = saved.CatMinCentSub;
-        msu = saved.msu;
-        msuangle = saved.msuangle;
-        longradius = saved.longradius;
-        centsub = saved.centsub;
-        maxcentsubangle = saved.maxcentsubangle;
-        bowlfsag = saved.bowlfsag;
-        bowlrsag = saved.bowlrsag;
-        carriersag = saved.carriersag;
-        lastangle = saved.lastangle;
-        lastradius = saved.lastradius;
-        last = saved.last;
-    }
+    if (replay)
+        carry(false);
     m_lastloop.filled = false;
     for (int i = 1; i <= npoints && !replay; ++i) {
         const size_t si = static_cast<size_t>(i);
@@ -954,38 +964,7 @@ void Tcalcsi::thicknesspass()
     }
     if (keepable && !replay) {
         saved.in = in;
-        for (auto [to, from] : {std::pair{&saved.shaperadius, &r.shaperadius},
-                                {&saved.calcradius, &r.calcradius},
-                                {&saved.CalculatedMSU, &r.CalculatedMSU},
-                                {&saved.catsubchange, &r.catsubchange},
-                                {&saved.f1vals, &r.f1vals},
-                                {&saved.f2vals, &r.f2vals},
-                                {&saved.subchange, &r.subchange},
-                                {&saved.mincent, &r.mincent},
-                                {&saved.edgesub, &r.edgesub},
-                                {&saved.calcedge, &r.calcedge},
-                                {&saved.calccent, &r.calccent}})
-            takeover(*to, *from);
-        saved.catcentsub = r.catcentsub;
-        saved.catedge = r.catedge;
-        saved.Catf1 = r.Catf1;
-        saved.Catf2 = r.Catf2;
-        saved.CatAngle = r.CatAngle;
-        saved.CatCalcPrismBase = r.CatCalcPrismBase;
-        saved.CatCalcPrism = r.CatCalcPrism;
-        saved.CatCalcPrismradius = r.CatCalcPrismradius;
-        saved.CatMinCentSub = r.CatMinCentSub;
-        saved.msu = msu;
-        saved.msuangle = msuangle;
-        saved.longradius = longradius;
-        saved.centsub = centsub;
-        saved.maxcentsubangle = maxcentsubangle;
-        saved.bowlfsag = bowlfsag;
-        saved.bowlrsag = bowlrsag;
-        saved.carriersag = carriersag;
-        saved.lastangle = lastangle;
-        saved.lastradius = lastradius;
-        saved.last = last;
+        carry(true);
     }
     if (keepable)
         m_lastloop.filled = true;
