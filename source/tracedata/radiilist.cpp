@@ -1262,7 +1262,7 @@ int tradiilist::circ()
 
 int tradiilist::findradiusforangle(double angle) const
 {
-    const int n = readcount();
+    const int n = static_cast<int>(radiilist.size());
     if (n <= 9)
         return 0;
     angle = normaliseangle(angle);
@@ -1271,19 +1271,19 @@ int tradiilist::findradiusforangle(double angle) const
     // entry that is entry 0, one turn further on.
     const int k = roundint(n * angle / 360.0);
     if (k == n) {
-        if (std::abs(extractangleelement(0) + 360.0 - angle) <= 0.1)
-            return extractradiuselement(0);
+        if (std::abs(radiilist.angle(0) + 360.0 - angle) <= 0.1)
+            return radiilist.value(0);
     } else if (k >= 0 && k < n) {
-        if (std::abs(extractangleelement(k) - angle) <= 0.1)
-            return extractradiuselement(k);
+        if (std::abs(radiilist.angle(k) - angle) <= 0.1)
+            return radiilist.value(k);
     }
 
     if (n == 360) {
         const int ra = roundint(angle);
         for (int d = -1; d <= 1; ++d) {
             const int idx = ((ra + d) % 360 + 360) % 360;
-            if (extractangleelement(idx) == angle)
-                return extractradiuselement(idx);
+            if (radiilist.angle(idx) == angle)
+                return radiilist.value(idx);
         }
     }
 
@@ -1291,16 +1291,16 @@ int tradiilist::findradiusforangle(double angle) const
     // (wrapping from the last entry to the first).
     int lo = n - 1;
     for (int i = 0; i < n; ++i) {
-        if (extractangleelement(i) <= angle)
+        if (radiilist.angle(i) <= angle)
             lo = i;
         else
             break;
     }
     const int up = (lo + 1) % n;
-    const double a1 = extractangleelement(lo);
-    const double a2 = extractangleelement(up);
-    const int r1 = extractradiuselement(lo);
-    const int r2 = extractradiuselement(up);
+    const double a1 = radiilist.angle(lo);
+    const double a2 = radiilist.angle(up);
+    const int r1 = radiilist.value(lo);
+    const int r2 = radiilist.value(up);
     if (a1 == a2)
         return r1;
     double span = a2 - a1;
