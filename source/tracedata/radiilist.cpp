@@ -833,6 +833,16 @@ void tradiilist::load(const QStringList &entries)
 void tradiilist::copyradii(const tradiilist &other)
 {
     radiilist = other.radiilist;
+    if (other.xylistscurrent()) {
+        // The other shape's x and y lists (and box) are what this shape would make of the same entries.
+        xlist = other.xlist;
+        ylist = other.ylist;
+        xyradiistamp = other.xyradiistamp;
+        xystampx = other.xystampx;
+        xystampy = other.xystampy;
+        boxstamp = other.boxstamp;
+        box = other.box;
+    }
     radiilist.sort();
     makexylists();
     dbl = other.dbl;
@@ -990,6 +1000,8 @@ struct boxnumbers {
 
 void tradiilist::makexylists()
 {
+    if (xylistscurrent())
+        return;
     thread_local boxnumbers scratch;
     buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
 }
@@ -1098,6 +1110,7 @@ void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std
                 xi[i] = tentrylist::item{entries[i].millis, x[i]};
                 yi[i] = tentrylist::item{entries[i].millis, y[i]};
             }
+            keepxystamps();
             return;
         }
     }
@@ -1109,6 +1122,38 @@ void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std
         xlist.addlike(radiilist, static_cast<qsizetype>(i), x[i]);
         ylist.addlike(radiilist, static_cast<qsizetype>(i), y[i]);
     }
+    keepxystamps();
+}
+
+void tradiilist::keepxystamps()
+{
+    xyradiistamp = radiilist.stamp();
+    xystampx = xlist.stamp();
+    xystampy = ylist.stamp();
+}
+
+void tradiilist::setbox(const boxfound &found)
+{
+    mina = found.mina;
+    maxa = found.maxa;
+    minb = found.minb;
+    maxb = found.maxb;
+    minaptr = found.minaptr;
+    maxaptr = found.maxaptr;
+    minbptr = found.minbptr;
+    maxbptr = found.maxbptr;
+    maxradius = found.maxradius;
+    maxradiusangle = found.maxradiusangle;
+    longestradius = found.longestradius;
+    longestradiusangle = found.longestradiusangle;
+    ed = found.ed;
+    edangle = found.edangle;
+    a = maxa - mina;
+    b = maxb - minb;
+    upper = maxb;
+    lower = std::abs(minb);
+    nasal = maxa;
+    temporal = -mina;
 }
 
 void tradiilist::makeradiilistfromxy()
@@ -1128,6 +1173,10 @@ void tradiilist::makeradiilistfromxy()
 
 void tradiilist::findabed()
 {
+    if (boxstamp != 0 && boxstamp == xyradiistamp && xylistscurrent()) {
+        setbox(box);
+        return;
+    }
     thread_local boxnumbers scratch;
     buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
     const int *const radii = scratch.radii.data();
@@ -1155,27 +1204,24 @@ void tradiilist::findabed()
             break;
         }
     }
-    mina = lowx;
-    maxa = highx;
-    minb = lowy;
-    maxb = highy;
-    minaptr = lowxat;
-    maxaptr = highxat;
-    minbptr = lowyat;
-    maxbptr = highyat;
-    maxradius = longest;
-    maxradiusangle = longestat < 0 ? 0 : roundint(radiilist.angle(longestat) * 100);
-    longestradius = widest;
-    longestradiusangle = widestat < 0 ? 0 : roundint(radiilist.angle(widestat));
-    // The effective diameter belongs to the current outline, so it is found afresh.
-    ed = diameter;
-    edangle = diameterat < 0 ? 0 : roundint(radiilist.angle(diameterat));
-    a = maxa - mina;
-    b = maxb - minb;
-    upper = maxb;
-    lower = std::abs(minb);
-    nasal = maxa;
-    temporal = -mina;
+    boxfound found;
+    found.mina = lowx;
+    found.maxa = highx;
+    found.minb = lowy;
+    found.maxb = highy;
+    found.minaptr = lowxat;
+    found.maxaptr = highxat;
+    found.minbptr = lowyat;
+    found.maxbptr = highyat;
+    found.maxradius = longest;
+    found.maxradiusangle = longestat < 0 ? 0 : roundint(radiilist.angle(longestat) * 100);
+    found.longestradius = widest;
+    found.longestradiusangle = widestat < 0 ? 0 : roundint(radiilist.angle(widestat));
+    found.ed = diameter;
+    found.edangle = diameterat < 0 ? 0 : roundint(radiilist.angle(diameterat));
+    box = found;
+    boxstamp = xyradiistamp;
+    setbox(found);
 }
 
 void tradiilist::findcirc()

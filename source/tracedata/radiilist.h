@@ -335,6 +335,29 @@ private:
     quint64 sourcestamp = 0;
     bool sourceheights = false; // Z records
 
+    // The x and y lists were made from the radii entries carrying xyradiistamp, and still carry the
+    // stamps they had then; the box found from those entries, when boxstamp is that stamp too. Boxing
+    // entries that have not changed since gives the same, so it is not worked again.
+    struct boxfound {
+        int mina = 0, maxa = 0, minb = 0, maxb = 0;
+        int minaptr = -1, maxaptr = -1, minbptr = -1, maxbptr = -1;
+        int maxradius = 0;
+        double maxradiusangle = 0;
+        int longestradius = 0, longestradiusangle = 0, ed = 0, edangle = 0;
+    };
+    quint64 xyradiistamp = 0;
+    quint64 xystampx = 0;
+    quint64 xystampy = 0;
+    quint64 boxstamp = 0;
+    boxfound box;
+    bool xylistscurrent() const
+    {
+        return xyradiistamp != 0 && radiilist.stampvalue == xyradiistamp && xlist.stampvalue == xystampx &&
+               ylist.stampvalue == xystampy;
+    }
+    void setbox(const boxfound &found);
+    void keepxystamps();
+
     void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;
 

@@ -181,6 +181,65 @@ TEST(RadiiListGeometry, BoxingOfAnEllipse)
     EXPECT_EQ(s.ed, 4200);
 }
 
+// A boxed shape keeps its box until its entries change: after any change, boxing again gives what a
+// shape loaded afresh with the same entries finds, and copies follow their own entries.
+TEST(RadiiListGeometry, BoxingFollowsEveryChangeOfTheEntries)
+{
+    struct Case {
+        const char *name;
+        std::function<void(tradiilist &)> change;
+    };
+    const tradiilist other = makeshape(360, [](double t) { return ellipseradius(t, 2400, 1700); });
+    const Case cases[] = {
+        {"nothing", [](tradiilist &) {}},
+        {"box values overwritten", [](tradiilist &s) { s.a = s.b = s.ed = s.maxradius = 0; }},
+        {"widest radius", [](tradiilist &s) { s.radiilist.setvalue(0, 2900); }},
+        {"radius as text", [](tradiilist &s) { s.radiilist.settext(100, QStringLiteral(" 90.000 1900")); }},
+        {"entry removed", [](tradiilist &s) { s.radiilist.removeAt(0); }},
+        {"entry added", [](tradiilist &s) { s.radiilist.append(QStringLiteral("359.900 3000")); }},
+        {"entries assigned", [&other](tradiilist &s) { s.radiilist = other.radiilist; }},
+        {"entries copied", [&other](tradiilist &s) { s.copyradii(other); }},
+        {"x list edited", [](tradiilist &s) { s.xlist.setvalue(0, 100); }},
+        {"y list edited", [](tradiilist &s) { s.ylist.setvalue(100, -5); }},
+        {"cleared", [](tradiilist &s) { s.clear(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tradiilist s = makeshape(400, [](double t) { return ellipseradius(t, 2600, 1500); });
+        tradiilist copy;
+        copy.copyradii(s);
+        c.change(s);
+        s.findabed();
+        tradiilist fresh;
+        fresh.load(s.radiilist.texts());
+        fresh.findabed();
+        for (const tradiilist *shape : {&s, &copy}) {
+            const tradiilist &want =
+                shape == &s ? fresh : makeshape(400, [](double t) { return ellipseradius(t, 2600, 1500); });
+            tradiilist got = *shape;
+            got.findabed();
+            EXPECT_EQ(got.a, want.a);
+            EXPECT_EQ(got.b, want.b);
+            EXPECT_EQ(got.getmina(), want.getmina());
+            EXPECT_EQ(got.getmaxb(), want.getmaxb());
+            EXPECT_EQ(got.minaptr, want.minaptr);
+            EXPECT_EQ(got.maxbptr, want.maxbptr);
+            EXPECT_EQ(got.upper, want.upper);
+            EXPECT_EQ(got.lower, want.lower);
+            EXPECT_EQ(got.nasal, want.nasal);
+            EXPECT_EQ(got.temporal, want.temporal);
+            EXPECT_EQ(got.ed, want.ed);
+            EXPECT_EQ(got.edangle, want.edangle);
+            EXPECT_EQ(got.maxradius, want.maxradius);
+            EXPECT_EQ(got.maxradiusangle, want.maxradiusangle);
+            EXPECT_EQ(got.longestradius, want.longestradius);
+            EXPECT_EQ(got.longestradiusangle, want.longestradiusangle);
+            EXPECT_EQ(got.xlist.texts(), want.xlist.texts());
+            EXPECT_EQ(got.ylist.texts(), want.ylist.texts());
+        }
+    }
+}
+
 TEST(RadiiListGeometry, CircumferenceOfEvenAndUnevenShapes)
 {
     tradiilist c = circle(400, 2500);
