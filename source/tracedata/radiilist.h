@@ -360,6 +360,7 @@ private:
 
     void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;
+    void resampleinto(int pointsintarget, std::vector<int> &result) const;
 
 public:
     tentrylist xlist;

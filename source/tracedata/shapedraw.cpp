@@ -218,9 +218,23 @@ bool tradiilist::abedshape() const
 // force; the shape itself is left as it is. Needs at least one radius and one target.
 std::vector<int> tradiilist::resampledradii(int pointsintarget) const
 {
+    std::vector<int> result;
+    resampleinto(pointsintarget, result);
+    return result;
+}
+
+void tradiilist::resampleinto(int pointsintarget, std::vector<int> &result) const
+{
     const int m = readcount();
-    std::vector<double> angles(m);
-    std::vector<int> radii(m);
+    // The entries' numbers, in room kept from call to call (filled in full before they are read).
+    thread_local std::vector<double> anglesroom;
+    thread_local std::vector<int> radiiroom;
+    if (anglesroom.size() < static_cast<size_t>(m)) {
+        anglesroom.resize(static_cast<size_t>(m));
+        radiiroom.resize(static_cast<size_t>(m));
+    }
+    double *const angles = anglesroom.data();
+    int *const radii = radiiroom.data();
     auto take = [&](const tentrylist &sorted) {
         for (int k = 0; k < m; ++k) {
             angles[k] = sorted.angle(k);
@@ -236,8 +250,7 @@ std::vector<int> tradiilist::resampledradii(int pointsintarget) const
     }
     const bool straight = straightlineresample;
     const bool midway = midwayresample && !straight;
-    std::vector<int> result;
-    result.reserve(static_cast<size_t>(pointsintarget));
+    result.resize(static_cast<size_t>(pointsintarget));
     int j = 0;
     int lastline = radii[0];
     for (int i = 0; i < pointsintarget; ++i) {
@@ -288,9 +301,8 @@ std::vector<int> tradiilist::resampledradii(int pointsintarget) const
                     radius = standard;
             }
         }
-        result.push_back(radius);
+        result[static_cast<size_t>(i)] = radius;
     }
-    return result;
 }
 
 void tradiilist::convertshape(int pointsintarget)
@@ -298,12 +310,32 @@ void tradiilist::convertshape(int pointsintarget)
     // No targets would leave the shape empty; it keeps its points instead.
     if (readcount() == 0 || pointsintarget <= 0)
         return;
-    const std::vector<int> radii = resampledradii(pointsintarget);
-    tentrylist result;
-    result.reserve(pointsintarget);
-    for (int i = 0; i < pointsintarget; ++i)
-        result.add(i * 360.0 / pointsintarget, radii[static_cast<size_t>(i)]);
-    radiilist = result;
+    thread_local std::vector<int> radii;
+    resampleinto(pointsintarget, radii);
+    // The angles i x 360 / pointsintarget as add keeps them, in thousandths of a degree (-1 where add
+    // keeps the entry as text), made once for each count in turn.
+    thread_local int tabled = 0;
+    thread_local std::vector<int> millis;
+    if (tabled != pointsintarget) {
+        millis.resize(static_cast<size_t>(pointsintarget));
+        for (int i = 0; i < pointsintarget; ++i) {
+            tentrylist::item it;
+            millis[static_cast<size_t>(i)] =
+                tentrylist::makeitem(i * 360.0 / pointsintarget, 0, it) ? it.millis : -1;
+        }
+        tabled = pointsintarget;
+    }
+    // The old entries are no longer read: the new ones take their place.
+    radiilist.clear();
+    radiilist.reserve(pointsintarget);
+    for (int i = 0; i < pointsintarget; ++i) {
+        const int radius = radii[static_cast<size_t>(i)];
+        const int at = millis[static_cast<size_t>(i)];
+        if (at >= 0 && radius >= -9999 && radius <= 99999)
+            radiilist.push(tentrylist::item{at, radius});
+        else
+            radiilist.add(i * 360.0 / pointsintarget, radius);
+    }
     findabed();
     omacirc = 0;
     straightlineresample = false;
