@@ -9,6 +9,7 @@
 #include "foundation/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <utility>
@@ -28,6 +29,33 @@ int ovalr(double angle, int w, int h)
     const double y = degrees::sindeg(angle) * h / 2.0;
     return rnd(std::sqrt(x * x + y * y));
 }
+
+// The same for a whole-degree angle, read from the table straight away.
+int ovalr(int angle, int w, int h)
+{
+    int k = angle % 360;
+    if (k < 0)
+        k += 360;
+    const degrees::table &t = degrees::tables();
+    const double x = t.cos[static_cast<size_t>(k)] * w / 2.0;
+    const double y = t.sin[static_cast<size_t>(k)] * h / 2.0;
+    return rnd(std::sqrt(x * x + y * y));
+}
+
+// Cosines and sines of the crib shape's angles, every fifth degree (slot angle / 5).
+struct cribdirections {
+    std::array<double, 73> cos{}, sin{};
+    cribdirections()
+    {
+        for (int angle = 5; angle <= 360; angle += 5) {
+            const double a = angle * degtorad;
+            cos[static_cast<size_t>(angle / 5)] = std::cos(a);
+            sin[static_cast<size_t>(angle / 5)] = std::sin(a);
+        }
+    }
+};
+
+const cribdirections cribangles;
 
 } // namespace
 
@@ -401,13 +429,12 @@ void Tcalcsi::makecribshape()
     const int blankr = blank / 2;
     for (int j = 0; j < 73; ++j) {
         const int angle = j < 72 ? 5 * (j + 1) : 5;
-        const double a = angle * degtorad;
         const int d = std::max(findshaperadius(angle), halftrepan);
-        const double x = std::cos(a) * d - r.hmove;
-        const double y = std::sin(a) * d - r.vmove;
+        const double x = cribangles.cos[static_cast<size_t>(angle / 5)] * d - r.hmove;
+        const double y = cribangles.sin[static_cast<size_t>(angle / 5)] * d - r.vmove;
         const int o = std::max(rnd(std::hypot(x, y)), halftrepan);
         const int k = r.blankknifedia[ix(angle)] / 2;
-        const int rr = ovalradius(angle);
+        const int rr = ovalr(angle, r.Ellw, r.Ellh);
         int crib = 0;
         if (o + 400 < k) {
             crib = o + 400 + std::min((k - o - 400) / 2, 500) / 2;
