@@ -1306,7 +1306,7 @@ int tradiilist::circ()
     return fcirc;
 }
 
-int tradiilist::findradiusforangle(double angle) const
+int tradiilist::searchradiusforangle(double angle) const
 {
     const int n = static_cast<int>(radiilist.size());
     if (n <= 9)

@@ -219,7 +219,20 @@ public:
     void findabed();
     void findcirc();
     int circ();
-    int findradiusforangle(double angle) const;
+    int findradiusforangle(double angle) const
+    {
+        // The usual case is answered here: an angle in range whose entry at the proportional index lies
+        // within 0.1 degree of it. (The sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
+        // the index just as nearbyint does.)
+        const int n = static_cast<int>(radiilist.size());
+        if (n > 9 && angle >= 0 && angle < 360.0) {
+            constexpr double shift = 6755399441055744.0;
+            const int k = static_cast<int>((n * angle / 360.0 + shift) - shift);
+            if (k < n && std::abs(radiilist.angle(k) - angle) <= 0.1)
+                return radiilist.value(k);
+        }
+        return searchradiusforangle(angle);
+    }
     void finddrillxy(int angle, int &x, int &y) const;
     int findnearest(double angle, int x, int y) const;
     bool centred() const;
@@ -357,6 +370,9 @@ private:
     }
     void setbox(const boxfound &found);
     void keepxystamps();
+
+    // findradiusforangle for any angle and shape.
+    int searchradiusforangle(double angle) const;
 
     void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;

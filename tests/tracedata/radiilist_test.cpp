@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -21,6 +23,36 @@ int ellipseradius(double t, double ha, double hb)
 }
 
 } // namespace
+
+TEST(ShapeMath, RoundingToInt)
+{
+    // Halves go to the even neighbour on both sides of 0 and at either end of an int's range; values
+    // outside it are held at its ends and non-finite values count as 0.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999999999994, 0},
+        {-1234.5000001, -1235},
+        {2147483646.5, 2147483646},
+        {2147483646.6, INT_MAX},
+        {-2147483647.5, INT_MIN},
+        {-2147483646.5, -2147483646},
+        {3e9, INT_MAX},
+        {-3e9, INT_MIN},
+        {inf, 0},
+        {-inf, 0},
+        {std::nan(""), 0},
+    };
+    for (const auto &[v, want] : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(shapemath::roundint(v), want);
+    }
+}
 
 TEST(RadiiListEntries, FormatAndParts)
 {
