@@ -158,7 +158,10 @@ private:
         if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
             return false;
         const double scaled = angle * 1000.0;
-        const long long v = std::llrint(scaled);
+        // |scaled| is below 2^51: the sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
+        // just as llrint does, without the library call.
+        constexpr double shift = 6755399441055744.0;
+        const long long v = static_cast<long long>((scaled + shift) - shift);
         // Next to a half, printf's own rounding decides; the text is made by the general route then.
         if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
             return false;

@@ -236,6 +236,15 @@ void tradiilist::resampleinto(int pointsintarget, std::vector<int> &result) cons
     double *const angles = anglesroom.data();
     int *const radii = radiiroom.data();
     auto take = [&](const tentrylist &sorted) {
+        if (sorted.odd.empty()) {
+            // No entry is kept as text: the numbers are read straight from the entries.
+            const tentrylist::item *const items = sorted.items.data();
+            for (int k = 0; k < m; ++k) {
+                angles[k] = static_cast<double>(items[k].millis) / 1000.0;
+                radii[k] = items[k].value;
+            }
+            return;
+        }
         for (int k = 0; k < m; ++k) {
             angles[k] = sorted.angle(k);
             radii[k] = sorted.value(k);
@@ -327,14 +336,31 @@ void tradiilist::convertshape(int pointsintarget)
     }
     // The old entries are no longer read: the new ones take their place.
     radiilist.clear();
-    radiilist.reserve(pointsintarget);
-    for (int i = 0; i < pointsintarget; ++i) {
-        const int radius = radii[static_cast<size_t>(i)];
-        const int at = millis[static_cast<size_t>(i)];
-        if (at >= 0 && radius >= -9999 && radius <= 99999)
-            radiilist.push(tentrylist::item{at, radius});
-        else
-            radiilist.add(i * 360.0 / pointsintarget, radius);
+    const int *const at = millis.data();
+    const int *const r = radii.data();
+    bool numbers = true;
+    for (int i = 0; i < pointsintarget; ++i)
+        numbers = numbers && at[i] >= 0 && r[i] >= -9999 && r[i] <= 99999;
+    if (numbers) {
+        // Every entry kept as numbers, in one go, with the order known as push would know it.
+        std::vector<tentrylist::item> &items = radiilist.items;
+        items.resize(static_cast<size_t>(pointsintarget));
+        bool inorder = true;
+        for (size_t i = 0; i < items.size(); ++i) {
+            items[i] = tentrylist::item{at[i], r[i]};
+            if (i > 0)
+                inorder = inorder && tentrylist::knowninorder(items[i - 1], items[i]);
+        }
+        radiilist.inorder = inorder;
+        radiilist.changed();
+    } else {
+        radiilist.reserve(pointsintarget);
+        for (int i = 0; i < pointsintarget; ++i) {
+            if (at[i] >= 0 && r[i] >= -9999 && r[i] <= 99999)
+                radiilist.push(tentrylist::item{at[i], r[i]});
+            else
+                radiilist.add(i * 360.0 / pointsintarget, r[i]);
+        }
     }
     findabed();
     omacirc = 0;
