@@ -427,6 +427,7 @@ void Tcalcsi::makecribshape()
     MinCribRadius = 9999;
     const int halftrepan = V->Mintrepandia * 50;
     const int blankr = blank / 2;
+    CribShape->radiilist.reserve(73);
     for (int j = 0; j < 73; ++j) {
         const int angle = j < 72 ? 5 * (j + 1) : 5;
         const int d = std::max(findshaperadius(angle), halftrepan);
