@@ -284,12 +284,15 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         return false;
     const int blank = blankdiameter();
     const bool forgiving = w == blank && r.minknifedia == blank;
+    // The minimum sizes minsizeat reads, chosen once for the whole check.
+    const Resultsdefn &minsize =
+        (Vessanordata && Vessanordata->OvalNearPD) ? r.AdjustedShape : r.CalculatedMSU;
     int smallest = 999999;
     int smallestangle = 0;
     bool gapfail = false;
     for (int a = 10; a <= 360; a += 10) {
         const int radius = ovalr(a, w, h);
-        const int gap = radius - minsizeat(a) / 2;
+        const int gap = radius - minsize[static_cast<size_t>(a)] / 2;
         if (gap < smallest) {
             smallest = gap;
             smallestangle = a;
@@ -306,7 +309,7 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         bool fail = false;
         int around = smallest;
         for (int a = smallestangle - 9; a <= smallestangle + 9; ++a) {
-            const int gap = ovalr(a, w, h) - minsizeat(a) / 2;
+            const int gap = ovalr(a, w, h) - minsize[ix(a)] / 2;
             around = std::min(around, gap);
             if (gap < 200)
                 fail = true;
