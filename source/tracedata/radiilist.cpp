@@ -272,7 +272,7 @@ quint64 tentrylist::stamp()
 
 tentrylist::item tentrylist::itemfortext(const QString &text)
 {
-    item it;
+    item it{};
     if (text.size() == 12 && makeitem(tradiilist::extractangle(text), tradiilist::extractradius(text), it)) {
         char16_t buf[12];
         canonicaltext(it.millis, it.value, buf);
@@ -698,7 +698,7 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         int previous = -1;
         for (int i = 0; i < npoints; ++i) {
             const double angle = normaliseangle(static_cast<double>(i) / npoints * 360.0);
-            tentrylist::item it;
+            tentrylist::item it{};
             int millis = tentrylist::makeitem(angle, 0, it) ? it.millis : -1;
             if (millis < 0) {
                 // Next to a half thousandth the entry text decides (and a radius in its columns does

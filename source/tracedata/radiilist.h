@@ -63,7 +63,7 @@ public:
     // Appends the entry combineangleradius(angle, value).
     void add(double angle, int value)
     {
-        item it;
+        item it{};
         if (makeitem(angle, value, it))
             push(it);
         else
@@ -116,9 +116,11 @@ private:
 
     // An entry kept as numbers, or (millis textmark) as the text at index value of odd.
     static constexpr int textmark = INT_MIN;
+    // A plain pair of numbers (no member initialisers), so that lists of them are copied as one block;
+    // item{} is all zeros.
     struct item {
-        int millis = 0; // angle in thousandths of a degree, -99999 to 999999
-        int value = 0;  // -9999 to 99999 (for a text, its index)
+        int millis; // angle in thousandths of a degree, -99999 to 999999
+        int value;  // -9999 to 99999 (for a text, its index)
         bool istext() const { return millis == textmark; }
     };
     std::vector<item> items;

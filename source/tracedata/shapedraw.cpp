@@ -328,7 +328,7 @@ void tradiilist::convertshape(int pointsintarget)
     if (tabled != pointsintarget) {
         millis.resize(static_cast<size_t>(pointsintarget));
         for (int i = 0; i < pointsintarget; ++i) {
-            tentrylist::item it;
+            tentrylist::item it{};
             millis[static_cast<size_t>(i)] =
                 tentrylist::makeitem(i * 360.0 / pointsintarget, 0, it) ? it.millis : -1;
         }
