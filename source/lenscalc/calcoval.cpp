@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <set>
+#include <cstddef>
 #include <utility>
 
 namespace
@@ -87,20 +87,29 @@ bool Tcalcsi::ovalfitting()
     const int msuangle = rnd(r.msuangle);
     auto clears = [&]() { return ovaldiameterat(msuangle) >= r.msu + 100; };
     auto knifeoutside = [&]() { return r.minknifedia >= ovaldiameterat(r.minknifeang); };
-    std::set<std::pair<int, int>> tried;
+    // The sizes tried, one a step at most; a size tried before ends the search.
+    std::array<std::pair<int, int>, 25> tried{};
+    size_t triedcount = 0;
+    // Whether the knife's thinnest point lies nearer the vertical (the knife stays put while the oval
+    // is fitted).
+    const double ka = r.minknifeang * degtorad;
+    const bool vertical = std::fabs(std::sin(ka)) > std::fabs(std::cos(ka));
     bool firstshrink = true;
     bool fitted = false;
     for (int step = 0; step < 25; ++step) {
-        if (r.Ellw < 5000 || !tried.insert({r.Ellw, r.Ellh}).second)
+        if (r.Ellw < 5000)
             break;
+        const std::pair<int, int> size{r.Ellw, r.Ellh};
+        const auto triedend = tried.begin() + static_cast<std::ptrdiff_t>(triedcount);
+        if (std::find(tried.begin(), triedend, size) != triedend)
+            break;
+        tried[triedcount++] = size;
         if (!clears()) {
             r.Ellw = std::min(r.Ellw + 100, blank);
             r.Ellh = std::min(r.Ellh + 100, r.Ellw);
             continue;
         }
         if (!knifeoutside()) {
-            const double ka = r.minknifeang * degtorad;
-            const bool vertical = std::fabs(std::sin(ka)) > std::fabs(std::cos(ka));
             if (r.Ellw - r.Ellh > limit || (r.Ellw > 7000 && r.Ellh < 6500)) {
                 if (vertical && r.Ellh - 100 >= lower) {
                     r.Ellh -= 100;
