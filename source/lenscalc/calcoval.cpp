@@ -308,7 +308,7 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         }
         if (gap < 200)
             gapfail = true;
-        const int knife = r.blankknifedia[ix(a)];
+        const int knife = r.blankknifedia[static_cast<size_t>(a)]; // a is its own slot here
         if (knife != 0 && knife < 2 * radius)
             return false;
     }
