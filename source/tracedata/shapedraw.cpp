@@ -334,26 +334,27 @@ void tradiilist::convertshape(int pointsintarget)
         }
         tabled = pointsintarget;
     }
-    // The old entries are no longer read: the new ones take their place.
+    // The old entries are no longer read: the new ones take their place. Nearly always every new entry
+    // is kept as numbers: they are written in one go, with the order known as push would know it.
     radiilist.clear();
     const int *const at = millis.data();
     const int *const r = radii.data();
-    bool numbers = true;
-    for (int i = 0; i < pointsintarget; ++i)
-        numbers = numbers && at[i] >= 0 && r[i] >= -9999 && r[i] <= 99999;
-    if (numbers) {
-        // Every entry kept as numbers, in one go, with the order known as push would know it.
-        std::vector<tentrylist::item> &items = radiilist.items;
-        items.resize(static_cast<size_t>(pointsintarget));
-        bool inorder = true;
-        for (size_t i = 0; i < items.size(); ++i) {
-            items[i] = tentrylist::item{at[i], r[i]};
-            if (i > 0)
-                inorder = inorder && tentrylist::knowninorder(items[i - 1], items[i]);
-        }
-        radiilist.inorder = inorder;
+    std::vector<tentrylist::item> &items = radiilist.items;
+    items.resize(static_cast<size_t>(pointsintarget));
+    unsigned astext = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        astext |= static_cast<unsigned>(at[i] < 0) | static_cast<unsigned>(r[i] < -9999) |
+                  static_cast<unsigned>(r[i] > 99999);
+        items[i] = tentrylist::item{at[i], r[i]};
+    }
+    if (astext == 0) {
+        unsigned unknown = 0;
+        for (size_t i = 1; i < items.size(); ++i)
+            unknown |= static_cast<unsigned>(!tentrylist::knowninorder(items[i - 1], items[i]));
+        radiilist.inorder = unknown == 0;
         radiilist.changed();
     } else {
+        radiilist.clear();
         radiilist.reserve(pointsintarget);
         for (int i = 0; i < pointsintarget; ++i) {
             if (at[i] >= 0 && r[i] >= -9999 && r[i] <= 99999)
