@@ -9,8 +9,9 @@
 #include "foundation/conversions.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <set>
+#include <cstddef>
 #include <utility>
 
 namespace
@@ -28,6 +29,33 @@ int ovalr(double angle, int w, int h)
     const double y = degrees::sindeg(angle) * h / 2.0;
     return rnd(std::sqrt(x * x + y * y));
 }
+
+// The same for a whole-degree angle, read from the table straight away.
+int ovalr(int angle, int w, int h)
+{
+    int k = angle % 360;
+    if (k < 0)
+        k += 360;
+    const degrees::table &t = degrees::tables();
+    const double x = t.cos[static_cast<size_t>(k)] * w / 2.0;
+    const double y = t.sin[static_cast<size_t>(k)] * h / 2.0;
+    return rnd(std::sqrt(x * x + y * y));
+}
+
+// Cosines and sines of the crib shape's angles, every fifth degree (slot angle / 5).
+struct cribdirections {
+    std::array<double, 73> cos{}, sin{};
+    cribdirections()
+    {
+        for (int angle = 5; angle <= 360; angle += 5) {
+            const double a = angle * degtorad;
+            cos[static_cast<size_t>(angle / 5)] = std::cos(a);
+            sin[static_cast<size_t>(angle / 5)] = std::sin(a);
+        }
+    }
+};
+
+const cribdirections cribangles;
 
 } // namespace
 
@@ -59,20 +87,29 @@ bool Tcalcsi::ovalfitting()
     const int msuangle = rnd(r.msuangle);
     auto clears = [&]() { return ovaldiameterat(msuangle) >= r.msu + 100; };
     auto knifeoutside = [&]() { return r.minknifedia >= ovaldiameterat(r.minknifeang); };
-    std::set<std::pair<int, int>> tried;
+    // The sizes tried, one a step at most; a size tried before ends the search.
+    std::array<std::pair<int, int>, 25> tried{};
+    size_t triedcount = 0;
+    // Whether the knife's thinnest point lies nearer the vertical (the knife stays put while the oval
+    // is fitted).
+    const double ka = r.minknifeang * degtorad;
+    const bool vertical = std::fabs(std::sin(ka)) > std::fabs(std::cos(ka));
     bool firstshrink = true;
     bool fitted = false;
     for (int step = 0; step < 25; ++step) {
-        if (r.Ellw < 5000 || !tried.insert({r.Ellw, r.Ellh}).second)
+        if (r.Ellw < 5000)
             break;
+        const std::pair<int, int> size{r.Ellw, r.Ellh};
+        const auto triedend = tried.begin() + static_cast<std::ptrdiff_t>(triedcount);
+        if (std::find(tried.begin(), triedend, size) != triedend)
+            break;
+        tried[triedcount++] = size;
         if (!clears()) {
             r.Ellw = std::min(r.Ellw + 100, blank);
             r.Ellh = std::min(r.Ellh + 100, r.Ellw);
             continue;
         }
         if (!knifeoutside()) {
-            const double ka = r.minknifeang * degtorad;
-            const bool vertical = std::fabs(std::sin(ka)) > std::fabs(std::cos(ka));
             if (r.Ellw - r.Ellh > limit || (r.Ellw > 7000 && r.Ellh < 6500)) {
                 if (vertical && r.Ellh - 100 >= lower) {
                     r.Ellh -= 100;
@@ -256,19 +293,22 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         return false;
     const int blank = blankdiameter();
     const bool forgiving = w == blank && r.minknifedia == blank;
+    // The minimum sizes minsizeat reads, chosen once for the whole check.
+    const Resultsdefn &minsize =
+        (Vessanordata && Vessanordata->OvalNearPD) ? r.AdjustedShape : r.CalculatedMSU;
     int smallest = 999999;
     int smallestangle = 0;
     bool gapfail = false;
     for (int a = 10; a <= 360; a += 10) {
         const int radius = ovalr(a, w, h);
-        const int gap = radius - minsizeat(a) / 2;
+        const int gap = radius - minsize[static_cast<size_t>(a)] / 2;
         if (gap < smallest) {
             smallest = gap;
             smallestangle = a;
         }
         if (gap < 200)
             gapfail = true;
-        const int knife = r.blankknifedia[ix(a)];
+        const int knife = r.blankknifedia[static_cast<size_t>(a)]; // a is its own slot here
         if (knife != 0 && knife < 2 * radius)
             return false;
     }
@@ -278,7 +318,7 @@ bool Tcalcsi::ovalcheck(int w, int h, int widthlimit, int heightlimit, QStringLi
         bool fail = false;
         int around = smallest;
         for (int a = smallestangle - 9; a <= smallestangle + 9; ++a) {
-            const int gap = ovalr(a, w, h) - minsizeat(a) / 2;
+            const int gap = ovalr(a, w, h) - minsize[ix(a)] / 2;
             around = std::min(around, gap);
             if (gap < 200)
                 fail = true;
@@ -399,15 +439,15 @@ void Tcalcsi::makecribshape()
     MinCribRadius = 9999;
     const int halftrepan = V->Mintrepandia * 50;
     const int blankr = blank / 2;
+    CribShape->radiilist.reserve(73);
     for (int j = 0; j < 73; ++j) {
         const int angle = j < 72 ? 5 * (j + 1) : 5;
-        const double a = angle * degtorad;
         const int d = std::max(findshaperadius(angle), halftrepan);
-        const double x = std::cos(a) * d - r.hmove;
-        const double y = std::sin(a) * d - r.vmove;
+        const double x = cribangles.cos[static_cast<size_t>(angle / 5)] * d - r.hmove;
+        const double y = cribangles.sin[static_cast<size_t>(angle / 5)] * d - r.vmove;
         const int o = std::max(rnd(std::hypot(x, y)), halftrepan);
         const int k = r.blankknifedia[ix(angle)] / 2;
-        const int rr = ovalradius(angle);
+        const int rr = ovalr(angle, r.Ellw, r.Ellh);
         int crib = 0;
         if (o + 400 < k) {
             crib = o + 400 + std::min((k - o - 400) / 2, 500) / 2;

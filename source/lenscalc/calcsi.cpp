@@ -67,8 +67,9 @@ int roundtostep(int value, double step)
 
 Tcalcsi::Tcalcsi()
 {
+    // The record is new, so of initrxrec only the shape's set-up is left to do.
     Radiilist.init();
-    initrxrec();
+    ShapePoints = 360;
     // Percent of the add reached at 15k degrees (k = 24 also stands for 0 degrees).
     static const int addpercent[25] = {0,  2,  0,  0,  0,  0,  0,  0,  0,  0,  10, 15,
                                        22, 35, 55, 70, 85, 95, 95, 85, 60, 35, 12, 5};

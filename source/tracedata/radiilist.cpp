@@ -272,7 +272,7 @@ quint64 tentrylist::stamp()
 
 tentrylist::item tentrylist::itemfortext(const QString &text)
 {
-    item it;
+    item it{};
     if (text.size() == 12 && makeitem(tradiilist::extractangle(text), tradiilist::extractradius(text), it)) {
         char16_t buf[12];
         canonicaltext(it.millis, it.value, buf);
@@ -698,7 +698,7 @@ void tradiilist::addevenradii(const int *radii, qsizetype count, qint64 first, i
         int previous = -1;
         for (int i = 0; i < npoints; ++i) {
             const double angle = normaliseangle(static_cast<double>(i) / npoints * 360.0);
-            tentrylist::item it;
+            tentrylist::item it{};
             int millis = tentrylist::makeitem(angle, 0, it) ? it.millis : -1;
             if (millis < 0) {
                 // Next to a half thousandth the entry text decides (and a radius in its columns does
@@ -833,6 +833,16 @@ void tradiilist::load(const QStringList &entries)
 void tradiilist::copyradii(const tradiilist &other)
 {
     radiilist = other.radiilist;
+    if (other.xylistscurrent()) {
+        // The other shape's x and y lists (and box) are what this shape would make of the same entries.
+        xlist = other.xlist;
+        ylist = other.ylist;
+        xyradiistamp = other.xyradiistamp;
+        xystampx = other.xystampx;
+        xystampy = other.xystampy;
+        boxstamp = other.boxstamp;
+        box = other.box;
+    }
     radiilist.sort();
     makexylists();
     dbl = other.dbl;
@@ -990,6 +1000,8 @@ struct boxnumbers {
 
 void tradiilist::makexylists()
 {
+    if (xylistscurrent())
+        return;
     thread_local boxnumbers scratch;
     buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
 }
@@ -1098,6 +1110,7 @@ void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std
                 xi[i] = tentrylist::item{entries[i].millis, x[i]};
                 yi[i] = tentrylist::item{entries[i].millis, y[i]};
             }
+            keepxystamps();
             return;
         }
     }
@@ -1109,6 +1122,38 @@ void tradiilist::buildxylists(std::vector<int> *radii, std::vector<int> *xs, std
         xlist.addlike(radiilist, static_cast<qsizetype>(i), x[i]);
         ylist.addlike(radiilist, static_cast<qsizetype>(i), y[i]);
     }
+    keepxystamps();
+}
+
+void tradiilist::keepxystamps()
+{
+    xyradiistamp = radiilist.stamp();
+    xystampx = xlist.stamp();
+    xystampy = ylist.stamp();
+}
+
+void tradiilist::setbox(const boxfound &found)
+{
+    mina = found.mina;
+    maxa = found.maxa;
+    minb = found.minb;
+    maxb = found.maxb;
+    minaptr = found.minaptr;
+    maxaptr = found.maxaptr;
+    minbptr = found.minbptr;
+    maxbptr = found.maxbptr;
+    maxradius = found.maxradius;
+    maxradiusangle = found.maxradiusangle;
+    longestradius = found.longestradius;
+    longestradiusangle = found.longestradiusangle;
+    ed = found.ed;
+    edangle = found.edangle;
+    a = maxa - mina;
+    b = maxb - minb;
+    upper = maxb;
+    lower = std::abs(minb);
+    nasal = maxa;
+    temporal = -mina;
 }
 
 void tradiilist::makeradiilistfromxy()
@@ -1128,6 +1173,10 @@ void tradiilist::makeradiilistfromxy()
 
 void tradiilist::findabed()
 {
+    if (boxstamp != 0 && boxstamp == xyradiistamp && xylistscurrent()) {
+        setbox(box);
+        return;
+    }
     thread_local boxnumbers scratch;
     buildxylists(&scratch.radii, &scratch.xs, &scratch.ys);
     const int *const radii = scratch.radii.data();
@@ -1155,27 +1204,24 @@ void tradiilist::findabed()
             break;
         }
     }
-    mina = lowx;
-    maxa = highx;
-    minb = lowy;
-    maxb = highy;
-    minaptr = lowxat;
-    maxaptr = highxat;
-    minbptr = lowyat;
-    maxbptr = highyat;
-    maxradius = longest;
-    maxradiusangle = longestat < 0 ? 0 : roundint(radiilist.angle(longestat) * 100);
-    longestradius = widest;
-    longestradiusangle = widestat < 0 ? 0 : roundint(radiilist.angle(widestat));
-    // The effective diameter belongs to the current outline, so it is found afresh.
-    ed = diameter;
-    edangle = diameterat < 0 ? 0 : roundint(radiilist.angle(diameterat));
-    a = maxa - mina;
-    b = maxb - minb;
-    upper = maxb;
-    lower = std::abs(minb);
-    nasal = maxa;
-    temporal = -mina;
+    boxfound found;
+    found.mina = lowx;
+    found.maxa = highx;
+    found.minb = lowy;
+    found.maxb = highy;
+    found.minaptr = lowxat;
+    found.maxaptr = highxat;
+    found.minbptr = lowyat;
+    found.maxbptr = highyat;
+    found.maxradius = longest;
+    found.maxradiusangle = longestat < 0 ? 0 : roundint(radiilist.angle(longestat) * 100);
+    found.longestradius = widest;
+    found.longestradiusangle = widestat < 0 ? 0 : roundint(radiilist.angle(widestat));
+    found.ed = diameter;
+    found.edangle = diameterat < 0 ? 0 : roundint(radiilist.angle(diameterat));
+    box = found;
+    boxstamp = xyradiistamp;
+    setbox(found);
 }
 
 void tradiilist::findcirc()
@@ -1260,9 +1306,9 @@ int tradiilist::circ()
     return fcirc;
 }
 
-int tradiilist::findradiusforangle(double angle) const
+int tradiilist::searchradiusforangle(double angle) const
 {
-    const int n = readcount();
+    const int n = static_cast<int>(radiilist.size());
     if (n <= 9)
         return 0;
     angle = normaliseangle(angle);
@@ -1271,19 +1317,19 @@ int tradiilist::findradiusforangle(double angle) const
     // entry that is entry 0, one turn further on.
     const int k = roundint(n * angle / 360.0);
     if (k == n) {
-        if (std::abs(extractangleelement(0) + 360.0 - angle) <= 0.1)
-            return extractradiuselement(0);
+        if (std::abs(radiilist.angle(0) + 360.0 - angle) <= 0.1)
+            return radiilist.value(0);
     } else if (k >= 0 && k < n) {
-        if (std::abs(extractangleelement(k) - angle) <= 0.1)
-            return extractradiuselement(k);
+        if (std::abs(radiilist.angle(k) - angle) <= 0.1)
+            return radiilist.value(k);
     }
 
     if (n == 360) {
         const int ra = roundint(angle);
         for (int d = -1; d <= 1; ++d) {
             const int idx = ((ra + d) % 360 + 360) % 360;
-            if (extractangleelement(idx) == angle)
-                return extractradiuselement(idx);
+            if (radiilist.angle(idx) == angle)
+                return radiilist.value(idx);
         }
     }
 
@@ -1291,16 +1337,16 @@ int tradiilist::findradiusforangle(double angle) const
     // (wrapping from the last entry to the first).
     int lo = n - 1;
     for (int i = 0; i < n; ++i) {
-        if (extractangleelement(i) <= angle)
+        if (radiilist.angle(i) <= angle)
             lo = i;
         else
             break;
     }
     const int up = (lo + 1) % n;
-    const double a1 = extractangleelement(lo);
-    const double a2 = extractangleelement(up);
-    const int r1 = extractradiuselement(lo);
-    const int r2 = extractradiuselement(up);
+    const double a1 = radiilist.angle(lo);
+    const double a2 = radiilist.angle(up);
+    const int r1 = radiilist.value(lo);
+    const int r2 = radiilist.value(up);
     if (a1 == a2)
         return r1;
     double span = a2 - a1;

@@ -63,7 +63,7 @@ public:
     // Appends the entry combineangleradius(angle, value).
     void add(double angle, int value)
     {
-        item it;
+        item it{};
         if (makeitem(angle, value, it))
             push(it);
         else
@@ -116,9 +116,11 @@ private:
 
     // An entry kept as numbers, or (millis textmark) as the text at index value of odd.
     static constexpr int textmark = INT_MIN;
+    // A plain pair of numbers (no member initialisers), so that lists of them are copied as one block;
+    // item{} is all zeros.
     struct item {
-        int millis = 0; // angle in thousandths of a degree, -99999 to 999999
-        int value = 0;  // -9999 to 99999 (for a text, its index)
+        int millis; // angle in thousandths of a degree, -99999 to 999999
+        int value;  // -9999 to 99999 (for a text, its index)
         bool istext() const { return millis == textmark; }
     };
     std::vector<item> items;
@@ -158,7 +160,10 @@ private:
         if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
             return false;
         const double scaled = angle * 1000.0;
-        const long long v = std::llrint(scaled);
+        // |scaled| is below 2^51: the sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
+        // just as llrint does, without the library call.
+        constexpr double shift = 6755399441055744.0;
+        const long long v = static_cast<long long>((scaled + shift) - shift);
         // Next to a half, printf's own rounding decides; the text is made by the general route then.
         if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
             return false;
@@ -219,7 +224,20 @@ public:
     void findabed();
     void findcirc();
     int circ();
-    int findradiusforangle(double angle) const;
+    int findradiusforangle(double angle) const
+    {
+        // The usual case is answered here: an angle in range whose entry at the proportional index lies
+        // within 0.1 degree of it. (The sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
+        // the index just as nearbyint does.)
+        const int n = static_cast<int>(radiilist.size());
+        if (n > 9 && angle >= 0 && angle < 360.0) {
+            constexpr double shift = 6755399441055744.0;
+            const int k = static_cast<int>((n * angle / 360.0 + shift) - shift);
+            if (k < n && std::abs(radiilist.angle(k) - angle) <= 0.1)
+                return radiilist.value(k);
+        }
+        return searchradiusforangle(angle);
+    }
     void finddrillxy(int angle, int &x, int &y) const;
     int findnearest(double angle, int x, int y) const;
     bool centred() const;
@@ -335,8 +353,35 @@ private:
     quint64 sourcestamp = 0;
     bool sourceheights = false; // Z records
 
+    // The x and y lists were made from the radii entries carrying xyradiistamp, and still carry the
+    // stamps they had then; the box found from those entries, when boxstamp is that stamp too. Boxing
+    // entries that have not changed since gives the same, so it is not worked again.
+    struct boxfound {
+        int mina = 0, maxa = 0, minb = 0, maxb = 0;
+        int minaptr = -1, maxaptr = -1, minbptr = -1, maxbptr = -1;
+        int maxradius = 0;
+        double maxradiusangle = 0;
+        int longestradius = 0, longestradiusangle = 0, ed = 0, edangle = 0;
+    };
+    quint64 xyradiistamp = 0;
+    quint64 xystampx = 0;
+    quint64 xystampy = 0;
+    quint64 boxstamp = 0;
+    boxfound box;
+    bool xylistscurrent() const
+    {
+        return xyradiistamp != 0 && radiilist.stampvalue == xyradiistamp && xlist.stampvalue == xystampx &&
+               ylist.stampvalue == xystampy;
+    }
+    void setbox(const boxfound &found);
+    void keepxystamps();
+
+    // findradiusforangle for any angle and shape.
+    int searchradiusforangle(double angle) const;
+
     void buildxylists(std::vector<int> *radii, std::vector<int> *xs, std::vector<int> *ys);
     std::vector<int> resampledradii(int pointsintarget) const;
+    void resampleinto(int pointsintarget, std::vector<int> &result) const;
 
 public:
     tentrylist xlist;

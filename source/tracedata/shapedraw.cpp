@@ -218,10 +218,33 @@ bool tradiilist::abedshape() const
 // force; the shape itself is left as it is. Needs at least one radius and one target.
 std::vector<int> tradiilist::resampledradii(int pointsintarget) const
 {
+    std::vector<int> result;
+    resampleinto(pointsintarget, result);
+    return result;
+}
+
+void tradiilist::resampleinto(int pointsintarget, std::vector<int> &result) const
+{
     const int m = readcount();
-    std::vector<double> angles(m);
-    std::vector<int> radii(m);
+    // The entries' numbers, in room kept from call to call (filled in full before they are read).
+    thread_local std::vector<double> anglesroom;
+    thread_local std::vector<int> radiiroom;
+    if (anglesroom.size() < static_cast<size_t>(m)) {
+        anglesroom.resize(static_cast<size_t>(m));
+        radiiroom.resize(static_cast<size_t>(m));
+    }
+    double *const angles = anglesroom.data();
+    int *const radii = radiiroom.data();
     auto take = [&](const tentrylist &sorted) {
+        if (sorted.odd.empty()) {
+            // No entry is kept as text: the numbers are read straight from the entries.
+            const tentrylist::item *const items = sorted.items.data();
+            for (int k = 0; k < m; ++k) {
+                angles[k] = static_cast<double>(items[k].millis) / 1000.0;
+                radii[k] = items[k].value;
+            }
+            return;
+        }
         for (int k = 0; k < m; ++k) {
             angles[k] = sorted.angle(k);
             radii[k] = sorted.value(k);
@@ -236,8 +259,7 @@ std::vector<int> tradiilist::resampledradii(int pointsintarget) const
     }
     const bool straight = straightlineresample;
     const bool midway = midwayresample && !straight;
-    std::vector<int> result;
-    result.reserve(static_cast<size_t>(pointsintarget));
+    result.resize(static_cast<size_t>(pointsintarget));
     int j = 0;
     int lastline = radii[0];
     for (int i = 0; i < pointsintarget; ++i) {
@@ -288,9 +310,8 @@ std::vector<int> tradiilist::resampledradii(int pointsintarget) const
                     radius = standard;
             }
         }
-        result.push_back(radius);
+        result[static_cast<size_t>(i)] = radius;
     }
-    return result;
 }
 
 void tradiilist::convertshape(int pointsintarget)
@@ -298,12 +319,50 @@ void tradiilist::convertshape(int pointsintarget)
     // No targets would leave the shape empty; it keeps its points instead.
     if (readcount() == 0 || pointsintarget <= 0)
         return;
-    const std::vector<int> radii = resampledradii(pointsintarget);
-    tentrylist result;
-    result.reserve(pointsintarget);
-    for (int i = 0; i < pointsintarget; ++i)
-        result.add(i * 360.0 / pointsintarget, radii[static_cast<size_t>(i)]);
-    radiilist = result;
+    thread_local std::vector<int> radii;
+    resampleinto(pointsintarget, radii);
+    // The angles i x 360 / pointsintarget as add keeps them, in thousandths of a degree (-1 where add
+    // keeps the entry as text), made once for each count in turn.
+    thread_local int tabled = 0;
+    thread_local std::vector<int> millis;
+    if (tabled != pointsintarget) {
+        millis.resize(static_cast<size_t>(pointsintarget));
+        for (int i = 0; i < pointsintarget; ++i) {
+            tentrylist::item it{};
+            millis[static_cast<size_t>(i)] =
+                tentrylist::makeitem(i * 360.0 / pointsintarget, 0, it) ? it.millis : -1;
+        }
+        tabled = pointsintarget;
+    }
+    // The old entries are no longer read: the new ones take their place. Nearly always every new entry
+    // is kept as numbers: they are written in one go, with the order known as push would know it.
+    radiilist.clear();
+    const int *const at = millis.data();
+    const int *const r = radii.data();
+    std::vector<tentrylist::item> &items = radiilist.items;
+    items.resize(static_cast<size_t>(pointsintarget));
+    unsigned astext = 0;
+    for (size_t i = 0; i < items.size(); ++i) {
+        astext |= static_cast<unsigned>(at[i] < 0) | static_cast<unsigned>(r[i] < -9999) |
+                  static_cast<unsigned>(r[i] > 99999);
+        items[i] = tentrylist::item{at[i], r[i]};
+    }
+    if (astext == 0) {
+        unsigned unknown = 0;
+        for (size_t i = 1; i < items.size(); ++i)
+            unknown |= static_cast<unsigned>(!tentrylist::knowninorder(items[i - 1], items[i]));
+        radiilist.inorder = unknown == 0;
+        radiilist.changed();
+    } else {
+        radiilist.clear();
+        radiilist.reserve(pointsintarget);
+        for (int i = 0; i < pointsintarget; ++i) {
+            if (at[i] >= 0 && r[i] >= -9999 && r[i] <= 99999)
+                radiilist.push(tentrylist::item{at[i], r[i]});
+            else
+                radiilist.add(i * 360.0 / pointsintarget, r[i]);
+        }
+    }
     findabed();
     omacirc = 0;
     straightlineresample = false;

@@ -13,6 +13,12 @@ inline constexpr double degtorad = std::numbers::pi / 180.0;
 // Nearest integer, halves to even; out-of-range and non-finite values never reach the cast.
 inline int roundint(double v)
 {
+    // Within an int's range the sum with 1.5 x 2^52 keeps no fraction, so the addition rounds just as
+    // nearbyint does, without the library call.
+    if (std::fabs(v) < 2147483647.0) {
+        constexpr double shift = 6755399441055744.0;
+        return static_cast<int>((v + shift) - shift);
+    }
     if (!std::isfinite(v))
         return 0;
     const double r = std::nearbyint(v);

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -21,6 +23,36 @@ int ellipseradius(double t, double ha, double hb)
 }
 
 } // namespace
+
+TEST(ShapeMath, RoundingToInt)
+{
+    // Halves go to the even neighbour on both sides of 0 and at either end of an int's range; values
+    // outside it are held at its ends and non-finite values count as 0.
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, int> cases[] = {
+        {0.5, 0},
+        {1.5, 2},
+        {2.5, 2},
+        {-0.5, 0},
+        {-1.5, -2},
+        {-2.5, -2},
+        {0.49999999999999994, 0},
+        {-1234.5000001, -1235},
+        {2147483646.5, 2147483646},
+        {2147483646.6, INT_MAX},
+        {-2147483647.5, INT_MIN},
+        {-2147483646.5, -2147483646},
+        {3e9, INT_MAX},
+        {-3e9, INT_MIN},
+        {inf, 0},
+        {-inf, 0},
+        {std::nan(""), 0},
+    };
+    for (const auto &[v, want] : cases) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(shapemath::roundint(v), want);
+    }
+}
 
 TEST(RadiiListEntries, FormatAndParts)
 {
@@ -179,6 +211,65 @@ TEST(RadiiListGeometry, BoxingOfAnEllipse)
     // Shrinking a shape lowers its effective diameter with it.
     s.explode(-500);
     EXPECT_EQ(s.ed, 4200);
+}
+
+// A boxed shape keeps its box until its entries change: after any change, boxing again gives what a
+// shape loaded afresh with the same entries finds, and copies follow their own entries.
+TEST(RadiiListGeometry, BoxingFollowsEveryChangeOfTheEntries)
+{
+    struct Case {
+        const char *name;
+        std::function<void(tradiilist &)> change;
+    };
+    const tradiilist other = makeshape(360, [](double t) { return ellipseradius(t, 2400, 1700); });
+    const Case cases[] = {
+        {"nothing", [](tradiilist &) {}},
+        {"box values overwritten", [](tradiilist &s) { s.a = s.b = s.ed = s.maxradius = 0; }},
+        {"widest radius", [](tradiilist &s) { s.radiilist.setvalue(0, 2900); }},
+        {"radius as text", [](tradiilist &s) { s.radiilist.settext(100, QStringLiteral(" 90.000 1900")); }},
+        {"entry removed", [](tradiilist &s) { s.radiilist.removeAt(0); }},
+        {"entry added", [](tradiilist &s) { s.radiilist.append(QStringLiteral("359.900 3000")); }},
+        {"entries assigned", [&other](tradiilist &s) { s.radiilist = other.radiilist; }},
+        {"entries copied", [&other](tradiilist &s) { s.copyradii(other); }},
+        {"x list edited", [](tradiilist &s) { s.xlist.setvalue(0, 100); }},
+        {"y list edited", [](tradiilist &s) { s.ylist.setvalue(100, -5); }},
+        {"cleared", [](tradiilist &s) { s.clear(); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        tradiilist s = makeshape(400, [](double t) { return ellipseradius(t, 2600, 1500); });
+        tradiilist copy;
+        copy.copyradii(s);
+        c.change(s);
+        s.findabed();
+        tradiilist fresh;
+        fresh.load(s.radiilist.texts());
+        fresh.findabed();
+        for (const tradiilist *shape : {&s, &copy}) {
+            const tradiilist &want =
+                shape == &s ? fresh : makeshape(400, [](double t) { return ellipseradius(t, 2600, 1500); });
+            tradiilist got = *shape;
+            got.findabed();
+            EXPECT_EQ(got.a, want.a);
+            EXPECT_EQ(got.b, want.b);
+            EXPECT_EQ(got.getmina(), want.getmina());
+            EXPECT_EQ(got.getmaxb(), want.getmaxb());
+            EXPECT_EQ(got.minaptr, want.minaptr);
+            EXPECT_EQ(got.maxbptr, want.maxbptr);
+            EXPECT_EQ(got.upper, want.upper);
+            EXPECT_EQ(got.lower, want.lower);
+            EXPECT_EQ(got.nasal, want.nasal);
+            EXPECT_EQ(got.temporal, want.temporal);
+            EXPECT_EQ(got.ed, want.ed);
+            EXPECT_EQ(got.edangle, want.edangle);
+            EXPECT_EQ(got.maxradius, want.maxradius);
+            EXPECT_EQ(got.maxradiusangle, want.maxradiusangle);
+            EXPECT_EQ(got.longestradius, want.longestradius);
+            EXPECT_EQ(got.longestradiusangle, want.longestradiusangle);
+            EXPECT_EQ(got.xlist.texts(), want.xlist.texts());
+            EXPECT_EQ(got.ylist.texts(), want.ylist.texts());
+        }
+    }
 }
 
 TEST(RadiiListGeometry, CircumferenceOfEvenAndUnevenShapes)

@@ -141,6 +141,20 @@ TEST_F(ShapeDraw, ResamplingStyles)
     EXPECT_EQ(late.radiilist.at(0), QStringLiteral("  0.000 2100"));
     EXPECT_EQ(late.radiilist.at(1), QStringLiteral(" 90.000 2178"));
 
+    // Radii beyond the entry's columns or below 0 give entries as addradiilist would make them.
+    tradiilist wide;
+    wide.addradiilist(0, 2000);
+    wide.addradiilist(90, 150000);
+    wide.addradiilist(180, 2000);
+    wide.addradiilist(270, -500);
+    wide.convertshape(8);
+    const int wantwide[] = {2000, 76000, 150000, 76000, 2000, 750, -500, 750};
+    ASSERT_EQ(wide.readcount(), 8);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_EQ(wide.radiilist.at(k), tradiilist::combineangleradius(45 * k, wantwide[k]));
+        EXPECT_EQ(wide.extractradiuselement(k), wantwide[k]);
+    }
+
     // Without targets the shape keeps its points.
     tradiilist kept = circle(100, 2000);
     kept.convertshape(0);
