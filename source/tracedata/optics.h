@@ -8,18 +8,10 @@
 // dioptre, angles in degrees. Rounding takes halves to the even neighbour. An eye code of 1
 // mirrors the horizontal prism directions; any other value is the default eye.
 
+#include "shapemath.h"
+
 #include <QChar>
 #include <QString>
-
-// Rounds in the current rounding mode (to nearest, halves to even) as std::nearbyint does, without
-// the library call: the sum with 1.5 * 2^52 has no fraction bits left, so the addition itself rounds
-// (the build allows no value-changing float optimisations). Exact for |v| < 2^51; larger values,
-// infinities and NaN are the caller's to keep out.
-inline double nearesteven(double v)
-{
-    constexpr double shift = 6755399441055744.0; // 1.5 * 2^52
-    return (v + shift) - shift;
-}
 
 // Cleared by every calcsag call; set when the value under its square root is negative or the sag
 // cannot be computed. Callers test it after a batch of sags.

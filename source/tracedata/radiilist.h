@@ -1,6 +1,8 @@
 #pragma once
 // One eye's frame shape: radii around the box centre, with its boxing data, geometry, checks and drawing.
 
+#include "shapemath.h"
+
 #include <QByteArray>
 #include <QChar>
 #include <QString>
@@ -160,10 +162,8 @@ private:
         if (!std::isfinite(angle) || !(std::abs(angle) < 1e9) || value < -9999 || value > 99999)
             return false;
         const double scaled = angle * 1000.0;
-        // |scaled| is below 2^51: the sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
-        // just as llrint does, without the library call.
-        constexpr double shift = 6755399441055744.0;
-        const long long v = static_cast<long long>((scaled + shift) - shift);
+        // |scaled| is below 2^51, where nearesteven rounds as llrint does.
+        const long long v = static_cast<long long>(nearesteven(scaled));
         // Next to a half, printf's own rounding decides; the text is made by the general route then.
         if (std::abs(std::abs(scaled - static_cast<double>(v)) - 0.5) < 1e-6)
             return false;
@@ -227,12 +227,10 @@ public:
     int findradiusforangle(double angle) const
     {
         // The usual case is answered here: an angle in range whose entry at the proportional index lies
-        // within 0.1 degree of it. (The sum with 1.5 x 2^52 keeps no fraction, so the addition rounds
-        // the index just as nearbyint does.)
+        // within 0.1 degree of it.
         const int n = static_cast<int>(radiilist.size());
         if (n > 9 && angle >= 0 && angle < 360.0) {
-            constexpr double shift = 6755399441055744.0;
-            const int k = static_cast<int>((n * angle / 360.0 + shift) - shift);
+            const int k = static_cast<int>(nearesteven(n * angle / 360.0));
             if (k < n && std::abs(radiilist.angle(k) - angle) <= 0.1)
                 return radiilist.value(k);
         }

@@ -5,6 +5,16 @@
 #include <cmath>
 #include <numbers>
 
+// Rounds in the current rounding mode (to nearest, halves to even) as std::nearbyint does, without
+// the library call: the sum with 1.5 * 2^52 has no fraction bits left, so the addition itself rounds
+// (the build allows no value-changing float optimisations). Exact for |v| < 2^51; larger values,
+// infinities and NaN are the caller's to keep out.
+inline double nearesteven(double v)
+{
+    constexpr double shift = 6755399441055744.0; // 1.5 * 2^52
+    return (v + shift) - shift;
+}
+
 namespace shapemath
 {
 
@@ -13,12 +23,8 @@ inline constexpr double degtorad = std::numbers::pi / 180.0;
 // Nearest integer, halves to even; out-of-range and non-finite values never reach the cast.
 inline int roundint(double v)
 {
-    // Within an int's range the sum with 1.5 x 2^52 keeps no fraction, so the addition rounds just as
-    // nearbyint does, without the library call.
-    if (std::fabs(v) < 2147483647.0) {
-        constexpr double shift = 6755399441055744.0;
-        return static_cast<int>((v + shift) - shift);
-    }
+    if (std::fabs(v) < 2147483647.0)
+        return static_cast<int>(nearesteven(v));
     if (!std::isfinite(v))
         return 0;
     const double r = std::nearbyint(v);
