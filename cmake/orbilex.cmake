@@ -14,6 +14,15 @@ if(ORBILEX_FUZZ)
   target_compile_options(orbilex_options INTERFACE -fsanitize=fuzzer-no-link)
 endif()
 
+# orbilex_ondemand_headers(<name> <include folders>...)
+# A system library's headers without the library: the program opens it on first use (its *ondemand.cpp
+# forwards each function it calls), so that a start that does not need it does not load it.
+function(orbilex_ondemand_headers name)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} SYSTEM INTERFACE ${ARGN})
+  target_link_libraries(${name} INTERFACE ${CMAKE_DL_LIBS})
+endfunction()
+
 # orbilex_library(<name> [DEPS <targets>...] [EXCLUDE <files>...])
 # Adds the library orbilex_<name> from every .cpp (and .h) in the current folder but the excluded ones
 # (named relative to the folder: those built into a module of their own).

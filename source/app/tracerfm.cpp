@@ -251,6 +251,10 @@ void TTracerfm::buildform()
     Importtab = makepage(QStringLiteral("Importtab"), QStringLiteral("Import"));
     ExportTab = makepage(QStringLiteral("ExportTab"), QStringLiteral("Export"));
     Controltab = makepage(QStringLiteral("Controltab"), QStringLiteral("Control"));
+    // The pages only some users see start hidden, as the first show leaves them. Hidden here, before
+    // the tab bar is on screen, they cost none of the tab bar layouts that hiding a page on screen does.
+    for (QWidget *page : {Serialtab, FTPlogtab, ftpsetuptab, Webtab})
+        settabvisible(page, false);
 
     buildoptions();
     Serialtab->layout()->addWidget(Passwordpnl);

@@ -48,17 +48,25 @@ bool statNoCase(const QString &path, struct stat &st)
     return found != normal && ::stat(QFile::encodeName(found).constData(), &st) == 0;
 }
 
-// The entry of the folder whose name equals `name` without regard to case; the first in name order.
+// The entry of the folder whose name equals `name` without regard to case; the first in name order
+// (the order QDir's Name sort gives). Read straight from the folder: a sorted listing of a folder with
+// many entries costs far more than the look-up itself.
 QString matchInFolder(const QString &folder, const QString &name)
 {
-    const QStringList entries = QDir(folder).entryList(
-        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QString &entry : entries) {
-        if (entry.compare(name, Qt::CaseInsensitive) == 0) {
-            return entry;
-        }
+    DIR *dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return {};
+    QString best;
+    while (const dirent *entry = ::readdir(dir)) {
+        const char *raw = entry->d_name;
+        if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
+            continue;
+        const QString found = QFile::decodeName(raw);
+        if (found.compare(name, Qt::CaseInsensitive) == 0 && (best.isNull() || found < best))
+            best = found;
     }
-    return {};
+    ::closedir(dir);
+    return best;
 }
 
 } // namespace

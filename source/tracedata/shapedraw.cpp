@@ -79,11 +79,13 @@ bool compressjpeg(const unsigned char *rgb, int width, int height, int stride, i
 {
     jpeg_compress_struct cinfo;
     jpegerror err;
-    cinfo.err = jpeg_std_error(&err.mgr);
-    err.mgr.error_exit = jpegerrorexit;
-    err.mgr.output_message = jpegnomessage;
     *out = nullptr;
     *outsize = 0;
+    cinfo.err = jpeg_std_error(&err.mgr);
+    if (!cinfo.err)
+        return false; // the library is missing
+    err.mgr.error_exit = jpegerrorexit;
+    err.mgr.output_message = jpegnomessage;
     if (setjmp(err.jump)) {
         jpeg_destroy_compress(&cinfo);
         std::free(*out);
