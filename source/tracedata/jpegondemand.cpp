@@ -14,21 +14,22 @@ namespace
 constexpr const char *jpeglibrary = "libjpeg.so.62";
 } // namespace
 
-#define ORBILEX_JPEG_FORWARD(result, name, failed, params, args)                                             \
-    ORBILEX_ONDEMAND_FORWARD(jpeglibrary, result, name, failed, params, args)
-#define ORBILEX_JPEG_FORWARD_VOID(name, params, args) ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, name, params, args)
-
-ORBILEX_JPEG_FORWARD(struct jpeg_error_mgr *, jpeg_std_error, nullptr, (struct jpeg_error_mgr * err), (err))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_CreateCompress, (j_compress_ptr cinfo, int version, size_t structsize),
-                          (cinfo, version, structsize))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_destroy_compress, (j_compress_ptr cinfo), (cinfo))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_mem_dest, (j_compress_ptr cinfo, unsigned char **outbuffer, unsigned long *outsize),
-                          (cinfo, outbuffer, outsize))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_set_defaults, (j_compress_ptr cinfo), (cinfo))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_set_quality, (j_compress_ptr cinfo, int quality, boolean forcebaseline),
-                          (cinfo, quality, forcebaseline))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_start_compress, (j_compress_ptr cinfo, boolean writealltables),
-                          (cinfo, writealltables))
-ORBILEX_JPEG_FORWARD(JDIMENSION, jpeg_write_scanlines, 0,
-                     (j_compress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION lines), (cinfo, scanlines, lines))
-ORBILEX_JPEG_FORWARD_VOID(jpeg_finish_compress, (j_compress_ptr cinfo), (cinfo))
+ORBILEX_ONDEMAND_FORWARD(jpeglibrary, struct jpeg_error_mgr *, jpeg_std_error, nullptr,
+                         (struct jpeg_error_mgr * err), (err))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_CreateCompress,
+                              (j_compress_ptr cinfo, int version, size_t structsize),
+                              (cinfo, version, structsize))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_destroy_compress, (j_compress_ptr cinfo), (cinfo))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_mem_dest,
+                              (j_compress_ptr cinfo, unsigned char **outbuffer, unsigned long *outsize),
+                              (cinfo, outbuffer, outsize))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_set_defaults, (j_compress_ptr cinfo), (cinfo))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_set_quality,
+                              (j_compress_ptr cinfo, int quality, boolean forcebaseline),
+                              (cinfo, quality, forcebaseline))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_start_compress,
+                              (j_compress_ptr cinfo, boolean writealltables), (cinfo, writealltables))
+ORBILEX_ONDEMAND_FORWARD(jpeglibrary, JDIMENSION, jpeg_write_scanlines, 0,
+                         (j_compress_ptr cinfo, JSAMPARRAY scanlines, JDIMENSION lines),
+                         (cinfo, scanlines, lines))
+ORBILEX_ONDEMAND_FORWARD_VOID(jpeglibrary, jpeg_finish_compress, (j_compress_ptr cinfo), (cinfo))
