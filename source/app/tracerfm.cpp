@@ -301,8 +301,14 @@ void TTracerfm::buildform()
 void TTracerfm::settabvisible(QWidget *page, bool visible)
 {
     const int index = PageControl->indexOf(page);
-    if (index >= 0)
-        PageControl->setTabVisible(index, visible);
+    if (index < 0)
+        return;
+    PageControl->setTabVisible(index, visible);
+    // A page whose tab is hidden does not size the window: the tab widget's stack takes the largest
+    // minimum of its pages, and the connection page before the tracer's settings are read asks for far
+    // more height than the window has by design.
+    const QSizePolicy::Policy sizing = visible ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+    page->setSizePolicy(sizing, sizing);
 }
 
 // ---------------------------------------------------------------------------------------------------

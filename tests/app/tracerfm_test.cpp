@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTabWidget>
@@ -240,6 +241,23 @@ TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)
     EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->FTPlogtab)));
     EXPECT_FALSE(w->Passwordrequired);
     EXPECT_TRUE(w->Passwordpnl->isHidden());
+    w->close();
+}
+
+// Only the pages whose tabs are shown size the window: a configured start opens at the window's own
+// size, however tall the hidden connection page is before the tracer's settings are read, and that
+// page counts again once it is shown.
+TEST_F(TracerfmTest, OnlyPagesWithTheirTabsShownSizeTheWindow)
+{
+    writeconfigured(inipath());
+    mapport(1);
+    auto w = start();
+    ASSERT_FALSE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
+    EXPECT_EQ(w->size(), QSize(1000, 720));
+    w->SettingsbtnClick();
+    w->centralWidget()->layout()->activate();
+    EXPECT_GE(w->PageControl->minimumSizeHint().height(), w->Serialtab->minimumSizeHint().height());
+    EXPECT_GE(w->height(), w->minimumSizeHint().height());
     w->close();
 }
 
