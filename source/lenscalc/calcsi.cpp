@@ -38,9 +38,21 @@ int frametypeedge(const QString &frametype)
     return 80;
 }
 
+namespace
+{
+
+tcalctranslation calctranslation = nullptr;
+
+} // namespace
+
 QString calclangtext(const QString &text)
 {
-    return text;
+    return calctranslation ? calctranslation(text) : text;
+}
+
+void setcalctranslation(tcalctranslation translation)
+{
+    calctranslation = translation;
 }
 
 int Catresultsdefn::subs(int dia) const

@@ -151,6 +151,10 @@ int frametypeedge(const QString &frametype);
 
 // The translation of a lens-calculation text; the text itself while no translation is loaded.
 QString calclangtext(const QString &text);
+// The order engine's translation of the calculation texts, installed by its first calculation (the
+// translator lives with the language files, above this library); none means English.
+using tcalctranslation = QString (*)(const QString &text);
+void setcalctranslation(tcalctranslation translation);
 
 // Blank edge-thickness check for the order engine: false when any exclusion is set, or the edge found
 // (result) leaves the centre out of reach.

@@ -308,6 +308,8 @@ public:
     int makejoblist(const QString &accno, int days, bool selectall);
     // The same for the order headers of every account in the list.
     int makejoblist(const QStringList &Accountlist);
+    // Wholesale orders have no job list: always 0, and nothing changes.
+    int makewholesalejoblist(const QString &accno);
     // The orders object's current record from the order: account, reference, status 0, entered stamp
     // (YYMMDDHHMMSS when orders are identified by entered date, else YYMMDDHHMM), order id, tray, the job
     // data text with fullmode, a blank tracking text, no target days.

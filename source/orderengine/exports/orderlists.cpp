@@ -45,6 +45,12 @@ int tQVLDatadefn::makejoblist(const QString &accno, int days, bool selectall)
     return count;
 }
 
+int tQVLDatadefn::makewholesalejoblist(const QString &accno)
+{
+    Q_UNUSED(accno);
+    return 0;
+}
+
 int tQVLDatadefn::makejoblist(const QStringList &Accountlist)
 {
     TQVLDataModule *dm = QVLDataModule;

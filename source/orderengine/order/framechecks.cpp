@@ -382,7 +382,7 @@ void tQVLDatadefn::checkframerestrict(QStringList &errorlist)
             within(S, row.inminpower, row.inmaxpower, power);
         within(S + C, row.inminpower, row.inmaxpower, power);
         if (errorlist.isEmpty() && !row.isnull(row.inmaxcyl) && (C < -row.inmaxcyl || C > row.inmaxcyl))
-            outside(right ? power : calclangtext(QStringLiteral("Cylinder")));
+            outside(right ? power : calclangtext(QStringLiteral("Cyl")));
         if (right) {
             if (A != 0)
                 within(A, 0, row.inmaxadd, power);
@@ -390,7 +390,7 @@ void tQVLDatadefn::checkframerestrict(QStringList &errorlist)
         } else {
             within(P, row.inminmono, row.inmaxmono, QStringLiteral("PD"));
             if (A != 0)
-                within(A, 0, row.inmaxadd, calclangtext(QStringLiteral("Addition")));
+                within(A, 0, row.inmaxadd, calclangtext(QStringLiteral("Add")));
         }
         if (errorlist.isEmpty() && row.inwantflexiblelens) {
             lens_detaildefn own;

@@ -9,7 +9,10 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/stringlists.h"
+#include "foundation/switches.h"
 #include "foundation/textroutines.h"
+#include "foundation/ui/langfile.h"
+#include "foundation/ui/langtexts.h"
 #include "labdata/catalogue/framedetail.h"
 #include "labdata/catalogue/lensdetail.h"
 #include "labdata/catalogue/lenstech.h"
@@ -166,14 +169,81 @@ teyefields eyefields(tInputdefn &inp, tcalcresults &results, int eyecode)
             results.lefteye};
 }
 
-// Front-curve file and calculation texts: made on the first calculation, kept for the program.
-bool calculationtextsloaded = false;
-
-void firstcalculation()
+// The calculation texts that the first calculation fixes: two translated in place, seven taken from
+// the engine's message texts. Every other text is translated when the calculation asks for it.
+const QStringList &fixedcalctexts()
 {
-    if (calculationtextsloaded)
-        return;
-    calculationtextsloaded = true;
+    static const QStringList texts{QStringLiteral("Centre Thickness"),
+                                   QStringLiteral("Frame DBL"),
+                                   QStringLiteral("Sph"),
+                                   QStringLiteral("Cyl"),
+                                   QStringLiteral("Add required"),
+                                   QStringLiteral("Axis"),
+                                   QStringLiteral("Add"),
+                                   QStringLiteral("Diameter"),
+                                   QStringLiteral("Height")};
+    return texts;
+}
+
+QString calculationtext(const QString &text)
+{
+    static const QStringList defaults = calcmessagedefaults();
+    if (fixedcalctexts().contains(text)) {
+        const qsizetype at = defaults.indexOf(text);
+        if (at >= 0 && at < calcmessages.size())
+            return calcmessages.at(at);
+    }
+    return translatecalctext(text);
+}
+
+void setcalcmessage(const QString &english, const QString &text)
+{
+    const qsizetype at = calcmessagedefaults().indexOf(english);
+    if (at >= 0 && at < calcmessages.size())
+        calcmessages[at] = text;
+}
+
+// The calculation's translator: beside the user's language file, section "CALC" of the user's
+// language.
+void makecalctranslator(tQVLDatadefn &engine)
+{
+    QString folder;
+    if (engine.UserLangMess && engine.UserLangMess->langrec) {
+        folder = engine.UserLangMess->langrec->langfoldername;
+        const QString sub = QStringLiteral("lang_files");
+        if (folder.endsWith(sub))
+            folder.chop(sub.size());
+    } else if (engine.dataobj) {
+        folder = engine.dataobj->filesfolder;
+    }
+    const QString calc = QStringLiteral("CALC");
+    calcmessdefn = std::make_unique<langmessdefn>();
+    calcmessdefn->init(nullptr, folder, calc, engine.Userlang, hascommandlineoption(QStringLiteral("LANG")));
+    calcmessdefn->langrec->readlangfile(calc, engine.Usersessiondata ? engine.Usersessiondata->Userlangcode
+                                                                     : QString());
+    calclangloaded = true;
+
+    if (calcmessages.size() != calcmessagedefaults().size())
+        calcmessages = calcmessagedefaults();
+    for (const QString &english : {QStringLiteral("Centre Thickness"), QStringLiteral("Frame DBL")})
+        setcalcmessage(english, translatecalctext(english));
+    const tmessagesdefn::userconstdefn &m = engine.messdata.inpmess;
+    setcalcmessage(QStringLiteral("Sph"), m.Spheremess);
+    setcalcmessage(QStringLiteral("Cyl"), m.Cylindermess);
+    setcalcmessage(QStringLiteral("Add required"), m.Addrequiredmess);
+    setcalcmessage(QStringLiteral("Axis"), m.Axismess);
+    setcalcmessage(QStringLiteral("Add"), m.Additionmess);
+    setcalcmessage(QStringLiteral("Diameter"), m.Diametermess);
+    setcalcmessage(QStringLiteral("Height"), m.HeightMess);
+    setcalctranslation(calculationtext);
+}
+
+// Translator and calculation texts, and the front-curve file: made on the first calculation, kept
+// for the program.
+void firstcalculation(tQVLDatadefn &engine)
+{
+    if (!calclangloaded)
+        makecalctranslator(engine);
     if (!sharedfrontcurvefile) {
         sharedfrontcurvefile = std::make_unique<tfrontcurvefiledefn>();
         sharedfrontcurvefile->loadfromfile(addpathdelimiter(getfilesfolder()) +
@@ -434,7 +504,7 @@ int findglazeallowance(tQVLDatadefn &engine, const lens_techdefn &tech, bool nar
 void docalculation(tQVLDatadefn &engine, tInputdefn &inp, tradiilist &rightshape, QStringList &rangelines,
                    tcalcresults &results, bool msuflag)
 {
-    firstcalculation();
+    firstcalculation(engine);
     tdataobj &d = *engine.dataobj;
     usersessiondefn &us = *engine.Usersessiondata;
     const QString progname = filenamenoext(getexename());

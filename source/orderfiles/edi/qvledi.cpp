@@ -360,6 +360,26 @@ bool TEDIobj::makeedifile(const QString &ordno, const QString &enteredyymmdd,
     return errormessage.isEmpty();
 }
 
+bool TEDIobj::makevisionwebfile(const QString &ordno, const QString &enteredyymmdd,
+                                usersessiondefn &usersessiondata, bool fullmode, QString &filename)
+{
+    Q_UNUSED(ordno);
+    Q_UNUSED(enteredyymmdd);
+    Q_UNUSED(usersessiondata);
+    Q_UNUSED(fullmode);
+    Q_UNUSED(filename);
+    return false;
+}
+
+bool TEDIobj::makedirectedifile(QStringList &urllist, usersessiondefn &labusersessiondata,
+                                QStringList &edifilenames)
+{
+    Q_UNUSED(urllist);
+    Q_UNUSED(labusersessiondata);
+    Q_UNUSED(edifilenames);
+    return true;
+}
+
 bool TEDIobj::makeRhein_Bulkfile(const QString &ordno, const QString &edifilename_,
                                  const QString &enteredyymmdd, QString &errormessage_, bool aMakeSave)
 {

@@ -52,6 +52,12 @@ public:
                               usersessiondefn &usersessiondata, bool fullmode, QString &csefilename);
     bool makeopcfile(const QString &ordno, const QString &enteredyymmdd, const QString &cusno,
                      usersessiondefn &usersessiondata, bool fullmode, QString &filename);
+    // Two order routes no laboratory defines a file for yet: the first writes nothing and gives false,
+    // the second writes nothing and gives true; neither changes its arguments.
+    bool makevisionwebfile(const QString &ordno, const QString &enteredyymmdd,
+                           usersessiondefn &usersessiondata, bool fullmode, QString &filename);
+    bool makedirectedifile(QStringList &urllist, usersessiondefn &labusersessiondata,
+                           QStringList &edifilenames);
     // The bulk sales-order XML of the wholesale list.
     bool makeRhein_Bulkfile(const QString &ordno, const QString &edifilename, const QString &enteredyymmdd,
                             QString &errormessage, bool aMakeSave);

@@ -26,6 +26,20 @@ TEST_F(AddonData, LayoutFileGivenOrInTheFilesFolder)
     EXPECT_TRUE(engine->QVLLoglist.last().contains(QStringLiteral("Defintions:2")));
 }
 
+TEST_F(AddonData, PhotochromicLensesLoadOnce)
+{
+    put(QStringLiteral("Photolens.1"), {QStringLiteral("SV15=Brown"), QStringLiteral("SV16=Grey")});
+    engine->loadphotolens();
+    ASSERT_TRUE(engine->dataobj->Photolensloaded);
+    EXPECT_TRUE(engine->dataobj->Photolensexists);
+    EXPECT_EQ(engine->dataobj->Photolensnv->getvalue(QStringLiteral("SV16")), QStringLiteral("Grey"));
+    // Loaded: a newer file is not read again.
+    put(QStringLiteral("Photolens.2"), {QStringLiteral("SV15=Green"), QStringLiteral("SV16=Blue")});
+    engine->loadphotolens();
+    EXPECT_EQ(engine->dataobj->Photolensnv->getvalue(QStringLiteral("SV16")), QStringLiteral("Grey"));
+    EXPECT_EQ(engine->dataobj->CurrentPhotolensDatafilename, main() + QStringLiteral("Photolens.1"));
+}
+
 TEST_F(AddonData, TraceTextSetsTheFrameSizesRoundedToEven)
 {
     struct tcase {

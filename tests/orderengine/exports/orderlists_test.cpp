@@ -113,6 +113,9 @@ TEST_P(OrderRows, JobListsForAnAccountAndForAccounts)
     EXPECT_EQ(e.makejoblist(QStringLiteral("AB"), -1, false), -1);
     EXPECT_EQ(e.makejoblist(QStringList({"AB"})), -1);
     EXPECT_EQ(list.itemsinlist(), 3);
+    // Wholesale orders are not listed.
+    EXPECT_EQ(e.makewholesalejoblist(QStringLiteral("AB")), 0);
+    EXPECT_EQ(list.itemsinlist(), 3);
 }
 
 // An empty selection lists nothing, even without an account to filter by.

@@ -80,9 +80,9 @@ TEST_F(FrameRestrict, PowersPdAddMaterialAndBase)
     const QString power = QStringLiteral("Power or PD is outside the range for this frame[Power]");
     const QString pd = QStringLiteral("Power or PD is outside the range for this frame[PD]");
     const QString leftcyl = QStringLiteral("Power or PD is outside the range for this frame[") +
-                            calclangtext(QStringLiteral("Cylinder")) + QLatin1Char(']');
+                            calclangtext(QStringLiteral("Cyl")) + QLatin1Char(']');
     const QString leftadd = QStringLiteral("Power or PD is outside the range for this frame[") +
-                            calclangtext(QStringLiteral("Addition")) + QLatin1Char(']');
+                            calclangtext(QStringLiteral("Add")) + QLatin1Char(']');
     struct Case {
         const char *name, *frame, *rsph, *rcyl, *radd, *rpd, *lsph, *lcyl, *ladd, *lpd, *lens;
         QStringList expected;

@@ -110,6 +110,21 @@ TEST(FrameChecks, SizesFrameTypeAndFramePd)
          },
          ""},
         {"one PD counts twice", [](tInputdefn &i) { i.rpd = "40"; }, "Shape size below PD"},
+        // Frame PD 65 allows 7.00 mm: a PD of 72.50 is too wide, 72.00 is not.
+        {"frame PD 65 under a PD of 72.50",
+         [](tInputdefn &i) {
+             i.framea = "45";
+             i.rpd = "36.25";
+             i.lpd = "36.25";
+         },
+         "Shape size below PD"},
+        {"frame PD 65 takes a PD of 72",
+         [](tInputdefn &i) {
+             i.framea = "45";
+             i.rpd = "36";
+             i.lpd = "36";
+         },
+         ""},
         {"unusual values passed",
          [](tInputdefn &i) {
              i.rpd = "40";
@@ -232,6 +247,9 @@ TEST(FrameChecks, Diameters)
         {"44", "", "0", true, false, "R Dia Below Minimum value 45"},
         {"", "70", "0", true, true, "R Missing Dia"},
         {"65", "", "0", true, true, "L Missing Dia"},
+        {"65", "86", "0", true, true, "L Dia Above Maximum value 85"},
+        {"65", "44", "0", true, true, "L Dia Below Minimum value 45"},
+        {"65", "85", "0", false, true, ""},
         {"90", "", "0", true, true, "R Dia Above Maximum value 85 L Missing Dia"},
         {"65.5", "70", "0", true, true, "R Dia Has to be in steps of 1"},
         {"90", "90", "2", true, true, ""}, // a shaped order has no diameter to check
@@ -392,6 +410,18 @@ TEST_F(SpecialInstructions, ThicknessesAndBases)
              i.rrefindex = 1600;
          },
          ""},
+        {"centre of index 1509",
+         [](tInputdefn &i) {
+             i.rcent = "1.9";
+             i.rrefindex = 1509;
+         },
+         "Centre " + inapp + "(1.9)"},
+        {"centre of index 1510",
+         [](tInputdefn &i) {
+             i.rcent = "1.9";
+             i.rrefindex = 1510;
+         },
+         ""},
         {"centre in a safety frame",
          [](tInputdefn &i) {
              i.frametypecode = 6;
@@ -411,6 +441,15 @@ TEST_F(SpecialInstructions, ThicknessesAndBases)
              i.rbase = "5";
          },
          "R Base(5) " + inapp},
+        // +1.00 D has the standard front curve 6.00 D: a base up to 4.00 D away from it is fine.
+        {"base 4.00 D above the standard curve", [](tInputdefn &i) { i.rbase = "10"; }, ""},
+        {"base 4.25 D above the standard curve", [](tInputdefn &i) { i.rbase = "10.25"; },
+         "R Base(10.25) " + inapp},
+        {"base 4.50 D above the standard curve", [](tInputdefn &i) { i.rbase = "10.5"; },
+         "R Base(10.5) " + inapp},
+        {"base 4.00 D below the standard curve", [](tInputdefn &i) { i.rbase = "2"; }, ""},
+        {"base 4.25 D below the standard curve", [](tInputdefn &i) { i.lbase = "1.75"; },
+         "L Base(1.75) " + inapp},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -466,6 +505,9 @@ TEST_F(SpecialInstructions, ReferenceAndOrderType)
          },
          "JOB123", "1", "", "", "JOB1"},
         {"a comma", [] {}, "JOB,1", "1", m.Invalidcharinreferencemess, "", "JOB,1"},
+        {"a full stop", [] {}, "JOB.1", "1", m.Invalidcharinreferencemess, "", "JOB.1"},
+        {"any character: a full stop", [&] { u.LabAllowanycharinreference = true; }, "JOB.1", "1", "", "",
+         "JOB.1"},
         {"a last slash is invalid and removed", [] {}, "JOB1/", "1", m.Invalidcharinreferencemess, "",
          "JOB1"},
         {"any character: a last slash is removed", [&] { u.LabAllowanycharinreference = true; }, "JOB1/", "1",
@@ -474,6 +516,10 @@ TEST_F(SpecialInstructions, ReferenceAndOrderType)
          m.Invalidcharinreferencemess, "", "J\"1"},
         {"order type 31", [] {}, "JOB1", "31", "", "", "JOB1"},
         {"order type 2", [] {}, "JOB1", "2", "", "OT " + m.InvalidOrdertypemess, "JOB1"},
+        {"order type 51", [] {}, "JOB1", "51", "", "", "JOB1"},
+        {"order type 61", [] {}, "JOB1", "61", "", "", "JOB1"},
+        {"order type 71", [] {}, "JOB1", "71", "", "OT " + m.InvalidOrdertypemess, "JOB1"},
+        {"order type 5", [] {}, "JOB1", "5", "", "OT " + m.InvalidOrdertypemess, "JOB1"},
         {"order type text", [] {}, "JOB1", "x", "", "OT " + m.InvalidOrdertypemess, "JOB1"},
         {"remote edge without a trace", [] {}, "JOB1", "11", "", "OT + Source " + m.notcompatiblemess,
          "JOB1"},

@@ -55,14 +55,19 @@ TEST_F(RangeChecks, LensWithoutRowsPassesExceptOutsideTheSafetyLimitsOfASafetyFr
         int frametype;
         const char *sph;
         const char *expected; // empty: no error
+        const char *cyl = "";
     };
-    for (const tcase c : std::vector<tcase>{{0, "31.00", ""},
-                                            {6, "31.00", "Right Invalid Power (Sph:31.00 Diameter:65)"},
-                                            {7, "-4.00", ""}}) {
-        SCOPED_TRACE(c.frametype);
+    for (const tcase c :
+         std::vector<tcase>{{0, "31.00", ""},
+                            {6, "31.00", "Right Invalid Power (Sph:31.00 Diameter:65)"},
+                            {7, "-4.00", ""},
+                            // The safety frames' largest cylinder is 12.00 D, itself allowed.
+                            {6, "1.00", "", "-12.00"},
+                            {7, "1.00", "Right Invalid Power (Sph:1.00 Cyl:-12.25 Diameter:65)", "-12.25"}}) {
+        SCOPED_TRACE(std::to_string(c.frametype) + " " + c.sph + " " + c.cyl);
         engine->clear();
         engine->Externalloglist.clear();
-        rx(QStringLiteral("NORANGE"), QString::fromLatin1(c.sph));
+        rx(QStringLiteral("NORANGE"), QString::fromLatin1(c.sph), QString::fromLatin1(c.cyl));
         engine->inp.frametypecode = c.frametype;
         QStringList errors;
         engine->checkranges(errors);
@@ -281,6 +286,13 @@ TEST_F(RangeChecks, SunglassAndPackageFrames)
     inp.libframecode = QStringLiteral("SUNFRAME");
     engine->loadsunglass();
     EXPECT_EQ(*engine->dataobj->SunglassDatalist, QStringList({"SV15", "SV16", "GREY"}));
+    // The same frame again keeps its list; another frame makes its own.
+    engine->dataobj->SunglassDatalist->append(QStringLiteral("KEPT"));
+    engine->loadsunglass();
+    EXPECT_EQ(engine->dataobj->SunglassDatalist->size(), 4);
+    inp.libframecode = QStringLiteral("NOSUN");
+    engine->loadsunglass();
+    EXPECT_TRUE(engine->dataobj->SunglassDatalist->isEmpty());
 
     inp.libframecode = QStringLiteral("PKGFRAME");
     EXPECT_TRUE(engine->Loadpackagedataforlens(QStringLiteral("SV15")));
@@ -318,6 +330,42 @@ TEST_F(RangeChecks, MirrorNeedsATintOrPolarisedLens)
     EXPECT_TRUE(engine->docheckmirror(plain, tech, QStringLiteral("GREY")));
     tech.d.inpolarised = true;
     EXPECT_TRUE(engine->docheckmirror(plain, tech, QString()));
+
+    // Which eyes are tested: the right with a lens code; the left with a lens code when any of its
+    // codes differs from the right's. Neither eye is tinted, so an eye passes only on a polarised lens.
+    struct tcase {
+        const char *name, *rlens, *llens, *lcoat, *luv;
+        bool rpolarised, lpolarised, expected;
+    };
+    const tcase cases[] = {
+        {"the same codes: the left eye is not tested", "SV15", "SV15", "", "", true, false, true},
+        {"another left coating", "SV15", "SV15", "AR", "", true, false, false},
+        {"another left UV", "SV15", "SV15", "", "UVX", true, false, false},
+        {"another left lens", "SV15", "SV16", "", "", true, false, false},
+        {"another left lens, polarised", "SV15", "SV16", "", "", true, true, true},
+        {"no left lens code", "SV15", "", "AR", "", true, false, true},
+        {"no right lens code: the right eye is not tested", "", "SV16", "", "", false, true, true},
+        {"no right lens code, a plain left lens", "", "SV16", "", "", false, false, false},
+        {"a plain right lens", "SV15", "SV16", "", "", false, true, false},
+        {"no lens codes", "", "", "", "", false, false, true},
+    };
+    tdataobj &d = *engine->dataobj;
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        engine->clear();
+        tInputdefn &inp = engine->inp;
+        inp.rlenscode = QString::fromLatin1(c.rlens);
+        inp.llenscode = QString::fromLatin1(c.llens);
+        inp.lcoatcode = QString::fromLatin1(c.lcoat);
+        inp.luvcode = QString::fromLatin1(c.luv);
+        d.RLensData = plain;
+        d.LLensdata = plain;
+        d.RTechdata = lens_techdefn();
+        d.LTechdata = lens_techdefn();
+        d.RTechdata.d.inpolarised = c.rpolarised;
+        d.LTechdata.d.inpolarised = c.lpolarised;
+        EXPECT_EQ(engine->checkmirror(), c.expected);
+    }
 }
 
 TEST_F(RangeChecks, BothEyesTracedOnlyForFullRimRemoteEdging)

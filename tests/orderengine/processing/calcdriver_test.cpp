@@ -4,6 +4,7 @@
 #include "orderengine/processing/calcdriver.h"
 #include "orderengine/productdata/orderfixture.h"
 
+#include "foundation/ui/langtexts.h"
 #include "labdata/catalogue/rangesdetail.h"
 #include "lenscalc/calcresults.h"
 #include "lenscalc/calcsi.h"
@@ -288,6 +289,43 @@ TEST_F(CalcDriver, FewShapePointsWorkToADiameterAndEqualErrorsAreReportedOnce)
     engine->calculatedia(errors, advise, 0, true);
     ASSERT_EQ(errors.size(), 1) << errors.join('|').toStdString();
     EXPECT_FALSE(errors.first().startsWith(QStringLiteral("Right")));
+}
+
+TEST_F(CalcDriver, TheFirstCalculationSpeaksTheUsersLanguage)
+{
+    // A program whose calculation has not run yet, for a user whose language is IT.
+    closelangunit();
+    calcmessages = calcmessagedefaults();
+    engine->Usersessiondata->Userlangcode = QStringLiteral("IT");
+    QDir().mkpath(main() + QStringLiteral("lang_files"));
+    QFile calc(main() + QStringLiteral("lang_files/IT_CALC.lang"));
+    ASSERT_TRUE(calc.open(QIODevice::WriteOnly));
+    calc.write("\xEF\xBB\xBFmessage_Refractive_Index=Indice di rifrazione\r\nmessage_Sph=Sf\r\n"
+               "message_Frame_DBL=Ponte\r\n");
+    calc.close();
+    // The engine's own texts (its language file's translations) stand for the calculation's labels.
+    engine->messdata.inpmess.Spheremess = QStringLiteral("Sfera");
+    engine->messdata.inpmess.Cylindermess = QStringLiteral("Cilindro");
+
+    traceshape();
+    order({"SV15", "45.00", "", "", "", "32.00"}, {"SV15", "1.00", "", "", "", "32.00"});
+    engine->inp.lrefindex = 2100;
+    QStringList errors, advise;
+    engine->calculatedia(errors, advise, 0, true);
+    EXPECT_EQ(errors, QStringList({"Right Sfera Above Maximum value 40",
+                                   "Left Indice di rifrazione Above Maximum value 1999"}));
+    EXPECT_EQ(calclangtext(QStringLiteral("Cyl")), QStringLiteral("Cilindro"));
+    EXPECT_EQ(calclangtext(QStringLiteral("Frame DBL")), QStringLiteral("Ponte"));
+    EXPECT_EQ(calclangtext(QStringLiteral("Add")), engine->messdata.inpmess.Additionmess);
+
+    // Made once for the program: later texts of the engine are not taken.
+    engine->messdata.inpmess.Spheremess = QStringLiteral("Sphere");
+    errors.clear();
+    engine->calculatedia(errors, advise, 0, true);
+    EXPECT_EQ(errors.value(0), QStringLiteral("Right Sfera Above Maximum value 40"));
+
+    closelangunit();
+    calcmessages = calcmessagedefaults();
 }
 
 TEST_F(CalcDriver, PicturesAreWrittenAsJpegAndOldOnesPurgedOneCallInTen)

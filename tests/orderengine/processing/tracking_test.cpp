@@ -52,6 +52,8 @@ TEST(TrackingText, ReferenceParts)
     };
     const Case cases[] = {
         {"123456AB", "123456", "AB ", 123456, 0},
+        {"123456A", "123456", "A ", 123456, 0}, // seven characters split too
+        {"123456", "123456", "", 123456, 0},
         {"123456-7", "123456", "7", 123456, 0},
         {"12345-6;9", "12345-6", "9", 0, 12345},
         {"ABC 12", "ABC", "12", 0, 0},
@@ -151,6 +153,11 @@ TEST_P(TrackingTable, LinesUpdateTheOrdersOfTheAccount)
     engine->UpdateTracking(QStringLiteral("AB"));
     EXPECT_EQ(orders()[0], QStringList({"5", "1", "240316", "R100,L1,P,16/03/2024,Back in"}));
     EXPECT_FALSE(QFile::exists(file("AB.NFT")));
+
+    // A failed job ("?") gets status 14.
+    writebytes(file("AB.TRK"), "R100,L1,?,17/03/2024,Failed\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0], QStringList({"5", "14", "240317", "R100,L1,?,17/03/2024,Failed"}));
 }
 
 TEST_P(TrackingTable, QueriesAreAppliedOnce)

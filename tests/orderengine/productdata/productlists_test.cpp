@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace
@@ -318,6 +319,115 @@ TEST_F(ProductLists, SavedListsReadBackUnchanged)
     ASSERT_TRUE(store.Savelenslist(path(QStringLiteral("Lenses.9"))));
     EXPECT_EQ(read(QStringLiteral("Lenses.9")), store.Lensdatalist);
     EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("Lenseshash.9"))));
+}
+
+TEST_F(ProductLists, EverySavedListIsReadBackByItsLoader)
+{
+    rangesdetaildefn range;
+    range.incode = QStringLiteral("SV1");
+    range.india = QStringLiteral("70");
+    range.inrangetype = QStringLiteral("V");
+    range.inrangestr = QStringLiteral("-6.00:0.00:6.00:2.00:B");
+    struct tcase {
+        const char *file;
+        std::function<QStringList &(tdataobj &)> list;
+        std::function<bool(tdataobj &, const QString &)> save;
+        std::function<void(tdataobj &, const QString &)> load;
+        QStringList lines;
+    };
+    const std::vector<tcase> cases = {
+        {"Treat.7",
+         [](tdataobj &d) -> QStringList & { return d.TreatDatalist; },
+         [](tdataobj &d, const QString &f) { return d.Savetreatlist(f); },
+         [](tdataobj &d, const QString &f) {
+             d.CurrentTreatDatafilename = f;
+             d.LoadTreatlist();
+         },
+         {treatdetaildefn::maketitlestring(QLatin1Char(',')),
+          treatline(QStringLiteral("HC"), QStringLiteral("Hard")),
+          treatline(QStringLiteral("AR"), QStringLiteral("Anti-glare"))}},
+        {"TintFamily.7",
+         [](tdataobj &d) -> QStringList & {
+             if (!d.TintFamilyDatalist)
+                 d.TintFamilyDatalist = std::make_unique<QStringList>();
+             return *d.TintFamilyDatalist;
+         },
+         [](tdataobj &d, const QString &f) { return d.SaveTintfamilylist(f); },
+         [](tdataobj &d, const QString &f) {
+             d.CurrentTintFamilyDatafilename = f;
+             d.LoadTintFamilylist();
+         },
+         {QStringLiteral("Family,Colours"), QStringLiteral("GREY,G15:G50"), QStringLiteral("BROWN,B15")}},
+        {"Frames.7",
+         [](tdataobj &d) -> QStringList & { return d.Framedatalist; },
+         [](tdataobj &d, const QString &f) { return d.Saveframelist(f); },
+         [](tdataobj &d, const QString &f) {
+             d.CurrentFramesDatafilename = f;
+             d.LoadFramelist();
+         },
+         {framedetaildefn::maketitlestring(QLatin1Char(',')),
+          frameline(QStringLiteral("F1"), QStringLiteral("B1")),
+          frameline(QStringLiteral("F2"), QStringLiteral("B2"))}},
+        {"Ranges.7",
+         [](tdataobj &d) -> QStringList & { return d.rangedatalist; },
+         [](tdataobj &d, const QString &f) { return d.Saverangelist(f); },
+         [](tdataobj &d, const QString &f) {
+             d.CurrentRangeDatafilename = f;
+             d.LoadRangelist();
+         },
+         {rangesdetaildefn::maketitlestring(QLatin1Char(',')), range.rangesencode()}},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = path(QString::fromLatin1(c.file));
+        c.list(store) = c.lines;
+        ASSERT_TRUE(c.save(store, file));
+        tdataobj back;
+        back.filesfolder = main();
+        c.load(back, file);
+        EXPECT_EQ(c.list(back), c.lines);
+    }
+    // The loaders index what they read back.
+    tdataobj back;
+    back.filesfolder = main();
+    back.CurrentRangeDatafilename = path(QStringLiteral("Ranges.7"));
+    back.LoadRangelist();
+    EXPECT_EQ(indexedrow(back.rangehashedlist, QStringLiteral("sv1")), 1);
+}
+
+TEST_F(ProductLists, PriceIndexOnTheProductColumnSavedBesideThePrices)
+{
+    const auto priceline = [](const QString &id, const QString &price) {
+        pricedetaildefn p;
+        p.incustomerid = QStringLiteral("C1");
+        p.inproductid = id;
+        p.inprices = price;
+        return p.priceencode();
+    };
+    put(QStringLiteral("Prices.1"), {priceline("Product", "0"), priceline("LABC", "1250"),
+                                     priceline("TXYZ", "300"), priceline("LABC", "1300")});
+    EXPECT_TRUE(store.LoadPriceHashlist());
+    EXPECT_EQ(store.CurrentPriceHashfilename, path(QStringLiteral("Priceshash.1")));
+    const int at = store.PriceHashlist.indexofname(QStringLiteral("txyz"));
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(store.PriceHashlist.valueat(at), QStringLiteral("2"));
+    EXPECT_EQ(store.PriceHashlist.valueofname(QStringLiteral("LABC")), QStringLiteral("1:3"));
+    EXPECT_EQ(store.PriceHashlist.indexofname(QStringLiteral("Product")), -1); // the header is not indexed
+    QStringList saved = read(QStringLiteral("Priceshash.1"));
+    saved.sort();
+    EXPECT_EQ(saved, QStringList({"LABC=1:3", "TXYZ=2"}));
+
+    // A later store reads the saved index.
+    tdataobj later;
+    later.filesfolder = main();
+    EXPECT_TRUE(later.LoadPriceHashlist());
+    EXPECT_EQ(later.PriceHashlist.valueofname(QStringLiteral("TXYZ")), QStringLiteral("2"));
+
+    // Without a price file: no index, and still true.
+    tdataobj none;
+    none.filesfolder = path(QStringLiteral("nothing/"));
+    EXPECT_TRUE(none.LoadPriceHashlist());
+    EXPECT_TRUE(none.PriceHashlist.isempty());
 }
 
 } // namespace

@@ -294,6 +294,36 @@ TEST(WholesaleFiles, RecordCounterGivesOrderNumbersAndCseAccountPromptCanBeCance
     EXPECT_TRUE(readbytes(name).startsWith("0,B200,42 WH-1,"));
 }
 
+TEST(WholesaleFiles, BulkSalesOrderOfTheCurrentOrderAndTheRoutesWithoutAFile)
+{
+    wholesalefixture f;
+    usersessiondefn &us = *f.engine->Usersessiondata;
+    f.inp().cusno = QStringLiteral("C100");
+    f.inp().jobreference = QStringLiteral("J55");
+    f.engine->wholesalelist = {QStringLiteral("AB_CD,Smith,2,-2.25,-0.5,65,B,Stock lens"),
+                               QStringLiteral("AB_CD,Smith,1,-2.25,0.75,65,R"),
+                               QStringLiteral("XY,,x,+1,,70,r")};
+    TEDIobj edi;
+    const QString bulk = f.edifolder + QStringLiteral("bulk.xml");
+    QString error;
+    ASSERT_TRUE(edi.makeRhein_Bulkfile(QStringLiteral("42"), bulk, QStringLiteral("240315"), error, true));
+    EXPECT_EQ(readbytes(bulk), golden(QStringLiteral("xml/rhein_bulk.xml")).replace("\n", "\r\n"));
+    EXPECT_TRUE(error.isEmpty());
+    EXPECT_FALSE(edi.makeRhein_Bulkfile(QStringLiteral("42"),
+                                        f.edifolder + QStringLiteral("missing/bulk.xml"),
+                                        QStringLiteral("240315"), error, true));
+
+    const QStringList before = QDir(f.edifolder).entryList(QDir::Files);
+    QString name = f.given();
+    EXPECT_FALSE(edi.makevisionwebfile(QStringLiteral("42"), QStringLiteral("260309"), us, true, name));
+    EXPECT_EQ(name, f.given());
+    QStringList urls{QStringLiteral("https://lab.example/order")}, names;
+    EXPECT_TRUE(edi.makedirectedifile(urls, us, names));
+    EXPECT_EQ(urls, QStringList({"https://lab.example/order"}));
+    EXPECT_TRUE(names.isEmpty());
+    EXPECT_EQ(QDir(f.edifolder).entryList(QDir::Files), before);
+}
+
 TEST(EdiMaker, TheEngineMakesItsMakerThroughTheOrderFilesLayer)
 {
     installediobjmaker();

@@ -115,6 +115,14 @@ TEST(LayoutItemLine, DecodeThenEncode)
         item.layoutdecode(QString::fromLatin1(c.line));
         EXPECT_FALSE(item.lydrawn);
         EXPECT_EQ(item.layoutencode().toStdString(), std::string(c.encoded ? c.encoded : c.line));
+        // A copy holds the same item, the barcode flag included; the page stays the copy's own.
+        item.lybarcode = true;
+        tlayoutdefn copy;
+        copy.layoutdefaults.width = 595;
+        copy.lycopy(item);
+        EXPECT_EQ(copy.layoutencode(), item.layoutencode());
+        EXPECT_TRUE(copy.lybarcode);
+        EXPECT_EQ(copy.layoutdefaults.width, 595);
     }
 
     // Double quotes in fields: a leading one is kept by quoting the field; one in a field holding
@@ -321,6 +329,67 @@ TEST(LayoutDrawing, PdfPage)
     const QString text = pdftext({file, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QLatin1String("Order form"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QLatin1String("Sphere: +1.25"))) << text.toStdString();
+}
+
+// Each PDF page set-up fills the page of its size: a box over the whole page and a word at 90 percent of
+// its width and height land where pdftotext finds them on an A4 page of that orientation.
+TEST(LayoutDrawing, PdfPageSetUpsFitTheirPages)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char *name;
+        void (tlayoutdefn::*setup)();
+        int dpi;
+        QPageLayout::Orientation orientation;
+        int width, height, fontscale;
+    };
+    const Case cases[] = {
+        {"setforpdf", &tlayoutdefn::setforpdf, 300, QPageLayout::Portrait, 2481, 3507, 4},
+        {"standard landscape", &tlayoutdefn::setforpdfstandardlandscape, 72, QPageLayout::Landscape, 842, 595,
+         1},
+        {"larger page landscape", &tlayoutdefn::setforpdflargerpagelandscape, 300, QPageLayout::Landscape,
+         3507, 2481, 4},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString::fromLatin1(c.name) + QStringLiteral(".pdf"));
+        {
+            QPdfWriter writer(file);
+            writer.setPageSize(QPageSize(QPageSize::A4));
+            writer.setPageOrientation(c.orientation);
+            writer.setPageMargins(QMarginsF());
+            writer.setResolution(c.dpi);
+            QPainter painter(&writer);
+            tlayoutdefn layout;
+            (layout.*c.setup)();
+            EXPECT_EQ(layout.layoutdefaults.width, c.width);
+            EXPECT_EQ(layout.layoutdefaults.height, c.height);
+            EXPECT_EQ(layout.layoutdefaults.fontscale, c.fontscale);
+            EXPECT_DOUBLE_EQ(layout.layoutdefaults.shapeskale, 1.0);
+            // The page in device units is the set-up's, to the rounding of A4 at 300 dpi (2480.3).
+            EXPECT_NEAR(writer.width(), c.width, 3);
+            EXPECT_NEAR(writer.height(), c.height, 3);
+            for (const char *line : {"0:::0:0:100:100", "2:Corner::90:90:0:0"}) {
+                layout.layoutdecode(QString::fromLatin1(line));
+                layout.draw(painter);
+            }
+        }
+        const bool landscape = c.orientation == QPageLayout::Landscape;
+        const double pagewidth = landscape ? 842 : 595, pageheight = landscape ? 595 : 842;
+        const QString html = pdftext({QStringLiteral("-bbox"), file, QStringLiteral("-")});
+        const QRegularExpression page(QStringLiteral("<page width=\"([0-9.]+)\" height=\"([0-9.]+)\""));
+        const auto p = page.match(html);
+        ASSERT_TRUE(p.hasMatch()) << html.toStdString();
+        EXPECT_NEAR(p.captured(1).toDouble(), pagewidth, 1);
+        EXPECT_NEAR(p.captured(2).toDouble(), pageheight, 1);
+        const QRegularExpression corner(
+            QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>Corner</word>"));
+        const auto w = corner.match(html);
+        ASSERT_TRUE(w.hasMatch()) << html.toStdString();
+        EXPECT_NEAR(w.captured(1).toDouble(), 0.9 * pagewidth, 2);
+        EXPECT_NEAR(w.captured(2).toDouble(), 0.9 * pageheight, 12);
+    }
 }
 
 // A text drawn on an A4 PDF page of the given resolution, measured by pdftotext in points.

@@ -148,4 +148,42 @@ TEST(OrderPrinting, TwoOrdersIntoOnePdf)
     setorderprinter({});
 }
 
+TEST(OrderPrinting, ALandscapePageTakesItsShapeScaleFromItsHeight)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QString pdf = folder + QStringLiteral("landscape.pdf");
+    tprinterobj &printer = programprinter();
+    const QPageLayout::Orientation before = printer.orientation();
+    QPrinter &qprinter = printer.printer();
+    qprinter.setOutputFormat(QPrinter::PdfFormat);
+    qprinter.setOutputFileName(pdf);
+    qprinter.setPageSize(QPageSize(QPageSize::A4));
+    qprinter.setFullPage(true);
+    printer.setorientation(QPageLayout::Portrait);
+    installorderprinter();
+
+    tQVLDatadefn engine(folder);
+    engine.dataobj->filesfolder = folder;
+    const std::pair<const char *, double> cases[] = {{"0:Arial:Courier New:2:1:", 2.0},
+                                                     {"0:Arial:Courier New::1:", 1.0}};
+    for (const auto &[settings, scale] : cases) {
+        SCOPED_TRACE(settings);
+        engine.layoutdefnlist = {QString::fromLatin1(settings), QStringLiteral("2:Landscape::10:20:0:0")};
+        bool opened = false;
+        engine.printorder(opened, false);
+        ASSERT_TRUE(opened);
+        // The page's height is its short side: 210 mm of A4, taken as if it were 297.
+        ASSERT_GT(printer.pagewidth(), printer.pageheight());
+        EXPECT_DOUBLE_EQ(lastordershapeskale(), printer.pageheight() / 297.0 * scale);
+        engine.closeprint();
+    }
+    const QString info = pdfinfo(pdf);
+    EXPECT_TRUE(info.contains(QRegularExpression(QStringLiteral("Page size:\\s+842 x 595 pts"))))
+        << info.toStdString();
+    printer.setorientation(before);
+    setorderprinter({});
+}
+
 } // namespace
