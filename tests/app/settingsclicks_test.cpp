@@ -73,9 +73,11 @@ TEST_F(SettingsClicks, OptionBoxesSaveOnTheirClick)
         const bool before = box->isChecked();
         box->click();
         ASSERT_NE(box->isChecked(), before);
-        EXPECT_EQ(saved(QStringLiteral("Misc"), QLatin1String(b.key)), before ? QStringLiteral("0") : QStringLiteral("1"));
+        EXPECT_EQ(saved(QStringLiteral("Misc"), QLatin1String(b.key)),
+                  before ? QStringLiteral("0") : QStringLiteral("1"));
         box->click();
-        EXPECT_EQ(saved(QStringLiteral("Misc"), QLatin1String(b.key)), before ? QStringLiteral("1") : QStringLiteral("0"));
+        EXPECT_EQ(saved(QStringLiteral("Misc"), QLatin1String(b.key)),
+                  before ? QStringLiteral("1") : QStringLiteral("0"));
     }
     EXPECT_EQ(saved(QStringLiteral("Config"), QStringLiteral("Set")), QStringLiteral("1"))
         << "a click confirms no configuration and takes none back";
@@ -100,7 +102,7 @@ TEST_F(SettingsClicks, LoggingBoxFollowsTheFile)
     const struct {
         const char *value; // nullptr: the key removed
         bool shown, expected;
-    } cases[] = {{"1", false, true},   {"0", true, false},  {nullptr, true, true},
+    } cases[] = {{"1", false, true},      {"0", true, false},  {nullptr, true, true},
                  {nullptr, false, false}, {"yes", true, true}, {"7", false, true}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.value ? c.value : "absent");

@@ -20,8 +20,8 @@
 #include <QTemporaryDir>
 
 #include <QTimeZone>
-#include <curl/curl.h>
 #include <algorithm>
+#include <curl/curl.h>
 
 #include <gtest/gtest.h>
 

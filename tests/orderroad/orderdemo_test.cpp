@@ -83,15 +83,19 @@ TEST(OrderDemo, WritesEveryOrderFileFromAUtf8Order)
         const QByteArray xfr = readfilebytes(onlyfile(out + QStringLiteral("/edi"), QStringLiteral("*.xfr")));
         EXPECT_TRUE(xfr.contains("M\xfcller-1")) << xfr.toStdString();
         EXPECT_FALSE(xfr.contains("\xc3")) << "no UTF-8 byte reaches the XFR";
-        EXPECT_FALSE(readfilebytes(onlyfile(out + QStringLiteral("/xml"), QStringLiteral("*_tell.xml"))).isEmpty());
+        EXPECT_FALSE(
+            readfilebytes(onlyfile(out + QStringLiteral("/xml"), QStringLiteral("*_tell.xml"))).isEmpty());
 
         // The partner laboratories' lines: one a line for each eye, or one for both, ended CR LF.
         const struct {
             const char *file, *partner;
             int lines;
-        } partners[] = {{"general.csv", "general", 2}, {"anglo.csv", "Anglo", 2},
-                        {"conant.csv", "Conant", 1},   {"conant2.csv", "Conant version 2", 1},
-                        {"universe.csv", "Universe", 1}, {"wanxin.csv", "Wanxin", 1},
+        } partners[] = {{"general.csv", "general", 2},
+                        {"anglo.csv", "Anglo", 2},
+                        {"conant.csv", "Conant", 1},
+                        {"conant2.csv", "Conant version 2", 1},
+                        {"universe.csv", "Universe", 1},
+                        {"wanxin.csv", "Wanxin", 1},
                         {"vue.csv", "Vue", 1}};
         for (const auto &p : partners) {
             SCOPED_TRACE(p.file);

@@ -381,7 +381,8 @@ int runorder(const QString &orderfile, const QString &productfolder, const QStri
     };
     {
         QString right, left;
-        engine.makegeneralcsv(right, left, supplier, *engine.inpshapelist, *engine.inpshapelist, QString(), 36);
+        engine.makegeneralcsv(right, left, supplier, *engine.inpshapelist, *engine.inpshapelist, QString(),
+                              36);
         partnerfile("general", "general.csv", {right, left});
         engine.makeanglocsv(right, left, inp.jobnum, QString(), supplier);
         partnerfile("Anglo", "anglo.csv", {right, left});
