@@ -175,6 +175,7 @@ void TTracerfm::buildoptions()
 
     for (QCheckBox *box : {DrillEditcb, DigiModecb, ShapeOnTracecb})
         connect(box, &QCheckBox::clicked, this, [this] { Updatesettings(false); });
+    connect(NoSSLcb, &QCheckBox::clicked, this, [this] { NoSSLChkClick(); });
     connect(Settingsbtn, &QPushButton::clicked, this, [this] { SettingsbtnClick(); });
 }
 
@@ -976,6 +977,11 @@ void TTracerfm::Updatesettings(bool configset)
 
     if (!programsettings::write(tracerinifile(), update))
         addtolog(QStringLiteral("Settings not saved: ") + tracerinifile());
+}
+
+void TTracerfm::NoSSLChkClick()
+{
+    Updatesettings(false);
 }
 
 void TTracerfm::setloggingcb()

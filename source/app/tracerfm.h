@@ -110,6 +110,9 @@ public:
     bool startupswitch(const QString &name) const;
     // The program's web prefix for the no-SSL box: "http://" or "https://".
     QString choosehttporhttps() const;
+    // "Stop SSL being applied" was clicked: the settings are saved at once, which also chooses the
+    // web prefix again.
+    void NoSSLChkClick();
 
     // Languages and messages.
     void LoadLanguages();

@@ -890,6 +890,19 @@ void TQVLFtp::closeconnection()
     m_mlsd = -1;
 }
 
+bool TQVLFtp::setidftp(void *aclient)
+{
+    if (m_busy || aclient == idftp1)
+        return false;
+    closeconnection();
+    connectionmade = false;
+    const bool replaced = idftp1 != nullptr;
+    if (idftp1)
+        curl_easy_cleanup(static_cast<CURL *>(idftp1));
+    idftp1 = aclient;
+    return replaced;
+}
+
 bool TQVLFtp::makeconnection()
 {
     if (pUsingExternal) {

@@ -149,6 +149,12 @@ public:
     // 1 when not in external-script mode or when the script does not exist; else the script's exit code.
     int RunExternalScript(const QString &aScriptName);
 
+    // Takes aclient (a libcurl easy handle; the object owns it from now on) in place of its own: the
+    // old client's connection is closed and the old client freed. True when an old client was
+    // replaced. While a command runs (busy) or when aclient is the client held, nothing changes and
+    // false is the result; the caller then keeps aclient.
+    bool setidftp(void *aclient);
+
     // The day log's path for today.
     static QString daylogfilename();
 

@@ -1669,6 +1669,20 @@ void tradiilist::calcuncutdiashape(int basedia, int safetyallowance, int hfitt, 
     convertshape(128);
 }
 
+void tradiilist::calcuncutdiashapev2(int basedia, int safetyallowance, int &pdbl, int &htdircode, int &ht,
+                                     int &pd)
+{
+    const int dia = basedia < 100 ? basedia * 100 : basedia;
+    const int r = std::max(0, dia - safetyallowance) / 2;
+    clear();
+    makeabed(r, r, r, 0, 128);
+    findabed();
+    pdbl = 1500;
+    htdircode = 3;
+    ht = lower;
+    pd = (a + pdbl) / 2;
+}
+
 void tradiilist::find8pts(QStringList &L8list, QStringList &A8list) const
 {
     L8list.clear();

@@ -256,6 +256,10 @@ public:
 
     // Helpers for set-up and debugging that the program itself does not call.
     void calcuncutdiashape(int basedia, int safetyallowance, int hfitt, int vfitt);
+    // A round blank of basedia (millimetres when below 100) less the safety allowance as a box shape of
+    // 128 points, with what fits it centred: a bridge of 15 mm, height code 3 (above the lower box
+    // line), the centre's height and the monocular PD that puts the optical centre at the blank's.
+    void calcuncutdiashapev2(int basedia, int safetyallowance, int &pdbl, int &htdircode, int &ht, int &pd);
     void find8pts(QStringList &L8list, QStringList &A8list) const;
     void datatodebuglist(QStringList &dbglist) const;
     bool adddrawedgedata(double angle, int radius, int acolour);

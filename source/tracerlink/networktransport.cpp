@@ -426,6 +426,36 @@ int TQVLNetwork::ReadLn(QByteArray &aString)
     return 0;
 }
 
+int TQVLNetwork::ReadLines(QStringList &aLines)
+{
+    QStringList lines;
+    if (Opened()) {
+        // Take in what the socket already holds; wait a moment only when nothing is there at all.
+        pTCP->waitForReadyRead(pTCP->bytesAvailable() == 0 ? linewaitmsecs : 0);
+    }
+    // Lines that came before the peer closed are still delivered, the last one even without its end.
+    const bool closed = !Opened();
+    while (pTCP->isOpen()) {
+        QByteArray line;
+        if (pTCP->canReadLine()) {
+            line = pTCP->readLine();
+        } else if (pTCP->bytesAvailable() >= socketbuffer || (closed && pTCP->bytesAvailable() > 0)) {
+            line = pTCP->read(maxreadchunk);
+        } else {
+            break;
+        }
+        if (line.endsWith('\n')) {
+            line.chop(1);
+            if (line.endsWith('\r')) {
+                line.chop(1);
+            }
+        }
+        lines << platform::fromAnsi(line);
+    }
+    aLines = lines;
+    return static_cast<int>(aLines.size());
+}
+
 int TQVLNetwork::CloseNetwork()
 {
     cancelopen();
@@ -609,6 +639,23 @@ int TQVLNetwork2::CloseNetwork()
         client->deleteLater();
     }
     return 0;
+}
+
+bool TQVLNetwork2::IdTCPServerExecute(QTcpSocket *client)
+{
+    if (client == nullptr || client->state() != QAbstractSocket::ConnectedState) {
+        return false;
+    }
+    if (!client->canReadLine()) {
+        client->waitForReadyRead(executewaitmsecs);
+    }
+    if (!client->canReadLine()) {
+        return false;
+    }
+    client->readLine(maxcollected);
+    client->write("... response from server :)\r\n");
+    client->flush();
+    return true;
 }
 
 qint64 TQVLNetwork2::writebytes(const QByteArray &bytes)

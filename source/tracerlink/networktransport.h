@@ -96,6 +96,8 @@ public:
     static constexpr qsizetype maxpendingwrite = 262144;
     // How often a pending open looks at the platform clock.
     static constexpr int openwatchmsecs = 50;
+    // How long ReadLines waits for a first byte.
+    static constexpr int linewaitmsecs = 10;
 
     TQVLNetwork();
     ~TQVLNetwork() override;
@@ -120,6 +122,12 @@ public:
     // Appends every byte that has arrived to aString. 0 when at least one byte came; 1 when none did, when
     // not connected, or on an error ("Readln " and the reason).
     int ReadLn(QByteArray &aString);
+    // Replaces aLines with the whole lines that have arrived (waiting up to linewaitmsecs for a first
+    // byte when none is there), each without its line end and one character per byte (Windows-1252);
+    // returns how many. A line not yet ended waits for the next call, unless it fills the socket's
+    // buffer: then maxreadchunk bytes of it come as a line, so a peer that never ends a line cannot
+    // stop the reads. Not connected: no lines.
+    int ReadLines(QStringList &aLines);
     // Disconnects when connected: 0, or -1 on an error.
     int CloseNetwork();
     void logerror(const QString &s) { pErrorMess = s; }
@@ -167,6 +175,7 @@ class TQVLNetwork2 : public tracertransport
 public:
     static constexpr int settlemsecs = 3000;
     static constexpr qsizetype maxcollected = 65536;
+    static constexpr int executewaitmsecs = 10;
 
     TQVLNetwork2();
     // Closes; when its log holds lines, writes them to "ziridi2Zizod.edu" in the local data folder.
@@ -185,6 +194,10 @@ public:
     int WriteChar(char aChar);
     // Stops listening and drops the clients: 0, or -1 on an error.
     int CloseNetwork();
+    // A second way of serving a client, which nothing attaches to the server: reads one line from the
+    // client (waiting up to executewaitmsecs for it) and answers "... response from server :)" with
+    // CR LF. True when a line was read and answered.
+    bool IdTCPServerExecute(QTcpSocket *client);
 
     int Port() const { return pPort; }
     bool Opened() const;

@@ -39,6 +39,8 @@ public:
     // One read: 0 with the bytes in aString, 1 when nothing came (or the device is not open).
     int ReadLn(QByteArray &aString);
     int CloseUSB();
+    // Asks nothing of the device: 0.
+    int pQueryDevice() const { return 0; }
 
     bool Opened() const { return pOpened; }
     QString ErrorMessage() const { return pErrorMess; }

@@ -21,6 +21,7 @@
 
 #include <QTimeZone>
 #include <algorithm>
+#include <curl/curl.h>
 
 #include <gtest/gtest.h>
 
@@ -720,4 +721,30 @@ TEST_F(QVLFtpTest, CreepingUploadEndsAtItsDeadline)
     EXPECT_LT(clock.msecsSinceStart() - started, 3 * transferdeadline);
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("big.oma"))));
     EXPECT_TRUE(QFileInfo::exists(source));
+}
+
+// A client handed in takes the place of the object's own: the old one's connection is closed and the
+// old client freed (the leak check sees one that is not), and the next connection runs on the new one.
+TEST_F(QVLFtpTest, GivenClientTakesThePlaceOfTheOldOne)
+{
+    FtpServer server(users());
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    TQVLFtp ftp;
+    EXPECT_FALSE(ftp.setidftp(curl_easy_init())) << "no client was made yet";
+    connect(ftp, server);
+    EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 1);
+
+    EXPECT_TRUE(ftp.setidftp(curl_easy_init()));
+    EXPECT_FALSE(ftp.connected());
+    connect(ftp, server);
+    EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 2) << "the new client logs in afresh";
+    const QString source = localfile(QStringLiteral("1234.oma"), jobbytes);
+    ASSERT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), jobbytes.size(), false, false))
+        << ftp.errmessage.toStdString();
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("1234.oma"))), jobbytes);
+
+    // No client: the next request makes one of its own.
+    EXPECT_TRUE(ftp.setidftp(nullptr));
+    connect(ftp, server);
+    EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 3);
 }

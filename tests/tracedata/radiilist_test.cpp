@@ -1,5 +1,6 @@
 // The shape's entries, validity checks and geometry.
 
+#include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
 
 #include "testshapes.h"
@@ -540,6 +541,41 @@ TEST(RadiiListGeometry, SetUpHelpers)
     EXPECT_EQ(blank.readcount(), 128);
     EXPECT_EQ(blank.findradiusforangle(0), 2800);
     EXPECT_EQ(blank.findradiusforangle(180), 3000);
+}
+
+// A round blank less its safety allowance, and the bridge, height and PD that centre a lens in it.
+TEST(RadiiListGeometry, UncutBlankWithItsCentringValues)
+{
+    struct Case {
+        int basedia, safety, radius, ht, pd;
+    };
+    const Case cases[] = {
+        {60, 200, 2900, 2900, 3650}, // millimetres
+        {6000, 200, 2900, 2900, 3650},
+        {70, 0, 3500, 3500, 4250},
+        {65, 150, 3175, 3175, 3925},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.basedia);
+        // Whatever the shape held before is replaced.
+        tradiilist blank = makeshape(36, [](double) { return 2000; });
+        blank.omacirc = 12345;
+        int dbl = -1, code = -1, ht = -1, pd = -1;
+        blank.calcuncutdiashapev2(c.basedia, c.safety, dbl, code, ht, pd);
+        EXPECT_EQ(blank.readcount(), 128);
+        for (double angle : {0.0, 45.0, 90.0, 180.0, 270.0})
+            EXPECT_NEAR(blank.findradiusforangle(angle), c.radius, 2) << angle;
+        EXPECT_NEAR(blank.a, 2 * c.radius, 2);
+        EXPECT_NEAR(blank.b, 2 * c.radius, 2);
+        EXPECT_EQ(blank.omacirc, 0);
+        EXPECT_EQ(dbl, 1500);
+        EXPECT_EQ(code, 3);
+        EXPECT_NEAR(ht, c.ht, 2);
+        EXPECT_NEAR(pd, c.pd, 2);
+        EXPECT_EQ(ht, blank.lower);
+        // The optical centre lies at the blank's centre: no decentration.
+        EXPECT_EQ(pdtodecentration(pd, blank.a + dbl), 0);
+    }
 }
 
 // The lists hold numbers; every text a caller can put in or ask for must come back exactly, and

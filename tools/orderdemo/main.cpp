@@ -1,11 +1,13 @@
 // One order through the order library, without a window:
 //   orderdemo --sample <folder>                       writes a sample order and product folder
 //   orderdemo <order file> <product folder> <output>  runs the order and writes every output file
-// The order file holds a web order's parameters, one name=value a line (already decoded). The product
-// folder is copied into the output folder first, so the run writes nothing beside the output.
+// The order file holds a web order's parameters, one name=value a line (already decoded), as UTF-8 text
+// with or without a byte-order mark. The product folder is copied into the output folder first, so the
+// run writes nothing beside the output.
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/stringlists.h"
 #include "labdata/catalogue/framedetail.h"
 #include "labdata/catalogue/frameshapedetail.h"
 #include "labdata/catalogue/lensdetail.h"
@@ -24,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <QTextStream>
 
 #include <cmath>
@@ -32,11 +35,32 @@
 namespace
 {
 
-// The list written whole; true when the file is there afterwards.
+// The list written whole (Windows-1252, CR LF); true when this write went, not an older file stayed.
 bool savelines(const QStringList &list, const QString &name)
 {
     savelisttofile(list, name);
-    return QFileInfo::exists(name);
+    return lastfileerror == 0 && QFileInfo::exists(name);
+}
+
+// The lines of a UTF-8 file, a byte-order mark dropped; false when it cannot be read or is not UTF-8.
+bool loadutf8lines(const QString &name, QStringList &lines, QString &error)
+{
+    bool ok = false;
+    QByteArray bytes = readfilebytes(name, &ok);
+    if (!ok) {
+        error = QStringLiteral("cannot read the order file ") + name;
+        return false;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        error = QStringLiteral("the order file is not UTF-8 text: ") + name;
+        return false;
+    }
+    lines = splitlines(text);
+    return true;
 }
 
 QTextStream &out()
@@ -175,7 +199,9 @@ bool writesample(const QString &folder)
                             QStringLiteral("height=22;~"),
                             QStringLiteral("Htdir=3;~"), // the fitting height above the lower rim
                             QStringLiteral("Tracedata=") + QString::fromLatin1(vcatrace().toBase64())};
-    return ok && savelines(order, folder + QStringLiteral("/order.txt"));
+    const QString orderfile = folder + QStringLiteral("/order.txt");
+    return ok && writebytestofile((order.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(),
+                                  orderfile);
 }
 
 // ---- The run ---------------------------------------------------------------------------------------------
@@ -212,10 +238,11 @@ int runorder(const QString &orderfile, const QString &productfolder, const QStri
         return 2;
     }
     QStringList params;
-    if (QFileInfo::exists(orderfile))
-        loadlistfromfile(params, orderfile);
-    if (params.isEmpty()) {
-        std::fprintf(stderr, "orderdemo: cannot read the order file %s\n", qPrintable(orderfile));
+    QString readerror;
+    if (!loadutf8lines(orderfile, params, readerror) || params.isEmpty()) {
+        if (readerror.isEmpty())
+            readerror = QStringLiteral("the order file is empty: ") + orderfile;
+        std::fprintf(stderr, "orderdemo: %s\n", qPrintable(readerror));
         return 2;
     }
 
@@ -331,6 +358,47 @@ int runorder(const QString &orderfile, const QString &productfolder, const QStri
     out() << "Rx order file: " << (rx.isEmpty() ? QStringLiteral("not written") : rx) << Qt::endl;
     if (rx.isEmpty())
         result = 1;
+
+    // The order lines for the partner laboratories, each made on the order as it stands: the writers
+    // fill a few of its fields, which are put back before the next one.
+    const QString supplier = QStringLiteral("DEMO");
+    const tInputdefn ordered = inp;
+    auto partnerfile = [&](const char *partner, const char *name, const QStringList &lines) {
+        inp = ordered;
+        QStringList written;
+        for (const QString &line : lines) {
+            if (!line.isEmpty())
+                written.append(line);
+        }
+        const QString file = outdir + QString::fromLatin1(name);
+        const bool saved = !written.isEmpty() && savelines(written, file);
+        out() << partner << " order lines: "
+              << (saved ? QString::number(written.size()) + QStringLiteral(" -> ") + file
+                        : QStringLiteral("not written"))
+              << Qt::endl;
+        if (!saved)
+            result = 1;
+    };
+    {
+        QString right, left;
+        engine.makegeneralcsv(right, left, supplier, *engine.inpshapelist, *engine.inpshapelist, QString(),
+                              36);
+        partnerfile("general", "general.csv", {right, left});
+        engine.makeanglocsv(right, left, inp.jobnum, QString(), supplier);
+        partnerfile("Anglo", "anglo.csv", {right, left});
+        QString line;
+        engine.makeconantcsv(line, supplier, QString(), QString(), QStringLiteral("Full"), true);
+        partnerfile("Conant", "conant.csv", {line});
+        engine.makeconant2csv(line, supplier, QString(), QString(), QStringLiteral("Full"), true);
+        partnerfile("Conant version 2", "conant2.csv", {line});
+        engine.makeUniversecsv(line, supplier, QString(), QString(), QStringLiteral("Full"), true);
+        partnerfile("Universe", "universe.csv", {line});
+        engine.makeWanxincsv(line, supplier, QString(), QString(), QStringLiteral("Full"), true);
+        partnerfile("Wanxin", "wanxin.csv", {line});
+        engine.makeVuecsv(line, supplier, QString(), QString(), inp.jobnum);
+        partnerfile("Vue", "vue.csv", {line});
+    }
+    inp = ordered;
 
     setglobalorderengine(nullptr);
     out() << (result == 0 ? "done" : "done with errors") << ", outputs in " << outdir << Qt::endl;

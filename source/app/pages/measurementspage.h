@@ -59,6 +59,8 @@ public:
     // left: the edit the user has just left (its value is kept), or nullptr.
     void CalcInset(QLineEdit *left = nullptr);
     void MeasurementsavebtnClick();
+    // Entering measurements by hand: does nothing.
+    void EnterMeasurements(bool /*editmode*/) {}
     // The measurement laboratory was chosen: its route, read fresh; false when it has none.
     bool UploadmeasurementstocbClick();
     void DoUploadmeasurementsbtnClick();

@@ -183,6 +183,13 @@ public:
     void closelogging();
     void Quicklog(const QString &s);
     void Quickloglist(const QStringList &t);
+    // Before a change of the copy is applied (sender, source dataset, the change, its kind, applied):
+    // does nothing, so every change is applied as usual.
+    void dspBeforeUpdaterecord(void * /*sender*/, tsourcedataset * /*sourcedataset*/,
+                               tclientdataset * /*deltadataset*/, tupdatekind /*updatekind*/,
+                               bool & /*applied*/)
+    {
+    }
 
     // ---- Events of the copy ----------------------------------------------------------------------------
     void PostError(const QString &message);
