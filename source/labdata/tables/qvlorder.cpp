@@ -167,6 +167,10 @@ void TDBorder::seterror(int x, const QString &errmess)
     pperr = x;
     pp = x == 0;
     perrmess = errmess;
+    // 4 insert, 5 update, 9 delete: a write the table did not take.
+    if (x == 4 || x == 5 || x == 9) {
+        fwriterefused = true;
+    }
 }
 
 void TDBorder::log(const QString &s)
@@ -839,10 +843,26 @@ bool TDBorder::flush()
     return false;
 }
 
-void TDBorder::forceflush()
+bool TDBorder::forceflush()
 {
     flushcount = 0;
-    flush();
+    const bool refused = fwriterefused;
+    fwriterefused = false;
+    const bool sent = flush();
+    if (refused) {
+        reporterror(QStringLiteral("A write was refused since the last flush"));
+        if (pp) {
+            seterror(11, QStringLiteral("A write was refused since the last flush"));
+        }
+        return false;
+    }
+    return sent;
+}
+
+void TDBorder::startbatch(int count)
+{
+    fwriterefused = false;
+    flushcount = count;
 }
 
 void TDBorder::x_refresh()

@@ -111,6 +111,7 @@ public:
     QString LastIndex;
     bool CheckReceived = false;
     bool fgoneaway = false;
+    bool fwriterefused = false; // an insert, update or delete refused since the last forceflush
     QString Lasterror;
     bool TRkLabmanmode = false;
 
@@ -167,7 +168,12 @@ public:
     void addrecord(QStringList *errlist = nullptr);
     void deleterecord();
     bool flush();
-    void forceflush();
+    // Sends every pending change; false when one was not taken, or when a write (an insert, an update
+    // or a delete) was refused since the last forceflush or startbatch: the batch was not stored whole.
+    bool forceflush();
+    // Starts a batch of changes sent together (flushcount := count); writes refused before it belong
+    // to their own callers, who were told, and do not count against the batch.
+    void startbatch(int count);
     void x_refresh();
     void seterror(int x, const QString &errmess);
     void clearerror() { seterror(0, QString()); }

@@ -329,8 +329,10 @@ public:
     // Rebuilds JobsEnteredlist (and its display list) from the account's tracking file.
     void TrkToEnteredList(const QString &Account);
     // Rewrites a tracking file of the laboratories with layouts of their own (by laboratory name) in
-    // the main layout; false when nothing came out (the file is then left as it was).
-    bool converttracking(const QString &filename);
+    // the main layout, keeping the first layout's lines of the account; a file already in the main
+    // layout stays as it is. False when nothing came out or the converted file could not be written
+    // (the file is then left as it was, and the log says so).
+    bool converttracking(const QString &filename, const QString &account);
 
     // ---- Order printing -------------------------------------------------------------------------------
     // Prints the order through the laboratory's print layout (layoutdefnlist) with the order printer the

@@ -1,12 +1,16 @@
 #include "orderengine/intake/userparamkeys.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "labdata/catalogue/qvlshared.h"
 #include "orderengine/order/inputdefn.h"
+#include "platform/fileopen.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <array>
@@ -404,6 +408,35 @@ bool pathinside(const QString &root, const QString &path)
     const QString r = QDir::cleanPath(QDir(root).absolutePath());
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     return p.startsWith(r + QLatin1Char('/'));
+}
+
+QString webtracename(const QString &jobreference)
+{
+    const QString safe = makesafename(jobreference, false);
+    if (safe == jobreference)
+        return safe;
+    const QByteArray sum = QCryptographicHash::hash(jobreference.toUtf8(), QCryptographicHash::Sha1);
+    return safe + QLatin1Char('-') + QString::fromLatin1(sum.left(4).toHex());
+}
+
+QString writeundernextfreename(const QString &stem, const QString &suffix,
+                               const std::function<bool(const QString &temporary)> &write)
+{
+    const QString temp = temporaryfilename(stem + suffix);
+    if (!write(temp)) {
+        QFile::remove(temp);
+        return {};
+    }
+    for (int n = 1; n < 1000000; ++n) {
+        const QString target = stem + inttostrsafe(n) + suffix;
+        const int code = renamenoreplace(temp, target);
+        if (code == 0)
+            return target;
+        if (code != platform::ErrorAlreadyExists)
+            break;
+    }
+    QFile::remove(temp);
+    return {};
 }
 
 void applyuserbevel(const QStringList &list, tInputdefn &inp, tkeyreader reader)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 
 class tInputdefn;
@@ -82,3 +83,15 @@ QString webfilename(const QString &name);
 QString confinedpath(const QString &root, const QString &name, QString &errortext);
 // True when path lies inside root (both made absolute and cleaned; root itself does not count).
 bool pathinside(const QString &root, const QString &path);
+
+// The name (without ".oma") of a web order's trace in its customer's folder: the job reference with
+// every character other than an ASCII letter or digit turned into "_". When that changed the reference,
+// "-" and eight hex digits of a checksum of the reference follow, so references that differ only in
+// such characters ("A/1", "A.1") keep traces of their own. Empty for an empty reference.
+QString webtracename(const QString &jobreference);
+// The first name stem + n + suffix (n from 1) that nothing has, holding what write put in a temporary
+// file beside it: renamed there only while the name is free, so a waiting file is never replaced, also
+// by another program choosing at the same moment. Empty when write failed or no name could be taken
+// (the temporary file is gone then).
+QString writeundernextfreename(const QString &stem, const QString &suffix,
+                               const std::function<bool(const QString &temporary)> &write);

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -149,23 +150,41 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             Autoflags.URLScan = true;
             for (const QString &name : filesbyname(inbox, QStringLiteral(".filesurl"))) {
                 addsessionlog(QStringLiteral("Decode URL:") + inbox + name);
-                QStringList lines;
-                loadlistfromfile(lines, inbox + name);
+                const QString listname = inbox + name;
+                QStringList left;
+                loadlistfromfile(left, listname);
+                if (lastfileerror != 0) {
+                    addsessionlog(QStringLiteral("Cannot read ") + listname);
+                    continue;
+                }
+                left.removeIf([](const QString &line) { return trimblanksandcontrols(line).isEmpty(); });
+                if (left.isEmpty())
+                    QFile::remove(listname);
                 const QString base = inbox + QFileInfo(name).completeBaseName() + QLatin1Char('-');
-                bool written = true;
-                int n = 0;
-                for (const QString &line : std::as_const(lines)) {
-                    if (trimblanksandcontrols(line).isEmpty())
-                        continue;
-                    const QString target = base + inttostrsafe(++n) + QStringLiteral(".url");
-                    if (!writebytestofile(platform::toAnsi(line) + "\r\n", target)) {
-                        written = false;
-                        addsessionlog(QStringLiteral("Cannot write ") + target);
+                // Each order gets the next free number (a list of the same name may have left orders
+                // not yet taken) and leaves the list as it gets its file, so a list split half-way
+                // goes on where it stopped and offers no order twice.
+                while (!left.isEmpty()) {
+                    const QByteArray order = platform::toAnsi(left.first()) + "\r\n";
+                    const QString target =
+                        writeundernextfreename(base, QStringLiteral(".url"), [&order](const QString &temp) {
+                            return writebytestofile(order, temp);
+                        });
+                    if (target.isEmpty()) {
+                        addsessionlog(QStringLiteral("Cannot write ") + base + QStringLiteral("<n>.url"));
+                        break;
+                    }
+                    left.removeFirst();
+                    QByteArray rest;
+                    for (const QString &line : std::as_const(left))
+                        rest += platform::toAnsi(line) + "\r\n";
+                    if (!(left.isEmpty() ? QFile::remove(listname) : writebytestofile(rest, listname))) {
+                        // The order stays in the list only: taken back, it is offered once.
+                        addsessionlog(QStringLiteral("Cannot write ") + listname);
+                        QFile::remove(target);
+                        break;
                     }
                 }
-                // The orders stay in the file until every one of them has its own.
-                if (written)
-                    QFile::remove(inbox + name);
             }
         }
         const QStringList urls = filesbyname(inbox, QStringLiteral(".url"));
@@ -322,8 +341,16 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     const QString tracedata = urldecodestr(single("Tracedata"));
     const QString traceid = single("TraceID");
     inp.tracefilename = single("Tracefilename");
-    if (defaulttrace && tracedata.isEmpty() && traceid.isEmpty() && inp.tracefilename.isEmpty())
-        inp.tracefilename = makesafename(inp.jobreference, false) + QStringLiteral(".oma");
+    // A name with a folder part is looked for by its file name part in the customer's folder.
+    const qsizetype folderpart = std::max(inp.tracefilename.lastIndexOf(QLatin1Char('/')),
+                                          inp.tracefilename.lastIndexOf(QLatin1Char('\\')));
+    if (folderpart >= 0)
+        inp.tracefilename = inp.tracefilename.mid(folderpart + 1);
+    // The trace the web order intake wrote under the job reference; an order without a reference has
+    // no trace of its name to find.
+    if (defaulttrace && tracedata.isEmpty() && traceid.isEmpty() && inp.tracefilename.isEmpty() &&
+        !inp.jobreference.isEmpty())
+        inp.tracefilename = webtracename(inp.jobreference) + QStringLiteral(".oma");
     QString customerfolder;
     auto refuse = [&](const QString &problem) {
         addsessionlog(problem);
@@ -456,18 +483,31 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             }
             shape.findabed();
             QString problem;
-            const QString target =
-                customerfolder.isEmpty()
-                    ? QString()
-                    : confinedpath(customerfolder, inp.jobreference + QStringLiteral(".oma"), problem);
-            if (target.isEmpty()) {
-                if (!customerfolder.isEmpty())
-                    refuse(problem);
-            } else {
-                inp.tracefilename = target;
+            if (customerfolder.isEmpty()) {
+                // Refused above: the trace is read, not kept.
+            } else if (trimblanksandcontrols(inp.jobreference).isEmpty()) {
+                // Without a reference the trace takes the next free number: never a hidden ".oma"
+                // that the next such order would replace.
                 QDir().mkpath(customerfolder);
-                if (!omafile->writeomafile(target))
-                    refuse(QStringLiteral("Cannot write ") + target);
+                const QString target = writeundernextfreename(
+                    customerfolder + QStringLiteral("/noreference-"), QStringLiteral(".oma"),
+                    [this](const QString &temp) { return omafile->writeomafile(temp); });
+                if (target.isEmpty())
+                    refuse(QStringLiteral("Cannot write ") + customerfolder +
+                           QStringLiteral("/noreference-.oma"));
+                else
+                    inp.tracefilename = target;
+            } else {
+                const QString target =
+                    confinedpath(customerfolder, inp.jobreference + QStringLiteral(".oma"), problem);
+                if (target.isEmpty()) {
+                    refuse(problem);
+                } else {
+                    inp.tracefilename = target;
+                    QDir().mkpath(customerfolder);
+                    if (!omafile->writeomafile(target))
+                        refuse(QStringLiteral("Cannot write ") + target);
+                }
             }
             inp.framea = wholemm(shape.a);
             inp.frameb = wholemm(shape.b);

@@ -325,10 +325,25 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
                 result = false;
             } else {
                 customertracefolder = folder;
-                inp.tracefilename = folder + QLatin1Char('/') + makesafename(inp.jobreference, false) +
-                                    QStringLiteral(".oma");
-                sessionlog(QStringLiteral("Write ") + inp.tracefilename);
-                if (!oma.writeomafile(inp.tracefilename)) {
+                // Each order's trace has a name of its own: a reference that differs from another only
+                // in characters a file name drops gets a tag of its own, an order without a reference
+                // the next free number. Only the same reference sent again replaces its trace.
+                const QString name = webtracename(inp.jobreference);
+                bool written;
+                if (name.isEmpty()) {
+                    inp.tracefilename = writeundernextfreename(
+                        folder + QStringLiteral("/noreference-"), QStringLiteral(".oma"),
+                        [&oma](const QString &temp) { return oma.writeomafile(temp); });
+                    written = !inp.tracefilename.isEmpty();
+                    if (!written)
+                        inp.tracefilename = folder + QStringLiteral("/noreference-.oma");
+                    sessionlog(QStringLiteral("Write ") + inp.tracefilename);
+                } else {
+                    inp.tracefilename = folder + QLatin1Char('/') + name + QStringLiteral(".oma");
+                    sessionlog(QStringLiteral("Write ") + inp.tracefilename);
+                    written = oma.writeomafile(inp.tracefilename);
+                }
+                if (!written) {
                     errorstr =
                         translatetext(QStringLiteral("Cannot write")) + QLatin1Char(' ') + inp.tracefilename;
                     inp.Traceerrlab = errorstr;

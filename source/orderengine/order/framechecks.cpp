@@ -147,7 +147,8 @@ void tInputdefn::InpCheckFrame(bool Submitcheck, bool frameaentered, bool frameb
                     P = 2 * r;
                 if (F * 100 < P - pdallowance(F) && !PassUnusualvalues)
                     t = amess.Shapebelowpdmess;
-                const int limit = strtointsafe(framea) > 60 ? 3500 : 2600;
+                // A in whole millimetres as the B check reads it: "61.00" is 61.
+                const int limit = strtohundredths(framea) / 100 > 60 ? 3500 : 2600;
                 if (F * 100 - P > limit)
                     t = amess.Invalidmess + QStringLiteral(" PD");
             }

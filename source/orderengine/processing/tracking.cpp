@@ -39,10 +39,28 @@ bool alldigits(const QString &s)
     return !s.isEmpty();
 }
 
-// The tracking folder's file: <files folder>tracking/<name><extension>.
+// The tracking folder's file: <files folder>tracking/<name><extension>. Empty for a name that would
+// reach another folder (a separator) or hold a control character: an account is never a path.
 QString trackingfile(const QString &filesfolder, const QString &name, const QString &extension)
 {
+    if (name.isEmpty())
+        return {};
+    for (const QChar c : name) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 32 || c.unicode() == 127)
+            return {};
+    }
     return addpathdelimiter(filesfolder) + QStringLiteral("tracking/") + name + extension;
+}
+
+// True when no line holds a TAB: the file is in the main layout already (converted by an earlier run
+// that could not store its changes, or written so by the laboratory).
+bool mainlayout(const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        if (line.contains(QLatin1Char('\t')))
+            return false;
+    }
+    return true;
 }
 
 QString ddmmyyyy(const QDateTime &d)
@@ -179,7 +197,7 @@ int matchtrackreference(const QString &R, const QStringList &referencelines, QSt
     return -1;
 }
 
-bool tQVLDatadefn::converttracking(const QString &filename)
+bool tQVLDatadefn::converttracking(const QString &filename, const QString &account)
 {
     const QString labname = Usersessiondata ? Usersessiondata->Labname : QString();
     const bool omega = labname.contains(QLatin1String("Omega"), Qt::CaseInsensitive);
@@ -188,9 +206,12 @@ bool tQVLDatadefn::converttracking(const QString &filename)
         addsessionlog(QStringLiteral("Tracking file = ") + filename);
         return true;
     }
-    const QString account = Usersessiondata ? Usersessiondata->UserAccount : QString();
     QStringList in;
     loadlistfromfile(in, filename);
+    if (lastfileerror == 0 && !in.isEmpty() && mainlayout(in)) {
+        addsessionlog(QStringLiteral("Tracking file = ") + filename);
+        return true;
+    }
     QStringList out;
     const QDateTime now = platform::clock().now();
     // Field 7 and 8 of the first layout: a date after one leading character, YYYYMMDD.
@@ -205,6 +226,7 @@ bool tQVLDatadefn::converttracking(const QString &filename)
     for (qsizetype i = rhein ? 2 : 0; i < in.size(); ++i) {
         const QStringList f = in.at(i).split(QLatin1Char('\t'));
         if (omega) {
+            // The lines of the account being updated, whoever is logged in.
             if (f.size() < 4 || f.at(3) != account)
                 continue;
             const QString s = f.value(6).left(1);
@@ -237,9 +259,15 @@ bool tQVLDatadefn::converttracking(const QString &filename)
         addsessionlog(QStringLiteral("Failed to convert ") + which + QStringLiteral(" track = ") + filename);
         return false;
     }
-    addsessionlog(which + QStringLiteral(" tracking file = ") + filename);
     savelisttofile(out, filename);
-    return lastfileerror == 0;
+    if (lastfileerror != 0) {
+        addsessionlog(QStringLiteral("Failed to convert ") + which + QStringLiteral(" track = ") + filename +
+                      QStringLiteral(" (cannot write, error ") + QString::number(lastfileerror) +
+                      QLatin1Char(')'));
+        return false;
+    }
+    addsessionlog(which + QStringLiteral(" tracking file = ") + filename);
+    return true;
 }
 
 void tQVLDatadefn::UpdateTracking(const QString &Account)
@@ -253,6 +281,10 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
     const QString name = TrackName.trimmed().isEmpty() ? Account : TrackName.trimmed();
     const QString folder = dataobj ? dataobj->filesfolder : m_filesfolder;
     const QString trkname = trackingfile(folder, name, QStringLiteral(".TRK"));
+    if (trkname.isEmpty()) {
+        addsessionlog(QStringLiteral("Invalid tracking name ") + name);
+        return;
+    }
     if (!QFile::exists(trkname))
         return;
     TQVLDataModule *dm = QVLDataModule;
@@ -270,6 +302,11 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
     }
     TDBorder &orders = *dm->DBOrder;
     dm->Readfirstjob(Account, -1);
+    if (!dm->dbconnected()) {
+        // The account's orders could not be read: every line would count as not found.
+        addsessionlog(QStringLiteral("Tracking file kept, no database: ") + trkname);
+        return;
+    }
     QStringList referencelines;
     orders.findlistofreferencesforaccount(Account, referencelines);
     QHash<QString, int> enteredjobs;
@@ -280,7 +317,11 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
         }
     }
 
-    converttracking(trkname);
+    if (!converttracking(trkname, Account)) {
+        // Raw lines of another layout match nothing: the file stays as the laboratory sent it.
+        addsessionlog(QStringLiteral("Tracking file kept, not converted: ") + trkname);
+        return;
+    }
     QStringList lines;
     loadlistfromfile(lines, trkname);
     // The laboratory's queries are read with the tracking lines; the ".err" file is removed with the
@@ -299,7 +340,9 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
                                  item.at(2), QStringLiteral("N"), QStringLiteral("N")});
         }
     }
-    orders.flushcount = 100;
+    // The run is judged by its own batch: a lost connection or a refused write an earlier run saw is
+    // no failure of this one.
+    orders.startbatch(100);
     addsessionlog(QString::number(lines.size()) + QStringLiteral(" records in tracking"));
 
     QStringList worklog, notfound;
@@ -377,8 +420,8 @@ void tQVLDatadefn::UpdateTracking(const QString &Account, const QString &TrackNa
         }
     }
     addsessionloglist(worklog);
-    orders.flushcount = 0;
-    const bool stored = orders.flush() && !orders.goneaway();
+    // Every change of the batch reached the table, also over a connection made again on the way.
+    const bool stored = orders.forceflush();
     if (!stored) {
         // The tracking file (and the queries) stay, so the next run applies them again.
         addsessionlog(QStringLiteral("Tracking file kept, the orders were not updated: ") + trkname);
@@ -417,7 +460,7 @@ void tQVLDatadefn::TrkToEnteredList(const QString &Account)
 {
     const QString folder = dataobj ? dataobj->filesfolder : m_filesfolder;
     const QString trkname = trackingfile(folder, Account, QStringLiteral(".TRK"));
-    if (!JobsEnteredlist || !QFile::exists(trkname))
+    if (!JobsEnteredlist || trkname.isEmpty() || !QFile::exists(trkname))
         return;
     QStringList lines;
     loadlistfromfile(lines, trkname);

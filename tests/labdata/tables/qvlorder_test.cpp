@@ -664,6 +664,42 @@ TEST_P(OrdersTableTest, LostConnectionLosesNothing)
               QStringLiteral("1"));
 }
 
+// A write refused in the middle of a batch (the copy closed under it, as a server restart leaves it)
+// fails the batch's closing flush, though everything still pending was sent; the next batch is judged
+// on its own.
+TEST_P(OrdersTableTest, ARefusedWriteFailsItsBatch)
+{
+    ASSERT_NO_FATAL_FAILURE(connect());
+    tclientdataset &copy = *module->cdsQuarendel;
+    order->flushcount = 10;
+    ASSERT_TRUE(find(QStringLiteral("AB        R2")));
+    order->readrecord();
+    order->orderrec.OrderStatus = 45;
+    copy.close();
+    order->updaterecord();
+    EXPECT_FALSE(order->pp);
+    EXPECT_EQ(order->pperr, 5);
+    if (!copy.active()) {
+        ASSERT_TRUE(module->QVLOrderds->opencds(copy));
+    }
+    neworder(QStringLiteral("inbatch"));
+    order->addrecord();
+    ASSERT_TRUE(order->pp) << order->perrmess.toStdString();
+    order->forceflush();
+    EXPECT_FALSE(order->pp);
+    EXPECT_EQ(order->pperr, 11);
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM orders WHERE Reference = 'inbatch'")),
+              QStringLiteral("1"));
+
+    order->flushcount = 10;
+    neworder(QStringLiteral("nextbatch"));
+    order->addrecord();
+    order->forceflush();
+    EXPECT_TRUE(order->pp) << order->perrmess.toStdString();
+    EXPECT_EQ(onserver(QStringLiteral("SELECT COUNT(*) FROM orders WHERE Reference = 'nextbatch'")),
+              QStringLiteral("1"));
+}
+
 TEST_P(OrdersTableTest, ColumnScriptAddsTheMissingColumns)
 {
     ASSERT_NO_FATAL_FAILURE(connect(false));

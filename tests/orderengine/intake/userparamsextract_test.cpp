@@ -9,11 +9,13 @@
 
 #include "foundation/fileroutines.h"
 #include "labdata/tables/qvluserdefn.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QImage>
+#include <QMap>
 
 #include <memory>
 
@@ -241,13 +243,67 @@ TEST_F(EngineParams, TheScanInboxSplitsOrderFilesAndTakesTheFirstOrderByName)
     EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
 }
 
-TEST_F(EngineParams, AnOrderFileStaysUntilEveryOrderHasItsOwnFile)
+TEST_F(EngineParams, AnOrderTakesTheNextFreeNumber)
 {
     ASSERT_TRUE(QDir().mkpath(inbox() + "b-2.url")); // a folder in the way of the second order
     ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n", inbox() + "b.filesurl"));
     extract({QStringLiteral("scanfile=1")});
-    EXPECT_TRUE(QFile::exists(inbox() + "b.filesurl"));
+    EXPECT_FALSE(QFile::exists(inbox() + "b.filesurl"));
+    EXPECT_EQ(loadfilebytes(inbox() + "b-3.url"), QByteArray("user=B2\r\n"));
     EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+}
+
+// The orders waiting in the inbox, by file name.
+QMap<QString, QByteArray> waiting(const QString &inbox)
+{
+    QMap<QString, QByteArray> out;
+    for (const QString &name : QDir(inbox).entryList(QDir::Files, QDir::Name))
+        out.insert(name, loadfilebytes(inbox + name));
+    return out;
+}
+
+// Laboratories export their lists under fixed names: a later list never replaces an order of an
+// earlier one that is still waiting.
+TEST_F(EngineParams, AWaitingOrderIsNeverReplaced)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n", inbox() + "b.filesurl"));
+    extract({QStringLiteral("scanfile=1")});
+    ASSERT_EQ(engine->Autoflags.ScanFilename, inbox() + "b-1.url");
+    ASSERT_TRUE(QFile::remove(engine->Autoflags.ScanFilename)); // the caller took the first order
+
+    // The next session finds a new list of the same name.
+    ASSERT_TRUE(writebytestofile("user=B3\r\nuser=B4\r\n", inbox() + "b.filesurl"));
+    engine->Autoflags.URLScan = false;
+    extract({QStringLiteral("scanfile=1")});
+    const QMap<QString, QByteArray> expected{
+        {"b-1.url", "user=B3\r\n"}, {"b-2.url", "user=B2\r\n"}, {"b-3.url", "user=B4\r\n"}};
+    EXPECT_EQ(waiting(inbox()), expected);
+}
+
+// A split stopped half-way (the disk refused the second order) goes on where it stopped: the order
+// already written and taken is not offered again.
+TEST_F(EngineParams, AHalfSplitListOffersEachOrderOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\nuser=B3\r\n", inbox() + "b.filesurl"));
+    int orderwrites = 0;
+    platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
+        const bool order = path.startsWith(inbox()) && !path.contains(QLatin1String(".filesurl")) &&
+                           (mode & QIODevice::WriteOnly);
+        return order && ++orderwrites == 2 ? int(platform::ErrorDiskFull) : 0;
+    });
+    extract({QStringLiteral("scanfile=1")});
+    platform::setOpenHook({});
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+    EXPECT_EQ(loadfilebytes(inbox() + "b.filesurl"), QByteArray("user=B2\r\nuser=B3\r\n"));
+    ASSERT_TRUE(QFile::remove(engine->Autoflags.ScanFilename));
+
+    engine->Autoflags.URLScan = false;
+    extract({QStringLiteral("scanfile=1")});
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B2"));
+    const QMap<QString, QByteArray> expected{{"b-1.url", "user=B2\r\n"}, {"b-2.url", "user=B3\r\n"}};
+    EXPECT_EQ(waiting(inbox()), expected);
 }
 
 TEST_F(EngineParams, AnEmptyInboxEndsScanning)
@@ -312,7 +368,7 @@ TEST_F(EngineParams, TraceNamesThatTryToLeaveTheirFolderAreRefused)
         QStringList params;
     } const cases[] = {
         {"TraceID", {"user=ACC1", "TraceID=../../secret"}},
-        {"Tracefilename", {"user=ACC1", "Tracefilename=../../secret.oma"}},
+        {"Tracefilename", {"user=ACC1", "Tracefilename=.."}},
         {"customer number", {"user=../..", "TraceID=secret"}},
         {"customer number writing a trace", {"user=../x", "Refer=J1", "Tracedata=" + trace}},
         {"job reference writing a trace", {"user=ACC1", "Refer=../../J1", "Tracedata=" + trace}},
@@ -332,6 +388,52 @@ TEST_F(EngineParams, TraceNamesThatTryToLeaveTheirFolderAreRefused)
     while (it.hasNext())
         found << it.next();
     EXPECT_EQ(found, QStringList{tmp.path() + QStringLiteral("/secret.oma")});
+}
+
+// A trace file name with a folder part is looked for by its file name in the customer's folder, and
+// nowhere else.
+TEST_F(EngineParams, ATraceFileNameIsTakenFromTheCustomersFolder)
+{
+    ASSERT_TRUE(
+        writebytestofile(vcatrace(QStringLiteral("17.00")), tmp.path() + QStringLiteral("/secret.oma")));
+    ASSERT_TRUE(QDir().mkpath(customer(QStringLiteral("ACC1"))));
+    ASSERT_TRUE(writebytestofile(vcatrace(), customer(QStringLiteral("ACC1")) + QStringLiteral("/T3.oma")));
+    for (const char *name : {"T3.oma", "some/folder/T3.oma", "..\\..\\T3", "/T3.oma"}) {
+        SCOPED_TRACE(name);
+        engine->clearinputrec();
+        engine->omafile->clear();
+        extract({QStringLiteral("user=ACC1"), QStringLiteral("Tracefilename=") + QLatin1String(name)});
+        EXPECT_EQ(engine->inp.Traceerrlab, QString());
+        EXPECT_EQ(engine->inp.tracefilename, QStringLiteral("T3.oma"));
+        EXPECT_EQ(engine->inp.framedbl, QStringLiteral("18"));
+    }
+    engine->clearinputrec();
+    engine->omafile->clear();
+    extract({QStringLiteral("user=ACC1"), QStringLiteral("Tracefilename=../../secret.oma")});
+    EXPECT_EQ(engine->inp.Traceerrlab, QString());
+    EXPECT_EQ(engine->inp.framedbl, QString()); // no such trace of the customer: nothing loaded
+    EXPECT_TRUE(engine->omafile->omalist.isEmpty());
+}
+
+// Traces of orders without a job reference each get a file of their own, never a shared hidden one.
+TEST_F(EngineParams, TracesWithoutAReferenceKeepBothShapes)
+{
+    const QByteArray first = vcatrace(), second = vcatrace(QStringLiteral("17.00"));
+    QStringList names;
+    for (const QByteArray &trace : {first, second}) {
+        engine->clearinputrec();
+        engine->omafile->clear();
+        extract({QStringLiteral("user=ACC1"),
+                 QStringLiteral("Tracedata=") + QString::fromLatin1(trace.toBase64())});
+        EXPECT_EQ(engine->inp.Traceerrlab, QString());
+        names << engine->inp.tracefilename;
+    }
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(loadfilebytes(names[0]), first);
+    EXPECT_EQ(loadfilebytes(names[1]), second);
+    const QStringList files = QDir(customer(QStringLiteral("ACC1"))).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(files, (QStringList{"noreference-1.oma", "noreference-2.oma"}));
 }
 
 TEST_F(EngineParams, TheQueryTextLeavesOutPasswords)

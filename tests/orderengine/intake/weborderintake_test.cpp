@@ -13,6 +13,8 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <functional>
 #include <map>
@@ -67,7 +69,9 @@ protected:
         }
         lastlist = list;
         lastshape = shape;
+        lastpath = inp.tracefilename;
     }
+    QString lastpath;
     QStringList lastlist;
     tradiilist lastshape;
 };
@@ -303,9 +307,14 @@ TEST_F(WebIntake, ARemoteEdgingTraceIsWrittenToTheCustomersTraceFolder)
           {"shapesource", "1"},
           {"Shapeselected", "99"}},
          one});
-    // The reference "Job%2F7+A" (never decoded) becomes a safe file name.
-    const QString written = tmp.path() + QStringLiteral("/trace_files/ACC1/Job_2F7_A.oma");
-    ASSERT_TRUE(QFile::exists(written));
+    // The reference "Job%2F7+A" (never decoded) becomes a safe file name, tagged as its own since
+    // characters were replaced.
+    const QStringList names = QDir(tmp.path() + QStringLiteral("/trace_files/ACC1")).entryList(QDir::Files);
+    ASSERT_EQ(names.size(), 1);
+    EXPECT_TRUE(
+        QRegularExpression(QStringLiteral("^Job_2F7_A-[0-9a-f]{8}\\.oma$")).match(names[0]).hasMatch())
+        << names[0].toStdString();
+    const QString written = tmp.path() + QStringLiteral("/trace_files/ACC1/") + names.value(0);
     EXPECT_EQ(loadfilebytes(written), vcatrace());
     EXPECT_EQ(lastshape.readcount(), 36);
 
@@ -319,6 +328,44 @@ TEST_F(WebIntake, ARemoteEdgingTraceIsWrittenToTheCustomersTraceFolder)
          {{"ordertypecode", "11"}},
          one});
     EXPECT_EQ(loadfilebytes(tmp.path() + QStringLiteral("/trace_files/J9.oma")), vcatrace());
+}
+
+// Each order's trace keeps its own file: orders without a reference, and references that differ only
+// in characters a file name cannot hold. The same reference sent again replaces its own trace.
+TEST_F(WebIntake, EveryRemoteEdgingTraceKeepsItsOwnShape)
+{
+    const QString folder = tmp.path() + QStringLiteral("/trace_files/ACC1/");
+    struct sent {
+        const char *reference;
+        const char *trace;
+    };
+    const sent orders[] = {{"", "@TRACE@"},      {"", "@TRACE31@"},    {"A/1", "@TRACE@"},
+                           {"A.1", "@TRACE31@"}, {"A_1", "@TRACE31@"}, {"A1", "@TRACE@"}};
+    QStringList paths;
+    for (const sent &o : orders) {
+        const QByteArray query = QByteArray("user=ACC1&OT=2&Refer=") + o.reference + "&Tracedata=" + o.trace;
+        run({o.reference, query.constData(), {{"ordertypecode", "11"}}, one});
+        paths << QFileInfo(lastpath).fileName();
+        EXPECT_EQ(loadfilebytes(lastpath),
+                  QByteArray(o.trace) == "@TRACE@" ? vcatrace() : vcatrace(QStringLiteral("31.00")))
+            << o.reference;
+    }
+    EXPECT_EQ(paths.mid(0, 2), (QStringList{"noreference-1.oma", "noreference-2.oma"}));
+    EXPECT_EQ(paths.mid(4), (QStringList{"A_1.oma", "A1.oma"}));
+    QStringList distinct = paths;
+    EXPECT_EQ(distinct.removeDuplicates(), 0);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
+    // Every trace still holds the shape of its own order.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(loadfilebytes(folder + paths[i]),
+                  QByteArray(orders[i].trace) == "@TRACE@" ? vcatrace() : vcatrace(QStringLiteral("31.00")))
+            << paths[i].toStdString();
+
+    // "A/1" again: its own file is replaced, no other.
+    run({"A/1 again", "user=ACC1&OT=2&Refer=A/1&Tracedata=@TRACE31@", {{"ordertypecode", "11"}}, one});
+    EXPECT_EQ(QFileInfo(lastpath).fileName(), paths[2]);
+    EXPECT_EQ(loadfilebytes(lastpath), vcatrace(QStringLiteral("31.00")));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 6);
 }
 
 TEST_F(WebIntake, TraceNamesThatTryToLeaveTheirFolderAreRefused)

@@ -7,6 +7,7 @@
 #include "orderengine/orderstablefixture.h"
 #include "orderengine/processing/tracking.h"
 #include "orderengine/productdata/dataobj.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QFile>
@@ -265,6 +266,92 @@ TEST_P(TrackingTable, ACallersConnectionAndOrdersObjectStay)
     EXPECT_EQ(module->DBOrder, nullptr);
 }
 
+// The first laboratory layout holds the lines of the account updated, whoever is logged in (AB here);
+// a conversion that cannot be written keeps the file as the laboratory sent it.
+TEST_P(TrackingTable, OmegaLinesOfTheAccountUpdated)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    engine->Usersessiondata->Labname = QStringLiteral("Omega Optical");
+    const QByteArray zz = "x\tL1\t99\tZZ\tR100\tx\tS\tD20240312\tD20240314\t10:15:00\tx\tx\r\n";
+    writebytes(file("ZZ.TRK"), zz + "x\tL2\t1\tAB\tR100\tx\tP\tD20240312\tD20240314\t10:15:00\tx\tx\r\n");
+    engine->UpdateTracking(QStringLiteral("ZZ"));
+    const auto rows = orders();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3], QStringList({"11", "99", "240312", "R100,L1,Z,12032024,Sent,140324,101500,N,N"}));
+    EXPECT_EQ(rows[0], QStringList({"5", "0", "", ""})); // the logged-in account's line is not applied
+    EXPECT_FALSE(QFile::exists(file("ZZ.TRK")));
+    EXPECT_FALSE(QFile::exists(file("ZZ.NFT")));
+
+    // The converted file cannot be written: nothing is read as main-layout lines, the file stays.
+    const QString trk = file("AB.TRK");
+    const QByteArray ab = "x\tL2\t1\tAB\tR100\tx\tS\tD20240312\tD20240314\t10:15:00\tx\tx\r\n";
+    writebytes(trk, ab);
+    platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
+        return path.startsWith(trk) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorAccessDenied) : 0;
+    });
+    engine->UpdateTracking(QStringLiteral("AB"));
+    platform::setOpenHook({});
+    EXPECT_EQ(filebytes(trk), ab);
+    EXPECT_EQ(orders()[0], QStringList({"5", "0", "", ""}));
+    EXPECT_FALSE(
+        engine->QVLLoglist.filter(QStringLiteral("Failed to convert Omega track = ") + trk).isEmpty());
+    EXPECT_FALSE(engine->QVLLoglist.filter(QStringLiteral("Tracking file kept")).isEmpty());
+
+    // Written at the next run; a converted file kept by a run that could not store is read as it is.
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0].value(1), QStringLiteral("99"));
+    EXPECT_FALSE(QFile::exists(trk));
+    writebytes(trk, "R100,L2,P,16032024,In production,160324,101500,N,N\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0].value(1), QStringLiteral("1"));
+    EXPECT_FALSE(QFile::exists(trk));
+}
+
+// A lost connection (the server kills it; on SQLite the flag it leaves) belongs to the run that met it:
+// every later run whose changes are all stored consumes its file.
+TEST_P(TrackingTable, ARunAfterALostConnectionConsumesItsFile)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (sqlite()) {
+        module->DBOrder->setgoneaway(true);
+        module->QVLOrderds->goneaway = true;
+    } else {
+        tdbconnection *c = module->UsingZeos ? module->ZConnection1.get() : module->SQLConnection1.get();
+        ASSERT_TRUE(testdb::killconnection(c->connectionid()));
+    }
+    writebytes(file("AB.TRK"), "R100,L1,Z,15/03/2024,Despatched\r\n");
+    writebytes(file("AB.err"), "R300,150324,Q\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0], QStringList({"5", "99", "240315", "R100,L1,Z,15/03/2024,Despatched"}));
+    EXPECT_FALSE(QFile::exists(file("AB.TRK")));
+    EXPECT_FALSE(QFile::exists(file("AB.err")));
+
+    // The next run's query is not applied twice: the order sent stays sent.
+    writebytes(file("AB.TRK"), "R300,L3,Z,16/03/2024,Sent\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_FALSE(QFile::exists(file("AB.TRK")));
+    EXPECT_EQ(orders()[0].value(1), QStringLiteral("99"));
+    EXPECT_EQ(orders()[2].value(2), QStringLiteral("240316"));
+    EXPECT_TRUE(engine->QVLLoglist.filter(QStringLiteral("Tracking file kept")).isEmpty());
+}
+
+// A tracking name never reaches outside the tracking folder.
+TEST_P(TrackingTable, TrackingNamesStayInTheTrackingFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    const QByteArray line = "R100,L1,Z,15/03/2024,Despatched\r\n";
+    writebytes(folder + QStringLiteral("AB.TRK"), line);
+    engine->UpdateTracking(QStringLiteral("AB"), QStringLiteral("../AB"));
+    engine->UpdateTracking(QStringLiteral("../AB"));
+    engine->UpdateTracking(QStringLiteral("..\\AB"));
+    engine->TrkToEnteredList(QStringLiteral("../AB"));
+    EXPECT_EQ(filebytes(folder + QStringLiteral("AB.TRK")), line);
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("AB.NFT")));
+    EXPECT_EQ(orders()[0], QStringList({"5", "0", "", ""}));
+    EXPECT_EQ(engine->JobsEnteredlist->itemsinlist(), 3);
+    EXPECT_EQ(engine->QVLLoglist.filter(QStringLiteral("Invalid tracking name")).size(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(Stacks, TrackingTable, ::testing::Values(0, 1, 2));
 
 // Without a database nothing can be matched: the tracking file and the queries stay for the next run.
@@ -312,13 +399,14 @@ TEST(TrackingLayouts, ConvertedAndReadIntoTheEnteredList)
     writebytes(trk, "x\tL77\t99\tAB\tR100\tx\tShipped\tD20240312\tD20240314\t10:15:00\tx\tx\r\n"
                     "x\tL78\t1\tZZ\tR900\tx\tS\tD20240312\tD20240314\t10:15:00\tx\tx\r\n"
                     "x\tL79\t13\tAB\tR101\tx\tX\t\t\t1015\tx\tx\r\n");
-    EXPECT_TRUE(engine.converttracking(trk));
+    EXPECT_TRUE(engine.converttracking(trk, QStringLiteral("AB")));
     EXPECT_EQ(filebytes(trk), QByteArray("R100,L77,Z,12032024,Sent,140324,101500,N,N\r\n"
                                          "R101,L79,!,15032024,Cancelled,150324,094127,N,N\r\n"));
     EXPECT_TRUE(engine.QVLLoglist.last().endsWith(QStringLiteral("Omega tracking file = ") + trk));
-    // Already converted: nothing comes out and the file stays.
-    EXPECT_FALSE(engine.converttracking(trk));
-    EXPECT_EQ(filebytes(trk).left(5), QByteArray("R100,"));
+    // Already converted (a run that could not store its changes kept it): read as it is.
+    const QByteArray converted = filebytes(trk);
+    EXPECT_TRUE(engine.converttracking(trk, QStringLiteral("AB")));
+    EXPECT_EQ(filebytes(trk), converted);
 
     engine.TrkToEnteredList(QStringLiteral("AB"));
     TJobslistobj &list = *engine.JobsEnteredlist;
@@ -335,7 +423,7 @@ TEST(TrackingLayouts, ConvertedAndReadIntoTheEnteredList)
     engine.Usersessiondata->Labname = QStringLiteral("Rhein Optik");
     writebytes(trk, "head\r\nhead\r\nx\tL88\tx\tR200\tOrder shipped\tx\t11:30:00\t2024-03-13\r\n"
                     "x\tL89\tx\tR201\tOrder cancelled\tx\t11:30\t2024-03-14\r\nx\tshort\r\n");
-    EXPECT_TRUE(engine.converttracking(trk));
+    EXPECT_TRUE(engine.converttracking(trk, QStringLiteral("AB")));
     EXPECT_EQ(filebytes(trk), QByteArray("R200,L88,Z,13032024,Order shipped,13032024,113000,N,N\r\n"
                                          "R201,L89,!,14032024,Order cancelled,14032024,094127,N,N\r\n"));
     engine.TrkToEnteredList(QStringLiteral("AB"));
