@@ -1,6 +1,6 @@
 // Feeds bytes to the product data's macro, notes and mapping readers as their files on disk; the
 // first byte chooses the file: 0 the macro file (its free-form lenses and its questions), 1 the
-// notes file, 2 a mapping file. Every question read names a description and its fields; every note
+// notes file, 2 a mapping file. Every question read back names a description and its fields; every note
 // and mapping read is found again under its name.
 
 #include "fuzzcheck.h"
@@ -68,8 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList questions;
         check(d.loadquestionsforsupplier(QStringLiteral("Generic"), &log, &questions));
         check(questions.size() <= 98);
-        for (const QString &line : questions)
-            check(line.size() >= 3 && line.indexOf(QLatin1Char('=')) > 0);
+        for (const QString &line : questions) {
+            QString description, fields;
+            check(tdataobj::splitquestionline(line, description, fields));
+            check(!description.isEmpty() && !fields.isEmpty());
+            check(tdataobj::questionline(description, fields) == line);
+        }
         check(d.FFLenses->size() == d.Macroini->readSection(QStringLiteral("Lenses")).size());
         break;
     }

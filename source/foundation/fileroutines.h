@@ -22,7 +22,8 @@ extern int lastioresult;
 // The last non-zero code that an open, write or close met; the list loaders and savers reset it
 // to 0 when they start.
 extern int lastfileerror;
-// The text of the last failure of copyfileblocks or of a failed loadlistfromfile.
+// The text of the last failure of copyfileblocks or of a failed loadlistfromfile, or why the last
+// mail of smtpmail was not sent.
 extern QString lasterrortext;
 
 // The longest name (in bytes, without the folder) the file systems take.

@@ -173,6 +173,11 @@ tsession runsmtp(const tsmtpsettings &settings, const tmailmessage &message)
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 
     tsession session;
+    if (settings.host.trimmed().isEmpty()) {
+        session.result = CURLE_URL_MALFORMAT;
+        session.error = QStringLiteral("no mail server set");
+        return session;
+    }
     CURL *curl = curl_easy_init();
     if (!curl) {
         session.result = CURLE_FAILED_INIT;
@@ -271,6 +276,17 @@ bool logsession(QStringList &log, const tsession &session)
         log << QStringLiteral(" INFO: Was connected");
     }
     return session.result == CURLE_OK;
+}
+
+// Why a mail did not go, kept in lasterrortext: the client's reason and the server's last words.
+bool notefailure(const tsession &session, bool accepted)
+{
+    if (!accepted) {
+        lasterrortext = QStringLiteral("Mail not sent: ") + session.error;
+        if (session.connected && !session.lastreply.isEmpty())
+            lasterrortext += QStringLiteral(" (") + session.lastreply + QLatin1Char(')');
+    }
+    return accepted;
 }
 
 } // namespace
@@ -405,7 +421,8 @@ bool sendsmtpmail(QStringList &log, const QString &server, const QString &fromad
         message.attachments << tmailmessage::attachment{path, mimetypefor(path)};
         log << QStringLiteral(" INFO: Attached ") + path;
     }
-    const bool accepted = logsession(log, runsmtp(settings, message));
+    const tsession session = runsmtp(settings, message);
+    const bool accepted = notefailure(session, logsession(log, session));
     if (deleteattachments)
         deleteattached(message);
     return accepted;
@@ -460,6 +477,7 @@ bool sendsmtpmailtls(QStringList &log, const SMTPDefn &account, const QString &f
     } else {
         accepted = logsession(log, session);
     }
+    notefailure(session, accepted);
     if (deleteattachments)
         deleteattached(message);
     return accepted;

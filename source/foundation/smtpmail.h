@@ -5,7 +5,8 @@
 //
 // Sending blocks the calling thread for the whole connection (the transfer pump keeps the window
 // alive). Certificate checks stay on. The password never reaches the log. The routines never throw;
-// the SMTP ones answer true exactly when the server accepted the message.
+// the SMTP ones answer true exactly when the server accepted the message, and otherwise leave why in
+// lasterrortext (fileroutines.h): "no mail server set", the connection's failure or the server's reply.
 
 #include <QString>
 #include <QStringList>

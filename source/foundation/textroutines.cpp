@@ -1,6 +1,7 @@
 #include "foundation/textroutines.h"
 
 #include "foundation/conversions.h"
+#include "platform/codepage.h"
 
 #include <algorithm>
 
@@ -507,6 +508,28 @@ QString makesafename(const QString &text, bool punctuationonly)
         }
     }
     return out;
+}
+
+// ---- Texts in order files -------------------------------------------------------------------------------
+
+QString blankcontrols(const QString &text)
+{
+    QString out = text;
+    for (QChar &c : out) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0) || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return out;
+}
+
+QString ansifixedfield(const QString &text, int width)
+{
+    // Measured in the bytes written: a character outside the basic plane is two UTF-16 units but
+    // one byte.
+    return platform::fromAnsi(platform::toAnsi(blankcontrols(text)))
+        .leftJustified(width, QLatin1Char(' '), true);
 }
 
 // ---- Barcode and dump -----------------------------------------------------------------------------------

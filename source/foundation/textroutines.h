@@ -77,6 +77,17 @@ QString shortstringtotext(const QByteArray &text);
 QString makevalidfilename(const QString &text);
 QString makesafename(const QString &text, bool punctuationonly);
 
+// ---- Texts in order files -------------------------------------------------------------------------------
+
+// Every control character (NUL, tab, CR, LF and the others below blank, DEL, the C1 codes, the
+// Unicode line and paragraph separators) becomes a blank, one for one: a text put into a line-based
+// file never makes, breaks or shifts a line, and a fixed-width field keeps its width.
+QString blankcontrols(const QString &text);
+// A fixed-width field of a Windows-1252 file: the text with its control characters blanked, as its
+// bytes will be written (a character the code page lacks is one "?"), padded with blanks and cut to
+// width bytes.
+QString ansifixedfield(const QString &text, int width);
+
 // ---- Barcode and dump -----------------------------------------------------------------------------------
 
 // Text for a Code 128 barcode font, code set B; empty when a character lies outside blank to "}".

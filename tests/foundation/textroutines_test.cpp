@@ -330,6 +330,21 @@ TEST(TextRoutines, FileNames)
     EXPECT_EQ(makesafename(s("Job 12/é-x"), false), s("Job_12___x"));
 }
 
+TEST(TextRoutines, OrderFileTexts)
+{
+    // Every control character is one blank; the letters around them stay.
+    const QString controls = QString(QChar(0)) + QChar(9) + QChar(10) + QChar(13) + QChar(0x1F) +
+                             QChar(0x7F) + QChar(0x85) + QChar(0x9F) + QChar::LineSeparator +
+                             QChar::ParagraphSeparator;
+    EXPECT_EQ(blankcontrols(s("a") + controls + s("é€")), s("a") + QString(controls.size(), ' ') + s("é€"));
+    // Fixed-width fields counted in Windows-1252 bytes: a character outside the basic plane (two
+    // UTF-16 units) is one "?", cut or padded to the width.
+    const QString grin = QString::fromUcs4(U"\U0001F600");
+    EXPECT_EQ(ansifixedfield(s("ab") + grin + s("c"), 6), s("ab?c  "));
+    EXPECT_EQ(ansifixedfield(s("ab") + grin + s("cdef"), 5), s("ab?cd"));
+    EXPECT_EQ(ansifixedfield(s("x\r\ny€"), 5), s("x  y€"));
+}
+
 TEST(TextRoutines, Code128)
 {
     const QChar start(204);

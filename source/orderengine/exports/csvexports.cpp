@@ -113,7 +113,8 @@ QString buildline(const tlinetable &table, const tlinecontext &c)
     for (const tlinefield &f : table)
         if (!f.present || f.present(c))
             cataloguecodec::addfield(line, f.rule(c), QLatin1Char(','));
-    return line;
+    // The partner reads its lines one by one: no control character of an order text may break one.
+    return blankcontrols(line);
 }
 
 int fieldcount(const tlinetable &table, const tlinecontext &c)

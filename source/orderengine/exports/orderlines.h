@@ -99,7 +99,8 @@ struct tlinefield {
 };
 using tlinetable = std::vector<tlinefield>;
 
-// The fields of a table that the context writes, appended in order.
+// The fields of a table that the context writes, appended in order; every control character of the
+// line is a blank, so an order text never breaks it.
 QString buildline(const tlinetable &table, const tlinecontext &c);
 // The number of fields buildline writes for the context.
 int fieldcount(const tlinetable &table, const tlinecontext &c);

@@ -3,6 +3,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
+#include "foundation/textroutines.h"
 #include "labdata/catalogue/qvlshared.h"
 #include "orderengine/engine/qvldatadefn.h"
 #include "tracedata/optics.h"
@@ -75,13 +76,19 @@ bool tQVLDatadefn::makeisofile(QStringList *isolist)
     const isoeye R = eyevalues(0);
     const isoeye L = eyevalues(1);
 
+    // A record is one line, and ";" parts a per-eye value: an order text keeps neither a control
+    // character nor a ";" (each becomes a blank).
+    const auto part = [](const QString &value) {
+        return blankcontrols(value).replace(QLatin1Char(';'), QLatin1Char(' '));
+    };
     // A per-eye record: an eye without a sphere gives an empty part.
     const auto pair = [&](const QString &label, const QString &right, const QString &left) {
-        isolist->append(makerightleft(label, R.present ? right : QString(), L.present ? left : QString()));
+        isolist->append(
+            makerightleft(label, R.present ? part(right) : QString(), L.present ? part(left) : QString()));
     };
     const auto single = [&](const QString &label, const QString &value) {
         if (!value.isEmpty())
-            isolist->append(label + QLatin1Char('=') + value);
+            isolist->append(label + QLatin1Char('=') + blankcontrols(value));
     };
     const auto index = [](int value) {
         return QString::number((value == 0 ? 1498 : value) / 1000.0, 'f', 3);

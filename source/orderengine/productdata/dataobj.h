@@ -253,8 +253,17 @@ public:
     // The macro operations add one line per step to loglist when it is given.
     bool LoadMacro(QStringList *loglist);
     bool LoadMacroforsupplier(const QString &SupplierSel, QStringList *loglist);
+    // Fills questionlist with one line per question description: description=fields, the fields
+    // joined by "|" (see questionline).
     bool loadquestionsforsupplier(const QString &SupplierSel, QStringList *loglist,
                                   QStringList *questionlist);
+    // A line of the question list. A description holding "=" (or starting with a double quote) is
+    // written in double quotes, its own quotes doubled, so that the pair reads back whole; every other
+    // line is plain description=fields, as lists have always been written.
+    static QString questionline(const QString &description, const QString &fields);
+    // Reads a line back: a quoted description up to its closing quote and "=", else up to the first
+    // "=". False for a line without "=".
+    static bool splitquestionline(const QString &line, QString &description, QString &fields);
     bool LoadNotes();
     QString FindNotes(const QString &aOPC) const;
     void LoadMapping(const QString &Mappingname);

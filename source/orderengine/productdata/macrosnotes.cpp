@@ -136,11 +136,48 @@ bool tdataobj::loadquestionsforsupplier(const QString &SupplierSel, QStringList 
         const auto it = seen.constFind(key);
         if (it == seen.constEnd()) {
             seen.insert(key, questionlist->size());
-            questionlist->append(description + QLatin1Char('=') + field);
+            questionlist->append(questionline(description, field));
         } else {
             (*questionlist)[*it] += QLatin1Char('|') + field;
         }
     }
+    return true;
+}
+
+QString tdataobj::questionline(const QString &description, const QString &fields)
+{
+    if (!description.contains(QLatin1Char('=')) && !description.startsWith(QLatin1Char('"')))
+        return description + QLatin1Char('=') + fields;
+    QString quoted = description;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1String("\"=") + fields;
+}
+
+bool tdataobj::splitquestionline(const QString &line, QString &description, QString &fields)
+{
+    if (line.startsWith(QLatin1Char('"'))) {
+        QString text;
+        for (qsizetype i = 1; i < line.size(); ++i) {
+            if (line.at(i) != QLatin1Char('"')) {
+                text += line.at(i);
+            } else if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('"')) {
+                text += QLatin1Char('"');
+                ++i;
+            } else {
+                if (i + 1 < line.size() && line.at(i + 1) == QLatin1Char('=')) {
+                    description = text;
+                    fields = line.mid(i + 2);
+                    return true;
+                }
+                break; // not a quoted description: read as a plain line
+            }
+        }
+    }
+    const qsizetype eq = line.indexOf(QLatin1Char('='));
+    if (eq < 0)
+        return false;
+    description = line.left(eq);
+    fields = line.mid(eq + 1);
     return true;
 }
 

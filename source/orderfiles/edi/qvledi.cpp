@@ -156,7 +156,8 @@ QString TEDIobj::GetEDIFilename(int aEDIFileFormat)
     usersessiondefn &us = *engine->Usersessiondata;
     MakeLocalfile = false;
 
-    QString base = inp.cusno;
+    // Names made of order texts stay in their folder.
+    QString base = makesafename(inp.cusno, false);
     if (!us.UserLabreference.isEmpty())
         base = makesafename(us.UserLabreference, false);
 
@@ -196,7 +197,7 @@ QString TEDIobj::GetEDIFilename(int aEDIFileFormat)
     }
     QString name = folder + base + makesafename(inp.jobreference, engine->Unicode);
     if (inp.SecondSupplier)
-        name += QLatin1Char('_') + inp.jobnum + QStringLiteral("_2nd");
+        name += QLatin1Char('_') + makesafename(inp.jobnum, false) + QStringLiteral("_2nd");
 
     int format = aEDIFileFormat >= 0 ? aEDIFileFormat : us.LabEDIFileFormat;
     if (local) {
@@ -329,7 +330,8 @@ bool TEDIobj::makeedifile(const QString &ordno, const QString &enteredyymmdd,
                 const QString folder = withslash(entry);
                 QDir().mkpath(folder);
                 if (copyfilereplacing(edifilename, folder + filename) != 0)
-                    failures << QStringLiteral("copy to ") + folder + filename + QStringLiteral(" failed");
+                    failures << QStringLiteral("copy to ") + folder + filename + QStringLiteral(" failed: ") +
+                                    lasterrortext;
             } else if (usersessiondata.LabSendPandANotification) {
                 if (strtointsafe(inp.ordertypecode) == 1) {
                     const QString subject = QStringLiteral("P&A - ") + inp.cusno + QStringLiteral(" - ") +
@@ -337,12 +339,13 @@ bool TEDIobj::makeedifile(const QString &ordno, const QString &enteredyymmdd,
                     if (!sendsimplemail(subject, subject + QStringLiteral("\r\n") + filename,
                                         usersessiondata.Labsmtp, usersessiondata.LabFromMail, entry,
                                         QString()))
-                        failures << QStringLiteral("mail to ") + entry + QStringLiteral(" failed");
+                        failures << QStringLiteral("mail to ") + entry + QStringLiteral(" failed: ") +
+                                        lasterrortext;
                 }
             } else if (!mailorderfile(data.filesfolder + QStringLiteral("ediremove.txt"), edifilename,
                                       usersessiondata.Labsmtp, usersessiondata.LabFromMail, entry, QString(),
                                       false)) {
-                failures << QStringLiteral("mail to ") + entry + QStringLiteral(" failed");
+                failures << QStringLiteral("mail to ") + entry + QStringLiteral(" failed: ") + lasterrortext;
             }
             engine->addsessionlog(QStringLiteral("AltFolder: Copy from ") + edifilename +
                                   QStringLiteral(" to ") + entry + filename);

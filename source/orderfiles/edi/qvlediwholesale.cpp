@@ -21,7 +21,7 @@ namespace
 
 QString fixedfield(const QString &text, int width)
 {
-    return text.leftJustified(width, QLatin1Char(' '), true);
+    return ansifixedfield(text, width);
 }
 
 QString folderof(const QString &filename)
@@ -40,13 +40,18 @@ QByteArray filebytes(const QStringList &lines)
 {
     QByteArray bytes;
     for (const QString &line : lines)
-        bytes += platform::toAnsi(line) + "\r\n";
+        bytes += platform::toAnsi(blankcontrols(line)) + "\r\n";
     return bytes;
 }
 
+// No control character of an order text reaches the file: each would break or shift a line.
 bool savelines(const QStringList &lines, const QString &filename)
 {
-    savelisttofile(lines, filename);
+    QStringList clean;
+    clean.reserve(lines.size());
+    for (const QString &line : lines)
+        clean << blankcontrols(line);
+    savelisttofile(clean, filename);
     return lastfileerror == 0 && QFileInfo::exists(filename);
 }
 
@@ -149,7 +154,8 @@ bool TEDIobj::makecsefile(const QString &ordno, const QString &enteredyymmdd,
     lines << line({QStringLiteral("9"), QString::number(engine->wholesalelist.size())});
     QString name = filename.isEmpty() ? GetEDIFilename(-1) : filename;
     if (!fullmode)
-        name = folderof(name) + inp.cusno + ordno + QStringLiteral(".holdcse");
+        name = folderof(name) + makesafename(inp.cusno, false) + makesafename(ordno, false) +
+               QStringLiteral(".holdcse");
     filename = name;
     return savelines(lines, name);
 }
@@ -189,7 +195,8 @@ bool TEDIobj::makemaxfile(const QString &ordno, const QString &enteredyymmdd,
     lines << body;
     QString name = withextension(filename.isEmpty() ? GetEDIFilename(-1) : filename, QStringLiteral(".ang"));
     if (!fullmode)
-        name = folderof(name) + inp.cusno + orderno + QStringLiteral(".holdang");
+        name = folderof(name) + makesafename(inp.cusno, false) + makesafename(orderno, false) +
+               QStringLiteral(".holdang");
     filename = name;
     return savelines(lines, name);
 }

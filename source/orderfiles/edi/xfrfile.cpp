@@ -12,6 +12,7 @@
 #include "orderengine/productdata/dataobj.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
@@ -26,10 +27,15 @@
 namespace
 {
 
-// Text field: left-aligned, padded with blanks and cut to its width.
+// Set when a text field held a character that Windows-1252 lacks (written as "?").
+thread_local bool unrepresentable = false;
+
+// Text field: left-aligned, padded with blanks and cut to its width in the bytes written.
 QString pad(const QString &text, int width)
 {
-    return text.leftJustified(width, QLatin1Char(' '), true);
+    if (!platform::isAnsiRepresentable(text))
+        unrepresentable = true;
+    return ansifixedfield(text, width);
 }
 
 // Number field: right-aligned in at least its width.
@@ -742,7 +748,8 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
         } else {
             name = nametemplate;
             name.replace(QLatin1String("{CUST}"), account.trimmed(), Qt::CaseInsensitive);
-            name.replace(QLatin1String("{ORDNO}"), E.ordno.trimmed(), Qt::CaseInsensitive);
+            name.replace(QLatin1String("{ORDNO}"), makesafename(E.ordno.trimmed(), false),
+                         Qt::CaseInsensitive);
             name.replace(QLatin1String("{REF6}"), ref6, Qt::CaseInsensitive);
             name.replace(QLatin1String("{REF}"), saferef.trimmed(), Qt::CaseInsensitive);
         }
@@ -786,17 +793,21 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
         stage = QStringLiteral("X3");
         const QString p = pad(E.ordno, 6);
         QByteArray out;
-        bool representable = true;
+        bool representable = platform::isAnsiRepresentable(E.refer);
+        unrepresentable = false;
+        // No control character of an order text reaches the file: each would break or shift a record.
         const auto add = [&](const QString &line) {
             bool ok = true;
-            out += platform::toAnsi(line, &ok) + "\r\n";
+            out += platform::toAnsi(blankcontrols(line), &ok) + "\r\n";
             representable = representable && ok;
         };
         const QString version = padleftzeros(versionstr, 4);
+        // The reference's two halves are counted in the bytes written.
+        const QString referbytes = platform::fromAnsi(platform::toAnsi(blankcontrols(E.refer)));
         add(p + QStringLiteral("S") + datetoddmmyy(platform::clock().now()) + pad(E.cusno, 6) +
             QLatin1Char('C') + pad(E.Sourcecodestr.toUpper(), 3) + version.left(1) + version.mid(2, 2) +
-            QStringLiteral("NL") + charfield(E.ordtype) + pad(E.refer.left(20), 20) +
-            pad(E.specins.trimmed(), 60) + pad(E.refer.mid(20, 20), 20) + QStringLiteral("NNN "));
+            QStringLiteral("NL") + charfield(E.ordtype) + pad(referbytes.left(20), 20) +
+            pad(E.specins.trimmed(), 60) + pad(referbytes.mid(20, 20), 20) + QStringLiteral("NNN "));
         stage = QStringLiteral("X4");
         if (!us.UserName.isEmpty() || !us.UserAddress1.isEmpty()) {
             add(p + QStringLiteral("C") + pad(us.UserName, 30) + pad(us.UserAddress1, 30) +
@@ -842,8 +853,9 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
             add(p + QStringLiteral("F") + num(flag, 3) + pad(E.frame, 12) + pad(E.framedescrip, 30) +
                 num(eyesize, 2) + num(dbl, 2) + charfield(E.colourid) + pad(E.coldesc, 20) +
                 num(roundhundredths(depth), 3) + charfield(E.shf) + pad(E.frmtype, 2) + num(framepd, 4) +
-                E.frame_case.rightJustified(6, QLatin1Char(' ')) + QString(26, QLatin1Char(' ')) +
-                pad(supplier, 20));
+                platform::fromAnsi(platform::toAnsi(blankcontrols(E.frame_case)))
+                    .rightJustified(6, QLatin1Char(' ')) +
+                QString(26, QLatin1Char(' ')) + pad(supplier, 20));
         }
         stage = QStringLiteral("X7");
         const bool hasradii =
@@ -894,11 +906,13 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
                                     num(int(E.remoteedgestr.size()), 6));
             out += E.remoteedgestr + "\r\n";
         }
-        if (!representable)
+        if (!representable || unrepresentable)
             engine.addsessionlog(QStringLiteral("XFR file: characters outside Windows-1252 written as ?"));
 
         // Choose the name: a {TIME} name that exists waits a second for the next one. A template name
         // without a time never replaces another order's file: a different file gets the time added.
+        // A template name is taken in one step that fails when the name exists, so a file another
+        // process wrote under it between the look and the write is never replaced either.
         stage = QStringLiteral("X12");
         const auto timed = [&](const QString &n) {
             QString t = n;
@@ -906,32 +920,54 @@ bool makexfrfile(const QString &ordno, QString &edifilename, tQVLDatadefn &engin
                       Qt::CaseInsensitive);
             return folder + t + extension;
         };
-        QString filename;
-        const bool hastime = name.contains(QLatin1String("{TIME}"), Qt::CaseInsensitive);
-        QString base = name;
-        if (!hastime && !nametemplate.isEmpty()) {
-            const QString plain = folder + name + extension;
-            bool found = false;
-            const QByteArray existing = readexistingfilebytes(plain, nullptr, &found);
-            if (found && existing != out)
-                base = name + QStringLiteral("_{TIME}");
-        }
-        filename = timed(base);
-        if (base.contains(QLatin1String("{TIME}"), Qt::CaseInsensitive)) {
-            for (int tries = 0; QFileInfo::exists(filename) && tries < 86400; ++tries) {
-                platform::clock().sleep(1000);
+        QString filename = timed(name);
+        bool written = false;
+        int code = 0;
+        if (nametemplate.isEmpty()) {
+            written = writebytestofile(out, filename);
+            code = lastfileerror;
+        } else {
+            QString base = name;
+            for (int tries = 0; tries < 86400; ++tries) {
                 filename = timed(base);
+                bool found = false;
+                const QByteArray existing = readexistingfilebytes(filename, nullptr, &found);
+                if (found) {
+                    if (base.contains(QLatin1String("{TIME}"), Qt::CaseInsensitive)) {
+                        platform::clock().sleep(1000);
+                    } else if (existing == out) {
+                        written = true; // the same order again: its file is already there
+                        break;
+                    } else {
+                        base = name + QStringLiteral("_{TIME}");
+                    }
+                    continue;
+                }
+                const QString temp = temporaryfilename(filename);
+                if (!writebytestofile(out, temp)) {
+                    code = lastfileerror;
+                    break;
+                }
+                code = renamenoreplace(temp, filename);
+                if (code == 0) {
+                    written = true;
+                    break;
+                }
+                erasediskfile(temp);
+                if (code != platform::ErrorAlreadyExists)
+                    break;
+                code = 0;
             }
         }
         edifilename = filename;
         stage = QStringLiteral("X2 ") + filename;
 
-        if (!writebytestofile(out, filename))
-            stage = QStringLiteral("xfr open failed ") + QString::number(lastfileerror);
+        if (!written)
+            stage = QStringLiteral("xfr open failed ") + QString::number(code);
         else
             copyfilereplacing(filename,
                               folder + QFileInfo(filename).completeBaseName() + QStringLiteral(".savedxfr"));
-        if (!QFileInfo::exists(filename)) {
+        if (!written || !QFileInfo::exists(filename)) {
             errormessage = QStringLiteral("xfr file not created ") + edifilename + QLatin1Char(' ') + stage;
             return false;
         }

@@ -277,8 +277,9 @@ QString tQVLDVIObj::makeDVIPrefRXfile(tQVLDatadefn &qvldata, bool doright, bool 
         job.Service().Add().settext(QStringLiteral("CR") +
                                     (inp.rsph.isEmpty() ? inp.lphysicaldia : inp.rphysicaldia));
 
-    const QString filename =
-        addpathdelimiter(DVIXMLFolder, QLatin1Char('/')) + inp.jobnum + QStringLiteral("_tell.xml");
+    // The job number names the file: made safe, it stays in the folder.
+    const QString filename = addpathdelimiter(DVIXMLFolder, QLatin1Char('/')) +
+                             makesafename(inp.jobnum, false) + QStringLiteral("_tell.xml");
     const QStringList lines = doc.xmllines();
     const bool written =
         writebytestofile((lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")).toUtf8(), filename);

@@ -109,3 +109,19 @@ write("libframe.xfr", [
     lens(O, "L", "ABC1", "ABC lens", 60, [("BR", "Brown"), ("", ""), ("PO", "Polish"), ("", ""), ("", "")],
          3000, -300, 0, 0, 100, "I", 125, "U", 0, 0, 0, 0, "0"),
 ])
+
+# 4. The single-vision order of 1. with hostile texts: the reference "JOB" CR LF "7", a character
+#    outside the basic plane (U+1F600), a NUL and "X"; the special instructions "Line1" LF "Line2";
+#    the right lens description "SV 1.50 HC" followed by U+1F600. No control character reaches the
+#    file (each is a blank) and the fixed-width fields are counted in the bytes written: the character
+#    the code page lacks is one "?", so every record keeps its length and every later field its place.
+write("hostile.xfr", [
+    S(O, "A100", "U", "JOB  7? X", "Line1 Line2|"),
+    *C_D(O, "A100"),
+    Q(O, "Q", "SV 1.50 HC?", "P", "S", 1500, 2200),
+    lens(O, "R", "SV1", "SV 1.50 HC?", 65, [("HC", "Hard coat")] + NOX[1:], 3200, -200, -50, 90,
+         0, " ", 0, " ", 0, 0, 0, 2200, "0"),
+    Q(O, "K", "SV 1.50 HC", "P", "S", 1500, 2100),
+    lens(O, "L", "SV1", "SV 1.50 HC", 65, [("HC", "Hard coat")] + NOX[1:], 3150, -150, -75, 85,
+         0, " ", 0, " ", 0, 0, 0, 2100, "0"),
+])

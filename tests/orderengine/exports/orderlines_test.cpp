@@ -702,6 +702,49 @@ TEST_P(SideBySideLines, VueEqualsItsGoldenLine)
     EXPECT_EQ(f->at(8), QString());
 }
 
+TEST_P(SideBySideLines, OrderTextsNeverBreakALineOfAnyFormat)
+{
+    // Every format's lines for texts holding CR, LF, NUL and a tab equal the lines for the same texts
+    // with a blank in the place of each.
+    const auto lines = [&](const QString &inner) {
+        order();
+        tInputdefn &i = engine->inp;
+        i.cusno = QStringLiteral("C") + inner + QStringLiteral("1");
+        i.jobreference = QStringLiteral("R") + inner + QStringLiteral("2");
+        i.CustReference = QStringLiteral("C") + inner + QStringLiteral("R");
+        i.rlensdescrip = QStringLiteral("Single") + inner + QStringLiteral("vision 1.5");
+        i.luvdescrip = QStringLiteral("UV") + inner + QStringLiteral("filter");
+        i.specins = QStringLiteral("Frag") + inner + QStringLiteral("ile");
+        i.freeformanswerstr = QStringLiteral("BVD=1") + inner + QStringLiteral("2|Panto=8");
+        QStringList out;
+        QString right, left, line;
+        engine->makeanglocsv(right, left, QStringLiteral("J9"), alt, QStringLiteral("SUPX"));
+        out << right << left;
+        engine->makegeneralcsv(right, left, QStringLiteral("SUPX"), *engine->inpshapelist,
+                               *engine->inpshapelist, alt, 4);
+        out << right << left;
+        engine->makeconantcsv(line, QString(), alt, QString(), QStringLiteral("TRACE"), true);
+        out << line;
+        engine->makeconant2csv(line, QString(), alt, QString(), QStringLiteral("TRACE"), true);
+        out << line;
+        engine->makeUniversecsv(line, QString(), alt, QString(), QString(), true);
+        out << line;
+        engine->makeWanxincsv(line, QStringLiteral("SUPX"), alt, QString(), QString(), true);
+        out << line;
+        engine->makeVuecsv(line, QString(), alt, QString(), QStringLiteral("J9"));
+        out << line;
+        return out;
+    };
+    const QStringList clean = lines(QStringLiteral("    "));
+    const QStringList hostile = lines(QStringLiteral("\r\n") + QChar(0) + QStringLiteral("\t"));
+    EXPECT_EQ(hostile, clean);
+    for (const QString &line : hostile) {
+        EXPECT_FALSE(line.isEmpty());
+        EXPECT_FALSE(std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20; }))
+            << line.toStdString();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Marks, SideBySideLines, ::testing::Values('.', ','));
 
 } // namespace

@@ -52,4 +52,23 @@ TEST(IsoFile, OneEyeGivesEmptyPartsAndAZeroIndexIsWrittenAsTheStandardOne)
     EXPECT_EQ(f.inp().lrefindex, 0);
 }
 
+TEST(IsoFile, OrderTextsKeepOneRecordPerLineAndOnePartPerEye)
+{
+    enginefixture f;
+    f.progorder();
+    f.inp().rlensdescrip = QStringLiteral("Prog\r1.6;x");
+    f.inp().llensdescrip = QStringLiteral("Prog\n") + QChar(0) + QStringLiteral("1.6");
+    f.inp().jobnum = QStringLiteral("J\r\n7");
+    QStringList iso;
+    ASSERT_TRUE(f.engine->makeisofile(&iso));
+    EXPECT_TRUE(iso.contains(QStringLiteral("LNAM=Prog 1.6 x;Prog  1.6")));
+    EXPECT_TRUE(iso.contains(QStringLiteral("RXNM=J  7")));
+    const QString file = f.dir.filePath(QStringLiteral("hostile.iso"));
+    savelisttofile(iso, file);
+    const QByteArray bytes = readbytes(file);
+    EXPECT_EQ(bytes.count('\n'), iso.size());
+    EXPECT_EQ(bytes.count('\r'), iso.size());
+    EXPECT_FALSE(bytes.contains('\0'));
+}
+
 } // namespace

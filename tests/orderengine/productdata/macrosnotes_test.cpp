@@ -132,6 +132,38 @@ TEST_F(SideFiles, QuestionsWithTheSameDescriptionShareOneLine)
     EXPECT_EQ(log, QStringList({"Macro supplier:Acme"}));
 }
 
+TEST_F(SideFiles, AQuestionWhoseDescriptionHoldsAnEqualsSignReadsBackWhole)
+{
+    put(QStringLiteral("AcmeMacros.ini"),
+        {"[Question1]", "Field=TC1", "Description=Tint=dark", "[Question2]", "Field=TC2",
+         "Description=tint=DARK", "[Question3]", "Field=Q3", "Description=\"Quoted\" text", "[Question4]",
+         "Field=CORR", "Description=Corridor", "[Question5]", "Field=A=B", "Description==x"});
+    QStringList questions, log;
+    EXPECT_TRUE(store.loadquestionsforsupplier("Acme", &log, &questions));
+    EXPECT_EQ(questions, QStringList({"\"Tint=dark\"=TC1|TC2", "\"\"\"Quoted\"\" text\"=Q3", "Corridor=CORR",
+                                      "\"=x\"=A=B"}));
+    struct pair {
+        const char *description, *fields;
+    };
+    const std::vector<pair> expected{
+        {"Tint=dark", "TC1|TC2"}, {"\"Quoted\" text", "Q3"}, {"Corridor", "CORR"}, {"=x", "A=B"}};
+    ASSERT_EQ(questions.size(), qsizetype(expected.size()));
+    for (qsizetype i = 0; i < questions.size(); ++i) {
+        QString description, fields;
+        ASSERT_TRUE(tdataobj::splitquestionline(questions.at(i), description, fields));
+        EXPECT_EQ(description, QString::fromUtf8(expected[size_t(i)].description));
+        EXPECT_EQ(fields, QString::fromUtf8(expected[size_t(i)].fields));
+    }
+    // Lines of lists written before read as they always did.
+    for (const char *line : {"Tint=TC1|TC2", "\"Tint\" colour=TC1", "Tint==TC1"}) {
+        QString description, fields;
+        ASSERT_TRUE(tdataobj::splitquestionline(QString::fromUtf8(line), description, fields));
+        EXPECT_EQ(description + QLatin1Char('=') + fields, QString::fromUtf8(line));
+    }
+    QString description, fields;
+    EXPECT_FALSE(tdataobj::splitquestionline(QStringLiteral("no pair"), description, fields));
+}
+
 TEST_F(SideFiles, QuestionsOfAMissingMacroFileGiveFalse)
 {
     QStringList questions, log;

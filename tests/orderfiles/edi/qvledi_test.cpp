@@ -9,6 +9,7 @@
 #include "foundation/smtpserver.h"
 #include "platform/inifile.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -168,6 +169,49 @@ TEST(EdiFile, CopiesAndMailsGoToTheLaboratorysOtherFoldersAndAddresses)
     EXPECT_TRUE(edi.errormessage.contains(QStringLiteral("copy to"))) << edi.errormessage.toStdString();
 }
 
+TEST(EdiFile, CopyAndMailFailuresSayWhy)
+{
+    testsupport::SmtpServer server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    enginefixture f;
+    f.svorder();
+    usersessiondefn &us = *f.engine->Usersessiondata;
+    us.LabAltEDIFolders = {QStringLiteral("lab@example.test")};
+    us.LabFromMail = QStringLiteral("orders@practice.test");
+    const QString failed = QStringLiteral("mail to lab@example.test failed: ");
+    TEDIobj edi;
+    const auto reason = [&]() {
+        EXPECT_FALSE(edi.makeedifile(QStringLiteral("42"), QStringLiteral("2603091011"), us));
+        const qsizetype at = edi.errormessage.indexOf(failed);
+        EXPECT_GE(at, 0) << edi.errormessage.toStdString();
+        return at < 0 ? QString() : edi.errormessage.mid(at + failed.size()).section(QLatin1Char(';'), 0, 0);
+    };
+    // The file mailed, and the P&A notice of a glazed order, each without a server and to a server
+    // that refuses the connection: four reasons, the two kinds told apart.
+    for (const bool notice : {false, true}) {
+        SCOPED_TRACE(notice);
+        us.LabSendPandANotification = notice;
+        f.inp().ordertypecode = notice ? QStringLiteral("1") : QStringLiteral("0");
+        us.Labsmtp.clear();
+        const QString noserver = reason();
+        EXPECT_EQ(noserver, QStringLiteral("Mail not sent: no mail server set"));
+        server.stop();
+        us.Labsmtp = server.server();
+        const QString refused = reason();
+        EXPECT_TRUE(refused.startsWith(QStringLiteral("Mail not sent: "))) << refused.toStdString();
+        EXPECT_GT(refused.size(), QStringLiteral("Mail not sent: ").size());
+        EXPECT_NE(refused, noserver);
+    }
+
+    // A folder that cannot be made: the copy's own reason.
+    us.LabSendPandANotification = false;
+    ASSERT_TRUE(writebytestofile("a file", f.dir.filePath(QStringLiteral("blocker"))));
+    us.LabAltEDIFolders = {f.dir.filePath(QStringLiteral("blocker/sub"))};
+    EXPECT_FALSE(edi.makeedifile(QStringLiteral("42"), QStringLiteral("2603091011"), us));
+    EXPECT_TRUE(edi.errormessage.contains(QStringLiteral("/blocker/sub/A100JOB_7.xfr failed: Copy file ")))
+        << edi.errormessage.toStdString();
+}
+
 TEST(EdiFile, FormatSixFramesTheTraceForTheFileOnly)
 {
     enginefixture f;
@@ -322,6 +366,52 @@ TEST(WholesaleFiles, BulkSalesOrderOfTheCurrentOrderAndTheRoutesWithoutAFile)
     EXPECT_EQ(urls, QStringList({"https://lab.example/order"}));
     EXPECT_TRUE(names.isEmpty());
     EXPECT_EQ(QDir(f.edifolder).entryList(QDir::Files), before);
+}
+
+TEST(EdiNames, NamesFromOrderDataStayInTheirFolder)
+{
+    wholesalefixture f;
+    usersessiondefn &us = *f.engine->Usersessiondata;
+    f.inp().cusno = QStringLiteral("../../ACC");
+    f.inp().jobnum = QStringLiteral("../J");
+    TEDIobj edi;
+    EXPECT_EQ(edi.GetEDIFilename(-1), f.edifolder + QStringLiteral("______ACCWH_1.xfr"));
+    f.inp().SecondSupplier = true;
+    us.LabEDIFileFormat2 = 1;
+    EXPECT_EQ(edi.GetEDIFilename(-1), f.edifolder + QStringLiteral("______ACCWH_1____J_2nd.xfr"));
+    f.inp().SecondSupplier = false;
+
+    // The hold files of the wholesale writers.
+    QString name = f.given();
+    ASSERT_TRUE(edi.makecsefile(QStringLiteral("../42"), QStringLiteral("2603091011"), us, false, name));
+    EXPECT_EQ(name, f.edifolder + QStringLiteral("______ACC___42.holdcse"));
+    f.engine->wholesalelist = {QStringLiteral("L,P1,Lens SV,70 -2.00,,2,111222,A1")};
+    name = f.given();
+    ASSERT_TRUE(edi.makemaxfile(QStringLiteral("../42"), QStringLiteral("260309"), us, false, name));
+    EXPECT_EQ(name, f.edifolder + QStringLiteral("______ACC___42.holdang"));
+}
+
+TEST(WholesaleFiles, OrderTextsNeitherBreakLinesNorShiftFixedFields)
+{
+    wholesalefixture f;
+    usersessiondefn &us = *f.engine->Usersessiondata;
+    f.inp().jobreference = QStringLiteral("WH\r\n1") + QString::fromUcs4(U"\U0001F600");
+    f.engine->wholesalelist[0] = QStringLiteral("P1,Sm\nith,2,-2.00,0.50,70,F,Lens SV,OPC111,");
+    TEDIobj edi;
+    QString name = f.given();
+    ASSERT_TRUE(edi.makecsefile(QStringLiteral("42"), QStringLiteral("2603091011"), us, true, name));
+    const QList<QByteArray> cse = readbytes(name).split('\n');
+    const QList<QByteArray> expected = golden(QStringLiteral("order.cse")).split('\n');
+    ASSERT_EQ(cse.size(), expected.size());
+    EXPECT_TRUE(cse.at(0).startsWith("0,A100,42 WH  1?,")) << cse.at(0).toStdString();
+    EXPECT_TRUE(cse.at(1).startsWith("5,1,Sm ith,2,")) << cse.at(1).toStdString();
+
+    name = f.given();
+    ASSERT_TRUE(edi.makelucasfile(QStringLiteral("42"), QStringLiteral("260309"), us, true, name));
+    const QByteArray header = readbytes(name).split('\r').at(0);
+    EXPECT_EQ(header.size(), 274);
+    EXPECT_EQ(header.mid(32, 20), QByteArray("WH  1?").leftJustified(20, ' '));
+    EXPECT_EQ(header.mid(52, 4), QByteArray("A100"));
 }
 
 TEST(EdiMaker, TheEngineMakesItsMakerThroughTheOrderFilesLayer)

@@ -7,7 +7,9 @@
 #include "edifixture.h"
 #include "foundation/conversions.h"
 #include "orderfiles/edi/qvledi.h"
+#include "platform/fileopen.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace
@@ -170,6 +172,81 @@ TEST(XfrFile, TimedNamesWaitASecondAndUntimedNamesKeepOtherOrdersFiles)
     const madefile ref = makeedi(f);
     ASSERT_TRUE(ref.ok);
     EXPECT_TRUE(readbytes(ref.name).startsWith("567890S"));
+}
+
+TEST(XfrFile, HostileOrderTextsGiveTheGoldenFileWithoutControlCharactersOrShortRecords)
+{
+    enginefixture f;
+    f.svorder();
+    const QString grin = QString::fromUcs4(U"\U0001F600"); // outside the basic plane
+    f.inp().jobreference = QStringLiteral("JOB\r\n7") + grin + QChar(0) + QStringLiteral("X");
+    f.inp().specins = QStringLiteral("Line1\nLine2");
+    f.inp().rlensdescrip += grin;
+    const madefile m = makeedi(f);
+    ASSERT_TRUE(m.ok) << m.error.toStdString();
+    const QByteArray bytes = readbytes(m.name);
+    EXPECT_EQ(bytes, golden(QStringLiteral("hostile.xfr")));
+    EXPECT_FALSE(bytes.contains('\0'));
+    EXPECT_EQ(bytes.count('\n'), 7) << "one line per record";
+    EXPECT_TRUE(std::any_of(f.engine->QVLLoglist.cbegin(), f.engine->QVLLoglist.cend(), [](const QString &l) {
+        return l.endsWith(QStringLiteral("XFR file: characters outside Windows-1252 written as ?"));
+    }));
+}
+
+TEST(XfrFile, NamesFromOrderDataStayInTheirFolder)
+{
+    enginefixture f;
+    f.svorder();
+    usersessiondefn &us = *f.engine->Usersessiondata;
+    const QString deep = f.dir.filePath(QStringLiteral("a/b")) + QLatin1Char('/');
+    const QString folder = deep + QStringLiteral("edi/");
+    QDir().mkpath(folder);
+    us.LabEDIFolder = folder;
+    struct row {
+        const char *cusno;
+        const char *nametemplate;
+        const char *ordno;
+        const char *name; // the file written in the folder, without its extension
+    };
+    for (const row &r :
+         {row{"../../ACC", "", "42", "______ACCJOB_7"}, row{"A100", "{ORDNO}", "../../9", "______9"},
+          row{"../../ACC", "{CUST}_{ORDNO}", "42", "______ACC_000042"}}) {
+        SCOPED_TRACE(r.name);
+        f.inp().cusno = QString::fromLatin1(r.cusno);
+        us.LabEDIFileName = QString::fromLatin1(r.nametemplate);
+        const madefile m = makeedi(f, QString::fromLatin1(r.ordno));
+        ASSERT_TRUE(m.ok) << m.error.toStdString();
+        EXPECT_EQ(m.name, folder + QString::fromLatin1(r.name) + QStringLiteral(".xfr"));
+        EXPECT_TRUE(QFileInfo::exists(folder + QString::fromLatin1(r.name) + QStringLiteral(".savedxfr")));
+    }
+    // Nothing was written above the folder.
+    EXPECT_EQ(QDir(deep).entryList(QDir::Files), QStringList());
+    EXPECT_EQ(QDir(f.dir.filePath(QStringLiteral("a"))).entryList(QDir::Files), QStringList());
+}
+
+TEST(XfrFile, ATimedNameThatAnotherProcessTakesMeanwhileIsNotReplaced)
+{
+    enginefixture f;
+    f.svorder();
+    f.engine->Usersessiondata->LabEDIFileName = QStringLiteral("{CUST}_{TIME}");
+    const QString taken = f.edifolder + QStringLiteral("A100_101112.xfr");
+    // Another process writes its order under this second's name while this one writes its file.
+    platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
+        if ((mode & QIODevice::WriteOnly) && path.endsWith(tempfilesuffix) && !QFileInfo::exists(taken)) {
+            QFile other(taken);
+            if (other.open(QIODevice::WriteOnly))
+                other.write("other order");
+        }
+        return 0;
+    });
+    const madefile m = makeedi(f);
+    platform::clearOpenFailures();
+    ASSERT_TRUE(m.ok) << m.error.toStdString();
+    EXPECT_EQ(readbytes(taken), QByteArray("other order"));
+    EXPECT_EQ(m.name, f.edifolder + QStringLiteral("A100_101113.xfr"));
+    EXPECT_TRUE(readbytes(m.name).startsWith("000042S"));
+    EXPECT_EQ(QDir(f.edifolder).entryList({QStringLiteral("*") + tempfilesuffix}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST(XfrFile, FailuresAreReported)

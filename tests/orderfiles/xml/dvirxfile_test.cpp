@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 #include "orderfiles/edi/edifixture.h"
 
+#include <QFileInfo>
 #include <QXmlStreamReader>
 
 namespace
@@ -84,6 +85,17 @@ TEST(RxPOFile, NamesOutsideAsciiThicknessAndAFileThatCannotBeWritten)
     tQVLDVIObj nowhere(f.mapfolder, f.dir.filePath(QStringLiteral("missing/xml")));
     EXPECT_TRUE(nowhere.makeDVIPrefRXfile(*f.engine, true, true, false).isEmpty());
     EXPECT_TRUE(f.engine->QVLLoglist.last().endsWith(QStringLiteral("J7_tell.xml FALSE")));
+}
+
+TEST(RxPOFile, AJobNumberNamesAFileInTheFolder)
+{
+    rxfixture f;
+    f.inp().jobnum = QStringLiteral("../../J7");
+    tQVLDVIObj dvi(f.mapfolder, f.xmlfolder);
+    const QString name = dvi.makeDVIPrefRXfile(*f.engine, true, true, false);
+    EXPECT_EQ(name, f.xmlfolder + QStringLiteral("/______J7_tell.xml"));
+    EXPECT_TRUE(QFileInfo::exists(name));
+    EXPECT_TRUE(readbytes(name).contains("<RxNum>../../J7</RxNum>"));
 }
 
 } // namespace
