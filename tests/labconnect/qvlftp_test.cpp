@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 #include <functional>
 
 namespace
@@ -465,7 +467,9 @@ TEST_P(QVLFtpScanTest, AnUploadSweepsTheTemporariesEarlierUploadsLeft)
                  m_clock.now().addSecs(-c.agesecs));
     }
     QDir().mkpath(server.path(QStringLiteral("jobs/old.$$$")));
-    setmtime(server.path(QStringLiteral("jobs/old.$$$")), m_clock.now().addDays(-3));
+    const qint64 old = m_clock.now().addDays(-3).toSecsSinceEpoch();
+    const utimbuf times{old, old};
+    ASSERT_EQ(::utime(QFile::encodeName(server.path(QStringLiteral("jobs/old.$$$"))).constData(), &times), 0);
 
     TQVLFtp ftp;
     connect(ftp, server);
