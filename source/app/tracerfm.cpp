@@ -744,9 +744,12 @@ void TTracerfm::Startup()
     addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);
     Labinifolder = base + QStringLiteral("config_files/");
     makefolder(Labinifolder);
-    // Temporary files of writes that were killed part way.
-    for (const QString &folder : {base, tracefolder, Labinifolder})
-        removestaletempfiles(folder);
+    // Temporary files of writes that were killed part way (the working folder holds the trace list's
+    // cache).
+    for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
+        if (!folder.isEmpty())
+            removestaletempfiles(folder);
+    }
 
     showstatus(mess.gSetupLabmess);
     setlabcb();

@@ -5,7 +5,6 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
-#include "platform/clock.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
@@ -14,7 +13,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 const QString noreferencetext = QStringLiteral("No Reference");
 const QString uploadlogname = QStringLiteral("Quarendeltracerftp.log");
@@ -98,26 +96,6 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
     return target;
 }
 
-bool iscopytempname(const QString &filename)
-{
-    static const QRegularExpression pattern(QStringLiteral("^(.+\\.|\\.~)[a-z0-9]{8}\\.\\$\\$\\$$"));
-    return pattern.match(filename).hasMatch();
-}
-
-int removestalecopytemps(const QString &folder)
-{
-    const QDateTime now = platform::clock().now();
-    int removed = 0;
-    const QFileInfoList entries = QDir(folder).entryInfoList({QStringLiteral("*") + tempfilesuffix},
-                                                             QDir::Files | QDir::Hidden | QDir::System);
-    for (const QFileInfo &info : entries) {
-        if (iscopytempname(info.fileName()) && info.lastModified().secsTo(now) > staletempage &&
-            QFile::remove(info.absoluteFilePath()))
-            ++removed;
-    }
-    return removed;
-}
-
 tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders)
 {
     tlancopy result;
@@ -133,7 +111,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
     } else {
-        removestalecopytemps(platform::findPath(target.folder));
+        removestaletemporaries(platform::findPath(target.folder));
         code = copyfilereplacing(file, result.target);
         text = lasterrortext;
     }

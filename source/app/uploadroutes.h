@@ -48,22 +48,14 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // exist: a missing one (an unmounted share, say) is a failure, never a folder made on the local disk;
 // only a missing sub-folder below it is made. The copy goes through a temporary name in the target
 // folder, so the laboratory never sees a part of a job under its name; temporaries of earlier copies
-// that were killed (older than staletempage) are removed from that folder first. log is "Copied:"
-// and the folder, or "Copy error:", the code, a blank and the error text.
+// that were killed (removestaletemporaries) are removed from that folder first. log is "Copied:" and
+// the folder, or "Copy error:", the code, a blank and the error text.
 struct tlancopy {
     bool copied = false;
     QString target; // the path of the copy
     QString log;
 };
 tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders = true);
-
-// Seconds after which a temporary copy in a laboratory's folder counts as left by a killed copy.
-inline constexpr qint64 staletempage = 3600;
-// True for the name of a temporary file the copy writes ("<name>.<8 letters or digits>.$$$", or
-// ".~<8 letters or digits>.$$$" for a name too long to extend).
-bool iscopytempname(const QString &filename);
-// Removes the copy's temporaries older than staletempage from the folder. How many went.
-int removestalecopytemps(const QString &folder);
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,

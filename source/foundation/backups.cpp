@@ -8,6 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -32,6 +36,39 @@ struct tcopy {
     QString name; // without folder
     qint64 number = 0;
 };
+
+// The permission bits of a file; -1 when it cannot be looked at.
+int filemode(const QString &path)
+{
+    struct stat st = {};
+    if (::stat(QFile::encodeName(platform::findPath(path)).constData(), &st) != 0)
+        return -1;
+    return int(st.st_mode & 0777);
+}
+
+// The block copy into a target that has the source's permissions before its first byte arrives: the
+// copy of a file that holds secrets is never readable by more than the file itself.
+int copykeepingmode(const QString &source, const QString &target)
+{
+    const int mode = filemode(source);
+    if (mode >= 0) {
+        const QByteArray name = QFile::encodeName(platform::findPath(target));
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd >= 0) {
+            ::fchmod(fd, mode_t(mode));
+            ::close(fd);
+        }
+    }
+    return copyfileblocks(source, target);
+}
+
+// A copy made before copies kept their file's permissions loses those the file does not have.
+void narrowmode(const QString &copy, int filemodebits)
+{
+    const int mode = filemode(copy);
+    if (mode >= 0 && filemodebits >= 0 && (mode & ~filemodebits) != 0)
+        ::chmod(QFile::encodeName(platform::findPath(copy)).constData(), mode_t(mode & filemodebits));
+}
 
 } // namespace
 
@@ -67,7 +104,8 @@ QString TQVLBackup::copyname(int revision) const
 
 void TQVLBackup::Backup()
 {
-    copyfileblocks(pFolder + pFileName, copyname(0));
+    copykeepingmode(pFolder + pFileName, copyname(0));
+    const int mode = filemode(pFolder + pFileName);
 
     // The copies: the stem, a dot and digits only.
     const QString stem = copystem() + QLatin1Char('.');
@@ -100,6 +138,8 @@ void TQVLBackup::Backup()
         erasediskfile(pFolder + copies.last().name);
         copies.removeLast();
     }
+    for (const tcopy &copy : std::as_const(copies))
+        narrowmode(pFolder + copy.name, mode);
 }
 
 void TQVLBackup::Restore(int Revision)
@@ -110,7 +150,7 @@ void TQVLBackup::Restore(int Revision)
     if (!platform::fileExistsNoCase(copy))
         return;
     const QString temp = pFolder + copystem() + QStringLiteral(".$$$");
-    if (copyfileblocks(copy, temp) != 0)
+    if (copykeepingmode(copy, temp) != 0)
         return;
     Backup();
     // The saved copy replaces the file in one step; across file systems by copy and delete.

@@ -935,7 +935,12 @@ int copyfilereplacing(const QString &source, const QString &target)
     return 0;
 }
 
-int removestaletempfiles(const QString &folder, qint64 maxage)
+namespace
+{
+
+// Deletes the temporaries of the folder that the test passes and that were last written more than
+// maxage seconds ago.
+int removestale(const QString &folder, qint64 maxage, const std::function<bool(const QString &)> &test)
 {
     const QDateTime now = platform::clock().now();
     int removed = 0;
@@ -943,10 +948,37 @@ int removestaletempfiles(const QString &folder, qint64 maxage)
     const QFileInfoList entries =
         dir.entryInfoList({QStringLiteral("*") + tempfilesuffix}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &info : entries) {
-        if (info.lastModified().secsTo(now) > maxage && QFile::remove(info.absoluteFilePath()))
+        if (test(info.fileName()) && info.lastModified().secsTo(now) > maxage &&
+            QFile::remove(info.absoluteFilePath()))
             ++removed;
     }
     return removed;
+}
+
+const QRegularExpression &temporarypattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.+\\.|\\.~)([a-z0-9]{8})\\.\\$\\$\\$$"));
+    return pattern;
+}
+
+} // namespace
+
+bool istemporaryfilename(const QString &filename)
+{
+    return temporarypattern().match(filename).hasMatch();
+}
+
+int removestaletempfiles(const QString &folder, qint64 maxage)
+{
+    return removestale(folder, maxage, [](const QString &) { return true; });
+}
+
+int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)
+{
+    return removestale(folder, maxage, [&filename](const QString &name) {
+        const QRegularExpressionMatch match = temporarypattern().match(name);
+        return match.hasMatch() && (filename.isEmpty() || match.captured(1) == filename + QLatin1Char('.'));
+    });
 }
 
 int movefilebycopy(const QString &source, const QString &target)

@@ -142,9 +142,19 @@ int copyfileblocks(const QString &source, const QString &target);
 // over the target once every byte is on the disk: the target is either the old file or the whole
 // copy, also when the program is killed or the disk is full part way. The target's folder must exist.
 int copyfilereplacing(const QString &source, const QString &target);
+// Seconds after which a temporary file counts as left by a write that was killed.
+constexpr qint64 staletempage = 3600;
+// True for a name temporaryfilename gives: "<name>.<8 letters or digits>.$$$", or
+// ".~<8 letters or digits>.$$$" for a name too long to extend.
+bool istemporaryfilename(const QString &filename);
 // Deletes the temporary files ("*.$$$") of the folder that were last written more than maxage
-// seconds ago: left by a write that was killed. Returns how many went.
-int removestaletempfiles(const QString &folder, qint64 maxage = 3600);
+// seconds ago (by the program's clock): left by a write that was killed. Returns how many went.
+int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
+// The same for a folder that others keep files in too (a laboratory's share, the folder of a file
+// being imported): only names temporaryfilename gives; with a file name, only that file's own
+// ("<file name>.<8 letters or digits>.$$$").
+int removestaletemporaries(const QString &folder, const QString &filename = QString(),
+                           qint64 maxage = staletempage);
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
 int renamediskfile(const QString &oldname, const QString &newname);

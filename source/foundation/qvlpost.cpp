@@ -126,6 +126,20 @@ QStringList proxyloglines(const tproxysettings &settings)
     return {QStringLiteral("Proxy Info:"), settings.host, QString::number(settings.port), settings.user};
 }
 
+namespace
+{
+QString &httpcafile()
+{
+    static QString path;
+    return path;
+}
+} // namespace
+
+void sethttpcafile(const QString &path)
+{
+    httpcafile() = path;
+}
+
 // ---- Pump ------------------------------------------------------------------------------------------------
 
 void settransferpump(ttransferpump pump)
@@ -269,11 +283,15 @@ bool TQVLPost::perform(tqvltransfer &t)
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorbuffer);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // From an https address only https is followed: a redirect never sends a form or a download in clear.
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, ishttps(t.url.trimmed()) ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "Orbilex");
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const QByteArray cafile = QFile::encodeName(httpcafile());
+    if (!cafile.isEmpty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, cafile.constData());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(qMax(0, t.connecttimeout)));
     if (t.closeafter)
         curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);

@@ -36,6 +36,10 @@ bool readproxysettings(const QString &inifilename, tproxysettings &settings);
 // The password is left out.
 QStringList proxyloglines(const tproxysettings &settings);
 
+// The certificate authorities HTTPS servers are checked against in place of the system's (a test's
+// own authority); empty for the system's.
+void sethttpcafile(const QString &path);
+
 // ---- Keeping the window alive ----------------------------------------------------------------------------
 
 // Called while a transfer runs (on every progress event of the HTTP client, after each FTP log line);

@@ -9,11 +9,13 @@
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
+#include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
+#include "platform/filelookup.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -149,20 +151,30 @@ TEST_F(CaptureTest, ALongJobNumberIsSavedAtOnceUnderANameThatFits)
 
 TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
 {
-    const QString folder = local + QStringLiteral("Quarendeltraces/");
-    QDir().mkpath(folder);
-    for (const char *name : {"A1.oma.k3j2h1g0.$$$", "B2.oma.a1b2c3d4.$$$"}) {
-        QFile file(folder + QLatin1String(name));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("JOB=A1\r\nTRC");
-        file.flush();
-        if (name[0] == 'A') {
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
-                                         QFileDevice::FileModificationTime));
+    // The trace folder, and the working folder beside the trace list's cache.
+    const QString traces = local + QStringLiteral("Quarendeltraces/");
+    const QString working = platform::folderWithSlash(getcachefolder());
+    for (const QString &folder : {traces, working}) {
+        SCOPED_TRACE(folder.toStdString());
+        QDir().mkpath(folder);
+        for (const char *name :
+             {"A1.oma.k3j2h1g0.$$$", "B2.oma.a1b2c3d4.$$$", "TraceLVContents.txt.x9y8z7w6.$$$"}) {
+            QFile file(folder + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nTRC");
+            file.flush();
+            if (name[0] != 'B') {
+                ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                             QFileDevice::FileModificationTime));
+            }
         }
     }
     start();
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")});
+    EXPECT_EQ(w->WorkingFolder, working);
+    for (const QString &folder : {traces, working})
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files),
+                  QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")})
+            << folder.toStdString();
 }
 
 TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)

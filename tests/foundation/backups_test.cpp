@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -86,6 +88,40 @@ TEST_F(Backups, RestorePutsACopyBack)
     backup.Restore();
     EXPECT_EQ(read("jobs.txt"), "now");
     EXPECT_EQ(read("jobs.001"), "two");
+}
+
+TEST_F(Backups, CopiesKeepTheFilesPermissions)
+{
+    // Under the usual mask a plain copy would be readable by everyone.
+    const mode_t oldmask = ::umask(022);
+    const QFileDevice::Permissions owner = QFile::ReadOwner | QFile::WriteOwner;
+    // Owner, group and others (the "user" bits are the owner's again).
+    const auto bits = [](QFileDevice::Permissions p) { return int(p) & 0x7077; };
+    for (const QFileDevice::Permissions mode :
+         {owner, owner | QFile::ReadGroup, owner | QFile::ReadGroup | QFile::ReadOther}) {
+        SCOPED_TRACE(int(mode));
+        for (const QString &name : files())
+            QFile::remove(folder() + name);
+        write("Users.data", "[anna]\r\nPassword=0A1B\r\n");
+        ASSERT_TRUE(QFile::setPermissions(folder() + "Users.data", mode));
+        TQVLBackup backup(folder() + "Users.data");
+        backup.Backup();
+        backup.Backup();
+        EXPECT_EQ(files(), (QStringList{"Users.001", "Users.002", "Users.data"}));
+        for (const QString &name : files())
+            EXPECT_EQ(bits(QFile::permissions(folder() + name)), bits(mode)) << name.toStdString();
+        // A restored copy leaves the file as private as it was.
+        backup.Restore(2);
+        EXPECT_EQ(bits(QFile::permissions(folder() + "Users.data")), bits(mode));
+    }
+    // A copy an earlier version left open to everyone is closed to those the file keeps out.
+    write("Users.001", "old copy");
+    ASSERT_TRUE(QFile::setPermissions(folder() + "Users.001", owner | QFile::ReadGroup | QFile::ReadOther));
+    ASSERT_TRUE(QFile::setPermissions(folder() + "Users.data", owner));
+    TQVLBackup(folder() + "Users.data").Backup();
+    for (const QString &name : files())
+        EXPECT_EQ(bits(QFile::permissions(folder() + name)), bits(owner)) << name.toStdString();
+    ::umask(oldmask);
 }
 
 TEST_F(Backups, NamesThatWouldCountAsTheirOwnCopies)

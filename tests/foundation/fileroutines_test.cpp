@@ -677,6 +677,39 @@ TEST_F(FileRoutines, StaleTemporaryFilesAreRemovedFreshOnesKept)
     EXPECT_EQ(entries(), QStringList({"fresh.oma.def.$$$", "job.oma"}));
 }
 
+TEST_F(FileRoutines, InFoldersOfOthersOnlyTheProgramsOwnStaleTemporariesGo)
+{
+    m_clock.setNow(QDateTime::currentDateTime());
+    const struct {
+        const char *name;
+        bool stale;
+        bool anyfile;  // goes without a file name
+        bool ofimport; // goes with the file name "import.csv"
+    } cases[] = {{"import.csv.k3j2h1g0.$$$", true, true, true},
+                 {"import.csv.a1b2c3d4.$$$", false, false, false},
+                 {"other.csv.k3j2h1g0.$$$", true, true, false},
+                 {".~abcdefgh.$$$", true, true, false},
+                 {"REPORT.$$$", true, false, false},
+                 {"import.csv.UPPER123.$$$", true, false, false},
+                 {"import.csv.$$$", true, false, false},
+                 {"ximport.csv.k3j2h1g0.$$$", true, true, false}};
+    for (const bool withname : {false, true}) {
+        SCOPED_TRACE(withname);
+        for (const auto &c : cases) {
+            put(c.name, "part");
+            touch(c.name, m_clock.now().addSecs(c.stale ? -3700 : -60));
+        }
+        removestaletemporaries(m_dir.path(), withname ? QStringLiteral("import.csv") : QString());
+        for (const auto &c : cases)
+            EXPECT_EQ(QFile::exists(path(c.name)), !(withname ? c.ofimport : c.anyfile)) << c.name;
+        for (const QString &name : entries())
+            QFile::remove(path(name));
+    }
+    EXPECT_TRUE(istemporaryfilename(QFileInfo(temporaryfilename(path("a.oma"))).fileName()));
+    EXPECT_TRUE(
+        istemporaryfilename(QFileInfo(temporaryfilename(path(QString(250, QLatin1Char('j'))))).fileName()));
+}
+
 TEST_F(FileRoutines, RenameWithoutReplacingNeverTakesATakenName)
 {
     put("a.tmp", "new");

@@ -10,6 +10,7 @@
 #include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 #include "testfiles.h"
+#include "tlsfront.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,7 @@ protected:
     {
         settransferpump({});
         setdownloadhandler({});
+        sethttpcafile(QString());
         platform::setLocalFolderOverride(QString());
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
@@ -176,6 +178,49 @@ TEST_F(QVLPost, PostRefusedBeforeSendingOrByTheNetworkIsFalse)
         EXPECT_FALSE(post.ResponseText.isEmpty());
         EXPECT_EQ(post.ResponseText, post.ReportError());
     }
+}
+
+TEST_F(QVLPost, FromAnHttpsAddressOnlyHttpsRedirectsAreFollowed)
+{
+    testsupport::TestCertificate certificate;
+    ASSERT_TRUE(certificate.ok()) << certificate.error().toStdString();
+    sethttpcafile(certificate.certificate());
+    testsupport::TlsFront https(certificate, m_server.port());
+    ASSERT_TRUE(https.started()) << https.error().toStdString();
+    // Where a redirect to plain HTTP points: a server that must see nothing.
+    httptest::server plain([](const httptest::request &) { return response::text(200, "OK", "Saved"); });
+    ASSERT_TRUE(plain.listening());
+    m_server.sethandler([&](const httptest::request &req) {
+        if (req.path() == "/landed")
+            return response::text(200, "OK", "Saved");
+        response r = response::text(307, "Temporary Redirect");
+        const QString to = req.path() == "/to-plain" ? plain.url("/landed") : https.url("/landed");
+        r.headers.append({"Location", to.toUtf8()});
+        return r;
+    });
+    put("traces/1001.oma", jobbytes('1'));
+
+    const struct {
+        const char *path;
+        bool followed;
+    } cases[] = {{"/to-plain", false}, {"/to-https", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        m_server.clearrequests();
+        // The upload form, re-posted by a 307, and a download.
+        TQVLPost post;
+        post.SetSite(https.url(c.path));
+        EXPECT_EQ(post.PostFile(path("traces/1001.oma"), "acme\\4711"), c.followed)
+            << logtext(post).toStdString();
+        EXPECT_EQ(post.GetFile(https.url(c.path), path("lab.ini")), c.followed);
+        const QList<httptest::request> requests = m_server.requests();
+        ASSERT_EQ(requests.size(), c.followed ? 4 : 2);
+        if (c.followed) {
+            EXPECT_EQ(requests[1].path(), "/landed");
+            EXPECT_EQ(httptest::parseform(requests[1]).size(), 2);
+        }
+    }
+    EXPECT_TRUE(plain.requests().isEmpty());
 }
 
 TEST_F(QVLPost, DownloadKeepsTheOldFileUnlessTheWholeNewOneArrived)

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utime.h>
+
 #include <functional>
 
 namespace
@@ -441,6 +443,47 @@ TEST_P(QVLFtpScanTest, ScansParseTheListing)
     EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("c.txt"))));
     EXPECT_TRUE(texts(ftp.loglist).contains(QStringLiteral("Deleted a.oma")));
     EXPECT_EQ(ftp.errcode, 0);
+}
+
+TEST_P(QVLFtpScanTest, AnUploadSweepsTheTemporariesEarlierUploadsLeft)
+{
+    FtpServerOptions options;
+    options.mlsd = GetParam();
+    FtpServer server(users(), options);
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    // An hour is enough where the listing's time is exact (MLSD, in UTC); a LIST line's time may be in
+    // another zone, so there the temporary must be a day older too.
+    const struct {
+        const char *name;
+        qint64 agesecs;
+        bool stays;
+    } cases[] = {{"4711.$$$", 2 * 3600, !GetParam()},
+                 {"4712.$$$", 3 * 86400, false},
+                 {"4713.$$$", 600, true},
+                 {"note.txt", 3 * 86400, true},
+                 {"4714.$$$.keep", 3 * 86400, true}};
+    for (const auto &c : cases) {
+        writebytes(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)), "half a job");
+        setmtime(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)),
+                 m_clock.now().addSecs(-c.agesecs));
+    }
+    QDir().mkpath(server.path(QStringLiteral("jobs/old.$$$")));
+    const qint64 old = m_clock.now().addDays(-3).toSecsSinceEpoch();
+    const utimbuf times{old, old};
+    ASSERT_EQ(::utime(QFile::encodeName(server.path(QStringLiteral("jobs/old.$$$"))).constData(), &times), 0);
+
+    TQVLFtp ftp;
+    connect(ftp, server);
+    ASSERT_TRUE(ftp.ftpcd(QStringLiteral("jobs")));
+    const QString source = localfile(QStringLiteral("1234.oma"), jobbytes);
+    ASSERT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), jobbytes.size(), false, false));
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/1234.oma"))), jobbytes);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(QFileInfo::exists(server.path(QStringLiteral("jobs/") + QLatin1String(c.name))), c.stays);
+        EXPECT_EQ(texts(ftp.loglist).contains(QStringLiteral("Deleted ") + QLatin1String(c.name)), !c.stays);
+    }
+    EXPECT_TRUE(QFileInfo(server.path(QStringLiteral("jobs/old.$$$"))).isDir());
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, QVLFtpScanTest, ::testing::Values(true, false),

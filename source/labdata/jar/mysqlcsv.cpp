@@ -5,7 +5,10 @@
 #include "labdata/jar/jarsession.h"
 #include "labdata/jar/mysqljartable.h"
 #include "platform/codepage.h"
+#include "platform/filelookup.h"
 #include "platform/formatsettings.h"
+
+#include <QFileInfo>
 
 QString mysqlescape(const QString &text)
 {
@@ -145,6 +148,10 @@ QByteArray withoutblankrows(const QByteArray &bytes, const QByteArray &delimiter
 
 void tmysqljartable::LoadfromCSV(const QString &aFilename, QChar aInsertMode)
 {
+    // Temporaries of this file that a killed tidy-up left beside it go once they are an hour old;
+    // the folder's other files are not ours to touch.
+    const QFileInfo csv(platform::findPath(aFilename));
+    removestaletemporaries(csv.absolutePath(), csv.fileName());
     QStringList lines;
     loadlistfromfile(lines, aFilename);
     if (lines.isEmpty()) {

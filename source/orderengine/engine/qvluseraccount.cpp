@@ -360,7 +360,10 @@ void tQVLDatadefn::setuserpreference(const QString &aname, const QString &avalue
     const QString path = userdatafolder() + usersfilename;
     if (!QFileInfo::exists(path))
         return;
-    if (!platform::IniFile(path).writeString(account, aname, avalue))
+    platform::IniFile users(path);
+    // Under the file's lock: accounts and logins other processes save meanwhile stay.
+    platform::IniUpdate update(users);
+    if (!users.writeString(account, aname, avalue) || !update.finish())
         addsessionlog(QStringLiteral("Ini file updated failed:") + account + QLatin1Char(' ') +
                       QStringLiteral("cannot write key \"") + aname + QStringLiteral("\" to ") + path);
 }

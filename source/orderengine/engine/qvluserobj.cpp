@@ -83,17 +83,30 @@ bool templatesecret(const QString &key)
            sametext(key, QStringLiteral("TokenExpiry"));
 }
 
+// The account's token (empty when it has none) and whether it still lives.
+bool tokenlive(const platform::IniFile &users, const QString &account, QString &token)
+{
+    token = users.readString(account, QStringLiteral("Token"), QString());
+    if (token.isEmpty())
+        return true;
+    const QDateTime expiry = readexpiry(users.readString(account, QStringLiteral("TokenExpiry"), QString()));
+    return expiry.isValid() && platform::clock().now() <= expiry;
+}
+
 // The account's login token while it lives; an expired one is cleared from the file.
 QString livetoken(platform::IniFile &users, const QString &account)
 {
-    const QString token = users.readString(account, QStringLiteral("Token"), QString());
-    if (token.isEmpty())
-        return {};
-    const QDateTime expiry = readexpiry(users.readString(account, QStringLiteral("TokenExpiry"), QString()));
-    if (expiry.isValid() && platform::clock().now() <= expiry)
+    QString token;
+    if (tokenlive(users, account, token))
+        return token;
+    // Cleared in one rewrite under the file's lock, so that nothing another process saved meanwhile
+    // is put back; a token renewed meanwhile stays.
+    platform::IniUpdate update(users);
+    if (tokenlive(users, account, token))
         return token;
     users.writeString(account, QStringLiteral("Token"), QString());
     users.writeString(account, QStringLiteral("TokenExpiry"), QStringLiteral("0"));
+    update.finish();
     return {};
 }
 
@@ -124,11 +137,16 @@ QString TQVLUserObj::userspath() const
 void TQVLUserObj::countlogin(const QString &aUserName, const QString &failtext)
 {
     platform::IniFile users(userspath());
+    // One rewrite under the file's lock: accounts another process made meanwhile stay.
+    platform::IniUpdate update(users);
     fSettings = users.readSectionValues(aUserName);
     const int logins = users.readInteger(aUserName, QStringLiteral("Logins"), 0);
-    const bool ok = users.writeInteger(aUserName, QStringLiteral("Logins"), logins + 1) &&
-                    users.writeString(aUserName, QStringLiteral("LastLogin"),
-                                      datetimetoyymmddhhnnss(platform::clock().now()));
+    // An account another process removed meanwhile is not brought back as a section of counters.
+    bool ok = !users.sectionExists(aUserName) ||
+              (users.writeInteger(aUserName, QStringLiteral("Logins"), logins + 1) &&
+               users.writeString(aUserName, QStringLiteral("LastLogin"),
+                                 datetimetoyymmddhhnnss(platform::clock().now())));
+    ok = update.finish() && ok;
     if (!ok)
         log(failtext + QStringLiteral("the file could not be written"));
 }
@@ -440,6 +458,8 @@ int TQVLUserObj::cleanaccounts(int aDays, bool onlyauto)
     };
 
     platform::IniFile users(userspath());
+    // Judged and removed under the file's lock: an account that logs in meanwhile is judged by that login.
+    platform::IniUpdate update(users);
     if (!onlyauto) {
         for (const QString &section : users.readSections())
             judge(section, users.readString(section, QStringLiteral("Name"), QString()),
@@ -475,7 +495,6 @@ int TQVLUserObj::cleanaccounts(int aDays, bool onlyauto)
         return -1;
 
     TQVLBackup(userspath()).Backup();
-    platform::IniUpdate update(users);
     for (const QString &section : doomed)
         users.eraseSection(section);
     if (!update.finish()) {

@@ -304,6 +304,38 @@ TEST_F(JarScripts, CsvImportTakesOnlyBlankRowsOutOfTheFile)
               QStringLiteral("\u20ac euro"));
 }
 
+TEST_F(JarScripts, CsvImportSweepsTheTemporariesAKilledTidyUpLeftOfItsFile)
+{
+    tmysqljartable *t = opentable(QStringLiteral("items"));
+    const QString folder = getlocalfolder();
+    const QString file = folder + QStringLiteral("import.csv");
+    ASSERT_TRUE(writebytestofile("Code;Name;Qty\r\n\r\nN1;x;1\r\n", file));
+    const struct {
+        const char *name;
+        int agehours;
+        bool stays;
+    } cases[] = {{"import.csv.k3j2h1g0.$$$", 2, false},
+                 {"import.csv.a1b2c3d4.$$$", 0, true},
+                 {"other.csv.k3j2h1g0.$$$", 2, true},
+                 {"REPORT.$$$", 2, true},
+                 {"import.csv.$$$", 2, true}};
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const auto &c : cases) {
+        QFile temp(folder + QLatin1String(c.name));
+        ASSERT_TRUE(temp.open(QIODevice::WriteOnly)) << c.name;
+        temp.write("Code;Na");
+        ASSERT_TRUE(temp.flush());
+        ASSERT_TRUE(
+            temp.setFileTime(now.addSecs(-3600 * c.agehours - 60), QFileDevice::FileModificationTime));
+    }
+    jarerror->clearerror();
+    t->LoadfromCSV(file, QLatin1Char('R'));
+    EXPECT_TRUE(jarok()) << jarerror->errormess.toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(QFile::exists(folder + QLatin1String(c.name)), c.stays) << c.name;
+    EXPECT_EQ(loadfilebytes(file), QByteArray("Code;Name;Qty\r\nN1;x;1\r\n"));
+}
+
 TEST_F(JarScripts, LookupTablesLoadEveryDistinctKey)
 {
     exec(QStringLiteral("CREATE TABLE jobs (JobNo VARCHAR(20) PRIMARY KEY, Acct VARCHAR(10))"));

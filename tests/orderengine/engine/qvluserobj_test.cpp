@@ -4,6 +4,7 @@
 
 #include "orderengine/engine/qvluserobj.h"
 
+#include "common/testsupport.h"
 #include "labdata/tables/qvluserdefn.h"
 #include "orderengine/engine/qvldatadefn.h"
 #include "platform/formatsettings.h"
@@ -20,8 +21,11 @@
 #include <QFile>
 #include <QLocale>
 #include <QMessageAuthenticationCode>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 
 namespace
 {
@@ -461,6 +465,9 @@ TEST_F(UserLogins, CleanAutoAccountsRemovesAccountsNotSeenForTheDays)
     const QStringList left = platform::IniFile(userspath()).readSections();
     EXPECT_EQ(left, QStringList({"bob", "dora", "eve", "fay"}));
     EXPECT_TRUE(QFile::exists(files + "Users.001"));
+    // The copy holds every enciphered password: it is as private as the file.
+    EXPECT_EQ(QFile::permissions(files + "Users.001"), QFile::permissions(userspath()));
+    EXPECT_EQ(QFile::permissions(userspath()) & (QFile::ReadGroup | QFile::ReadOther), 0);
     EXPECT_TRUE(loglist.last().endsWith("|Removed 2 accounts which were older than 30 days."));
     EXPECT_EQ(users.CleanAutoAccounts(30), -1);
 }
@@ -568,6 +575,79 @@ TEST_F(UserLogins, CheckNoListCleansOldAutoAccounts)
     set("bob", "LastLogin", "250101120000");
     EXPECT_FALSE(users.CheckNoList("shop7", "NewPass1"));
     EXPECT_EQ(get("bob", "Name"), "<none>");
+}
+
+// A process of its own that works on Users.data while others do. "<files folder>|make|<prefix>|<count>"
+// makes that many accounts from the template; "<files folder>|login|<stop file>" logs anna in until the
+// stop file exists and prints how many times it did.
+int accountworker(const QString &argument)
+{
+    const QStringList parts = argument.split('|');
+    QStringList log;
+    TQVLUserObj users(log);
+    users.fFilesFolder = parts.value(0);
+    if (parts.value(1) == "make") {
+        for (int i = 0; i < parts.value(3).toInt(); ++i) {
+            users.CheckNoList(parts.value(2) + QString::number(i), "NewPass1");
+            log.clear();
+        }
+        return 0;
+    }
+    int logins = 0;
+    while (!QFile::exists(parts.value(2))) {
+        QString password = "Secret1";
+        if (!users.CorrectWebUser("anna", password, QString()))
+            return 1;
+        log.clear();
+        ++logins;
+    }
+    std::printf("%d\n", logins);
+    return 0;
+}
+
+const bool workerregistered = testsupport::registerChild("accountworker", accountworker);
+
+TEST_F(UserLogins, ThreeProcessesMakingAccountsAndLoggingInLoseNone)
+{
+    set("Template", "Name", "Web");
+    config("AUTOCREATEONLOGIN", "1");
+    config("TEMPLATE_ACCOUNT", "Template");
+    const QString folder = dir.path() + "/prog/files";
+    const QString stop = dir.path() + "/stop";
+    constexpr int each = 120;
+
+    QProcess login;
+    login.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    testsupport::startChild(login, "accountworker", folder + "|login|" + stop);
+    ASSERT_TRUE(login.waitForStarted(10000));
+    // The makers start once the logins run.
+    for (int i = 0; i < 200 && get("anna", "Logins") == "4"; ++i)
+        login.waitForFinished(50);
+    ASSERT_NE(get("anna", "Logins"), "4") << "the logins did not start";
+    QProcess makers[2];
+    for (int m = 0; m < 2; ++m) {
+        makers[m].setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testsupport::startChild(makers[m], "accountworker",
+                                folder + "|make|" + QString("m%1_").arg(m) + "|" + QString::number(each));
+    }
+    for (QProcess &maker : makers) {
+        ASSERT_TRUE(maker.waitForFinished(300000));
+        EXPECT_EQ(maker.exitCode(), 0);
+    }
+    QFile(stop).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(login.waitForFinished(60000));
+    ASSERT_EQ(login.exitCode(), 0);
+    const int logins = login.readAllStandardOutput().trimmed().toInt();
+
+    const platform::IniFile made(userspath());
+    int missing = 0;
+    for (int m = 0; m < 2; ++m)
+        for (int i = 0; i < each; ++i)
+            missing += made.sectionExists(QString("m%1_%2").arg(m).arg(i)) ? 0 : 1;
+    EXPECT_EQ(missing, 0);
+    // Every login counted, none undone by a maker's save.
+    EXPECT_GT(logins, 0);
+    EXPECT_EQ(made.readInteger("anna", "Logins", 0), 4 + logins);
 }
 
 class WhiteList : public UserLogins
