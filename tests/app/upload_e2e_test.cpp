@@ -302,7 +302,7 @@ TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
     EXPECT_EQ(readbytes(labfile), lab);
     ASSERT_EQ(w->Labcb->count(), 1);
     EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Demo Lab"));
-    EXPECT_TRUE(w->Uploadbtn->isVisibleTo(w.get()));
+    EXPECT_TRUE(w->Labcb->isVisibleTo(w.get()));
 
     traces = w->tracefolder;
     writejob(QStringLiteral("4711.oma"), jobbytes("4711"));
