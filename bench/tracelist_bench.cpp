@@ -207,7 +207,8 @@ void anchorreaddirstat(benchmark::State &state)
         }
         qint64 sum = 0;
         while (const dirent *entry = ::readdir(dir)) {
-            struct stat st {};
+            struct stat st {
+            };
             if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
                 sum += st.st_mtim.tv_nsec + st.st_size;
         }

@@ -261,12 +261,13 @@ TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
 TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
 {
     const QString demo = root + QStringLiteral("demo/");
-    const QString script =
-        QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") + QStringLiteral("/../../tools/demosetup.sh"));
+    const QString script = QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") +
+                                           QStringLiteral("/../../tools/demosetup.sh"));
     auto setup = [&] {
         QProcess bash;
         bash.start(QStringLiteral("bash"), {script, demo});
-        return bash.waitForFinished(30000) && bash.exitStatus() == QProcess::NormalExit && bash.exitCode() == 0;
+        return bash.waitForFinished(30000) && bash.exitStatus() == QProcess::NormalExit &&
+               bash.exitCode() == 0;
     };
     ASSERT_TRUE(setup()) << script.toStdString();
 
