@@ -1,6 +1,7 @@
 // The Traces page's listing of a trace folder of 100,000 jobs, as the user's "Refresh List" runs it
 // (RefreshbtnClick, rows included, offscreen). Targets: 2 s with no cache file (every job is read),
-// 0.3 s from the cache (a refresh; and a program start, whose first listing loads the cache file).
+// 0.3 s from the cache (a refresh after a job changed; and a program start, whose first listing loads
+// the cache file).
 //
 // The folder is made once from the job fixtures (tests/data/tracedata/realjob*.oma and the 400-point
 // jobs): ASCII jobs of 360 and 1000 points and binary ones, with job numbers, customer-number and
@@ -8,8 +9,12 @@
 // spread over two years.
 //
 // The load on the machine moves times by up to twice, so each listing is reported against anchors of
-// the same run ("x_read": reading every job file's bytes; "x_dir": the folder's plain files and their
-// times through QDir), measured first.
+// the same run ("x_read": reading every job file's bytes; "x_stat": readdir and stat of every entry
+// of the folder), measured first.
+//
+// A restart is measured in a new process each time: the benchmark starts itself again with
+// "--restart <folder>", which makes the window, lists the folder from the cache file and reports its
+// CPU times and resident memory on one line.
 
 #include "app/tracelistcache.h"
 #include "app/tracerfm.h"
@@ -25,12 +30,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace
 {
@@ -174,23 +187,32 @@ void anchorreadall(benchmark::State &state)
     readanchor = cputime(state, double(cpu) / CLOCKS_PER_SEC);
 }
 
-// The folder's plain files and their times.
-void anchorlistdir(benchmark::State &state)
+// Every entry of the folder through readdir, and its stat: what any listing of the folder with
+// file times and sizes has to ask the kernel.
+void anchorreaddirstat(benchmark::State &state)
 {
     tracefolder &f = sharedfolder();
     if (!f.ok) {
         state.SkipWithError("cannot make the trace folder");
         return;
     }
+    const QByteArray folder = QFile::encodeName(f.folder);
     qint64 cpu = 0;
     for (auto _ : state) {
         const std::clock_t start = std::clock();
-        QDir dir(f.folder);
-        dir.setFilter(QDir::Files);
-        dir.setSorting(QDir::Unsorted);
+        DIR *dir = ::opendir(folder.constData());
+        if (!dir) {
+            state.SkipWithError("cannot open the trace folder");
+            return;
+        }
         qint64 sum = 0;
-        for (const QFileInfo &info : dir.entryInfoList())
-            sum += info.lastModified().toSecsSinceEpoch();
+        while (const dirent *entry = ::readdir(dir)) {
+            struct stat st {
+            };
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+                sum += st.st_mtim.tv_nsec + st.st_size;
+        }
+        ::closedir(dir);
         cpu += std::clock() - start;
         benchmark::DoNotOptimize(sum);
     }
@@ -225,7 +247,7 @@ void report(benchmark::State &state, double cpu)
     if (readanchor > 0)
         state.counters["x_read"] = seconds / readanchor;
     if (diranchor > 0)
-        state.counters["x_dir"] = seconds / diranchor;
+        state.counters["x_stat"] = seconds / diranchor;
 }
 
 // The first listing with no cache file: every job is read and the cache file written.
@@ -254,8 +276,9 @@ void coldlisting(benchmark::State &state)
     report(state, cpu);
 }
 
-// "Refresh List" again: every note from the cache.
-void cachedrefresh(benchmark::State &state)
+// "Refresh List" again with nothing changed: the folder watch tells of no change, so no file is looked
+// at and the rows stay.
+void refreshunchanged(benchmark::State &state)
 {
     tracefolder &f = sharedfolder();
     if (!f.ok) {
@@ -280,8 +303,90 @@ void cachedrefresh(benchmark::State &state)
     report(state, cpu);
 }
 
-// The first listing after a program start: the cache file is loaded into the window's empty stores.
-void cachedstart(benchmark::State &state)
+// "Refresh List" after one job was written again (as an upload stamps a job it sent): the folder watch
+// tells of a change, so the folder is listed with every file's time and size, the one job is read
+// again and the cache file is written.
+void refreshonechanged(benchmark::State &state)
+{
+    tracefolder &f = sharedfolder();
+    if (!f.ok) {
+        state.SkipWithError("cannot make the trace folder");
+        return;
+    }
+    const QString job = f.folder + QStringLiteral("200001.oma");
+    QFile original(job);
+    if (!original.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("no job 200001");
+        return;
+    }
+    const QByteArray bytes = original.readAll();
+    const QDateTime time = original.fileTime(QFileDevice::FileModificationTime);
+    original.close();
+    auto write = [&job](const QByteArray &content, const QDateTime &when) {
+        QFile file(job);
+        return file.open(QIODevice::WriteOnly) && file.write(content) == content.size() &&
+               file.setFileTime(when, QFileDevice::FileModificationTime);
+    };
+
+    tracewindow w(f);
+    w.window->RefreshbtnClick();
+    double cpu = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QByteArray changed = bytes;
+        setvalue(changed, "_Uploaded", "251211 10:0" + QByteArray::number(round % 10));
+        const QDateTime before = QFileInfo(f.cachefile).lastModified();
+        if (!write(changed, time.addSecs(++round))) {
+            state.SkipWithError("cannot write job 200001");
+            return;
+        }
+        state.ResumeTiming();
+        const std::clock_t start = std::clock();
+        w.window->RefreshbtnClick();
+        cpu += double(std::clock() - start) / CLOCKS_PER_SEC;
+        if (!w.listed() || QFileInfo(f.cachefile).lastModified() == before) {
+            state.SkipWithError("rows missing or the changed job not taken into the cache");
+            return;
+        }
+    }
+    // The folder stays as it was made, for the next run.
+    write(bytes, time);
+    report(state, cpu);
+}
+
+// One listing in a process of its own, as a program start makes it: the window is made, the cache
+// file is loaded and the folder listed. Prints the listing's CPU seconds, the whole process's CPU
+// seconds and its resident memory in MiB.
+int restartchild()
+{
+    tracefolder &f = sharedfolder();
+    if (!f.ok || !QFileInfo::exists(f.cachefile))
+        return 1;
+    tracewindow w(f);
+    const std::clock_t start = std::clock();
+    w.window->RefreshbtnClick();
+    const double listing = double(std::clock() - start) / CLOCKS_PER_SEC;
+    if (!w.listed())
+        return 1;
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const double process = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    double mib = 0;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("VmRSS:"))
+                mib = line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        }
+    }
+    std::printf("%.6f %.6f %.1f\n", listing, process, mib);
+    return 0;
+}
+
+// A program start that finds the cache file of the last listing: each round in a new process.
+void restartfromcache(benchmark::State &state)
 {
     tracefolder &f = sharedfolder();
     if (!f.ok) {
@@ -289,39 +394,51 @@ void cachedstart(benchmark::State &state)
         return;
     }
     {
+        // The cache file of the folder as it is now.
         tracewindow first(f);
         first.window->RefreshbtnClick();
     }
-    tracewindow w(f);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ORBILEX_BENCH_TRACEFOLDER"), f.path);
     double cpu = 0;
+    double process = 0;
+    double mib = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        w.window->TraceLVContentsNv->clear();
-        w.window->DateModifiedNv->clear();
-        state.ResumeTiming();
-        const std::clock_t start = std::clock();
-        w.window->RefreshbtnClick();
-        cpu += double(std::clock() - start) / CLOCKS_PER_SEC;
-        if (!w.listed()) {
-            state.SkipWithError("rows missing");
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--restart")});
+        const bool done = child.waitForFinished(600000) && child.exitStatus() == QProcess::NormalExit &&
+                          child.exitCode() == 0;
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        if (!done || figures.size() != 3) {
+            state.SkipWithError("the restarted listing failed");
             return;
         }
+        cpu += figures.at(0).toDouble();
+        process += figures.at(1).toDouble();
+        mib = std::max(mib, figures.at(2).toDouble());
     }
     report(state, cpu);
+    state.counters["s_cpu_process"] = process / double(state.iterations());
+    state.counters["rss_MiB"] = mib;
 }
 
 } // namespace
 
 BENCHMARK(anchorreadall)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(anchorlistdir)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(anchorreaddirstat)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(coldlisting)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(cachedrefresh)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(cachedstart)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(refreshunchanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(refreshonechanged)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(restartfromcache)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 2 && std::string_view(argv[1]) == "--restart")
+        return restartchild();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -22,21 +22,18 @@ if [ "${ORBILEX_NO_SIMULATOR:-0}" = "1" ]; then
   exec "${launcher[@]}" "$build/bin/orbilex" "$@"
 fi
 
-# A demo set-up beside the build: the program's ini points the serial tracer at port 9, and port 9
-# is mapped to the simulator's pseudo-terminal.
+# A demo set-up beside the build: the program's ini points the serial tracer at port 9, port 9 is
+# mapped to the simulator's pseudo-terminal, and a LAN laboratory ("Demo Lab") copies the jobs sent
+# to it into $demo/lab. Files that exist are kept (tools/demosetup.sh).
 demo="$here/$build/demo"
-mkdir -p "$demo"
-if [ ! -f "$demo/Quarendeltracer.ini" ]; then
-  printf '[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=9\r\n[Control]\r\nCommonFolder=%s\r\n' \
-    "$demo/Control_Shapes" > "$demo/Quarendeltracer.ini"
-fi
+bash tools/demosetup.sh "$demo"
 rm -f "$demo/tracer"
 "$build/tools/tracersim/tracersim" --link "$demo/tracer" --jobs 3 --job-interval 3000 --quiet &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT
 for _ in $(seq 50); do [ -e "$demo/tracer" ] && break; sleep 0.1; done
 
-echo "Traces land in $demo/data (the trace folder Quarendeltraces below it)."
+echo "Traces land in $demo/data (the trace folder Quarendeltraces below it); jobs sent to Demo Lab in $demo/lab."
 # Every file of the demo stays in $demo: the data folder, the local data folder (measurements, the
 # FTP and HTTP day logs, screenshots, editor layouts) and the trace list's cache.
 ORBILEX_PORTS="9=$demo/tracer" XDG_CACHE_HOME="$demo/cache" "${launcher[@]}" "$build/bin/orbilex" \

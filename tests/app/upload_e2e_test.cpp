@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -253,6 +254,81 @@ TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
     const QStringList log = uploadlog();
     EXPECT_EQ(log.filter(QStringLiteral("Copy error:3 ")).size(), 2);
     EXPECT_TRUE(log.filter(QStringLiteral("Copied:")).isEmpty());
+}
+
+// run.sh's demonstration set-up: a laboratory to send to from the first start, which the start
+// keeps as it is when the maker's site cannot be reached, and a second set-up changes nothing.
+TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
+{
+    const QString demo = root + QStringLiteral("demo/");
+    const QString script = QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") +
+                                           QStringLiteral("/../../tools/demosetup.sh"));
+    auto setup = [&] {
+        QProcess bash;
+        bash.start(QStringLiteral("bash"), {script, demo});
+        return bash.waitForFinished(30000) && bash.exitStatus() == QProcess::NormalExit &&
+               bash.exitCode() == 0;
+    };
+    ASSERT_TRUE(setup()) << script.toStdString();
+
+    // The program ini: configured, an OMA tracer on port 9.
+    {
+        const platform::IniFile ini(demo + tracerininame);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("Config"), QStringLiteral("Set"), 0), 1);
+        EXPECT_EQ(ini.readInteger(QStringLiteral("lasttime"), QStringLiteral("format"), -1), 0);
+        EXPECT_EQ(ini.readString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), QString()),
+                  QStringLiteral("9"));
+    }
+    const QString labfile = demo + QStringLiteral("data/config_files/demolabupload.ini");
+    const QByteArray lab = readbytes(labfile);
+    ASSERT_FALSE(lab.isEmpty());
+    EXPECT_TRUE(QFileInfo(demo + QStringLiteral("lab")).isDir());
+
+    // The demo's data folder, without a tracer; the maker's site is not reached.
+    {
+        QFile ini(local + tracerininame);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nShapeOnTrace=0\r\n");
+    }
+    setcommandlineparams({QStringLiteral("FOLDER=") + demo + QStringLiteral("data")});
+    w = std::make_unique<TTracerfm>();
+    int fetched = 0;
+    w->labconfigdownload = [&fetched](const QString &, const QString &) {
+        ++fetched;
+        return false;
+    };
+    windowfixture::startwindow(*w);
+    w->RefreshTimer->stop();
+    EXPECT_GE(fetched, 1);
+    EXPECT_EQ(readbytes(labfile), lab);
+    ASSERT_EQ(w->Labcb->count(), 1);
+    EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Demo Lab"));
+    EXPECT_TRUE(w->Labcb->isVisibleTo(w.get()));
+
+    traces = w->tracefolder;
+    writejob(QStringLiteral("4711.oma"), jobbytes("4711"));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Demo Lab"), {QStringLiteral("4711.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Upload completed"));
+    EXPECT_EQ(readbytes(demo + QStringLiteral("lab/4711.oma")), jobbytes("4711"));
+    EXPECT_TRUE(stamped(traces + QStringLiteral("4711.oma")));
+    w.reset();
+
+    // Again: a laboratory file the user changed is kept, a folder removed is made again.
+    {
+        QFile file(labfile);
+        ASSERT_TRUE(file.open(QIODevice::Append));
+        file.write("[Correction]\r\nMetal=0.40\r\n");
+    }
+    const QByteArray changed = readbytes(labfile);
+    ASSERT_TRUE(QDir(demo + QStringLiteral("lab")).removeRecursively());
+    ASSERT_TRUE(setup());
+    EXPECT_EQ(readbytes(labfile), changed);
+    EXPECT_TRUE(QFileInfo(demo + QStringLiteral("lab")).isDir());
+    EXPECT_EQ(QDir(demo + QStringLiteral("data/config_files")).entryList(QDir::Files),
+              QStringList{QStringLiteral("demolabupload.ini")});
 }
 
 TEST_F(UploadE2E, ACopyThatRunsOutOfSpaceLeavesNoPartOfTheJobInTheLaboratory)
