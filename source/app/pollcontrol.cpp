@@ -12,14 +12,14 @@
 
 #include <climits>
 
-bool appendlinklog(const QString &path, const QStringList &lines)
+bool appendboundedlog(const QString &path, const QStringList &lines)
 {
     if (!writelistappend(path, lines))
         return false;
-    if (QFileInfo(path).size() <= maxlinklogbytes)
+    if (QFileInfo(path).size() <= maxlogfilebytes)
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - keptlinklogbytes))
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - keptlogfilebytes))
         return false;
     QByteArray tail = file.readAll();
     file.close();
@@ -137,6 +137,13 @@ int pollcontrol::discoveryinterval(bool listener, int devicesfound)
     if (!listener)
         return discoveryfailed;
     return devicesfound > 0 ? discoveryfound : discoverylooking;
+}
+
+bool pollcontrol::openannounced(bool linkdown, bool moved, qint64 heardago, qint64 sincelastopen)
+{
+    if (!linkdown || heardago < 0 || heardago > TQVLNetDetect::stalemsecs)
+        return false;
+    return moved || sincelastopen < 0 || sincelastopen >= announcedretry;
 }
 
 QStringList pollcontrol::trimmedlog(const QStringList &lines)

@@ -102,6 +102,14 @@ public:
     static constexpr int discoveryfailed = 3600000;
     // The interval after a discovery tick.
     static int discoveryinterval(bool listener, int devicesfound);
+    // Opens brought about by the chosen tracer's announcements while its host and port stay the same
+    // are at least this far apart.
+    static constexpr qint64 announcedretry = 10000;
+    // Whether the chosen tracer, heard heardago ms ago, is opened now: only while its networked
+    // session's link is down (not open and not being opened) and it was heard within the listener's
+    // stale time; at once when its announced host or port differ from the edits (moved), else when
+    // sincelastopen (-1: none yet) reached announcedretry.
+    static bool openannounced(bool linkdown, bool moved, qint64 heardago, qint64 sincelastopen);
 
     // ---- Session log --------------------------------------------------------------------------------------
     static constexpr int maxloglines = 50000;
@@ -118,12 +126,13 @@ public:
     static QStringList trimmedlog(const QStringList &lines);
 };
 
-// The link log ("Quarendeltracerlink.log"): the lines are appended; once the file grows past
-// maxlinklogbytes only its last keptlinklogbytes (from a line's start) are kept, rewritten through a
-// temporary file, as the session log memo keeps its last lines. False when it could not be written.
-inline constexpr qint64 maxlinklogbytes = 1024 * 1024;
-inline constexpr qint64 keptlinklogbytes = 256 * 1024;
-bool appendlinklog(const QString &path, const QStringList &lines);
+// The logs the program keeps growing, the link log ("Quarendeltracerlink.log") and the upload log
+// ("Quarendeltracerftp.log"): the lines are appended; once the file grows past maxlogfilebytes only
+// its last keptlogfilebytes (from a line's start) are kept, rewritten through a temporary file, as the
+// session log memo keeps its last lines. False when it could not be written.
+inline constexpr qint64 maxlogfilebytes = 1024 * 1024;
+inline constexpr qint64 keptlogfilebytes = 256 * 1024;
+bool appendboundedlog(const QString &path, const QStringList &lines);
 
 // The Get button: a press less than ten seconds after the last accepted one (lastpress, -1 for none) is
 // ignored. True, and lastpress set to now, when the press is accepted. Times are platform clock ms.

@@ -30,6 +30,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class QTimer;
@@ -310,6 +311,10 @@ public:
     void savelostlog();
     // The end of a network open begun by Start.
     void networkopened(bool opened, const QString &device, const QString &host, const QString &port);
+    // What the discovery listener heard of the chosen tracer: its host and port fill the edits when
+    // they moved, and a networked session whose link is down opens it there (pollcontrol::openannounced).
+    // Runs from the event loop after announcements, and from the discovery tick.
+    void applydiscovered();
     // Stops the main timer; a tick that is running does not start it again.
     void stopmaintimer();
     // After a found trace that was not a control trace: the day's control-shape upload of the chosen
@@ -362,6 +367,8 @@ public:
     qint64 lasttimegetpressed = -1;
     // UDP port of the discovery listener (tests use another).
     int discoveryport = 33511;
+    bool m_heardpending = false;     // an announcement waits to be applied
+    qint64 m_lastannouncedopen = -1; // platform clock ms of the last open an announcement brought about
     bool m_inmaintick = false;       // a main-timer tick is running
     bool m_maintimerstopped = false; // the timer was stopped during the running tick
     // A session replaced or stopped while a tick ran (the tick lets other handlers run) lives on
@@ -624,6 +631,7 @@ public:
     QPushButton *Uploadbtn = nullptr;  // "Upload Highlighted" (on the Traces page)
     QPushButton *Uploadbtn2 = nullptr; // "Upload to New Order" (on the Traces page)
     QLabel *Uploadstatuslbl = nullptr;
+    QProgressBar *Uploadpb = nullptr;     // an FTP transfer's progress, shown while it runs
     QPlainTextEdit *Ftplogmemo = nullptr; // the Upload Log page's text
     QPushButton *Loadftplogbtn = nullptr; // "Show Tracer Log"
     QPushButton *Showftplogbtn = nullptr; // "Show Transfer Log"

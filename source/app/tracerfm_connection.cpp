@@ -41,6 +41,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace
 {
 
@@ -684,6 +686,46 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
         NetConnectTimer->start(pollcontrol::reconnectinterval);
     else
         NetConnectTimer->stop();
+    // A discovered tracer that went away may come back on another port or address: discovery listens.
+    if (!pNetDevices && device.compare(userconfigured, Qt::CaseInsensitive) != 0 &&
+        !NetDiscoveryTimer->isActive())
+        NetDiscoveryTimer->start(pollcontrol::discoverylooking);
+}
+
+namespace
+{
+// The discovered device of that name (case ignored; the last one, as the device choice takes it).
+std::optional<TQVLNetDevice> discovereddevice(const TQVLNetDetect *listener, const QString &name)
+{
+    std::optional<TQVLNetDevice> found;
+    if (!listener)
+        return found;
+    for (const TQVLNetDevice &device : listener->Devices()) {
+        if (device.Name.compare(name, Qt::CaseInsensitive) == 0)
+            found = device;
+    }
+    return found;
+}
+} // namespace
+
+void TTracerfm::applydiscovered()
+{
+    if (Formatcb->currentIndex() != 2)
+        return;
+    const std::optional<TQVLNetDevice> chosen = discovereddevice(pNetDevices.get(), IpCb->currentText());
+    if (!chosen)
+        return;
+    const bool moved = HostEd->text() != chosen->Host || PortEd->text() != QString::number(chosen->Port);
+    if (moved)
+        IpCbClick();
+    const bool linkdown = v && v->NetMode && v->vcaNet && !v->vcaNet->Opened() && !v->vcaNet->Opening();
+    const qint64 now = platform::clock().msecsSinceStart();
+    if (!pollcontrol::openannounced(linkdown, moved, now - chosen->Heard,
+                                    m_lastannouncedopen < 0 ? -1 : now - m_lastannouncedopen))
+        return;
+    m_lastannouncedopen = now;
+    NetConnectTimer->stop();
+    StartbtnClick();
 }
 
 void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)
@@ -844,7 +886,9 @@ void TTracerfm::NetConnectTimerTimer()
     case pollcontrol::reconnectaction::discover:
         NetConnectTimer->stop();
         QCoreApplication::processEvents();
-        NetDiscoveryTimer->start();
+        // A look that is already due is not put off.
+        if (!NetDiscoveryTimer->isActive())
+            NetDiscoveryTimer->start();
         NetConnectTimer->start(pollcontrol::reconnectinterval);
         break;
     }
@@ -855,8 +899,20 @@ void TTracerfm::NetDiscoveryTimerTimer()
     NetDiscoveryTimer->stop();
     NetLooklbl->setVisible(true);
     QCoreApplication::processEvents();
-    if (!pNetDevices)
+    if (!pNetDevices) {
         pNetDevices = std::make_unique<TQVLNetDetect>(discoveryport);
+        // The chosen tracer is taken when it announces itself, not only at the next look; the
+        // announcements of one turn of the event loop are applied once.
+        pNetDevices->setheard([this] {
+            if (m_heardpending)
+                return;
+            m_heardpending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_heardpending = false;
+                applydiscovered();
+            });
+        });
+    }
     // The device the user chose is taken even when forged announcements filled the list.
     pNetDevices->setconfigured(IpCb->currentText(), HostEd->text());
     const bool listening = pNetDevices->Active();
@@ -872,6 +928,8 @@ void TTracerfm::NetDiscoveryTimerTimer()
         if (!devices.isEmpty()) {
             interval = pollcontrol::discoveryinterval(true, int(devices.size()));
             IpCbClick();
+            // Applied again, the choice opens a chosen tracer whose link is down.
+            applydiscovered();
         }
     } else {
         addtolog(QStringLiteral("Net Discovery Timer error"));
@@ -934,7 +992,7 @@ void TTracerfm::addtolinklog(const QString &text)
     const QString line =
         platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text;
     QDir().mkpath(Logfolder);
-    appendlinklog(platform::folderWithSlash(Logfolder) + linklogname, {line});
+    appendboundedlog(platform::folderWithSlash(Logfolder) + linklogname, {line});
 }
 
 void TTracerfm::savelostlog()
@@ -942,7 +1000,7 @@ void TTracerfm::savelostlog()
     if (!v || v->lostlog.isEmpty() || Logfolder.isEmpty())
         return;
     QDir().mkpath(Logfolder);
-    if (!appendlinklog(platform::folderWithSlash(Logfolder) + linklogname, v->lostlog))
+    if (!appendboundedlog(platform::folderWithSlash(Logfolder) + linklogname, v->lostlog))
         addtolog(QStringLiteral("Link log not written: ") + platform::folderWithSlash(Logfolder) +
                  linklogname);
     v->lostlog.clear();

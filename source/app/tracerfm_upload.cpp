@@ -5,6 +5,7 @@
 
 #include "app/labsenders.h"
 #include "app/labsettings.h"
+#include "app/pollcontrol.h"
 #include "app/sizecorrfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/cipher.h"
@@ -31,6 +32,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -75,6 +77,42 @@ QString filetext(const QString &path)
     return ok ? platform::fromAnsi(bytes) : QString();
 }
 
+// A transfer's progress on the window's bar, shown while the object lives.
+class shownprogress : public tqvlprogress
+{
+public:
+    explicit shownprogress(QProgressBar &bar) : m_bar(bar)
+    {
+        m_bar.setRange(0, 0);
+        m_bar.setValue(0);
+        m_bar.setVisible(true);
+    }
+    ~shownprogress() override { m_bar.setVisible(false); }
+    shownprogress(const shownprogress &) = delete;
+    shownprogress &operator=(const shownprogress &) = delete;
+
+    void setmaximum(qint64 maximum) override
+    {
+        m_maximum = maximum;
+        m_bar.setRange(0, maximum > 0 ? int(std::min<qint64>(maximum, scale)) : 0);
+    }
+    qint64 maximum() const override { return m_maximum; }
+    void setposition(qint64 position) override
+    {
+        m_position = position;
+        // Past the bar's range the values are shown in proportion.
+        const qint64 shown = m_maximum > scale ? position * scale / m_maximum : position;
+        m_bar.setValue(int(std::clamp<qint64>(shown, 0, m_bar.maximum())));
+    }
+    qint64 position() const override { return m_position; }
+
+private:
+    static constexpr qint64 scale = 1 << 30;
+    QProgressBar &m_bar;
+    qint64 m_maximum = 0;
+    qint64 m_position = 0;
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------
@@ -88,8 +126,12 @@ void TTracerfm::builduploadcontrols(QBoxLayout *bar)
     Uploadbtn2->setObjectName(QStringLiteral("Uploadbtn2"));
     Uploadstatuslbl = new QLabel(this);
     Uploadstatuslbl->setObjectName(QStringLiteral("Uploadstatuslbl"));
+    Uploadpb = new QProgressBar(this);
+    Uploadpb->setObjectName(QStringLiteral("Uploadpb"));
+    Uploadpb->setVisible(false);
     bar->addWidget(Uploadbtn);
     bar->addWidget(Uploadbtn2);
+    bar->addWidget(Uploadpb);
     bar->addWidget(Uploadstatuslbl);
     connect(Uploadbtn, &QPushButton::clicked, this, [this] { UploadbtnClick(); });
     connect(Uploadbtn2, &QPushButton::clicked, this, [this] { UploadWebbtnClick(); });
@@ -130,7 +172,7 @@ void TTracerfm::appenduploadlog(const QStringList &lines)
     for (const QString &line : lines)
         stamped << stamp + line;
     QDir().mkpath(Logfolder);
-    if (!writelistappend(platform::folderWithSlash(Logfolder) + uploadlogname, stamped))
+    if (!appendboundedlog(platform::folderWithSlash(Logfolder) + uploadlogname, stamped))
         addtolog(QStringLiteral("Upload log not written: ") + platform::folderWithSlash(Logfolder) +
                  uploadlogname);
 }
@@ -378,7 +420,12 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
                                         lab.Singlefolder, lab.Useraccountnumber);
         site.singlefolder = lab.Singlefolder;
         site.account = lab.Useraccountnumber;
-        senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
+        {
+            shownprogress progress(*Uploadpb);
+            qvlftp1->setprogress(&progress);
+            senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
+            qvlftp1->setprogress(nullptr);
+        }
         if (!uploaded.isEmpty() && !SingleTraceClosedown)
             dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                           tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);

@@ -19,7 +19,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <thread>
 
 // One request to the server as perform() runs it.
 struct tqvlftprequest {
@@ -152,28 +156,22 @@ size_t headercallback(char *data, size_t size, size_t count, void *userdata)
     return bytes;
 }
 
+// What the transfer's thread reports and the calling thread shows; the calling thread ends an upload
+// that passed its deadline (a trickling upload keeps the low-speed watch content).
 struct tprogresscontext {
-    tqvlprogress *progress = nullptr;
     bool upload = false;
-    // An upload that trickles keeps the low-speed watch content: it ends at its deadline.
-    qint64 started = 0;
-    bool pastdeadline = false;
+    std::atomic<qint64> total{0};
+    std::atomic<qint64> done{0};
+    std::atomic<bool> pastdeadline{false};
 };
 
 int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                      curl_off_t ulnow)
 {
     auto *context = static_cast<tprogresscontext *>(userdata);
-    const curl_off_t total = context->upload ? ultotal : dltotal;
-    const curl_off_t now = context->upload ? ulnow : dlnow;
-    if (total > 0 && context->progress->maximum() != total)
-        context->progress->setmaximum(total);
-    context->progress->setposition(now);
-    if (context->upload && platform::clock().msecsSinceStart() - context->started >= transferdeadline) {
-        context->pastdeadline = true;
-        return 1;
-    }
-    return 0;
+    context->total = context->upload ? ultotal : dltotal;
+    context->done = context->upload ? ulnow : dlnow;
+    return context->pastdeadline ? 1 : 0;
 }
 
 // Path of a server folder or file: "/" followed by the segments, each percent-encoded. The leading
@@ -363,8 +361,14 @@ TQVLFtp::TQVLFtp() : TQVLFtp(nullptr) {}
 // keeps two from its start) costs no TLS set-up.
 TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar)
 {
+    setprogress(aProgressBar);
+}
+
+void TQVLFtp::setprogress(tqvlprogress *aProgressBar)
+{
     if (aProgressBar == nullptr) {
-        pLocalProgressBar = std::make_unique<tqvlhiddenprogress>();
+        if (!pLocalProgressBar)
+            pLocalProgressBar = std::make_unique<tqvlhiddenprogress>();
         aProgressBar = pLocalProgressBar.get();
     }
     pProgressBar = aProgressBar;
@@ -636,8 +640,9 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     if (quotes != nullptr)
         curl_easy_setopt(curl, CURLOPT_QUOTE, quotes);
 
-    tprogresscontext progress{pProgressBar, request.kind == tqvlftprequest::tkind::upload,
-                              platform::clock().msecsSinceStart()};
+    tprogresscontext progress;
+    progress.upload = request.kind == tqvlftprequest::tkind::upload;
+    const qint64 started = platform::clock().msecsSinceStart();
     const bool transfer =
         request.kind == tqvlftprequest::tkind::upload || request.kind == tqvlftprequest::tkind::download;
     switch (request.kind) {
@@ -675,30 +680,57 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     }
 
     // Driven through the multi handle, which keeps the connection between requests; polling in short
-    // steps keeps the window alive and avoids the easy interface's one-second waits between steps.
+    // steps avoids the easy interface's one-second waits between steps. The library waits for the
+    // server's word on a finished transfer without returning (as long as a slow server takes to store
+    // the file), so the request runs on a thread of its own and this one keeps the window alive
+    // through the transfer pump, showing the progress, until it is done.
     auto *multi = static_cast<CURLM *>(m_multi);
     CURLcode result = CURLE_OK;
+    std::mutex donelock;
+    std::condition_variable donesignal;
+    bool finished = false;
     m_busy = true;
-    if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
-        result = CURLE_FAILED_INIT;
-    } else {
-        int running = 1;
-        while (running > 0) {
-            if (curl_multi_perform(multi, &running) != CURLM_OK)
-                break;
-            if (running > 0) {
-                curl_multi_poll(multi, nullptr, 0, 10, nullptr);
-                pumptransferevents();
+    std::thread transferthread([&] {
+        if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+        } else {
+            int running = 1;
+            while (running > 0) {
+                if (curl_multi_perform(multi, &running) != CURLM_OK)
+                    break;
+                if (running > 0)
+                    curl_multi_poll(multi, nullptr, 0, 10, nullptr);
             }
+            result = CURLE_RECV_ERROR;
+            int left = 0;
+            while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
+                if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+                    result = message->data.result;
+            }
+            curl_multi_remove_handle(multi, curl);
         }
-        result = CURLE_RECV_ERROR;
-        int left = 0;
-        while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
-            if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
-                result = message->data.result;
+        const std::lock_guard<std::mutex> guard(donelock);
+        finished = true;
+        donesignal.notify_one();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(donelock);
+            if (donesignal.wait_for(guard, std::chrono::milliseconds(10), [&finished] { return finished; }))
+                break;
         }
-        curl_multi_remove_handle(multi, curl);
+        if (transfer) {
+            const qint64 total = progress.total;
+            if (total > 0 && pProgressBar->maximum() != total)
+                pProgressBar->setmaximum(total);
+            if (pProgressBar->position() != progress.done)
+                pProgressBar->setposition(progress.done);
+        }
+        if (progress.upload && platform::clock().msecsSinceStart() - started >= transferdeadline)
+            progress.pastdeadline = true;
+        pumptransferevents();
     }
+    transferthread.join();
     m_busy = false;
 
     if (transfer)

@@ -13,8 +13,9 @@
 // reused by every later command and transfer. Server paths are kept absolute on our side (from the
 // server's PWD), so a connection that libcurl has to open again works in the same folder.
 //
-// Main thread only. Every log line and every progress step runs the transfer pump (qvlpost.h) so the
-// window stays alive; a call made from inside that pump while a command runs fails as "busy".
+// Main thread only. Every log line, and every few milliseconds while a request runs, the transfer pump
+// (qvlpost.h) runs so the window stays alive and the progress is shown; a request runs on a thread of
+// its own meanwhile. A call made from inside that pump while a command runs fails as "busy".
 
 #include "foundation/qvlpost.h"
 
@@ -65,6 +66,8 @@ public:
     explicit TQVLFtp(tqvlprogress *aProgressBar);
     // Saves the log when allowed and closes the connection.
     ~TQVLFtp();
+    // The progress object the transfers report to from now on (not owned; nullptr: the client's own).
+    void setprogress(tqvlprogress *aProgressBar);
     TQVLFtp(const TQVLFtp &) = delete;
     TQVLFtp &operator=(const TQVLFtp &) = delete;
 

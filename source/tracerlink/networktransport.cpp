@@ -193,15 +193,27 @@ bool TQVLNetDetect::UDPRead(const QByteArray &AData)
     }
     const QHostAddress address(ip);
     const qint64 now = platform::clock().msecsSinceStart();
-    for (TQVLNetDevice &known : pDevices) {
-        if (QHostAddress(known.Host).isEqual(address, QHostAddress::TolerantConversion)) {
-            known.Heard = now;
-            return true;
-        }
-    }
     const auto same = [](const QString &a, const QString &b) {
         return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
     };
+    const auto atsameaddress = [&address](const TQVLNetDevice &known) {
+        return QHostAddress(known.Host).isEqual(address, QHostAddress::TolerantConversion);
+    };
+    auto known = std::find_if(pDevices.begin(), pDevices.end(), atsameaddress);
+    if (known == pDevices.end()) {
+        known = std::find_if(pDevices.begin(), pDevices.end(),
+                             [&](const TQVLNetDevice &d) { return same(d.Name, name); });
+        if (known != pDevices.end()) {
+            known->Host = address.toString();
+        }
+    }
+    if (known != pDevices.end()) {
+        // A tracer that restarted is reached where it says it is now.
+        known->Port = port;
+        known->Heard = now;
+        heard();
+        return true;
+    }
     const bool configured =
         same(pConfiguredName, name) ||
         (!pConfiguredHost.isEmpty() &&
@@ -220,7 +232,15 @@ bool TQVLNetDetect::UDPRead(const QByteArray &AData)
     pDevices.append(TQVLNetDevice{name, address.toString(), port, now});
     pNames << name;
     pCount = static_cast<int>(pDevices.size());
+    heard();
     return true;
+}
+
+void TQVLNetDetect::heard()
+{
+    if (pHeard) {
+        pHeard();
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -29,8 +29,10 @@ using TQVLNetDevices = QList<TQVLNetDevice>;
 
 // Collects the tracers that announce themselves by UDP. An announcement is lines of name "=" value:
 // "IP" (identifies the device), "PORT" (its TCP port), "MNAME" (model), "SN" (serial number).
-// Each address (compared as an address, so spellings of one address are one device) keeps its first
-// entry. Any host on the network can send datagrams, so an announcement without a usable address, with
+// A device is known by its address (compared as an address, so spellings of one address are one
+// device), else by its name; it keeps its first entry and name, and each announcement brings its host
+// and port up to date (a tracer that restarts may listen on another port, or get another address).
+// Any host on the network can send datagrams, so an announcement without a usable address, with
 // a port outside 1 to 65535, or with a name that is overlong or holds control characters is refused,
 // and the list holds at most maxdevices. A full list still takes the configured device (setconfigured)
 // and any device in place of one not heard from for stalemsecs, so forged announcements cannot lock
@@ -60,6 +62,9 @@ public:
     void setconfigured(const QString &name, const QString &host);
     // Forgets every device found (the network refresh).
     void Clear();
+    // Called after each announcement that was taken (a device found, heard again or moved), on the
+    // thread that reads the datagrams (the main thread).
+    void setheard(std::function<void()> heard) { pHeard = std::move(heard); }
 
     int Count() const { return pCount; }
     const TQVLNetDevices &Devices() const { return pDevices; }
@@ -71,6 +76,7 @@ public:
 
 private:
     void readpending();
+    void heard();
 
     int pCount = 0;
     int pRefused = 0;
@@ -79,6 +85,7 @@ private:
     std::unique_ptr<QUdpSocket> pUDP;
     TQVLNetDevices pDevices;
     QStringList pNames;
+    std::function<void()> pHeard;
 };
 
 // TCP client transport: the host connects to the tracer. Nagle's delay is off, so that each answer

@@ -482,6 +482,8 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
     if (!comportdata->isopen()) {
         comportdata.reset();
         errormess = error;
+    } else {
+        lost = false;
     }
     setportflag(Opened());
     return Opened();
@@ -678,6 +680,12 @@ int tqvlserial::readstring(QByteArray &s, int &inqsize, int &portstatus)
     portstatus = 0;
     QString error;
     const auto readerror = [this, &error] {
+        // A line that hung up (an adapter pulled out, the far end of a pseudo-terminal closed) is let go,
+        // so that its path can be opened again once the device is back.
+        if (comportdata->hungup()) {
+            closeserial();
+            lost = true;
+        }
         errormess = QStringLiteral("COM Port read error ") + error;
         return 1001;
     };

@@ -83,12 +83,15 @@ public:
     // -2 "COM Port buffer full".
     int Writechar(char Ch);
     // Reads at most 255 waiting bytes into s. 0 when bytes came; -1 when nothing was waiting;
-    // 2002 "COM Port not open"; 1001 "COM Port read error ..." (also when the line hung up).
+    // 2002 "COM Port not open"; 1001 "COM Port read error ..." (also when the line hung up: the port
+    // is then closed and Lost, so that reopen can take the device again when it comes back).
     int readstring(QByteArray &s, int &inqsize, int &portstatus);
     // The same for a single byte.
     int readchar(char &ch, int &inqsize, int &portstatus);
 
     bool Opened() const;
+    // The line hung up while open and has not been opened again since.
+    bool Lost() const { return lost; }
     QString Errormessage() const { return errormess; }
     bool Erroroccured() const { return !errormess.isEmpty(); }
     // Sets the error text and lists it with the date and time.
@@ -132,4 +135,5 @@ private:
     std::unique_ptr<termiosport> comportdata;
     qint64 lastwritten = 0;  // bytes of the last WriteString that went into the port
     bool configured = false; // initserial ran at least once
+    bool lost = false;       // closed because the line hung up
 };

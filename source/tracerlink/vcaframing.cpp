@@ -249,6 +249,13 @@ void tvcaobj::readfromport()
         // Enough whole messages wait to be handled: the link keeps the rest until they are.
     } else if (tracertransport *link = currenttransport()) {
         const linkkind kind = currentlink();
+        // A serial line that hung up is opened again as soon as its device is back (a USB adapter
+        // plugged in again, a tracer that restarted behind a pseudo-terminal).
+        if (kind == linkkind::serial && link == vcacom.get() && vcacom->Lost() && vcacom->reopen()) {
+            lastreaderror.clear();
+            addtologging(QLatin1Char('M'),
+                         QStringLiteral("Port reopened ") + QString::number(vcacom->portno));
+        }
         char last = 0;
         qsizetype taken = 0;
         int result = 0;

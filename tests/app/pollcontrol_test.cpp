@@ -1,6 +1,7 @@
 // Decisions of the tracer timers, with a fake session and a fake window.
 
 #include "app/pollcontrol.h"
+#include "tracerlink/networktransport.h"
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,31 @@ TEST(PollControl, DiscoveryIntervalAndLogTrimming)
     EXPECT_EQ(kept.first(), QStringLiteral("49601"));
     EXPECT_EQ(kept.last(), QStringLiteral("50000"));
     EXPECT_EQ(pollcontrol::trimmedlog({QStringLiteral("a")}), QStringList{QStringLiteral("a")});
+}
+
+TEST(PollControl, AnAnnouncedTracerIsOpenedOnlyWhileItsLinkIsDown)
+{
+    constexpr qint64 stale = TQVLNetDetect::stalemsecs;
+    constexpr qint64 retry = pollcontrol::announcedretry;
+    struct opencase {
+        const char *name;
+        bool linkdown, moved;
+        qint64 heardago, sincelastopen;
+        bool opened;
+    };
+    const opencase cases[] = {
+        {"link open or being opened", false, true, 0, -1, false},
+        {"first announcement", true, false, 0, -1, true},
+        {"moved to another port", true, true, 0, 10, true},
+        {"same place, soon after the last open", true, false, 0, retry - 1, false},
+        {"same place, a while after the last open", true, false, 0, retry, true},
+        {"heard just within the stale time", true, false, stale, -1, true},
+        {"not heard for longer", true, true, stale + 1, -1, false},
+    };
+    for (const opencase &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pollcontrol::openannounced(c.linkdown, c.moved, c.heardago, c.sincelastopen), c.opened);
+    }
 }
 
 TEST(PollControl, GetPressWithinTenSecondsIsIgnored)

@@ -150,6 +150,40 @@ protected:
         }
     }
 
+    // Starts the tracer simulator with the arguments and waits for its first line ("PTY ..." or "TCP ...").
+    void startsim(QProcess &process, const QStringList &arguments)
+    {
+        const QString program = windowfixture::tracersimpath();
+        ASSERT_TRUE(QFileInfo(program).isExecutable())
+            << "build the tracersim tool: " << program.toStdString();
+        process.setProgram(program);
+        process.setArguments(arguments + QStringList{QStringLiteral("--quiet"), QStringLiteral("--timeout"),
+                                                     QStringLiteral("120"), QStringLiteral("--job-interval"),
+                                                     QStringLiteral("100")});
+        process.start();
+        ASSERT_TRUE(process.waitForStarted(10000));
+        ASSERT_TRUE(waitfor([&] { return process.canReadLine(); }, 10000));
+    }
+
+    // A networked tracer named in the program ini, looked for on a free discovery port of the test's own.
+    quint16 startnetworked(const QString &device)
+    {
+        QUdpSocket probe;
+        EXPECT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        const quint16 discovery = probe.localPort();
+        probe.close();
+        capturejobs::writejob(
+            local + tracerininame,
+            {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+             QStringLiteral("format=2"), QStringLiteral("[orbilex]"), QStringLiteral("defaultport=") + device,
+             QStringLiteral("[vcanet") + device + ']', QStringLiteral("Format=VCA Over Network"),
+             QStringLiteral("[NetDevices]"), device + QLatin1Char('=') + device});
+        start();
+        // Before the event loop runs: the first discovery look listens on the test's port.
+        w->discoveryport = discovery;
+        return discovery;
+    }
+
     QString log() const { return w ? w->Logmemo->toPlainText() : QString(); }
     QString linklogpath() const { return w->Logfolder + QStringLiteral("Quarendeltracerlink.log"); }
     QByteArray linklog() const
@@ -238,6 +272,104 @@ TEST_F(TracerInput, MegabyteOfMessageStartsNeitherFreezesTheWindowNorFloodsTheLi
     EXPECT_TRUE(linklog().contains(" incomplete messages dropped")) << linklog().left(2000).toStdString();
 }
 
+TEST_F(TracerInput, TheConfiguredTracerIsTakenWhenItAnnouncesItselfAfterSixtyFourOthers)
+{
+    const QString device = QStringLiteral("Tracer Simulator (sn: 0001)");
+    const quint16 discovery = startnetworked(device);
+    // The timers run as in use: the first open finds no host, discovery listens.
+    ASSERT_TRUE(waitfor([&] { return w->pNetDevices && w->pNetDevices->Active(); }, 10000))
+        << log().toStdString();
+    QUdpSocket others;
+    for (int i = 1; i <= TQVLNetDetect::maxdevices; ++i)
+        others.writeDatagram(
+            QStringLiteral("IP=10.9.0.%1\r\nPORT=5000\r\nMNAME=Other\r\nSN=%1\r\n").arg(i).toLatin1(),
+            QHostAddress::LocalHost, discovery);
+    // A look has found devices: the next one is a minute away.
+    ASSERT_TRUE(waitfor([&] {
+        return w->IpCb->count() > TQVLNetDetect::maxdevices / 2 &&
+               w->NetDiscoveryTimer->interval() == pollcontrol::discoveryfound;
+    })) << log().toStdString();
+    EXPECT_TRUE(w->HostEd->text().isEmpty());
+
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(sim, {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--announce-port"),
+                       QString::number(discovery), QStringLiteral("--job"), QStringLiteral("320002")}));
+    const QString port = QString::fromLatin1(sim.readLine()).trimmed().mid(4);
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("320002.oma")); }, 30000))
+        << log().toStdString();
+    EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w->PortEd->text(), port);
+    EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + port));
+}
+
+TEST_F(TracerInput, ANetworkedTracerThatRestartsOnAnotherPortIsTakenAgain)
+{
+    const QString device = QStringLiteral("Tracer Simulator (sn: 0001)");
+    const quint16 discovery = startnetworked(device);
+    const QStringList announce{QStringLiteral("--tcp"), QStringLiteral("0"),
+                               QStringLiteral("--announce-port"), QString::number(discovery)};
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(sim, announce + QStringList{QStringLiteral("--job"), QStringLiteral("330001")}));
+    const QString first = QString::fromLatin1(sim.readLine()).trimmed().mid(4);
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("330001.oma")); }, 30000))
+        << log().toStdString();
+
+    // The tracer goes away: the program tries it where it was.
+    sim.kill();
+    sim.waitForFinished(5000);
+    const QString failed = QStringLiteral("Could not open connection to ") + device +
+                           QStringLiteral(" Host:127.0.0.1 Port:") + first;
+    ASSERT_TRUE(waitfor([&] { return log().contains(failed); })) << log().toStdString();
+
+    // It comes back listening on another port and says so.
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(again, announce + QStringList{QStringLiteral("--job"), QStringLiteral("330002")}));
+    const QString second = QString::fromLatin1(again.readLine()).trimmed().mid(4);
+    ASSERT_NE(second, first);
+    const bool arrived =
+        waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("330002.oma")); }, 30000);
+    again.kill();
+    again.waitForFinished(5000);
+    ASSERT_TRUE(arrived) << log().toStdString();
+    EXPECT_EQ(w->PortEd->text(), second);
+    EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + second));
+}
+
+TEST_F(TracerInput, ASerialTracerThatComesBackUnderItsPathIsTakenAgain)
+{
+    // The port names a link that each run of the tracer points at its own new terminal, as a USB
+    // adapter plugged in again comes back under the same name.
+    const QString link = local + QStringLiteral("tracer");
+    platform::setPortDevice(tracerport, link);
+    const QStringList uselink{QStringLiteral("--link"), link};
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(sim, uselink + QStringList{QStringLiteral("--job"), QStringLiteral("340001")}));
+    capturejobs::writejob(local + tracerininame,
+                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                           QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
+                           QStringLiteral("defaultport=") + QString::number(tracerport)});
+    start();
+    ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340001.oma")); }))
+        << log().toStdString();
+
+    // Unplugged: the line hangs up and the program lets the port go.
+    sim.kill();
+    sim.waitForFinished(5000);
+    ASSERT_TRUE(waitfor([&] { return w->v && !w->v->vcacom->Opened(); }, 10000)) << log().toStdString();
+
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(again, uselink + QStringList{QStringLiteral("--job"), QStringLiteral("340002")}));
+    const bool arrived = waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340002.oma")); });
+    again.kill();
+    again.waitForFinished(5000);
+    ASSERT_TRUE(arrived) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Port reopened ") + QString::number(tracerport)))
+        << log().toStdString();
+}
+
 TEST(UnreadableTrace, EveryTraceNoDecoderCanReadIsNamed)
 {
     const QList<int> radii = tracersim::shaperadii(400, 5000, 3400, false);
@@ -298,12 +430,12 @@ TEST(LinkLog, KeepsItsLastPartOnceItGrowsTooLarge)
         QStringList lines;
         for (int i = 0; i < 1000; ++i)
             lines << QStringLiteral("2026-12-12 10:00:00 line %1 of the link log").arg(++written);
-        ASSERT_TRUE(appendlinklog(path, lines));
+        ASSERT_TRUE(appendboundedlog(path, lines));
     }
-    EXPECT_LE(largest, maxlinklogbytes);
+    EXPECT_LE(largest, maxlogfilebytes);
     const qint64 size = QFileInfo(path).size();
-    EXPECT_LE(size, keptlinklogbytes);
-    EXPECT_GT(size, keptlinklogbytes / 2);
+    EXPECT_LE(size, keptlogfilebytes);
+    EXPECT_GT(size, keptlogfilebytes / 2);
     const QStringList lines = readlines(path);
     // Whole lines, the last one written at the end.
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2026-12-12 10:00:00 line ")))

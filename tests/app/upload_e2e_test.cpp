@@ -2,6 +2,7 @@
 // and "Upload Highlighted" sends them by each route: a LAN folder (a temporary folder), the
 // laboratory script and the web service (loopback HTTP servers), and FTP (the pyftpdlib server).
 
+#include "app/pollcontrol.h"
 #include "app/programsettings.h"
 #include "app/sizecorrfm.h"
 #include "app/tracerfm.h"
@@ -21,12 +22,15 @@
 #include "platform/inifile.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
@@ -226,6 +230,43 @@ TEST_F(UploadE2E, MissingNidekConverterIsLoggedAndTheJobStillGoes)
     EXPECT_EQ(readbytes(lan + QStringLiteral("A1.oma")), jobbytes("A1"));
     EXPECT_FALSE(uploadlog().filter(QStringLiteral("Nidek converter not found: ")).isEmpty());
     EXPECT_TRUE(stamped(job));
+}
+
+TEST_F(UploadE2E, TheUploadLogKeepsItsLastPartOnceItGrowsTooLarge)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    // A log a year of use has grown past its bound.
+    const QString logfile = local + QStringLiteral("logs/Quarendeltracerftp.log");
+    QDir().mkpath(local + QStringLiteral("logs"));
+    {
+        QFile file(logfile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (int i = 0; file.size() <= maxlogfilebytes; ++i)
+            file.write(QStringLiteral("01/02/2025 10:00:00 Copied:/old/run/%1\r\n")
+                           .arg(i, 6, 10, QLatin1Char('0'))
+                           .toLatin1());
+    }
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+
+    const qint64 size = QFileInfo(logfile).size();
+    EXPECT_LE(size, keptlogfilebytes + 1000);
+    EXPECT_GT(size, keptlogfilebytes / 2);
+    // Whole lines, this run's at the end.
+    const QStringList lines = uploadlog();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^01/02/2025 10:00:00 Copied:/old/run/\\d{6}$"))
+                    .match(lines.first())
+                    .hasMatch())
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().contains(QStringLiteral(" Copied:") + QDir::cleanPath(lan)))
+        << lines.last().toStdString();
 }
 
 TEST_F(UploadE2E, ACopyToAMissingLaboratoryFolderFailsAndIsNotStamped)
@@ -782,6 +823,67 @@ TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
     EXPECT_TRUE(uploadlog().filter(QStringLiteral("Uploaded:")).isEmpty());
     // The job's name never appears on the server with a part of the job.
     EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/BIG.oma"))));
+}
+
+// The server stores each piece of an upload slowly, so it answers for a finished transfer seconds
+// after the last byte left the program.
+class UploadFtpSlowE2E : public UploadE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadE2E::SetUp();
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("ftplab"), {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(),
+                                                "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
+                                                "Hosttracefolder=traces", "UserAccountnumber=1234"}));
+    }
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                        QStringLiteral("elradfmw"), QString(), -1, -1, 0.1)}};
+};
+
+TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesItsTime)
+{
+    QByteArray big = jobbytes("BIG");
+    big += "_PAD=" + QByteArray(2 * 1024 * 1024, 'p') + "\r\n";
+    writejob(QStringLiteral("BIG.oma"), big);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("BIG.oma")}));
+    // The program's pump.
+    settransferpump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+
+    // A timer of the window's event loop, and what the progress bar shows when it fires.
+    QElapsedTimer since;
+    qint64 longest = 0;
+    int shown = 0;
+    int largest = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.restart());
+        if (!w->Uploadpb->isHidden()) {
+            ++shown;
+            largest = std::max(largest, w->Uploadpb->value());
+        }
+    });
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    QElapsedTimer took;
+    took.start();
+    since.start();
+    beat.start(10);
+    w->UploadbtnClick();
+    beat.stop();
+    longest = std::max(longest, since.elapsed());
+
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/BIG.oma"))), big);
+    EXPECT_GT(took.elapsed(), 1000) << "the server was not slow";
+    EXPECT_LT(longest, 500) << "the window stood still";
+    EXPECT_GT(shown, 10);
+    EXPECT_EQ(largest, big.size());
+    EXPECT_TRUE(w->Uploadpb->isHidden());
 }
 
 TEST_F(UploadFtpE2E, RefusedLoginSendsNothingAndWarns)

@@ -55,10 +55,14 @@ TEST(NetDetect, AnnouncementsMakeDevices)
         {"names in any case, CR lines",
          {"ip=10.0.0.7\rport=80\rmname=T1\rsn=A\r"},
          "T1 (sn: A)|10.0.0.7|80;"},
-        {"same address again keeps the first entry",
+        {"same address again keeps the first entry and name, and takes the new port",
          {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.5\nPORT=6000\nMNAME=Other\nSN=8",
           "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9"},
-         "FR 20 (sn: 7)|10.0.0.5|5000;B (sn: 9)|10.0.0.9|5000;"},
+         "FR 20 (sn: 7)|10.0.0.5|6000;B (sn: 9)|10.0.0.9|5000;"},
+        {"same name at another address moves the device there",
+         {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9",
+          "IP=10.0.0.6\nPORT=5100\nMNAME=fr 20\nSN=7"},
+         "FR 20 (sn: 7)|10.0.0.6|5100;B (sn: 9)|10.0.0.9|5000;"},
         {"port not a whole number",
          {"IP=10.0.0.5\nPORT=50x\nMNAME=A\nSN=1", "IP=10.0.0.5\nMNAME=A\nSN=1"},
          ""},
@@ -77,7 +81,7 @@ TEST(NetDetect, AnnouncementsMakeDevices)
          {"IP=10.0.0.5\nPORT=5000\nMNAME=A\nSN=1", "IP= 10.0.0.5\nPORT=5001\nMNAME=A\nSN=2",
           "IP=10.0.0.5 \nPORT=5002\nMNAME=A\nSN=3", "IP=\t10.0.0.5\t\nPORT=5003\nMNAME=A\nSN=4",
           "IP=::ffff:10.0.0.5\nPORT=5004\nMNAME=A\nSN=5", "IP=::FFFF:10.0.0.5 \nPORT=5005\nMNAME=A\nSN=6"},
-         "A (sn: 1)|10.0.0.5|5000;"},
+         "A (sn: 1)|10.0.0.5|5005;"},
         {"names with control characters refused",
          {"IP=10.0.0.8\nPORT=5000\nMNAME=A" + QByteArray(1, '\0') + QByteArray("\x1b[Config]") + "\nSN=1",
           "IP=10.0.0.8\nPORT=5000\nMNAME=A\nSN=1\x7f", "IP=10.0.0.8\nPORT=5000\nMNAME=A\x85\nSN=1",
@@ -170,6 +174,27 @@ TEST(NetDetect, FullListStillTakesTheConfiguredTracerAndNewOnesInPlaceOfStaleOne
     EXPECT_TRUE(listed(QStringLiteral("10.9.0.1")));
 }
 
+TEST(NetDetect, EveryAnnouncementTakenIsReported)
+{
+    TQVLNetDetect detect(-1);
+    int heard = 0;
+    detect.setheard([&heard] { ++heard; });
+    const QByteArray tracer = "IP=10.0.0.5\nPORT=5000\nMNAME=T\nSN=1";
+    EXPECT_TRUE(detect.UDPRead(tracer));
+    EXPECT_TRUE(detect.UDPRead(tracer));
+    EXPECT_TRUE(detect.UDPRead("IP=10.0.0.5\nPORT=5001\nMNAME=T\nSN=1"));
+    EXPECT_EQ(heard, 3);
+    EXPECT_FALSE(detect.UDPRead("IP=10.0.0.5\nPORT=0\nMNAME=T\nSN=1"));
+    EXPECT_EQ(heard, 3) << "a refused announcement is not";
+    EXPECT_EQ(describe(detect.Devices()), QStringLiteral("T (sn: 1)|10.0.0.5|5001;"));
+    // A full list that keeps a newcomer out reports nothing.
+    for (int i = 1; i < TQVLNetDetect::maxdevices; ++i)
+        detect.UDPRead(QStringLiteral("IP=10.9.0.%1\nPORT=5000\nMNAME=F\nSN=%1").arg(i).toLatin1());
+    heard = 0;
+    EXPECT_TRUE(detect.UDPRead("IP=10.8.0.1\nPORT=5000\nMNAME=N\nSN=1"));
+    EXPECT_EQ(heard, 0);
+}
+
 TEST(NetDetect, ListensForDatagrams)
 {
     TQVLNetDetect detect(0);
@@ -185,7 +210,7 @@ TEST(NetDetect, ListensForDatagrams)
     send("IP=192.168.1.21\r\nPORT=4000\r\nMNAME=LT 9\r\nSN=5\r\n");
     ASSERT_TRUE(waitfor([&] { return detect.Count() == 2; }));
     EXPECT_EQ(describe(detect.Devices()),
-              QStringLiteral("GT 5000 (sn: 123)|192.168.1.20|4000;LT 9 (sn: 5)|192.168.1.21|4000;"));
+              QStringLiteral("GT 5000 (sn: 123)|192.168.1.20|4001;LT 9 (sn: 5)|192.168.1.21|4000;"));
 }
 
 TEST(NetDetect, BusyPortLeavesTheListenerSilent)

@@ -2,11 +2,15 @@
 // slave through the port map, as it would open a COM port.
 
 #include "tracerlink/serialtransport.h"
+#include "tracerlink/vcaobj.h"
 
 #include "eventwait.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 #include "platform/serialports.h"
+
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -332,13 +336,73 @@ TEST_F(SerialTransport, ClosedPeerShowsOnReadAndWrite)
     ::close(probe);
     probe = -1;
     closemaster();
+    EXPECT_EQ(port.WriteString("\x1cJOB=1\r\n\x1e\x1d"), -1);
+    EXPECT_TRUE(port.Errormessage().startsWith(QLatin1String("COM Port write error")));
     QByteArray chunk;
     EXPECT_EQ(port.readbytes(chunk), 1001);
     EXPECT_TRUE(port.Errormessage().startsWith(QLatin1String("COM Port read error ")))
         << port.Errormessage().toStdString();
-    EXPECT_EQ(port.WriteString("\x1cJOB=1\r\n\x1e\x1d"), -1);
-    EXPECT_TRUE(port.Errormessage().startsWith(QLatin1String("COM Port write error")));
+    // The line that hung up is let go, to be opened again when its device is back.
+    EXPECT_TRUE(port.Lost());
+    EXPECT_FALSE(port.Opened());
+    EXPECT_EQ(port.readbytes(chunk), 2002);
     EXPECT_EQ(port.closeserial(), 0);
+}
+
+// A new pseudo-terminal whose master the test holds.
+int newterminal(QString &slavepath)
+{
+    const int fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd >= 0 && (::grantpt(fd) != 0 || ::unlockpt(fd) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    if (fd >= 0)
+        slavepath = QString::fromLocal8Bit(::ptsname(fd));
+    return fd;
+}
+
+TEST(SerialLine, ALineThatHungUpIsTakenAgainWhenItsPathComesBack)
+{
+    // The port names a path that the tracer's side re-points, as a USB adapter plugged in again
+    // comes back under the same name.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("tracer"));
+    QString slave;
+    int master = newterminal(slave);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(QFile::link(slave, link));
+    platform::setPortDevice(testport, link);
+    tvcaobj session;
+    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+    session.openport();
+    ASSERT_TRUE(session.vcacom->Opened());
+
+    ::close(master);
+    ASSERT_TRUE(QFile::remove(link));
+    for (int poll = 0; poll < 3; ++poll)
+        session.process();
+    EXPECT_FALSE(session.vcacom->Opened());
+    EXPECT_TRUE(session.vcacom->Lost());
+    const QString log = session.loggingtext.join(QLatin1Char('\n'));
+    EXPECT_EQ(log.count(QLatin1String(" M Init COM Port read error ")), 1) << log.toStdString();
+
+    master = newterminal(slave);
+    ASSERT_GE(master, 0);
+    ASSERT_TRUE(QFile::link(slave, link));
+    // Written before the port is opened again, the terminal's default line rules still apply to it.
+    ASSERT_EQ(::write(master, "JOB=1\r\n", 7), 7);
+    ASSERT_TRUE(waitfor([&] {
+        session.process();
+        return session.loggingtext.join(QLatin1Char('\n')).contains(QLatin1String(" D JOB=1<"));
+    })) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(session.vcacom->Opened());
+    EXPECT_FALSE(session.vcacom->Lost());
+    EXPECT_EQ(session.loggingtext.filter(QStringLiteral(" M Port reopened %1").arg(testport)).size(), 1);
+    session.closeport();
+    ::close(master);
+    platform::setPortDevice(testport, {});
 }
 
 TEST_F(SerialTransport, ReopenUsesTheLastSettings)
