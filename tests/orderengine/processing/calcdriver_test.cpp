@@ -312,8 +312,9 @@ TEST_F(CalcDriver, TheFirstCalculationSpeaksTheUsersLanguage)
     engine->inp.lrefindex = 2100;
     QStringList errors, advise;
     engine->calculatedia(errors, advise, 0, true);
-    EXPECT_EQ(errors, QStringList({"Right Sfera Above Maximum value 40",
-                                   "Left Indice di rifrazione Above Maximum value 1999"}));
+    EXPECT_EQ(errors.join('|'),
+              QStringLiteral(
+                  "Right Sfera Above Maximum value 40|Left Indice di rifrazione Above Maximum value 1999"));
     EXPECT_EQ(calclangtext(QStringLiteral("Cyl")), QStringLiteral("Cilindro"));
     EXPECT_EQ(calclangtext(QStringLiteral("Frame DBL")), QStringLiteral("Ponte"));
     EXPECT_EQ(calclangtext(QStringLiteral("Add")), engine->messdata.inpmess.Additionmess);
