@@ -707,6 +707,7 @@ TEST_P(SideBySideLines, OrderTextsNeverBreakALineOfAnyFormat)
     // Every format's lines for texts holding CR, LF, NUL and a tab equal the lines for the same texts
     // with a blank in the place of each.
     const auto lines = [&](const QString &inner) {
+        engine->clearinputrec();
         order();
         tInputdefn &i = engine->inp;
         i.cusno = QStringLiteral("C") + inner + QStringLiteral("1");
@@ -716,28 +717,38 @@ TEST_P(SideBySideLines, OrderTextsNeverBreakALineOfAnyFormat)
         i.luvdescrip = QStringLiteral("UV") + inner + QStringLiteral("filter");
         i.specins = QStringLiteral("Frag") + inner + QStringLiteral("ile");
         i.freeformanswerstr = QStringLiteral("BVD=1") + inner + QStringLiteral("2|Panto=8");
+        // Each format starts from the same order: some fill fields of the record.
+        const tInputdefn fresh = i;
         QStringList out;
         QString right, left, line;
         engine->makeanglocsv(right, left, QStringLiteral("J9"), alt, QStringLiteral("SUPX"));
         out << right << left;
+        engine->inp = fresh;
         engine->makegeneralcsv(right, left, QStringLiteral("SUPX"), *engine->inpshapelist,
                                *engine->inpshapelist, alt, 4);
         out << right << left;
+        engine->inp = fresh;
         engine->makeconantcsv(line, QString(), alt, QString(), QStringLiteral("TRACE"), true);
         out << line;
+        engine->inp = fresh;
         engine->makeconant2csv(line, QString(), alt, QString(), QStringLiteral("TRACE"), true);
         out << line;
+        engine->inp = fresh;
         engine->makeUniversecsv(line, QString(), alt, QString(), QString(), true);
         out << line;
+        engine->inp = fresh;
         engine->makeWanxincsv(line, QStringLiteral("SUPX"), alt, QString(), QString(), true);
         out << line;
+        engine->inp = fresh;
         engine->makeVuecsv(line, QString(), alt, QString(), QStringLiteral("J9"));
         out << line;
         return out;
     };
     const QStringList clean = lines(QStringLiteral("    "));
     const QStringList hostile = lines(QStringLiteral("\r\n") + QChar(0) + QStringLiteral("\t"));
-    EXPECT_EQ(hostile, clean);
+    ASSERT_EQ(hostile.size(), clean.size());
+    for (qsizetype n = 0; n < hostile.size(); ++n)
+        EXPECT_EQ(hostile.at(n).toStdString(), clean.at(n).toStdString()) << "line " << n;
     for (const QString &line : hostile) {
         EXPECT_FALSE(line.isEmpty());
         EXPECT_FALSE(std::any_of(line.cbegin(), line.cend(), [](QChar c) { return c.unicode() < 0x20; }))

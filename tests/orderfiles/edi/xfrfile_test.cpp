@@ -230,9 +230,11 @@ TEST(XfrFile, ATimedNameThatAnotherProcessTakesMeanwhileIsNotReplaced)
     f.svorder();
     f.engine->Usersessiondata->LabEDIFileName = QStringLiteral("{CUST}_{TIME}");
     const QString taken = f.edifolder + QStringLiteral("A100_101112.xfr");
-    // Another process writes its order under this second's name while this one writes its file.
+    // Another process writes its order under this second's name while this one writes its file (the
+    // first temporary file of that name opened).
     platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
-        if ((mode & QIODevice::WriteOnly) && path.endsWith(tempfilesuffix) && !QFileInfo::exists(taken)) {
+        if ((mode & QIODevice::WriteOnly) && path.startsWith(taken + QLatin1Char('.')) &&
+            path.endsWith(tempfilesuffix) && !QFileInfo::exists(taken)) {
             QFile other(taken);
             if (other.open(QIODevice::WriteOnly))
                 other.write("other order");
