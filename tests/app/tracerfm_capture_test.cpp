@@ -152,9 +152,9 @@ TEST_F(CaptureTest, ALongJobNumberIsSavedAtOnceUnderANameThatFits)
 TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
 {
     // The trace folder, and the working folder beside the trace list's cache.
-    const QString traces = local + QStringLiteral("Quarendeltraces/");
+    const QString tracefolder = local + QStringLiteral("Quarendeltraces/");
     const QString working = platform::folderWithSlash(getcachefolder());
-    for (const QString &folder : {traces, working}) {
+    for (const QString &folder : {tracefolder, working}) {
         SCOPED_TRACE(folder.toStdString());
         QDir().mkpath(folder);
         for (const char *name :
@@ -171,7 +171,7 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
     }
     start();
     EXPECT_EQ(w->WorkingFolder, working);
-    for (const QString &folder : {traces, working})
+    for (const QString &folder : {tracefolder, working})
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files),
                   QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")})
             << folder.toStdString();
