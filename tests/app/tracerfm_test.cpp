@@ -327,9 +327,13 @@ TEST_F(TracerfmTest, TheFirstFrameIsTheSettledWindow)
         QList<std::pair<QString, QByteArray>> labs;
     } cases[] = {
         {"configured, no laboratory", true, {}, {}},
-        {"configured, SUPER, a laboratory that wants the control shape and the Measurements page", true,
-         {QStringLiteral("SUPER"), QStringLiteral("CUSNO")}, {{QStringLiteral("lan"), lan}}},
-        {"two laboratories, LAB= names the one without either", true, {QStringLiteral("LAB=plain")},
+        {"configured, SUPER, a laboratory that wants the control shape and the Measurements page",
+         true,
+         {QStringLiteral("SUPER"), QStringLiteral("CUSNO")},
+         {{QStringLiteral("lan"), lan}}},
+        {"two laboratories, LAB= names the one without either",
+         true,
+         {QStringLiteral("LAB=plain")},
          {{QStringLiteral("lan"), lan}, {QStringLiteral("plain"), plain}}},
         {"first start", false, {}, {}},
     };

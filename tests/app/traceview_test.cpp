@@ -196,7 +196,8 @@ TEST_F(TraceViewTest, KeepsItsSizeTraceAfterTraceClosesOnEscapeAndCaptionsItsUni
 
     // The numbers that are millimetres say so.
     TTrace2Fm *w = editors.viewer();
-    for (const QLabel *caption : {w->Rcirccap, w->RAcap, w->RBcap, w->Lcirccap, w->LAcap, w->LBcap, w->DBLcap})
+    for (const QLabel *caption :
+         {w->Rcirccap, w->RAcap, w->RBcap, w->Lcirccap, w->LAcap, w->LBcap, w->DBLcap})
         EXPECT_TRUE(caption->text().endsWith(QStringLiteral("(mm)"))) << caption->text().toStdString();
     EXPECT_EQ(w->RFcrvcap->text(), QStringLiteral("Frame curve"));
 }

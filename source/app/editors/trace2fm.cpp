@@ -249,8 +249,8 @@ void TTrace2Fm::FormResize()
     DBLLab->setGeometry(gapleft + (Limage->x() - gapleft - textwidth) / 2, imagetop + RImage->height() / 2,
                         textwidth + 2, DBLLab->sizeHint().height());
     const QSize caption = DBLcap->sizeHint();
-    DBLcap->setGeometry(gapleft + (Limage->x() - gapleft - caption.width()) / 2, DBLLab->y() - caption.height(),
-                        caption.width(), caption.height());
+    DBLcap->setGeometry(gapleft + (Limage->x() - gapleft - caption.width()) / 2,
+                        DBLLab->y() - caption.height(), caption.width(), caption.height());
 }
 
 void TTrace2Fm::ResizeTimerTimer()

@@ -85,8 +85,8 @@ QString componentname(const QWidget *w)
 QTabWidget *tabwidgetof(QWidget *w, int &index)
 {
     QWidget *tab = w;
-    if (auto *scroll = w->parentWidget() ? qobject_cast<QScrollArea *>(w->parentWidget()->parentWidget())
-                                         : nullptr;
+    if (auto *scroll =
+            w->parentWidget() ? qobject_cast<QScrollArea *>(w->parentWidget()->parentWidget()) : nullptr;
         scroll && scroll->widget() == w)
         tab = scroll;
     auto *stack = qobject_cast<QStackedWidget *>(tab->parentWidget());

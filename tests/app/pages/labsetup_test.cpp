@@ -475,8 +475,8 @@ TEST_F(Labsetuppage, OpeningTheAccountEditorMovesNoField)
     p.labstvClick();
     QCoreApplication::processEvents();
 
-    const QList<QWidget *> fields{w->labstv,     p.Labnameed,  p.FTPHosted,          p.FTPUsernameed,
-                                  p.Tracefoldered, p.Accounted, p.Passworded,        p.Passivechk,
+    const QList<QWidget *> fields{w->labstv,       p.Labnameed,          p.FTPHosted,   p.FTPUsernameed,
+                                  p.Tracefoldered, p.Accounted,          p.Passworded,  p.Passivechk,
                                   p.Plasticed,     p.Updateftpconfigbtn, p.Deleteftpbtn};
     auto places = [&] {
         QList<QRect> rects;
@@ -494,7 +494,7 @@ TEST_F(Labsetuppage, OpeningTheAccountEditorMovesNoField)
     // The editor opens over the fields at the left edge, at the height of the account number as far as
     // the page reaches.
     EXPECT_EQ(p.AccountsGB->x(), 2);
-    EXPECT_EQ(p.AccountsGB->y(), qMax(0, qMin(p.Accounted->mapTo(&p, QPoint(0, 0)).y(),
-                                              p.height() - p.AccountsGB->height())));
+    EXPECT_EQ(p.AccountsGB->y(),
+              qMax(0, qMin(p.Accounted->mapTo(&p, QPoint(0, 0)).y(), p.height() - p.AccountsGB->height())));
     EXPECT_LE(p.AccountsGB->geometry().bottom(), p.rect().bottom());
 }
