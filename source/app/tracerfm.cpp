@@ -577,6 +577,10 @@ void TTracerfm::arrangefirstwindow()
     const bool haslabs = !labentries.isEmpty() && !LocalOnlymode;
     Uploadlbl->setVisible(haslabs);
     Labcb->setVisible(haslabs);
+    if (LocalOnlymode) {
+        Labidlbl1->setVisible(false);
+        Labidlbl2->setVisible(false);
+    }
     settabvisible(Controltab, controlshape);
 
     // What a listing and a job not yet chosen leave on the Traces page.

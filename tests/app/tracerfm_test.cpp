@@ -335,6 +335,10 @@ TEST_F(TracerfmTest, TheFirstFrameIsTheSettledWindow)
          true,
          {QStringLiteral("LAB=plain")},
          {{QStringLiteral("lan"), lan}, {QStringLiteral("plain"), plain}}},
+        {"local-only mode with a laboratory",
+         true,
+         {QStringLiteral("LOCAL")},
+         {{QStringLiteral("lan"), lan}}},
         {"first start", false, {}, {}},
     };
     for (const auto &c : cases) {
