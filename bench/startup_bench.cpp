@@ -83,8 +83,9 @@ bool mapslibrary(pid_t pid, const QByteArray &name)
 struct startfigures {
     bool ok = false;
     QString error;
-    double firstwindowms = 0;
-    double firstwindowcpums = 0; // the main thread's CPU time up to then
+    double firstwindowms = 0;    // the first frame
+    double settledms = 0;        // the settled window: the last paint of the start
+    double firstwindowcpums = 0; // the main thread's CPU time up to the settled window
     double idlemb = 0;
     bool webengineloaded = false;
 };
@@ -202,7 +203,9 @@ public:
             f.error = QStringLiteral("cannot start %1").arg(path);
             return f;
         }
-        QByteArray line;
+        // One line when the window is first on screen and, for a window whose start goes on after
+        // that, a second when its settled state is on screen; then the end of the file.
+        QByteArray lines;
         for (;;) {
             pollfd p{report[0], POLLIN, 0};
             const int ready = ::poll(&p, 1, startlimitms);
@@ -212,15 +215,17 @@ public:
             const ssize_t got = ready > 0 ? ::read(report[0], buffer, sizeof buffer) : 0;
             if (got <= 0)
                 break;
-            line.append(buffer, got);
-            if (line.contains('\n'))
-                break;
+            lines.append(buffer, got);
         }
         ::close(report[0]);
+        const QList<QByteArray> stamps = lines.trimmed().split('\n');
         bool ok = false;
-        const std::int64_t shown = line.trimmed().toLongLong(&ok);
-        if (ok) {
+        bool settledok = false;
+        const std::int64_t shown = stamps.first().trimmed().toLongLong(&ok);
+        const std::int64_t settled = stamps.last().trimmed().toLongLong(&settledok);
+        if (ok && settledok) {
             f.firstwindowms = double(shown - started) / 1e6;
+            f.settledms = double(settled - started) / 1e6;
             f.firstwindowcpums = cpumsof(pid);
             f.idlemb = settledresident(pid);
             f.webengineloaded = mapslibrary(pid, "libQt6WebEngineCore");
@@ -266,9 +271,11 @@ private:
     QString m_error;
 };
 
-// From the start of the process to its main window on screen, and its resident memory once idle, for
-// the program (web view beside it) and, alternating in the same run, a trivial widgets program.
-// Counters are medians; the CPU times are those of the main thread up to the first window, which a
+// From the start of the process to its main window on screen as the user gets it (the settled window:
+// the last paint of the start, after the start routine and the first listing of the traces), with the
+// first frame beside it, and its resident memory once idle, for the program (web view beside it) and,
+// alternating in the same run, a trivial widgets program, whose first frame is its settled window.
+// Counters are medians; the CPU times are those of the main thread up to the settled window, which a
 // loaded machine moves less than the wall time.
 void BM_ProgramFirstWindow(benchmark::State &state)
 {
@@ -290,7 +297,7 @@ void BM_ProgramFirstWindow(benchmark::State &state)
     // A first start of each fills the caches a user's machine has filled long before.
     bench.run(program, true);
     bench.run(QStringLiteral(ORBILEX_BENCH_ANCHOR_FILE), false);
-    std::vector<double> programms, anchorms, programcpu, anchorcpu, programmb, anchormb;
+    std::vector<double> programms, programfirst, anchorms, programcpu, anchorcpu, programmb, anchormb;
     bool engine = false;
     for (auto _ : state) {
         const startfigures anchor = bench.run(QStringLiteral(ORBILEX_BENCH_ANCHOR_FILE), false);
@@ -301,9 +308,10 @@ void BM_ProgramFirstWindow(benchmark::State &state)
                 return;
             }
         }
-        state.SetIterationTime(real.firstwindowms / 1000.0);
-        programms.push_back(real.firstwindowms);
-        anchorms.push_back(anchor.firstwindowms);
+        state.SetIterationTime(real.settledms / 1000.0);
+        programms.push_back(real.settledms);
+        programfirst.push_back(real.firstwindowms);
+        anchorms.push_back(anchor.settledms);
         programcpu.push_back(real.firstwindowcpums);
         anchorcpu.push_back(anchor.firstwindowcpums);
         programmb.push_back(real.idlemb);
@@ -314,9 +322,11 @@ void BM_ProgramFirstWindow(benchmark::State &state)
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
-    state.counters["first_window_ms"] = median(programms);
+    state.counters["settled_window_ms"] = median(programms);
+    state.counters["first_frame_ms"] = median(programfirst);
     state.counters["anchor_ms"] = median(anchorms);
-    state.counters["first_window_cpu_ms"] = median(programcpu);
+    state.counters["settled_x_anchor"] = median(anchorms) > 0 ? median(programms) / median(anchorms) : 0;
+    state.counters["settled_cpu_ms"] = median(programcpu);
     state.counters["anchor_cpu_ms"] = median(anchorcpu);
     state.counters["idle_MB"] = median(programmb);
     state.counters["anchor_idle_MB"] = median(anchormb);

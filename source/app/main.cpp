@@ -100,7 +100,7 @@ int main(int argc, char **argv)
     teditorwindows editors(&tracerfm);
     tracerfm.Editorwindows = &editors;
     setmainform(&tracerfm);
-    reportfirstwindow(&tracerfm);
+    reportfirstwindow(&tracerfm, true);
     tracerfm.show();
     afterfirstwindow orderlibrarystart(tracerfm, [&orderlibrary] { orderlibrary.emplace(); });
     const int result = app.exec();

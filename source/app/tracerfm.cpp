@@ -4,6 +4,7 @@
 
 #include "app/pages/labsetuppage.h"
 
+#include "app/labsettings.h"
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
 #include "foundation/conversions.h"
@@ -40,6 +41,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -98,7 +100,7 @@ QWidget *TTracerfm::makepage(const QString &name, const QString &caption)
 {
     auto *page = named<QWidget>(PageControl, name);
     new QVBoxLayout(page);
-    PageControl->addTab(page, caption);
+    PageControl->addpage(page, caption);
     return page;
 }
 
@@ -241,7 +243,7 @@ void TTracerfm::buildform()
     setCentralWidget(central);
     buildtoparea(layout);
 
-    PageControl = named<QTabWidget>(central, QStringLiteral("PageControl"));
+    PageControl = named<TPageControl>(central, QStringLiteral("PageControl"));
     layout->addWidget(PageControl, 1);
     Serialtab = makepage(QStringLiteral("Serialtab"), QStringLiteral("Communication"));
     Filestab = makepage(QStringLiteral("Filestab"), QStringLiteral("Traces"));
@@ -304,12 +306,8 @@ void TTracerfm::settabvisible(QWidget *page, bool visible)
     const int index = PageControl->indexOf(page);
     if (index < 0)
         return;
+    // Every page scrolls inside its tab, so no page sizes the window, whether its tab is shown or not.
     PageControl->setTabVisible(index, visible);
-    // A page whose tab is hidden does not size the window: the tab widget's stack takes the largest
-    // minimum of its pages, and the connection page before the tracer's settings are read asks for far
-    // more height than the window has by design.
-    const QSizePolicy::Policy sizing = visible ? QSizePolicy::Preferred : QSizePolicy::Ignored;
-    page->setSizePolicy(sizing, sizing);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -320,8 +318,32 @@ void TTracerfm::showEvent(QShowEvent *event)
     QMainWindow::showEvent(event);
     if (!m_shown) {
         m_shown = true;
+        keeponscreen();
         FormShow();
+        arrangefirstwindow();
     }
+}
+
+void TTracerfm::keeponscreen()
+{
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    // The window's frame, where the window system has told it already, stays on the screen too.
+    const QRect work = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QMargins margins(geometry().left() - frame.left(), geometry().top() - frame.top(),
+                           frame.right() - geometry().right(), frame.bottom() - geometry().bottom());
+    const QSize room = work.size().shrunkBy(margins);
+    if (width() > room.width() || height() > room.height())
+        resize(size().boundedTo(room));
+    QRect place = frameGeometry();
+    place.moveRight(qMin(place.right(), work.right()));
+    place.moveBottom(qMin(place.bottom(), work.bottom()));
+    place.moveLeft(qMax(place.left(), work.left()));
+    place.moveTop(qMax(place.top(), work.top()));
+    if (place.topLeft() != frameGeometry().topLeft())
+        move(place.topLeft());
 }
 
 void TTracerfm::closeEvent(QCloseEvent *event)
@@ -490,6 +512,112 @@ void TTracerfm::FormShow()
     Starttimer->start();
     NetConnectTimer->stop();
     NetConnectTryCount = 0;
+}
+
+void TTracerfm::arrangefirstwindow()
+{
+    // The folder and ini the start routine will read.
+    QString inifolder = tracerinipath;
+    QString value;
+    if (getstartupoption(QStringLiteral("INIFOLDER"), value) && !value.isEmpty() &&
+        platform::folderExistsNoCase(value))
+        inifolder = platform::folderWithSlash(platform::findPath(value));
+    platform::IniFile ini(platform::findPath(inifolder + tracerininame));
+    auto has = [&ini](const QString &name) { return hasstartupoption(name, &ini); };
+    programsettings read;
+    read.read(ini, Langcb->currentText());
+
+    const QString localfolder = getlocalfolder();
+    QString base = localfolder;
+    if (getstartupoption(QStringLiteral("FOLDER"), value, &ini) && !value.isEmpty())
+        base = platform::folderWithSlash(value);
+    const localsetup setup = localsetup::read(localfolder);
+    if (setup.exists && !setup.alt.isEmpty())
+        base = platform::folderWithSlash(localfolder + setup.alt);
+    const QString labfolder = base + QStringLiteral("config_files/");
+
+    // The laboratory lists as the start routine builds them, the chosen laboratory and whether any
+    // laboratory wants the daily control shape.
+    const int formatindex = read.lasttimeformat;
+    const bool nodevice = formatindex >= 0 && formatindex < Formatcb->count() &&
+                          Formatcb->itemText(formatindex) == QLatin1String("No device");
+    const bool controlallowed =
+        !has(QStringLiteral("DIGI")) && !has(QStringLiteral("NOCHECK")) && !has(QStringLiteral("NOCONTROL"));
+    QStringList labentries;
+    tstringlist inilist;
+    bool controlshape = false;
+    for (const QString &file : labinifilenames(labfolder)) {
+        const tlabentry entry = readlabentry(labfolder, file);
+        if (entry.accounts.isEmpty()) {
+            labentries << entry.name;
+        } else {
+            for (const QString &account : entry.accounts)
+                labentries << entry.name + QLatin1Char(':') + account;
+        }
+        inilist.add(entry.name + QLatin1Char('=') + file);
+        controlshape = controlshape || (controlallowed && labwantscontrolshape(entry, nodevice));
+    }
+    if (!labentries.isEmpty()) {
+        QString wanted;
+        if (!getstartupoption(QStringLiteral("LAB"), wanted, &ini))
+            wanted = read.lastupload;
+        QString chosen = labentries.first();
+        for (const QString &entry : labentries) {
+            if (labentries.size() > 1 && entry.compare(wanted, Qt::CaseInsensitive) == 0)
+                chosen = entry;
+        }
+        QString name;
+        QString account;
+        splitlabentry(chosen, name, account);
+        const QString file = labinifilefor(inilist, name);
+        if (!file.isEmpty()) {
+            settabvisible(Measurementstab, readlabsettings(labfolder + file, account).Measurements);
+            Labidlbl2->setVisible(false);
+        }
+    }
+    const bool haslabs = !labentries.isEmpty() && !LocalOnlymode;
+    Uploadlbl->setVisible(haslabs);
+    Labcb->setVisible(haslabs);
+    if (LocalOnlymode) {
+        Labidlbl1->setVisible(false);
+        Labidlbl2->setVisible(false);
+    }
+    settabvisible(Controltab, controlshape);
+
+    // What a listing and a job not yet chosen leave on the Traces page.
+    for (QWidget *w : {static_cast<QWidget *>(DBLpnl), static_cast<QWidget *>(Uploadbtn),
+                       static_cast<QWidget *>(Uploadbtn2), static_cast<QWidget *>(Deletebtn),
+                       static_cast<QWidget *>(Archivebtn), static_cast<QWidget *>(CopyBtn),
+                       static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb)})
+        w->setVisible(false);
+    // The connection page's buttons that only some formats show; its rows follow the format.
+    Getbtn->setVisible(false);
+    NetworkRefreshBtn->setVisible(false);
+    // The button answers once the trace folder is known; it is not greyed out meanwhile.
+    Refreshbtn->setEnabled(true);
+
+    const bool cusno = has(QStringLiteral("CUSNO"));
+    Cusnolbl->setVisible(cusno);
+    Cusnoed->setVisible(cusno);
+    Simulbtn->setVisible(has(QStringLiteral("SIMUL")));
+    DigiBtn->setVisible(has(QStringLiteral("DIGI")) || read.digimode);
+
+    const bool super = has(QStringLiteral("SUPER"));
+    settabvisible(FTPlogtab, super);
+    settabvisible(ftpsetuptab, super);
+    CreateJpegcb->setVisible(super);
+    if (read.configset) {
+        settabvisible(Serialtab, super);
+        Passwordpnl->setVisible(!super);
+        PageControl->setCurrentWidget(Filestab);
+        Filtered->setVisible(true);
+    } else {
+        settabvisible(Serialtab, true);
+        Passwordpnl->setVisible(false);
+        PageControl->setCurrentWidget(Serialtab);
+    }
+    // The layouts settle before the window is first painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 bool TTracerfm::workingfolderwritable(const QString &folder)

@@ -12,6 +12,7 @@
 //
 // Widgets carry their field name as object name; the language files address them by it.
 
+#include "app/pagecontrol.h"
 #include "app/userconst.h"
 
 #include <QColor>
@@ -76,6 +77,11 @@ public:
     // Life cycle. FormShow runs when the window is first shown, FormClose when it is closed.
     void FormCreate();
     void FormShow();
+    // Before the first show: the controls and pages the start routine will show, decided from the same
+    // settings, switches and laboratory files, so that the first frame is the window the user gets.
+    void arrangefirstwindow();
+    // The window fits the screen it opens on and lies on it.
+    void keeponscreen();
     void StarttimerTimer();
     void Startup();
     void FormActivate();
@@ -208,11 +214,12 @@ public:
     bool NewVersiontobeinstalled = false;
     bool closedbylanguage = false; // the language was changed: the window closed itself
     bool settingsloaded = false;   // the start routine has read the settings: saves may write
+    bool m_startsettled = false;   // the first listing after the start routine is done
     // The settings as last read from or written to the program ini.
     std::unique_ptr<programsettings> settings;
 
     // Widgets of this block.
-    QTabWidget *PageControl = nullptr;
+    TPageControl *PageControl = nullptr;
     QWidget *Serialtab = nullptr;
     QWidget *Filestab = nullptr;
     QWidget *Measurementstab = nullptr;

@@ -140,6 +140,20 @@ void TTracerfm::setlabcb(bool forcecheck)
         }
     }
 
+    // The controls that need a laboratory follow the lists: a laboratory added on the set-up page can
+    // be chosen at once, and the last one deleted takes them away.
+    if (!LocalOnlymode) {
+        const bool haslabs = Labcb->count() > 0;
+        Uploadlbl->setVisible(haslabs);
+        Labcb->setVisible(haslabs);
+        if (!haslabs) {
+            for (QPushButton *button : {Uploadbtn, Uploadbtn2}) {
+                if (button)
+                    button->setVisible(false);
+            }
+        }
+    }
+
     settabvisible(Controltab, ControlShapeWanted);
     if (ControlShapeWanted && controlshapesetup)
         controlshapesetup();

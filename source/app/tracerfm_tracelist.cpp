@@ -3,6 +3,7 @@
 #include "app/tracerfm.h"
 
 #include "app/dblrules.h"
+#include "app/firstwindowstamp.h"
 #include "app/tracecheck.h"
 #include "app/traceextras.h"
 #include "app/tracelistcache.h"
@@ -314,7 +315,8 @@ QTreeWidgetItem *TTracerfm::findtracerow(const QString &filename) const
 
 void TTracerfm::RefreshbtnClick()
 {
-    if (tracelistbusy || !ListView1)
+    // Nothing to list before the start routine has found the trace folder.
+    if (tracelistbusy || !ListView1 || tracefolder.isEmpty())
         return;
     tracelistbusy = true;
 
@@ -452,6 +454,11 @@ void TTracerfm::RefreshbtnClick()
         m_shownjob.clear();
     }
     showselectedjob();
+    // The first listing after the start routine is the last work of the start.
+    if (settingsloaded && !m_startsettled) {
+        m_startsettled = true;
+        firstwindowsettled(this);
+    }
 }
 
 void TTracerfm::ListView1ColumnClick(int column)

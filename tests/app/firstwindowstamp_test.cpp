@@ -61,4 +61,43 @@ TEST(FirstWindowStamp, WritesTheFirstExposureOnceAndClosesTheDescriptor)
     ::close(fds[0]);
 }
 
+// A window whose start goes on after its first frame: the first frame, then, once the window says its
+// start is over and what that left to paint is painted, the settled moment; then the end of the file.
+TEST(FirstWindowStamp, AWindowThatSettlesLaterWritesItsSettledMomentSecond)
+{
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC | O_NONBLOCK), 0);
+    qputenv("ORBILEX_FIRSTWINDOW_FD", QByteArray::number(fds[1]));
+    QWidget window;
+    window.resize(200, 100);
+    reportfirstwindow(&window, true);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readable(fds[0]); }, 5000)) << "no first stamp";
+    char buffer[128] = {};
+    ssize_t got = ::read(fds[0], buffer, sizeof buffer - 1);
+    ASSERT_GT(got, 0);
+    bool ok = false;
+    const qint64 first = QByteArray(buffer, int(got)).trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok) << buffer;
+    // Nothing more until the start is over: the descriptor stays open.
+    QTest::qWait(20);
+    EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), -1);
+
+    firstwindowsettled(nullptr); // another window: ignored
+    const qint64 before = monotonicns();
+    firstwindowsettled(&window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return readable(fds[0]); }, 5000)) << "no settled stamp";
+    got = ::read(fds[0], buffer, sizeof buffer - 1);
+    ASSERT_GT(got, 0);
+    const QByteArray line(buffer, int(got));
+    ASSERT_TRUE(line.endsWith('\n')) << line.constData();
+    const qint64 settled = line.trimmed().toLongLong(&ok);
+    ASSERT_TRUE(ok) << line.constData();
+    EXPECT_GE(settled, before);
+    EXPECT_GT(settled, first);
+    QTest::qWait(0);
+    EXPECT_EQ(::read(fds[0], buffer, sizeof buffer), 0) << "closed after the settled stamp";
+    ::close(fds[0]);
+}
+
 } // namespace

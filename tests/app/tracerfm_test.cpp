@@ -23,7 +23,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -244,21 +248,125 @@ TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)
     w->close();
 }
 
-// Only the pages whose tabs are shown size the window: a configured start opens at the window's own
-// size, however tall the hidden connection page is before the tracer's settings are read, and that
-// page counts again once it is shown.
-TEST_F(TracerfmTest, OnlyPagesWithTheirTabsShownSizeTheWindow)
+// No page sizes the window: a configured start opens at the window's own size (or the screen's, when
+// that is smaller), however tall the connection page is before the tracer's settings are read, and the
+// window keeps that size when the page is shown: the page scrolls inside its tab.
+TEST_F(TracerfmTest, NoPageSizesTheWindow)
 {
     writeconfigured(inipath());
     mapport(1);
     auto w = start();
     ASSERT_FALSE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
-    EXPECT_EQ(w->size(), QSize(1000, 720));
+    const QRect work = w->screen()->availableGeometry();
+    const QMargins frame(w->geometry().left() - w->frameGeometry().left(),
+                         w->geometry().top() - w->frameGeometry().top(),
+                         w->frameGeometry().right() - w->geometry().right(),
+                         w->frameGeometry().bottom() - w->geometry().bottom());
+    EXPECT_EQ(w->size(), QSize(1000, 720).boundedTo(work.size().shrunkBy(frame)));
+    EXPECT_TRUE(work.contains(w->frameGeometry()));
+    const QSize opened = w->size();
     w->SettingsbtnClick();
     w->centralWidget()->layout()->activate();
-    EXPECT_GE(w->PageControl->minimumSizeHint().height(), w->Serialtab->minimumSizeHint().height());
-    EXPECT_GE(w->height(), w->minimumSizeHint().height());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->size(), opened);
+    EXPECT_LE(w->minimumSizeHint().height(), opened.height());
+    // The page is whole inside its scroll area, which scrolls where the tab is smaller than the page.
+    auto *scroll = qobject_cast<QScrollArea *>(w->Serialtab->parentWidget()->parentWidget());
+    ASSERT_TRUE(scroll);
+    EXPECT_GE(w->Serialtab->height(), w->Serialtab->minimumSizeHint().height());
     w->close();
+}
+
+// What the window shows: every named widget on screen, the tabs shown, the page in front, whether
+// "Refresh List" answers, and the window's size.
+QStringList shownwidgets(const TTracerfm &w)
+{
+    QStringList shown;
+    for (const QWidget *c : w.findChildren<QWidget *>()) {
+        if (!c->objectName().isEmpty() && !c->objectName().startsWith(QLatin1String("qt_")) && c->isVisible())
+            shown << c->objectName();
+    }
+    for (int i = 0; i < w.PageControl->count(); ++i) {
+        if (w.PageControl->isTabVisible(i))
+            shown << QStringLiteral("tab ") + w.PageControl->tabText(i);
+    }
+    shown << QStringLiteral("in front ") + w.PageControl->currentWidget()->objectName();
+    shown << QStringLiteral("Refresh enabled %1").arg(w.Refreshbtn->isEnabled());
+    shown << QStringLiteral("size %1 x %2").arg(w.width()).arg(w.height());
+    shown.sort();
+    return shown;
+}
+
+// Records what the window shows when it is first painted.
+class firstpaint : public QObject
+{
+public:
+    explicit firstpaint(TTracerfm &w) : m_window(w) { w.installEventFilter(this); }
+    QStringList shown;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == &m_window && event->type() == QEvent::Paint && shown.isEmpty())
+            shown = shownwidgets(m_window);
+        return false;
+    }
+
+private:
+    TTracerfm &m_window;
+};
+
+TEST_F(TracerfmTest, TheFirstFrameIsTheSettledWindow)
+{
+    const QByteArray lan = "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n";
+    const QByteArray plain = "[Lab]\r\nName=Plain\r\n[Data]\r\nSite=LAN\r\n[Control]\r\nShape=0\r\n";
+    const struct {
+        const char *name;
+        bool configured;
+        QStringList switches;
+        QList<std::pair<QString, QByteArray>> labs;
+    } cases[] = {
+        {"configured, no laboratory", true, {}, {}},
+        {"configured, SUPER, a laboratory that wants the control shape and the Measurements page",
+         true,
+         {QStringLiteral("SUPER"), QStringLiteral("CUSNO")},
+         {{QStringLiteral("lan"), lan}}},
+        {"two laboratories, LAB= names the one without either",
+         true,
+         {QStringLiteral("LAB=plain")},
+         {{QStringLiteral("lan"), lan}, {QStringLiteral("plain"), plain}}},
+        {"local-only mode with a laboratory",
+         true,
+         {QStringLiteral("LOCAL")},
+         {{QStringLiteral("lan"), lan}}},
+        {"first start", false, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(local).removeRecursively();
+        if (c.configured)
+            writeconfigured(inipath());
+        for (const auto &[labid, bytes] : c.labs)
+            writefile(local + QStringLiteral("config_files/") + labid + QStringLiteral("upload.ini"), bytes);
+        mapport(1);
+        setcommandlineparams(c.switches);
+        scripteddialogs dialogs;
+        if (!c.configured)
+            dialogs.answer(mrok); // the configuration warning
+
+        TTracerfm w;
+        w.labconfigdownload = [](const QString &, const QString &) { return false; };
+        firstpaint paint(w);
+        w.show();
+        w.Starttimer->stop();
+        ASSERT_TRUE(QTest::qWaitFor([&paint] { return !paint.shown.isEmpty(); }, 10000));
+        w.StarttimerTimer();
+        w.RefreshTimer->stop();
+        w.RefreshTimerTimer();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(paint.shown, shownwidgets(w));
+        w.close();
+    }
 }
 
 TEST_F(TracerfmTest, PasswordUnlocksTheCommunicationPageWhenTheTextMatches)

@@ -169,4 +169,37 @@ TEST_F(TraceViewTest, PlaceSurvivesARestart)
     again.close();
 }
 
+TEST_F(TraceViewTest, KeepsItsSizeTraceAfterTraceClosesOnEscapeAndCaptionsItsUnits)
+{
+    tradiilist r = eggshape(5000, 3000);
+    teditorwindows editors(nullptr);
+    QSize first;
+    for (int i = 0; i < 6; ++i) {
+        SCOPED_TRACE(i);
+        const QString name = QString::number(60 + i);
+        job(name + QStringLiteral(".oma"), jobrecords(&r, nullptr));
+        editors.traceviewer(root + name, name, root, QString());
+        TTrace2Fm *w = editors.viewer();
+        ASSERT_TRUE(w->isVisible());
+        QCoreApplication::processEvents();
+        if (!first.isValid())
+            first = w->size();
+        // The window system answers the size a few pixels taller, as one with a frame may.
+        w->resize(w->width(), w->height() + 6);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w->width(), first.width());
+        EXPECT_LE(w->height(), first.height() + 6);
+        // Escape closes it; the next trace opens it again.
+        QTest::keyClick(w, Qt::Key_Escape);
+        EXPECT_FALSE(w->isVisible());
+    }
+
+    // The numbers that are millimetres say so.
+    TTrace2Fm *w = editors.viewer();
+    for (const QLabel *caption :
+         {w->Rcirccap, w->RAcap, w->RBcap, w->Lcirccap, w->LAcap, w->LBcap, w->DBLcap})
+        EXPECT_TRUE(caption->text().endsWith(QStringLiteral("(mm)"))) << caption->text().toStdString();
+    EXPECT_EQ(w->RFcrvcap->text(), QStringLiteral("Frame curve"));
+}
+
 } // namespace

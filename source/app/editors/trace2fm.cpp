@@ -12,6 +12,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
@@ -65,6 +66,15 @@ TTrace2Fm::TTrace2Fm(QWidget *parent) : QWidget(parent, Qt::Window)
     RFcrvlab = makelabel(Panel1, QStringLiteral("RFcrvlab"), QString());
     LFcrvLab = makelabel(Panel1, QStringLiteral("LFcrvLab"), QString());
     DBLLab = makelabel(Panel1, QStringLiteral("DBLLab"), QStringLiteral("DBL"));
+    Rcirccap = makelabel(Panel1, QStringLiteral("Rcirccap"), QStringLiteral("Circ. (mm)"));
+    RAcap = makelabel(Panel1, QStringLiteral("RAcap"), QStringLiteral("A (mm)"));
+    RBcap = makelabel(Panel1, QStringLiteral("RBcap"), QStringLiteral("B (mm)"));
+    RFcrvcap = makelabel(Panel1, QStringLiteral("RFcrvcap"), QStringLiteral("Frame curve"));
+    Lcirccap = makelabel(Panel1, QStringLiteral("Lcirccap"), QStringLiteral("Circ. (mm)"));
+    LAcap = makelabel(Panel1, QStringLiteral("LAcap"), QStringLiteral("A (mm)"));
+    LBcap = makelabel(Panel1, QStringLiteral("LBcap"), QStringLiteral("B (mm)"));
+    LFcrvcap = makelabel(Panel1, QStringLiteral("LFcrvcap"), QStringLiteral("Frame curve"));
+    DBLcap = makelabel(Panel1, QStringLiteral("DBLcap"), QStringLiteral("DBL (mm)"));
     Errorlab = makelabel(Panel1, QStringLiteral("Errorlab"), QString());
     Errorlab->setAlignment(Qt::AlignCenter);
     QFont errfont = Errorlab->font();
@@ -102,20 +112,21 @@ void TTrace2Fm::placecontrols()
     const int side = RImage->height();
     RImage->setGeometry(10, imagetop, side, side);
     Limage->setGeometry(RImage->geometry().right() + 1 + imagegap, imagetop, side, side);
-    const int row = 8;
+    // Each number under its caption.
+    const int captionrow = 2;
+    const int row = 18;
     Reyelab->move(RImage->x(), row);
     LEyelab->move(Limage->geometry().right() - 10, row);
     const int step = std::max(side / 4, 60);
-    int x = RImage->x() + 20;
-    for (QLabel *l : {rcirclab, RAlab, RBlab, RFcrvlab}) {
-        l->setGeometry(x, row, step, 20);
-        x += step;
-    }
-    x = Limage->x();
-    for (QLabel *l : {lcirclab, LAlab, LBLab, LFcrvLab}) {
-        l->setGeometry(x, row, step, 20);
-        x += step;
-    }
+    auto placerow = [&](int x, std::initializer_list<std::pair<QLabel *, QLabel *>> labels) {
+        for (const auto &[caption, value] : labels) {
+            caption->setGeometry(x, captionrow, step, 16);
+            value->setGeometry(x, row, step, 20);
+            x += step;
+        }
+    };
+    placerow(RImage->x() + 20, {{Rcirccap, rcirclab}, {RAcap, RAlab}, {RBcap, RBlab}, {RFcrvcap, RFcrvlab}});
+    placerow(Limage->x(), {{Lcirccap, lcirclab}, {LAcap, LAlab}, {LBcap, LBLab}, {LFcrvcap, LFcrvLab}});
     Errorlab->setGeometry(0, height() - 26, width(), 24);
     DBLLab->resize(DBLLab->sizeHint());
     FormResize();
@@ -135,7 +146,19 @@ void TTrace2Fm::showjob(const QString &path, const QString &caption, const QStri
         activateWindow();
         return;
     }
+    // Shown again at the size it had.
+    if (m_setsize.isValid())
+        resize(m_setsize);
     show();
+}
+
+void TTrace2Fm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TTrace2Fm::showEvent(QShowEvent *event)
@@ -204,9 +227,15 @@ void TTrace2Fm::resizeEvent(QResizeEvent *event)
     adjusting = true;
     int w = event->size().width();
     int h = event->size().height();
-    FormCanResize(w, h);
-    if (w != width() || h != height())
-        resize(w, h);
+    constexpr int answerslack = 8;
+    const bool answer = m_setsize.isValid() && qAbs(w - m_setsize.width()) <= answerslack &&
+                        qAbs(h - m_setsize.height()) <= answerslack;
+    if (!answer) {
+        FormCanResize(w, h);
+        m_setsize = QSize(w, h);
+        if (w != width() || h != height())
+            resize(w, h);
+    }
     placecontrols();
     adjusting = false;
 }
@@ -219,6 +248,9 @@ void TTrace2Fm::FormResize()
     const int textwidth = QFontMetrics(DBLLab->font()).horizontalAdvance(DBLLab->text());
     DBLLab->setGeometry(gapleft + (Limage->x() - gapleft - textwidth) / 2, imagetop + RImage->height() / 2,
                         textwidth + 2, DBLLab->sizeHint().height());
+    const QSize caption = DBLcap->sizeHint();
+    DBLcap->setGeometry(gapleft + (Limage->x() - gapleft - caption.width()) / 2,
+                        DBLLab->y() - caption.height(), caption.width(), caption.height());
 }
 
 void TTrace2Fm::ResizeTimerTimer()

@@ -64,6 +64,16 @@ public:
     QLabel *LFcrvLab = nullptr;
     QLabel *DBLLab = nullptr;
     QLabel *Errorlab = nullptr;
+    // Captions over the numbers, with their units.
+    QLabel *Rcirccap = nullptr;
+    QLabel *RAcap = nullptr;
+    QLabel *RBcap = nullptr;
+    QLabel *RFcrvcap = nullptr;
+    QLabel *Lcirccap = nullptr;
+    QLabel *LAcap = nullptr;
+    QLabel *LBcap = nullptr;
+    QLabel *LFcrvcap = nullptr;
+    QLabel *DBLcap = nullptr;
     QTimer *ResizeTimer = nullptr;
     std::unique_ptr<TFormResizer> FormResizer;
 
@@ -72,9 +82,14 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void placecontrols();
     bool adjusting = false;
+    // The size the window last gave itself. The window system may answer it with a size a few pixels
+    // off (its frame, its size steps); that answer is taken as it is, not turned into a new size,
+    // which the window system would answer again, so the window would creep larger with every show.
+    QSize m_setsize;
 };

@@ -167,8 +167,10 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
                        static_cast<QWidget *>(CloseAccBtn)})
         accedits->addWidget(w);
     acc->addLayout(accedits);
+    // The account editor opens over the fields, outside the layout: the fields stay where they are
+    // while it is open, so no click meant for one lands on another.
+    AccountsGB->setAutoFillBackground(true);
     AccountsGB->setVisible(false);
-    layout->addWidget(AccountsGB);
     layout->addStretch(1);
 
     connect(FTPPassed, &QLineEdit::textChanged, this, [this] { FTPPassedChange(); });
@@ -387,6 +389,11 @@ void TLabsetuppage::Label18Click()
     plain.setUnderline(false);
     Label18->setFont(plain);
     fillaccountslist(splitaccounts(Accounted->text(), Passworded->text()));
+    // At the left edge, at the height of the account number, as far as the page reaches.
+    const QSize hint = AccountsGB->sizeHint();
+    const int top = qMax(0, qMin(Accounted->mapTo(this, QPoint(0, 0)).y(), height() - hint.height()));
+    AccountsGB->setGeometry(2, top, qMax(hint.width(), width() / 2), hint.height());
+    AccountsGB->raise();
     AccountsGB->setVisible(true);
 }
 

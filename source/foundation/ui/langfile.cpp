@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTabWidget>
@@ -79,12 +80,19 @@ QString componentname(const QWidget *w)
     return name;
 }
 
-// The tab widget whose page this widget is, or nullptr.
-QTabWidget *tabwidgetof(QWidget *w)
+// The tab widget whose page this widget is, or nullptr; with the page's tab, which is the page or a
+// scroll area holding it.
+QTabWidget *tabwidgetof(QWidget *w, int &index)
 {
-    auto *stack = qobject_cast<QStackedWidget *>(w->parentWidget());
+    QWidget *tab = w;
+    if (auto *scroll =
+            w->parentWidget() ? qobject_cast<QScrollArea *>(w->parentWidget()->parentWidget()) : nullptr;
+        scroll && scroll->widget() == w)
+        tab = scroll;
+    auto *stack = qobject_cast<QStackedWidget *>(tab->parentWidget());
     auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
-    return (tabs && tabs->indexOf(w) >= 0) ? tabs : nullptr;
+    index = tabs ? tabs->indexOf(tab) : -1;
+    return index >= 0 ? tabs : nullptr;
 }
 
 // A radio group is a group box holding unnamed radio buttons: its items.
@@ -263,8 +271,9 @@ void offertexts(QWidget *form, const tofferfn &offer)
             offer(QStringLiteral("label"), name, label->text());
         if (auto *button = qobject_cast<QPushButton *>(w))
             offer(QStringLiteral("button"), name, button->text());
-        if (QTabWidget *tabs = tabwidgetof(w))
-            offer(QStringLiteral("tabs"), name, tabs->tabText(tabs->indexOf(w)));
+        int tabindex = -1;
+        if (QTabWidget *tabs = tabwidgetof(w, tabindex))
+            offer(QStringLiteral("tabs"), name, tabs->tabText(tabindex));
         if (auto *group = qobject_cast<QGroupBox *>(w)) {
             const QList<QRadioButton *> items = radioitems(group);
             if (items.isEmpty()) {
@@ -355,8 +364,9 @@ void applytexts(QWidget *form, const langfiledefn &file)
                     header->setText(i, fields.at(i));
             }
         }
-        if (QTabWidget *tabs = tabwidgetof(w); tabs && found("tabs"))
-            tabs->setTabText(tabs->indexOf(w), text);
+        int tabindex = -1;
+        if (QTabWidget *tabs = tabwidgetof(w, tabindex); tabs && found("tabs"))
+            tabs->setTabText(tabindex, text);
     }
 }
 

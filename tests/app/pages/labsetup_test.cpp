@@ -433,3 +433,68 @@ TEST_F(Labsetuppage, ANewNameAddsALaboratoryAndLeavesTheShownOneIntact)
                   .readString(QStringLiteral("Data"), QStringLiteral("Site"), {}),
               QStringLiteral("LAN"));
 }
+
+TEST_F(Labsetuppage, ALaboratoryAddedOnThePageCanBeChosenOnTheTracesPageAtOnce)
+{
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->PageControl->setCurrentWidget(w->Filestab);
+    EXPECT_FALSE(w->Uploadlbl->isVisible());
+    EXPECT_FALSE(w->Labcb->isVisible());
+
+    fill(QStringLiteral("Lan Lab"), QStringLiteral("LAN"), root + QStringLiteral("lan/traces"));
+    EXPECT_TRUE(w->Uploadlbl->isVisible());
+    ASSERT_TRUE(w->Labcb->isVisible());
+    EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Lan Lab"));
+    // Chosen on the Traces page, with a job highlighted, the upload buttons are there.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    w->ListView1Click();
+    EXPECT_TRUE(w->Uploadbtn->isVisible());
+
+    // The last laboratory deleted takes the list and the buttons away again.
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    scripteddialogs dialogs;
+    dialogs.answer(mryes);
+    w->Labsetuppage->DeleteftpbtnClick();
+    EXPECT_EQ(w->Labcb->count(), 0);
+    EXPECT_FALSE(w->Uploadlbl->isVisible());
+    EXPECT_FALSE(w->Labcb->isVisible());
+    EXPECT_FALSE(w->Uploadbtn->isVisible());
+    EXPECT_FALSE(w->Uploadbtn2->isVisible());
+}
+
+TEST_F(Labsetuppage, OpeningTheAccountEditorMovesNoField)
+{
+    writelab(QStringLiteral("acc"), {"[Lab]", "Name=Acc", "[Data]", "Site=LAN", "UserAccountnumber=100:200",
+                                     "UserPassword=p1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+    TLabsetuppage &p = *w->Labsetuppage;
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    QCoreApplication::processEvents();
+
+    const QList<QWidget *> fields{w->labstv,       p.Labnameed,          p.FTPHosted,   p.FTPUsernameed,
+                                  p.Tracefoldered, p.Accounted,          p.Passworded,  p.Passivechk,
+                                  p.Plasticed,     p.Updateftpconfigbtn, p.Deleteftpbtn};
+    auto places = [&] {
+        QList<QRect> rects;
+        for (const QWidget *field : fields)
+            rects << QRect(field->mapTo(w.get(), QPoint(0, 0)), field->size());
+        return rects;
+    };
+    const QList<QRect> before = places();
+    p.Label18Click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(p.AccountsGB->isVisible());
+    const QList<QRect> after = places();
+    for (int i = 0; i < fields.size(); ++i)
+        EXPECT_EQ(after[i], before[i]) << fields[i]->objectName().toStdString();
+    // The editor opens over the fields at the left edge, at the height of the account number as far as
+    // the page reaches.
+    EXPECT_EQ(p.AccountsGB->x(), 2);
+    EXPECT_EQ(p.AccountsGB->y(),
+              qMax(0, qMin(p.Accounted->mapTo(&p, QPoint(0, 0)).y(), p.height() - p.AccountsGB->height())));
+    EXPECT_LE(p.AccountsGB->geometry().bottom(), p.rect().bottom());
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The main window's pages: a tab widget whose every page scrolls inside its tab, so that no page, how
+// many rows it shows, makes the window taller than the screen. The page is the widget callers know;
+// the scroll area around it stays out of their sight: tabs are found, chosen and read by their pages.
+
+#include <QTabWidget>
+
+class TPageControl : public QTabWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TPageControl(QWidget *parent = nullptr);
+
+    // Adds the page, inside a scroll area of its own, as the last tab.
+    int addpage(QWidget *page, const QString &caption);
+
+    // As QTabWidget's, with the pages in place of their scroll areas.
+    int indexOf(const QWidget *page) const;
+    QWidget *widget(int index) const;
+    QWidget *currentWidget() const;
+    void setCurrentWidget(QWidget *page);
+};

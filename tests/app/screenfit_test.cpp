@@ -1,0 +1,166 @@
+// The main window on a small screen: with SUPER on a 1366 x 768 screen the window fits the screen and
+// every control of every page can be reached, scrolled to where its page scrolls. The window runs in a
+// child process whose offscreen screen is that size.
+
+#include "app/pages/labsetuppage.h"
+#include "app/programsettings.h"
+#include "app/services/settingslocks.h"
+#include "app/tracerfm.h"
+
+#include "windowfixture.h"
+
+#include "common/testsupport.h"
+#include "foundation/switches.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/serialports.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollArea>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace
+{
+
+bool writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool iscontrol(const QWidget *w)
+{
+    return qobject_cast<const QAbstractButton *>(w) || qobject_cast<const QLineEdit *>(w) ||
+           qobject_cast<const QComboBox *>(w) || qobject_cast<const QAbstractItemView *>(w) ||
+           qobject_cast<const QAbstractSpinBox *>(w) || qobject_cast<const QPlainTextEdit *>(w);
+}
+
+// The controls of the page in front that cannot be brought onto the screen; each is named on stderr.
+int unreachable(TTracerfm &w, const QString &what)
+{
+    QCoreApplication::processEvents();
+    const QRect screen = w.screen()->geometry();
+    int missed = 0;
+    if (!screen.contains(w.frameGeometry())) {
+        std::fprintf(stderr, "%s: the window %d,%d %dx%d is not inside the screen %dx%d\n", qPrintable(what),
+                     w.frameGeometry().x(), w.frameGeometry().y(), w.frameGeometry().width(),
+                     w.frameGeometry().height(), screen.width(), screen.height());
+        ++missed;
+    }
+    QWidget *page = w.PageControl->currentWidget();
+    for (QWidget *control : page->findChildren<QWidget *>()) {
+        if (!iscontrol(control) || !control->isVisible() || qobject_cast<QScrollArea *>(control))
+            continue;
+        QScrollArea *scroll = nullptr;
+        for (QWidget *p = control->parentWidget(); p && !scroll; p = p->parentWidget())
+            scroll = qobject_cast<QScrollArea *>(p);
+        if (scroll)
+            scroll->ensureWidgetVisible(control, 0, 0);
+        QCoreApplication::processEvents();
+        // A point just inside its top-left corner must be on the screen and, where it scrolls, in view.
+        const QPoint inside(qMin(control->width() / 2, 8), qMin(control->height() / 2, 8));
+        const QPoint global = control->mapToGlobal(inside);
+        bool seen = screen.contains(global) && w.geometry().contains(global);
+        if (scroll)
+            seen = seen && scroll->viewport()->rect().contains(scroll->viewport()->mapFromGlobal(global));
+        if (!seen) {
+            std::fprintf(stderr, "%s: %s (%s) at %d,%d is out of reach\n", qPrintable(what),
+                         qPrintable(control->objectName()), control->metaObject()->className(), global.x(),
+                         global.y());
+            ++missed;
+        }
+    }
+    return missed;
+}
+
+int superonsmallscreen(const QString &)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
+    const QString local = folders.local;
+    if (!writefile(local + tracerininame, "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n") ||
+        !writefile(local + QStringLiteral("config_files/lanupload.ini"),
+                   "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n"))
+        return 101;
+    setcommandlineparams({QStringLiteral("SUPER")});
+    scripteddialogs dialogs;
+
+    TTracerfm w;
+    w.labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(w);
+    if (w.screen()->geometry().size() != QSize(1366, 768)) {
+        std::fprintf(stderr, "the screen is %dx%d, not 1366x768\n", w.screen()->geometry().width(),
+                     w.screen()->geometry().height());
+        return 102;
+    }
+    w.RefreshTimer->stop();
+    w.RefreshTimerTimer();
+
+    int missed = 0;
+    auto everypage = [&](const QString &what) {
+        for (int i = 0; i < w.PageControl->count(); ++i) {
+            if (!w.PageControl->isTabVisible(i))
+                continue;
+            w.PageControl->setCurrentIndex(i);
+            missed += unreachable(w, what + QStringLiteral(", ") + w.PageControl->tabText(i));
+        }
+    };
+    // The connection page with the rows of every kind of tracer, then those of a serial tracer.
+    everypage(QStringLiteral("no format"));
+    w.Formatcb->setCurrentIndex(1);
+    w.FormatcbClick();
+    w.PageControl->setCurrentWidget(w.Serialtab);
+    missed += unreachable(w, QStringLiteral("serial tracer, Communication"));
+
+    // Lab set up opened with its password, a laboratory shown and its account editor open.
+    w.PageControl->setCurrentWidget(w.ftpsetuptab);
+    TLabsetuppage &setup = *w.Labsetuppage;
+    setup.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w.labstv->setCurrentItem(w.labstv->topLevelItem(0));
+    setup.labstvClick();
+    setup.Label18Click();
+    missed += unreachable(w, QStringLiteral("Lab set up, unlocked, accounts open"));
+    w.close();
+    return missed;
+}
+
+const bool registered = testsupport::registerChild("superonsmallscreen", superonsmallscreen);
+
+} // namespace
+
+TEST(ScreenFit, WithSuperEveryControlOfEveryPageIsReachableOnA1366x768Screen)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.path() + QStringLiteral("/screen.json");
+    ASSERT_TRUE(writefile(config, R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366,
+        "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})"));
+    const QByteArray kept = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    testsupport::startChild(child, "superonsmallscreen", QString());
+    qputenv("QT_QPA_PLATFORM", kept);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+}
