@@ -9,9 +9,6 @@
 
 namespace
 {
-// The settings-lock password when the ini holds none; enciphered and deciphered like a stored one.
-const QString builtinpassword = QStringLiteral("tracerset");
-
 const QString secdata = QStringLiteral("Data");
 const QString secorbilex = QStringLiteral("orbilex");
 const QString secconfig = QStringLiteral("Config");
@@ -107,10 +104,12 @@ QString devicesection(int formatindex, const QString &porttext, const QString &d
 
 QString programsettings::readpassword(const platform::IniFile &ini)
 {
+    // No password is built in: without a stored one the settings lock has none, and no typed word
+    // opens it (a word shipped with every copy would open every copy's lock).
     const QString stored = ini.readString(secdata, QStringLiteral("Password"), QString());
-    if (!stored.isEmpty())
-        return decryptfromhex(stored);
-    return decryptfromhex(encrypttohex(builtinpassword));
+    if (stored.isEmpty())
+        return QString();
+    return decryptfromhex(stored);
 }
 
 bool programsettings::readfulllogging(const platform::IniFile &ini, bool current)

@@ -1215,7 +1215,7 @@ bool TTracerfm::checkpassword()
 
 void TTracerfm::SerialpassedChange()
 {
-    if (Serialpassed->text() != SerialPassword)
+    if (SerialPassword.isEmpty() || Serialpassed->text() != SerialPassword)
         return;
     Passwordpnl->setVisible(false);
     Passwordrequired = false;

@@ -151,7 +151,7 @@ TEST_F(ProgramSettingsTest, DefaultsOfAMissingFile)
     EXPECT_TRUE(s.shapeontrace);
     EXPECT_EQ(s.controltolerance, 5);
     EXPECT_EQ(s.fenwrightfolder, QStringLiteral("private/folder/orbilex/"));
-    EXPECT_EQ(s.password.size(), 9);
+    EXPECT_TRUE(s.password.isEmpty()) << "no password is built in";
     EXPECT_FALSE(QFile::exists(path)) << "reading never creates the file";
 }
 

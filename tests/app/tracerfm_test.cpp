@@ -6,6 +6,7 @@
 
 #include "windowfixture.h"
 
+#include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
@@ -369,12 +370,31 @@ TEST_F(TracerfmTest, TheFirstFrameIsTheSettledWindow)
     }
 }
 
-TEST_F(TracerfmTest, PasswordUnlocksTheCommunicationPageWhenTheTextMatches)
+TEST_F(TracerfmTest, WithoutAStoredPasswordNoTypedWordOpensTheSettingsLock)
 {
     writeconfigured(inipath());
     mapport(1);
     auto w = start();
     ASSERT_TRUE(w->Passwordrequired);
+    EXPECT_TRUE(w->SerialPassword.isEmpty()) << "no password is built in";
+    for (const char *word : {"x", "tracerset", "password"}) {
+        w->Serialpassed->setText(QString::fromLatin1(word));
+        EXPECT_TRUE(w->Passwordrequired) << word;
+    }
+    w->Serialpassed->clear();
+    EXPECT_TRUE(w->Passwordrequired);
+    EXPECT_TRUE(w->checkpassword());
+    w->close();
+}
+
+TEST_F(TracerfmTest, PasswordUnlocksTheCommunicationPageWhenTheTextMatches)
+{
+    writeconfigured(inipath(), QStringLiteral("[Data]\r\nPassword=") + encrypttohex(QStringLiteral("Lock42x")) +
+                                   QStringLiteral("\r\n"));
+    mapport(1);
+    auto w = start();
+    ASSERT_TRUE(w->Passwordrequired);
+    ASSERT_EQ(w->SerialPassword, QStringLiteral("Lock42x"));
     EXPECT_TRUE(w->checkpassword());
     w->Serialpassed->setText(w->SerialPassword.left(3));
     EXPECT_TRUE(w->Passwordrequired);

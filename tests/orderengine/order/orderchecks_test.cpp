@@ -45,6 +45,14 @@ struct FrameCase {
     const char *expected;
 };
 
+// A frame of width a and bridge dbl under a PD of 50.
+void wideframe(tInputdefn &inp, const char *a, const char *dbl)
+{
+    inp.framea = QString::fromLatin1(a);
+    inp.framedbl = QString::fromLatin1(dbl);
+    inp.rpd = inp.lpd = QStringLiteral("25.00");
+}
+
 TEST(FrameChecks, SizesFrameTypeAndFramePd)
 {
     const std::vector<FrameCase> cases = {
@@ -125,6 +133,13 @@ TEST(FrameChecks, SizesFrameTypeAndFramePd)
              i.lpd = "36";
          },
          ""},
+        // A wide frame (A over 60 whole millimetres, whatever its decimals) allows 35.00 mm between the
+        // frame PD and the PD: frame PD 81 over a PD of 50 is 31.00 mm apart.
+        {"wide frame A 61", [](tInputdefn &i) { wideframe(i, "61", "20"); }, ""},
+        {"wide frame A 61.00", [](tInputdefn &i) { wideframe(i, "61.00", "20"); }, ""},
+        {"wide frame A 61.40", [](tInputdefn &i) { wideframe(i, "61.40", "20"); }, ""},
+        {"A 60.90 is 60 whole millimetres", [](tInputdefn &i) { wideframe(i, "60.90", "21"); }, "Invalid PD"},
+        {"A 60", [](tInputdefn &i) { wideframe(i, "60", "21"); }, "Invalid PD"},
         {"unusual values passed",
          [](tInputdefn &i) {
              i.rpd = "40";
