@@ -314,6 +314,7 @@ void TTracerfm::UploadbtnClick()
     // Stamps: an ASCII copy that was sent is erased and its job stamped.
     const QString temp = gettempfolder();
     const QDateTime now = platform::clock().now();
+    bool stampedany = false;
     for (QString path : std::as_const(uploaded)) {
         const QFileInfo info(path);
         if (samefolder(info.path(), temp)) {
@@ -326,7 +327,7 @@ void TTracerfm::UploadbtnClick()
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
-            job.writeomafile(path);
+            stampedany = job.writeomafile(path) || stampedany;
         }
     }
 
@@ -335,8 +336,13 @@ void TTracerfm::UploadbtnClick()
     Uploadbtn2->setVisible(true);
     m_uploadlab = nullptr;
     m_uploadrunning = false;
-    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD")))
+    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
         ClosebtnClick();
+        return;
+    }
+    // The list shows the stamps at once; a refresh keeps each row in its place and highlight.
+    if (stampedany)
+        RefreshbtnClick();
 }
 
 QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,

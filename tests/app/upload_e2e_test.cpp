@@ -355,6 +355,12 @@ TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
     EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Upload completed"));
     EXPECT_EQ(readbytes(demo + QStringLiteral("lab/4711.oma")), jobbytes("4711"));
     EXPECT_TRUE(stamped(traces + QStringLiteral("4711.oma")));
+    // The list shows the stamp without a "Refresh List", the job still highlighted.
+    const QList<QTreeWidgetItem *> rows =
+        w->ListView1->findItems(QStringLiteral("4711.oma"), Qt::MatchFixedString, 0);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_FALSE(rows.first()->text(4).isEmpty()) << "the Uploaded column";
+    EXPECT_TRUE(rows.first()->isSelected());
     w.reset();
 
     // Again: a laboratory file the user changed is kept, a folder removed is made again.
