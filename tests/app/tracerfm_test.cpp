@@ -389,8 +389,8 @@ TEST_F(TracerfmTest, WithoutAStoredPasswordNoTypedWordOpensTheSettingsLock)
 
 TEST_F(TracerfmTest, PasswordUnlocksTheCommunicationPageWhenTheTextMatches)
 {
-    writeconfigured(inipath(), QStringLiteral("[Data]\r\nPassword=") + encrypttohex(QStringLiteral("Lock42x")) +
-                                   QStringLiteral("\r\n"));
+    writeconfigured(inipath(), QStringLiteral("[Data]\r\nPassword=") +
+                                   encrypttohex(QStringLiteral("Lock42x")) + QStringLiteral("\r\n"));
     mapport(1);
     auto w = start();
     ASSERT_TRUE(w->Passwordrequired);
