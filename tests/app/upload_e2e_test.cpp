@@ -793,11 +793,16 @@ TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
     EXPECT_TRUE(log.filter(QStringLiteral("Uploaded:")).first().endsWith(QStringLiteral("A1.oma")));
 }
 
-// The server keeps 3000 bytes of each upload and still answers 226, as when the data connection
-// was cut.
-class UploadFtpCutE2E : public UploadE2E
+// An FTP laboratory on a server whose one user "lab" behaves as the test makes it.
+class UploadFtpLabE2E : public UploadE2E
 {
 protected:
+    // What the server keeps of each upload and the pause before each piece is stored (-1: all, none).
+    UploadFtpLabE2E(int keptbytes, double storepause)
+        : server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                       QStringLiteral("elradfmw"), QString(), -1, keptbytes, storepause)}}
+    {
+    }
     void SetUp() override
     {
         UploadE2E::SetUp();
@@ -807,8 +812,15 @@ protected:
                                                 "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
                                                 "Hosttracefolder=traces", "UserAccountnumber=1234"}));
     }
-    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
-                                                        QStringLiteral("elradfmw"), QString(), -1, 3000)}};
+    testsupport::FtpServer server;
+};
+
+// The server keeps 3000 bytes of each upload and still answers 226, as when the data connection
+// was cut.
+class UploadFtpCutE2E : public UploadFtpLabE2E
+{
+protected:
+    UploadFtpCutE2E() : UploadFtpLabE2E(3000, -1) {}
 };
 
 TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
@@ -833,20 +845,10 @@ TEST_F(UploadFtpCutE2E, ATransferTheServerCutShortIsNeitherCountedNorStamped)
 
 // The server stores each piece of an upload slowly, so it answers for a finished transfer seconds
 // after the last byte left the program.
-class UploadFtpSlowE2E : public UploadE2E
+class UploadFtpSlowE2E : public UploadFtpLabE2E
 {
 protected:
-    void SetUp() override
-    {
-        UploadE2E::SetUp();
-        ASSERT_TRUE(server.started()) << server.error().toStdString();
-        ASSERT_NO_FATAL_FAILURE(
-            writelab(QStringLiteral("ftplab"), {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(),
-                                                "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
-                                                "Hosttracefolder=traces", "UserAccountnumber=1234"}));
-    }
-    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
-                                                        QStringLiteral("elradfmw"), QString(), -1, -1, 0.1)}};
+    UploadFtpSlowE2E() : UploadFtpLabE2E(-1, 0.1) {}
 };
 
 TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesItsTime)
