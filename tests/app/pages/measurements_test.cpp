@@ -485,8 +485,8 @@ TEST_F(Measurementspage, AnUploadCutShortOrIntoAMissingFolderFailsAndStampsNothi
 // The buttons under the captured list stay where they are whatever shows: "Upload Highlighted" once a
 // laboratory is chosen, "Delete Highlighted" once a row is highlighted (never where the other was), and
 // the detail panel of the row under the pointer, which floats over the page near the pointer (never
-// under it) and moves neither the list nor a button. A measurement typed by hand has its panel at the bottom, over
-// no row and no button. Checked at the window's opening size and at a smaller one.
+// under it) and moves neither the list nor a button. A measurement typed by hand has its panel at the
+// bottom, over no row and no button. Checked at the window's opening size and at a smaller one.
 TEST_F(Measurementspage, ButtonsAndTheListStayPutWhateverShowsOrIsHovered)
 {
     writelab(QStringLiteral("lanlab"),
