@@ -275,7 +275,8 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
-    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
+    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown, m_requesteduploadasked,
+                               m_requesteduploadsent);
 }
 
 void TTracerfm::Readmeasurementsconfig()
