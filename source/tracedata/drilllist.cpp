@@ -151,13 +151,35 @@ void drilllinedefn::decodedrill(const QString &s)
     }
 }
 
+// An angle unchanged since it was read is written as it was read. Held as hundredths, it is compared
+// with what the field read means, so a typed 0.05 never comes out as the "5" that was read.
 QString drilllinedefn::angletext(int value, const QString &asread, int readvalue, bool useflag) const
 {
-    if (!asread.isEmpty() && value == readvalue)
+    const bool hundredths = useflag && alwaysini2;
+    if (!asread.isEmpty() && (hundredths ? strtohundredths(asread) == value : value == readvalue))
         return asread;
-    if (value < 100 && !(useflag && alwaysini2))
+    if (value < 100 && !hundredths)
         return inttostrsafe(value);
     return mmtext(value);
+}
+
+int drilllinedefn::anglehundredths(int value, const QString &asread, int readvalue) const
+{
+    if (alwaysini2)
+        return value;
+    if (!asread.isEmpty() && value == readvalue)
+        return strtohundredths(asread);
+    return clampedint(qint64(value) * 100);
+}
+
+int drilllinedefn::latanglehundredths() const
+{
+    return anglehundredths(latangle, m_latangleread, m_latanglevalue);
+}
+
+int drilllinedefn::vertanglehundredths() const
+{
+    return anglehundredths(vertangle, m_vertangleread, m_vertanglevalue);
 }
 
 QString drilllinedefn::encodedrill() const

@@ -167,6 +167,36 @@ TEST(DrillLine, AngleRule)
     EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILLE=L;ET;2.50;-1.00;1.20;;;0.80;H;A;150;2.50"));
 }
 
+// Angles held as hundredths of a degree (alwaysini2) next to a line's degrees: a field reads as its
+// hundredths, a value held is written with two decimals, and an unchanged value keeps the field's text
+// only when that text means the same angle.
+TEST(DrillLine, AnglesInHundredthsOfADegree)
+{
+    const struct {
+        const char *field;
+        int hundredths; // what the field reads as
+        int held;       // then held with the flag set
+        const char *written;
+    } cases[] = {
+        {"5", 500, 500, "5"},      {"5", 500, 5, "0.05"},    {"0.5", 50, 50, "0.5"},
+        {"2.50", 250, 50, "0.50"}, {"-3", -300, -300, "-3"}, {"150", 15000, 150, "1.50"},
+        {"", 0, 1225, "12.25"},    {"0", 0, 0, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        drilllinedefn hole;
+        hole.decodedrill(QStringLiteral("DRILLE=B;C;1.00;2.00;1.40;;;;0;A;%1;7").arg(QLatin1String(c.field)));
+        EXPECT_EQ(hole.latanglehundredths(), c.hundredths);
+        EXPECT_EQ(hole.vertanglehundredths(), 700);
+        hole.alwaysini2 = true;
+        hole.latangle = c.held;
+        hole.vertangle = 700;
+        EXPECT_EQ(hole.encodedrill(),
+                  QStringLiteral("DRILLE=B;C;1.00;2.00;1.40;;;;0;A;%1;7").arg(QLatin1String(c.written)));
+        EXPECT_EQ(hole.latanglehundredths(), c.held);
+    }
+}
+
 TEST(DrillLine, CommaDecimalMarkStillWritesPoints)
 {
     FormatGlobalsScope globals;
