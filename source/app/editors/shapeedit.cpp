@@ -243,7 +243,17 @@ QString tshapeedit::copyname(const QString &jobpath)
 
 void tshapeedit::replayonother(tradiilist &o)
 {
-    if ((totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty()) {
+    const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
+    const bool sides = totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0;
+    if (!steps && !sides)
+        return;
+    // The recorded circumference moves with the computed one, as the edited eye's does.
+    const int recorded = o.omacirc;
+    const int asread = o.fcirc;
+    o.findcirc();
+    const int computedbefore = o.fcirc;
+    o.fcirc = asread;
+    if (steps) {
         for (const QString &entry : actionlist) {
             o.findabed();
             const QChar letter = strfirstchar(namepart(entry));
@@ -267,8 +277,16 @@ void tshapeedit::replayonother(tradiilist &o)
         o.findabed();
         o.findcirc();
     }
-    if (totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0)
-        o.adjustshapebyquadrant(totnasal, tottemporal, totupper, totlower);
+    // The two eyes are mirror images, so the edited eye's positive-x side is the other eye's negative-x
+    // side: the nasal change goes to the other eye's nasal side.
+    if (sides)
+        o.adjustshapebyquadrant(tottemporal, totnasal, totupper, totlower);
+    // Centred like the edited eye, so that both boxes keep their centres where the holes are measured.
+    o.centreshape();
+    o.findabed();
+    o.findcirc();
+    if (recorded != 0)
+        o.omacirc = recorded + o.fcirc - computedbefore;
 }
 
 bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath)
