@@ -263,8 +263,9 @@ TEST_F(ShapeEditTest, OtherEyeReplaysTheStepsOrMirrors)
     }
 }
 
-// Eyes of different circumference: a side change reaches the same side of the other eye (its mirror
-// image), whichever eye is edited; that eye is centred and its recorded circumference follows.
+// Eyes of different circumference: a side change reaches the same side of the other eye, whichever eye
+// is edited; that eye is centred and its recorded circumference follows. The shapes hold both eyes as
+// seen from the front, so a right eye's nasal side is its positive-x half and a left eye's the other.
 TEST_F(ShapeEditTest, OtherEyeTakesTheSameSideCentredWithItsCircumference)
 {
     for (const bool editright : {true, false}) {
@@ -276,7 +277,10 @@ TEST_F(ShapeEditTest, OtherEyeTakesTheSameSideCentredWithItsCircumference)
         e.seteye(editright);
         e.load(path);
         ASSERT_FALSE(e.Originalsameshape);
+        const tradiilist edited = e.edited();
         const tradiilist other = e.otherlist();
+        // The bulge of both eggs is on their nasal side.
+        EXPECT_GT(e.sizes().nasal, e.sizes().temporal + 100);
         tshapeedits edits = unchanged(e);
         edits.nasal = hundredthstostr(e.sizes().nasal + 196);
         ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
@@ -284,13 +288,20 @@ TEST_F(ShapeEditTest, OtherEyeTakesTheSameSideCentredWithItsCircumference)
 
         tradiilist cr, cl;
         shapesof(tshapeedit::copyname(path), cr, cl);
+        for (const bool theother : {false, true}) {
+            SCOPED_TRACE(theother ? "other eye" : "edited eye");
+            const bool right = editright != theother;
+            tradiilist expected = theother ? other : edited;
+            if (right)
+                expected.adjustshapebyquadrant(196, 0, 0, 0);
+            else
+                expected.adjustshapebyquadrant(0, 196, 0, 0);
+            expected.centreshape();
+            const tradiilist &got = right ? cr : cl;
+            for (const double angle : {0.0, 30.0, 90.0, 150.0, 180.0, 210.0, 270.0, 330.0})
+                EXPECT_NEAR(got.findradiusforangle(angle), expected.findradiusforangle(angle), 4) << angle;
+        }
         tradiilist &saved = editright ? cl : cr;
-        // The edited eye's positive-x side is the other eye's negative-x side.
-        tradiilist expected = other;
-        expected.adjustshapebyquadrant(0, 196, 0, 0);
-        expected.centreshape();
-        for (const double angle : {0.0, 30.0, 90.0, 150.0, 180.0, 210.0, 270.0, 330.0})
-            EXPECT_NEAR(saved.findradiusforangle(angle), expected.findradiusforangle(angle), 4) << angle;
         saved.findabed();
         EXPECT_LE(std::abs(saved.nasal - saved.temporal), 2) << "centred across";
         EXPECT_LE(std::abs(saved.upper - saved.lower), 2) << "centred up and down";

@@ -78,8 +78,10 @@ tshapesizes tshapeedit::sizes()
     tshapesizes s;
     if (newlist.readcount() == 0)
         return s;
-    s.nasal = newlist.nasal;
-    s.temporal = newlist.temporal;
+    // The shapes hold both eyes as seen from the front: the right eye's nasal side is its positive-x
+    // half, the left eye's its negative-x half. The sizes shown are the edited eye's own sides.
+    s.nasal = usingleft ? newlist.temporal : newlist.nasal;
+    s.temporal = usingleft ? newlist.nasal : newlist.temporal;
     s.upper = newlist.upper;
     s.lower = newlist.lower;
     s.a = newlist.a;
@@ -87,6 +89,15 @@ tshapesizes tshapeedit::sizes()
     s.circ = newlist.circ();
     s.dbl = newlist.dbl;
     return s;
+}
+
+// The nasal side of a left eye is its negative-x half (see sizes).
+void tshapeedit::growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower)
+{
+    if (lefteye)
+        s.adjustshapebyquadrant(temporal, nasal, upper, lower);
+    else
+        s.adjustshapebyquadrant(nasal, temporal, upper, lower);
 }
 
 // ---- Apply ----------------------------------------------------------------------------------------------
@@ -139,7 +150,7 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         const int du = strtohundredths(edits.upper) - before.upper;
         const int dl = strtohundredths(edits.lower) - before.lower;
         shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
-        newlist.adjustshapebyquadrant(dn, dt, du, dl);
+        growsides(newlist, usingleft, dn, dt, du, dl);
         totnasal += dn;
         tottemporal += dt;
         totupper += du;
@@ -277,10 +288,9 @@ void tshapeedit::replayonother(tradiilist &o)
         o.findabed();
         o.findcirc();
     }
-    // The two eyes are mirror images, so the edited eye's positive-x side is the other eye's negative-x
-    // side: the nasal change goes to the other eye's nasal side.
+    // The nasal change goes to the other eye's nasal side.
     if (sides)
-        o.adjustshapebyquadrant(tottemporal, totnasal, totupper, totlower);
+        growsides(o, !usingleft, totnasal, tottemporal, totupper, totlower);
     // Centred like the edited eye, so that both boxes keep their centres where the holes are measured.
     o.centreshape();
     o.findabed();
