@@ -50,7 +50,8 @@ struct drilllinedefn {
     QString fromDrillE();
     // The other eye's hole: R and L swap, x values change sign.
     void mirror();
-    // Moves a hole referenced to the box centre with the growth of the shape's sides.
+    // Moves a hole referenced to the box centre with the growth of the shape's sides, so that it keeps
+    // its distance to the edge of the half it lies in (x above 0, else below; y likewise).
     void movedrill(int pnasal, int ptemporal, int pupper, int plower);
     // Re-expressing a hole for another reference location is not done; the hole stays as it is.
     void changerefloc(const QString &oldref, const tradiilist &r);
