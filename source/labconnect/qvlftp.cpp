@@ -279,20 +279,6 @@ bool isdotentry(const QString &name)
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// The files of the listing named as an upload's temporary ("<name>.$$$") and last changed before the
-// limit: left by an upload that a power cut or a killed program stopped. A file without a time is not
-// judged.
-QStringList staleuploadtemporaries(const QList<tftplistitem> &listing, const QDateTime &limit)
-{
-    QStringList names;
-    for (const tftplistitem &item : listing) {
-        if (!item.isfolder && item.name.size() > tempfilesuffix.size() &&
-            item.name.endsWith(tempfilesuffix) && item.modified.isValid() && item.modified < limit)
-            names.append(item.name);
-    }
-    return names;
-}
-
 } // namespace
 
 // ---- Listing parsers -------------------------------------------------------------------------------------
@@ -1309,18 +1295,8 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 
     const QString sendname =
         putviarename ? withoutextension(targetname) + QStringLiteral(".$$$") : targetname;
-    // Temporaries earlier uploads left in this folder go once they are an hour old. A LIST line's time
-    // carries no time zone: there a day more.
-    const QDateTime stalelimit =
-        platform::clock().now().addSecs(-(m_mlsd == 1 ? staletempage : staletempage + 24 * 3600));
-    for (const QString &stale : staleuploadtemporaries(m_listing, stalelimit)) {
-        if (stale.compare(sendname, Qt::CaseInsensitive) == 0)
-            continue;
-        if (deleteonserver(stale, message))
-            addlog(QStringLiteral("Deleted ") + stale);
-        else
-            addlog(QStringLiteral("Error ") + scrub(message) + QStringLiteral(" deleting ") + stale);
-    }
+    // Only this file's own temporary, left by an earlier upload of it, goes: the folder may be shared,
+    // and another client's "*.$$$" may be an upload still running.
     if (const tftplistitem *stale = finditem(sendname, true, false); stale != nullptr) {
         addlog(QStringLiteral("Delete file ") + stale->name);
         if (!deleteonserver(stale->name, message)) {
