@@ -666,7 +666,7 @@ private:
     bool m_uploadrunning = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
-    // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
+    // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
     QString m_listedfolder;
     QString m_listedfilter;
     // A listing was asked for while one ran: it runs again when that one ends.

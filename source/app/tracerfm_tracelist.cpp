@@ -431,7 +431,7 @@ void TTracerfm::listtraces()
             }
             const QSignalBlocker blocker(ListView1);
             ListView1->addTopLevelItems(items);
-            // Each item is the row of the same place.
+            // Each item shows the listing's row of the same index.
             for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size();
                  ++i) {
                 const QString &file = listing.rows.at(i).filename;
