@@ -664,6 +664,8 @@ private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;
     bool m_uploadrunning = false;
+    // The last upload run sent every highlighted job (false when it sent none, fell short or did not start).
+    bool m_lastuploadcomplete = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
     // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
@@ -731,7 +733,8 @@ public:
     };
     // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
     void Informcallingprogram();
-    // The exit status of the run: 1 when a single job was asked for and not done, else 0.
+    // The exit status of the run: 1 when a single job was asked for and not done, or when an upload
+    // asked for on the command line did not send every job; else 0.
     int exitstatus() const;
 
     deferredpage<TLabsetuppage> Labsetuppage{this};
@@ -741,6 +744,10 @@ public:
     deferredpage<TControlpage> Controlpage{this};
     bool m_deferredpagesbuilt = false;
     bool m_singlejobhandled = false; // the single job's close-down ran
+    // An upload of Uploadrefs ran (single job with an upload, UPLOADREFS=, EXTERNAL=), and it sent
+    // every job asked for.
+    bool m_requesteduploadasked = false;
+    bool m_requesteduploadsent = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

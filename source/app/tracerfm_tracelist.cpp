@@ -596,8 +596,8 @@ void TTracerfm::ListView1Click()
     shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
     RightImage->setPixmap(shapepicture(right));
     LeftImage->setPixmap(shapepicture(left));
-    const int rightcirc = right.readcount() > 0 ? right.circ() : 0;
-    const int leftcirc = left.readcount() > 0 ? left.circ() : 0;
+    const int rightcirc = jobcircumference(right);
+    const int leftcirc = jobcircumference(left);
     if (rightcirc != 0)
         RightCirclbl->setText(hundredthstostr(rightcirc));
     if (leftcirc != 0)

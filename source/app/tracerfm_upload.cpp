@@ -200,11 +200,25 @@ void TTracerfm::Uploadrequestedtraces()
 {
     QStringList references;
     strtolist(Uploadrefs, references, QLatin1Char(';'));
+    QStringList found;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        row->setSelected(matchesuploadrefs(row->text(colfilename), references));
+        const bool wanted = matchesuploadrefs(row->text(colfilename), references);
+        row->setSelected(wanted);
+        if (wanted)
+            found << row->text(colfilename);
     }
     UploadbtnClick();
+    // The run's exit status says whether every job asked for went out.
+    bool allfound = true;
+    for (const QString &reference : std::as_const(references)) {
+        if (!reference.isEmpty() &&
+            std::none_of(found.cbegin(), found.cend(),
+                         [&reference](const QString &file) { return matchesuploadrefs(file, {reference}); }))
+            allfound = false;
+    }
+    m_requesteduploadasked = true;
+    m_requesteduploadsent = allfound && m_lastuploadcomplete;
 }
 
 void TTracerfm::UploadWebbtnClick()
@@ -222,6 +236,7 @@ void TTracerfm::UploadbtnClick()
 {
     if (m_uploadrunning)
         return;
+    m_lastuploadcomplete = false;
     if (Labcb->currentIndex() < 0 || Labcb->currentText().isEmpty()) {
         showmess(messtext(mess.gPleaseselectlabmess, QStringLiteral("Please select a lab")));
         return;
@@ -283,6 +298,7 @@ void TTracerfm::UploadbtnClick()
 
     QStringList filelist;
     QStringList loglist;
+    bool refused = false;
     const QString notuploaded = messtext(mess.gNotUploadedmess, QStringLiteral("Not Uploaded"));
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
@@ -291,6 +307,7 @@ void TTracerfm::UploadbtnClick()
             filelist << path;
         else
             showmess(check.message);
+        refused = refused || !check.accepted;
         if (lab.UseNidek)
             makenidekcopy(path, filelist, loglist);
     }
@@ -306,6 +323,7 @@ void TTracerfm::UploadbtnClick()
             TraceSpecified = rows.first().reference;
         bool copyroute = false;
         uploaded = uploadtraces(lab, filelist, loglist, copyroute, stampedany);
+        m_lastuploadcomplete = !refused && uploaded.size() >= filelist.size();
         // The ordering site gets the reference only after the trace went out.
         if (copyroute || uploaded.isEmpty())
             TraceSpecified.clear();

@@ -1,6 +1,8 @@
 // The Traces page offscreen: listing, showing and checking the selected job, reference and DBL entry,
 // delete, archive, copy and the editors. The window starts configured without a tracer link.
 
+#include "app/editors/editorwindows.h"
+#include "app/editors/trace2fm.h"
 #include "app/programsettings.h"
 #include "app/tracelistcache.h"
 #include "app/tracerfm.h"
@@ -426,6 +428,45 @@ TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
     w->RefreshbtnClick();
     EXPECT_EQ(column(0), QStringList{"new.oma"});
+}
+
+// "Show Large" shows the circumference and frame curves the page shows for the same job: also for a
+// tracer that sends no CIRC and no FCRV (the tracer simulator's jobs), and for curves written short.
+TEST_F(TraceListTest, TraceViewerShowsTheCircumferenceAndFrameCurveOfThePage)
+{
+    scripteddialogs dialogs;
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    const struct {
+        const char *name;
+        QStringList extra;
+    } jobs[] = {{"1001.oma", {}},
+                {"1002.oma", {QStringLiteral("FCRV=5.3")}},
+                {"1003.oma", {QStringLiteral("CIRC=150.00;151.00"), QStringLiteral("FCRV=5.25;~")}},
+                {"1004.oma", {QStringLiteral("FCRV=4;5.5")}}};
+    for (const auto &job : jobs)
+        writejob(QString::fromLatin1(job.name),
+                 capturejobs::jobrecords(QStringLiteral("1"), QStringLiteral("18.00")) + job.extra);
+    w->RefreshbtnClick();
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.name);
+        select({QString::fromLatin1(job.name)});
+        w->GrowImageClick();
+        TTrace2Fm *viewer = editors.viewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(w->RightCirclbl->text().isEmpty());
+        EXPECT_EQ(viewer->rcirclab->text(), w->RightCirclbl->text());
+        EXPECT_EQ(viewer->lcirclab->text(), w->LeftCirclbl->text());
+        EXPECT_EQ(viewer->RFcrvlab->text(), w->FcrvRightlbl->text());
+        EXPECT_EQ(viewer->LFcrvLab->text(), w->FcrvLeftlbl->text());
+        EXPECT_EQ(viewer->RFcrvlab->palette().color(QPalette::WindowText) == QColor(Qt::red),
+                  w->FcrvRightlbl->palette().color(QPalette::WindowText) == QColor(Qt::red));
+        viewer->close();
+    }
+    EXPECT_EQ(w->FcrvLeftlbl->text(), "5.50");
+    w->Editorwindows = nullptr;
 }
 
 TEST_F(TraceListTest, EditorsGetTheJobAndAnOkReLists)
