@@ -412,8 +412,8 @@ public:
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
 
-    // After a save: the first row of the new listing selected (and shown in the trace viewer when
-    // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.
+    // After a save: the row of the file saved selected alone (and shown in the trace viewer when
+    // "Show Shape on completion" is checked), with click also clicked.
     void showsavedtrace(const QString &filename, bool click);
     // The note column of the file's row, when the list shows it.
     void shownote(const QString &filename, const QString &note);
@@ -508,6 +508,8 @@ public:
     QLabel *FcrvAvglbl = nullptr;
     bool ListView1sortdirection = false; // the list sorter's direction
     bool tracelistbusy = false;          // a listing runs
+    // Called while a listing runs, once it has read the folder and the filter (tests type there).
+    std::function<void()> tracelistinghook;
     bool dblexitbusy = false;            // DBL entry runs (its message would end the edit again)
 
     // ------------------------------------------------------------------------------------------------
@@ -666,9 +668,15 @@ private:
     bool m_lastuploadcomplete = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
-    // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
+    // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
     QString m_listedfolder;
     QString m_listedfilter;
+    // A listing was asked for while one ran: it runs again when that one ends.
+    bool m_relistwanted = false;
+    // A job saved while a listing ran, to be highlighted when it ends.
+    QString m_savedtoshow;
+    // One listing of the trace folder (RefreshbtnClick runs it again while more are asked for).
+    void listtraces();
     // What the rows were made from (null: nothing to compare a listing with); a row changed outside a
     // listing drops it.
     std::shared_ptr<struct tracelistshown> m_tracelistshown;
@@ -681,8 +689,12 @@ private:
     void setuserdatachecked(const QString &ininame, const QString &account, const QString &day);
     class tlabsenders makesenders(const QString &hostftpsite, const QString &labwebservicetext,
                                   const QString &website);
+    // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)
+    // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
-                             bool &copyroute);
+                             bool &copyroute, bool &stamped);
+    // Stamps the jobs of the paths sent ("_Uploaded"); true when one was written.
+    bool stampuploads(const QStringList &uploaded);
 
 public:
     // ------------------------------------------------------------------------------------------------

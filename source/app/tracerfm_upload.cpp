@@ -314,6 +314,7 @@ void TTracerfm::UploadbtnClick()
 
     TraceSpecified.clear();
     QStringList uploaded;
+    bool stampedany = false;
     if (filelist.isEmpty()) {
         showmess(messtext(mess.gNotracesareselectedmess, QStringLiteral("No traces are selected")));
         appenduploadlog(loglist);
@@ -321,7 +322,7 @@ void TTracerfm::UploadbtnClick()
         if (!rows.isEmpty())
             TraceSpecified = rows.first().reference;
         bool copyroute = false;
-        uploaded = uploadtraces(lab, filelist, loglist, copyroute);
+        uploaded = uploadtraces(lab, filelist, loglist, copyroute, stampedany);
         m_lastuploadcomplete = !refused && uploaded.size() >= filelist.size();
         // The ordering site gets the reference only after the trace went out.
         if (copyroute || uploaded.isEmpty())
@@ -329,11 +330,27 @@ void TTracerfm::UploadbtnClick()
     }
     showstatus(QString());
 
-    // Stamps: an ASCII copy that was sent is erased and its job stamped.
+    shownormalcursor();
+    Uploadbtn->setVisible(true);
+    Uploadbtn2->setVisible(true);
+    m_uploadlab = nullptr;
+    m_uploadrunning = false;
+    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
+        ClosebtnClick();
+        return;
+    }
+    // The list shows the stamps at once; the jobs sent stay highlighted.
+    if (stampedany)
+        RefreshbtnClick();
+}
+
+bool TTracerfm::stampuploads(const QStringList &uploaded)
+{
+    // An ASCII copy that was sent is erased and its job stamped.
     const QString temp = gettempfolder();
     const QDateTime now = platform::clock().now();
     bool stampedany = false;
-    for (QString path : std::as_const(uploaded)) {
+    for (QString path : uploaded) {
         const QFileInfo info(path);
         if (samefolder(info.path(), temp)) {
             erasediskfile(path);
@@ -348,23 +365,11 @@ void TTracerfm::UploadbtnClick()
             stampedany = job.writeomafile(path) || stampedany;
         }
     }
-
-    shownormalcursor();
-    Uploadbtn->setVisible(true);
-    Uploadbtn2->setVisible(true);
-    m_uploadlab = nullptr;
-    m_uploadrunning = false;
-    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
-        ClosebtnClick();
-        return;
-    }
-    // The list shows the stamps at once; a refresh keeps each row in its place and highlight.
-    if (stampedany)
-        RefreshbtnClick();
+    return stampedany;
 }
 
 QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
-                                    bool &copyroute)
+                                    bool &copyroute, bool &stamped)
 {
     // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs.
     QStringList files = filelist;
@@ -450,13 +455,16 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
             qvlftp1->setprogress(nullptr);
         }
-        if (!uploaded.isEmpty() && !SingleTraceClosedown)
-            dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
-                          tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
         break;
     }
     }
     writelog();
+    // The jobs that went out are stamped before any box: a program closed, or a machine switched
+    // off, while a box waits must not leave them to be offered and sent again.
+    stamped = stampuploads(uploaded);
+    if (route == tuploadroute::ftp && !uploaded.isEmpty() && !SingleTraceClosedown)
+        dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
+                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     if (uploaded.size() < files.size())
         warningmessage(uploadfailedmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")),
                                            senders.failures),

@@ -17,6 +17,7 @@
 #include <QtDebug>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -172,6 +173,20 @@ int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_
     context->total = context->upload ? ultotal : dltotal;
     context->done = context->upload ? ulnow : dlnow;
     return context->pastdeadline ? 1 : 0;
+}
+
+// An upload's data connection keeps a small send buffer. The system would otherwise take a whole job
+// into its buffers at once, and the progress, which counts the bytes handed over, would stand at the
+// end from the start of each transfer; so it follows what the server takes.
+constexpr int uploadsendbuffer = 64 * 1024;
+
+int smallsendbuffer(void *, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN || purpose == CURLSOCKTYPE_ACCEPT) {
+        const int size = uploadsendbuffer;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
 }
 
 // Path of a server folder or file: "/" followed by the segments, each percent-encoded. The leading
@@ -348,6 +363,12 @@ TQVLFtp::TQVLFtp() : TQVLFtp(nullptr) {}
 TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar)
 {
     setprogress(aProgressBar);
+}
+
+void TQVLFtp::startprogress(qint64 size)
+{
+    pProgressBar->setmaximum(std::max<qint64>(size, 0));
+    pProgressBar->setposition(0);
 }
 
 void TQVLFtp::setprogress(tqvlprogress *aProgressBar)
@@ -650,6 +671,7 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(request.filesize));
         curl_easy_setopt(curl, CURLOPT_APPEND, request.append ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, request.ascii ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, smallsendbuffer);
         break;
     case tqvlftprequest::tkind::download:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writecallback);
@@ -1259,6 +1281,8 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 {
     addlog(QStringLiteral("Upload file ") + sourcename + QStringLiteral(" Size=") +
            QString::number(sourcesize));
+    // The progress shows this file from its start, not the end of the transfer before.
+    startprogress(sourcesize);
 
     QString folder = targetfolder;
     if (putviasub)

@@ -25,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -175,6 +176,40 @@ TEST_F(TraceListTest, ListingShowsTheJobsNewestFirstAndKeepsTheCache)
     w->Filtered->clear();
     w->ListView1->header()->sectionClicked(2);
     EXPECT_EQ(column(0), (QStringList{"Z9.oma", "AB%2F12.oma", "_240115101010.oma"}));
+}
+
+// Keys typed faster than the list is made: each listing finds the next key waiting, as a fast typist's
+// keys arrive while the list is busy. The list ends with the whole text typed.
+TEST_F(TraceListTest, TheFilterListsByTheWholeTextHoweverFastItIsTyped)
+{
+    start();
+    int age = 60;
+    for (const char *job : {"3001", "300", "3000", "13001", "3002"})
+        writejob(QLatin1String(job) + QStringLiteral(".oma"),
+                 jobrecords(QLatin1String(job), QStringLiteral("18.00")), age += 60);
+    w->RefreshbtnClick();
+    ASSERT_EQ(column(1).size(), 5);
+
+    QString keys = QStringLiteral("001");
+    int listings = 0;
+    w->tracelistinghook = [&] {
+        ++listings;
+        if (keys.isEmpty())
+            return;
+        const QChar key = keys.at(0);
+        keys.remove(0, 1);
+        QCoreApplication::postEvent(w->Filtered, new QKeyEvent(QEvent::KeyPress, Qt::Key_0 + key.digitValue(),
+                                                               Qt::NoModifier, QString(key)));
+    };
+    QCoreApplication::postEvent(
+        w->Filtered, new QKeyEvent(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3")));
+    QCoreApplication::processEvents();
+    w->tracelistinghook = {};
+
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(w->Filtered->text(), QStringLiteral("3001"));
+    EXPECT_EQ(column(1), (QStringList{"3001", "13001"}));
+    EXPECT_GE(listings, 4);
 }
 
 TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
