@@ -15,6 +15,7 @@ packages=(
   poppler-utils libxml2-utils
   dbus-daemon
   strace
+  xdg-utils
 )
 
 missing=()

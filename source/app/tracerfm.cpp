@@ -38,6 +38,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
@@ -212,12 +213,8 @@ void TTracerfm::buildlaterpages()
         auto *layout = qobject_cast<QVBoxLayout *>(ftpsetuptab->layout());
         layout->addLayout(form);
     }
-    {
-        Quarendelpnl = named<QWidget>(Webtab, QStringLiteral("Quarendelpnl"));
-        auto *layout = qobject_cast<QVBoxLayout *>(Webtab->layout());
-        layout->addWidget(Quarendelpnl);
-        layout->addStretch(1);
-    }
+    qobject_cast<QVBoxLayout *>(Webtab->layout())->addStretch(1);
+    buildweblaunchpanel();
     {
         auto *form = new QFormLayout;
         ControlToleranceEd = named<QLineEdit>(Controltab, QStringLiteral("ControlToleranceEd"));
@@ -795,7 +792,8 @@ void TTracerfm::Startup()
 
     WebLaunchWanted = false;
     WebLaunchAsked = false;
-    Launchlist.clear();
+    Launchlist->clear();
+    Launchlist->setVisible(false);
     Quarendelpnl->setVisible(false);
     DefaultColor = 8086005;
     FHttpOrHttps = choosehttporhttps();
@@ -903,6 +901,12 @@ void TTracerfm::Startup()
     Uploadbtn2->setVisible(false);
     if (Labcb->currentIndex() >= 0)
         LabcbClick();
+    if (m_closed) {
+        // The laboratory read registered the launch from the laboratory product and closed the window.
+        ini.reset();
+        formshowrunning = false;
+        return;
+    }
     RefreshWanted = true;
 
     const bool super = has(QStringLiteral("SUPER"));

@@ -203,7 +203,6 @@ public:
     bool ApplyCorrection = false; // the laboratory's size correction is applied
     bool WebLaunchWanted = false; // launch from the laboratory product
     bool WebLaunchAsked = false;
-    QStringList Launchlist;
     QString FHttpOrHttps = QStringLiteral("https://");
     QString lastupload;             // [lasttime] upload
     QString lastmeasurementsupload; // [lasttime] measurementsupload
@@ -269,7 +268,6 @@ public:
     QLabel *AccountPasswordlbl = nullptr;
     QLabel *LabWebsitelbl = nullptr;
     QLabel *LastCheckedUserlbl = nullptr;
-    QWidget *Quarendelpnl = nullptr; // launch panel of the web ordering page
 
     // Timers shared by the parts: start (here), poll, refresh, reconnect and discovery (connection).
     QTimer *Starttimer = nullptr;
@@ -650,9 +648,20 @@ public:
     void SendftplogbtnClick();
     void SendLogImgClick();
     void SupportImageClick();
+    void DocumentImgClick();
     QPushButton *Sendftplogbtn = nullptr; // "Send Log"
     QPushButton *SendLogImg = nullptr;    // "Email Bug Report"
     QPushButton *SupportImage = nullptr;  // remote support
+    QPushButton *DocumentImg = nullptr;   // "User Guide"
+    // Launch from the laboratory product through the "orbilex" URL protocol: the laboratory read of
+    // a laboratory with [Orbilex] Launchfromweb asks once and registers it; "Reset" asks again at the
+    // next start (the window closes). The panel and the list sit on the Upload Log page.
+    void buildweblaunchpanel();
+    void CheckWebLaunch();
+    void WeblaunchresetbtnClick();
+    QWidget *Quarendelpnl = nullptr;          // "Quarendel to launch Orbilex", shown once asked
+    QPushButton *Weblaunchresetbtn = nullptr; // "Reset"
+    class QListWidget *Launchlist = nullptr;  // the laboratories that may launch, shown when registered
     // "View Web Site" (also after "Upload to New Order") and the Web Ordering page's "Go".
     void WebbtnClick();
     void WebgobtnClick();

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -246,10 +247,9 @@ void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
     }
 
     if (s.Launchfromweb) {
-        if (weblaunchcheck)
-            weblaunchcheck();
-        if (!Launchlist.contains(name))
-            Launchlist.append(name);
+        CheckWebLaunch();
+        if (Launchlist->findItems(name, Qt::MatchExactly).isEmpty())
+            Launchlist->addItem(name);
     }
     Useraccountpassword = s.Useraccountpassword;
     Labidlbl1->setText(Useraccountnumber);

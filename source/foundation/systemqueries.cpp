@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -189,17 +190,23 @@ bool registerurlprotocol(const QString &protocol, const QString &programpath)
     const QString folder = applicationsfolder();
     if (!QDir().mkpath(folder))
         return false;
-    // The program gets the whole URL as its one argument.
+    // The program gets the whole URL as its one argument. The path is quoted only when it must be:
+    // the generic xdg-open takes the first word of Exec as the program, quotes and all.
     QString exec = programpath;
-    exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('"'), QStringLiteral("\\\""))
-        .replace(QLatin1Char('`'), QStringLiteral("\\`"))
-        .replace(QLatin1Char('$'), QStringLiteral("\\$"));
+    static const QString reserved = QStringLiteral(" \t\"'\\><~|&;$*?#()`");
+    const bool quoted = std::any_of(exec.cbegin(), exec.cend(), [](QChar c) { return reserved.contains(c); });
+    if (quoted) {
+        exec.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
+            .replace(QLatin1Char('"'), QStringLiteral("\\\""))
+            .replace(QLatin1Char('`'), QStringLiteral("\\`"))
+            .replace(QLatin1Char('$'), QStringLiteral("\\$"));
+        exec = QLatin1Char('"') + exec + QLatin1Char('"');
+    }
     exec.replace(QLatin1Char('%'), QStringLiteral("%%"));
     const QString entry = QStringLiteral("[Desktop Entry]\n"
                                          "Type=Application\n"
                                          "Name=URL:%1\n"
-                                         "Exec=\"%2\" %u\n"
+                                         "Exec=%2 %u\n"
                                          "Icon=%3\n"
                                          "NoDisplay=true\n"
                                          "MimeType=%4;\n")

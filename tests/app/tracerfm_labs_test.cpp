@@ -300,8 +300,13 @@ TEST_F(TracerfmLabsTest, LatestConfigIsMergedIntoTheLaboratoryFolderInUse)
             return false;
         return QFile::copy(reply, file);
     };
+    // The fetched file lets the laboratory product launch the program: its first read asks once.
+    scripteddialogs dialogs;
+    dialogs.answer(mrno);
     start({QStringLiteral("FOLDER=") + root + QStringLiteral("alt")}, download);
     ASSERT_EQ(w->Labinifolder, altlabs);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Allow launch from Quarendel?"));
     EXPECT_EQ(fetched.size(), 3);
     EXPECT_EQ(platform::IniFile(altlabs + QStringLiteral("acmeupload.ini"))
                   .readString(QStringLiteral("Lab"), QStringLiteral("Name"), {}),

@@ -2,7 +2,6 @@
 
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
-#include "foundation/systemqueries.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
 #include "platform/qtprint.h"
@@ -85,31 +84,6 @@ TEST_F(WebOrdering, OwnUrlNoSiteAndMissingAccountCases)
     const QString stored = ini.readString(QStringLiteral("77"), QStringLiteral("password"), QString());
     EXPECT_NE(stored, QStringLiteral("pw"));
     EXPECT_EQ(decryptfromhex(stored), QStringLiteral("pw"));
-}
-
-TEST_F(WebOrdering, LaunchProtocolRegisteredOnlyWithConsentAndAskedOnce)
-{
-    const QString tracerini = m_dir.filePath(QStringLiteral("Quarendeltracer.ini"));
-    scripteddialogs dialogs;
-    dialogs.answer(mrno);
-    tweblaunch state = checkweblaunch(tracerini, QStringLiteral("/opt/orbilex/orbilex"));
-    EXPECT_TRUE(state.asked);
-    EXPECT_FALSE(state.wanted);
-    EXPECT_FALSE(urlprotocolexists(QStringLiteral("orbilex")));
-    EXPECT_FALSE(platform::IniFile(tracerini).readBool(QStringLiteral("Config"),
-                                                       QStringLiteral("CheckRegistry"), true));
-    // Declined once: not asked again.
-    state = checkweblaunch(tracerini, QStringLiteral("/opt/orbilex/orbilex"));
-    EXPECT_EQ(dialogs.questions().size(), 1);
-
-    platform::IniFile(tracerini).writeBool(QStringLiteral("Config"), QStringLiteral("WebLaunchAsked"), false);
-    dialogs.answer(mryes);
-    dialogs.answer(mrok);
-    state = checkweblaunch(tracerini, QStringLiteral("/opt/orbilex/orbilex"));
-    EXPECT_TRUE(state.wanted);
-    EXPECT_TRUE(urlprotocolexists(QStringLiteral("orbilex")));
-    EXPECT_TRUE(platform::IniFile(tracerini).readBool(QStringLiteral("Config"),
-                                                      QStringLiteral("WebLaunchWanted"), false));
 }
 
 } // namespace

@@ -133,6 +133,12 @@ TEST_F(SystemQueries, UrlProtocolIsADesktopEntry)
                              "[Added Associations]\n"
                              "x=y.desktop\n"));
 
+    // A path that needs no quotes is written bare: the generic xdg-open takes Exec's first word, quotes
+    // and all, as the program to run.
+    EXPECT_TRUE(registerurlprotocol("orbilex", "/opt/orbilex/bin/orbilex"));
+    EXPECT_TRUE(
+        read("share/applications/orbilex-orbilex.desktop").contains("\nExec=/opt/orbilex/bin/orbilex %u\n"));
+
     EXPECT_FALSE(registerurlprotocol("", "/opt/orbilex"));
     EXPECT_FALSE(registerurlprotocol("a/b", "/opt/orbilex"));
 }

@@ -1,16 +1,21 @@
-// The main window's services on the Upload Log page: sending the logs, the bug report and remote
-// support; and the check for a newer version.
+// The main window's services on the Upload Log page: sending the logs, the bug report, remote
+// support, the user guide and the launch from the laboratory product; and the check for a newer
+// version.
 
 #include "app/services/bugreport.h"
 #include "app/services/sendlogs.h"
 #include "app/services/servicesettings.h"
+#include "app/services/supportlinks.h"
 #include "app/services/traceremailfm.h"
 #include "app/services/updatecheck.h"
 #include "app/services/webfm.h"
+#include "app/services/weblaunch.h"
 #include "app/services/webordering.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/folders.h"
+#include "foundation/processes.h"
+#include "foundation/switches.h"
 #include "foundation/ui/listviews.h"
 #include "labconnect/newsoftware.h"
 #include "labconnect/qvlftp.h"
@@ -21,8 +26,10 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -35,12 +42,16 @@ void TTracerfm::buildservicebuttons(QBoxLayout *row)
     SendLogImg->setObjectName(QStringLiteral("SendLogImg"));
     SupportImage = new QPushButton(QStringLiteral("Remote Support"), FTPlogtab);
     SupportImage->setObjectName(QStringLiteral("SupportImage"));
+    DocumentImg = new QPushButton(QStringLiteral("User Guide"), FTPlogtab);
+    DocumentImg->setObjectName(QStringLiteral("DocumentImg"));
     row->addWidget(Sendftplogbtn);
     row->addWidget(SendLogImg);
     row->addWidget(SupportImage);
+    row->addWidget(DocumentImg);
     connect(Sendftplogbtn, &QPushButton::clicked, this, [this] { SendftplogbtnClick(); });
     connect(SendLogImg, &QPushButton::clicked, this, [this] { SendLogImgClick(); });
     connect(SupportImage, &QPushButton::clicked, this, [this] { SupportImageClick(); });
+    connect(DocumentImg, &QPushButton::clicked, this, [this] { DocumentImgClick(); });
 
     // The Web Ordering page: "Go" and "View Web Site"; "Upload to New Order" ends in the latter.
     Webgobtn = new QPushButton(QStringLiteral("Go"), Webtab);
@@ -92,30 +103,90 @@ void TTracerfm::SendLogImgClick()
 
 void TTracerfm::SupportImageClick()
 {
-    const QString program = remotesupportprogram();
-    if (program.isEmpty()) {
+    using tstep = tremotesupport::tstep;
+    const tremotesupport plan = remotesupportplan(bespoketvqsname, remotesupportprogram(), getexefolder(),
+                                                  platform::runningProcessNames());
+    switch (plan.step) {
+    case tstep::none:
         warningmessage(QStringLiteral("No remote-support program is configured."), QString());
         return;
-    }
-    // A copy already running is the user's to close; the program never ends another program.
-    const QString name = QFileInfo(program).fileName();
-    if (platform::runningProcessNames().contains(name, Qt::CaseInsensitive)) {
-        infomessage(QStringLiteral("Please close ") + name + QStringLiteral(" and try again."));
+    case tstep::close:
+        // A copy already running is the user's to close; the program never ends another program.
+        infomessage(closesupportmessage(plan.name));
         return;
+    case tstep::open:
+        break;
+    case tstep::openlabs:
+    case tstep::download:
+        showbusycursor();
+        if (plan.step == tstep::download) {
+            tnewsoftware software;
+            software.getnewsoftware(getexefolder(), plan.name);
+            // A download arrives without the permission to run.
+            if (QFileInfo(plan.target).isFile())
+                QFile::setPermissions(plan.target, QFile::permissions(plan.target) | QFileDevice::ExeOwner |
+                                                       QFileDevice::ExeUser);
+        }
+        shownormalcursor();
+        break;
     }
-    const QString local = QFileInfo(program).isAbsolute() ? program : getexefolder() + program;
-    QString error;
-    if (!QFileInfo(local).isFile() && !QFileInfo(program).isAbsolute()) {
-        tnewsoftware software;
-        software.getnewsoftware(getexefolder(), program);
-        if (QFileInfo(local).isFile())
-            QFile::setPermissions(local,
-                                  QFile::permissions(local) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-    }
-    if (!QFileInfo(local).isFile() || !platform::startDetached(local, {}, QString(), &error))
-        warningmessage(QStringLiteral("The remote-support program could not be started: ") +
-                           (error.isEmpty() ? local : error),
+    const bool present = plan.step == tstep::openlabs || QFileInfo(plan.target).isFile();
+    if (!present || !shellopenfile(plan.target))
+        warningmessage(QStringLiteral("The remote-support program could not be started: ") + plan.target,
                        QString());
+}
+
+void TTracerfm::DocumentImgClick()
+{
+    const QString guide = userguidetarget(bespokemanualname, FHttpOrHttps, Makerwebhost);
+    if (!shellopenfile(guide))
+        warningmessage(QStringLiteral("The user guide could not be opened: ") + guide, QString());
+}
+
+// ---- Launch from the laboratory product ----
+
+void TTracerfm::buildweblaunchpanel()
+{
+    Quarendelpnl = new QGroupBox(QStringLiteral("Quarendel to launch Orbilex"), FTPlogtab);
+    Quarendelpnl->setObjectName(QStringLiteral("Quarendelpnl"));
+    auto *panel = new QHBoxLayout(Quarendelpnl);
+    Weblaunchresetbtn = new QPushButton(QStringLiteral("Reset"), Quarendelpnl);
+    Weblaunchresetbtn->setObjectName(QStringLiteral("Weblaunchresetbtn"));
+    panel->addWidget(Weblaunchresetbtn);
+    panel->addStretch(1);
+    Launchlist = new QListWidget(FTPlogtab);
+    Launchlist->setObjectName(QStringLiteral("Launchlist"));
+    Launchlist->setMaximumHeight(Launchlist->fontMetrics().height() * 4);
+    auto *row = new QHBoxLayout;
+    row->addWidget(Quarendelpnl);
+    row->addWidget(Launchlist, 1);
+    if (auto *page = qobject_cast<QBoxLayout *>(FTPlogtab->layout()))
+        page->addLayout(row);
+    Quarendelpnl->setVisible(false);
+    Launchlist->setVisible(false);
+    connect(Weblaunchresetbtn, &QPushButton::clicked, this, [this] { WeblaunchresetbtnClick(); });
+}
+
+void TTracerfm::CheckWebLaunch()
+{
+    tweblaunch launch(platform::findPath(tracerinifile()), getexename());
+    // ELEVATED: started to register the protocol (the command line only).
+    const tweblaunch::toutcome outcome =
+        launch.check(hascommandlineoption(QStringLiteral("ELEVATED")),
+                     {mess.gRegistryCheckMess, mess.gRegistrySetMess, mess.gFailedmess});
+    WebLaunchAsked = launch.asked();
+    WebLaunchWanted = launch.wanted();
+    Launchlist->setVisible(WebLaunchWanted);
+    Quarendelpnl->setVisible(WebLaunchAsked);
+    if (tweblaunch::closeswindow(outcome))
+        ClosebtnClick();
+}
+
+void TTracerfm::WeblaunchresetbtnClick()
+{
+    if (!tweblaunch::reset(platform::findPath(tracerinifile())))
+        addtolog(QStringLiteral("Settings not saved: ") + tracerinifile());
+    ClosebtnClick();
 }
 
 bool TTracerfm::checkfornewversion(bool manual)

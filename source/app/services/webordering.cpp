@@ -1,7 +1,6 @@
 #include "app/services/webordering.h"
 
 #include "foundation/cipher.h"
-#include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -122,35 +121,4 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
         password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password "),
                               QStringLiteral("Your account password at "), ask);
     return true;
-}
-
-tweblaunch checkweblaunch(const QString &tracerini, const QString &programpath)
-{
-    platform::IniFile ini(tracerini);
-    const QString config = QStringLiteral("Config");
-    tweblaunch state;
-    state.asked = ini.readBool(config, QStringLiteral("WebLaunchAsked"), false);
-    if (urlprotocolexists(QStringLiteral("orbilex"))) {
-        state.wanted = true;
-        return state;
-    }
-    if (state.asked)
-        return state;
-    // The registration is the user's own .desktop file: no elevation is needed, so it is made at once.
-    ini.writeBool(config, QStringLiteral("WebLaunchAsked"), true);
-    state.asked = true;
-    if (dialogmessage(QStringLiteral("Allow launch from Quarendel?"), tmsgdlgtype::confirmation,
-                      {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
-        ini.writeBool(config, QStringLiteral("CheckRegistry"), false);
-        return state;
-    }
-    if (registerurlprotocol(QStringLiteral("orbilex"), programpath) &&
-        urlprotocolexists(QStringLiteral("orbilex"))) {
-        infomessage(QStringLiteral("The option for launching from Quarendel is set"));
-        state.wanted = true;
-        ini.writeBool(config, QStringLiteral("WebLaunchWanted"), true);
-    } else {
-        warningmessage(QStringLiteral("Failed\nAllow launch from Quarendel?"), QString());
-    }
-    return state;
 }

@@ -1,9 +1,8 @@
 #pragma once
 // The laboratory's ordering site: the address opened in the default browser, signed in with the
 // practice's account and, right after an upload, carrying the trace's reference; the address the
-// web window and the Web Ordering page open; and the consent to be launched through the
-// "orbilex" URL protocol. Account, password and reference are URL-encoded; the whole address,
-// password included, reaches the browser (and its history).
+// web window and the Web Ordering page open. Account, password and reference are URL-encoded;
+// the whole address, password included, reaches the browser (and its history).
 
 #include <QString>
 #include <QStringList>
@@ -26,13 +25,3 @@ QString webwindowurl(const QString &site, const QString &account, const QString 
 // ask is set), as the web window and the Web Ordering page read them. False without a site.
 bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
                 QString &password);
-
-// [Config] keys of the program ini for the launch through the URL protocol.
-struct tweblaunch {
-    bool asked = false;  // WebLaunchAsked
-    bool wanted = false; // WebLaunchWanted
-};
-// Asks once ("Allow launch from Quarendel?", default No) and registers the protocol for
-// programpath through its .desktop file when the user agrees. Keys are read from and written to
-// the ini.
-tweblaunch checkweblaunch(const QString &tracerini, const QString &programpath);
