@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   poppler-utils libxml2-utils
   dbus-daemon
+  strace
 )
 
 missing=()

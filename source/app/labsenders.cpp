@@ -268,6 +268,8 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
     if (infolder) {
         for (const QString &file : flist) {
             const QFileInfo info(file);
+            // The bar is this file's from the moment its name is shown.
+            ftp.startprogress(info.size());
             status(settings.uploadtext + QLatin1Char(' ') + info.completeBaseName());
             correction(file);
             const QString remote = ftpremotename(info.fileName(), site.singlefolder, site.account);

@@ -5,6 +5,7 @@
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 #include "tracedata/omafile.h"
+#include "tracedata/radiilist.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -44,6 +45,11 @@ framecurve readframecurve(const QString &fcrv)
     curve.average = int(std::nearbyint((double(curve.right) + double(curve.left)) / 2.0));
     curve.differ = std::abs(qint64(curve.right) - qint64(curve.left)) > 50;
     return curve;
+}
+
+int jobcircumference(tradiilist &shape)
+{
+    return shape.readcount() > 0 ? shape.circ() : 0;
 }
 
 drillchoice choosedrilleditor(const traceextras &extras, bool drilledit)

@@ -1,10 +1,11 @@
 #pragma once
-// What the trace list shows of a job besides its shapes: the frame curve and which drill editor
-// fits the job.
+// What the trace list and the trace viewer show of a job besides its shapes: the circumference, the
+// frame curve, and which drill editor fits the job.
 
 #include <QString>
 
 class tomafileobj;
+class tradiilist;
 
 // The records of a job that the list reads besides its shapes.
 struct traceextras {
@@ -27,6 +28,10 @@ struct framecurve {
 };
 // A missing left part ("~" or none) is the right one.
 framecurve readframecurve(const QString &fcrv);
+
+// The circumference shown for a shape of a job: the recorded one (CIRC), else the one worked out
+// from its radii (a tracer that sends no CIRC); 0 for a shape without radii.
+int jobcircumference(tradiilist &shape);
 
 // Which drill editor the job wants.
 struct drillchoice {

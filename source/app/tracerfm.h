@@ -412,8 +412,8 @@ public:
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
 
-    // After a save: the first row of the new listing selected (and shown in the trace viewer when
-    // "Show Shape on completion" is checked), or with click the row of the file selected and clicked.
+    // After a save: the row of the file saved selected alone (and shown in the trace viewer when
+    // "Show Shape on completion" is checked), with click also clicked.
     void showsavedtrace(const QString &filename, bool click);
     // The note column of the file's row, when the list shows it.
     void shownote(const QString &filename, const QString &note);
@@ -508,6 +508,8 @@ public:
     QLabel *FcrvAvglbl = nullptr;
     bool ListView1sortdirection = false; // the list sorter's direction
     bool tracelistbusy = false;          // a listing runs
+    // Called while a listing runs, once it has read the folder and the filter (tests type there).
+    std::function<void()> tracelistinghook;
     bool dblexitbusy = false;            // DBL entry runs (its message would end the edit again)
 
     // ------------------------------------------------------------------------------------------------
@@ -662,11 +664,19 @@ private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;
     bool m_uploadrunning = false;
+    // The last upload run sent every highlighted job (false when it sent none, fell short or did not start).
+    bool m_lastuploadcomplete = false;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
-    // The folder and filter of the trace list's last listing: a refresh of the same keeps the rows' order.
+    // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
     QString m_listedfolder;
     QString m_listedfilter;
+    // A listing was asked for while one ran: it runs again when that one ends.
+    bool m_relistwanted = false;
+    // A job saved while a listing ran, to be highlighted when it ends.
+    QString m_savedtoshow;
+    // One listing of the trace folder (RefreshbtnClick runs it again while more are asked for).
+    void listtraces();
     // What the rows were made from (null: nothing to compare a listing with); a row changed outside a
     // listing drops it.
     std::shared_ptr<struct tracelistshown> m_tracelistshown;
@@ -679,8 +689,12 @@ private:
     void setuserdatachecked(const QString &ininame, const QString &account, const QString &day);
     class tlabsenders makesenders(const QString &hostftpsite, const QString &labwebservicetext,
                                   const QString &website);
+    // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)
+    // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
-                             bool &copyroute);
+                             bool &copyroute, bool &stamped);
+    // Stamps the jobs of the paths sent ("_Uploaded"); true when one was written.
+    bool stampuploads(const QStringList &uploaded);
 
 public:
     // ------------------------------------------------------------------------------------------------
@@ -719,7 +733,8 @@ public:
     };
     // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
     void Informcallingprogram();
-    // The exit status of the run: 1 when a single job was asked for and not done, else 0.
+    // The exit status of the run: 1 when a single job was asked for and not done, or when an upload
+    // asked for on the command line did not send every job; else 0.
     int exitstatus() const;
 
     deferredpage<TLabsetuppage> Labsetuppage{this};
@@ -729,6 +744,10 @@ public:
     deferredpage<TControlpage> Controlpage{this};
     bool m_deferredpagesbuilt = false;
     bool m_singlejobhandled = false; // the single job's close-down ran
+    // An upload of Uploadrefs ran (single job with an upload, UPLOADREFS=, EXTERNAL=), and it sent
+    // every job asked for.
+    bool m_requesteduploadasked = false;
+    bool m_requesteduploadsent = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

@@ -283,13 +283,21 @@ void TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
 
 void TTracerfm::showsavedtrace(const QString &filename, bool click)
 {
-    if (!ListView1 || ListView1->topLevelItemCount() == 0)
+    if (!ListView1)
         return;
     if (!click) {
+        // The job just saved is found by its name: a job traced again keeps its name but not its
+        // row's place, and the top row may be another job.
+        if (tracelistbusy) {
+            m_savedtoshow = filename;
+            return;
+        }
         ListView1->clearSelection();
-        QTreeWidgetItem *first = ListView1->topLevelItem(0);
-        first->setSelected(true);
-        ListView1->setCurrentItem(first);
+        QTreeWidgetItem *saved = findtracerow(filename);
+        if (!saved)
+            return;
+        saved->setSelected(true);
+        ListView1->setCurrentItem(saved);
         if (ShapeOnTracecb->isChecked())
             DisplayTrace();
         return;

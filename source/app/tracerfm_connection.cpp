@@ -646,6 +646,13 @@ void TTracerfm::StartbtnClick()
             if (SingleTrace.isEmpty() && !v->Nidekmode)
                 showstatus(mess.gWaitingforthetracertosenddatamess);
             inactivecount = 0;
+        } else if (configured && v->vcacom->Waiting()) {
+            // A configured tracer that is not there yet (switched off, its adapter not plugged in) is
+            // taken when it appears: the session keeps trying its port at a calm pace.
+            addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
+            addtolog(QStringLiteral("Waiting for port ") + Portcb->currentText());
+            MainTimer->start();
+            inactivecount = 0;
         } else {
             addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
             Startbtn->setEnabled(true);

@@ -45,6 +45,9 @@ void TTracerfm::buildlabcontrols(QBoxLayout *bar)
     Uploadlbl->setObjectName(QStringLiteral("Uploadlbl"));
     Labcb = new QComboBox(this);
     Labcb->setObjectName(QStringLiteral("Labcb"));
+    // The laboratories come after the window is shown: the combo follows its items, so that two
+    // laboratories whose names begin alike can be told apart.
+    Labcb->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     Labidlbl1 = new QLabel(this);
     Labidlbl1->setObjectName(QStringLiteral("Labidlbl1"));
     Labidlbl2 = new QLabel(this);

@@ -25,7 +25,6 @@
 
 #include <algorithm>
 #include <utility>
-#include <vector>
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -33,7 +32,6 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -316,8 +314,32 @@ QTreeWidgetItem *TTracerfm::findtracerow(const QString &filename) const
 void TTracerfm::RefreshbtnClick()
 {
     // Nothing to list before the start routine has found the trace folder.
-    if (tracelistbusy || !ListView1 || tracefolder.isEmpty())
+    if (!ListView1 || tracefolder.isEmpty())
         return;
+    // A listing asked for while one runs (a key typed into the filter, a job saved meanwhile) follows
+    // once that one is done: the list ends with the filter's whole text and every job file.
+    if (tracelistbusy) {
+        m_relistwanted = true;
+        return;
+    }
+    do {
+        m_relistwanted = false;
+        listtraces();
+    } while (m_relistwanted);
+
+    // A job saved while the list was busy is highlighted now that its row is there.
+    if (!m_savedtoshow.isEmpty())
+        showsavedtrace(std::exchange(m_savedtoshow, QString()), false);
+    showselectedjob();
+    // The first listing after the start routine is the last work of the start.
+    if (settingsloaded && !m_startsettled) {
+        m_startsettled = true;
+        firstwindowsettled(this);
+    }
+}
+
+void TTracerfm::listtraces()
+{
     tracelistbusy = true;
 
     for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
@@ -330,9 +352,9 @@ void TTracerfm::RefreshbtnClick()
     showstatus(QStringLiteral("Loading traces"));
 
     const bool hadselection = selectedtracerow() != nullptr;
-    // A refresh of the same listing keeps each row in its place and each highlighted job
-    // highlighted: an upload or a stamp changes file times, and the row the user clicks or sends next
-    // must be the job they saw there. Jobs new to the listing come first.
+    // The rows come newest first. A refresh of the same listing keeps each highlighted job
+    // highlighted, found by its file name: an upload or a new trace of a job changes file times and
+    // moves rows, and the job the user sends next must be the one they chose.
     const bool samelisting = m_listedfolder == tracefolder && m_listedfilter == Filtered->text();
     m_listedfolder = tracefolder;
     m_listedfilter = Filtered->text();
@@ -361,6 +383,8 @@ void TTracerfm::RefreshbtnClick()
         m_tracelistshown->colour = DefaultColor;
         tracelistcache cache(*TraceLVContentsNv, *DateModifiedNv);
         listing = cache.listfolder(options, cachefile, &m_tracelistshown->seen);
+        if (tracelistinghook)
+            tracelistinghook();
     } else {
         m_tracelistshown.reset();
     }
@@ -368,13 +392,11 @@ void TTracerfm::RefreshbtnClick()
 
     bool rehighlight = keeprows && hadselection;
     if (!keeprows) {
-        QHash<QString, int> shownplace;
         QSet<QString> highlighted;
         QString currentfile;
         if (samelisting) {
             for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
                 const QTreeWidgetItem *row = ListView1->topLevelItem(i);
-                shownplace.insert(row->text(colfilename), i);
                 if (row->isSelected())
                     highlighted.insert(row->text(colfilename));
             }
@@ -387,23 +409,9 @@ void TTracerfm::RefreshbtnClick()
             ListView1->clear();
         }
         if (canlist) {
-            if (samelisting) {
-                // Each row's place is looked up once, then the rows are sorted by it.
-                std::vector<std::pair<int, qsizetype>> places;
-                places.reserve(size_t(listing.rows.size()));
-                for (qsizetype i = 0; i < listing.rows.size(); ++i)
-                    places.emplace_back(shownplace.value(listing.rows.at(i).filename, -1), i);
-                std::stable_sort(places.begin(), places.end(),
-                                 [](const auto &a, const auto &b) { return a.first < b.first; });
-                QList<tracelvrow> sorted;
-                sorted.reserve(listing.rows.size());
-                for (const auto &place : places)
-                    sorted.append(std::move(listing.rows[place.second]));
-                listing.rows = std::move(sorted);
-            } else if (!hadselection && listing.newest > 0) {
-                // With no row chosen before, the newest job comes first.
+            // With no row chosen before, the newest job comes first.
+            if (!hadselection && listing.newest > 0)
                 listing.rows.move(listing.newest, 0);
-            }
 
             // Every row is a copy of one painted on the background colour; the copies share its colours.
             QTreeWidgetItem painted;
@@ -423,7 +431,7 @@ void TTracerfm::RefreshbtnClick()
             }
             const QSignalBlocker blocker(ListView1);
             ListView1->addTopLevelItems(items);
-            // Each item is the row of the same place.
+            // Each item shows the listing's row of the same index.
             for (qsizetype i = 0; (!currentfile.isEmpty() || !highlighted.isEmpty()) && i < items.size();
                  ++i) {
                 const QString &file = listing.rows.at(i).filename;
@@ -439,8 +447,7 @@ void TTracerfm::RefreshbtnClick()
     ListView1->setColumnWidth(colfilename, 0);
 
     // Rows come newest first; the sorter's direction is as after one date sort.
-    if (!samelisting)
-        ListView1sortdirection = true;
+    ListView1sortdirection = true;
 
     showstatus(QString());
     Refreshbtn->setEnabled(true);
@@ -453,17 +460,13 @@ void TTracerfm::RefreshbtnClick()
             m_retracewarned = m_shownjob;
         m_shownjob.clear();
     }
-    showselectedjob();
-    // The first listing after the start routine is the last work of the start.
-    if (settingsloaded && !m_startsettled) {
-        m_startsettled = true;
-        firstwindowsettled(this);
-    }
 }
 
 void TTracerfm::ListView1ColumnClick(int column)
 {
     sortlistview(this, ListView1, column, ListView1sortdirection, false, column == coldatetime, 0);
+    // The rows no longer stand newest first: the next listing makes them again.
+    m_tracelistshown.reset();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -593,8 +596,8 @@ void TTracerfm::ListView1Click()
     shape.extractradiilistfromomalist2(job.omalist, &right, &left, true);
     RightImage->setPixmap(shapepicture(right));
     LeftImage->setPixmap(shapepicture(left));
-    const int rightcirc = right.readcount() > 0 ? right.circ() : 0;
-    const int leftcirc = left.readcount() > 0 ? left.circ() : 0;
+    const int rightcirc = jobcircumference(right);
+    const int leftcirc = jobcircumference(left);
     if (rightcirc != 0)
         RightCirclbl->setText(hundredthstostr(rightcirc));
     if (leftcirc != 0)

@@ -200,11 +200,25 @@ void TTracerfm::Uploadrequestedtraces()
 {
     QStringList references;
     strtolist(Uploadrefs, references, QLatin1Char(';'));
+    QStringList found;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        row->setSelected(matchesuploadrefs(row->text(colfilename), references));
+        const bool wanted = matchesuploadrefs(row->text(colfilename), references);
+        row->setSelected(wanted);
+        if (wanted)
+            found << row->text(colfilename);
     }
     UploadbtnClick();
+    // The run's exit status says whether every job asked for went out.
+    bool allfound = true;
+    for (const QString &reference : std::as_const(references)) {
+        if (!reference.isEmpty() &&
+            std::none_of(found.cbegin(), found.cend(),
+                         [&reference](const QString &file) { return matchesuploadrefs(file, {reference}); }))
+            allfound = false;
+    }
+    m_requesteduploadasked = true;
+    m_requesteduploadsent = allfound && m_lastuploadcomplete;
 }
 
 void TTracerfm::UploadWebbtnClick()
@@ -222,6 +236,7 @@ void TTracerfm::UploadbtnClick()
 {
     if (m_uploadrunning)
         return;
+    m_lastuploadcomplete = false;
     if (Labcb->currentIndex() < 0 || Labcb->currentText().isEmpty()) {
         showmess(messtext(mess.gPleaseselectlabmess, QStringLiteral("Please select a lab")));
         return;
@@ -283,6 +298,7 @@ void TTracerfm::UploadbtnClick()
 
     QStringList filelist;
     QStringList loglist;
+    bool refused = false;
     const QString notuploaded = messtext(mess.gNotUploadedmess, QStringLiteral("Not Uploaded"));
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
@@ -291,12 +307,14 @@ void TTracerfm::UploadbtnClick()
             filelist << path;
         else
             showmess(check.message);
+        refused = refused || !check.accepted;
         if (lab.UseNidek)
             makenidekcopy(path, filelist, loglist);
     }
 
     TraceSpecified.clear();
     QStringList uploaded;
+    bool stampedany = false;
     if (filelist.isEmpty()) {
         showmess(messtext(mess.gNotracesareselectedmess, QStringLiteral("No traces are selected")));
         appenduploadlog(loglist);
@@ -304,18 +322,35 @@ void TTracerfm::UploadbtnClick()
         if (!rows.isEmpty())
             TraceSpecified = rows.first().reference;
         bool copyroute = false;
-        uploaded = uploadtraces(lab, filelist, loglist, copyroute);
+        uploaded = uploadtraces(lab, filelist, loglist, copyroute, stampedany);
+        m_lastuploadcomplete = !refused && uploaded.size() >= filelist.size();
         // The ordering site gets the reference only after the trace went out.
         if (copyroute || uploaded.isEmpty())
             TraceSpecified.clear();
     }
     showstatus(QString());
 
-    // Stamps: an ASCII copy that was sent is erased and its job stamped.
+    shownormalcursor();
+    Uploadbtn->setVisible(true);
+    Uploadbtn2->setVisible(true);
+    m_uploadlab = nullptr;
+    m_uploadrunning = false;
+    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
+        ClosebtnClick();
+        return;
+    }
+    // The list shows the stamps at once; the jobs sent stay highlighted.
+    if (stampedany)
+        RefreshbtnClick();
+}
+
+bool TTracerfm::stampuploads(const QStringList &uploaded)
+{
+    // An ASCII copy that was sent is erased and its job stamped.
     const QString temp = gettempfolder();
     const QDateTime now = platform::clock().now();
     bool stampedany = false;
-    for (QString path : std::as_const(uploaded)) {
+    for (QString path : uploaded) {
         const QFileInfo info(path);
         if (samefolder(info.path(), temp)) {
             erasediskfile(path);
@@ -330,23 +365,11 @@ void TTracerfm::UploadbtnClick()
             stampedany = job.writeomafile(path) || stampedany;
         }
     }
-
-    shownormalcursor();
-    Uploadbtn->setVisible(true);
-    Uploadbtn2->setVisible(true);
-    m_uploadlab = nullptr;
-    m_uploadrunning = false;
-    if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
-        ClosebtnClick();
-        return;
-    }
-    // The list shows the stamps at once; a refresh keeps each row in its place and highlight.
-    if (stampedany)
-        RefreshbtnClick();
+    return stampedany;
 }
 
 QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
-                                    bool &copyroute)
+                                    bool &copyroute, bool &stamped)
 {
     // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs.
     QStringList files = filelist;
@@ -432,13 +455,16 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
             qvlftp1->setprogress(nullptr);
         }
-        if (!uploaded.isEmpty() && !SingleTraceClosedown)
-            dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
-                          tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
         break;
     }
     }
     writelog();
+    // The jobs that went out are stamped before any box: a program closed, or a machine switched
+    // off, while a box waits must not leave them to be offered and sent again.
+    stamped = stampuploads(uploaded);
+    if (route == tuploadroute::ftp && !uploaded.isEmpty() && !SingleTraceClosedown)
+        dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
+                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     if (uploaded.size() < files.size())
         warningmessage(uploadfailedmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")),
                                            senders.failures),

@@ -17,6 +17,7 @@
 #include <QtDebug>
 
 #include <curl/curl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -174,6 +175,20 @@ int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_
     return context->pastdeadline ? 1 : 0;
 }
 
+// An upload's data connection keeps a small send buffer. The system would otherwise take a whole job
+// into its buffers at once, and the progress, which counts the bytes handed over, would stand at the
+// end from the start of each transfer; so it follows what the server takes.
+constexpr int uploadsendbuffer = 64 * 1024;
+
+int smallsendbuffer(void *, curl_socket_t socket, curlsocktype purpose)
+{
+    if (purpose == CURLSOCKTYPE_IPCXN || purpose == CURLSOCKTYPE_ACCEPT) {
+        const int size = uploadsendbuffer;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+    }
+    return CURL_SOCKOPT_OK;
+}
+
 // Path of a server folder or file: "/" followed by the segments, each percent-encoded. The leading
 // "%2F" makes the path absolute instead of relative to the login folder.
 QByteArray encodedpath(const QString &path, bool folder)
@@ -279,20 +294,6 @@ bool isdotentry(const QString &name)
     return name == QLatin1String(".") || name == QLatin1String("..");
 }
 
-// The files of the listing named as an upload's temporary ("<name>.$$$") and last changed before the
-// limit: left by an upload that a power cut or a killed program stopped. A file without a time is not
-// judged.
-QStringList staleuploadtemporaries(const QList<tftplistitem> &listing, const QDateTime &limit)
-{
-    QStringList names;
-    for (const tftplistitem &item : listing) {
-        if (!item.isfolder && item.name.size() > tempfilesuffix.size() &&
-            item.name.endsWith(tempfilesuffix) && item.modified.isValid() && item.modified < limit)
-            names.append(item.name);
-    }
-    return names;
-}
-
 } // namespace
 
 // ---- Listing parsers -------------------------------------------------------------------------------------
@@ -362,6 +363,12 @@ TQVLFtp::TQVLFtp() : TQVLFtp(nullptr) {}
 TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar)
 {
     setprogress(aProgressBar);
+}
+
+void TQVLFtp::startprogress(qint64 size)
+{
+    pProgressBar->setmaximum(std::max<qint64>(size, 0));
+    pProgressBar->setposition(0);
 }
 
 void TQVLFtp::setprogress(tqvlprogress *aProgressBar)
@@ -664,6 +671,7 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, curl_off_t(request.filesize));
         curl_easy_setopt(curl, CURLOPT_APPEND, request.append ? 1L : 0L);
         curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, request.ascii ? 1L : 0L);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, smallsendbuffer);
         break;
     case tqvlftprequest::tkind::download:
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, writecallback);
@@ -1273,6 +1281,8 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 {
     addlog(QStringLiteral("Upload file ") + sourcename + QStringLiteral(" Size=") +
            QString::number(sourcesize));
+    // The progress shows this file from its start, not the end of the transfer before.
+    startprogress(sourcesize);
 
     QString folder = targetfolder;
     if (putviasub)
@@ -1309,18 +1319,8 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 
     const QString sendname =
         putviarename ? withoutextension(targetname) + QStringLiteral(".$$$") : targetname;
-    // Temporaries earlier uploads left in this folder go once they are an hour old. A LIST line's time
-    // carries no time zone: there a day more.
-    const QDateTime stalelimit =
-        platform::clock().now().addSecs(-(m_mlsd == 1 ? staletempage : staletempage + 24 * 3600));
-    for (const QString &stale : staleuploadtemporaries(m_listing, stalelimit)) {
-        if (stale.compare(sendname, Qt::CaseInsensitive) == 0)
-            continue;
-        if (deleteonserver(stale, message))
-            addlog(QStringLiteral("Deleted ") + stale);
-        else
-            addlog(QStringLiteral("Error ") + scrub(message) + QStringLiteral(" deleting ") + stale);
-    }
+    // Only this file's own temporary, left by an earlier upload of it, goes: the folder may be shared,
+    // and another client's "*.$$$" may be an upload still running.
     if (const tftplistitem *stale = finditem(sendname, true, false); stale != nullptr) {
         addlog(QStringLiteral("Delete file ") + stale->name);
         if (!deleteonserver(stale->name, message)) {

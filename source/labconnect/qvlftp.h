@@ -68,6 +68,8 @@ public:
     ~TQVLFtp();
     // The progress object the transfers report to from now on (not owned; nullptr: the client's own).
     void setprogress(tqvlprogress *aProgressBar);
+    // The progress starts over for a file of this size (unknown below 0): nothing of it sent yet.
+    void startprogress(qint64 size);
     TQVLFtp(const TQVLFtp &) = delete;
     TQVLFtp &operator=(const TQVLFtp &) = delete;
 

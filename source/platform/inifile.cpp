@@ -199,16 +199,17 @@ QString floatText(double value)
     return s.left(e) + QLatin1Char('E') + (negative ? QStringLiteral("-") : QString()) + exponent;
 }
 
-// A key named like a password with a value: the file is its owner's alone.
+// A key named like a password, set or still empty: the file is its owner's alone. An empty one
+// counts too, so a file made before its password is typed is never readable by others.
 bool holdsPassword(const QStringList &lines)
 {
     for (const QString &line : lines) {
         const QString text = line.trimmed();
-        if (text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('[')))
+        if (text.isEmpty() || text.startsWith(QLatin1Char(';')) || text.startsWith(QLatin1Char('[')))
             continue;
         const qsizetype eq = text.indexOf(QLatin1Char('='));
-        if (eq > 0 && text.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive) &&
-            !text.mid(eq + 1).trimmed().isEmpty())
+        const QString key = eq >= 0 ? text.left(eq) : text;
+        if (key.contains(QLatin1String("password"), Qt::CaseInsensitive))
             return true;
     }
     return false;

@@ -14,8 +14,8 @@
 //   UTF-16 byte-order mark is read and written back in that form; a file with text but no section
 //   is logged);
 // - every call re-reads the file when it changed on disk since it was last read;
-// - a file that holds a password (a key whose name contains "password", any letter case, with a
-//   value, plain or enciphered) is written readable and writable by its owner only.
+// - a file that holds a password key (a key whose name contains "password", any letter case, with
+//   a value, plain or enciphered, or still empty) is written readable and writable by its owner only.
 // A line ends at a line feed (the carriage return before it is part of the line end); a lone
 // carriage return is text of its line, read and written as such.
 // Writes that would break the file's structure are refused (false): a line feed in a name or

@@ -4,6 +4,7 @@
 #include "foundation/stringlists.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace
@@ -151,13 +152,35 @@ void drilllinedefn::decodedrill(const QString &s)
     }
 }
 
+// An angle unchanged since it was read is written as it was read. Held as hundredths, it is compared
+// with what the field read means, so a typed 0.05 never comes out as the "5" that was read.
 QString drilllinedefn::angletext(int value, const QString &asread, int readvalue, bool useflag) const
 {
-    if (!asread.isEmpty() && value == readvalue)
+    const bool hundredths = useflag && alwaysini2;
+    if (!asread.isEmpty() && (hundredths ? strtohundredths(asread) == value : value == readvalue))
         return asread;
-    if (value < 100 && !(useflag && alwaysini2))
+    if (value < 100 && !hundredths)
         return inttostrsafe(value);
     return mmtext(value);
+}
+
+int drilllinedefn::anglehundredths(int value, const QString &asread, int readvalue) const
+{
+    if (alwaysini2)
+        return value;
+    if (!asread.isEmpty() && value == readvalue)
+        return strtohundredths(asread);
+    return clampedint(qint64(value) * 100);
+}
+
+int drilllinedefn::latanglehundredths() const
+{
+    return anglehundredths(latangle, m_latangleread, m_latanglevalue);
+}
+
+int drilllinedefn::vertanglehundredths() const
+{
+    return anglehundredths(vertangle, m_vertangleread, m_vertanglevalue);
 }
 
 QString drilllinedefn::encodedrill() const
@@ -231,19 +254,21 @@ void drilllinedefn::movedrill(int pnasal, int ptemporal, int pupper, int plower)
 {
     if (reflocation != QLatin1String("C") || (m_unparsed && holdsresetvalues()))
         return;
+    // The hole keeps its distance to the edge of its own half of the shape. The box centre moves by
+    // half the difference of the two sides' growth, so seen from it each edge moves out by half the
+    // growth of the box: a hole moves the same way whichever side grew, and whichever eye it is on.
+    const auto half = [](int a, int b) { return static_cast<qint64>(std::nearbyint((double(a) + b) / 2)); };
+    const qint64 widthmove = half(pnasal, ptemporal);
+    const qint64 heightmove = half(pupper, plower);
     // The slot keeps its length and direction.
     const qint64 dx = qint64(endx) - startx;
     const qint64 dy = qint64(endy) - starty;
     qint64 x = startx;
     qint64 y = starty;
-    if (eyecode == QLatin1Char('B') || eyecode == QLatin1Char('R'))
-        x += startx > 0 ? pnasal : -qint64(ptemporal);
-    else if (eyecode == QLatin1Char('L'))
-        x += startx > 0 ? -qint64(pnasal) : ptemporal;
-    if (starty > 0 || endy > 0)
-        y += pupper;
-    else
-        y -= plower;
+    // A hole of no eye was never placed on a side.
+    if (eyecode == QLatin1Char('B') || eyecode == QLatin1Char('R') || eyecode == QLatin1Char('L'))
+        x += startx > 0 ? widthmove : -widthmove;
+    y += (starty > 0 || endy > 0) ? heightmove : -heightmove;
     startx = clampedint(x);
     starty = clampedint(y);
     endx = clampedint(startx + dx);

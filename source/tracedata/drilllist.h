@@ -25,11 +25,13 @@ struct drilllinedefn {
     int endy = 0;
     int depth = 0;
     QChar anglemode = QLatin1Char('F'); // 'F', 'A', 'B', or QChar(0) for none
-    // Angles: parsed lines give whole degrees. On writing, a value below 100 is whole degrees and a value
-    // of 100 or more hundredths of a degree (the DRILLE editor holds its angles as hundredths).
+    // Angles: a line holds degrees ("5", "2.50"); parsed lines give whole degrees. On writing, a value
+    // below 100 is whole degrees and a value of 100 or more hundredths of a degree, unless alwaysini2 is
+    // set: then both angles are hundredths of a degree and a DRILLE line gets them with two decimals
+    // (50 is written "0.50"), as the DRILLE editor holds them.
     int latangle = 0;
     int vertangle = 0;
-    bool alwaysini2 = false; // DRILLE angles always written as hundredths
+    bool alwaysini2 = false; // DRILLE angles held and written as hundredths
     bool nulldepth = false;  // the depth field was empty
     bool nullend = false;    // no end point was given (it was set to the start point)
 
@@ -40,11 +42,16 @@ struct drilllinedefn {
     // decodedrill could not parse is given back as it was read, as long as the hole was not filled in
     // since.
     QString encodedrill() const;
+    // The angles in hundredths of a degree: as the line read gives them (its "2.50" is 250, its "5" is
+    // 500) while unchanged, else from the values held.
+    int latanglehundredths() const;
+    int vertanglehundredths() const;
     QString toDrillE();
     QString fromDrillE();
     // The other eye's hole: R and L swap, x values change sign.
     void mirror();
-    // Moves a hole referenced to the box centre with the growth of the shape's sides.
+    // Moves a hole referenced to the box centre with the growth of the shape's sides, so that it keeps
+    // its distance to the edge of the half it lies in (x above 0, else below; y likewise).
     void movedrill(int pnasal, int ptemporal, int pupper, int plower);
     // Re-expressing a hole for another reference location is not done; the hole stays as it is.
     void changerefloc(const QString &oldref, const tradiilist &r);
@@ -52,6 +59,7 @@ struct drilllinedefn {
 private:
     bool holdsresetvalues() const;
     QString angletext(int value, const QString &asread, int readvalue, bool useflag) const;
+    int anglehundredths(int value, const QString &asread, int readvalue) const;
 
     // The line as decodedrill got it, and whether it was left unparsed.
     QString m_sourceline;

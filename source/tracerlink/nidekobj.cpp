@@ -1,5 +1,6 @@
 #include "tracerlink/nidekobj.h"
 
+#include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -175,6 +176,25 @@ void tNidekObj::removecheckbytes()
     }
 }
 
+qsizetype tNidekObj::headerskip(const QByteArray &data)
+{
+    if (data.size() < 3)
+        return 0;
+    const char first = data.at(0);
+    const char third = data.at(2);
+    return first != 'F' && first != 'P' && (third == 'F' || third == 'P') ? 2 : 0;
+}
+
+bool tNidekObj::carriescheckbytes(const QByteArray &record)
+{
+    const qsizetype n = record.size();
+    if (n < 1037)
+        return false;
+    const bool zeros = byteat(record, 1013) == 0 && byteat(record, 1014) == 0 && byteat(record, 1015) == 0 &&
+                       byteat(record, 1016) == 0;
+    return zeros || (n >= 1161 && n <= 1199);
+}
+
 void tNidekObj::readradii(QStringList &readlog)
 {
     rightlist.clear();
@@ -225,21 +245,11 @@ void tNidekObj::DecodeNidek()
     }
 
     // 2. A record that starts two bytes late.
-    if (NidekData.size() >= 3) {
-        const char first = NidekData.at(0);
-        const char third = NidekData.at(2);
-        if (first != 'F' && first != 'P' && (third == 'F' || third == 'P'))
-            NidekData.remove(0, 2);
-    }
+    NidekData.remove(0, headerskip(NidekData));
 
     // 3. The check bytes of the nine blocks.
-    const qsizetype n = NidekData.size();
-    if (n >= 1037) {
-        const bool zeros = byteat(NidekData, 1013) == 0 && byteat(NidekData, 1014) == 0 &&
-                           byteat(NidekData, 1015) == 0 && byteat(NidekData, 1016) == 0;
-        if (zeros || (n >= 1161 && n <= 1199))
-            removecheckbytes();
-    }
+    if (carriescheckbytes(NidekData))
+        removecheckbytes();
 
     // 4. and 5. The radii; an outline that does not close is read again without nine more bytes.
     QStringList readlog;
@@ -345,6 +355,65 @@ QStringList tNidekObj::jobrecords()
         records << radiusrecords(*shape);
     }
     return records;
+}
+
+// ---- Hexadecimal copies and rebuilt records ---------------------------------------------------------------
+
+void tNidekObj::encodehex()
+{
+    NidekData = texttohex(bytestotext(NidekData)).toLatin1();
+}
+
+void tNidekObj::decodehex()
+{
+    NidekData = texttobytes(hextotext(QString::fromLatin1(NidekData)));
+}
+
+bool tNidekObj::inhexformat() const
+{
+    constexpr qsizetype checked = 500;
+    if (NidekData.size() < checked)
+        return false;
+    for (qsizetype i = 0; i < checked; ++i) {
+        const char c = NidekData.at(i);
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    }
+    return true;
+}
+
+bool tNidekObj::loadradiilist(const tradiilist &shape)
+{
+    constexpr int radii = 1000;
+    constexpr int maxstep = 100; // a larger step reads as 0
+    if (shape.readcount() != radii)
+        return false;
+    const int startradius = shape.extractradiuselement(0);
+    if (startradius < 0 || startradius > 0xFFFF)
+        return false;
+    QByteArray steps;
+    steps.reserve(radii - 1);
+    for (int i = 1; i < radii; ++i) {
+        const int step = shape.extractradiuselement(i) - shape.extractradiuselement(i - 1);
+        if (std::abs(step) > maxstep)
+            return false;
+        steps.append(static_cast<char>(static_cast<signed char>(step)));
+    }
+
+    const qsizetype skip = headerskip(NidekData);
+    if (NidekData.size() < skip + recordsize)
+        NidekData.append(QByteArray(skip + recordsize - NidekData.size(), '\0'));
+    const bool checkbytes = carriescheckbytes(NidekData.mid(skip));
+    // Record position (from 1) to index in the data: past the header skip, and past the check byte that
+    // ends each block of 128 data bytes when the data still carries them.
+    auto index = [&](qsizetype position) {
+        return skip + position - 1 + (checkbytes ? (position - 1) / (blocksize - 1) : 0);
+    };
+    NidekData[index(7)] = static_cast<char>(startradius >> 8);
+    NidekData[index(8)] = static_cast<char>(startradius & 0xFF);
+    for (qsizetype i = 0; i < steps.size(); ++i)
+        NidekData[index(9 + i)] = steps.at(i);
+    return true;
 }
 
 // ---- Files ------------------------------------------------------------------------------------------------

@@ -64,6 +64,22 @@ public:
     // The job records of the decoded shapes, as the session puts them in its job list.
     QStringList jobrecords();
 
+    // ---- Hexadecimal copies and rebuilt records
+    // ------------------------------------------------------------- NidekData becomes its hexadecimal copy,
+    // two upper-case digits per byte.
+    void encodehex();
+    // The reverse: each pair of digits becomes its byte (any other character counts 0, an odd last one
+    // is dropped).
+    void decodehex();
+    // NidekData holds a hexadecimal copy: at least 500 characters and the first 500 are upper-case
+    // hexadecimal digits.
+    bool inhexformat() const;
+    // Writes the start radius and the 999 radius steps of a shape of exactly 1000 radii into NidekData
+    // where the decoder reads them (past a late header and around the check bytes the data carries); a
+    // record too short to hold them is filled up with zero bytes first. False, NidekData unchanged, for
+    // a shape of any other size or one whose steps the record cannot hold (above 100 hundredths).
+    bool loadradiilist(const tradiilist &shape);
+
     char Patternid = 0;
     qint32 xfpd = 0;
     qint32 framecurve = 0;
@@ -94,6 +110,10 @@ private:
     void readradii(QStringList &readlog);
     // Removes the nine check bytes (those that lie within the data).
     void removecheckbytes();
+    // Bytes before the record: 2 when the data starts two bytes late, else 0.
+    static qsizetype headerskip(const QByteArray &data);
+    // The data (past its header skip) still carries the check byte of each block.
+    static bool carriescheckbytes(const QByteArray &record);
     void writedatalog();
     QString logpath(const QString &stem) const;
 

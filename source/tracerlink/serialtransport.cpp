@@ -13,6 +13,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/vfs.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,6 +29,33 @@ QString oserror(int err)
 
 // Open flags of the ports 1 to 32 (index 0 unused).
 std::array<bool, tqvlserial::maxportno + 1> g_portopen{};
+
+// Pseudo-terminal slaves (/dev/pts/N) have the device majors 136 to 143.
+bool ptydevice(dev_t rdev)
+{
+    return major(rdev) >= 136 && major(rdev) <= 143;
+}
+
+// The path names a pseudo-terminal by its bare number: no link, in a devpts folder.
+bool barepty(const QString &device)
+{
+    const QByteArray path = device.toLocal8Bit();
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) == 0) {
+        return !S_ISLNK(st.st_mode) && S_ISCHR(st.st_mode) && ptydevice(st.st_rdev);
+    }
+    constexpr long devptsmagic = 0x1cd1;
+    const QByteArray folder =
+        device.left(std::max<qsizetype>(device.lastIndexOf(QLatin1Char('/')), 1)).toLocal8Bit();
+    struct statfs fs = {};
+    return ::statfs(folder.constData(), &fs) == 0 && static_cast<long>(fs.f_type) == devptsmagic;
+}
+
+// The errors of a device that is not there (yet).
+bool absent(int err)
+{
+    return err == ENOENT || err == ENXIO || err == ENODEV;
+}
 
 struct speedentry {
     int baud;
@@ -79,6 +109,14 @@ public:
     termiosport &operator=(const termiosport &) = delete;
 
     bool open(const QString &device, const lineparams &p, QString &error);
+    // The errno of the last open that failed to open the device (0 when the device opened).
+    int openerrno() const { return m_openerrno; }
+    // The device number of the open device.
+    dev_t rdev() const
+    {
+        struct stat st = {};
+        return m_fd >= 0 && ::fstat(m_fd, &st) == 0 ? st.st_rdev : 0;
+    }
     bool close(QString &error);
     bool isopen() const { return m_fd >= 0; }
 
@@ -135,6 +173,7 @@ private:
     }
 
     int m_fd = -1;
+    int m_openerrno = 0;
     int m_size = tqvlserial::defaultbufsize;
     QByteArray m_tx;
     bool m_dtr = false;
@@ -216,8 +255,9 @@ bool termiosport::open(const QString &device, const lineparams &p, QString &erro
     }
     const QByteArray path = device.toLocal8Bit();
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_openerrno = fd < 0 ? errno : 0;
     if (fd < 0) {
-        error = QStringLiteral("Cannot open %1: %2").arg(device, oserror(errno));
+        error = QStringLiteral("Cannot open %1: %2").arg(device, oserror(m_openerrno));
         return false;
     }
     // Like a COM port, the device is ours alone while open.
@@ -480,13 +520,47 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
         error.clear();
     }
     if (!comportdata->isopen()) {
+        missing = !device.isEmpty() && absent(comportdata->openerrno()) && !barepty(device);
         comportdata.reset();
         errormess = error;
     } else {
         lost = false;
+        missing = false;
+        identity = {};
+        identity.known = true;
+        identity.path = device;
+        identity.pty = ptydevice(comportdata->rdev());
+        const QByteArray path = device.toLocal8Bit();
+        struct stat st = {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            identity.link = true;
+            identity.linkdev = st.st_dev;
+            identity.linkino = st.st_ino;
+            identity.linkchanged = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        }
     }
     setportflag(Opened());
     return Opened();
+}
+
+bool tqvlserial::stilltracers(const QString &device) const
+{
+    // A device under its own name (an adapter plugged in again) is the tracer's, as is whatever a link
+    // names; only a pseudo-terminal's number is handed on to other programs once it closed. A port
+    // pointed at another path since is a new choice.
+    if (!identity.known || !identity.pty || device != identity.path) {
+        return true;
+    }
+    if (!identity.link) {
+        return false;
+    }
+    const QByteArray path = device.toLocal8Bit();
+    struct stat st = {};
+    if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return false;
+    }
+    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    return st.st_dev != identity.linkdev || st.st_ino != identity.linkino || changed != identity.linkchanged;
 }
 
 bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, int adatabits, int astopbits,
@@ -500,6 +574,20 @@ bool tqvlserial::reopen()
     if (!configured) {
         errormess = QStringLiteral("COM Port not open");
         return false;
+    }
+    if (lost) {
+        const QString device = platform::portDevice(portno);
+        if (!stilltracers(device)) {
+            errormess =
+                identity.link
+                    ? QStringLiteral("%1 still names the closed pseudo-terminal; waiting for the tracer "
+                                     "to make it anew")
+                          .arg(device)
+                    : QStringLiteral("%1 was a pseudo-terminal that closed; its number may be another "
+                                     "program's now, so it is not opened again")
+                          .arg(device);
+            return false;
+        }
     }
     return initserial(portno, bufsize, baud, parity, databits, stopbits, softwareflow, dtr);
 }

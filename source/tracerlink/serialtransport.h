@@ -92,6 +92,11 @@ public:
     bool Opened() const;
     // The line hung up while open and has not been opened again since.
     bool Lost() const { return lost; }
+    // The port waits for its device: the line hung up, or the device was not there when the port was
+    // opened (a tracer switched on or an adapter plugged in later). reopen takes it once it is there
+    // and still the tracer's. A bare pseudo-terminal number is never waited for: the next program that
+    // asks for a terminal gets it.
+    bool Waiting() const { return lost || missing; }
     QString Errormessage() const { return errormess; }
     bool Erroroccured() const { return !errormess.isEmpty(); }
     // Sets the error text and lists it with the date and time.
@@ -106,6 +111,9 @@ public:
     static bool portopenflag(int port);
 
     // tracertransport
+    // Opens the port again with its last settings. After a hang-up, a pseudo-terminal is only taken
+    // again through a link that its tracer made anew: a bare number, or a link still naming the closed
+    // terminal, may be another program's now (the error text says so).
     bool reopen() override;
     bool isopen() override { return Opened(); }
     int closelink() override { return closeserial(); }
@@ -132,8 +140,23 @@ private:
     QString linestates() const;
     void waitfordrain(int remaining);
 
+    // What the port's device was when it last opened, to tell it from another program's when it comes
+    // back: a pseudo-terminal, and the link its path was (the link file's identity).
+    struct deviceidentity {
+        bool known = false;
+        QString path; // as configured
+        bool pty = false;
+        bool link = false;
+        quint64 linkdev = 0;
+        quint64 linkino = 0;
+        qint64 linkchanged = 0; // nanoseconds of the link's status change
+    };
+    bool stilltracers(const QString &device) const;
+
     std::unique_ptr<termiosport> comportdata;
+    deviceidentity identity;
     qint64 lastwritten = 0;  // bytes of the last WriteString that went into the port
     bool configured = false; // initserial ran at least once
     bool lost = false;       // closed because the line hung up
+    bool missing = false;    // the device was not there at the last open
 };

@@ -239,6 +239,16 @@ QByteArray tvcaobj::stopchars() const
     return QByteArray{} + vcanak + vcags;
 }
 
+bool tvcaobj::portretrydue()
+{
+    const qint64 now = clock().msecsSinceStart();
+    if (lastportretry >= 0 && now - lastportretry < portretrymsecs) {
+        return false;
+    }
+    lastportretry = now;
+    return true;
+}
+
 void tvcaobj::readfromport()
 {
     const QByteArray stops = stopchars();
@@ -249,12 +259,23 @@ void tvcaobj::readfromport()
         // Enough whole messages wait to be handled: the link keeps the rest until they are.
     } else if (tracertransport *link = currenttransport()) {
         const linkkind kind = currentlink();
-        // A serial line that hung up is opened again as soon as its device is back (a USB adapter
-        // plugged in again, a tracer that restarted behind a pseudo-terminal).
-        if (kind == linkkind::serial && link == vcacom.get() && vcacom->Lost() && vcacom->reopen()) {
-            lastreaderror.clear();
-            addtologging(QLatin1Char('M'),
-                         QStringLiteral("Port reopened ") + QString::number(vcacom->portno));
+        // A serial line that hung up, or whose device was not there at the start, is opened once its
+        // device is there and still the tracer's (a USB adapter plugged in, a tracer switched on or
+        // restarted behind its link), tried at a calm pace.
+        if (kind == linkkind::serial && link == vcacom.get() && vcacom->Waiting() && portretrydue()) {
+            const bool lost = vcacom->Lost();
+            if (vcacom->reopen()) {
+                lastreaderror.clear();
+                lastretryerror.clear();
+                lastportretry = -1;
+                addtologging(QLatin1Char('M'),
+                             (lost ? QStringLiteral("Port reopened ") : QStringLiteral("Port opened ")) +
+                                 QString::number(vcacom->portno));
+            } else if (vcacom->Errormessage() != lastretryerror) {
+                lastretryerror = vcacom->Errormessage();
+                addtologging(QLatin1Char('M'), QStringLiteral("Port ") + QString::number(vcacom->portno) +
+                                                   QStringLiteral(" not opened: ") + lastretryerror);
+            }
         }
         char last = 0;
         qsizetype taken = 0;

@@ -119,6 +119,9 @@ void tvcaobj::openport()
                        ps.vcaflow != 0, !Nidekmode);
     if (!vcacom->Opened()) {
         vcacom->AddError(vcacom->Errormessage());
+        // A device that is not there yet is tried again a retry interval from now.
+        lastportretry = clock().msecsSinceStart();
+        lastretryerror = vcacom->Errormessage();
     }
 }
 

@@ -48,6 +48,8 @@ public:
     static constexpr qsizetype maxmessagebytes = 1024 * 1024;
     // The incoming line under way is logged once it is this long, so no log line grows without end.
     static constexpr qsizetype maxlinebytes = 4096;
+    // A serial port that waits for its device (Waiting) is tried again at most this often.
+    static constexpr qint64 portretrymsecs = 1000;
 
     // Makes the session with its data object, record-set object, port settings and transports.
     // clock gives the times of the log lines; nullptr uses platform::clock().
@@ -239,6 +241,10 @@ private:
     platform::Clock *m_clock = nullptr;
     std::unique_ptr<tracertransport> vcastream;
     QString lastreaderror; // the last serial read error listed, so a dead line is listed once
-    int failedwrites = 0;  // writes that did not go out whole, since the first of their run
+    // Whether a port that waits for its device is tried on this poll (at most every portretrymsecs).
+    bool portretrydue();
+    qint64 lastportretry = -1; // clock ms of the last try; -1: the next poll tries
+    QString lastretryerror;    // the last reason a try failed, listed once
+    int failedwrites = 0;      // writes that did not go out whole, since the first of their run
     bool failedthispoll = false;
 };

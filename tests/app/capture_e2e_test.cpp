@@ -14,6 +14,7 @@
 #include "platform/inifile.h"
 #include "platform/serialports.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -35,6 +36,24 @@ using windowfixture::tracersimpath;
 
 constexpr int simport = 17; // the port number the settings name; it points at the simulator's terminal
 constexpr int waitmsecs = 30000;
+
+// The trace viewer as the window opens it: each job it was asked to show.
+class viewerrecorder : public TTracerfm::traceeditorwindows
+{
+public:
+    int shapeeditor(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return mrcancel;
+    }
+    int drilleditor(const QString &, const QString &) override { return mrcancel; }
+    int drilleeditor(const QString &, const QString &) override { return mrcancel; }
+    void traceviewer(const QString &path, const QString &, const QString &, const QString &) override
+    {
+        shown << QFileInfo(path).fileName();
+    }
+    int digitizer(const QString &) override { return mrcancel; }
+    QStringList shown;
+};
 
 class CaptureE2E : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -74,17 +93,21 @@ protected:
         platform::setPortDevice(simport, first.mid(4));
     }
 
-    // The program configured for the tracer on the simulator's port, then started.
-    void startprogram(const QStringList &switches = {})
+    // The program configured for the tracer on the simulator's port, then started; with showshape,
+    // each job saved is shown in the (recorded) trace viewer. The laboratories are not fetched.
+    void startprogram(const QStringList &switches = {}, bool showshape = false)
     {
         writeini({QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
                   QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
                   QStringLiteral("defaultport=") + QString::number(simport), QStringLiteral("[Misc]"),
-                  QStringLiteral("MinJobNoLen=6"), QStringLiteral("ShapeOnTrace=0"),
+                  QStringLiteral("MinJobNoLen=6"),
+                  QStringLiteral("ShapeOnTrace=") + QLatin1Char(showshape ? '1' : '0'),
                   QStringLiteral("[vcastr") + QString::number(simport) + QLatin1Char(']'),
                   QStringLiteral("CRC=1")});
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
+        w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        w->Editorwindows = &viewer;
         windowfixture::startwindow(*w);
         traces = w->tracefolder;
         ASSERT_TRUE(w->v) << log().toStdString();
@@ -105,6 +128,7 @@ protected:
 
     QString traces;
     QProcess sim;
+    viewerrecorder viewer;
     std::unique_ptr<TTracerfm> w;
 };
 
@@ -201,6 +225,50 @@ TEST_F(CaptureE2E, BadSingleJobIsWarnedDeletedAndStaysOpen)
     EXPECT_EQ(w->SingleTrace, QStringLiteral("Q%201"));
     EXPECT_FALSE(w->SingleTraceClosedown);
     EXPECT_TRUE(w->MainTimer->isActive()) << "the job stays open for the retrace";
+}
+
+// A job number traced again: its job is the one highlighted and shown after the capture, the list
+// stays newest first, and "Upload Highlighted" sends that job.
+TEST_F(CaptureE2E, AJobTracedAgainIsTheOneHighlightedShownAndSent)
+{
+    const QString labs = local + QStringLiteral("config_files/");
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(labs);
+    QDir().mkpath(lan);
+    {
+        QFile lab(labs + QStringLiteral("lanlabupload.ini"));
+        ASSERT_TRUE(lab.open(QIODevice::WriteOnly));
+        lab.write("[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nHosttracefolder=" + lan.toLocal8Bit() +
+                  "\r\nUserAccountnumber=1234\r\n[Control]\r\nShape=0\r\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(
+        startsimulator({QStringLiteral("--job"), QStringLiteral("1001"), QStringLiteral("--job"),
+                        QStringLiteral("1002"), QStringLiteral("--job"), QStringLiteral("1001")}));
+    ASSERT_NO_FATAL_FAILURE(startprogram({}, true));
+    // Each capture ends by showing its job in the viewer.
+    ASSERT_TRUE(waitfor([&] { return viewer.shown.size() == 3; })) << log().toStdString();
+    EXPECT_EQ(viewer.shown, (QStringList{"001001.oma", "001002.oma", "001001.oma"}));
+    EXPECT_EQ(log().count(QStringLiteral("Filename:")), 3);
+
+    QStringList rows;
+    QStringList highlighted;
+    for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *row = w->ListView1->topLevelItem(i);
+        rows << row->text(0);
+        if (row->isSelected())
+            highlighted << row->text(0);
+    }
+    EXPECT_EQ(rows, (QStringList{"001001.oma", "001002.oma"}));
+    EXPECT_EQ(highlighted, QStringList{"001001.oma"});
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+    ASSERT_GE(w->Labcb->currentIndex(), 0);
+    w->UploadbtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+    EXPECT_EQ(QDir(lan).entryList(QDir::Files), QStringList{"001001.oma"});
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/conversions.h"
+#include "foundation/ui/dialogs.h"
 #include "foundation/ui/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -17,11 +19,17 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
@@ -235,7 +243,7 @@ TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
     e.filename = path;
     e.load();
     EXPECT_EQ(e.rows[0].ref, "ET");
-    EXPECT_EQ(e.rows[0].latangle, "0.05");
+    EXPECT_EQ(e.rows[0].latangle, "5.00");
     EXPECT_EQ(e.rows[1].ref, "C");
     EXPECT_TRUE(e.rows[1].anglemode.isEmpty());
     e.rows[0].ref = QStringLiteral("EN"); // the coordinates stay as they are
@@ -313,6 +321,119 @@ TEST_F(DrillEditTest, WindowClickResizeAndDiscard)
     EXPECT_FALSE(w.isVisible());
     EXPECT_EQ(w.result(), mrcancel);
     EXPECT_EQ(filebytes(path), before);
+}
+
+// A hole the DRILL editor could not write, because the user kept a job that changed on disk, stays
+// offered: "Apply Changes" shows again and closing asks before the hole is dropped.
+TEST_F(DrillEditTest, DrillHoleNotSavedOverAChangedJobIsNotDroppedInSilence)
+{
+    scripteddialogs dialogs;
+    const QString path = job({});
+    TDrilleditfm w;
+    w.filenamelab->setText(path);
+    w.show();
+    ASSERT_TRUE(w.Image1->isVisible());
+    // A new trace under the same number arrives while the editor is open.
+    tradiilist other = eggshape(5200, 3100);
+    ASSERT_TRUE(writerecords(path, jobrecords(&other, nullptr, {QStringLiteral("FCRV=5.00")})));
+    const QByteArray changed = filebytes(path);
+
+    dialogs.answer(mrno);
+    QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, jobchangedquestion(path));
+    EXPECT_EQ(filebytes(path), changed) << "No keeps the job on disk as it is";
+    EXPECT_EQ(w.rowcontrols[0].fields[0]->text(), "0.00");
+    EXPECT_FALSE(w.Applybtn->isHidden()) << "the hole not saved is offered again";
+
+    dialogs.answer(mrno);
+    w.Closebtn->click();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+    EXPECT_TRUE(w.isVisible());
+
+    // Applied again and kept this time: the hole is written over the changed job.
+    dialogs.answer(mryes);
+    w.Applybtn->click();
+    EXPECT_TRUE(w.Applybtn->isHidden());
+    ASSERT_EQ(drilllines(path).size(), 1);
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
+    EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
+    w.Closebtn->click();
+    EXPECT_EQ(dialogs.questions().size(), 3) << "nothing left to discard: no question";
+    EXPECT_FALSE(w.isVisible());
+}
+
+// A DRILLE angle is degrees in the file, in the editor and for the parser: a file's "5" shows 5.00, a
+// typed 0.50 is written "0.50" and shows 0.50 again, and the parser reads whole degrees from it.
+TEST_F(DrillEditTest, DrilleAnglesReadBackAsTyped)
+{
+    const struct {
+        const char *file;  // the lateral angle field of the job
+        const char *typed; // typed into the row, or nullptr
+        const char *shown; // what the row shows on opening
+        const char *written;
+        const char *reread; // what the row shows when the job is opened again
+        int degrees;        // what the parser makes of the written field
+    } cases[] = {
+        {"5", nullptr, "5.00", "5", "5.00", 5},        {"-3", nullptr, "-3.00", "-3", "-3.00", -3},
+        {"2.50", nullptr, "2.50", "2.50", "2.50", 2},  {"150", nullptr, "150.00", "150", "150.00", 150},
+        {"5", "0.50", "5.00", "0.50", "0.50", 0},      {"5", "0.05", "5.00", "0.05", "0.05", 0},
+        {"0", "12.25", "0.00", "12.25", "12.25", 12},  {"0", "5", "0.00", "5.00", "5.00", 5},
+        {"0", "150", "0.00", "150.00", "150.00", 150}, {"0", "-0.25", "0.00", "-0.25", "-0.25", 0},
+        {"50", "50.00", "50.00", "50", "50.00", 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " / " + (c.typed ? c.typed : "-"));
+        const QString path = job(
+            {QStringLiteral("DRILLE=B;C;12.00;4.00;1.40;;;1.00;0;A;%1;7").arg(QString::fromLatin1(c.file))});
+        tdrilledit e(tdrilledit::tkind::drille);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        EXPECT_EQ(e.rows[0].latangle, QString::fromLatin1(c.shown));
+        EXPECT_EQ(e.rows[0].vertangle, "7.00");
+        if (c.typed)
+            e.rows[0].latangle = QString::fromLatin1(c.typed);
+        ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+        const QStringList lines = drilllines(path);
+        ASSERT_EQ(lines.size(), 1);
+        // The editor writes the end point it shows (the start point for a hole).
+        EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;C;12.00;4.00;1.40;12.00;4.00;1.00;0;A;%1;7")
+                                   .arg(QString::fromLatin1(c.written)));
+
+        tdrilledit again(tdrilledit::tkind::drille);
+        again.filename = path;
+        ASSERT_TRUE(again.load());
+        EXPECT_EQ(again.rows[0].latangle, QString::fromLatin1(c.reread));
+        drilllinedefn read;
+        read.decodedrill(lines.at(0));
+        EXPECT_EQ(read.latangle, c.degrees);
+        EXPECT_EQ(read.vertangle, 7);
+    }
+}
+
+// The record the DRILLE editor writes, byte for byte, in a job whose other records stay as they were.
+TEST_F(DrillEditTest, DrilleRecordBytesWithFractionalAngles)
+{
+    const QString path = root + QStringLiteral("9.oma");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("JOB=9\r\nDBL=18.00\r\nDRILLE=R;ET;21.50;3.00;1.40;;;2.00;H;F;0;0\r\nFCRV=5.25\r\n");
+    }
+    tdrilledit e(tdrilledit::tkind::drille);
+    e.filename = path;
+    ASSERT_TRUE(e.load());
+    e.rows[0].anglemode = QStringLiteral("A");
+    e.rows[0].latangle = QStringLiteral("0.50");
+    e.rows[0].vertangle = QStringLiteral("-12.25");
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+    // The right eye's hole with the end point the row shows, then its mirror image for the left eye
+    // (x negated, angles kept); angles are degrees with two decimals and a point.
+    EXPECT_EQ(filebytes(path), QByteArray("JOB=9\r\nDBL=18.00\r\n"
+                                          "DRILLE=R;ET;21.50;3.00;1.40;21.50;3.00;2.00;H;A;0.50;-12.25\r\n"
+                                          "DRILLE=L;ET;-21.50;3.00;1.40;-21.50;3.00;2.00;H;A;0.50;-12.25\r\n"
+                                          "FCRV=5.25\r\n"));
 }
 
 TEST_F(DrillEditTest, DrilleWindowAngleModeEnablesAngles)
@@ -413,6 +534,115 @@ TEST_F(DrillEditTest, EditorsFitTheirWindowAtEverySize)
             w->Applybtn->setVisible(false);
         }
         w->Closebtn->click();
+    }
+}
+
+// The DRILLE editor opened as the program opens it, over its owner (which cuts a dialog larger than
+// itself to its own size less 50 pixels before showing it), on a 1920 x 1080 screen. The argument is
+// the owner's size ("WxH"), or "none" for a window shown on its own. Every control of every row and
+// the "Apply Changes" and "Close" buttons must lie inside the window at its opening size and at larger
+// sizes up to the whole screen; each miss is named on stderr and the count is the exit code.
+int drilleonscreen(const QString &argument)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = folders.root + QStringLiteral("7.oma");
+    if (!writerecords(
+            path, jobrecords(&r, nullptr, {QStringLiteral("DRILLE=R;ET;21.50;3.00;1.40;;;2.00;H;A;5;-3")})))
+        return 101;
+    TDrillEEditFm w;
+    w.filenamelab->setText(path);
+    int missed = 0;
+    auto check = [&](const QString &what) {
+        QList<QWidget *> controls{w.Applybtn, w.Closebtn};
+        for (const auto &row : w.rowcontrols) {
+            controls << row.slot << row.del << row.eye << row.ref;
+            for (QLineEdit *field : row.fields)
+                controls << field;
+            controls << row.feature << row.anglemode << row.latangle << row.vertangle;
+        }
+        for (QWidget *c : controls) {
+            const QRect inwindow(c->mapTo(&w, QPoint(0, 0)), c->size());
+            if (!w.rect().contains(inwindow) || c->width() < 8 || c->height() < 8) {
+                std::fprintf(stderr, "%s, window %dx%d: %s at %d,%d %dx%d\n", qPrintable(what), w.width(),
+                             w.height(), qPrintable(c->objectName()), inwindow.x(), inwindow.y(),
+                             inwindow.width(), inwindow.height());
+                ++missed;
+            }
+        }
+    };
+    auto checkall = [&] {
+        QCoreApplication::processEvents();
+        const QSize screensize = w.screen()->geometry().size();
+        if (screensize != QSize(1920, 1080)) {
+            std::fprintf(stderr, "the screen is %dx%d, not 1920x1080\n", screensize.width(),
+                         screensize.height());
+            ++missed;
+        }
+        w.Applybtn->setVisible(true);
+        check(QStringLiteral("opened"));
+        const QSize opened = w.size();
+        for (const QSize size : {opened + QSize(150, 80), opened * 1.25,
+                                 QSize(opened.width() * 1.4, opened.height()), screensize}) {
+            w.resize(size);
+            QCoreApplication::processEvents();
+            check(QStringLiteral("resized to %1x%2").arg(size.width()).arg(size.height()));
+        }
+        w.Applybtn->setVisible(false);
+        w.close();
+    };
+    if (argument == QLatin1String("none")) {
+        w.show();
+        checkall();
+        return missed;
+    }
+    QWidget owner;
+    owner.resize(argument.section(QLatin1Char('x'), 0, 0).toInt(),
+                 argument.section(QLatin1Char('x'), 1, 1).toInt());
+    owner.show();
+    // Checked once the dialog is up, inside its own event loop.
+    QTimer shown;
+    shown.setInterval(10);
+    QObject::connect(&shown, &QTimer::timeout, &w, [&] {
+        if (!w.isVisible())
+            return;
+        shown.stop();
+        checkall();
+    });
+    shown.start();
+    showformblocked(&owner, &w);
+    return missed;
+}
+
+const bool registered = testsupport::registerChild("drilleonscreen", drilleonscreen);
+
+TEST(DrilleEditorLayout, EveryColumnAndButtonInsideTheWindowAtItsOpeningSizeAndLarger)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.path() + QStringLiteral("/screen.json");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1920, "height": 1080,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    // Over owners that cut it before it is first shown (to 950 x 452 and 745 x 452; their saved or
+    // default place then opens it at 1152 x 548 and 1118 x 678), over a wide one, and on its own.
+    for (const char *owner : {"1202x598", "1000x501", "795x502", "none"}) {
+        SCOPED_TRACE(owner);
+        const QByteArray kept = qgetenv("QT_QPA_PLATFORM");
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+        QProcess child;
+        child.setProcessChannelMode(QProcess::SeparateChannels);
+        testsupport::startChild(child, "drilleonscreen", QString::fromLatin1(owner));
+        qputenv("QT_QPA_PLATFORM", kept);
+        ASSERT_TRUE(child.waitForStarted(10000));
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
     }
 }
 

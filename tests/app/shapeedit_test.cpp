@@ -1,7 +1,11 @@
 // The shape editor: the steps of Apply, refused side sizes, the copy it saves (with its _COPY record,
-// moved holes and circumference), the changes carried to the other eye, Flip, the fixed area; and the
-// window offscreen (a side, a rotation and a fixed area clicked on the picture, saved and reopened).
+// moved holes and circumference), the changes carried to the other eye (its same side, centred, its
+// circumference), holes that keep their distance to their edges, Flip, the fixed area; and the window
+// offscreen (a side, a rotation and a fixed area clicked on the picture, saved and reopened; captions
+// beside their fields at every size; a hole added in the DRILL editor reaching the copy).
 
+#include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
 #include "app/editors/shapeedit.h"
 #include "app/editors/shpeditfm.h"
 
@@ -10,6 +14,7 @@
 
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
+#include "foundation/ui/dialogs.h"
 #include "foundation/ui/scripteddialogs.h"
 
 #include <QCheckBox>
@@ -21,6 +26,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -54,6 +62,53 @@ protected:
     {
         tradiilist scratch;
         scratch.extractradiilistfromomafile2(path, &r, &l, true);
+    }
+    // A rimless job whose eyes differ in size and circumference (the left one the mirror image of a
+    // larger egg, so its bulge is on its nasal side too), with holes on both eyes: near the nasal edge
+    // above the centre line and near the temporal edge below it.
+    static QStringList twoeyejob()
+    {
+        tradiilist r = eggshape(5000, 3000);
+        tradiilist l;
+        l.mirrorshape(eggshape(5300, 3200));
+        QStringList records = jobrecords(&r, &l,
+                                         {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;22.00;5.00;1.40"),
+                                          QStringLiteral("DRILL=R;-22.00;-6.00;1.40"),
+                                          QStringLiteral("DRILL=L;-23.50;5.00;1.40"),
+                                          QStringLiteral("DRILL=L;23.50;-6.00;1.40")});
+        setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("160.00;170.00"));
+        return records;
+    }
+    // The recorded circumference of each eye in a job file.
+    static void recordedcircs(const QString &path, int &right, int &left)
+    {
+        QString value, r, l;
+        findnamevalue(filerecords(path), QStringLiteral("CIRC"), value);
+        splitrightleft(value, r, l);
+        right = strtohundredths(r);
+        left = strtohundredths(l);
+    }
+    // Each hole's distance to the edge of the box half it lies in, across and up or down, measured on
+    // the shape of its own eye.
+    static QList<QPoint> edgedistances(const QString &path)
+    {
+        tradiilist r, l;
+        shapesof(path, r, l);
+        r.findabed();
+        l.findabed();
+        QStringList lines;
+        tomafileobj oma;
+        oma.readomafile(path);
+        oma.omastrtolist();
+        oma.extractdrilllines(lines);
+        QList<QPoint> distances;
+        for (const QString &line : std::as_const(lines)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            const tradiilist &s = hole.eyecode == QLatin1Char('L') ? l : r;
+            distances << QPoint(s.a / 2 - std::abs(hole.startx), s.b / 2 - std::abs(hole.starty));
+        }
+        return distances;
     }
 };
 
@@ -149,8 +204,8 @@ TEST_F(ShapeEditTest, SavedCopyHasTheEditAndMovedHoles)
     EXPECT_EQ(copyat + 1, indexoflabel(saved, u"TRCFMT"));
     EXPECT_LT(indexoflabel(saved, u"_Uploaded"), 0);
 
-    // Reopened: the edited eye is wider by the nasal change (centred again) and the holes on the
-    // nasal side moved with it.
+    // Reopened: the edited eye is wider by the nasal change (centred again) and the hole on the
+    // nasal side moved with its edge, half the change away from the new box centre.
     tshapeedit again;
     again.load(copy);
     EXPECT_NEAR(again.sizes().a, before.a + 100, 3);
@@ -159,7 +214,7 @@ TEST_F(ShapeEditTest, SavedCopyHasTheEditAndMovedHoles)
     ASSERT_EQ(lines.size(), 2);
     drilllinedefn hole;
     hole.decodedrill(lines.at(0));
-    EXPECT_NEAR(hole.startx, 2100, 3);
+    EXPECT_NEAR(hole.startx, 2050, 3);
     EXPECT_EQ(hole.starty, 500);
     // The same shape in both eyes: the other eye is the mirror image of the edited one.
     tradiilist cr, cl;
@@ -205,6 +260,84 @@ TEST_F(ShapeEditTest, OtherEyeReplaysTheStepsOrMirrors)
         shapesof(tshapeedit::copyname(single), sr, sl);
         EXPECT_GT(sr.readcount(), 10);
         EXPECT_EQ(sl.readcount() > 10, mirror);
+    }
+}
+
+// Eyes of different circumference: a side change reaches the same side of the other eye, whichever eye
+// is edited; that eye is centred and its recorded circumference follows. The shapes hold both eyes as
+// seen from the front, so a right eye's nasal side is its positive-x half and a left eye's the other.
+TEST_F(ShapeEditTest, OtherEyeTakesTheSameSideCentredWithItsCircumference)
+{
+    for (const bool editright : {true, false}) {
+        SCOPED_TRACE(editright ? "right edited" : "left edited");
+        const QString path = job(twoeyejob(), editright ? QStringLiteral("r.oma") : QStringLiteral("l.oma"));
+        int recordedright = 0, recordedleft = 0;
+        recordedcircs(path, recordedright, recordedleft);
+        tshapeedit e;
+        e.seteye(editright);
+        e.load(path);
+        ASSERT_FALSE(e.Originalsameshape);
+        const tradiilist edited = e.edited();
+        const tradiilist other = e.otherlist();
+        // The bulge of both eggs is on their nasal side.
+        EXPECT_GT(e.sizes().nasal, e.sizes().temporal + 100);
+        tshapeedits edits = unchanged(e);
+        edits.nasal = hundredthstostr(e.sizes().nasal + 196);
+        ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
+        ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, false));
+
+        tradiilist cr, cl;
+        shapesof(tshapeedit::copyname(path), cr, cl);
+        for (const bool theother : {false, true}) {
+            SCOPED_TRACE(theother ? "other eye" : "edited eye");
+            const bool right = editright != theother;
+            tradiilist expected = theother ? other : edited;
+            if (right)
+                expected.adjustshapebyquadrant(196, 0, 0, 0);
+            else
+                expected.adjustshapebyquadrant(0, 196, 0, 0);
+            expected.centreshape();
+            const tradiilist &got = right ? cr : cl;
+            for (const double angle : {0.0, 30.0, 90.0, 150.0, 180.0, 210.0, 270.0, 330.0})
+                EXPECT_NEAR(got.findradiusforangle(angle), expected.findradiusforangle(angle), 4) << angle;
+        }
+        tradiilist &saved = editright ? cl : cr;
+        saved.findabed();
+        EXPECT_LE(std::abs(saved.nasal - saved.temporal), 2) << "centred across";
+        EXPECT_LE(std::abs(saved.upper - saved.lower), 2) << "centred up and down";
+
+        tradiilist loaded = other;
+        loaded.findcirc();
+        saved.findcirc();
+        int copyright = 0, copyleft = 0;
+        recordedcircs(tshapeedit::copyname(path), copyright, copyleft);
+        const int recorded = editright ? recordedleft : recordedright;
+        ASSERT_NE(recorded, 0);
+        EXPECT_GT(saved.fcirc - loaded.fcirc, 150);
+        EXPECT_NEAR(editright ? copyleft : copyright, recorded + saved.fcirc - loaded.fcirc, 2);
+    }
+}
+
+// A side change keeps every hole at its distance to the edge it is measured from, on both eyes.
+TEST_F(ShapeEditTest, HolesKeepTheirDistanceToTheirEdgesOnBothEyes)
+{
+    const QString path = job(twoeyejob());
+    const QList<QPoint> before = edgedistances(path);
+    ASSERT_EQ(before.size(), 4);
+    tshapeedit e;
+    e.load(path);
+    ASSERT_TRUE(e.drillshown);
+    tshapeedits edits = unchanged(e);
+    edits.nasal = hundredthstostr(e.sizes().nasal + 196);
+    edits.lower = hundredthstostr(e.sizes().lower + 80);
+    ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
+    ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, false));
+    const QList<QPoint> after = edgedistances(tshapeedit::copyname(path));
+    ASSERT_EQ(after.size(), before.size());
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
+        EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
     }
 }
 
@@ -397,6 +530,116 @@ TEST_F(ShapeEditTest, WindowDrillEditorChangesReachTheCopy)
     copy.omastrtolist();
     copy.extractdrilllines(lines);
     EXPECT_EQ(lines, QStringList{QStringLiteral("DRILLE=R;C;18.00;4.00;1.60;;;;0;F;0;0")});
+}
+
+// Every caption stays beside its own field when the form resizer scales the window: at the size it
+// opens with and larger.
+TEST_F(ShapeEditTest, WindowCaptionsStayBesideTheirFields)
+{
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, nullptr));
+    TShpEditfm w;
+    w.filenamelab->setText(path);
+    w.show();
+    w.FormActivate();
+    ASSERT_NE(w.FormResizer, nullptr);
+    QList<QLabel *> captions;
+    for (QLabel *label : w.findChildren<QLabel *>())
+        if (qobject_cast<QLineEdit *>(label->buddy()))
+            captions << label;
+    ASSERT_EQ(captions.size(), 8);
+    for (const QSize size : {QSize(745, 452), QSize(1000, 607), QSize(1400, 850)}) {
+        SCOPED_TRACE(size.width());
+        w.resize(size);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(w.size(), size);
+        int shown = 0;
+        for (QLabel *caption : std::as_const(captions)) {
+            QWidget *field = caption->buddy();
+            if (!field->isVisible())
+                continue;
+            ++shown;
+            SCOPED_TRACE(caption->text().toStdString());
+            const QRect c(caption->mapTo(&w, QPoint(0, 0)), caption->size());
+            const QRect f(field->mapTo(&w, QPoint(0, 0)), field->size());
+            EXPECT_GE(c.center().y(), f.top());
+            EXPECT_LE(c.center().y(), f.bottom());
+            EXPECT_LT(c.right(), f.left());
+            EXPECT_GT(caption->sizeHint().width(), 0);
+            EXPECT_GE(c.width(), caption->minimumSizeHint().width()) << "the whole caption shows";
+        }
+        EXPECT_EQ(shown, 7);
+    }
+    w.ClosebtnClick();
+}
+
+// Shows the forms the windows open modally and lets the test work in them as the user would.
+class formdriver : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> work;
+    QStringList messages;
+
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (work)
+            work(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+        return dialog->result();
+    }
+};
+
+// A hole added in the DRILL editor opened from the shape editor is in the copy the shape editor saves.
+TEST_F(ShapeEditTest, WindowHoleAddedWithDrillReachesTheCopy)
+{
+    QDir().mkpath(local);
+    tradiilist r = eggshape(5000, 3000);
+    const QString path =
+        job(jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;20.00;5.00;1.40")}));
+    formdriver driver;
+    dialogprovideroverride installed(&driver);
+    QWidget owner;
+    teditorwindows editors(&owner);
+    driver.work = [](QDialog *dialog) {
+        auto *drill = qobject_cast<TDrilleditfm *>(dialog);
+        ASSERT_NE(drill, nullptr);
+        // A click on the picture adds a hole there and writes it into the job at once.
+        QTest::mouseClick(drill->Image1, Qt::LeftButton, {},
+                          QPoint(drill->Image1->width() / 2 - 40, drill->Image1->height() / 2 - 20));
+        drill->Closebtn->click();
+    };
+    TShpEditfm *w = editors.shapeeditorform();
+    w->filenamelab->setText(path);
+    w->Referencelab->setText(QStringLiteral("123"));
+    w->show();
+    ASSERT_TRUE(w->Drillgb->isVisible());
+    w->Drillbtn->click();
+
+    QStringList jobholes;
+    tomafileobj oma;
+    ASSERT_TRUE(oma.readomafile(path));
+    oma.omastrtolist();
+    oma.extractdrilllines(jobholes);
+    ASSERT_GT(jobholes.size(), 1) << "the DRILL editor added a hole to the job";
+    // The shape editor saves its copy and closes, as it does after the DRILLE editor.
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->result(), mrok);
+    if (w->isVisible())
+        w->Savebtn->click();
+    QStringList copyholes;
+    tomafileobj copy;
+    ASSERT_TRUE(copy.readomafile(tshapeedit::copyname(path)));
+    copy.omastrtolist();
+    copy.extractdrilllines(copyholes);
+    EXPECT_EQ(copyholes, jobholes);
+    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -346,6 +346,9 @@ TEST_F(ConnectionTest, GetWithinTenSecondsDoesNothing)
     platform::ClockOverride useclock(clock);
     writeini(1, true);
     start();
+    // The configured port is missing: the link waits for it. Stopped, it is started by Get.
+    ASSERT_TRUE(w->v && w->v->vcacom->Waiting());
+    w->StopbtnClick();
     EXPECT_FALSE(w->v);
     w->Formatcb->setCurrentIndex(0);
     ASSERT_NO_FATAL_FAILURE(openpty());

@@ -25,6 +25,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -167,6 +169,39 @@ TEST_F(TracerfmLabsTest, StartListsTheLaboratoriesAndDecidesTheControlShape)
     EXPECT_FALSE(tabvisible(w->Controltab));
     EXPECT_TRUE(fetched.isEmpty());
     EXPECT_TRUE(w->Labcb->isHidden());
+}
+
+// Laboratories whose names begin alike are told apart in the Traces page's picker: on the window as it
+// opens, the combo's text field holds each whole name.
+TEST_F(TracerfmLabsTest, ThePickerOnTheTracesPageShowsEachWholeName)
+{
+    const QStringList names{QStringLiteral("Demo Laboratory North"),
+                            QStringLiteral("Demo Laboratory South West"), QStringLiteral("Scratch Lab")};
+    for (const QString &name : names)
+        writelab(labs, name.left(7).remove(QLatin1Char(' ')) + QString::number(name.size()),
+                 {QStringLiteral("[Lab]"), QStringLiteral("Name=") + name, QStringLiteral("[Data]"),
+                  QStringLiteral("Site=LAN"), QStringLiteral("UserAccountnumber=7"),
+                  QStringLiteral("[Control]"), QStringLiteral("Shape=0")});
+    start();
+    w->PageControl->setCurrentWidget(w->Filestab);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(comboitems(w->Labcb).size(), names.size());
+    ASSERT_TRUE(w->Labcb->isVisible());
+    const QFontMetrics metrics = w->Labcb->fontMetrics();
+    for (int i = 0; i < w->Labcb->count(); ++i) {
+        w->Labcb->setCurrentIndex(i);
+        QCoreApplication::processEvents();
+        const QString text = w->Labcb->currentText();
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(names.contains(text));
+        QStyleOptionComboBox option;
+        option.initFrom(w->Labcb);
+        option.currentText = text;
+        const QRect field = w->Labcb->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                              QStyle::SC_ComboBoxEditField, w->Labcb);
+        EXPECT_GE(field.width(), metrics.horizontalAdvance(text));
+        EXPECT_TRUE(w->rect().contains(QRect(w->Labcb->mapTo(w.get(), QPoint(0, 0)), w->Labcb->size())));
+    }
 }
 
 TEST_F(TracerfmLabsTest, ReadingALaboratoryForAnAccountAndTheCopyRoute)

@@ -1,6 +1,8 @@
 // The Traces page offscreen: listing, showing and checking the selected job, reference and DBL entry,
 // delete, archive, copy and the editors. The window starts configured without a tracer link.
 
+#include "app/editors/editorwindows.h"
+#include "app/editors/trace2fm.h"
 #include "app/programsettings.h"
 #include "app/tracelistcache.h"
 #include "app/tracerfm.h"
@@ -23,6 +25,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -173,6 +176,40 @@ TEST_F(TraceListTest, ListingShowsTheJobsNewestFirstAndKeepsTheCache)
     w->Filtered->clear();
     w->ListView1->header()->sectionClicked(2);
     EXPECT_EQ(column(0), (QStringList{"Z9.oma", "AB%2F12.oma", "_240115101010.oma"}));
+}
+
+// Keys typed faster than the list is made: each listing finds the next key waiting, as a fast typist's
+// keys arrive while the list is busy. The list ends with the whole text typed.
+TEST_F(TraceListTest, TheFilterListsByTheWholeTextHoweverFastItIsTyped)
+{
+    start();
+    int age = 60;
+    for (const char *job : {"3001", "300", "3000", "13001", "3002"})
+        writejob(QLatin1String(job) + QStringLiteral(".oma"),
+                 jobrecords(QLatin1String(job), QStringLiteral("18.00")), age += 60);
+    w->RefreshbtnClick();
+    ASSERT_EQ(column(1).size(), 5);
+
+    QString keys = QStringLiteral("001");
+    int listings = 0;
+    w->tracelistinghook = [&] {
+        ++listings;
+        if (keys.isEmpty())
+            return;
+        const QChar key = keys.at(0);
+        keys.remove(0, 1);
+        QCoreApplication::postEvent(w->Filtered, new QKeyEvent(QEvent::KeyPress, Qt::Key_0 + key.digitValue(),
+                                                               Qt::NoModifier, QString(key)));
+    };
+    QCoreApplication::postEvent(
+        w->Filtered, new QKeyEvent(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3")));
+    QCoreApplication::processEvents();
+    w->tracelistinghook = {};
+
+    EXPECT_TRUE(keys.isEmpty());
+    EXPECT_EQ(w->Filtered->text(), QStringLiteral("3001"));
+    EXPECT_EQ(column(1), (QStringList{"3001", "13001"}));
+    EXPECT_GE(listings, 4);
 }
 
 TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
@@ -391,6 +428,45 @@ TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
     w->RefreshbtnClick();
     EXPECT_EQ(column(0), QStringList{"new.oma"});
+}
+
+// "Show Large" shows the circumference and frame curves the page shows for the same job: also for a
+// tracer that sends no CIRC and no FCRV (the tracer simulator's jobs), and for curves written short.
+TEST_F(TraceListTest, TraceViewerShowsTheCircumferenceAndFrameCurveOfThePage)
+{
+    scripteddialogs dialogs;
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    const struct {
+        const char *name;
+        QStringList extra;
+    } jobs[] = {{"1001.oma", {}},
+                {"1002.oma", {QStringLiteral("FCRV=5.3")}},
+                {"1003.oma", {QStringLiteral("CIRC=150.00;151.00"), QStringLiteral("FCRV=5.25;~")}},
+                {"1004.oma", {QStringLiteral("FCRV=4;5.5")}}};
+    for (const auto &job : jobs)
+        writejob(QString::fromLatin1(job.name),
+                 capturejobs::jobrecords(QStringLiteral("1"), QStringLiteral("18.00")) + job.extra);
+    w->RefreshbtnClick();
+    for (const auto &job : jobs) {
+        SCOPED_TRACE(job.name);
+        select({QString::fromLatin1(job.name)});
+        w->GrowImageClick();
+        TTrace2Fm *viewer = editors.viewer();
+        ASSERT_NE(viewer, nullptr);
+        ASSERT_TRUE(viewer->isVisible());
+        EXPECT_FALSE(w->RightCirclbl->text().isEmpty());
+        EXPECT_EQ(viewer->rcirclab->text(), w->RightCirclbl->text());
+        EXPECT_EQ(viewer->lcirclab->text(), w->LeftCirclbl->text());
+        EXPECT_EQ(viewer->RFcrvlab->text(), w->FcrvRightlbl->text());
+        EXPECT_EQ(viewer->LFcrvLab->text(), w->FcrvLeftlbl->text());
+        EXPECT_EQ(viewer->RFcrvlab->palette().color(QPalette::WindowText) == QColor(Qt::red),
+                  w->FcrvRightlbl->palette().color(QPalette::WindowText) == QColor(Qt::red));
+        viewer->close();
+    }
+    EXPECT_EQ(w->FcrvLeftlbl->text(), "5.50");
+    w->Editorwindows = nullptr;
 }
 
 TEST_F(TraceListTest, EditorsGetTheJobAndAnOkReLists)

@@ -17,6 +17,7 @@
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
 #include "platform/serialports.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/vcaobj.h"
@@ -28,6 +29,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,6 +40,7 @@
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace
@@ -368,6 +371,89 @@ TEST_F(TracerInput, ASerialTracerThatComesBackUnderItsPathIsTakenAgain)
     again.waitForFinished(5000);
     ASSERT_TRUE(arrived) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("Port reopened ") + QString::number(tracerport)))
+        << log().toStdString();
+}
+
+// Opens of the program ini in the local folder from now until the watch is read.
+class iniopens
+{
+public:
+    explicit iniopens(const QString &folder) : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too: a run of identical open events would be folded into one.
+        ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_OPEN | IN_CLOSE);
+    }
+    ~iniopens() { ::close(watch); }
+    iniopens(const iniopens &) = delete;
+    iniopens &operator=(const iniopens &) = delete;
+    int count()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(watch, buf, sizeof buf)) > 0) {
+            for (char *p = buf; p < buf + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                if ((event->mask & IN_OPEN) && event->len > 0 &&
+                    QString::fromLocal8Bit(event->name) == tracerininame)
+                    ++opens;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return opens;
+    }
+
+private:
+    int watch;
+};
+
+TEST_F(TracerInput, ASerialTracerMissingAtStartIsTakenWhenItAppears)
+{
+    // The port names the link the tracer makes once it is switched on; at the start there is none.
+    platform::FakeClock clock;
+    platform::ClockOverride clockguard(clock);
+    const QString link = local + QStringLiteral("tracer");
+    platform::setPortDevice(tracerport, link);
+    capturejobs::writejob(local + tracerininame,
+                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                           QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
+                           QStringLiteral("defaultport=") + QString::number(tracerport)});
+    start();
+    ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Waiting for port ") + QString::number(tracerport)))
+        << log().toStdString();
+    EXPECT_FALSE(w->Startbtn->isEnabled());
+    EXPECT_TRUE(w->Stopbtn->isEnabled());
+
+    // Ten seconds of ticks while it is missing (after the first, which fetches the laboratories'
+    // configurations once): the port is tried once a retry interval, the program ini is not read.
+    w->MainTimerTimer();
+    iniopens opens(local);
+    for (int tick = 0; tick < 100; ++tick) {
+        clock.advance(pollcontrol::fastinterval);
+        w->MainTimerTimer();
+    }
+    EXPECT_EQ(opens.count(), 0);
+    ASSERT_TRUE(w->v && !w->v->vcacom->Opened());
+    const QString waiting = log();
+    EXPECT_EQ(waiting.count(QStringLiteral("Port not opened. ")), 1) << waiting.toStdString();
+
+    // Switched on, the tracer makes its link; the port is taken at the next try, not before.
+    clock.advance(tvcaobj::portretrymsecs);
+    w->MainTimerTimer(); // a try that finds nothing
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(sim, {QStringLiteral("--link"), link, QStringLiteral("--job"), QStringLiteral("350001")}));
+    for (int tick = 0; tick < 5; ++tick)
+        w->MainTimerTimer();
+    clock.advance(tvcaobj::portretrymsecs - 1);
+    w->MainTimerTimer();
+    EXPECT_FALSE(w->v->vcacom->Opened());
+    clock.advance(1);
+    w->MainTimerTimer();
+    EXPECT_TRUE(w->v->vcacom->Opened()) << log().toStdString();
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("350001.oma")); }))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Port opened ") + QString::number(tracerport)))
         << log().toStdString();
 }
 

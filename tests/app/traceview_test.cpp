@@ -4,6 +4,7 @@
 #include "app/editors/editorwindows.h"
 #include "app/editors/trace2fm.h"
 #include "app/editors/traceview.h"
+#include "app/traceextras.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -75,7 +76,9 @@ TEST_F(TraceViewTest, OneEyeMissingFileAndBadTrace)
     EXPECT_EQ(view.right.readcount(), 0);
     EXPECT_TRUE(view.ra.isEmpty() && view.rb.isEmpty() && view.rcirc.isEmpty());
     EXPECT_EQ(view.la, hundredthstostr(l.a));
-    EXPECT_TRUE(view.lcirc.isEmpty()) << "no CIRC record: no circumference";
+    // No CIRC record: the circumference worked out from the radii, as the trace list shows it.
+    EXPECT_FALSE(view.lcirc.isEmpty());
+    EXPECT_EQ(view.lcirc, hundredthstostr(jobcircumference(view.left)));
 
     ttraceview missing;
     missing.caption = QStringLiteral("kept");

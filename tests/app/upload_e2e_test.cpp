@@ -30,6 +30,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
@@ -42,6 +43,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <functional>
 #include <ostream>
 #include <sys/resource.h>
 
@@ -576,9 +578,10 @@ TEST_F(UploadE2E, WebServiceRouteSendsTheJobBase64AndAsksForUserDataOncePerDay)
 }
 
 // The jobs sent are the jobs highlighted: an upload stamps its jobs (their file times change), and
-// choosing a laboratory again lists the jobs again; no row moves and the highlight stays on the jobs,
-// so the next upload sends the same jobs. A sort the user chose stays as well.
-TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndNoRowMovesAfterAnUpload)
+// choosing a laboratory again lists the jobs again, newest first, with the highlight still on the
+// jobs, so the next upload sends the same jobs. A sort the user chose gives way to newest first at
+// the next listing.
+TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndTheListStaysNewestFirst)
 {
     ASSERT_NO_FATAL_FAILURE(
         writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
@@ -599,12 +602,21 @@ TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndNoRowMovesAfterAnUpload)
             files << w->ListView1->topLevelItem(i)->text(0);
         return files;
     };
+    // The jobs by their file times, the newest first.
+    auto newestfirst = [this, &order] {
+        QStringList files = order();
+        std::stable_sort(files.begin(), files.end(), [this](const QString &a, const QString &b) {
+            return QFileInfo(traces + a).lastModified() > QFileInfo(traces + b).lastModified();
+        });
+        return files;
+    };
     auto highlighted = [this] {
         QStringList files;
         for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
             if (w->ListView1->topLevelItem(i)->isSelected())
                 files << w->ListView1->topLevelItem(i)->text(0);
         }
+        files.sort();
         return files;
     };
     auto chooselab = [this] {
@@ -612,8 +624,7 @@ TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndNoRowMovesAfterAnUpload)
         w->LabcbClick();
     };
     chooselab();
-    const QStringList listed = order();
-    ASSERT_EQ(listed.size(), 3);
+    EXPECT_EQ(order(), (QStringList{"1003.oma", "1002.oma", "1001.oma"}));
     for (const QString &file : {QStringLiteral("1001.oma"), QStringLiteral("1002.oma")})
         w->findtracerow(file)->setSelected(true);
     const QStringList chosen = highlighted();
@@ -629,22 +640,21 @@ TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndNoRowMovesAfterAnUpload)
             EXPECT_EQ(uploadlog().filter(QStringLiteral("Copying:") + traces + file).size(), 1);
         EXPECT_TRUE(stamped(traces + QStringLiteral("1001.oma")));
         EXPECT_FALSE(stamped(traces + QStringLiteral("1003.oma")));
-        // The stamps made 1001 and 1002 the newest files; the list keeps its order and highlight.
+        // The stamps made 1001 and 1002 the newest files: they lead the list, still highlighted.
         chooselab();
         w->RefreshbtnClick();
-        EXPECT_EQ(order(), listed);
+        EXPECT_EQ(order(), newestfirst());
+        EXPECT_EQ(order().last(), QStringLiteral("1003.oma"));
         EXPECT_EQ(highlighted(), chosen);
     }
     EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("1003.oma")));
 
-    // A sort the user chose stays through a refresh, and so does the highlight.
-    w->ListView1ColumnClick(1);
-    const QStringList sorted = order();
-    const QStringList sortedchosen = highlighted();
-    ASSERT_NE(sorted, listed);
+    // The user sorts oldest first; the next listing stands newest first again, the highlight kept.
+    w->ListView1ColumnClick(2);
+    ASSERT_EQ(order().first(), QStringLiteral("1003.oma"));
     chooselab();
-    EXPECT_EQ(order(), sorted);
-    EXPECT_EQ(highlighted(), sortedchosen);
+    EXPECT_EQ(order(), newestfirst());
+    EXPECT_EQ(highlighted(), chosen);
 }
 
 // A clock for a server that trickles its answer: it moves only when the server sends a byte, by
@@ -766,6 +776,48 @@ TEST_F(UploadFtpE2E, JobArrivesInTheAccountFolderAsAsciiAndIsStamped)
     EXPECT_FALSE(w->Ftplogmemo->toPlainText().isEmpty());
 }
 
+// The dialog layer's stand-in that looks, when "Upload completed" is shown, whether the job sent is
+// stamped already.
+class stampwatch : public scripteddialogs
+{
+public:
+    explicit stampwatch(std::function<bool()> stamped) : m_stamped(std::move(stamped)) {}
+    int execute(tdialogrequest &request) override
+    {
+        if (request.message == QLatin1String("Upload completed"))
+            stampedwhenshown << m_stamped();
+        return scripteddialogs::execute(request);
+    }
+    QList<bool> stampedwhenshown;
+
+private:
+    std::function<bool()> m_stamped;
+};
+
+// A program closed while "Upload completed" waits leaves no sent job unstamped, to be sent again:
+// by FTP and by a copy into a folder, the stamp is written before the box is shown.
+TEST_F(UploadFtpE2E, JobsSentAreStampedBeforeUploadCompletedIsShown)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    for (const QString &lab : {QStringLiteral("FTP Lab"), QStringLiteral("Lan Lab")}) {
+        SCOPED_TRACE(lab.toStdString());
+        const QString name = lab.left(3) + QStringLiteral(".oma");
+        const QString job = writejob(name, jobbytes(name.toLatin1()));
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(lab, {name}));
+        stampwatch dialogs([this, job] { return stamped(job); });
+        dialogs.answer(mrok); // "Upload completed"
+        w->UploadbtnClick();
+        EXPECT_EQ(dialogs.stampedwhenshown, QList<bool>{true});
+        EXPECT_TRUE(stamped(job));
+        w.reset();
+    }
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/FTP.oma"))));
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("Lan.oma")));
+}
+
 TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
 {
     // The same name already on the server: the upload under a temporary name refuses to replace it.
@@ -857,32 +909,41 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
 {
     QByteArray big = jobbytes("BIG");
     big += "_PAD=" + QByteArray(2 * 1024 * 1024, 'p') + "\r\n";
-    writejob(QStringLiteral("BIG.oma"), big);
+    const QByteArray small = jobbytes("SMALL");
+    // SMALL is the newer job: it goes first, BIG after it.
+    for (const auto &[name, age] :
+         {std::pair{QStringLiteral("BIG.oma"), 120}, std::pair{QStringLiteral("SMALL.oma"), 60}}) {
+        QFile file(writejob(name, name.startsWith(QLatin1String("BIG")) ? big : small));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addSecs(-age), QFileDevice::FileModificationTime));
+    }
     ASSERT_NO_FATAL_FAILURE(startprogram());
-    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("BIG.oma")}));
-    // The program's pump, as the program installs it. The longest pause between its turns while the
-    // transfers run, from the click on, is how long the window stood still while the server took its
-    // time; it is the thread's own time (a busy machine's waits for a processor are not the window's).
-    // What the program does once the last transfer has ended (stamping the job, listing the traces
-    // again) is not the server's time.
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("FTP Lab"), {QStringLiteral("BIG.oma"), QStringLiteral("SMALL.oma")}));
+    // The program's pump.
+    settransferpump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
+
+    // A timer of the window's event loop, and what the progress bar shows when it fires: per job (as
+    // the status line names it) the bar's value in hundredths of its range; -1 for a busy bar. The
+    // pauses between its beats are the thread's own time: a busy machine's waits for a processor are
+    // not the window's.
     testsupport::RunClock since;
     qint64 longest = 0;
-    int pumps = 0;
-    settransferpump([&] {
-        longest = std::max(longest, since.restart());
-        ++pumps;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    });
-
-    // A timer of the window's event loop, and what the progress bar shows when it fires.
-    int shown = 0;
-    int largest = 0;
+    QMap<QString, QList<int>> seen;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        if (!w->Uploadpb->isHidden()) {
-            ++shown;
-            largest = std::max(largest, w->Uploadpb->value());
-        }
+        // The transfers, while the bar is shown, keep the window answering; stamping a large job
+        // afterwards is no transfer.
+        const qint64 gap = since.restart();
+        if (w->Uploadpb->isHidden())
+            return;
+        longest = std::max(longest, gap);
+        const QString status = w->Statuslbl->text();
+        if (!status.startsWith(QLatin1String("Upload ")))
+            return;
+        const int maximum = w->Uploadpb->maximum();
+        seen[status] << (maximum > 0 ? int(qint64(w->Uploadpb->value()) * 100 / maximum) : -1);
     });
     scripteddialogs dialogs;
     dialogs.answer(mrok); // "Upload completed"
@@ -892,16 +953,24 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     beat.start(10);
     w->UploadbtnClick();
     beat.stop();
-    settransferpump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
 
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
     EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/BIG.oma"))), big);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/SMALL.oma"))), small);
     EXPECT_GT(took.elapsed(), 1000) << "the server was not slow";
-    EXPECT_GT(pumps, 10) << "the transfers did not turn the event loop";
     EXPECT_LT(longest, 500) << "the window stood still";
-    EXPECT_GT(shown, 10);
-    EXPECT_EQ(largest, big.size());
+    // BIG's bar starts empty, although SMALL before it filled it, goes through the values between as
+    // the server takes the job, and ends full.
+    const QList<int> &values = seen[QStringLiteral("Upload BIG")];
+    QStringList text;
+    for (const int value : values)
+        text << QString::number(value);
+    SCOPED_TRACE("BIG: " + text.join(QLatin1Char(' ')).toStdString());
+    ASSERT_FALSE(values.isEmpty());
+    EXPECT_LT(values.first(), 100);
+    EXPECT_GE(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; }), 3);
+    EXPECT_EQ(values.last(), 100);
     EXPECT_TRUE(w->Uploadpb->isHidden());
 }
 

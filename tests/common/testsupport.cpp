@@ -34,11 +34,19 @@ bool registerChild(const char *name, ChildRoutine routine)
 
 void startChild(QProcess &process, const char *name, const QString &argument)
 {
+    startChild(process, name, argument, {});
+}
+
+void startChild(QProcess &process, const char *name, const QString &argument, const QStringList &wrapper)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QLatin1String(childvariable), QLatin1String(name));
     env.insert(QLatin1String(childargument), argument);
     process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), {});
+    if (wrapper.isEmpty())
+        process.start(QCoreApplication::applicationFilePath(), {});
+    else
+        process.start(wrapper.first(), wrapper.mid(1) + QStringList{QCoreApplication::applicationFilePath()});
 }
 
 bool runChild(int &exitcode)

@@ -73,6 +73,8 @@ bool registerChild(const char *name, ChildRoutine routine);
 
 // Starts this test program as the child registered under name, passing it argument.
 void startChild(QProcess &process, const char *name, const QString &argument);
+// The same under a wrapper program (its path and arguments first: a tracer, "env" with settings).
+void startChild(QProcess &process, const char *name, const QString &argument, const QStringList &wrapper);
 
 // Called by the test main: runs the child the environment names, if any. False when there is none.
 bool runChild(int &exitcode);

@@ -445,23 +445,21 @@ TEST_P(QVLFtpScanTest, ScansParseTheListing)
     EXPECT_EQ(ftp.errcode, 0);
 }
 
-TEST_P(QVLFtpScanTest, AnUploadSweepsTheTemporariesEarlierUploadsLeft)
+// A shared folder: another client's temporary may be an upload still running, however old it looks.
+// Only the temporary of the file being stored goes.
+TEST_P(QVLFtpScanTest, AnUploadRemovesOnlyItsOwnTemporary)
 {
     FtpServerOptions options;
     options.mlsd = GetParam();
     FtpServer server(users(), options);
     ASSERT_TRUE(server.started()) << server.error().toStdString();
-    // An hour is enough where the listing's time is exact (MLSD, in UTC); a LIST line's time may be in
-    // another zone, so there the temporary must be a day older too.
     const struct {
         const char *name;
         qint64 agesecs;
         bool stays;
-    } cases[] = {{"4711.$$$", 2 * 3600, !GetParam()},
-                 {"4712.$$$", 3 * 86400, false},
-                 {"4713.$$$", 600, true},
-                 {"note.txt", 3 * 86400, true},
-                 {"4714.$$$.keep", 3 * 86400, true}};
+    } cases[] = {
+        {"4711.$$$", 2 * 3600, true},  {"4712.$$$", 3 * 86400, true},      {"4713.$$$", 600, true},
+        {"note.txt", 3 * 86400, true}, {"4714.$$$.keep", 3 * 86400, true}, {"1234.$$$", 3 * 86400, false}};
     for (const auto &c : cases) {
         writebytes(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)), "half a job");
         setmtime(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)),
@@ -481,8 +479,9 @@ TEST_P(QVLFtpScanTest, AnUploadSweepsTheTemporariesEarlierUploadsLeft)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFileInfo::exists(server.path(QStringLiteral("jobs/") + QLatin1String(c.name))), c.stays);
-        EXPECT_EQ(texts(ftp.loglist).contains(QStringLiteral("Deleted ") + QLatin1String(c.name)), !c.stays);
+        EXPECT_FALSE(texts(ftp.loglist).contains(QStringLiteral("Deleted ") + QLatin1String(c.name)));
     }
+    EXPECT_TRUE(texts(ftp.loglist).contains(QStringLiteral("Delete file 1234.$$$")));
     EXPECT_TRUE(QFileInfo(server.path(QStringLiteral("jobs/old.$$$"))).isDir());
 }
 

@@ -111,6 +111,28 @@ TEST(OrderDemo, WritesEveryOrderFileFromAUtf8Order)
     }
 }
 
+// A character Windows-1252 lacks becomes "?" in every order file, as in a scanned order list; one it
+// has keeps its byte.
+TEST(OrderDemo, ACharacterTheCodePageLacksBecomesAQuestionMark)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString order = dir.filePath(QStringLiteral("order.txt"));
+    ASSERT_TRUE(writebytestofile(samplewithreference("\xc5\x81\xc3\xb3"
+                                                     "d\xc5\xba-1"),
+                                 order)); // "Łódź-1"
+    const QString out = dir.filePath(QStringLiteral("out"));
+    const tdemorun run = rundemo(order, out);
+    ASSERT_EQ(run.code, 0) << run.output.toStdString() << run.errors.toStdString();
+    EXPECT_TRUE(run.output.contains(QString::fromUtf8(", reference ?\xc3\xb3"
+                                                      "d?-1,")))
+        << run.output.toStdString();
+    const QByteArray xfr = readfilebytes(onlyfile(out + QStringLiteral("/edi"), QStringLiteral("*.xfr")));
+    EXPECT_TRUE(xfr.contains("?\xf3"
+                             "d?-1"))
+        << xfr.toStdString();
+}
+
 TEST(OrderDemo, RefusesAnOrderFileThatIsNotUtf8)
 {
     QTemporaryDir dir;

@@ -358,8 +358,8 @@ TEST_F(Ini, UpdatesAreOneRewriteUnderTheLock)
     EXPECT_EQ(content(), "[New]\r\nName=made\r\nPassword=0A1B\r\nLogins=0\r\n[Other]\r\nName=also\r\n");
 }
 
-// A file holding a password, plain or enciphered, is written readable and writable by its owner
-// only, also when it was readable by others before; a file without one keeps its mode.
+// A file holding a password key, plain, enciphered or still empty, is written readable and writable
+// by its owner only, also when it was readable by others before; a file without one keeps its mode.
 TEST_F(Ini, AFileHoldingAPasswordIsItsOwnersAlone)
 {
     auto mode = [this](const QString &name) {
@@ -377,7 +377,7 @@ TEST_F(Ini, AFileHoldingAPasswordIsItsOwnersAlone)
                            {"ftp.ini", "Password", "A1B2C3", 0600},
                            {"account.ini", "UserPassword", "pw1:pw2", 0600},
                            {"legacy.ini", "Apassword", "x", 0600},
-                           {"emptied.ini", "Password", "", 0644}};
+                           {"emptied.ini", "Password", "", 0600}};
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
         const QString name = QString::fromLatin1(c.name);

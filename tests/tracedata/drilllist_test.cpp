@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QStringList>
 
 namespace
@@ -167,6 +169,36 @@ TEST(DrillLine, AngleRule)
     EXPECT_EQ(hole.encodedrill(), QStringLiteral("DRILLE=L;ET;2.50;-1.00;1.20;;;0.80;H;A;150;2.50"));
 }
 
+// Angles held as hundredths of a degree (alwaysini2) next to a line's degrees: a field reads as its
+// hundredths, a value held is written with two decimals, and an unchanged value keeps the field's text
+// only when that text means the same angle.
+TEST(DrillLine, AnglesInHundredthsOfADegree)
+{
+    const struct {
+        const char *field;
+        int hundredths; // what the field reads as
+        int held;       // then held with the flag set
+        const char *written;
+    } cases[] = {
+        {"5", 500, 500, "5"},      {"5", 500, 5, "0.05"},    {"0.5", 50, 50, "0.5"},
+        {"2.50", 250, 50, "0.50"}, {"-3", -300, -300, "-3"}, {"150", 15000, 150, "1.50"},
+        {"", 0, 1225, "12.25"},    {"0", 0, 0, "0"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.field);
+        drilllinedefn hole;
+        hole.decodedrill(QStringLiteral("DRILLE=B;C;1.00;2.00;1.40;;;;0;A;%1;7").arg(QLatin1String(c.field)));
+        EXPECT_EQ(hole.latanglehundredths(), c.hundredths);
+        EXPECT_EQ(hole.vertanglehundredths(), 700);
+        hole.alwaysini2 = true;
+        hole.latangle = c.held;
+        hole.vertangle = 700;
+        EXPECT_EQ(hole.encodedrill(),
+                  QStringLiteral("DRILLE=B;C;1.00;2.00;1.40;;;;0;A;%1;7").arg(QLatin1String(c.written)));
+        EXPECT_EQ(hole.latanglehundredths(), c.held);
+    }
+}
+
 TEST(DrillLine, CommaDecimalMarkStillWritesPoints)
 {
     FormatGlobalsScope globals;
@@ -211,14 +243,15 @@ TEST(DrillLine, MirrorAndMove)
         const char *line;
         int startx, starty, endx, endy;
     };
-    // pnasal 50, ptemporal 60, pupper 70, plower 80
+    // pnasal 50, ptemporal 60, pupper 70, plower 80: the box grows by 1.10 mm across and 1.50 mm up and
+    // down, so each hole moves out by half of that and keeps its distance to the edge of its half.
     const MoveCase cases[] = {
         {"DRILLE=R;EN;10;2;1.2;12;3", 1000, 200, 1200, 300},
-        {"DRILL=R;10;2;1.2;12;3", 1050, 270, 1250, 370},
-        {"DRILL=B;10;-2;1.2", 1050, -280, 1050, -280},
-        {"DRILL=R;-10;-2;1.2;-12;1", -1060, -130, -1260, 170},
-        {"DRILL=L;10;2;1.2", 950, 270, 950, 270},
-        {"DRILL=L;-10;2;1.2", -940, 270, -940, 270},
+        {"DRILL=R;10;2;1.2;12;3", 1055, 275, 1255, 375},
+        {"DRILL=B;10;-2;1.2", 1055, -275, 1055, -275},
+        {"DRILL=R;-10;-2;1.2;-12;1", -1055, -125, -1255, 175},
+        {"DRILL=L;10;2;1.2", 1055, 275, 1055, 275},
+        {"DRILL=L;-10;2;1.2", -1055, 275, -1055, 275},
         {"DRILL=R;1;2;3", 0, 0, 0, 0},
     };
     for (const MoveCase &c : cases) {
@@ -229,6 +262,16 @@ TEST(DrillLine, MirrorAndMove)
         EXPECT_EQ(moved.starty, c.starty);
         EXPECT_EQ(moved.endx, c.endx);
         EXPECT_EQ(moved.endy, c.endy);
+    }
+
+    // The nasal side of a 50.00 mm box grows by 1.96 mm: the right hole near the nasal edge (+x) and the
+    // left one, its mirror image, stay 2.54 mm from their edges once the box is centred again.
+    for (const char *line : {"DRILL=R;22.46;3;1.4", "DRILL=L;-22.46;3;1.4"}) {
+        SCOPED_TRACE(line);
+        drilllinedefn moved = parsed(QString::fromLatin1(line));
+        moved.movedrill(196, 0, 0, 0);
+        EXPECT_EQ((5000 + 196) / 2 - std::abs(moved.startx), 254);
+        EXPECT_EQ(moved.starty, 300);
     }
 
     drilllinedefn unread = parsed(QStringLiteral("DRILL=R;1;2;3"));

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <numbers>
+
 namespace
 {
 
@@ -197,6 +200,155 @@ TEST_F(NidekDecode, NidekAndScnFilesImportAsJobRecords)
     QStringList none;
     EXPECT_FALSE(nidekfiletorecords(logs.filePath(QStringLiteral("missing.nidek")), none, logs.path()));
     EXPECT_TRUE(none.isEmpty());
+}
+
+TEST(NidekHex, EncodeHexGivesTwoUpperCaseDigitsPerByte)
+{
+    struct row {
+        const char *name;
+        QByteArray data;
+        QByteArray hex;
+    };
+    const row rows[] = {
+        {"empty", {}, {}},
+        {"every nibble", QByteArray("\x00\x0f\x10\xab\xcd\xef\xff", 7), "000F10ABCDEFFF"},
+        {"record start", QByteArray("F\x01\x00\x14\x17\x70", 6), "460100141770"},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        tNidekObj nidek;
+        nidek.NidekData = r.data;
+        nidek.encodehex();
+        EXPECT_EQ(nidek.NidekData, r.hex);
+    }
+}
+
+TEST(NidekHex, DecodeHexReversesTheCopy)
+{
+    struct row {
+        const char *name;
+        QByteArray hex;
+        QByteArray data;
+    };
+    const row rows[] = {
+        {"empty", {}, {}},
+        {"upper case", "000F10ABCDEFFF", QByteArray("\x00\x0f\x10\xab\xcd\xef\xff", 7)},
+        {"lower case", "abff", QByteArray("\xab\xff", 2)},
+        {"odd last digit dropped", "4601A", QByteArray("F\x01", 2)},
+        {"other characters count 0", "G1zZ", QByteArray("\x01\x00", 2)},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        tNidekObj nidek;
+        nidek.NidekData = r.hex;
+        nidek.decodehex();
+        EXPECT_EQ(nidek.NidekData, r.data);
+    }
+    // A whole record, bytes of every value included, comes back as it was.
+    QByteArray record;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        record += block;
+    for (int b = 0; b < 256; ++b)
+        record += static_cast<char>(b);
+    tNidekObj nidek;
+    nidek.NidekData = record;
+    nidek.encodehex();
+    EXPECT_EQ(nidek.NidekData.size(), record.size() * 2);
+    nidek.decodehex();
+    EXPECT_EQ(nidek.NidekData, record);
+}
+
+TEST(NidekHex, InHexFormatLooksAtTheFirst500Characters)
+{
+    const QByteArray hex500 = QByteArray("0123456789ABCDEF").repeated(32).left(500);
+    QByteArray record;
+    for (const QByteArray &block : nativesim::nidekblocks(nativesimoptions()))
+        record += block;
+    tNidekObj encoded;
+    encoded.NidekData = record;
+    encoded.encodehex();
+    struct row {
+        const char *name;
+        QByteArray data;
+        bool hex;
+    };
+    const row rows[] = {
+        {"500 digits", hex500, true},
+        {"binary after the first 500", hex500 + QByteArray("\x01\xff zz", 5), true},
+        {"a record's copy", encoded.NidekData, true},
+        {"499 digits", hex500.left(499), false},
+        {"empty", {}, false},
+        {"lower-case digit", hex500.left(499) + "a", false},
+        {"letter past F first", "G" + hex500.mid(1), false},
+        {"blank in the middle", hex500.left(250) + " " + hex500.mid(251), false},
+        {"the record itself", record, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        tNidekObj nidek;
+        nidek.NidekData = r.data;
+        EXPECT_EQ(nidek.inhexformat(), r.hex);
+    }
+}
+
+TEST_F(NidekDecode, LoadRadiiListRebuildsTheRadiusStepsTheDecoderReads)
+{
+    // A closed outline of 1000 radii with steps in both directions.
+    tradiilist shape;
+    for (int i = 0; i < 1000; ++i) {
+        const double angle = i * 0.36;
+        shape.addradiilist(angle, 2400 + static_cast<int>(std::nearbyint(
+                                             300 * std::cos(2 * angle * std::numbers::pi / 180))));
+    }
+    ASSERT_EQ(shape.readcount(), 1000);
+
+    const QByteArray plain = nidekrecord(1, {{20, 5}, {21, -5}});
+    // The same record as nine blocks, each ended by a check byte of 0xEE.
+    QByteArray blocks;
+    for (int k = 0; k < 9; ++k)
+        blocks += plain.mid(k * 128, 128).leftJustified(128, '\0') + '\xee';
+    struct row {
+        const char *name;
+        QByteArray data;
+        qsizetype length;      // of the data afterwards
+        QList<qsizetype> kept; // indices whose bytes stay as they were
+        bool leftread;         // eye code 0: the outline read is the left one
+    };
+    const row rows[] = {
+        {"plain record", plain, 1016, {0, 1, 3, 4, 5, 1007, 1012, 1013, 1014, 1015}, false},
+        {"check bytes in", blocks, 1161, {0, 1, 128, 257, 386, 515, 644, 773, 902, 1031, 1160}, false},
+        {"two bytes late", QByteArray("\x02\x03", 2) + plain, 1018, {0, 1, 2, 3, 1009, 1014, 1017}, false},
+        {"no data yet", {}, 1016, {}, true},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        nidek.NidekData = r.data;
+        ASSERT_TRUE(nidek.loadradiilist(shape));
+        const QByteArray loaded = nidek.NidekData;
+        EXPECT_EQ(loaded.size(), r.length);
+        for (const qsizetype i : r.kept)
+            EXPECT_EQ(loaded.at(i), r.data.at(i)) << "byte " << i;
+        decode(loaded);
+        const tradiilist &read = r.leftread ? nidek.leftlist : nidek.rightlist;
+        ASSERT_EQ(read.readcount(), 1000);
+        for (int i = 0; i < 1000; ++i)
+            ASSERT_EQ(read.extractradiuselement(i), shape.extractradiuselement(i)) << i;
+        EXPECT_EQ(nidek.TotDelta, shape.extractradiuselement(999) - shape.extractradiuselement(0));
+    }
+
+    // Shapes the record cannot hold leave the data as it was.
+    tradiilist short999;
+    tradiilist bigstep;
+    for (int i = 0; i < 1000; ++i) {
+        if (i < 999)
+            short999.addradiilist(i * 0.36, 2000);
+        bigstep.addradiilist(i * 0.36, i == 500 ? 2101 : 2000);
+    }
+    for (const tradiilist *bad : {&short999, &bigstep}) {
+        nidek.NidekData = plain;
+        EXPECT_FALSE(nidek.loadradiilist(*bad));
+        EXPECT_EQ(nidek.NidekData, plain);
+    }
 }
 
 TEST(NidekHandshake, StepsThroughTheExchangeBlockByBlock)

@@ -9,6 +9,7 @@
 #include "platform/formatsettings.h"
 #include "platform/serialports.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -20,6 +21,7 @@
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -362,47 +364,122 @@ int newterminal(QString &slavepath)
     return fd;
 }
 
-TEST(SerialLine, ALineThatHungUpIsTakenAgainWhenItsPathComesBack)
+// A new terminal that has the number of slavepath, once that number is free (others got on the way are
+// held in held); -1 when it does not come within five seconds.
+int terminalnumbered(const QString &slavepath, std::vector<int> &held)
 {
-    // The port names a path that the tracer's side re-points, as a USB adapter plugged in again
-    // comes back under the same name.
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString link = dir.filePath(QStringLiteral("tracer"));
-    QString slave;
-    int master = newterminal(slave);
-    ASSERT_GE(master, 0);
-    ASSERT_TRUE(QFile::link(slave, link));
-    platform::setPortDevice(testport, link);
-    tvcaobj session;
-    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
-    session.openport();
-    ASSERT_TRUE(session.vcacom->Opened());
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired()) {
+        QString got;
+        const int fd = newterminal(got);
+        if (fd < 0)
+            return -1;
+        if (got == slavepath)
+            return fd;
+        const QString number = got.section(QLatin1Char('/'), -1);
+        if (number.toInt() < slavepath.section(QLatin1Char('/'), -1).toInt()) {
+            held.push_back(fd);
+            continue;
+        }
+        // Not free yet: the closed terminal is let go by the kernel in a moment.
+        ::close(fd);
+        waitfor([] { return false; }, 10);
+    }
+    return -1;
+}
 
-    ::close(master);
-    ASSERT_TRUE(QFile::remove(link));
-    for (int poll = 0; poll < 3; ++poll)
-        session.process();
-    EXPECT_FALSE(session.vcacom->Opened());
-    EXPECT_TRUE(session.vcacom->Lost());
-    const QString log = session.loggingtext.join(QLatin1Char('\n'));
-    EXPECT_EQ(log.count(QLatin1String(" M Init COM Port read error ")), 1) << log.toStdString();
+TEST(SerialLine, ALineThatHungUpIsTakenAgainOnlyWhenItIsTheTracers)
+{
+    // The tracer's side closes its terminal; the terminal that shows up next under the port's path is
+    // the tracer's only when its link was made anew. The number of a closed terminal goes to the next
+    // program that asks for one: read, that program's bytes would be taken for jobs.
+    struct row {
+        const char *name;
+        bool link;       // the port names a link (else the bare /dev/pts number)
+        bool samenumber; // what comes next has the closed terminal's number
+        bool relink;     // the link is made anew to it
+        bool taken;
+    };
+    const row rows[] = {
+        {"link made anew to another terminal", true, false, true, true},
+        {"link made anew to a terminal of the same number", true, true, true, true},
+        {"bare number given to another program", false, true, false, false},
+        {"link left naming the number another program got", true, true, false, false},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString link = dir.filePath(QStringLiteral("tracer"));
+        QString slave;
+        int first = newterminal(slave);
+        ASSERT_GE(first, 0);
+        if (r.link) {
+            ASSERT_TRUE(QFile::link(slave, link));
+        }
+        platform::setPortDevice(testport, r.link ? link : slave);
+        platform::FakeClock clock;
+        tvcaobj session(&clock);
+        session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+        session.openport();
+        ASSERT_TRUE(session.vcacom->Opened());
 
-    master = newterminal(slave);
-    ASSERT_GE(master, 0);
-    ASSERT_TRUE(QFile::link(slave, link));
-    // Written before the port is opened again, the terminal's default line rules still apply to it.
-    ASSERT_EQ(::write(master, "JOB=1\r\n", 7), 7);
-    ASSERT_TRUE(waitfor([&] {
+        // The tracer's side goes: the session lets the line go at its next poll and tries it at the one
+        // after; the kernel frees the number.
+        ::close(first);
         session.process();
-        return session.loggingtext.join(QLatin1Char('\n')).contains(QLatin1String(" D JOB=1<"));
-    })) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(session.vcacom->Opened());
-    EXPECT_FALSE(session.vcacom->Lost());
-    EXPECT_EQ(session.loggingtext.filter(QStringLiteral(" M Port reopened %1").arg(testport)).size(), 1);
-    session.closeport();
-    ::close(master);
-    platform::setPortDevice(testport, {});
+        ASSERT_TRUE(session.vcacom->Lost());
+        session.process();
+        EXPECT_FALSE(session.vcacom->Opened());
+
+        std::vector<int> held;
+        int next = terminalnumbered(slave, held);
+        ASSERT_GE(next, 0) << "the closed terminal's number went to another program meanwhile";
+        QString nextslave = slave;
+        if (!r.samenumber) {
+            held.push_back(next);
+            next = newterminal(nextslave);
+            ASSERT_GE(next, 0);
+            ASSERT_NE(nextslave, slave);
+        }
+        if (r.relink) {
+            ASSERT_TRUE(QFile::remove(link));
+            ASSERT_TRUE(QFile::link(nextslave, link));
+        }
+        ASSERT_EQ(::write(next, "JOB=1\r\n", 7), 7);
+
+        // Tried again only once a retry interval passed.
+        session.process();
+        clock.advance(tvcaobj::portretrymsecs - 1);
+        session.process();
+        EXPECT_FALSE(session.vcacom->Opened());
+        clock.advance(1);
+        session.process();
+        EXPECT_EQ(session.vcacom->Opened(), r.taken);
+        if (r.taken) {
+            EXPECT_TRUE(waitfor([&] {
+                session.process();
+                return session.loggingtext.join(QLatin1Char('\n')).contains(QLatin1String(" D JOB=1<"));
+            })) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(session.loggingtext.filter(QStringLiteral(" M Port reopened %1").arg(testport)).size(),
+                      1);
+        } else {
+            for (int retry = 0; retry < 5; ++retry) {
+                clock.advance(tvcaobj::portretrymsecs);
+                session.process();
+            }
+            EXPECT_FALSE(session.vcacom->Opened());
+            const QString log = session.loggingtext.join(QLatin1Char('\n'));
+            EXPECT_FALSE(log.contains(QLatin1String(" D JOB=1"))) << log.toStdString();
+            // The reason is listed once.
+            EXPECT_EQ(log.count(QLatin1String("pseudo-terminal")), 1) << log.toStdString();
+        }
+        session.closeport();
+        ::close(next);
+        for (const int fd : held)
+            ::close(fd);
+        platform::setPortDevice(testport, {});
+    }
 }
 
 TEST_F(SerialTransport, ReopenUsesTheLastSettings)

@@ -91,8 +91,9 @@ void tdrilledit::fillrow(tdrillrow &row, const drilllinedefn &hole) const
         row.ref = hole.reflocation;
         row.feature = hole.feature;
         row.anglemode = hole.anglemode.isNull() ? QString() : QString(hole.anglemode);
-        row.latangle = hundredthstostr(hole.latangle);
-        row.vertangle = hundredthstostr(hole.vertangle);
+        // The line's degrees, as two-decimal hundredths: "5" shows 5.00, "0.50" shows 0.50.
+        row.latangle = hundredthstostr(hole.latanglehundredths());
+        row.vertangle = hundredthstostr(hole.vertanglehundredths());
     }
     row.hassource = true;
     row.source = hole;
@@ -145,6 +146,9 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
         if (mode != QLatin1Char('A') && mode != QLatin1Char('B') && mode != QLatin1Char('F'))
             mode = QLatin1Char('F');
         hole.anglemode = mode;
+        // Held as hundredths and written as degrees with two decimals, so a typed 0.50 reads back as
+        // 0.50 and is never the "50" a reader takes for 50 degrees.
+        hole.alwaysini2 = true;
         hole.latangle = strtohundredths(row.latangle);
         hole.vertangle = strtohundredths(row.vertangle);
         hole.tagstr = QStringLiteral("DRILLE");

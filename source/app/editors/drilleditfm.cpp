@@ -13,7 +13,9 @@
 #include <QDesktopServices>
 #include <QEvent>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -21,12 +23,15 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace
 {
 
 constexpr int imageside = 300;
-constexpr int rowheight = 26;
+constexpr int minimagesize = 120;
+// The size the window opens with when the screen has room; never below what its layout needs.
+constexpr QSize designsize(1160, 452);
 
 const QStringList referencelocations{
     QStringLiteral("C"),   QStringLiteral("CF"),  QStringLiteral("CR"),  QStringLiteral("EN"),
@@ -34,13 +39,12 @@ const QStringList referencelocations{
     QStringLiteral("ETR"), QStringLiteral("BN"),  QStringLiteral("BNF"), QStringLiteral("BNR"),
     QStringLiteral("BT"),  QStringLiteral("BTF"), QStringLiteral("BTR"), QStringLiteral("R")};
 
-QLabel *linklabel(QWidget *parent, const QString &name, const QString &text, int x, int y)
+QLabel *linklabel(QWidget *parent, const QString &name, const QString &text)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline"));
     label->setCursor(Qt::PointingHandCursor);
-    label->setGeometry(x, y, 80, 22);
     return label;
 }
 
@@ -70,36 +74,38 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     filenamelab->setVisible(false);
     Referencelab = new QLabel(this);
     Referencelab->setObjectName(QStringLiteral("Referencelab"));
-    Referencelab->setGeometry(10, 4, 300, 22);
-    Image1 = new QLabel(this);
+    // The picture keeps itself square inside its panel, which takes the room the grid leaves.
+    Picturepnl = new QWidget(this);
+    Picturepnl->setObjectName(QStringLiteral("Picturepnl"));
+    Picturepnl->setMinimumSize(minimagesize, minimagesize);
+    Picturepnl->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    Picturepnl->installEventFilter(this);
+    Image1 = new QLabel(Picturepnl);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(10, 30, imageside, imageside);
+    Image1->setGeometry(0, 0, imageside, imageside);
     Image1->installEventFilter(this);
     Label13 = new QLabel(QStringLiteral("Click on shape to record drill hole"), this);
     Label13->setObjectName(QStringLiteral("Label13"));
-    Label13->setGeometry(10, 30 + imageside + 4, imageside, 20);
+    Label13->setWordWrap(true);
 
     Gridbox = new QGroupBox(QStringLiteral("Drilling Holes "), this);
     Gridbox->setObjectName(QStringLiteral("Gridbox"));
     buildrows();
 
-    const int below = 30 + 24 + tdrilledit::rowcount * rowheight + 16;
-    MakeSlotlab = linklabel(this, QStringLiteral("MakeSlotlab"), QStringLiteral("Make Slot"), 320, below);
-    SplitSlotlab = linklabel(this, QStringLiteral("SplitSlotlab"), QStringLiteral("Split Slot"), 400, below);
+    MakeSlotlab = linklabel(this, QStringLiteral("MakeSlotlab"), QStringLiteral("Make Slot"));
+    SplitSlotlab = linklabel(this, QStringLiteral("SplitSlotlab"), QStringLiteral("Split Slot"));
     Savelab = linklabel(this, QStringLiteral("Savelab"),
-                        drille ? QStringLiteral("Save/Copy") : QStringLiteral("Save"), 480, below);
+                        drille ? QStringLiteral("Save/Copy") : QStringLiteral("Save"));
     Loadlab = linklabel(this, QStringLiteral("Loadlab"),
-                        drille ? QStringLiteral("Load/Paste") : QStringLiteral("Load"), 560, below);
+                        drille ? QStringLiteral("Load/Paste") : QStringLiteral("Load"));
     for (QLabel *l : {MakeSlotlab, SplitSlotlab, Savelab, Loadlab}) {
         l->setVisible(false);
         l->installEventFilter(this);
     }
     if (drille) {
-        ExplanationLab =
-            linklabel(this, QStringLiteral("ExplanationLab"), QStringLiteral("Explanation"), 640, below);
+        ExplanationLab = linklabel(this, QStringLiteral("ExplanationLab"), QStringLiteral("Explanation"));
         ExplanationLab->installEventFilter(this);
     }
-    int ax = 320;
     for (auto [button, name, arrow] :
          {std::tuple{&UpImg, "UpImg", Qt::UpArrow}, std::tuple{&DownImg, "DownImg", Qt::DownArrow},
           std::tuple{&LeftImg, "LeftImg", Qt::LeftArrow},
@@ -107,14 +113,12 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
         *button = new QToolButton(this);
         (*button)->setObjectName(QString::fromLatin1(name));
         (*button)->setArrowType(arrow);
-        (*button)->setGeometry(ax, below + 28, 26, 26);
-        ax += 30;
+        (*button)->setFixedSize(26, 26);
     }
     Movebylab = new QLabel(QStringLiteral("Move by"), this);
-    Movebylab->setGeometry(ax + 6, below + 30, 60, 22);
     Movebyed = new QLineEdit(QStringLiteral("0.1"), this);
     Movebyed->setObjectName(QStringLiteral("Movebyed"));
-    Movebyed->setGeometry(ax + 66, below + 30, 60, 22);
+    Movebyed->setFixedWidth(60);
     Movebylab->setBuddy(Movebyed);
     Applybtn = new QPushButton(QStringLiteral("Apply Changes"), this);
     Applybtn->setObjectName(QStringLiteral("Applybtn"));
@@ -123,12 +127,42 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     Reloadbtn->setVisible(false);
     Closebtn = new QPushButton(QStringLiteral("Close"), this);
     Closebtn->setObjectName(QStringLiteral("Closebtn"));
-    const int right = Gridbox->geometry().right();
-    Applybtn->setGeometry(right - 230, below + 28, 120, 28);
-    Closebtn->setGeometry(right - 100, below + 28, 100, 28);
     for (QPushButton *b : {Applybtn, Reloadbtn, Closebtn})
         b->setAutoDefault(false);
-    resize(right + 12, below + 70);
+
+    // Left: the reference, the picture and the slot and copy links; right: the rows, and below them
+    // the arrows and the buttons. Layouts keep every column and button inside the window at any size
+    // it can take.
+    auto *links = new QGridLayout;
+    links->addWidget(MakeSlotlab, 0, 0);
+    links->addWidget(SplitSlotlab, 0, 1);
+    links->addWidget(Savelab, 1, 0);
+    links->addWidget(Loadlab, 1, 1);
+    if (ExplanationLab)
+        links->addWidget(ExplanationLab, 2, 0);
+    auto *left = new QVBoxLayout;
+    left->addWidget(Referencelab);
+    left->addWidget(Picturepnl, 1);
+    left->addWidget(Label13);
+    left->addLayout(links);
+    auto *buttons = new QHBoxLayout;
+    for (QToolButton *b : {UpImg, DownImg, LeftImg, RightImg})
+        buttons->addWidget(b);
+    buttons->addSpacing(6);
+    buttons->addWidget(Movebylab);
+    buttons->addWidget(Movebyed);
+    buttons->addStretch(1);
+    buttons->addWidget(Applybtn);
+    buttons->addWidget(Reloadbtn);
+    buttons->addWidget(Closebtn);
+    auto *right = new QVBoxLayout;
+    right->addWidget(Gridbox, 1);
+    right->addLayout(buttons);
+    auto *outer = new QHBoxLayout(this);
+    outer->setContentsMargins(8, 6, 8, 6);
+    outer->addLayout(left, 1);
+    outer->addLayout(right, 3);
+    resize(designsize.expandedTo(minimumSizeHint()));
 
     connect(Applybtn, &QPushButton::clicked, this, [this] { ApplybtnClick(); });
     connect(Closebtn, &QPushButton::clicked, this, [this] { closebuttonclick(); });
@@ -154,31 +188,38 @@ void tdrilleditwindow::buildrows()
     if (drille)
         captions << QStringLiteral("Feature") << QStringLiteral("Angle Mode") << QStringLiteral("Lat Angle")
                  << QStringLiteral("Vert Angle");
-    QList<int> widths{22, 24, 50};
+    // The narrowest each column gets; the room beyond is shared by the columns that hold text.
+    QList<int> widths{18, 22, 40};
     if (drille)
-        widths << 60;
-    widths << 62 << 62 << 62 << 62 << 62 << 62;
+        widths << 52;
+    widths << 50 << 50 << 50 << 50 << 50 << 50;
     if (drille)
-        widths << 50 << 70 << 66 << 66;
-    int x = 8;
+        widths << 34 << 40 << 50 << 50;
+    auto *grid = new QGridLayout(Gridbox);
+    grid->setHorizontalSpacing(3);
+    grid->setVerticalSpacing(2);
     for (int c = 0; c < captions.size(); ++c) {
         auto *head = new QLabel(captions.at(c), Gridbox);
         head->setObjectName(QStringLiteral("Head%1").arg(c));
-        head->setGeometry(x, 18, widths.at(c), 20);
-        x += widths.at(c) + 2;
+        head->setWordWrap(true);
+        head->setMinimumWidth(widths.at(c));
+        head->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        grid->addWidget(head, 0, c);
+        grid->setColumnStretch(c, c < 2 ? 0 : widths.at(c));
     }
-    Gridbox->setGeometry(320, 26, x + 8, 24 + tdrilledit::rowcount * rowheight + 14);
 
+    // The rows stay together under their captions; height to spare goes below them.
+    grid->setRowStretch(tdrilledit::rowcount + 1, 1);
     for (int r = 0; r < tdrilledit::rowcount; ++r) {
         trowcontrols &row = rowcontrols[size_t(r)];
-        const int y = 40 + r * rowheight;
         const QString n = QString::number(r + 1);
-        int cx = 8;
         int col = 0;
         auto place = [&](QWidget *w, const QString &name) {
             w->setObjectName(name);
-            w->setGeometry(cx, y, widths.at(col), 22);
-            cx += widths.at(col++) + 2;
+            w->setMinimumWidth(widths.at(col));
+            if (col >= 2)
+                w->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+            grid->addWidget(w, r + 1, col++);
         };
         row.slot = new QCheckBox(Gridbox);
         place(row.slot, QStringLiteral("CB") + n);
@@ -402,23 +443,18 @@ void tdrilleditwindow::ApplybtnClick()
 {
     readrows();
     tdrilledit::twrite result = edit.apply();
-    if (result == tdrilledit::twrite::changedondisk) {
-        if (askyesno(jobchangedquestion(edit.filename), QLatin1Char('0')) != QLatin1Char('1'))
-            return;
+    if (result == tdrilledit::twrite::changedondisk &&
+        askyesno(jobchangedquestion(edit.filename), QLatin1Char('0')) == QLatin1Char('1'))
         result = edit.apply(true);
-    }
-    switch (result) {
-    case tdrilledit::twrite::written:
-        break;
-    case tdrilledit::twrite::notread:
-        if (!edit.filename.isEmpty())
+    if (result != tdrilledit::twrite::written) {
+        // The rows hold holes the job does not: "Apply Changes" offers them again and closing asks
+        // before they are dropped.
+        Applybtn->setVisible(true);
+        if (result == tdrilledit::twrite::notread && !edit.filename.isEmpty())
             showmessagebox(QStringLiteral("The job file could not be read, so the holes were not written."),
                            true, windowTitle());
-        return;
-    case tdrilledit::twrite::failed:
-        showmessagebox(QStringLiteral("Could not write ") + edit.filename, true, windowTitle());
-        return;
-    case tdrilledit::twrite::changedondisk:
+        else if (result == tdrilledit::twrite::failed)
+            showmessagebox(QStringLiteral("Could not write ") + edit.filename, true, windowTitle());
         return;
     }
     showrows();
@@ -541,16 +577,25 @@ void tdrilleditwindow::resizeEvent(QResizeEvent *event)
 // Resizing only lays the window out again: the holes are written by Apply alone.
 void tdrilleditwindow::FormResize()
 {
-    if (!FormResizer)
+    if (FormResizer)
+        FormResizer->ResizeAll();
+    placepicture();
+}
+
+// The picture as large a square as its panel holds.
+void tdrilleditwindow::placepicture()
+{
+    const int side = std::max(std::min(Picturepnl->width(), Picturepnl->height()), 1);
+    if (Image1->size() == QSize(side, side))
         return;
-    FormResizer->ResizeAll();
-    const int side = std::min(Image1->width(), Image1->height());
-    Image1->resize(side, side);
+    Image1->setGeometry(0, 0, side, side);
     drawpicture();
 }
 
 bool tdrilleditwindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == Picturepnl && event->type() == QEvent::Resize)
+        placepicture();
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         const QPoint p = mouse->position().toPoint();

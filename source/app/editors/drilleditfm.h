@@ -72,6 +72,7 @@ public:
     tdrilledit edit;
     QLabel *filenamelab = nullptr;
     QLabel *Referencelab = nullptr;
+    QWidget *Picturepnl = nullptr; // holds Image1, kept square at its top left
     QLabel *Image1 = nullptr;
     QLabel *Label13 = nullptr;
     QGroupBox *Gridbox = nullptr;
@@ -109,6 +110,7 @@ protected:
 private:
     void buildrows();
     void drawpicture();
+    void placepicture();
     void anglemodechanged(int row);
     bool showing = false;
     bool closingchecked = false;

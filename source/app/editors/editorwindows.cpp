@@ -28,7 +28,8 @@ TShpEditfm *teditorwindows::shapeeditorform()
         shpeditfm->rundrilleditor = [this](const QString &path, const QString &reference) {
             drilleditorform()->updateoriginal = true;
             drilleditorform()->simpledrill = false;
-            return drilleditor(path, reference) == mrok;
+            // Its Close ends with Cancel, also after its holes were written into the job.
+            return drilleditor(path, reference) == mrok || drilleditorform()->DrillUpdated;
         };
         shpeditfm->rundrilleeditor = [this](const QString &path, const QString &reference) {
             drilleeditor(path, reference);

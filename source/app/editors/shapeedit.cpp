@@ -78,8 +78,10 @@ tshapesizes tshapeedit::sizes()
     tshapesizes s;
     if (newlist.readcount() == 0)
         return s;
-    s.nasal = newlist.nasal;
-    s.temporal = newlist.temporal;
+    // The shapes hold both eyes as seen from the front: the right eye's nasal side is its positive-x
+    // half, the left eye's its negative-x half. The sizes shown are the edited eye's own sides.
+    s.nasal = usingleft ? newlist.temporal : newlist.nasal;
+    s.temporal = usingleft ? newlist.nasal : newlist.temporal;
     s.upper = newlist.upper;
     s.lower = newlist.lower;
     s.a = newlist.a;
@@ -87,6 +89,15 @@ tshapesizes tshapeedit::sizes()
     s.circ = newlist.circ();
     s.dbl = newlist.dbl;
     return s;
+}
+
+// The nasal side of a left eye is its negative-x half (see sizes).
+void tshapeedit::growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower)
+{
+    if (lefteye)
+        s.adjustshapebyquadrant(temporal, nasal, upper, lower);
+    else
+        s.adjustshapebyquadrant(nasal, temporal, upper, lower);
 }
 
 // ---- Apply ----------------------------------------------------------------------------------------------
@@ -139,7 +150,7 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         const int du = strtohundredths(edits.upper) - before.upper;
         const int dl = strtohundredths(edits.lower) - before.lower;
         shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
-        newlist.adjustshapebyquadrant(dn, dt, du, dl);
+        growsides(newlist, usingleft, dn, dt, du, dl);
         totnasal += dn;
         tottemporal += dt;
         totupper += du;
@@ -243,7 +254,17 @@ QString tshapeedit::copyname(const QString &jobpath)
 
 void tshapeedit::replayonother(tradiilist &o)
 {
-    if ((totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty()) {
+    const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
+    const bool sides = totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0;
+    if (!steps && !sides)
+        return;
+    // The recorded circumference moves with the computed one, as the edited eye's does.
+    const int recorded = o.omacirc;
+    const int asread = o.fcirc;
+    o.findcirc();
+    const int computedbefore = o.fcirc;
+    o.fcirc = asread;
+    if (steps) {
         for (const QString &entry : actionlist) {
             o.findabed();
             const QChar letter = strfirstchar(namepart(entry));
@@ -267,8 +288,15 @@ void tshapeedit::replayonother(tradiilist &o)
         o.findabed();
         o.findcirc();
     }
-    if (totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0)
-        o.adjustshapebyquadrant(totnasal, tottemporal, totupper, totlower);
+    // The nasal change goes to the other eye's nasal side.
+    if (sides)
+        growsides(o, !usingleft, totnasal, tottemporal, totupper, totlower);
+    // Centred like the edited eye, so that both boxes keep their centres where the holes are measured.
+    o.centreshape();
+    o.findabed();
+    o.findcirc();
+    if (recorded != 0)
+        o.omacirc = recorded + o.fcirc - computedbefore;
 }
 
 bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath)

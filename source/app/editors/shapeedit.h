@@ -19,7 +19,7 @@ struct tshapeedits {
     QString overall, circchange, rotate;   // one-off changes; empty reads as 0
 };
 
-// The measures of the working shape the window shows.
+// The measures of the working shape the window shows; nasal and temporal are the edited eye's own.
 struct tshapesizes {
     int nasal = 0, temporal = 0, upper = 0, lower = 0;
     int a = 0, b = 0, circ = 0, dbl = 0;
@@ -104,5 +104,7 @@ public:
 
 private:
     void movedrills(const tshapesizes &before);
+    // Grows the four sides of one eye's shape, named as that eye's own sides.
+    static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
     void replayonother(tradiilist &other);
 };

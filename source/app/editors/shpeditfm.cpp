@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,15 +37,6 @@ template <typename T> T *named(QWidget *parent, const QString &name, const QStri
     else if constexpr (!std::is_same_v<T, QLineEdit>)
         widget->setText(text);
     return widget;
-}
-
-QLabel *caption(QWidget *parent, const QString &text, QLineEdit *buddy, int x, int y)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    label->setGeometry(x, y, 80, 22);
-    buddy->setGeometry(x + 85, y, 70, 22);
-    return label;
 }
 
 } // namespace
@@ -75,15 +67,33 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     Overalled = named<QLineEdit>(this, QStringLiteral("Overalled"));
     Circed = named<QLineEdit>(this, QStringLiteral("Circed"));
     Rotateed = named<QLineEdit>(this, QStringLiteral("Rotateed"));
-    caption(this, QStringLiteral("Nasal"), Nasaled, x, 34);
-    caption(this, QStringLiteral("Temporal"), Temporaled, x, 60);
-    caption(this, QStringLiteral("Upper"), Uppered, x, 86);
-    caption(this, QStringLiteral("Lower"), Lowered, x, 112);
-    caption(this, QStringLiteral("DBL"), DBLed, x, 138)->setVisible(false);
-    DBLed->setVisible(false);
-    caption(this, QStringLiteral("Overall"), Overalled, x, 150);
-    caption(this, QStringLiteral("Circ. Change"), Circed, x, 176);
-    caption(this, QStringLiteral("Rotate"), Rotateed, x, 202);
+    // Each caption shares a grid row with its field, so the two stay side by side at every size: the
+    // form resizer scales the panel and leaves its rows to the grid.
+    auto *sizespanel = new QWidget(this);
+    sizespanel->setObjectName(QStringLiteral("Sizespnl"));
+    sizespanel->setGeometry(x, 34, 160, 190);
+    auto *grid = new QGridLayout(sizespanel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(5);
+    grid->setVerticalSpacing(4);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (auto [field, name, text] :
+         {std::tuple{Nasaled, "Nasallab", "Nasal"}, std::tuple{Temporaled, "Temporallab", "Temporal"},
+          std::tuple{Uppered, "Upperlab", "Upper"}, std::tuple{Lowered, "Lowerlab", "Lower"},
+          std::tuple{DBLed, "DBLlab", "DBL"}, std::tuple{Overalled, "Overalllab", "Overall"},
+          std::tuple{Circed, "Circlab", "Circ. Change"}, std::tuple{Rotateed, "Rotatelab", "Rotate"}}) {
+        auto *label = named<QLabel>(sizespanel, QString::fromLatin1(name), QString::fromLatin1(text));
+        label->setBuddy(field);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(field, row, 1);
+        ++row;
+        // The bridge is kept but not offered; its row takes no room.
+        if (field == DBLed) {
+            label->setVisible(false);
+            field->setVisible(false);
+        }
+    }
     for (QLineEdit *e : {Overalled, Circed, Rotateed})
         e->setToolTip(QStringLiteral("Expand/Shrink the shape"));
 
@@ -409,10 +419,11 @@ void TShpEditfm::DrillbtnClick()
     edit.oma.listtoomastr();
     edit.oma.writeomafile(scratch);
     const bool changed = rundrilleditor && rundrilleditor(filenamelab->text(), Referencelab->text());
-    // That editor writes its holes into the job itself: a change this window knows of.
+    // That editor writes its holes into the job itself: a change this window knows of, and the holes
+    // the copy takes.
     stamp.take(filenamelab->text());
     if (changed)
-        drillsequence();
+        drillsequence(filenamelab->text());
 }
 
 void TShpEditfm::DrillEBtnClick()
@@ -422,14 +433,15 @@ void TShpEditfm::DrillEBtnClick()
     edit.oma.listtoomastr();
     edit.oma.writeomafile(scratch);
     if (rundrilleeditor && rundrilleeditor(scratch, Referencelab->text()))
-        drillsequence();
+        drillsequence(scratch);
 }
 
-void TShpEditfm::drillsequence()
+// holesfrom: the job the drill-hole editor wrote its holes into.
+void TShpEditfm::drillsequence(const QString &holesfrom)
 {
     if (!ApplybtnClick() || !writecopy())
         return;
-    edit.takedrilllines(getlocalfolder() + QStringLiteral("drillapply.oma"));
+    edit.takedrilllines(holesfrom);
     // The copy is written again with the new holes, without asking a second time.
     edit.save(Referencelab->text(), CreateJpegOnSaveChk->isChecked(), ApplyOthereyechk->isChecked(),
               Mirrorchk->isChecked());

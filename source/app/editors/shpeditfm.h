@@ -50,7 +50,7 @@ public:
     void Showoriginal(bool show);
 
     // The drill-hole editors, given the file to edit and the reference; they answer whether the
-    // holes were changed (the DRILL editor by its result, the DRILLE editor by its flag).
+    // holes were written (the DRILL editor into the job itself, the DRILLE editor into the scratch job).
     std::function<bool(const QString &path, const QString &reference)> rundrilleditor;
     std::function<bool(const QString &path, const QString &reference)> rundrilleeditor;
 
@@ -109,7 +109,7 @@ protected:
 private:
     void fillsizes();
     void drawworking();
-    void drillsequence();
+    void drillsequence(const QString &holesfrom);
     bool writecopy();
     void setchecked(QCheckBox *box, bool checked);
     bool settingboxes = false;

@@ -2,8 +2,8 @@
 
 #include "app/editors/traceview.h"
 
+#include "app/traceextras.h"
 #include "foundation/conversions.h"
-#include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "tracedata/omafile.h"
 
@@ -21,8 +21,9 @@ void eyevalues(tradiilist &shape, QString &circ, QString &a, QString &b)
     b.clear();
     if (shape.readcount() <= 10)
         return;
-    if (shape.fcirc != 0)
-        circ = hundredthstostr(shape.fcirc);
+    // As the trace list shows it: recorded, else worked out from the radii.
+    if (const int c = jobcircumference(shape); c != 0)
+        circ = hundredthstostr(c);
     if (shape.a == 0)
         shape.findabed();
     a = hundredthstostr(shape.a);
@@ -44,12 +45,13 @@ bool ttraceview::load(const QString &path)
     rfcrv.clear();
     lfcrv.clear();
     fcrvdiffer = false;
-    const QString fcrv = oma.findvalue(QStringLiteral("FCRV"));
-    if (!fcrv.isEmpty()) {
-        splitrightleft(fcrv, rfcrv, lfcrv);
-        if (lfcrv.isEmpty())
-            lfcrv = rfcrv;
-        fcrvdiffer = std::fabs(strtofloatsafe(rfcrv) - strtofloatsafe(lfcrv)) > 0.5;
+    // The frame curves as the trace list shows them.
+    const traceextras extras = readtraceextras(oma);
+    if (extras.hasfcrv) {
+        const framecurve curve = readframecurve(extras.fcrv);
+        rfcrv = hundredthstostr(curve.right);
+        lfcrv = hundredthstostr(curve.left);
+        fcrvdiffer = curve.differ;
     }
 
     errormessage.clear();

@@ -16,14 +16,16 @@ public:
     bool load(const QString &path);
 
     QString caption; // the file name without folder and extension
-    QString rfcrv;   // the frame curves as written; an empty left part takes the right one
+    // The frame curves as the trace list shows them (two decimals); a missing left part is the right one.
+    QString rfcrv;
     QString lfcrv;
     bool fcrvdiffer = false; // the two curves differ by more than 0.5
     QString errormessage;    // the first problem of the trace check with heights, or empty
     QString dbl;             // the DBL record as written
     tradiilist right;
     tradiilist left;
-    // Empty for an eye with 10 radii or fewer; the circumference also when the job records none.
+    // Empty for an eye with 10 radii or fewer. The circumference is the one the trace list shows:
+    // recorded, else worked out from the radii.
     QString rcirc, ra, rb;
     QString lcirc, la, lb;
 };

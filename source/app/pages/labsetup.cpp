@@ -76,6 +76,31 @@ QString labsetupid(const QString &shownlabid, const QString &shownname, const QS
     return makelabid(name);
 }
 
+QString labidnamed(const QString &folder, const QString &name, const QString &except)
+{
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return QString();
+    for (const QString &file : labinifilenames(folder)) {
+        const QString labid = labidfromfilename(file);
+        if (labid.compare(except, Qt::CaseInsensitive) == 0)
+            continue;
+        const platform::IniFile ini(slashed(folder) + file);
+        if (ini.readString(sLab, QStringLiteral("Name"), QString())
+                .trimmed()
+                .compare(wanted, Qt::CaseInsensitive) == 0)
+            return labid;
+    }
+    return QString();
+}
+
+QString workedoutmeasurementsfolder(const QString &tracefolder)
+{
+    QString folder = tracefolder;
+    folder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"), Qt::CaseInsensitive);
+    return folder;
+}
+
 bool tlabsetupdata::uselan() const
 {
     return site.isEmpty() || site == QLatin1String("LAN") || uselanlocal;
@@ -96,9 +121,8 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tl
                                QStringLiteral("traces"));
     d.measurementsfolder = hexorplain(ini, QStringLiteral("HostMeasurementfolder2"), QString());
     if (d.measurementsfolder.isEmpty()) {
-        d.measurementsfolder = d.tracefolder;
-        d.measurementsfolder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"),
-                                     Qt::CaseInsensitive);
+        d.measurementsfolder = workedoutmeasurementsfolder(d.tracefolder);
+        d.measurementsworkedout = true;
     }
     d.accounts = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString());
     d.accountpasswords = ini.readString(sData, QStringLiteral("UserPassword"), QString());
@@ -121,9 +145,13 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tl
     return d;
 }
 
-tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &data)
+tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
 {
+    tlabsetupdata data = given;
+    if (data.measurementsworkedout)
+        data.measurementsfolder = workedoutmeasurementsfolder(data.tracefolder);
     tlabsetupwrite result;
+    result.measurementsfolder = data.measurementsfolder;
     result.labid = data.labid.isEmpty() ? makelabid(data.name) : data.labid;
     if (result.labid.isEmpty())
         return result;
@@ -193,9 +221,12 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &data)
         result.errors << QStringLiteral("Accounts");
     }
 
-    if ((data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) &&
-        !data.tracefolder.isEmpty() && !QFileInfo(data.tracefolder).isDir())
-        QDir().mkpath(data.tracefolder);
+    if (data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) {
+        for (const QString &made : {data.tracefolder, data.measurementsfolder}) {
+            if (!made.isEmpty() && !QFileInfo(made).isDir())
+                QDir().mkpath(made);
+        }
+    }
     result.written = ok || QFileInfo::exists(ini.fileName());
     return result;
 }

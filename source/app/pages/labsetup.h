@@ -22,6 +22,15 @@ bool labsetupexists(const QString &folder, const QString &labid);
 // no laboratory shown) is another laboratory, whose lab id is made from the new name.
 QString labsetupid(const QString &shownlabid, const QString &shownname, const QString &name);
 
+// The lab id of a laboratory of the folder, other than except, whose [Lab] Name is name (blanks around
+// it and letter case ignored); empty when there is none. The laboratory lists are keyed by the name,
+// so two laboratories of one name cannot be told apart there.
+QString labidnamed(const QString &folder, const QString &name, const QString &except);
+
+// The measurement folder worked out from a trace folder: "trace_files" replaced by "measurements"
+// (letter case ignored).
+QString workedoutmeasurementsfolder(const QString &tracefolder);
+
 // One laboratory as the page shows it.
 struct tlabsetupdata {
     QString labid;
@@ -31,10 +40,13 @@ struct tlabsetupdata {
     QString ftppassword;        // Password (ciphered)
     QString tracefolder;        // Hosttracefolder2 (ciphered), else Hosttracefolder, default "traces"
     QString measurementsfolder; // HostMeasurementfolder2 (ciphered), else from the trace folder
-    QString website;            // [Data] Website
-    int controluploaddate = 0;  // [Data] ControlUploadDate, whole days since 30 December 1899
-    bool controlshape = true;   // [Control] Shape
-    bool php = true;            // [Data] PHP
+    // No measurement folder of its own is stored: it is worked out from the trace folder, also when
+    // written (so a laboratory made from another one never takes that one's worked-out folder).
+    bool measurementsworkedout = false;
+    QString website;           // [Data] Website
+    int controluploaddate = 0; // [Data] ControlUploadDate, whole days since 30 December 1899
+    bool controlshape = true;  // [Control] Shape
+    bool php = true;           // [Data] PHP
     bool nidek = false;
     bool singlefolder = false;
     bool measurements = false; // show the Measurements page
@@ -56,13 +68,16 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tl
 
 // The result of writing a laboratory.
 struct tlabsetupwrite {
-    bool written = false; // false without a lab id (nothing is written)
-    QString labid;        // the lab id used (made from the name when none was given)
-    QStringList errors;   // values that could not be stored (the stored value is kept)
+    bool written = false;       // false without a lab id (nothing is written)
+    QString labid;              // the lab id used (made from the name when none was given)
+    QString measurementsfolder; // the measurement folder written
+    QStringList errors;         // values that could not be stored (the stored value is kept)
 };
 // Writes every value of the page into the laboratory's file; without a lab id it is made from the
-// name; the accounts' passwords are written as writelabaccounts does. For the copy route (site "LAN", case
-// ignored, or the local-LAN flag) a missing trace folder is created with its parents.
+// name; the accounts' passwords are written as writelabaccounts does. A worked-out measurement folder is
+// worked out again from the trace folder written, and stored. For the copy route (site "LAN", case
+// ignored, or the local-LAN flag) a missing trace folder and measurement folder are created with their
+// parents.
 tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &data);
 
 // Erases the laboratory's file; true when it is gone.

@@ -258,6 +258,7 @@ void TLabsetuppage::showlab(const tlabsetupdata &d)
 {
     loadingdata = true;
     m_shownname = d.name;
+    m_workedoutmeasurements = d.measurementsworkedout ? d.measurementsfolder : QString();
     Labidlab->setText(d.labid);
     Labid2lab->setText(d.labid);
     Labnameed->setText(d.name);
@@ -317,19 +318,39 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     d.labid = labsetupid(d.labid, m_shownname, d.name);
     if (d.labid.isEmpty())
         return;
-    // Another laboratory's file is replaced only when the user says so.
-    if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&
-        dialogmessage(QStringLiteral("A laboratory with the Lab ID ") + d.labid +
-                          QStringLiteral(" exists already. Replace its settings?"),
-                      tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
-                      tmsgdlgbtn::no) != mryes)
+    // A measurement folder shown as worked out from the shown laboratory's trace folder, and left as it
+    // was, is worked out again from the trace folder written.
+    d.measurementsworkedout =
+        !m_workedoutmeasurements.isEmpty() && d.measurementsfolder == m_workedoutmeasurements;
+    const bool sameshown = d.labid == Labidlab->text() && d.name == m_shownname;
+    const QString namedid = sameshown ? QString() : labidnamed(labfolder(), d.name, d.labid);
+    if (!namedid.isEmpty()) {
+        // A name is one laboratory's: the other laboratory of that name is replaced, or nothing is written.
+        if (dialogmessage(QStringLiteral("A laboratory named \"") + d.name.trimmed() +
+                              QStringLiteral("\" exists already (Lab ID ") + namedid +
+                              QStringLiteral("). Replace its settings?"),
+                          tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                          tmsgdlgbtn::no) != mryes)
+            return;
+        d.labid = namedid;
+    } else if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&
+               dialogmessage(QStringLiteral("A laboratory with the Lab ID ") + d.labid +
+                                 QStringLiteral(" exists already. Replace its settings?"),
+                             tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                             tmsgdlgbtn::no) != mryes) {
+        // Another laboratory's file is replaced only when the user says so.
         return;
+    }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
     if (!written.written)
         return;
     Labidlab->setText(written.labid);
     Labid2lab->setText(written.labid);
     m_shownname = d.name;
+    loadingdata = true;
+    Measurementsfoldered->setText(written.measurementsfolder);
+    loadingdata = false;
+    m_workedoutmeasurements.clear();
     if (m_services.showmeasurements)
         m_services.showmeasurements(d.measurements);
     if (m_services.relist)
@@ -352,6 +373,7 @@ void TLabsetuppage::DeleteftpbtnClick()
         Labidlab->clear();
         Labid2lab->clear();
         m_shownname.clear();
+        m_workedoutmeasurements.clear();
     }
     if (m_services.relist)
         m_services.relist();

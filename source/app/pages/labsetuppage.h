@@ -112,4 +112,6 @@ private:
 
     services m_services;
     QString m_shownname; // the [Lab] Name of the laboratory shown, as read or last written
+    // The measurement folder shown when it was worked out from the trace folder (none stored); else empty.
+    QString m_workedoutmeasurements;
 };

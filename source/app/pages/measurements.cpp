@@ -32,6 +32,11 @@ QString pair(const QString &right, const QString &left)
 
 } // namespace
 
+QString measurementname(const QString &filename)
+{
+    return urldecodestr(QFileInfo(filename).completeBaseName());
+}
+
 QString measurementextension(const QString &device)
 {
     return device == QLatin1String("VisuReal") ? QStringLiteral("edifact") : QStringLiteral("oma");
@@ -231,7 +236,8 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
     if (QFileInfo::exists(platform::findPath(path)))
         return tmeasurementsave::exists;
     tomafileobj job;
-    job.omalist = measurementrecords(filename, fields);
+    // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.
+    job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"), fields);
     job.listtoomastr();
     return job.writeomafile(path) ? tmeasurementsave::saved : tmeasurementsave::failed;
 }
@@ -244,7 +250,7 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
     listfilesdetails(slashed(folder), QStringLiteral("*.oma"), &names, &dates, nullptr);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString name = QFileInfo(names.at(i)).fileName();
-        const QString reference = QFileInfo(name).completeBaseName();
+        const QString reference = measurementname(name);
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
         tcapturedmeasurement row{name, reference, dates.value(i), QString(), QString()};

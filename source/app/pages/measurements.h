@@ -14,6 +14,10 @@ inline const QStringList measurementdevices{QStringLiteral("Visioffice"), QStrin
                                             QStringLiteral("Manual")};
 QString measurementextension(const QString &device);
 
+// The name of a measurement file as typed or as the device gave it: the file name (encoded so it
+// stays in its folder) without extension, percent-decoded.
+QString measurementname(const QString &filename);
+
 // The folder of the measurement files: "Measurements" in the local data folder.
 QString measurementsfolder(const QString &localfolder);
 
@@ -74,7 +78,8 @@ tmeasurementfields measurementfields(const QStringList &records);
 
 enum class tmeasurementsave { saved, exists, failed };
 // Saves a typed measurement under the name (empty: "__" and the time as HHMMSS), encoded like every
-// job name, with ".oma"; an existing name is refused. filename gets the file name used.
+// job name, with ".oma"; an existing name is refused. filename gets the file name used. The JOB record
+// holds the name as typed (trimmed, enclosing quotes removed) with ".oma".
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
                                        QString &filename);
@@ -82,11 +87,12 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
 // A row of the captured list.
 struct tcapturedmeasurement {
     QString filename;  // the file name
-    QString reference; // the name without extension
+    QString reference; // the name without extension, percent-decoded: as typed or as the device gave it
     QString date;      // the file's date and time
     QString note;      // "Error reading file" when it cannot be read
     QString uploaded;  // its _Uploaded value
 };
+// filter: rows whose reference holds it (letter case ignored); empty keeps every row.
 QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, const QString &filter);
 
 // Stamps a sent measurement file of more than 10 records with _Uploaded := the date (set or replaced).

@@ -38,6 +38,12 @@ constexpr int colnote = 3;
 // The background of a measurement row that was uploaded (red 245, green 97, blue 123).
 const QColor uploadedcolour(245, 97, 123);
 
+// The detail panel: its left edge over the list, its distance from the pointer, and its distance
+// from the bottom of the page when a measurement is typed by hand.
+constexpr int detailleft = 150;
+constexpr int detailpointergap = 50;
+constexpr int detailbottomgap = 10;
+
 using pagewidgets::named;
 
 QString slashed(const QString &folder)
@@ -110,14 +116,24 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
                                                QStringLiteral("Delete Highlighted"));
     DoUploadmeasurementsbtn = named<QPushButton>(this, QStringLiteral("DoUploadmeasurementsbtn"),
                                                  QStringLiteral("Upload Highlighted"));
-    DeleteMeasurementsbtn->setVisible(false);
-    DoUploadmeasurementsbtn->setVisible(false);
+    // A hidden button keeps its place, so a button that shows never lands where another one was.
+    for (QPushButton *button : {DeleteMeasurementsbtn, DoUploadmeasurementsbtn}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+        button->setVisible(false);
+    }
     buttons->addWidget(DeleteMeasurementsbtn);
     buttons->addWidget(DoUploadmeasurementsbtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    // Room at the bottom for the detail panel of a measurement typed by hand.
+    Manualslot = named<QWidget>(this, QStringLiteral("Manualslot"));
+    Manualslot->setVisible(false);
+    layout->addWidget(Manualslot);
 
     Measurementdetailspnl = named<QWidget>(this, QStringLiteral("Measurementdetailspnl"));
+    // Two blocks side by side, so the panel stays low: the single values, then right and left values.
     auto *grid = new QGridLayout(Measurementdetailspnl);
     int row = 0;
     auto single = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
@@ -128,9 +144,9 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     auto both = [&](QLineEdit *&right, QLineEdit *&left, const QString &name, const QString &caption) {
         right = named<QLineEdit>(Measurementdetailspnl, name + QStringLiteral("ed"));
         left = named<QLineEdit>(Measurementdetailspnl, QStringLiteral("L") + name + QStringLiteral("ed"));
-        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 0);
-        grid->addWidget(right, row, 1);
-        grid->addWidget(left, row++, 2);
+        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 2);
+        grid->addWidget(right, row, 3);
+        grid->addWidget(left, row++, 4);
         m_pairs.append(qMakePair(right, left));
         right->installEventFilter(this);
         connect(right, &QLineEdit::textEdited, this, [this, right, left] {
@@ -144,6 +160,7 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     single(HEed, QStringLiteral("HEed"), QStringLiteral("HE"));
     single(STed, QStringLiteral("STed"), QStringLiteral("ST"));
     single(CAPEed, QStringLiteral("CAPEed"), QStringLiteral("CAPE"));
+    row = 0;
     both(BVDed, LBVDed, QStringLiteral("BVD"), QStringLiteral("BVD"));
     both(IPDed, LIPDed, QStringLiteral("IPD"), QStringLiteral("IPD"));
     both(NPDed, LNPDed, QStringLiteral("NPD"), QStringLiteral("NPD"));
@@ -155,9 +172,11 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
         left->installEventFilter(this);
     Measurementsavebtn =
         named<QPushButton>(Measurementdetailspnl, QStringLiteral("Measurementsavebtn"), QStringLiteral("OK"));
-    grid->addWidget(Measurementsavebtn, row, 2);
+    grid->addWidget(Measurementsavebtn, row - 1, 1);
+    // The panel floats over the page, outside the layout: showing it moves no list and no button.
+    Measurementdetailspnl->setAutoFillBackground(true);
     Measurementdetailspnl->setVisible(false);
-    layout->addWidget(Measurementdetailspnl);
+    Manualslot->setFixedHeight(Measurementdetailspnl->sizeHint().height() + detailbottomgap);
 
     connect(Measurementdevicecb, &QComboBox::activated, this, [this] {
         Writemeasurementsconfig();
@@ -239,6 +258,7 @@ void TMeasurementspage::MeasurementdevicecbClick()
     CaptureHighlightedbtn->setEnabled(false);
     Measurementlocationed->setVisible(!manual);
     Measurementlocationlookbtn->setVisible(!manual);
+    Manualslot->setVisible(manual);
     if (manual) {
         ShowMeasurementdetail(QString(), -1, true);
         ManualMeasurementdevice = true;
@@ -388,7 +408,9 @@ void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bo
         Measurementdetailspnl->setVisible(true);
         return;
     }
+    placedetailpanel(y);
     Measurementsavebtn->setVisible(editmode);
+    Measurementdetailspnl->raise();
     Measurementdetailspnl->setVisible(true);
     if (!filename.isEmpty()) {
         tomafileobj job;
@@ -443,8 +465,15 @@ void TMeasurementspage::MeasurementsavebtnClick()
         savemanualmeasurement(folder(), name.trimmed(), panelfields(), platform::clock().now(), filename);
     if (saved == tmeasurementsave::exists) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("A measurement named ") + filename +
+            m_services.showmess(QStringLiteral("A measurement named ") + measurementname(filename) +
                                 QStringLiteral(" exists already. Please choose another name."));
+        return;
+    }
+    // The typed values stay in the panel when they could not be saved.
+    if (saved == tmeasurementsave::failed) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("The measurement ") + measurementname(filename) +
+                                QStringLiteral(" could not be saved."));
         return;
     }
     ShowCapturedMeasurements();
@@ -531,7 +560,38 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
 void TMeasurementspage::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (ManualMeasurementdevice && Measurementdetailspnl->isVisibleTo(this))
+        placedetailpanel(-1);
     ShowCapturedMeasurements();
+}
+
+void TMeasurementspage::placedetailpanel(int y)
+{
+    const QSize size = Measurementdetailspnl->sizeHint();
+    int left = 0;
+    int top = 0;
+    if (y < 0) {
+        // Typed by hand: at the bottom, over the room kept for it.
+        if (Manualslot->minimumHeight() != size.height() + detailbottomgap)
+            Manualslot->setFixedHeight(size.height() + detailbottomgap);
+        left = DeviceMeasurementslbl->x();
+        top = height() - size.height() - detailbottomgap;
+    } else {
+        // Over the list, below the pointer (above it when there is no room below), never under it.
+        left = detailleft;
+        top = y + detailpointergap;
+        if (top + size.height() > height())
+            top = y - detailpointergap - size.height();
+        left = qMax(0, qMin(left, width() - size.width()));
+    }
+    Measurementdetailspnl->setGeometry(left, qMax(0, top), qMax(size.width(), 0), size.height());
+}
+
+void TMeasurementspage::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (ManualMeasurementdevice && Measurementdetailspnl->isVisibleTo(this))
+        placedetailpanel(-1);
 }
 
 bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
@@ -541,7 +601,9 @@ bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
             const auto *mouse = static_cast<QMouseEvent *>(event);
             const QTreeWidgetItem *row = MeasurementsCapturedlv->itemAt(mouse->position().toPoint());
             if (row) {
-                ShowMeasurementdetail(row->text(colfile), mouse->position().toPoint().y(), false);
+                const QPoint onpage =
+                    MeasurementsCapturedlv->viewport()->mapTo(this, mouse->position().toPoint());
+                ShowMeasurementdetail(row->text(colfile), onpage.y(), false);
             } else {
                 ClearMeasurementpanel();
                 Measurementdetailspnl->setVisible(false);

@@ -84,7 +84,10 @@ public:
     QTreeWidget *MeasurementsCapturedlv = nullptr;
     QPushButton *DeleteMeasurementsbtn = nullptr;
     QPushButton *DoUploadmeasurementsbtn = nullptr;
+    // The detail panel floats over the page; Manualslot keeps room for it at the bottom while a
+    // measurement is typed by hand.
     QWidget *Measurementdetailspnl = nullptr;
+    QWidget *Manualslot = nullptr;
     QLineEdit *Pantoed = nullptr, *ZTilted = nullptr, *Initialsed = nullptr, *HEed = nullptr, *STed = nullptr,
               *CAPEed = nullptr;
     QLineEdit *BVDed = nullptr, *IPDed = nullptr, *NPDed = nullptr, *Inseted = nullptr, *ERCDed = nullptr,
@@ -95,10 +98,13 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QString extension() const;
+    // The detail panel's place: y < 0 at the bottom (typed by hand), else near the pointer at height y.
+    void placedetailpanel(int y);
     QString folder() const;
     tmeasurementfields panelfields() const;
     void showfields(const tmeasurementfields &fields);

@@ -32,7 +32,9 @@ QStringList copyexternaljobs(const QString &folder, const QString &tracefolder)
     return names;
 }
 
-int singlejobexitstatus(bool singlejobmode, bool jobdone)
+int singlejobexitstatus(bool singlejobmode, bool jobdone, bool uploadasked, bool uploadsent)
 {
+    if (uploadasked && !uploadsent)
+        return 1;
     return singlejobmode && !jobdone ? 1 : 0;
 }

@@ -17,5 +17,7 @@ tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool 
 // files copied.
 QStringList copyexternaljobs(const QString &folder, const QString &tracefolder);
 
-// The exit status of a run: in single-job mode 0 only when the job was done, else always 0.
-int singlejobexitstatus(bool singlejobmode, bool jobdone);
+// The exit status of a run: 1 when an upload asked for on the command line (the single job's, or
+// UPLOADREFS= and EXTERNAL= jobs) did not send every job, or in single-job mode when the job was not
+// done; else 0.
+int singlejobexitstatus(bool singlejobmode, bool jobdone, bool uploadasked = false, bool uploadsent = false);

@@ -93,8 +93,11 @@ void TTracerfm::buildpages()
         }
         if (m_singlejobhandled)
             return;
-        const tclosedown step = decideclosedown(SingleTraceClosedown, !Uploadlab.isEmpty(),
-                                                startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
+        // The program ini is read for the switch only once the job is done, not on every tick.
+        const bool jobdone = SingleTraceClosedown;
+        const tclosedown step = decideclosedown(
+            jobdone, !Uploadlab.isEmpty(),
+            jobdone && Uploadlab.isEmpty() && startupswitch(QStringLiteral("UPLOAD")), UploadAnyway);
         if (step == tclosedown::wait)
             return;
         m_singlejobhandled = true;
@@ -275,7 +278,8 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
-    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown);
+    return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown, m_requesteduploadasked,
+                               m_requesteduploadsent);
 }
 
 void TTracerfm::Readmeasurementsconfig()

@@ -45,6 +45,8 @@ struct Autoflagsdefn {
     bool CloseRequest = false;
     bool URLScan = false;
     QString ScanFilename;
+    // Holds the scanned order file ScanFilename against other scanners until the next one is taken.
+    std::shared_ptr<void> ScanClaim;
 };
 
 // The result of a range check.

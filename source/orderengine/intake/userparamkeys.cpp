@@ -412,11 +412,29 @@ bool pathinside(const QString &root, const QString &path)
 
 QString webtracename(const QString &jobreference)
 {
+    if (trimblanksandcontrols(jobreference).isEmpty())
+        return {};
     const QString safe = makesafename(jobreference, false);
     if (safe == jobreference)
         return safe;
+    // The whole checksum: no search finds two references that share a name.
     const QByteArray sum = QCryptographicHash::hash(jobreference.toUtf8(), QCryptographicHash::Sha1);
-    return safe + QLatin1Char('-') + QString::fromLatin1(sum.left(4).toHex());
+    return safe + QLatin1Char('-') + QString::fromLatin1(sum.toHex());
+}
+
+bool writeordertrace(const QString &folder, const QString &jobreference,
+                     const std::function<bool(const QString &path)> &write, QString &path)
+{
+    const QString name = webtracename(jobreference);
+    if (!name.isEmpty()) {
+        path = folder + QLatin1Char('/') + name + QStringLiteral(".oma");
+        return write(path);
+    }
+    path = writeundernextfreename(folder + QStringLiteral("/noreference-"), QStringLiteral(".oma"), write);
+    if (!path.isEmpty())
+        return true;
+    path = folder + QStringLiteral("/noreference-.oma");
+    return false;
 }
 
 QString writeundernextfreename(const QString &stem, const QString &suffix,
@@ -427,15 +445,25 @@ QString writeundernextfreename(const QString &stem, const QString &suffix,
         QFile::remove(temp);
         return {};
     }
-    for (int n = 1; n < 1000000; ++n) {
-        const QString target = stem + inttostrsafe(n) + suffix;
-        const int code = renamenoreplace(temp, target);
-        if (code == 0)
+    int next = 1;
+    const QString target = placeundernextfreename(temp, stem, suffix, next);
+    if (target.isEmpty())
+        QFile::remove(temp);
+    return target;
+}
+
+QString placeundernextfreename(const QString &file, const QString &stem, const QString &suffix, int &next)
+{
+    for (; next < 1000000; ++next) {
+        const QString target = stem + inttostrsafe(next) + suffix;
+        const int code = renamenoreplace(file, target);
+        if (code == 0) {
+            ++next;
             return target;
+        }
         if (code != platform::ErrorAlreadyExists)
             break;
     }
-    QFile::remove(temp);
     return {};
 }
 

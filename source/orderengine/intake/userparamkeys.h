@@ -84,14 +84,25 @@ QString confinedpath(const QString &root, const QString &name, QString &errortex
 // True when path lies inside root (both made absolute and cleaned; root itself does not count).
 bool pathinside(const QString &root, const QString &path);
 
-// The name (without ".oma") of a web order's trace in its customer's folder: the job reference with
-// every character other than an ASCII letter or digit turned into "_". When that changed the reference,
-// "-" and eight hex digits of a checksum of the reference follow, so references that differ only in
-// such characters ("A/1", "A.1") keep traces of their own. Empty for an empty reference.
+// The name (without ".oma") of a web or scanned order's trace in its customer's folder: the job
+// reference with every character other than an ASCII letter or digit turned into "_". When that changed
+// the reference, "-" and the forty hex digits of a checksum of the reference follow, so references that
+// differ only in such characters ("A/1", "A.1", "noreference-1") keep traces of their own. Empty for a
+// blank reference.
 QString webtracename(const QString &jobreference);
+// Writes an order's trace (through write, given the path) into the customer's folder: under its
+// reference's name (webtracename), replacing the trace the same reference sent before, or, for an
+// order without a reference, under the next free "noreference-<n>.oma". path is the file written, or
+// the one that could not be; false when the write failed.
+bool writeordertrace(const QString &folder, const QString &jobreference,
+                     const std::function<bool(const QString &path)> &write, QString &path);
 // The first name stem + n + suffix (n from 1) that nothing has, holding what write put in a temporary
 // file beside it: renamed there only while the name is free, so a waiting file is never replaced, also
 // by another program choosing at the same moment. Empty when write failed or no name could be taken
 // (the temporary file is gone then).
 QString writeundernextfreename(const QString &stem, const QString &suffix,
                                const std::function<bool(const QString &temporary)> &write);
+// Renames file to the first name stem + n + suffix from n = next on that nothing has, in one step each
+// (never replacing a file); next then follows the number taken, so a run of files costs one try
+// each. Empty, with the file left where it was, when no name could be taken.
+QString placeundernextfreename(const QString &file, const QString &stem, const QString &suffix, int &next);

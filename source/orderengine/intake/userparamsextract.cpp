@@ -3,6 +3,7 @@
 
 #include "orderengine/engine/qvldatadefn.h"
 
+#include "orderengine/intake/scaninbox.h"
 #include "orderengine/intake/userparamkeys.h"
 
 #include "foundation/conversions.h"
@@ -37,17 +38,6 @@ bool sametext(const QString &a, const QString &b)
 QString wholemm(int hundredths)
 {
     return inttostrsafe(static_cast<int>(std::nearbyint(hundredths / 100.0)));
-}
-
-// The files of a folder whose names end in suffix (case ignored), in name order.
-QStringList filesbyname(const QString &folder, const QString &suffix)
-{
-    QStringList out;
-    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString &name : names)
-        if (name.endsWith(suffix, Qt::CaseInsensitive))
-            out.append(name);
-    return out;
 }
 
 QString engineordertype(const QString &value)
@@ -148,49 +138,15 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
         const QString inbox = data.InBoxfolder;
         if (!Autoflags.URLScan) {
             Autoflags.URLScan = true;
-            for (const QString &name : filesbyname(inbox, QStringLiteral(".filesurl"))) {
-                addsessionlog(QStringLiteral("Decode URL:") + inbox + name);
-                const QString listname = inbox + name;
-                QStringList left;
-                loadlistfromfile(left, listname);
-                if (lastfileerror != 0) {
-                    addsessionlog(QStringLiteral("Cannot read ") + listname);
-                    continue;
-                }
-                left.removeIf([](const QString &line) { return trimblanksandcontrols(line).isEmpty(); });
-                if (left.isEmpty())
-                    QFile::remove(listname);
-                const QString base = inbox + QFileInfo(name).completeBaseName() + QLatin1Char('-');
-                // Each order gets the next free number (a list of the same name may have left orders
-                // not yet taken) and leaves the list as it gets its file, so a list split half-way
-                // goes on where it stopped and offers no order twice.
-                while (!left.isEmpty()) {
-                    const QByteArray order = platform::toAnsi(left.first()) + "\r\n";
-                    const QString target =
-                        writeundernextfreename(base, QStringLiteral(".url"), [&order](const QString &temp) {
-                            return writebytestofile(order, temp);
-                        });
-                    if (target.isEmpty()) {
-                        addsessionlog(QStringLiteral("Cannot write ") + base + QStringLiteral("<n>.url"));
-                        break;
-                    }
-                    left.removeFirst();
-                    QByteArray rest;
-                    for (const QString &line : std::as_const(left))
-                        rest += platform::toAnsi(line) + "\r\n";
-                    if (!(left.isEmpty() ? QFile::remove(listname) : writebytestofile(rest, listname))) {
-                        // The order stays in the list only: taken back, it is offered once.
-                        addsessionlog(QStringLiteral("Cannot write ") + listname);
-                        QFile::remove(target);
-                        break;
-                    }
-                }
-            }
+            splitscanlists(inbox, [this](const QString &line) { addsessionlog(line); });
         }
-        const QStringList urls = filesbyname(inbox, QStringLiteral(".url"));
+        // The order taken before is let go (its caller has removed it); the next one is held.
+        Autoflags.ScanClaim.reset();
+        tscanorder next = takenextscanorder(inbox);
         params.clear();
-        if (!urls.isEmpty()) {
-            Autoflags.ScanFilename = inbox + urls.first();
+        if (!next.filename.isEmpty()) {
+            Autoflags.ScanFilename = next.filename;
+            Autoflags.ScanClaim = std::move(next.claim);
             addsessionlog(QStringLiteral("Auto scan") + Autoflags.ScanFilename);
             const QStringList lines = splitlines(platform::fromAnsi(loadfilebytes(Autoflags.ScanFilename)));
             if (!lines.isEmpty())
@@ -349,7 +305,7 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
     // The trace the web order intake wrote under the job reference; an order without a reference has
     // no trace of its name to find.
     if (defaulttrace && tracedata.isEmpty() && traceid.isEmpty() && inp.tracefilename.isEmpty() &&
-        !inp.jobreference.isEmpty())
+        !webtracename(inp.jobreference).isEmpty())
         inp.tracefilename = webtracename(inp.jobreference) + QStringLiteral(".oma");
     QString customerfolder;
     auto refuse = [&](const QString &problem) {
@@ -482,32 +438,17 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
                 addsessionlog(QStringLiteral("Set image:") + picture);
             }
             shape.findabed();
-            QString problem;
             if (customerfolder.isEmpty()) {
                 // Refused above: the trace is read, not kept.
-            } else if (trimblanksandcontrols(inp.jobreference).isEmpty()) {
-                // Without a reference the trace takes the next free number: never a hidden ".oma"
-                // that the next such order would replace.
-                QDir().mkpath(customerfolder);
-                const QString target = writeundernextfreename(
-                    customerfolder + QStringLiteral("/noreference-"), QStringLiteral(".oma"),
-                    [this](const QString &temp) { return omafile->writeomafile(temp); });
-                if (target.isEmpty())
-                    refuse(QStringLiteral("Cannot write ") + customerfolder +
-                           QStringLiteral("/noreference-.oma"));
-                else
-                    inp.tracefilename = target;
             } else {
-                const QString target =
-                    confinedpath(customerfolder, inp.jobreference + QStringLiteral(".oma"), problem);
-                if (target.isEmpty()) {
-                    refuse(problem);
-                } else {
+                QDir().mkpath(customerfolder);
+                QString target;
+                if (writeordertrace(
+                        customerfolder, inp.jobreference,
+                        [this](const QString &path) { return omafile->writeomafile(path); }, target))
                     inp.tracefilename = target;
-                    QDir().mkpath(customerfolder);
-                    if (!omafile->writeomafile(target))
-                        refuse(QStringLiteral("Cannot write ") + target);
-                }
+                else
+                    refuse(QStringLiteral("Cannot write ") + target);
             }
             inp.framea = wholemm(shape.a);
             inp.frameb = wholemm(shape.b);

@@ -55,14 +55,10 @@ QString dropzerofraction(const QString &part)
     return part;
 }
 
-// Characters the 8-bit code page lacks are dropped.
+// Passed through the 8-bit code page: a character it lacks becomes "?", as in every order file.
 QString ansionly(const QString &text)
 {
-    QString out;
-    for (const QChar c : text)
-        if (platform::toAnsiChar(c) >= 0)
-            out.append(c);
-    return out;
+    return platform::fromAnsi(platform::toAnsi(text));
 }
 
 QString webordertype(const QString &value)
@@ -328,21 +324,10 @@ bool tweborderintake::createfromuserparams(QStringList &userlist, QStringList &a
                 // Each order's trace has a name of its own: a reference that differs from another only
                 // in characters a file name drops gets a tag of its own, an order without a reference
                 // the next free number. Only the same reference sent again replaces its trace.
-                const QString name = webtracename(inp.jobreference);
-                bool written;
-                if (name.isEmpty()) {
-                    inp.tracefilename = writeundernextfreename(
-                        folder + QStringLiteral("/noreference-"), QStringLiteral(".oma"),
-                        [&oma](const QString &temp) { return oma.writeomafile(temp); });
-                    written = !inp.tracefilename.isEmpty();
-                    if (!written)
-                        inp.tracefilename = folder + QStringLiteral("/noreference-.oma");
-                    sessionlog(QStringLiteral("Write ") + inp.tracefilename);
-                } else {
-                    inp.tracefilename = folder + QLatin1Char('/') + name + QStringLiteral(".oma");
-                    sessionlog(QStringLiteral("Write ") + inp.tracefilename);
-                    written = oma.writeomafile(inp.tracefilename);
-                }
+                const bool written = writeordertrace(
+                    folder, inp.jobreference, [&oma](const QString &path) { return oma.writeomafile(path); },
+                    inp.tracefilename);
+                sessionlog(QStringLiteral("Write ") + inp.tracefilename);
                 if (!written) {
                     errorstr =
                         translatetext(QStringLiteral("Cannot write")) + QLatin1Char(' ') + inp.tracefilename;

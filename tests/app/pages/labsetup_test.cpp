@@ -3,6 +3,7 @@
 
 #include "app/pages/labsetup.h"
 #include "app/pages/labsetuppage.h"
+#include "app/pages/measurements.h"
 
 #include "../../labconnect/ftpserver.h"
 #include "pagefixture.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <functional>
 
 #include <sys/stat.h>
 
@@ -148,6 +150,59 @@ TEST(Labaccounts, RowsJoinAndCipheredSections)
     EXPECT_EQ(ini.readString(QStringLiteral("200"), QStringLiteral("Password"), QStringLiteral("x")),
               QString());
     EXPECT_TRUE(ini.readBool(QStringLiteral("Data"), QStringLiteral("Passive"), false));
+}
+
+// Every road that makes or rewrites a laboratory's upload ini leaves it its owner's alone, also a
+// laboratory without any password yet (the first password typed never lands in a file others read).
+TEST(Labsetupfile, EveryRoadThatMakesAnUploadIniMakesItItsOwnersAlone)
+{
+    const mode_t keptmask = ::umask(022);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/labs/");
+    auto mode = [](const QString &path) {
+        struct stat st {
+        };
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0777u;
+    };
+    // The maker's file as it is served: no password in it.
+    const QString served = dir.path() + QStringLiteral("/served.ini");
+    ASSERT_TRUE(writebytes(served, "[Lab]\r\nName=Served Lab\r\n[Data]\r\nSite=LAN\r\n"));
+    const struct {
+        const char *road;
+        QString file;
+        std::function<bool()> make;
+    } roads[] = {
+        {"Lab set up, no password", folder + QStringLiteral("Plain_Labupload.ini"),
+         [&] {
+             tlabsetupdata d;
+             d.name = QStringLiteral("Plain Lab");
+             d.site = QStringLiteral("ftp.example.invalid");
+             return writelabsetup(folder, d).written;
+         }},
+        {"account editor", folder + QStringLiteral("accupload.ini"),
+         [&] {
+             return writelabaccounts(folder, QStringLiteral("acc"), QStringLiteral("100"), QString(), false,
+                                     false);
+         }},
+        {"latest file from the maker's site", folder + QStringLiteral("servedupload.ini"),
+         [&] {
+             QStringList log;
+             const tlabdownload download = [&](const QString &, const QString &target) {
+                 return QFile::copy(served, target);
+             };
+             return getlatestlabconfig(QStringLiteral("https://example.invalid/servedupload.ini"),
+                                       dir.path() + QStringLiteral("/workingupload.ini"),
+                                       folder + QStringLiteral("servedupload.ini"), download, log);
+         }},
+    };
+    QDir().mkpath(folder);
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(road.make());
+        EXPECT_EQ(mode(road.file), 0600u);
+    }
+    EXPECT_EQ(mode(dir.path() + QStringLiteral("/workingupload.ini")), 0600u);
+    ::umask(keptmask);
 }
 
 // ---- On the page ------------------------------------------------------------------------------------------
@@ -497,4 +552,128 @@ TEST_F(Labsetuppage, OpeningTheAccountEditorMovesNoField)
     EXPECT_EQ(p.AccountsGB->y(),
               qMax(0, qMin(p.Accounted->mapTo(&p, QPoint(0, 0)).y(), p.height() - p.AccountsGB->height())));
     EXPECT_LE(p.AccountsGB->geometry().bottom(), p.rect().bottom());
+}
+
+// A laboratory's name is one laboratory's (the lists are keyed by it): a name another laboratory has,
+// whatever its lab id, blanks or letter case, is written only after asking, and then over that
+// laboratory, so the trace combo never lists a name twice.
+TEST_F(Labsetuppage, ANameAnotherLaboratoryHasIsAskedAboutAndNeverListedTwice)
+{
+    writelab(QStringLiteral("meas1"),
+             {"[Lab]", "Name=Meas Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "one",
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("other"),
+             {"[Lab]", "Name=Other Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "other",
+              "UserAccountnumber=2", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    auto show = [&](const QString &labid) {
+        w->labstv->setCurrentItem(w->labstv->findItems(labid, Qt::MatchExactly).value(0));
+        p.labstvClick();
+    };
+    auto listed = [&](const QString &name) {
+        int n = 0;
+        for (int i = 0; i < w->Labcb->count(); ++i)
+            n += w->Labcb->itemText(i).compare(name, Qt::CaseInsensitive) == 0 ? 1 : 0;
+        return n;
+    };
+    const QStringList files{QStringLiteral("meas1upload.ini"), QStringLiteral("otherupload.ini")};
+
+    for (const QString &typed : {QStringLiteral("Meas Lab"), QStringLiteral(" meas lab ")}) {
+        SCOPED_TRACE(typed.toStdString());
+        show(QStringLiteral("other"));
+        p.Labnameed->setText(typed);
+        p.FTPHosted->setText(QStringLiteral("ftp.new.example"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrno);
+        p.UpdateftpconfigbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("A laboratory named \"") + typed.trimmed() +
+                      QStringLiteral("\" exists already (Lab ID meas1). Replace its settings?"));
+        EXPECT_EQ(QDir(labs).entryList(QDir::Files, QDir::Name), files);
+        EXPECT_EQ(listed(QStringLiteral("Meas Lab")), 1);
+    }
+
+    // Yes writes the shown values over the laboratory of that name; no second file, no second entry.
+    show(QStringLiteral("other"));
+    p.Labnameed->setText(QStringLiteral("Meas Lab"));
+    p.FTPHosted->setText(QStringLiteral("ftp.new.example"));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mryes);
+        p.UpdateftpconfigbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+    }
+    EXPECT_EQ(QDir(labs).entryList(QDir::Files, QDir::Name), files);
+    EXPECT_EQ(
+        platform::IniFile(labs + files[0]).readString(QStringLiteral("Data"), QStringLiteral("Site"), {}),
+        QStringLiteral("ftp.new.example"));
+    EXPECT_EQ(
+        platform::IniFile(labs + files[1]).readString(QStringLiteral("Lab"), QStringLiteral("Name"), {}),
+        QStringLiteral("Other Lab"));
+    EXPECT_EQ(p.Labidlab->text(), QStringLiteral("meas1"));
+    EXPECT_EQ(listed(QStringLiteral("Meas Lab")), 1);
+    EXPECT_EQ(listed(QStringLiteral("Other Lab")), 1);
+
+    // The laboratory written again under its own name is not asked about.
+    show(QStringLiteral("meas1"));
+    p.Websiteed->setText(QStringLiteral("www.meas.example"));
+    scripteddialogs dialogs;
+    p.UpdateftpconfigbtnClick();
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+    EXPECT_EQ(
+        platform::IniFile(labs + files[0]).readString(QStringLiteral("Data"), QStringLiteral("Website"), {}),
+        QStringLiteral("www.meas.example"));
+}
+
+// A laboratory made from the one shown works its measurement folder out from its own trace folder (the
+// shown one's was worked out from the shown trace folder), and the folder is made for a copy route; a
+// measurement folder typed is kept. The new file is its owner's alone though it holds no password.
+TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
+{
+    const mode_t keptmask = ::umask(022);
+    writelab(QStringLiteral("lab1"),
+             {"[Lab]", "Name=Lab One", "[Data]", "Site=LAN",
+              "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("lab1/trace_files")),
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("lab1"), Qt::MatchExactly).value(0));
+    p.labstvClick();
+    ASSERT_EQ(p.Measurementsfoldered->text(), root + QStringLiteral("lab1/measurements"));
+
+    const struct {
+        const char *name;
+        const char *labid;
+        QString typedmeasurements; // empty: left as shown
+        QString expected;
+    } cases[] = {
+        {"Lab Two", "Lab_Two", QString(), root + QStringLiteral("lab2/measurements")},
+        {"Lab Three", "Lab_Three", root + QStringLiteral("m3"), root + QStringLiteral("m3")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("lab1"), Qt::MatchExactly).value(0));
+        p.labstvClick();
+        p.Labnameed->setText(QString::fromLatin1(c.name));
+        p.Tracefoldered->setText(root + QStringLiteral("lab2/trace_files"));
+        if (!c.typedmeasurements.isEmpty())
+            p.Measurementsfoldered->setText(c.typedmeasurements);
+        scripteddialogs dialogs;
+        p.UpdateftpconfigbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+        const QString file = labs + QString::fromLatin1(c.labid) + QStringLiteral("upload.ini");
+        EXPECT_EQ(readmeasurementroute(file).folder, c.expected);
+        EXPECT_TRUE(QFileInfo(c.expected).isDir());
+        EXPECT_EQ(p.Measurementsfoldered->text(), c.expected);
+        struct stat st {
+        };
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    // The shown laboratory keeps its own worked-out folder.
+    EXPECT_EQ(readmeasurementroute(labs + QStringLiteral("lab1upload.ini")).folder,
+              root + QStringLiteral("lab1/measurements"));
+    ::umask(keptmask);
 }

@@ -121,10 +121,14 @@ TEST(Measurements, DeviceFilesAreListedWithTheirReferencesAndOnlyRecordFilesCapt
     // The reference names the file, encoded so it stays in the folder; a VisuReal file writes nothing.
     EXPECT_TRUE(capturemeasurement(device, vis[0], QStringLiteral("oma"), folder));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("AB%2F12.oma")));
+    ASSERT_EQ(listcapturedmeasurements(folder, QString()).size(), 1);
+    EXPECT_EQ(listcapturedmeasurements(folder, QString())[0].reference, QStringLiteral("AB/12"));
     EXPECT_FALSE(capturemeasurement(device, vr[0], QStringLiteral("edifact"), folder));
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
+// The file name is encoded so it stays in its folder; the JOB record and the list hold the name as
+// typed (or as the device gave it), and the filter looks for what the user sees.
 TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
 {
     QTemporaryDir dir;
@@ -137,7 +141,7 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
               tmeasurementsave::saved);
     EXPECT_EQ(name, QStringLiteral("Smith%2FJ%201.oma"));
     EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).mid(0, 3),
-              (QStringList{"JOB=Smith%2FJ%201.oma", "PANTO=8", "BVD=;"}));
+              (QStringList{"JOB=Smith/J 1.oma", "PANTO=8", "BVD=;"}));
     EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
               tmeasurementsave::exists);
     EXPECT_EQ(savemanualmeasurement(dir.path(), QString(), f, now, name), tmeasurementsave::saved);
@@ -146,6 +150,24 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
         measurementfields(readlines(dir.path() + QStringLiteral("/Smith%2FJ%201.oma")));
     EXPECT_EQ(back.ipdr, QStringLiteral("32.00"));
     EXPECT_EQ(back.panto, QStringLiteral("8"));
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("JOB 7/x"), f, now, name),
+              tmeasurementsave::saved);
+    EXPECT_EQ(name, QStringLiteral("JOB%207%2Fx.oma"));
+    EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).value(0), QStringLiteral("JOB=JOB 7/x.oma"));
+
+    const struct {
+        const char *filter;
+        QStringList references;
+    } listings[] = {{"", {"JOB 7/x", "Smith/J 1", "__102030"}}, {"j 1", {"Smith/J 1"}}, {"7/X", {"JOB 7/x"}}};
+    for (const auto &l : listings) {
+        SCOPED_TRACE(l.filter);
+        QStringList references;
+        for (const tcapturedmeasurement &row :
+             listcapturedmeasurements(dir.path(), QString::fromLatin1(l.filter)))
+            references << row.reference;
+        references.sort();
+        EXPECT_EQ(references, l.references);
+    }
 }
 
 TEST(Measurements, RouteFolderFollowsTheTraceFolderAndTheLabsOwnLanFlag)
@@ -457,5 +479,97 @@ TEST_F(Measurementspage, AnUploadCutShortOrIntoAMissingFolderFailsAndStampsNothi
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("share")));
         EXPECT_FALSE(stamped());
         EXPECT_EQ(uploadlog().filter(QStringLiteral("Copy error:3 ")).size(), 1);
+    }
+}
+
+// The buttons under the captured list stay where they are whatever shows: "Upload Highlighted" once a
+// laboratory is chosen, "Delete Highlighted" once a row is highlighted (never where the other was), and
+// the detail panel of the row under the pointer, which floats over the page near the pointer (never
+// under it) and moves neither the list nor a button. A measurement typed by hand has its panel at the
+// bottom, over no row and no button. Checked at the window's opening size and at a smaller one.
+TEST_F(Measurementspage, ButtonsAndTheListStayPutWhateverShowsOrIsHovered)
+{
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Measurements=1",
+              "Hosttracefolder=" + root + "lan", "UserAccountnumber=66", "[Control]", "Shape=0"});
+    for (const char *name : {"P1", "P2", "P3", "P4", "P5", "P6"})
+        ASSERT_TRUE(
+            writebytes(local + QStringLiteral("Measurements/") + QLatin1String(name) + QStringLiteral(".oma"),
+                       visioffice(name)));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    const QSize opening = w->size();
+
+    auto place = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(w.get(), QPoint(0, 0)), widget->size());
+    };
+    auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const QSize &size : {opening, QSize(800, 600).boundedTo(opening)}) {
+        SCOPED_TRACE(size.width());
+        w->resize(size);
+        p.Uploadmeasurementstocb->setCurrentIndex(-1);
+        p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+        p.MeasurementdevicecbClick();
+        p.MeasurementsCapturedlv->clearSelection();
+        p.ShowCapturedMeasurements();
+        settle();
+        ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 6);
+        ASSERT_FALSE(p.DoUploadmeasurementsbtn->isVisible());
+        const QRect list = place(p.MeasurementsCapturedlv);
+
+        // "Upload to" chosen: the upload button shows.
+        p.Uploadmeasurementstocb->setCurrentIndex(
+            p.Uploadmeasurementstocb->findText(QStringLiteral("Lan Lab")));
+        ASSERT_TRUE(p.UploadmeasurementstocbClick());
+        settle();
+        ASSERT_TRUE(p.DoUploadmeasurementsbtn->isVisible());
+        const QRect upload = place(p.DoUploadmeasurementsbtn);
+        EXPECT_EQ(place(p.MeasurementsCapturedlv), list);
+
+        // A row highlighted: the delete button shows beside it, never where the upload button is.
+        p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+        settle();
+        ASSERT_TRUE(p.DeleteMeasurementsbtn->isVisible());
+        const QRect remove = place(p.DeleteMeasurementsbtn);
+        EXPECT_EQ(place(p.DoUploadmeasurementsbtn), upload);
+        EXPECT_FALSE(remove.intersects(upload));
+        EXPECT_EQ(place(p.MeasurementsCapturedlv), list);
+
+        // The pointer over a row: the panel floats over the page near it, never under it.
+        QTreeWidgetItem *hovered = p.MeasurementsCapturedlv->topLevelItem(1);
+        const QPoint at = p.MeasurementsCapturedlv->visualItemRect(hovered).center();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &move);
+        settle();
+        ASSERT_TRUE(p.Measurementdetailspnl->isVisible());
+        EXPECT_EQ(place(p.MeasurementsCapturedlv), list);
+        EXPECT_EQ(place(p.DoUploadmeasurementsbtn), upload);
+        EXPECT_EQ(place(p.DeleteMeasurementsbtn), remove);
+        const QRect panel = place(p.Measurementdetailspnl);
+        EXPECT_FALSE(panel.contains(p.MeasurementsCapturedlv->viewport()->mapTo(w.get(), at)));
+        EXPECT_TRUE(place(&p).contains(panel));
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
+        settle();
+        EXPECT_FALSE(p.Measurementdetailspnl->isVisible());
+
+        // Typed by hand: the panel at the bottom covers no row and no button.
+        p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+        p.MeasurementdevicecbClick();
+        settle();
+        ASSERT_TRUE(p.Measurementdetailspnl->isVisible());
+        const QRect manual = place(p.Measurementdetailspnl);
+        EXPECT_TRUE(place(&p).contains(manual));
+        for (const QWidget *other : {static_cast<const QWidget *>(p.MeasurementsCapturedlv),
+                                     static_cast<const QWidget *>(p.DoUploadmeasurementsbtn),
+                                     static_cast<const QWidget *>(p.DeleteMeasurementsbtn)})
+            EXPECT_FALSE(manual.intersects(place(other))) << other->objectName().toStdString();
+        EXPECT_GT(p.MeasurementsCapturedlv->height(), 3 * p.MeasurementsCapturedlv->sizeHintForRow(0));
     }
 }

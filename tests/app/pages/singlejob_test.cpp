@@ -6,6 +6,7 @@
 
 #include "pagefixture.h"
 
+#include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
 #include "platform/serialports.h"
 
@@ -34,9 +35,18 @@ TEST(Singlejob, CloseDownFollowsLabThenUploadThenTellsTheCaller)
     };
     for (const auto &c : cases)
         EXPECT_EQ(decideclosedown(c.done, c.lab, c.upload, c.anyway), c.expected);
-    EXPECT_EQ(singlejobexitstatus(true, false), 1);
-    EXPECT_EQ(singlejobexitstatus(true, true), 0);
-    EXPECT_EQ(singlejobexitstatus(false, false), 0);
+    // The exit status: the job done and, when an upload was asked for, every job of it sent.
+    const struct {
+        bool singlejob, done, uploadasked, uploadsent;
+        int expected;
+    } statuses[] = {
+        {true, false, false, false, 1}, {true, true, false, false, 0}, {false, false, false, false, 0},
+        {true, true, true, true, 0},    {true, true, true, false, 1},  {false, false, true, false, 1},
+        {false, false, true, true, 0},
+    };
+    for (const auto &c : statuses)
+        EXPECT_EQ(singlejobexitstatus(c.singlejob, c.done, c.uploadasked, c.uploadsent), c.expected)
+            << c.singlejob << c.done << c.uploadasked << c.uploadsent;
 }
 
 TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
@@ -163,6 +173,38 @@ TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTh
     EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("other/J7.oma")));
     EXPECT_EQ(w->exitstatus(), 0);
     // The bus has had time for a signal that was sent before the close.
+    QDBusConnection::connectToBus(bus.address, QStringLiteral("test-observer"))
+        .call(QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping")));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(listener.seen.isEmpty());
+}
+
+// The job traced but its upload failing (the laboratory's folder is missing): the program says so,
+// closes, tells no one that the job is done, and ends with failure.
+TEST_F(SinglejobE2E, WithALabAFailedUploadEndsWithFailure)
+{
+    sessionbus bus(root);
+    jobdonelistener listener;
+    ASSERT_TRUE(bus.listen(listener));
+    const QString lan = root + QStringLiteral("lan/");
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("J8")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload Failed"
+    ASSERT_NO_FATAL_FAILURE(startwithtracer({QStringLiteral("TRACE=J8"), QStringLiteral("CALL=Xcaller"),
+                                             QStringLiteral("LAB=Lan Lab"), QStringLiteral("DBL=20.00")}));
+
+    ASSERT_TRUE(waitfor([&] { return !w->isVisible(); })) << w->Logmemo->toPlainText().toStdString();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("J8.oma")));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed")));
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QStringLiteral("Copy error:3")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_EQ(w->exitstatus(), 1);
     QDBusConnection::connectToBus(bus.address, QStringLiteral("test-observer"))
         .call(QDBusMessage::createMethodCall(
             QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),

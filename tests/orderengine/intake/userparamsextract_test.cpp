@@ -7,8 +7,10 @@
 #include "orderengine/intake/userparamkeys.h"
 #include "orderengine/intake/weborderintake.h"
 
+#include "common/testsupport.h"
 #include "foundation/fileroutines.h"
 #include "labdata/tables/qvluserdefn.h"
+#include "platform/clock.h"
 #include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 
@@ -16,6 +18,11 @@
 #include <QFile>
 #include <QImage>
 #include <QMap>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cstdio>
 
 #include <memory>
 
@@ -253,14 +260,50 @@ TEST_F(EngineParams, AnOrderTakesTheNextFreeNumber)
     EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
 }
 
-// The orders waiting in the inbox, by file name.
+// The files of a folder (hidden ones too) by name: the orders waiting in an inbox, the traces of a
+// customer.
 QMap<QString, QByteArray> waiting(const QString &inbox)
 {
     QMap<QString, QByteArray> out;
-    for (const QString &name : QDir(inbox).entryList(QDir::Files, QDir::Name))
+    for (const QString &name : QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name))
         out.insert(name, loadfilebytes(inbox + name));
     return out;
 }
+
+// Scans the inbox of the files folder as the order library does: each order offered (its "user"
+// value) in turn, removed once offered; with takeone only the first, left in place. Printed to out
+// when given, an order a line as it is offered.
+QStringList scanorders(const QString &folder, bool takeone, FILE *out = nullptr)
+{
+    tQVLDatadefn engine(folder);
+    engine.dataobj->filesfolder = folder;
+    *engine.Usersessiondata->UserParams = {QStringLiteral("scanfile=1")};
+    QStringList offered;
+    for (;;) {
+        bool rlens, llens, frame, coat, tint, uv;
+        QString rcode, lcode, rdesc, ldesc;
+        engine.extractuserparams(200, 100, QString(), rlens, llens, frame, coat, tint, uv, rcode, lcode,
+                                 rdesc, ldesc, false);
+        if (engine.Autoflags.CloseRequest)
+            break;
+        offered << engine.findvaluefromuserparams(QStringLiteral("user"));
+        if (out) {
+            std::fprintf(out, "%s\n", qPrintable(offered.last()));
+            std::fflush(out);
+        }
+        if (takeone)
+            break;
+        QFile::remove(engine.Autoflags.ScanFilename);
+    }
+    return offered;
+}
+
+// A scanner in a process of its own: "<files folder>|one" or "|all".
+const bool scannerchild = testsupport::registerChild("scanner", [](const QString &argument) {
+    const QStringList parts = argument.split(QLatin1Char('|'));
+    scanorders(parts.value(0), parts.value(1) == QLatin1String("one"), stdout);
+    return 0;
+});
 
 // Laboratories export their lists under fixed names: a later list never replaces an order of an
 // earlier one that is still waiting.
@@ -281,29 +324,170 @@ TEST_F(EngineParams, AWaitingOrderIsNeverReplaced)
     EXPECT_EQ(waiting(inbox()), expected);
 }
 
-// A split stopped half-way (the disk refused the second order) goes on where it stopped: the order
-// already written and taken is not offered again.
-TEST_F(EngineParams, AHalfSplitListOffersEachOrderOnce)
+// A list whose second order cannot be written stays whole and leaves no order file or temporary
+// behind; the next scan splits it all and offers each order once.
+TEST_F(EngineParams, AListThatCannotBeSplitStaysWhole)
 {
     ASSERT_TRUE(QDir().mkpath(inbox()));
-    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\nuser=B3\r\n", inbox() + "b.filesurl"));
+    const QByteArray list("user=B1\r\nuser=B2\r\nuser=B3\r\n");
+    ASSERT_TRUE(writebytestofile(list, inbox() + "b.filesurl"));
     int orderwrites = 0;
     platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
-        const bool order = path.startsWith(inbox()) && !path.contains(QLatin1String(".filesurl")) &&
+        const bool order = path.startsWith(inbox()) && path.contains(QLatin1String(".filesurl.")) &&
                            (mode & QIODevice::WriteOnly);
         return order && ++orderwrites == 2 ? int(platform::ErrorDiskFull) : 0;
     });
     extract({QStringLiteral("scanfile=1")});
     platform::setOpenHook({});
-    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
-    EXPECT_EQ(loadfilebytes(inbox() + "b.filesurl"), QByteArray("user=B2\r\nuser=B3\r\n"));
-    ASSERT_TRUE(QFile::remove(engine->Autoflags.ScanFilename));
+    EXPECT_EQ(orderwrites, 2);
+    EXPECT_TRUE(engine->Autoflags.CloseRequest);
+    EXPECT_EQ(waiting(inbox()), (QMap<QString, QByteArray>{{"b.filesurl", list}}));
 
-    engine->Autoflags.URLScan = false;
+    engine->Autoflags = {};
     extract({QStringLiteral("scanfile=1")});
-    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B2"));
-    const QMap<QString, QByteArray> expected{{"b-1.url", "user=B2\r\n"}, {"b-2.url", "user=B3\r\n"}};
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+    const QMap<QString, QByteArray> expected{
+        {"b-1.url", "user=B1\r\n"}, {"b-2.url", "user=B2\r\n"}, {"b-3.url", "user=B3\r\n"}};
     EXPECT_EQ(waiting(inbox()), expected);
+}
+
+// A list that cannot be committed after its orders got their files (here its journal's name is
+// taken) takes those files out again: the orders stay in the list only.
+TEST_F(EngineParams, AListThatCannotBeCommittedTakesItsOrderFilesOutAgain)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox() + "b.filesurl.aaaaaaaa.split/x"));
+    const QByteArray list("user=B1\r\nuser=B2\r\n");
+    ASSERT_TRUE(writebytestofile(list, inbox() + "b.filesurl"));
+    platform::setRandomSource([](int) { return 0; });
+    extract({QStringLiteral("scanfile=1")});
+    platform::setRandomSource({});
+    EXPECT_TRUE(
+        engine->QVLLoglist.join('\n').contains(QStringLiteral("Cannot write ") + inbox() + "b.filesurl"));
+    EXPECT_EQ(waiting(inbox()), (QMap<QString, QByteArray>{{"b.filesurl", list}}));
+
+    ASSERT_TRUE(QDir(inbox() + "b.filesurl.aaaaaaaa.split").removeRecursively());
+    EXPECT_EQ(scanorders(main(), false), (QStringList{"B1", "B2"}));
+}
+
+// Two scans of one inbox in one process: the order one holds is not the other's.
+TEST_F(EngineParams, AnOrderOneScanHoldsIsNotTakenByAnother)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n", inbox() + "b.filesurl"));
+    extract({QStringLiteral("scanfile=1")});
+    ASSERT_EQ(engine->inp.cusno, QStringLiteral("B1"));
+    EXPECT_EQ(scanorders(main(), true), QStringList{"B2"});
+    EXPECT_EQ(engine->Autoflags.ScanFilename, inbox() + "b-1.url");
+    ASSERT_TRUE(QFile::remove(engine->Autoflags.ScanFilename));
+    extract({});
+    EXPECT_EQ(engine->inp.cusno, QStringLiteral("B2"));
+}
+
+// The file operations that touch the inbox, from an strace log of a scan (-f -y): each as the call's
+// name and its number among that process's calls of that name, as strace counts them for an injection.
+QList<std::pair<QString, int>> inboxoperations(const QString &logfile, const QString &box)
+{
+    static const QRegularExpression line(QStringLiteral("^(\\d+)\\s+(\\w+)\\((.*)$"));
+    QMap<QString, int> counts;
+    QList<std::pair<QString, int>> found;
+    QString scanner;
+    for (const QByteArray &raw : readfilebytes(logfile).split('\n')) {
+        const QRegularExpressionMatch m = line.match(QString::fromUtf8(raw));
+        if (!m.hasMatch())
+            continue;
+        const QString pid = m.captured(1), call = m.captured(2);
+        const int n = ++counts[pid + QLatin1Char(' ') + call];
+        if (!m.captured(3).contains(box))
+            continue;
+        if (scanner.isEmpty())
+            scanner = pid;
+        if (pid == scanner)
+            found.append({call, n});
+    }
+    return found;
+}
+
+// A list killed at every file operation of its split, in a process of its own (each order's temporary
+// written, all synced, the commit, each order placed, the journal deleted), leaves each order in
+// exactly one place: the next scan offers every order once and leaves nothing else in the inbox.
+TEST_F(EngineParams, AListSplitKilledAtAnyStepOffersEachOrderOnce)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const QStringList orders{"A1", "B1", "B2", "B3", "B4"};
+    const QString calls = QStringLiteral("write,syncfs,rename,renameat,renameat2,unlink,unlinkat");
+    // Runs a scanner on a fresh inbox under strace with the arguments; false when it was killed.
+    auto scanin = [&](const QString &folder, const QStringList &tracing) {
+        const QString box = folder + QStringLiteral("/inbox/");
+        EXPECT_TRUE(QDir().mkpath(box));
+        EXPECT_TRUE(QDir().mkpath(folder + "/tmp"));
+        EXPECT_TRUE(writebytestofile("user=A1\r\n", box + "a-1.url"));
+        EXPECT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n\r\nuser=B3\r\nuser=B4\r\n", box + "b.filesurl"));
+        QProcess child;
+        testsupport::startChild(
+            child, "scanner", folder + QStringLiteral("|one"),
+            QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("TMPDIR=") + folder + "/tmp",
+                        // The leak check cannot run in a traced process.
+                        QStringLiteral("ASAN_OPTIONS=detect_leaks=0"), QStringLiteral("/usr/bin/strace"),
+                        QStringLiteral("-f"), QStringLiteral("-qq")} +
+                tracing);
+        EXPECT_TRUE(child.waitForFinished(60000));
+        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    };
+    // The next scan, an hour and more later, when what a killed split wrote counts as stale.
+    auto rescan = [&](const QString &folder) {
+        platform::FakeClock later(QDateTime::currentDateTime().addSecs(2 * staletempage));
+        const platform::ClockOverride clock(later);
+        QStringList offered = scanorders(folder, false);
+        std::sort(offered.begin(), offered.end());
+        EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), orders.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(QDir(folder + QStringLiteral("/inbox"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                      .join(QLatin1Char(' '))
+                      .toStdString(),
+                  "");
+    };
+
+    const QString record = tmp.path() + QStringLiteral("/record");
+    ASSERT_TRUE(scanin(record, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=") + calls,
+                                QStringLiteral("-o"), record + QStringLiteral(".log")}));
+    rescan(record);
+    const QList<std::pair<QString, int>> operations =
+        inboxoperations(record + QStringLiteral(".log"), record + QStringLiteral("/inbox"));
+    // At least four temporaries, the sync, the commit, four orders placed, the journal deleted.
+    ASSERT_GE(operations.size(), 11) << readfilebytes(record + QStringLiteral(".log")).toStdString();
+    for (const auto &[call, n] : operations) {
+        SCOPED_TRACE(QStringLiteral("%1 #%2").arg(call).arg(n).toStdString());
+        const QString folder = tmp.path() + QStringLiteral("/kill-%1-%2").arg(call).arg(n);
+        EXPECT_FALSE(scanin(folder, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)}));
+        rescan(folder);
+    }
+}
+
+// Two scanners started at once on one inbox: one splits the list, both take orders, and each of the
+// 300 orders is offered once.
+TEST_F(EngineParams, TwoScannersOfferEachOrderOnce)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    QByteArray list;
+    QStringList orders;
+    for (int i = 1; i <= 300; ++i) {
+        orders << QStringLiteral("O%1").arg(i, 3, 10, QLatin1Char('0'));
+        list += "user=" + orders.last().toLatin1() + "\r\n";
+    }
+    ASSERT_TRUE(writebytestofile(list, inbox() + "b.filesurl"));
+    QProcess first, second;
+    testsupport::startChild(first, "scanner", main() + QStringLiteral("|all"));
+    testsupport::startChild(second, "scanner", main() + QStringLiteral("|all"));
+    ASSERT_TRUE(first.waitForFinished(120000));
+    ASSERT_TRUE(second.waitForFinished(120000));
+    ASSERT_EQ(first.exitCode(), 0);
+    ASSERT_EQ(second.exitCode(), 0);
+    QStringList offered = QString::fromLatin1(first.readAllStandardOutput() + second.readAllStandardOutput())
+                              .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), orders.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(QDir(inbox()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 TEST_F(EngineParams, AnEmptyInboxEndsScanning)
@@ -371,7 +555,6 @@ TEST_F(EngineParams, TraceNamesThatTryToLeaveTheirFolderAreRefused)
         {"Tracefilename", {"user=ACC1", "Tracefilename=.."}},
         {"customer number", {"user=../..", "TraceID=secret"}},
         {"customer number writing a trace", {"user=../x", "Refer=J1", "Tracedata=" + trace}},
-        {"job reference writing a trace", {"user=ACC1", "Refer=../../J1", "Tracedata=" + trace}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -434,6 +617,86 @@ TEST_F(EngineParams, TracesWithoutAReferenceKeepBothShapes)
     EXPECT_EQ(loadfilebytes(names[1]), second);
     const QStringList files = QDir(customer(QStringLiteral("ACC1"))).entryList(QDir::Files | QDir::Hidden);
     EXPECT_EQ(files, (QStringList{"noreference-1.oma", "noreference-2.oma"}));
+}
+
+// The web intake and the scan name an order's trace by one rule, so traces never meet: an order
+// without a reference (or with a blank one) takes the next free "noreference-<n>", a reference that
+// looks like such a name, or that a file name must change, takes a tagged name of its own, and only
+// the same reference sent again replaces its own trace.
+TEST_F(EngineParams, TraceNamesOfWebAndScannedOrdersNeverMeet)
+{
+    const QString folder = customer(QStringLiteral("ACC1"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // A hidden trace that earlier versions wrote for an order without a reference.
+    ASSERT_TRUE(writebytestofile(vcatrace(QStringLiteral("17.00")), folder + QStringLiteral("/.oma")));
+    const QByteArray traces[] = {vcatrace(), vcatrace(QStringLiteral("31.00")),
+                                 vcatrace(QStringLiteral("25.00"))};
+    const struct {
+        bool web;
+        const char *reference; // nullptr: no "Refer" at all
+        int trace;
+        const char *name; // the file expected, or nullptr for a name of its own
+    } orders[] = {
+        {true, nullptr, 0, "noreference-1.oma"},
+        {false, "noreference-1", 1, nullptr},
+        {false, " ", 2, "noreference-2.oma"},
+        {true, " ", 1, "noreference-3.oma"},
+        {false, nullptr, 0, "noreference-4.oma"},
+        {true, "J/..*,-.~-/,*~~,*", 0, nullptr},
+        {false, "J*/../*/,.,~.*-,*", 1, nullptr},
+        {false, "../../J1", 2, nullptr},
+        {true, "J7", 2, "J7.oma"},
+        {false, "J7", 1, "J7.oma"}, // the same reference again: its own trace replaced
+    };
+    QMap<QString, QByteArray> expected{{".oma", vcatrace(QStringLiteral("17.00"))}};
+    for (const auto &o : orders) {
+        SCOPED_TRACE((o.web ? "web " : "scan ") +
+                     QString::fromLatin1(o.reference ? o.reference : "(none)").toStdString());
+        QStringList list{QStringLiteral("user=ACC1"), QStringLiteral("OT=2"),
+                         QStringLiteral("Tracedata=") +
+                             QString::fromLatin1(traces[o.trace].toBase64().toPercentEncoding())};
+        if (o.reference)
+            list << QStringLiteral("Refer=") + QString::fromLatin1(o.reference);
+        QString path;
+        if (o.web) {
+            QStringList actions;
+            tInputdefn inp;
+            usersessiondefn session;
+            tradiilist shape;
+            QString error;
+            tweborderintake intake(store);
+            intake.filesfolder = tmp.path() + QLatin1Char('/');
+            intake.createfromuserparams(list, actions, inp, session, shape, error, false);
+            EXPECT_EQ(error, QString());
+            path = inp.tracefilename;
+        } else {
+            engine->clearinputrec();
+            engine->omafile->clear();
+            extract(list);
+            EXPECT_EQ(engine->inp.Traceerrlab, QString());
+            path = engine->inp.tracefilename;
+        }
+        ASSERT_EQ(QFileInfo(path).absolutePath(), folder);
+        const QString name = QFileInfo(path).fileName();
+        if (o.name)
+            EXPECT_EQ(name, QLatin1String(o.name));
+        else
+            EXPECT_FALSE(expected.contains(name)) << name.toStdString();
+        expected.insert(name, traces[o.trace]);
+        EXPECT_EQ(waiting(folder + QLatin1Char('/')), expected);
+    }
+
+    // An order without a reference has no trace of its own name to read: never the hidden one.
+    for (const char *reference : {"", " "}) {
+        SCOPED_TRACE(reference);
+        engine->clearinputrec();
+        engine->omafile->clear();
+        extract({QStringLiteral("user=ACC1"), QStringLiteral("OT=2"),
+                 QStringLiteral("Refer=") + QLatin1String(reference)});
+        EXPECT_EQ(engine->inp.tracefilename, QString());
+        EXPECT_TRUE(engine->omafile->omalist.isEmpty());
+        EXPECT_EQ(engine->inp.framedbl, QString());
+    }
 }
 
 TEST_F(EngineParams, TheQueryTextLeavesOutPasswords)

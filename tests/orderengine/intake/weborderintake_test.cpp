@@ -312,7 +312,7 @@ TEST_F(WebIntake, ARemoteEdgingTraceIsWrittenToTheCustomersTraceFolder)
     const QStringList names = QDir(tmp.path() + QStringLiteral("/trace_files/ACC1")).entryList(QDir::Files);
     ASSERT_EQ(names.size(), 1);
     EXPECT_TRUE(
-        QRegularExpression(QStringLiteral("^Job_2F7_A-[0-9a-f]{8}\\.oma$")).match(names[0]).hasMatch())
+        QRegularExpression(QStringLiteral("^Job_2F7_A-[0-9a-f]{40}\\.oma$")).match(names[0]).hasMatch())
         << names[0].toStdString();
     const QString written = tmp.path() + QStringLiteral("/trace_files/ACC1/") + names.value(0);
     EXPECT_EQ(loadfilebytes(written), vcatrace());
