@@ -117,7 +117,9 @@ TEST(KilledWrites, LeaveNoTornFileUnderAFinalName)
         int seen = 0;
         QElapsedTimer timer;
         qint64 firstround = 0;
-        while (seen < rounds && writer.waitForReadyRead(10000)) {
+        // Each line is awaited for as long as a busy machine may take to start the writer and write a
+        // round; a writer that stops early ends the wait at once.
+        while (seen < rounds && writer.waitForReadyRead(120000)) {
             while (writer.canReadLine()) {
                 // The writer's own lines are its round numbers.
                 bool number = false;

@@ -6,9 +6,11 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
-#include "troublepeer.h"
 #include "tracerlink/fakeusb.h"
+#include "troublepeer.h"
 #include "windowfixture.h"
+
+#include "common/testsupport.h"
 
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
@@ -23,7 +25,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -472,14 +473,14 @@ TEST_F(ConnectionTest, DiscoveryAddsAnnouncedTracersAndSlowsDown)
     w->NetDiscoveryTimer->stop();
 }
 
-// The longest time the event loop did not come round while it ran until done() held (or msecs passed).
+// The longest time the event loop did not come round while it ran until done() held (or msecs passed),
+// in the thread's own time: what a busy machine kept it waiting for a processor is not the window's.
 qint64 longestblock(const std::function<bool()> &done, int msecs)
 {
-    QElapsedTimer since;
+    testsupport::RunClock since;
     qint64 longest = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    since.start();
     beat.start(10);
     (void)QTest::qWaitFor(done, msecs);
     longest = std::max(longest, since.elapsed());

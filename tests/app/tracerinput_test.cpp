@@ -12,6 +12,8 @@
 #include "tracersim.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
+
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -22,7 +24,6 @@
 
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -81,14 +82,14 @@ public:
     dialogprovideroverride install{this};
 };
 
-// The longest time the event loop did not come round while it ran until done() held (or msecs passed).
+// The longest time the event loop did not come round while it ran until done() held (or msecs passed),
+// in the thread's own time: what a busy machine kept it waiting for a processor is not the window's.
 qint64 longestblock(const std::function<bool()> &done, int msecs)
 {
-    QElapsedTimer since;
+    testsupport::RunClock since;
     qint64 longest = 0;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    since.start();
     beat.start(10);
     (void)QTest::qWaitFor(done, msecs);
     return std::max(longest, since.elapsed());

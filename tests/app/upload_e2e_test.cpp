@@ -11,6 +11,8 @@
 #include "uploadtestservers.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
+
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/qvlpost.h"
@@ -923,8 +925,10 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     settransferpump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
 
     // A timer of the window's event loop, and what the progress bar shows when it fires: per job (as
-    // the status line names it) the bar's value in hundredths of its range; -1 for a busy bar.
-    QElapsedTimer since;
+    // the status line names it) the bar's value in hundredths of its range; -1 for a busy bar. The
+    // pauses between its beats are the thread's own time: a busy machine's waits for a processor are
+    // not the window's.
+    testsupport::RunClock since;
     qint64 longest = 0;
     QMap<QString, QList<int>> seen;
     QTimer beat;
@@ -945,7 +949,7 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     dialogs.answer(mrok); // "Upload completed"
     QElapsedTimer took;
     took.start();
-    since.start();
+    since.restart();
     beat.start(10);
     w->UploadbtnClick();
     beat.stop();

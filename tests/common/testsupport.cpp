@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -134,6 +136,44 @@ void installErrorHook()
 QString dataPath(const QString &relative)
 {
     return qEnvironmentVariable("ORBILEX_TEST_DATA") + QLatin1Char('/') + relative;
+}
+
+namespace
+{
+
+// The calling thread's run-queue wait in nanoseconds (the second field of its schedstat); 0 when the
+// kernel does not say, which leaves the wall clock.
+qint64 runqueuewait()
+{
+    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
+    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
+}
+
+qint64 wallnanoseconds()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+qint64 RunClock::elapsed() const
+{
+    return ((wallnanoseconds() - m_wall) - (runqueuewait() - m_waited)) / 1000000;
+}
+
+qint64 RunClock::restart()
+{
+    const qint64 wall = wallnanoseconds();
+    const qint64 waited = runqueuewait();
+    const qint64 ran = ((wall - m_wall) - (waited - m_waited)) / 1000000;
+    m_wall = wall;
+    m_waited = waited;
+    return ran;
 }
 
 } // namespace testsupport

@@ -45,6 +45,23 @@ private:
     QString m_root;
 };
 
+// A stopwatch of the calling thread's own time, in milliseconds: the wall clock less the time the
+// thread stood ready to run while the machine gave its processors to others (its run-queue wait, as
+// the kernel counts it). A busy machine lengthens the wall clock, not this one; a thread that blocks
+// (a sleep, a wait for a peer) still has that time counted. Read it on the thread it measures.
+class RunClock
+{
+public:
+    RunClock() { restart(); }
+    qint64 elapsed() const;
+    // The time since the last start, and a new start.
+    qint64 restart();
+
+private:
+    qint64 m_wall = 0;
+    qint64 m_waited = 0;
+};
+
 // A path inside the tests' data folder (tests/data).
 QString dataPath(const QString &relative);
 

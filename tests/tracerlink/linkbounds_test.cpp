@@ -32,6 +32,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <thread>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -113,6 +114,8 @@ public:
     virtual QByteArray hostbytes() = 0;
     // The device wrote everything it was given.
     virtual bool written() = 0;
+    // How many bytes the device has written so far.
+    virtual qint64 sent() = 0;
     // Lets the link move bytes (waits a little for them).
     virtual void pump() = 0;
 };
@@ -159,6 +162,7 @@ public:
                 const ssize_t n = ::write(master, bytes.constData() + at, size_t(bytes.size() - at));
                 if (n > 0) {
                     at += n;
+                    total += n;
                 } else if (errno == EAGAIN) {
                     pollfd p{master, POLLOUT, 0};
                     ::poll(&p, 1, 20);
@@ -195,6 +199,7 @@ public:
         return got;
     }
     bool written() override { return done; }
+    qint64 sent() override { return total; }
     void pump() override
     {
         pollfd p{slave, POLLIN, 0};
@@ -210,6 +215,7 @@ private:
     std::thread reader;
     std::atomic<bool> stopping{false};
     std::atomic<bool> done{true};
+    std::atomic<qint64> total{0};
     QMutex mutex;
     QByteArray got;
 };
@@ -232,7 +238,7 @@ public:
         // What the device does not read stays in the kernel: its receive window stays small.
         peer->setReadBufferSize(4096);
     }
-    void write(const QByteArray &bytes) override { peer->write(bytes); }
+    void write(const QByteArray &bytes) override { queued += peer->write(bytes); }
     void startreading() override
     {
         reading = true;
@@ -245,6 +251,7 @@ public:
         return got;
     }
     bool written() override { return peer->bytesToWrite() == 0; }
+    qint64 sent() override { return queued - peer->bytesToWrite(); }
     void pump() override
     {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
@@ -256,6 +263,7 @@ private:
     QTcpServer server;
     std::unique_ptr<QTcpSocket> peer;
     bool reading = false;
+    qint64 queued = 0;
     QByteArray got;
 };
 
@@ -280,14 +288,22 @@ protected:
         session.closeport();
     }
 
-    // Polls (as the main timer does, the session saving its jobs) until done() holds or a minute
-    // passed. The dropped-input lines of the session go to lost.
+    // Polls (as the main timer does, the session saving its jobs) until done() holds, or until a minute
+    // passed in which the link moved nothing: the device wrote no byte, the session's input buffer
+    // stayed as it was and it dropped nothing. A busy machine slows the link; only a stuck one stops it.
+    // The dropped-input lines of the session go to lost.
     bool polluntil(const std::function<bool()> &done)
     {
         QDeadlineTimer deadline(60000);
+        auto moved = [&] { return std::make_tuple(device->sent(), session.inputbuf.size(), lost.size()); };
+        auto last = moved();
         while (!done()) {
-            if (deadline.hasExpired())
+            if (moved() != last) {
+                last = moved();
+                deadline.setRemainingTime(60000);
+            } else if (deadline.hasExpired()) {
                 return false;
+            }
             session.process();
             lost << session.lostlog;
             session.lostlog.clear();

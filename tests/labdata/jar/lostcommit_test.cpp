@@ -215,11 +215,14 @@ TEST_F(LostCommitTest, ConnectionStormLosesNoRowAndDoublesNone)
     // Qt notes the statements of a killed connection; how often depends on where the kills land.
     testsupport::ExpectLog note(QStringLiteral("unable to free statement handle"));
     note.m_seen = true;
-    killer storm(dbname, std::chrono::milliseconds(4000));
+    // The writes go on until the storm has landed its kills, however fast the machine writes; the
+    // storm's own limit only ends a run whose kills never land.
+    constexpr int mustland = 5;
+    killer storm(dbname, std::chrono::milliseconds(120000));
     int written = 0;
     int refused = 0;
     int flushes = 0;
-    while (!storm.done() && written < 20000) {
+    while (!storm.done() && storm.kills() < mustland) {
         // A write is either held or stored (then it is never written again), or refused (then again).
         bool taken = false;
         for (int attempt = 0; attempt < 20 && !taken; ++attempt) {
@@ -246,7 +249,7 @@ TEST_F(LostCommitTest, ConnectionStormLosesNoRowAndDoublesNone)
     }
     storm.stop();
     ASSERT_FALSE(storm.failed()) << "the killing connection did not open";
-    EXPECT_GT(storm.kills(), 2);
+    EXPECT_GE(storm.kills(), mustland) << "the storm ended before its kills landed";
     bool flushed = false;
     for (int i = 0; i < 5 && !flushed; ++i)
         flushed = t->forceflush();

@@ -579,7 +579,8 @@ TEST_F(UserLogins, CheckNoListCleansOldAutoAccounts)
 
 // A process of its own that works on Users.data while others do. "<files folder>|make|<prefix>|<count>"
 // makes that many accounts from the template; "<files folder>|login|<stop file>" logs anna in until the
-// stop file exists and prints how many times it did.
+// stop file exists and prints how many times it did; "<files folder>|logins|<count>" says "ready", waits
+// for a line on its input and logs anna in that many times.
 int accountworker(const QString &argument)
 {
     const QStringList parts = argument.split('|');
@@ -589,6 +590,20 @@ int accountworker(const QString &argument)
     if (parts.value(1) == "make") {
         for (int i = 0; i < parts.value(3).toInt(); ++i) {
             users.CheckNoList(parts.value(2) + QString::number(i), "NewPass1");
+            log.clear();
+        }
+        return 0;
+    }
+    if (parts.value(1) == "logins") {
+        std::printf("ready\n");
+        std::fflush(stdout);
+        char go[8];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 1;
+        for (int i = 0; i < parts.value(2).toInt(); ++i) {
+            QString password = "Secret1";
+            if (!users.CorrectWebUser("anna", password, QString()))
+                return 1;
             log.clear();
         }
         return 0;
@@ -648,6 +663,35 @@ TEST_F(UserLogins, ThreeProcessesMakingAccountsAndLoggingInLoseNone)
     // Every login counted, none undone by a maker's save.
     EXPECT_GT(logins, 0);
     EXPECT_EQ(made.readInteger("anna", "Logins", 0), 4 + logins);
+}
+
+// Two processes log one account in at the same moment: each login reads and writes the count under the
+// file's lock, so none is lost.
+TEST_F(UserLogins, TwoProcessesLoggingOneAccountInCountEveryLogin)
+{
+    const QString folder = dir.path() + "/prog/files";
+    constexpr int each = 300;
+    QProcess logins[2];
+    for (QProcess &login : logins) {
+        login.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        testsupport::startChild(login, "accountworker", folder + "|logins|" + QString::number(each));
+    }
+    // Both are ready before either starts, so their logins overlap.
+    for (QProcess &login : logins) {
+        while (!login.canReadLine())
+            ASSERT_TRUE(login.waitForReadyRead(60000)) << "a login process did not start";
+        ASSERT_EQ(login.readLine().trimmed(), QByteArray("ready"));
+    }
+    for (QProcess &login : logins) {
+        login.write("go\n");
+        ASSERT_TRUE(login.waitForBytesWritten(10000));
+    }
+    for (QProcess &login : logins) {
+        ASSERT_TRUE(login.waitForFinished(300000));
+        EXPECT_EQ(login.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(login.exitCode(), 0);
+    }
+    EXPECT_EQ(platform::IniFile(userspath()).readInteger("anna", "Logins", 0), 4 + 2 * each);
 }
 
 class WhiteList : public UserLogins

@@ -293,7 +293,8 @@ TEST_F(CalcDriver, FewShapePointsWorkToADiameterAndEqualErrorsAreReportedOnce)
 
 TEST_F(CalcDriver, TheFirstCalculationSpeaksTheUsersLanguage)
 {
-    // A program whose calculation has not run yet, for a user whose language is IT.
+    // A program whose calculation has not run yet, for a user whose language is IT. The language file
+    // also translates labels the engine's texts stand for: the engine's texts win for those.
     closelangunit();
     calcmessages = calcmessagedefaults();
     engine->Usersessiondata->Userlangcode = QStringLiteral("IT");
@@ -301,11 +302,19 @@ TEST_F(CalcDriver, TheFirstCalculationSpeaksTheUsersLanguage)
     QFile calc(main() + QStringLiteral("lang_files/IT_CALC.lang"));
     ASSERT_TRUE(calc.open(QIODevice::WriteOnly));
     calc.write("\xEF\xBB\xBFmessage_Refractive_Index=Indice di rifrazione\r\nmessage_Sph=Sf\r\n"
-               "message_Frame_DBL=Ponte\r\n");
+               "message_Frame_DBL=Ponte\r\nmessage_Centre_Thickness=Spessore centro\r\n"
+               "message_Height=Alt\r\nmessage_Diameter=Diam\r\n");
     calc.close();
-    // The engine's own texts (its language file's translations) stand for the calculation's labels.
-    engine->messdata.inpmess.Spheremess = QStringLiteral("Sfera");
-    engine->messdata.inpmess.Cylindermess = QStringLiteral("Cilindro");
+    // The engine's own texts (its language file's translations) stand for seven of the labels; each
+    // distinct, so a label given another label's text shows.
+    tmessagesdefn::userconstdefn &m = engine->messdata.inpmess;
+    m.Spheremess = QStringLiteral("Sfera");
+    m.Cylindermess = QStringLiteral("Cilindro");
+    m.Addrequiredmess = QStringLiteral("Addizione richiesta");
+    m.Axismess = QStringLiteral("Asse");
+    m.Additionmess = QStringLiteral("Addizione");
+    m.Diametermess = QStringLiteral("Diametro");
+    m.HeightMess = QStringLiteral("Altezza");
 
     traceshape();
     order({"SV15", "45.00", "", "", "", "32.00"}, {"SV15", "1.00", "", "", "", "32.00"});
@@ -315,15 +324,33 @@ TEST_F(CalcDriver, TheFirstCalculationSpeaksTheUsersLanguage)
     EXPECT_EQ(errors.join('|'),
               QStringLiteral(
                   "Right Sfera Above Maximum value 40|Left Indice di rifrazione Above Maximum value 1999"));
-    EXPECT_EQ(calclangtext(QStringLiteral("Cyl")), QStringLiteral("Cilindro"));
-    EXPECT_EQ(calclangtext(QStringLiteral("Frame DBL")), QStringLiteral("Ponte"));
-    EXPECT_EQ(calclangtext(QStringLiteral("Add")), engine->messdata.inpmess.Additionmess);
+
+    // The nine labels the first calculation fixes, each exactly.
+    const std::vector<std::pair<const char *, const char *>> fixed{{"Centre Thickness", "Spessore centro"},
+                                                                   {"Frame DBL", "Ponte"},
+                                                                   {"Sph", "Sfera"},
+                                                                   {"Cyl", "Cilindro"},
+                                                                   {"Add required", "Addizione richiesta"},
+                                                                   {"Axis", "Asse"},
+                                                                   {"Add", "Addizione"},
+                                                                   {"Diameter", "Diametro"},
+                                                                   {"Height", "Altezza"}};
+    auto checkfixed = [&] {
+        for (const auto &[english, shown] : fixed) {
+            SCOPED_TRACE(english);
+            EXPECT_EQ(calclangtext(QString::fromLatin1(english)).toStdString(), shown);
+        }
+    };
+    checkfixed();
 
     // Made once for the program: later texts of the engine are not taken.
-    engine->messdata.inpmess.Spheremess = QStringLiteral("Sphere");
+    m.Spheremess = QStringLiteral("Sphere");
+    m.Cylindermess = m.Addrequiredmess = m.Axismess = m.Additionmess = m.Diametermess = m.HeightMess =
+        QStringLiteral("other");
     errors.clear();
     engine->calculatedia(errors, advise, 0, true);
     EXPECT_EQ(errors.value(0), QStringLiteral("Right Sfera Above Maximum value 40"));
+    checkfixed();
 
     closelangunit();
     calcmessages = calcmessagedefaults();

@@ -222,6 +222,32 @@ TEST_P(TrackingTable, ARefusedUpdateKeepsTheTrackingFile)
     EXPECT_FALSE(engine->QVLLoglist.filter(QStringLiteral("Tracking file kept")).isEmpty());
 }
 
+// A write refused to an earlier writer of the orders table (the copy closed under it, as a server
+// restart leaves it) was that writer's failure: a later run whose changes are all stored consumes its file.
+TEST_P(TrackingTable, ARunIsJudgedByItsOwnBatch)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    ASSERT_TRUE(module->SQLConnected());
+    TDBorder &held = *module->DBOrder;
+    tclientdataset &copy = *module->cdsQuarendel;
+    ASSERT_TRUE(held.findrecord(padorderid(QStringLiteral("AB"), QStringLiteral("R300"), false)));
+    held.readrecord();
+    held.orderrec.OrderStatus = 45;
+    copy.close();
+    held.updaterecord();
+    ASSERT_EQ(held.pperr, 5) << "the earlier write was not refused";
+    if (!copy.active()) {
+        ASSERT_TRUE(module->QVLOrderds->opencds(copy));
+    }
+
+    writebytes(file("AB.TRK"), "R100,L1,Z,15/03/2024,Despatched\r\n");
+    engine->UpdateTracking(QStringLiteral("AB"));
+    EXPECT_EQ(orders()[0], QStringList({"5", "99", "240315", "R100,L1,Z,15/03/2024,Despatched"}));
+    EXPECT_EQ(orders()[2].value(1), QStringLiteral("99")); // the refused write stayed refused
+    EXPECT_FALSE(QFile::exists(file("AB.TRK")));
+    EXPECT_TRUE(engine->QVLLoglist.filter(QStringLiteral("Tracking file kept")).isEmpty());
+}
+
 TEST_P(TrackingTable, CancelAnOrderAndNoTrackingFile)
 {
     ASSERT_NO_FATAL_FAILURE(start());
