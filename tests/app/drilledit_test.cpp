@@ -620,29 +620,11 @@ const bool registered = testsupport::registerChild("drilleonscreen", drilleonscr
 
 TEST(DrilleEditorLayout, EveryColumnAndButtonInsideTheWindowAtItsOpeningSizeAndLarger)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.path() + QStringLiteral("/screen.json");
-    QFile file(config);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": 1920, "height": 1080,
-        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
-    file.close();
     // Over owners that cut it before it is first shown (to 950 x 452 and 745 x 452; their saved or
     // default place then opens it at 1152 x 548 and 1118 x 678), over a wide one, and on its own.
     for (const char *owner : {"1202x598", "1000x501", "795x502", "none"}) {
         SCOPED_TRACE(owner);
-        const QByteArray kept = qgetenv("QT_QPA_PLATFORM");
-        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-        QProcess child;
-        child.setProcessChannelMode(QProcess::SeparateChannels);
-        testsupport::startChild(child, "drilleonscreen", QString::fromLatin1(owner));
-        qputenv("QT_QPA_PLATFORM", kept);
-        ASSERT_TRUE(child.waitForStarted(10000));
-        ASSERT_TRUE(child.waitForFinished(120000));
-        const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+        testsupport::runChildOnScreen(1920, 1080, "drilleonscreen", QString::fromLatin1(owner));
     }
 }
 

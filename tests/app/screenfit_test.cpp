@@ -147,20 +147,5 @@ const bool registered = testsupport::registerChild("superonsmallscreen", superon
 
 TEST(ScreenFit, WithSuperEveryControlOfEveryPageIsReachableOnA1366x768Screen)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString config = dir.path() + QStringLiteral("/screen.json");
-    ASSERT_TRUE(writefile(config, R"({"screens": [{"name": "small", "x": 0, "y": 0, "width": 1366,
-        "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})"));
-    const QByteArray kept = qgetenv("QT_QPA_PLATFORM");
-    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
-    QProcess child;
-    child.setProcessChannelMode(QProcess::SeparateChannels);
-    testsupport::startChild(child, "superonsmallscreen", QString());
-    qputenv("QT_QPA_PLATFORM", kept);
-    ASSERT_TRUE(child.waitForStarted(10000));
-    ASSERT_TRUE(child.waitForFinished(120000));
-    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
+    testsupport::runChildOnScreen(1366, 768, "superonsmallscreen", QString());
 }

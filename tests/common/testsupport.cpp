@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
@@ -47,6 +49,32 @@ void startChild(QProcess &process, const char *name, const QString &argument, co
         process.start(QCoreApplication::applicationFilePath(), {});
     else
         process.start(wrapper.first(), wrapper.mid(1) + QStringList{QCoreApplication::applicationFilePath()});
+}
+
+void runChildOnScreen(int width, int height, const char *name, const QString &argument)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.path() + QStringLiteral("/screen.json");
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral(R"({"screens": [{"name": "s", "x": 0, "y": 0, "width": %1, "height": %2,
+        "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+                   .arg(width)
+                   .arg(height)
+                   .toUtf8());
+    file.close();
+    const QByteArray kept = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config));
+    QProcess child;
+    child.setProcessChannelMode(QProcess::SeparateChannels);
+    startChild(child, name, argument);
+    qputenv("QT_QPA_PLATFORM", kept);
+    ASSERT_TRUE(child.waitForStarted(10000));
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << errors.toStdString();
 }
 
 bool runChild(int &exitcode)

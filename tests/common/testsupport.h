@@ -76,6 +76,10 @@ void startChild(QProcess &process, const char *name, const QString &argument);
 // The same under a wrapper program (its path and arguments first: a tracer, "env" with settings).
 void startChild(QProcess &process, const char *name, const QString &argument, const QStringList &wrapper);
 
+// Runs the child registered under name on an offscreen screen of its own of width x height and
+// expects it to end normally with exit code 0 (its error output shown otherwise).
+void runChildOnScreen(int width, int height, const char *name, const QString &argument);
+
 // Called by the test main: runs the child the environment names, if any. False when there is none.
 bool runChild(int &exitcode);
 
