@@ -6,6 +6,17 @@
 #include <QDir>
 #include <gtest/gtest.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORBILEX_LEAKCHECK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORBILEX_LEAKCHECK 1
+#endif
+#endif
+#ifdef ORBILEX_LEAKCHECK
+#include <sanitizer/lsan_interface.h>
+#endif
+
 int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
@@ -22,5 +33,11 @@ int main(int argc, char **argv)
         return childexit;
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installErrorHook();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef ORBILEX_LEAKCHECK
+    // The leak check runs here, while every thread the tests left is idle, rather than at exit, where
+    // threads that the application's shut-down is ending can vanish under the checker and crash it.
+    __lsan_do_leak_check();
+#endif
+    return result;
 }
