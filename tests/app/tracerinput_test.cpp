@@ -124,6 +124,12 @@ protected:
         char name[256] = {};
         ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
         platform::setPortDevice(tracerport, QString::fromLocal8Bit(name));
+        startconfiguredserial();
+    }
+
+    // A configured program whose serial tracer is on the test's port, started.
+    void startconfiguredserial()
+    {
         capturejobs::writejob(local + tracerininame,
                               {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
                                QStringLiteral("[lasttime]"), QStringLiteral("format=0"),
@@ -349,12 +355,7 @@ TEST_F(TracerInput, ASerialTracerThatComesBackUnderItsPathIsTakenAgain)
     const QStringList uselink{QStringLiteral("--link"), link};
     ASSERT_NO_FATAL_FAILURE(
         startsim(sim, uselink + QStringList{QStringLiteral("--job"), QStringLiteral("340001")}));
-    capturejobs::writejob(local + tracerininame,
-                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
-                           QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
-                           QStringLiteral("defaultport=") + QString::number(tracerport)});
-    start();
-    ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startconfiguredserial());
     ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340001.oma")); }))
         << log().toStdString();
 
@@ -414,12 +415,7 @@ TEST_F(TracerInput, ASerialTracerMissingAtStartIsTakenWhenItAppears)
     platform::ClockOverride clockguard(clock);
     const QString link = local + QStringLiteral("tracer");
     platform::setPortDevice(tracerport, link);
-    capturejobs::writejob(local + tracerininame,
-                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
-                           QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
-                           QStringLiteral("defaultport=") + QString::number(tracerport)});
-    start();
-    ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+    ASSERT_NO_FATAL_FAILURE(startconfiguredserial());
     EXPECT_TRUE(log().contains(QStringLiteral("Waiting for port ") + QString::number(tracerport)))
         << log().toStdString();
     EXPECT_FALSE(w->Startbtn->isEnabled());
