@@ -12,7 +12,8 @@ build="${ORBILEX_FUZZ_BUILD:-build-fuzz}"
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DORBILEX_FUZZ=ON -DORBILEX_SANITIZE=ON -DORBILEX_TESTS=OFF -DORBILEX_BENCH=OFF
 # Build jobs: ORBILEX_JOBS, else every core.
-cmake --build "$build" -j "${ORBILEX_JOBS:-$(nproc)}" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
+. tools/build.sh
+orbilex_build "$build" "${ORBILEX_JOBS:-$(nproc)}" --target $(cd fuzz && ls fuzz_*.cpp | sed 's/\.cpp$//')
 
 export ASAN_OPTIONS="detect_leaks=1"
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"

@@ -13,7 +13,8 @@ jobs="${ORBILEX_JOBS:-$(nproc)}"
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
   -DORBILEX_WERROR=ON -DORBILEX_SANITIZE=ON -DORBILEX_BENCH=ON
-cmake --build "$build" -j "$jobs"
+. tools/build.sh
+orbilex_build "$build" "$jobs"
 
 # No strict_string_checks: libcurl reads numbers out of its own receive buffer with strtol, which
 # stops at the first non-digit but has no terminator inside the buffer to show the checker.
