@@ -163,8 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QString script;
     for (qsizetype i = 0; i < values.size(); ++i)
         script += QStringLiteral("INSERT INTO lines (n, v) VALUES (%1, %2);\r\n")
-                      .arg(i)
-                      .arg(sqlitetext(values.at(i)));
+                      .arg(QString::number(i), sqlitetext(values.at(i)));
     lite().db->execdirect(QStringLiteral("DROP TABLE IF EXISTS lines"));
     lite().db->execdirect(QStringLiteral("CREATE TABLE lines (n INTEGER PRIMARY KEY, v TEXT)"));
     runscript(platform::toAnsi(script));
@@ -172,10 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!values.isEmpty()) {
         script = QStringLiteral("REPLACE INTO lines (n, v) VALUES\r\n");
         for (qsizetype i = 0; i < values.size(); ++i) {
+            // One arg() call: a line holding "%1" or "%00" must not be filled in by a later one.
             script += QStringLiteral("(%1, %2)%3\r\n")
-                          .arg(i)
-                          .arg(sqlitetext(values.at(i) + QStringLiteral(" again")))
-                          .arg(i + 1 == values.size() ? QLatin1Char(';') : QLatin1Char(','));
+                          .arg(QString::number(i), sqlitetext(values.at(i) + QStringLiteral(" again")),
+                               i + 1 == values.size() ? QStringLiteral(";") : QStringLiteral(","));
         }
         runscript(platform::toAnsi(script));
         QStringList again;
