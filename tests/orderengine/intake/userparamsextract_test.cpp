@@ -56,6 +56,22 @@ protected:
                                   o.rcode, o.lcode, o.rdesc, o.ldesc, false);
         return o;
     }
+    // The same list through the web intake: the order it read and its error.
+    struct webouts {
+        tInputdefn inp;
+        QString error;
+    };
+    webouts webintake(const QStringList &params)
+    {
+        QStringList list = params, actions;
+        usersessiondefn session;
+        tradiilist shape;
+        webouts o;
+        tweborderintake intake(store);
+        intake.filesfolder = tmp.path() + QLatin1Char('/');
+        intake.createfromuserparams(list, actions, o.inp, session, shape, o.error, false);
+        return o;
+    }
     QString inbox() const { return main() + QStringLiteral("inbox/"); }
     QString customer(const QString &cusno) const
     {
@@ -205,16 +221,8 @@ TEST_F(EngineParams, OrderTypesMapAsEachReaderDoes)
                        {"41", "41", "41"}, {"51", "51", "51"}, {"7", "7", "7"},    {"x", "0", "0"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.ot);
-        QStringList list{QStringLiteral("OT=") + QString::fromLatin1(c.ot)};
-        QStringList actions;
-        tInputdefn inp;
-        usersessiondefn session;
-        tradiilist shape;
-        QString error;
-        tweborderintake intake(store);
-        intake.filesfolder = tmp.path() + QLatin1Char('/');
-        intake.createfromuserparams(list, actions, inp, session, shape, error, false);
-        EXPECT_EQ(inp.ordertypecode, QString::fromLatin1(c.web));
+        const QStringList list{QStringLiteral("OT=") + QString::fromLatin1(c.ot)};
+        EXPECT_EQ(webintake(list).inp.ordertypecode, QString::fromLatin1(c.web));
         engine->clearinputrec();
         engine->inp.ordertypecode = QStringLiteral("31");
         extract(list);
@@ -659,16 +667,9 @@ TEST_F(EngineParams, TraceNamesOfWebAndScannedOrdersNeverMeet)
             list << QStringLiteral("Refer=") + QString::fromLatin1(o.reference);
         QString path;
         if (o.web) {
-            QStringList actions;
-            tInputdefn inp;
-            usersessiondefn session;
-            tradiilist shape;
-            QString error;
-            tweborderintake intake(store);
-            intake.filesfolder = tmp.path() + QLatin1Char('/');
-            intake.createfromuserparams(list, actions, inp, session, shape, error, false);
-            EXPECT_EQ(error, QString());
-            path = inp.tracefilename;
+            const webouts w = webintake(list);
+            EXPECT_EQ(w.error, QString());
+            path = w.inp.tracefilename;
         } else {
             engine->clearinputrec();
             engine->omafile->clear();
