@@ -98,7 +98,11 @@ TEST_F(DrillEditTest, ClickAddsAHoleWhereTheShapeWasClicked)
 
 TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
 {
-    const QString path = job({});
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(r);
+    const QString path = root + QStringLiteral("7.oma");
+    ASSERT_TRUE(writerecords(path, jobrecords(&r, &l)));
     tdrilledit e(tdrilledit::tkind::drill);
     e.filename = path;
     ASSERT_TRUE(e.load());
@@ -126,6 +130,34 @@ TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
     e.simpledrill = true;
     for (const QString &line : e.buildlines(false))
         EXPECT_TRUE(line.startsWith(QStringLiteral("DRILL=B;"))) << line.toStdString();
+}
+
+// A job of one eye gets no holes for the eye it lacks: the holes written are those of the rows, none
+// mirrored and none typed for the other eye.
+TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
+{
+    for (const bool right : {true, false}) {
+        SCOPED_TRACE(right ? "right eye only" : "left eye only");
+        tradiilist r = eggshape(5000, 3000);
+        tradiilist l;
+        l.mirrorshape(r);
+        const QString path = root + QStringLiteral("one.oma");
+        const char *own = right ? "R" : "L";
+        ASSERT_TRUE(writerecords(
+            path, jobrecords(right ? &r : nullptr, right ? nullptr : &l,
+                             {QStringLiteral("DRILL=%1;%2;5.00;1.40")
+                                  .arg(QLatin1String(own), QLatin1String(right ? "20.00" : "-20.00"))})));
+        tdrilledit e(tdrilledit::tkind::drill);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        ASSERT_TRUE(e.addclick(100, 100, 200, 200));
+        setrow(e.rows[2], right ? "L" : "R", "-9.00", "1.00");
+        ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+        const QStringList lines = drilllines(path);
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("DRILL=%1;").arg(QLatin1String(own))));
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
+    }
 }
 
 TEST_F(DrillEditTest, UnreadableJobIsNeverWritten)

@@ -2,7 +2,8 @@
 // moved holes and circumference), the changes carried to the other eye (its same side, centred, its
 // circumference), holes that keep their distance to their edges, Flip, the fixed area; and the window
 // offscreen (a side, a rotation and a fixed area clicked on the picture, saved and reopened; captions
-// beside their fields at every size; a hole added in the DRILL editor reaching the copy).
+// beside their fields and a picture that grows, at every size; Enter applying; "Discard Changes?" on
+// closing; a hole added in either drill-hole editor reaching the copy Save would write).
 
 #include "app/editors/drilleditfm.h"
 #include "app/editors/editorwindows.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 
@@ -79,6 +81,56 @@ protected:
         setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("160.00;170.00"));
         return records;
     }
+    // A rimless job whose right eye is 25.00 on its nasal side and 23.08 on its temporal side (HBOX
+    // 48.08), with the left eye its mirror image; the recorded circumferences differ, so the changes are
+    // replayed on the other eye. One hole on each eye, on its nasal side.
+    static QStringList rimlessjob(bool rimless = true)
+    {
+        tradiilist r = eggshape(4616, 3000, 192);
+        tradiilist l;
+        l.mirrorshape(r);
+        QStringList extra{QStringLiteral("DRILL=R;10.00;5.00;1.40"),
+                          QStringLiteral("DRILL=L;-10.00;5.00;1.40")};
+        if (rimless)
+            extra.prepend(QStringLiteral("FTYP=3"));
+        QStringList records = jobrecords(&r, &l, extra);
+        setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
+        return records;
+    }
+    // The holes of a job file, decoded (eye, start, diameter) and sorted: the DRILLE editor writes the
+    // holes it shows as DRILLE lines.
+    static QStringList holesof(const QStringList &records)
+    {
+        tomafileobj oma;
+        oma.omalist = records;
+        QStringList lines, holes;
+        oma.extractdrilllines(lines);
+        for (const QString &line : std::as_const(lines)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            holes << QStringLiteral("%1 %2 %3 %4")
+                         .arg(hole.eyecode)
+                         .arg(hole.startx)
+                         .arg(hole.starty)
+                         .arg(hole.diameter);
+        }
+        holes.sort();
+        return holes;
+    }
+    // A job file's records without its holes.
+    static QStringList withoutholes(const QStringList &records)
+    {
+        tomafileobj oma;
+        oma.omalist = records;
+        oma.loaddrilllines({});
+        return oma.omalist;
+    }
+    static void open(TShpEditfm &w, const QString &path)
+    {
+        w.filenamelab->setText(path);
+        w.Referencelab->setText(QStringLiteral("123"));
+        w.show();
+    }
     // The recorded circumference of each eye in a job file.
     static void recordedcircs(const QString &path, int &right, int &left)
     {
@@ -109,6 +161,29 @@ protected:
             distances << QPoint(s.a / 2 - std::abs(hole.startx), s.b / 2 - std::abs(hole.starty));
         }
         return distances;
+    }
+};
+
+// Shows the forms the windows open modally and lets the test work in them as the user would.
+class formdriver : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> work;
+    QStringList messages;
+
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (work)
+            work(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+        return dialog->result();
     }
 };
 
@@ -532,9 +607,243 @@ TEST_F(ShapeEditTest, WindowDrillEditorChangesReachTheCopy)
     EXPECT_EQ(lines, QStringList{QStringLiteral("DRILLE=R;C;18.00;4.00;1.60;;;;0;F;0;0")});
 }
 
-// Every caption stays beside its own field when the form resizer scales the window: at the size it
-// opens with and larger.
-TEST_F(ShapeEditTest, WindowCaptionsStayBesideTheirFields)
+// Either drill-hole editor opened from the shape editor works on the shape being edited, with its
+// moved holes, and the copy it leaves is the one Save writes for the same edit plus the hole the
+// editor added; the job itself is never written.
+TEST_F(ShapeEditTest, DrillRoadsWriteWhatSaveWritesPlusTheAddedHole)
+{
+    QDir().mkpath(local);
+    const QString path = job(rimlessjob());
+    const QByteArray original = filebytes(path);
+    const QString copy = tshapeedit::copyname(path);
+    QStringList saved;
+    {
+        TShpEditfm w;
+        open(w, path);
+        ASSERT_EQ(w.Nasaled->text(), "25.00");
+        w.Nasaled->setText(QStringLiteral("25.50"));
+        ASSERT_TRUE(w.ApplybtnClick());
+        w.Savebtn->click();
+        ASSERT_EQ(w.result(), mrok);
+        saved = filerecords(copy);
+    }
+    QString hbox;
+    findnamevalue(saved, QStringLiteral("HBOX"), hbox);
+    EXPECT_EQ(hbox, "48.58;48.58");
+    EXPECT_EQ(holesof(saved),
+              (QStringList{QStringLiteral("L -1025 500 140"), QStringLiteral("R 1025 500 140")}));
+
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DrillE" : "Drill");
+        ASSERT_TRUE(QFile::remove(copy));
+        formdriver driver;
+        dialogprovideroverride installed(&driver);
+        QWidget owner;
+        teditorwindows editors(&owner);
+        QString added;
+        driver.work = [&added](QDialog *dialog) {
+            auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+            ASSERT_NE(editor, nullptr);
+            // The shape being edited, 0.50 wider, with its moved holes.
+            editor->edit.shape.findabed();
+            EXPECT_EQ(editor->edit.shape.a, 4858);
+            EXPECT_EQ(editor->rowcontrols[0].fields[0]->text(), "10.25");
+            const int width = editor->Image1->width();
+            QTest::mouseClick(editor->Image1, Qt::LeftButton, {},
+                              QPoint(width / 2 - 40, editor->Image1->height() / 2 - 20));
+            added = QStringLiteral("B %1 %2 140")
+                        .arg(int(std::nearbyint(-40.0 / width * 8000)))
+                        .arg(int(std::nearbyint(20.0 / width * 8000)));
+            if (editor->Applybtn->isVisible())
+                editor->Applybtn->click();
+            editor->Closebtn->click();
+        };
+        TShpEditfm *w = editors.shapeeditorform();
+        open(*w, path);
+        w->Nasaled->setText(QStringLiteral("25.50"));
+        ASSERT_TRUE(w->ApplybtnClick());
+        (drille ? w->DrillEBtn : w->Drillbtn)->click();
+        EXPECT_EQ(w->result(), mrok);
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(filebytes(path), original);
+        const QStringList written = filerecords(copy);
+        EXPECT_EQ(withoutholes(written), withoutholes(saved));
+        QStringList expected = holesof(saved) << added;
+        expected.sort();
+        EXPECT_EQ(holesof(written), expected);
+        EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+    }
+}
+
+// Enter in a value field applies it, on a rimless job as on any other: the drill-hole editors open
+// only when their button is pressed.
+TEST_F(ShapeEditTest, EnterInAFieldAppliesIt)
+{
+    for (const bool rimless : {true, false}) {
+        SCOPED_TRACE(rimless ? "rimless" : "full rim");
+        scripteddialogs dialogs;
+        const QString path =
+            job(rimlessjob(rimless), rimless ? QStringLiteral("3.oma") : QStringLiteral("1.oma"));
+        TShpEditfm w;
+        int opened = 0;
+        w.rundrilleditor = w.rundrilleeditor = [&opened](const QString &, const QString &) {
+            ++opened;
+            return true;
+        };
+        open(w, path);
+        ASSERT_EQ(w.Drillgb->isVisible(), rimless);
+        w.Nasaled->setFocus();
+        w.Nasaled->setText(QStringLiteral("25.50"));
+        QTest::keyClick(w.Nasaled, Qt::Key_Return);
+        EXPECT_EQ(w.edit.sizes().nasal, 2550);
+        w.Overalled->setText(QStringLiteral("1.00"));
+        QTest::keyClick(w.Overalled, Qt::Key_Enter);
+        EXPECT_EQ(w.edit.actionlist, QStringList{QStringLiteral("A=0.50")});
+        EXPECT_EQ(opened, 0);
+        EXPECT_TRUE(w.isVisible());
+        EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+        dialogs.answer(mryes);
+        w.ClosebtnClick();
+    }
+}
+
+// "Mirror to other eye" replaces the other eye's own trace: it is chosen for the job in hand, and the
+// reused window shows each job with it clear, so the next job saves as in a window never used.
+TEST_F(ShapeEditTest, MirrorStartsClearForEachJob)
+{
+    const QString first = job(rimlessjob(), QStringLiteral("1.oma"));
+    const QString second = job(rimlessjob(), QStringLiteral("2.oma"));
+    auto overall = [this, second](TShpEditfm &w) {
+        open(w, second);
+        w.Overalled->setText(QStringLiteral("1.00"));
+        w.Savebtn->click();
+        EXPECT_EQ(w.result(), mrok);
+        const QByteArray bytes = filebytes(tshapeedit::copyname(second));
+        QFile::remove(tshapeedit::copyname(second));
+        return bytes;
+    };
+    TShpEditfm fresh;
+    const QByteArray expected = overall(fresh);
+    ASSERT_FALSE(expected.isEmpty());
+
+    TShpEditfm reused;
+    open(reused, first);
+    reused.Mirrorchk->setChecked(true);
+    reused.ClosebtnClick();
+    EXPECT_EQ(overall(reused), expected);
+    EXPECT_FALSE(reused.Mirrorchk->isChecked());
+}
+
+// An eye made by "Mirror to other eye" takes the edited eye's holes mirrored, as Flip moves them.
+TEST_F(ShapeEditTest, MirroredEyeGetsTheHolesFlipGives)
+{
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, nullptr,
+                                        {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;20.00;5.00;1.40"),
+                                         QStringLiteral("DRILL=B;3.00;-9.00;1.20")}));
+    const QString copy = tshapeedit::copyname(path);
+    auto eyeholes = [](const QStringList &records, QChar eye) {
+        QStringList holes;
+        for (const QString &hole : holesof(records))
+            if (hole.at(0) == eye)
+                holes << hole;
+        return holes;
+    };
+    tshapeedit flipped;
+    flipped.load(path);
+    ASSERT_TRUE(flipped.flip());
+    ASSERT_TRUE(flipped.save(QStringLiteral("123"), false, true, false));
+    const QStringList lefts = eyeholes(filerecords(copy), QLatin1Char('L'));
+    ASSERT_EQ(lefts, QStringList{QStringLiteral("L -2000 500 140")});
+
+    tshapeedit mirrored;
+    mirrored.load(path);
+    ASSERT_EQ(mirrored.apply(unchanged(mirrored)), tshapeedit::tresult::applied);
+    ASSERT_TRUE(mirrored.save(QStringLiteral("123"), false, true, true));
+    const QStringList records = filerecords(copy);
+    EXPECT_EQ(eyeholes(records, QLatin1Char('L')), lefts);
+    EXPECT_EQ(eyeholes(records, QLatin1Char('R')), QStringList{QStringLiteral("R 2000 500 140")});
+    EXPECT_EQ(eyeholes(records, QLatin1Char('B')), QStringList{QStringLiteral("B 300 -900 120")});
+}
+
+// The picture shows what will be saved: after a change to the left eye its hole is drawn where the
+// copy puts it, not at the right eye's place.
+TEST_F(ShapeEditTest, WindowPictureShowsTheHolesSaved)
+{
+    const QString path = job(rimlessjob());
+    TShpEditfm w;
+    open(w, path);
+    w.Leftchk->setChecked(true);
+    ASSERT_TRUE(w.edit.usingleft);
+    w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + 50));
+    ASSERT_TRUE(w.ApplybtnClick());
+    const QImage picture = w.picture.toImage();
+    w.Savebtn->click();
+    ASSERT_EQ(w.result(), mrok);
+
+    const tradiilist probe;
+    const double scale =
+        std::min(double(picture.width()) / probe.GridX, double(picture.height()) / probe.GridY);
+    auto at = [&](int x, int y) {
+        return picture.pixelColor(picture.width() / 2 + int(std::nearbyint(x * scale)),
+                                  picture.height() / 2 - int(std::nearbyint(y * scale)));
+    };
+    const QColor blank = at(0, -1000); // inside the shape, away from the holes
+    int checked = 0;
+    for (const QString &hole : holesof(filerecords(tshapeedit::copyname(path)))) {
+        const QStringList parts = hole.split(QLatin1Char(' '));
+        if (parts.at(0) != QLatin1String("L"))
+            continue;
+        ++checked;
+        SCOPED_TRACE(hole.toStdString());
+        const int x = parts.at(1).toInt();
+        const int y = parts.at(2).toInt();
+        EXPECT_NE(at(x, y), blank) << "the hole is drawn where it is saved";
+        EXPECT_EQ(at(-x, y), blank) << "and not at the other eye's place";
+    }
+    EXPECT_EQ(checked, 1);
+}
+
+// Applied changes are kept only by Save: Close and Escape ask "Discard Changes?" first, No keeping the
+// window open and Yes closing it without a copy. With nothing applied they close at once.
+TEST_F(ShapeEditTest, WindowCloseWithAppliedChangesAsks)
+{
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, nullptr));
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "Close");
+        scripteddialogs dialogs;
+        TShpEditfm w;
+        auto close = [&w, escape] {
+            if (escape)
+                QTest::keyClick(&w, Qt::Key_Escape);
+            else
+                w.Closebtn->click();
+        };
+        open(w, path);
+        close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+
+        open(w, path);
+        w.Uppered->setText(hundredthstostr(w.edit.sizes().upper + 100));
+        ASSERT_TRUE(w.ApplybtnClick());
+        dialogs.answer(mrno);
+        close();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+        EXPECT_TRUE(w.isVisible());
+        dialogs.answer(mryes);
+        close();
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_EQ(w.result(), mrcancel);
+        EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+    }
+}
+
+// Every caption stays beside its own field when the form resizer scales the window, and the picture
+// grows with it, square and drawn at its size: at the size it opens with and larger.
+TEST_F(ShapeEditTest, WindowCaptionsAndPictureFollowTheWindow)
 {
     tradiilist r = eggshape(5000, 3000);
     const QString path = job(jobrecords(&r, nullptr));
@@ -548,7 +857,7 @@ TEST_F(ShapeEditTest, WindowCaptionsStayBesideTheirFields)
         if (qobject_cast<QLineEdit *>(label->buddy()))
             captions << label;
     ASSERT_EQ(captions.size(), 8);
-    for (const QSize size : {QSize(745, 452), QSize(1000, 607), QSize(1400, 850)}) {
+    for (const QSize size : {QSize(745, 452), QSize(1000, 607), QSize(1300, 700), QSize(1400, 850)}) {
         SCOPED_TRACE(size.width());
         w.resize(size);
         QCoreApplication::processEvents();
@@ -569,77 +878,16 @@ TEST_F(ShapeEditTest, WindowCaptionsStayBesideTheirFields)
             EXPECT_GE(c.width(), caption->minimumSizeHint().width()) << "the whole caption shows";
         }
         EXPECT_EQ(shown, 7);
+        const double ratio = std::min(size.width() / 560.0, size.height() / 340.0);
+        EXPECT_NEAR(w.Image1->width(), 225 * ratio, 2);
+        EXPECT_EQ(w.Image1->height(), w.Image1->width());
+        EXPECT_EQ(w.Image1->pixmap().size(), w.Image1->size());
+        QWidget *sizes = w.findChild<QWidget *>(QStringLiteral("Sizespnl"));
+        ASSERT_NE(sizes, nullptr);
+        EXPECT_LT(w.Image1->geometry().right(), sizes->geometry().left());
+        EXPECT_LT(w.Image1->geometry().bottom(), w.OriginalShapelab->geometry().top());
     }
     w.ClosebtnClick();
-}
-
-// Shows the forms the windows open modally and lets the test work in them as the user would.
-class formdriver : public dialogprovider
-{
-public:
-    std::function<void(QDialog *)> work;
-    QStringList messages;
-
-    int execute(tdialogrequest &request) override
-    {
-        messages << request.message;
-        return mrok;
-    }
-    int showblocked(QWidget *, QDialog *dialog) override
-    {
-        dialog->show();
-        if (work)
-            work(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        return dialog->result();
-    }
-};
-
-// A hole added in the DRILL editor opened from the shape editor is in the copy the shape editor saves.
-TEST_F(ShapeEditTest, WindowHoleAddedWithDrillReachesTheCopy)
-{
-    QDir().mkpath(local);
-    tradiilist r = eggshape(5000, 3000);
-    const QString path =
-        job(jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;20.00;5.00;1.40")}));
-    formdriver driver;
-    dialogprovideroverride installed(&driver);
-    QWidget owner;
-    teditorwindows editors(&owner);
-    driver.work = [](QDialog *dialog) {
-        auto *drill = qobject_cast<TDrilleditfm *>(dialog);
-        ASSERT_NE(drill, nullptr);
-        // A click on the picture adds a hole there and writes it into the job at once.
-        QTest::mouseClick(drill->Image1, Qt::LeftButton, {},
-                          QPoint(drill->Image1->width() / 2 - 40, drill->Image1->height() / 2 - 20));
-        drill->Closebtn->click();
-    };
-    TShpEditfm *w = editors.shapeeditorform();
-    w->filenamelab->setText(path);
-    w->Referencelab->setText(QStringLiteral("123"));
-    w->show();
-    ASSERT_TRUE(w->Drillgb->isVisible());
-    w->Drillbtn->click();
-
-    QStringList jobholes;
-    tomafileobj oma;
-    ASSERT_TRUE(oma.readomafile(path));
-    oma.omastrtolist();
-    oma.extractdrilllines(jobholes);
-    ASSERT_GT(jobholes.size(), 1) << "the DRILL editor added a hole to the job";
-    // The shape editor saves its copy and closes, as it does after the DRILLE editor.
-    EXPECT_FALSE(w->isVisible());
-    EXPECT_EQ(w->result(), mrok);
-    if (w->isVisible())
-        w->Savebtn->click();
-    QStringList copyholes;
-    tomafileobj copy;
-    ASSERT_TRUE(copy.readomafile(tshapeedit::copyname(path)));
-    copy.omastrtolist();
-    copy.extractdrilllines(copyholes);
-    EXPECT_EQ(copyholes, jobholes);
-    EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/chartwindow.h"
+#include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/specialfolders.h"
 #include "tracedata/omafile.h"
@@ -114,7 +115,8 @@ int main(int argc, char **argv)
     shape.Image1MouseUp(190, 40);
     shape.Image1MouseUp(190, 180);
     ok = save(&shape, out, QStringLiteral("shape_editor")) && ok;
-    shape.ClosebtnClick();
+    // Closed without the "Discard Changes?" question that Close asks after an applied change.
+    shape.done(mrcancel);
 
     TDrilleditfm drill;
     drill.filenamelab->setText(job);

@@ -42,6 +42,7 @@ bool tdrilledit::load()
     workdrilllines.clear();
     hiddenlines.clear();
     shapeshown = false;
+    righteye = lefteye = false;
     shape = tradiilist();
     readok = false;
     stamp.take(filename);
@@ -61,6 +62,8 @@ bool tdrilledit::load()
 
     tradiilist scratch, right, left;
     scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
+    righteye = right.readcount() > 10;
+    lefteye = left.readcount() > 10;
     if (right.readcount() > 10) {
         shape = right;
         shapeisleft = false;
@@ -169,7 +172,22 @@ QStringList tdrilledit::buildlines(bool checkticked) const
     if (!checkticked)
         list.drilllines << hiddenlines;
     list.mirrordrilllines();
+    if (!checkticked)
+        dropmissingeye(list.drilllines);
     return list.drilllines;
+}
+
+// A one-eye job gets no holes for the eye it lacks (neither mirrored nor typed).
+void tdrilledit::dropmissingeye(QStringList &lines) const
+{
+    if (righteye == lefteye)
+        return;
+    const QChar missing = righteye ? QLatin1Char('L') : QLatin1Char('R');
+    lines.removeIf([missing](const QString &line) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        return hole.eyecode == missing;
+    });
 }
 
 bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool needread)

@@ -91,6 +91,8 @@ public:
     bool readok = false;
     bool shapeshown = false;
     bool shapeisleft = false;
+    // The eyes the job holds a shape for; holes for an eye it lacks are never written.
+    bool righteye = false, lefteye = false;
     tradiilist shape;
     std::array<tdrillrow, rowcount> rows;
     QStringList workdrilllines;
@@ -104,4 +106,5 @@ private:
     void fillrow(tdrillrow &row, const drilllinedefn &hole) const;
     bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
     bool writelines(const QString &path, const QStringList &lines, bool needread);
+    void dropmissingeye(QStringList &lines) const;
 };

@@ -28,7 +28,7 @@ TShpEditfm *teditorwindows::shapeeditorform()
         shpeditfm->rundrilleditor = [this](const QString &path, const QString &reference) {
             drilleditorform()->updateoriginal = true;
             drilleditorform()->simpledrill = false;
-            // Its Close ends with Cancel, also after its holes were written into the job.
+            // Its Close ends with Cancel, also after its holes were written into the scratch job.
             return drilleditor(path, reference) == mrok || drilleditorform()->DrillUpdated;
         };
         shpeditfm->rundrilleeditor = [this](const QString &path, const QString &reference) {

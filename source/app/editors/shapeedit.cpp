@@ -67,10 +67,18 @@ void tshapeedit::load(const QString &path)
     origcalccirc = e.fcirc;
     e.fcirc = noted;
     newlist.findabed();
+    seteyeofholes();
     shapechanged = false;
+    modified = false;
     totnasal = tottemporal = totupper = totlower = 0;
     totoverall = totcircchange = totrotate = 0;
     actionlist.clear();
+}
+
+// The working shape draws the holes of the edited eye.
+void tshapeedit::seteyeofholes()
+{
+    newlist.drilleye = usingleft ? QLatin1Char('L') : QLatin1Char('R');
 }
 
 tshapesizes tshapeedit::sizes()
@@ -134,6 +142,7 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
     totoverall += h;
     totcircchange += c;
     if (h != 0 || c != 0 || r != 0) {
+        modified = true;
         if (h != 0) {
             actionlist << QStringLiteral("A=") + hundredthstostr(h);
             newlist.adjustshape(h, h);
@@ -150,6 +159,7 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         const int du = strtohundredths(edits.upper) - before.upper;
         const int dl = strtohundredths(edits.lower) - before.lower;
         shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
+        modified = modified || shapechanged;
         growsides(newlist, usingleft, dn, dt, du, dl);
         totnasal += dn;
         tottemporal += dt;
@@ -190,8 +200,12 @@ void tshapeedit::centre()
 {
     if (newlist.readcount() == 0)
         return;
+    const tshapesizes before = sizes();
     newlist.centreshape();
     newlist.findabed();
+    const tshapesizes after = sizes();
+    if (after.nasal != before.nasal || after.upper != before.upper)
+        modified = true;
 }
 
 void tshapeedit::setfixedarea(double start, double end)
@@ -224,6 +238,7 @@ bool tshapeedit::flip()
     newlist = tradiilist();
     newlist.copyradii(o);
     seteye(!usingright);
+    seteyeofholes();
 
     QStringList lines;
     oma.extractdrilllines(lines);
@@ -241,6 +256,7 @@ bool tshapeedit::flip()
         oma.loaddrilllines(lines);
     newdrill = lines;
     flipshown = true;
+    modified = true;
     return true;
 }
 
@@ -252,7 +268,7 @@ QString tshapeedit::copyname(const QString &jobpath)
     return addpathdelimiter(info.path()) + filenamenoext(jobpath) + QStringLiteral("(Copy).oma");
 }
 
-void tshapeedit::replayonother(tradiilist &o)
+void tshapeedit::replayonother(tradiilist &o) const
 {
     const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
     const bool sides = totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0;
@@ -299,52 +315,96 @@ void tshapeedit::replayonother(tradiilist &o)
         o.omacirc = recorded + o.fcirc - computedbefore;
 }
 
-bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath)
+QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, bool mirror)
 {
-    if (newlist.readcount() > 0) {
-        newlist.findcirc();
-        newlist.centreshape();
+    // Worked on copies: a second call (the drill-hole editors' road) must not carry the changes to
+    // the other eye twice.
+    tradiilist working = newlist;
+    tradiilist right = rightlist;
+    tradiilist left = leftlist;
+    if (working.readcount() > 0) {
+        working.findcirc();
+        working.centreshape();
     }
-    const bool same = Originalsameshape || rightlist.circ() == leftlist.circ();
-    if (newlist.omacirc == 0 && origcirc != 0 && origcalccirc != 0)
-        newlist.omacirc = origcirc + newlist.fcirc - origcalccirc;
-    if (newlist.trcfmtstr.isEmpty())
-        newlist.trcfmtstr = rightlist.trcfmtstr;
+    const bool same = Originalsameshape || right.circ() == left.circ();
+    if (working.omacirc == 0 && origcirc != 0 && origcalccirc != 0)
+        working.omacirc = origcirc + working.fcirc - origcalccirc;
+    if (working.trcfmtstr.isEmpty())
+        working.trcfmtstr = right.trcfmtstr;
 
-    tradiilist &e = edited();
-    tradiilist &o = otherlist();
+    tradiilist &e = usingright ? right : left;
+    tradiilist &o = usingright ? left : right;
     const QString ownformat = e.trcfmtstr;
-    e.copyradii(newlist);
+    e.copyradii(working);
     if (!ownformat.isEmpty())
         e.trcfmtstr = ownformat;
     if (e.readcount() > 0)
         e.findcirc();
 
+    tomafileobj copy;
+    copy.omalist = oma.omalist;
     if ((o.readcount() > 10 && applyother) || mirror) {
         if (same || mirror) {
-            o.mirrorshape(newlist);
+            o.mirrorshape(working);
             o.findcirc();
         } else {
             replayonother(o);
         }
     }
+    if (mirror && o.readcount() > 10)
+        mirrorholes(copy.omalist, usingright ? QLatin1Char('R') : QLatin1Char('L'));
 
-    tradiilist::passradiilisttoomalist2(oma.omalist, &rightlist, &leftlist, true);
-    movenamevaluebefore(oma.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
+    tradiilist::passradiilisttoomalist2(copy.omalist, &right, &left, true);
+    movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
     // The copy is a new job: it has not been uploaded, whatever the original was.
-    for (qsizetype i = oma.omalist.size() - 1; i >= 0; --i) {
-        const QString &line = oma.omalist.at(i);
+    for (qsizetype i = copy.omalist.size() - 1; i >= 0; --i) {
+        const QString &line = copy.omalist.at(i);
         if (line.section(QLatin1Char('='), 0, 0)
                     .trimmed()
                     .compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0 &&
             line.contains(QLatin1Char('=')))
-            oma.omalist.removeAt(i);
+            copy.omalist.removeAt(i);
     }
-    oma.listtoomastr();
+    return copy.omalist;
+}
+
+// An eye made as the mirror image of the edited one takes its holes mirrored, as Flip moves them;
+// holes for both eyes stay as they are.
+void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
+{
+    tomafileobj job;
+    job.omalist = records;
+    QStringList lines;
+    if (!job.extractdrilllines(lines))
+        return;
+    const QChar othereye = editedeye == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    QStringList kept, mirrored;
+    for (const QString &line : std::as_const(lines)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        if (hole.eyecode == othereye)
+            continue;
+        kept << line;
+        if (hole.eyecode != editedeye)
+            continue;
+        hole.mirror();
+        const QString encoded = hole.encodedrill();
+        if (!encoded.isEmpty())
+            mirrored << encoded;
+    }
+    job.loaddrilllines(kept + mirrored);
+    records = job.omalist;
+}
+
+bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copypath)
+{
+    tomafileobj copy;
+    copy.omalist = records;
+    copy.listtoomastr();
     const QString target = copyname(filename);
     if (copypath)
         *copypath = target;
-    if (!oma.writeomafile(target))
+    if (!copy.writeomafile(target))
         return false;
     if (jpeg) {
         tradiilist scratch, r, l;
@@ -357,16 +417,18 @@ bool tshapeedit::save(const QString &reference, bool jpeg, bool applyother, bool
     return true;
 }
 
-bool tshapeedit::takedrilllines(const QString &scratchpath)
+bool tshapeedit::takedrilllines(const QString &scratchpath, QStringList &records)
 {
     tomafileobj scratch;
     if (!scratch.readomafile(scratchpath))
         return false;
     scratch.omastrtolist();
-    newdrill.clear();
-    scratch.extractdrilllines(newdrill);
-    oma.removedrilldata();
-    oma.loaddrilllines(newdrill);
-    oma.listtoomastr();
+    QStringList lines;
+    scratch.extractdrilllines(lines);
+    // In place of the records' own holes, so that every other record stays where Save puts it.
+    tomafileobj copy;
+    copy.omalist = records;
+    copy.loaddrilllines(lines);
+    records = copy.omalist;
     return true;
 }

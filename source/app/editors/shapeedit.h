@@ -66,13 +66,21 @@ public:
     // which becomes the edited eye; the drill lines of that eye follow. False when there is nothing
     // to flip (both eyes or neither hold a shape).
     bool flip();
-    // Writes the copy "<folder>/<name>(Copy).oma" with a _COPY record holding the reference before
-    // TRCFMT; with jpeg also its picture. The other eye gets the changes when it holds a shape and
-    // applyother is set (the mirror image when both eyes had the same circumference, else the steps
-    // replayed), or its mirror image with mirror. The caller applies the edits first.
-    bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr);
-    // After a drill-hole editor changed the scratch job: its drill lines replace the job's.
-    bool takedrilllines(const QString &scratchpath);
+    // The records of the copy: the edited eye, a _COPY record holding the reference before TRCFMT, and
+    // the other eye with the changes when it holds a shape and applyother is set (the mirror image when
+    // both eyes had the same circumference, else the steps replayed), or its mirror image with mirror;
+    // an eye made by mirror gets the edited eye's holes mirrored. The loaded shapes are left as they
+    // are, so every call gives the same records. The caller applies the edits first.
+    QStringList copyrecords(const QString &reference, bool applyother, bool mirror);
+    // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture.
+    bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
+    bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)
+    {
+        return writecopy(copyrecords(reference, applyother, mirror), jpeg, copypath);
+    }
+    // After a drill-hole editor changed the scratch job made from records: its drill lines take the
+    // place of the records' own. False when the scratch job cannot be read.
+    static bool takedrilllines(const QString &scratchpath, QStringList &records);
 
     tshapesizes sizes();
     tradiilist &edited() { return usingright ? rightlist : leftlist; }
@@ -101,10 +109,13 @@ public:
     bool drillshown = false;   // a rimless job (FTYP 3): the drill-hole editors are offered
     bool flipshown = false;    // one eye holds a shape and the other none
     bool showoriginal = false; // the loaded shape's outline is shown over the working one
+    bool modified = false;     // changes were applied since loading
 
 private:
     void movedrills(const tshapesizes &before);
     // Grows the four sides of one eye's shape, named as that eye's own sides.
     static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
-    void replayonother(tradiilist &other);
+    void replayonother(tradiilist &other) const;
+    void seteyeofholes();
+    static void mirrorholes(QStringList &records, QChar editedeye);
 };

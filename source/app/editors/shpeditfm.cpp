@@ -23,10 +23,13 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace
 {
 
 constexpr int imagesize = 225;
+constexpr QPoint imageplace(10, 34);
 
 template <typename T> T *named(QWidget *parent, const QString &name, const QString &text = QString())
 {
@@ -55,7 +58,7 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     filenamelab = named<QLabel>(this, QStringLiteral("filenamelab"), QStringLiteral("{ }"));
     filenamelab->setVisible(false);
     Image1 = named<QLabel>(this, QStringLiteral("Image1"));
-    Image1->setGeometry(10, 34, imagesize, imagesize);
+    Image1->setGeometry(QRect(imageplace, QSize(imagesize, imagesize)));
     Image1->installEventFilter(this);
 
     const int x = 250;
@@ -141,6 +144,9 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     DrillEBtn = named<QPushButton>(Drillgb, QStringLiteral("DrillEBtn"), QStringLiteral("DrillE"));
     Drillbtn->setGeometry(6, 14, 60, 28);
     DrillEBtn->setGeometry(72, 14, 60, 28);
+    // The drill-hole editors open only when pressed: Enter in a field applies it.
+    Drillbtn->setAutoDefault(false);
+    DrillEBtn->setAutoDefault(false);
     Drillgb->setVisible(false);
     CreateJpegOnSaveChk =
         named<QCheckBox>(this, QStringLiteral("CreateJpegOnSaveChk"), QStringLiteral("Create jpeg on save?"));
@@ -157,6 +163,8 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
         bx += 100;
     }
 
+    for (QLineEdit *field : {Nasaled, Temporaled, Uppered, Lowered, Overalled, Circed, Rotateed})
+        connect(field, &QLineEdit::returnPressed, this, [this] { ApplybtnClick(); });
     connect(Reloadbtn, &QPushButton::clicked, this, [this] { ReloadbtnClick(); });
     connect(Applybtn, &QPushButton::clicked, this, [this] { ApplybtnClick(); });
     connect(Savebtn, &QPushButton::clicked, this, [this] { SavebtnClick(); });
@@ -207,7 +215,32 @@ void TShpEditfm::changeEvent(QEvent *event)
 
 void TShpEditfm::FormActivate()
 {
-    attachformresizer(this, FormResizer);
+    // The picture is placed by the window: it stays square and is drawn again at its new size.
+    if (attachformresizer(this, FormResizer, {Image1}))
+        placepicture();
+}
+
+void TShpEditfm::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    placepicture();
+}
+
+// The picture grows with the window, as the controls beside it do, as large a square as the room
+// it had at the design size holds.
+void TShpEditfm::placepicture()
+{
+    if (!FormResizer || FormResizer->initsize.isEmpty())
+        return;
+    const double wr = width() / double(FormResizer->initsize.width());
+    const double hr = height() / double(FormResizer->initsize.height());
+    const auto scaled = [](int v, double ratio) { return static_cast<int>(std::nearbyint(v * ratio)); };
+    const int side = std::max(scaled(imagesize, std::min(wr, hr)), 1);
+    const QRect place(scaled(imageplace.x(), wr), scaled(imageplace.y(), hr), side, side);
+    if (Image1->geometry() == place)
+        return;
+    Image1->setGeometry(place);
+    redraw();
 }
 
 void TShpEditfm::LoadLanguages()
@@ -222,6 +255,8 @@ void TShpEditfm::LoadLanguages()
 void TShpEditfm::FormShow()
 {
     informshow = true;
+    // Replacing the other eye with a mirror image is chosen for the job in hand.
+    Mirrorchk->setChecked(false);
     const QString file = filenamelab->text();
     const QString reference = Referencelab->text();
     LoadLanguages();
@@ -252,8 +287,20 @@ void TShpEditfm::fillsizes()
 // The working shape filled, the loaded shape of the edited eye as a red outline over it.
 void TShpEditfm::drawworking()
 {
+    workingshown = true;
     picture = shapewithoriginal(edit.newlist, edit.edited(), Image1->width(), Image1->height());
     Image1->setPixmap(picture);
+}
+
+// The picture at the label's size: the loaded shape until a change is applied, then the working one.
+void TShpEditfm::redraw()
+{
+    if (workingshown) {
+        drawworking();
+        return;
+    }
+    drawshapeon(Image1, edit.edited());
+    picture = Image1->pixmap();
 }
 
 void TShpEditfm::ReloadbtnClick()
@@ -270,8 +317,8 @@ void TShpEditfm::ReloadbtnClick()
         ApplyOthereyechk->setChecked(true);
     ApplyOthereyechk->setEnabled(!edit.drillshown);
     Fliplab->setVisible(edit.flipshown);
-    drawshapeon(Image1, edit.edited());
-    picture = Image1->pixmap();
+    workingshown = false;
+    redraw();
     OrigCirclab->setText(inttostrsafe(edit.origcirc));
     OrigCalcCirclab->setText(inttostrsafe(edit.origcalccirc));
     fillsizes();
@@ -307,14 +354,18 @@ void TShpEditfm::CentreBtnClick()
     fillsizes();
 }
 
-bool TShpEditfm::writecopy()
+QStringList TShpEditfm::copyrecords()
+{
+    return edit.copyrecords(Referencelab->text(), ApplyOthereyechk->isChecked(), Mirrorchk->isChecked());
+}
+
+bool TShpEditfm::writecopy(const QStringList &records)
 {
     if (stamp.changed() &&
         askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1'))
         return false;
     QString copy;
-    if (!edit.save(Referencelab->text(), CreateJpegOnSaveChk->isChecked(), ApplyOthereyechk->isChecked(),
-                   Mirrorchk->isChecked(), &copy)) {
+    if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy)) {
         showmessagebox(QStringLiteral("Could not write ") + copy, true, windowTitle());
         return false;
     }
@@ -325,7 +376,7 @@ void TShpEditfm::SavebtnClick()
 {
     if (!ApplybtnClick())
         return;
-    if (writecopy())
+    if (writecopy(copyrecords()))
         done(mrok);
 }
 
@@ -411,42 +462,42 @@ void TShpEditfm::LeftchkClick()
         ReloadbtnClick();
 }
 
-// The drill-hole editors work on a scratch copy of the job in the local data folder.
 void TShpEditfm::DrillbtnClick()
 {
-    const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
-    QDir().mkpath(getlocalfolder());
-    edit.oma.listtoomastr();
-    edit.oma.writeomafile(scratch);
-    const bool changed = rundrilleditor && rundrilleditor(filenamelab->text(), Referencelab->text());
-    // That editor writes its holes into the job itself: a change this window knows of, and the holes
-    // the copy takes.
-    stamp.take(filenamelab->text());
-    if (changed)
-        drillsequence(filenamelab->text());
+    drillroad(rundrilleditor);
 }
 
 void TShpEditfm::DrillEBtnClick()
 {
-    const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
-    QDir().mkpath(getlocalfolder());
-    edit.oma.listtoomastr();
-    edit.oma.writeomafile(scratch);
-    if (rundrilleeditor && rundrilleeditor(scratch, Referencelab->text()))
-        drillsequence(scratch);
+    drillroad(rundrilleeditor);
 }
 
-// holesfrom: the job the drill-hole editor wrote its holes into.
-void TShpEditfm::drillsequence(const QString &holesfrom)
+// The drill-hole editors work on a scratch job in the local data folder that holds the copy as Save
+// would write it: the edited shapes with their moved holes. The holes they leave there go into that
+// same copy, so either road writes what Save writes plus the new holes, and the job itself is never
+// written.
+void TShpEditfm::drillroad(const std::function<bool(const QString &, const QString &)> &editor)
 {
-    if (!ApplybtnClick() || !writecopy())
+    if (!ApplybtnClick())
         return;
-    edit.takedrilllines(holesfrom);
-    // The copy is written again with the new holes, without asking a second time.
-    edit.save(Referencelab->text(), CreateJpegOnSaveChk->isChecked(), ApplyOthereyechk->isChecked(),
-              Mirrorchk->isChecked());
-    ReloadbtnClick();
-    done(mrok);
+    QStringList records = copyrecords();
+    const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
+    QDir().mkpath(getlocalfolder());
+    tomafileobj job;
+    job.omalist = records;
+    job.listtoomastr();
+    if (!job.writeomafile(scratch)) {
+        showmessagebox(QStringLiteral("Could not write ") + scratch, true, windowTitle());
+        return;
+    }
+    if (!editor || !editor(scratch, Referencelab->text()))
+        return;
+    if (!tshapeedit::takedrilllines(scratch, records)) {
+        showmessagebox(QStringLiteral("Could not read ") + scratch, true, windowTitle());
+        return;
+    }
+    if (writecopy(records))
+        done(mrok);
 }
 
 void TShpEditfm::Showoriginal(bool show)
@@ -466,14 +517,24 @@ bool TShpEditfm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+// Applied changes are kept only by Save: closing without it asks first, No keeping the window open.
+bool TShpEditfm::closequery()
+{
+    if (!edit.modified)
+        return true;
+    return askyesno(OKtoclosemess, QLatin1Char('0')) == QLatin1Char('1');
+}
+
 void TShpEditfm::ClosebtnClick()
 {
-    done(mrcancel);
+    if (closequery())
+        done(mrcancel);
 }
 
 void TShpEditfm::reject()
 {
-    done(mrcancel);
+    if (closequery())
+        done(mrcancel);
 }
 
 void TShpEditfm::done(int result)

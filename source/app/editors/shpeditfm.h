@@ -49,8 +49,8 @@ public:
     void LoadLanguages();
     void Showoriginal(bool show);
 
-    // The drill-hole editors, given the file to edit and the reference; they answer whether the
-    // holes were written (the DRILL editor into the job itself, the DRILLE editor into the scratch job).
+    // The drill-hole editors, given the scratch job to edit and the reference; they answer whether
+    // they wrote holes into it.
     std::function<bool(const QString &path, const QString &reference)> rundrilleditor;
     std::function<bool(const QString &path, const QString &reference)> rundrilleeditor;
 
@@ -96,6 +96,7 @@ public:
     QCheckBox *CreateJpegOnSaveChk = nullptr;
     std::unique_ptr<TFormResizer> FormResizer;
     QPixmap picture; // the working picture with the fixed-area marks
+    QString OKtoclosemess = QStringLiteral("Discard Changes?");
 
 public slots:
     void reject() override;
@@ -104,13 +105,19 @@ public slots:
 protected:
     void showEvent(QShowEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void fillsizes();
     void drawworking();
-    void drillsequence(const QString &holesfrom);
-    bool writecopy();
+    void redraw();
+    void placepicture();
+    void drillroad(const std::function<bool(const QString &, const QString &)> &editor);
+    QStringList copyrecords();
+    bool writecopy(const QStringList &records);
+    bool closequery();
+    bool workingshown = false;
     void setchecked(QCheckBox *box, bool checked);
     bool settingboxes = false;
 };
