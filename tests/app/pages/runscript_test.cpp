@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -89,8 +90,15 @@ TEST(RunScript, WithoutADisplayItNamesTheVirtualDisplayAndLeavesNothingBehind)
     QString output;
     QObject::connect(&run, &QProcess::readyRead,
                      [&] { output += QString::fromLocal8Bit(run.readAllStandardOutput()); });
-    run.start(QStringLiteral("bash"), {script});
+    // In a process group of its own: a test that fails part way ends the whole run as Ctrl-C would.
+    run.start(QStringLiteral("setsid"), {QStringLiteral("bash"), script});
     ASSERT_TRUE(run.waitForStarted(10000));
+    const auto endrun = qScopeGuard([&run] {
+        if (run.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(run.processId()), SIGTERM);
+            run.waitForFinished(30000);
+        }
+    });
 
     static const QRegularExpression named(
         QStringLiteral("the window is on the virtual X display (:\\d+) .*XAUTHORITY=(\\S+) "));
