@@ -60,7 +60,8 @@ QStringList replylines(const QString &reply)
     return text.split(QLatin1Char('\n'));
 }
 
-// A reply as it may go to the log: the value of any line named like a password is masked.
+// A reply as it may go to the log: the value of any line named like a password is masked, and its
+// lines are joined by "; " so that the whole reply stays on the log's one timed line.
 QString loggablereply(const QString &reply)
 {
     QStringList lines = replylines(reply);
@@ -69,7 +70,8 @@ QString loggablereply(const QString &reply)
         if (eq > 0 && line.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive))
             line = line.left(eq + 1) + QStringLiteral("****");
     }
-    return lines.join(crlf);
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+    return lines.join(QStringLiteral("; "));
 }
 
 QString exceptiontext(const std::exception &e)

@@ -142,10 +142,9 @@ QStringList traceerrorlines(const QList<traceshapeerror> &errors)
 
 QString retracewarning(const QStringList &errorlines)
 {
-    QString text = QStringLiteral("Warning:");
-    for (const QString &line : errorlines)
-        text += line + QLatin1Char('\n');
-    return text + QStringLiteral(", please retrace");
+    // The request ends the last line: a line break before it would leave ", please retrace" alone.
+    return QStringLiteral("Warning:") + errorlines.join(QLatin1Char('\n')) +
+           QStringLiteral(", please retrace");
 }
 
 bool writebadmark(const QString &path, const QString &text)

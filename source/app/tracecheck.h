@@ -30,7 +30,7 @@ QStringList unreadabletrace(const QStringList &omalist);
 // The error texts split into trimmed, non-empty lines.
 QStringList traceerrorlines(const QList<traceshapeerror> &errors);
 
-// "Warning:" + the lines, one per line, + ", please retrace".
+// "Warning:" + the lines, one per line, the last one ending in ", please retrace".
 QString retracewarning(const QStringList &errorlines);
 
 // In the job file: sets "BAD=<text>" (line breaks as "|"), or deletes the BAD record for an empty

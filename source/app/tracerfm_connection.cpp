@@ -377,19 +377,39 @@ void showrows(QFormLayout *form, std::initializer_list<QWidget *> fields, bool v
         form->setRowVisible(field, visible);
 }
 
+// The discovered device of that name (case ignored; the last one, as the device choice takes it).
+std::optional<TQVLNetDevice> discovereddevice(const TQVLNetDetect *listener, const QString &name)
+{
+    std::optional<TQVLNetDevice> found;
+    if (!listener)
+        return found;
+    for (const TQVLNetDevice &device : listener->Devices()) {
+        if (device.Name.compare(name, Qt::CaseInsensitive) == 0)
+            found = device;
+    }
+    return found;
+}
+
+// The host and port edits of a network device: where discovery heard it, and for an edit that is
+// still empty, the address its section keeps (a typed one that discovery never finds).
+void filladdress(const TQVLNetDetect *listener, const platform::IniFile &ini, const QString &device,
+                 QLineEdit *host, QLineEdit *port)
+{
+    if (const std::optional<TQVLNetDevice> found = discovereddevice(listener, device)) {
+        host->setText(found->Host);
+        port->setText(QString::number(found->Port));
+    }
+    const QString section = QStringLiteral("vcanet") + device;
+    if (host->text().isEmpty())
+        host->setText(ini.readString(section, QStringLiteral("Hostname"), QString()));
+    if (port->text().isEmpty())
+        port->setText(ini.readString(section, QStringLiteral("Port"), QString()));
+}
+
 } // namespace
 
 void TTracerfm::FormatcbClick()
 {
-    if (!formshowrunning)
-        Updatesettings(false);
-    Getbtn->setVisible(false);
-    NetworkRefreshBtn->setVisible(false);
-
-    auto *form = qobject_cast<QFormLayout *>(Formatcb->parentWidget()->layout());
-    auto showserial = [&](bool visible) {
-        showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, visible);
-    };
     auto refilldevices = [this] {
         const auto ini = openini();
         for (const QString &device : ini->readSection(QStringLiteral("NetDevices"))) {
@@ -398,6 +418,24 @@ void TTracerfm::FormatcbClick()
         }
         if (IpCb->count() == 0 || IpCb->findText(userconfigured) < 0)
             IpCb->addItem(userconfigured);
+    };
+    // The network format's settings are saved from its edits: they show the chosen device's address
+    // and CRC first, so a change of format never writes a serial start's empty edits over them.
+    if (!formshowrunning && Formatcb->currentIndex() == 2) {
+        refilldevices();
+        const auto ini = openini();
+        filladdress(pNetDevices.get(), *ini, IpCb->currentText(), HostEd, PortEd);
+        CRCcb->setChecked(ini->readBool(QStringLiteral("vcanet") + IpCb->currentText(), QStringLiteral("CRC"),
+                                        CRCcb->isChecked()));
+    }
+    if (!formshowrunning)
+        Updatesettings(false);
+    Getbtn->setVisible(false);
+    NetworkRefreshBtn->setVisible(false);
+
+    auto *form = qobject_cast<QFormLayout *>(Formatcb->parentWidget()->layout());
+    auto showserial = [&](bool visible) {
+        showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, visible);
     };
     auto shownetwork = [&](bool visible) {
         showrows(form, {IpCb, HostEd, PortEd}, visible);
@@ -518,18 +556,7 @@ void TTracerfm::IpCbClick()
     const QString section = QStringLiteral("vcanet") + device;
     formatstr = ini->readString(section, QStringLiteral("Format"), Formatcb->currentText());
     setformatcb();
-    if (pNetDevices && pNetDevices->Count() > 0) {
-        for (const TQVLNetDevice &found : pNetDevices->Devices()) {
-            if (found.Name.compare(device, Qt::CaseInsensitive) == 0) {
-                HostEd->setText(found.Host);
-                PortEd->setText(QString::number(found.Port));
-            }
-        }
-    }
-    if (HostEd->text().isEmpty())
-        HostEd->setText(ini->readString(section, QStringLiteral("Hostname"), QString()));
-    if (PortEd->text().isEmpty())
-        PortEd->setText(ini->readString(section, QStringLiteral("Port"), QString()));
+    filladdress(pNetDevices.get(), *ini, device, HostEd, PortEd);
     const bool typed = device.compare(userconfigured, Qt::CaseInsensitive) == 0;
     HostEd->setEnabled(typed);
     PortEd->setEnabled(typed);
@@ -698,22 +725,6 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
         !NetDiscoveryTimer->isActive())
         NetDiscoveryTimer->start(pollcontrol::discoverylooking);
 }
-
-namespace
-{
-// The discovered device of that name (case ignored; the last one, as the device choice takes it).
-std::optional<TQVLNetDevice> discovereddevice(const TQVLNetDetect *listener, const QString &name)
-{
-    std::optional<TQVLNetDevice> found;
-    if (!listener)
-        return found;
-    for (const TQVLNetDevice &device : listener->Devices()) {
-        if (device.Name.compare(name, Qt::CaseInsensitive) == 0)
-            found = device;
-    }
-    return found;
-}
-} // namespace
 
 void TTracerfm::applydiscovered()
 {

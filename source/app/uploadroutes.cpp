@@ -110,6 +110,10 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     } else if (!QDir().mkpath(target.folder)) {
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
+    } else if (QFileInfo(platform::findPath(result.target)).isDir()) {
+        // A folder under the job's name is never replaced; the copy would only fail as it is renamed.
+        code = platform::ErrorAccessDenied;
+        text = QStringLiteral("Copy file ") + result.target + QStringLiteral(" is a folder");
     } else {
         removestaletemporaries(platform::findPath(target.folder));
         code = copyfilereplacing(file, result.target);

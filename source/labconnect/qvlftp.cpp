@@ -1320,8 +1320,9 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
     const QString sendname =
         putviarename ? withoutextension(targetname) + QStringLiteral(".$$$") : targetname;
     // Only this file's own temporary, left by an earlier upload of it, goes: the folder may be shared,
-    // and another client's "*.$$$" may be an upload still running.
-    if (const tftplistitem *stale = finditem(sendname, true, false); stale != nullptr) {
+    // and another client's "*.$$$" may be an upload still running. Its name is exactly the one given
+    // here: "job1.$$$" beside an upload of "JOB1.oma" is another client's.
+    if (const tftplistitem *stale = finditem(sendname, false, false); stale != nullptr) {
         addlog(QStringLiteral("Delete file ") + stale->name);
         if (!deleteonserver(stale->name, message)) {
             seterror(message, 153);

@@ -213,8 +213,10 @@ TEST_F(NativeCaptureE2E, DamagedRecordsGiveNoJobAndTheUserIsAskedToRetrace)
         const char *fault;
         const char *reason;
     };
-    for (const damagedcase &c : {damagedcase{"--lone-byte", "Hoya data out of step"},
-                                 damagedcase{"--short", "Short Hoya data: 2000 of 3058 bytes"}}) {
+    for (const damagedcase &c :
+         {damagedcase{"--lone-byte", "Hoya data out of step: the record does not end where "
+                                     "it should"},
+          damagedcase{"--short", "Short Hoya data: 2000 of 3058 bytes"}}) {
         SCOPED_TRACE(c.fault);
         scripteddialogs dialogs;
         dialogs.answer(mrok);
@@ -230,9 +232,9 @@ TEST_F(NativeCaptureE2E, DamagedRecordsGiveNoJobAndTheUserIsAskedToRetrace)
         EXPECT_TRUE(records.filter(QStringLiteral("BAD=")).isEmpty());
         EXPECT_EQ(records.filter(QStringLiteral("TRCFMT=1;1500;E;")).size(), 2);
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_TRUE(
-            dialogs.lastquestion().message.startsWith(QStringLiteral("Warning:") + QLatin1String(c.reason)));
-        EXPECT_TRUE(dialogs.lastquestion().message.endsWith(QStringLiteral(", please retrace")));
+        // One line: the reason and the request to retrace.
+        EXPECT_EQ(dialogs.lastquestion().message,
+                  QStringLiteral("Warning:") + QLatin1String(c.reason) + QStringLiteral(", please retrace"));
         QFile linklog(w->Logfolder + QStringLiteral("Quarendeltracerlink.log"));
         ASSERT_TRUE(linklog.open(QIODevice::ReadOnly));
         EXPECT_TRUE(linklog.readAll().contains(QByteArray("Job not saved: ") + c.reason));

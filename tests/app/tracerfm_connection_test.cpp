@@ -621,6 +621,46 @@ TEST_F(ConnectionTest, DiscoveryWritesTheIniOncePerTickAndListensAgainAfterAFail
     w->NetDiscoveryTimer->stop();
 }
 
+// A typed address (a tracer discovery never finds) outlives a change of format: switched from a serial
+// format to the network one, the page shows the saved address, saves it as it was, and Start opens it.
+TEST_F(ConnectionTest, ATypedNetworkAddressOutlivesAChangeOfFormat)
+{
+    QTcpServer tracer;
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost));
+    const QString port = QString::number(tracer.serverPort());
+    const QString section = QStringLiteral("vcanetUser Configured");
+    writeini(0, true,
+             {QStringLiteral("[") + section + QStringLiteral("]"), QStringLiteral("Hostname=127.0.0.1"),
+              QStringLiteral("Port=") + port, QStringLiteral("CRC=1"),
+              QStringLiteral("Format=VCA Over Network"), QStringLiteral("[NetDevices]"),
+              QStringLiteral("User Configured=User Configured")});
+    start();
+    w->discoveryport = -1;
+    w->StopbtnClick();
+    ASSERT_TRUE(w->HostEd->text().isEmpty()) << "a serial start leaves the network edits empty";
+
+    w->Formatcb->setCurrentIndex(2);
+    w->FormatcbClick();
+    w->NetDiscoveryTimer->stop();
+    ASSERT_EQ(w->IpCb->currentText(), QStringLiteral("User Configured"));
+    EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(w->PortEd->text(), port);
+    EXPECT_TRUE(w->CRCcb->isChecked());
+    const platform::IniFile ini(local + tracerininame);
+    EXPECT_EQ(ini.readString(section, QStringLiteral("Hostname"), QString()), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ini.readString(section, QStringLiteral("Port"), QString()), port);
+    EXPECT_TRUE(ini.readBool(section, QStringLiteral("CRC"), false));
+    EXPECT_EQ(ini.readString(section, QStringLiteral("Format"), QString()),
+              QStringLiteral("VCA Over Network"));
+
+    w->StartbtnClick();
+    EXPECT_FALSE(log().contains(QStringLiteral("Check host IP address"))) << log().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tracer.hasPendingConnections(); }, 10000));
+    w->StopbtnClick();
+    w->NetDiscoveryTimer->stop();
+    w->NetConnectTimer->stop();
+}
+
 TEST_F(ConnectionTest, NetworkRefreshErasesOnlyTheSelectedDevicesSettings)
 {
     writeini(2, true,

@@ -139,7 +139,7 @@ TEST_F(LastTrace, ShapeCheckAndBadMark)
     const QStringList lines = traceerrorlines(errors);
     EXPECT_EQ(lines, (QStringList{"Suspect radii found in the trace", "Suspect radii found in the trace"}));
     EXPECT_EQ(retracewarning(lines), QStringLiteral("Warning:Suspect radii found in the trace\nSuspect radii "
-                                                    "found in the trace\n, please retrace"));
+                                                    "found in the trace, please retrace"));
 
     ASSERT_TRUE(writebadmark(job, QStringLiteral("first\nsecond")));
     QStringList records = readlines(job);

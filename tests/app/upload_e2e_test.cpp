@@ -534,7 +534,7 @@ TEST_F(UploadE2E, ScriptRouteSendsTheJobAndWarnsWhenOneFailed)
 
 TEST_F(UploadE2E, WebServiceRouteSendsTheJobBase64AndAsksForUserDataOncePerDay)
 {
-    httptest::server server(uploadtest::soapservice({}, QStringLiteral("ControlDays=5")));
+    httptest::server server(uploadtest::soapservice({}, QStringLiteral("Name=WS Lab\r\nControlDays=5")));
     ASSERT_TRUE(server.listening());
     ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("wslab"),
                                      {"[Lab]", "Name=WS Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
@@ -575,6 +575,14 @@ TEST_F(UploadE2E, WebServiceRouteSendsTheJobBase64AndAsksForUserDataOncePerDay)
     const QStringList log = uploadlog();
     EXPECT_EQ(log.filter(QStringLiteral("Upload via WS ")).size(), 2);
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+    // The user data's reply stays on its timed line, every line of it.
+    const QStringList userdata = log.filter(QStringLiteral("WS get user data "));
+    ASSERT_EQ(userdata.size(), 1);
+    EXPECT_TRUE(userdata.first().endsWith(QStringLiteral(" WS get user data Name=WS Lab; ControlDays=5")))
+        << userdata.first().toStdString();
+    for (const QString &line : log)
+        EXPECT_TRUE(line.isEmpty() || line.at(0).isDigit())
+            << "a line without its time: " << line.toStdString();
 }
 
 // The jobs sent are the jobs highlighted: an upload stamps its jobs (their file times change), and

@@ -254,3 +254,39 @@ TEST(UploadRoutes, ACopyRemovesItsOwnStaleTemporariesFromTheFolder)
     EXPECT_TRUE(QFile::exists(lab + QStringLiteral("A1.oma")));
     EXPECT_TRUE(QFile::exists(lab + QStringLiteral("ACC1/A1.oma")));
 }
+
+// A copy that cannot be made says why in its log line, and leaves the laboratory's folder as it was.
+TEST(UploadRoutes, ACopyThatCannotBeMadeSaysWhy)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lab = dir.path() + QStringLiteral("/lab/");
+    const QString source = dir.path() + QStringLiteral("/A1.oma");
+    {
+        QFile job(source);
+        ASSERT_TRUE(job.open(QIODevice::WriteOnly));
+        job.write("REQ=FIL\r\n");
+    }
+    ASSERT_TRUE(QDir().mkpath(lab + QStringLiteral("A1.oma/inside")));
+    const struct {
+        const char *what;
+        QString folder;
+        QString log;
+    } cases[] = {
+        {"no laboratory folder", dir.path() + QStringLiteral("/unmounted"),
+         QStringLiteral("Copy error:3 Copy file ") + dir.path() + QStringLiteral("/unmounted not found")},
+        {"a folder under the job's name", lab,
+         QStringLiteral("Copy error:5 Copy file ") + lab + QStringLiteral("A1.oma is a folder")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const tlancopy copy = copytolanfolder(source, c.folder);
+        EXPECT_FALSE(copy.copied);
+        EXPECT_EQ(copy.log, c.log);
+    }
+    EXPECT_EQ(QDir(lab).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("A1.oma")});
+    EXPECT_EQ(QDir(lab + QStringLiteral("A1.oma")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("inside")});
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/unmounted")).exists());
+}

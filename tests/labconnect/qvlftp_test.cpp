@@ -446,7 +446,8 @@ TEST_P(QVLFtpScanTest, ScansParseTheListing)
 }
 
 // A shared folder: another client's temporary may be an upload still running, however old it looks.
-// Only the temporary of the file being stored goes.
+// Only the temporary of the file being stored goes, under exactly its own name ("job1.$$$" is another
+// client's upload of "job1.oma", not this upload's of "JOB1.oma").
 TEST_P(QVLFtpScanTest, AnUploadRemovesOnlyItsOwnTemporary)
 {
     FtpServerOptions options;
@@ -459,7 +460,8 @@ TEST_P(QVLFtpScanTest, AnUploadRemovesOnlyItsOwnTemporary)
         bool stays;
     } cases[] = {
         {"4711.$$$", 2 * 3600, true},  {"4712.$$$", 3 * 86400, true},      {"4713.$$$", 600, true},
-        {"note.txt", 3 * 86400, true}, {"4714.$$$.keep", 3 * 86400, true}, {"1234.$$$", 3 * 86400, false}};
+        {"note.txt", 3 * 86400, true}, {"4714.$$$.keep", 3 * 86400, true}, {"1234.$$$", 3 * 86400, false},
+        {"job1.$$$", 600, true}};
     for (const auto &c : cases) {
         writebytes(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)), "half a job");
         setmtime(server.path(QStringLiteral("jobs/") + QLatin1String(c.name)),
@@ -476,6 +478,10 @@ TEST_P(QVLFtpScanTest, AnUploadRemovesOnlyItsOwnTemporary)
     const QString source = localfile(QStringLiteral("1234.oma"), jobbytes);
     ASSERT_TRUE(ftp.uploadfile(source, QString(), QStringLiteral("1234.oma"), jobbytes.size(), false, false));
     EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/1234.oma"))), jobbytes);
+    const QString upper = localfile(QStringLiteral("JOB1.oma"), jobbytes);
+    ASSERT_TRUE(ftp.uploadfile(upper, QString(), QStringLiteral("JOB1.oma"), jobbytes.size(), false, false));
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/JOB1.oma"))), jobbytes);
+    EXPECT_EQ(readbytes(server.path(QStringLiteral("jobs/job1.$$$"))), QByteArray("half a job"));
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(QFileInfo::exists(server.path(QStringLiteral("jobs/") + QLatin1String(c.name))), c.stays);

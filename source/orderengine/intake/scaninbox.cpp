@@ -79,17 +79,34 @@ QString splittag()
     return tag;
 }
 
-// "<list>.<tag>.split": a list whose orders are committed to their temporary files.
+// One split's files have short names of their own, whatever the list's name (which may take every byte
+// a file name may have):
+//   "split-<n>.<tag>.$$$"   the list's n-th order
+//   "split-name.<tag>.$$$"  the list's file name
+//   "<tag>.split"           the journal: the list itself, renamed when its orders are committed
+// A journal of an earlier version, "<list>.<tag>.split", named its orders "<list>.<n>.<tag>.$$$".
 const QRegularExpression &journalpattern()
 {
-    static const QRegularExpression pattern(QStringLiteral("^(.+\\.filesurl)\\.([a-z0-9]{8})\\.split$"),
+    static const QRegularExpression pattern(QStringLiteral("^(?:(.+\\.filesurl)\\.)?([a-z0-9]{8})\\.split$"),
                                             QRegularExpression::CaseInsensitiveOption);
     return pattern;
 }
 
-QString ordertemporary(const QString &listpath, int n, const QString &tag)
+const QString splitprefix = QStringLiteral("split-");
+
+QString ordertemporary(const QString &inbox, int n, const QString &tag)
 {
-    return listpath + QLatin1Char('.') + inttostrsafe(n) + QLatin1Char('.') + tag + QStringLiteral(".$$$");
+    return inbox + splitprefix + inttostrsafe(n) + QLatin1Char('.') + tag + QStringLiteral(".$$$");
+}
+
+QString nametemporary(const QString &inbox, const QString &tag)
+{
+    return inbox + splitprefix + QStringLiteral("name.") + tag + QStringLiteral(".$$$");
+}
+
+QString journalname(const QString &tag)
+{
+    return tag + QStringLiteral(".split");
 }
 
 QString orderstem(const QString &inbox, const QString &listname)
@@ -98,12 +115,14 @@ QString orderstem(const QString &inbox, const QString &listname)
 }
 
 // Gives each temporary order file of a committed list the next free order name, in list order, then
-// deletes the journal. False (journal and the orders not yet placed kept) when a name cannot be taken.
-bool finishjournal(const QString &inbox, const QString &journal, const QString &listname, const QString &tag,
+// deletes the journal. False (journal and the orders not yet placed kept) when the list's name cannot
+// be read or a name cannot be taken. oldlist is the list named by a journal of an earlier version.
+bool finishjournal(const QString &inbox, const QString &journal, const QString &tag, const QString &oldlist,
                    const std::function<void(const QString &)> &log)
 {
-    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(listname) +
-                                 QStringLiteral("\\.(\\d+)\\.") + tag + QStringLiteral("\\.\\$\\$\\$$"));
+    const QString prefix = oldlist.isEmpty() ? splitprefix : oldlist + QLatin1Char('.');
+    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(prefix) +
+                                 QStringLiteral("(\\d+)\\.") + tag + QStringLiteral("\\.\\$\\$\\$$"));
     QList<std::pair<int, QString>> orders;
     for (const QString &name : QDir(inbox).entryList(QDir::Files | QDir::Hidden)) {
         const QRegularExpressionMatch match = own.match(name);
@@ -111,6 +130,16 @@ bool finishjournal(const QString &inbox, const QString &journal, const QString &
             orders.append({strtointsafe(match.captured(1)), name});
     }
     std::sort(orders.begin(), orders.end());
+    const QString namefile = oldlist.isEmpty() ? nametemporary(inbox, tag) : QString();
+    QString listname = oldlist;
+    if (listname.isEmpty() && !orders.isEmpty()) {
+        bool ok = false;
+        listname = QFile::decodeName(readfilebytes(namefile, &ok));
+        if (!ok || listname.isEmpty()) {
+            log(QStringLiteral("Cannot read ") + namefile);
+            return false;
+        }
+    }
     const QString stem = orderstem(inbox, listname);
     int next = 1;
     for (const auto &order : std::as_const(orders)) {
@@ -121,6 +150,9 @@ bool finishjournal(const QString &inbox, const QString &journal, const QString &
     }
     if (!QFile::remove(inbox + journal))
         log(QStringLiteral("Cannot delete ") + inbox + journal);
+    // Left behind, the name goes with the stale temporaries.
+    if (!namefile.isEmpty())
+        QFile::remove(namefile);
     return true;
 }
 
@@ -163,32 +195,40 @@ void splitlist(const QString &inbox, int inboxfd, const QString &name,
         QFile::remove(listpath);
         return;
     }
-    // Every order to a temporary file first: a list cut here stays whole.
+    // Every order to a temporary file first, after the list's name: a list cut here stays whole.
     // A tag whose files a split cut before its commit left is not taken again.
     QString tag = splittag();
-    while (QFileInfo::exists(ordertemporary(listpath, 1, tag)))
+    while (QFileInfo::exists(nametemporary(inbox, tag)) || QFileInfo::exists(ordertemporary(inbox, 1, tag)))
         tag = splittag();
+    const QString namefile = nametemporary(inbox, tag);
     QStringList temporaries;
-    for (const QString &line : std::as_const(lines)) {
-        const QString temporary = ordertemporary(listpath, int(temporaries.size()) + 1, tag);
-        if (!writenewfile(temporary, platform::toAnsi(line) + "\r\n")) {
-            log(QStringLiteral("Cannot write ") + orderstem(inbox, name) + QStringLiteral("<n>.url"));
-            for (const QString &written : std::as_const(temporaries))
-                QFile::remove(written);
-            return;
-        }
-        temporaries.append(temporary);
+    bool written = writenewfile(namefile, QFile::encodeName(name));
+    if (written)
+        temporaries.append(namefile);
+    for (int n = 1; written && n <= lines.size(); ++n) {
+        const QString temporary = ordertemporary(inbox, n, tag);
+        written = writenewfile(temporary, platform::toAnsi(lines.at(n - 1)) + "\r\n");
+        if (written)
+            temporaries.append(temporary);
+    }
+    const auto takeout = [&temporaries] {
+        for (const QString &file : std::as_const(temporaries))
+            QFile::remove(file);
+    };
+    if (!written) {
+        log(QStringLiteral("Cannot write ") + orderstem(inbox, name) + QStringLiteral("<n>.url"));
+        takeout();
+        return;
     }
     // The commit: the list leaves its name in the step that makes its orders' files count (once they
     // are on the disk). A list that cannot be committed takes its orders' files out again and stays.
-    const QString journal = name + QLatin1Char('.') + tag + QStringLiteral(".split");
+    const QString journal = journalname(tag);
     if (::syncfs(inboxfd) != 0 || renamenoreplace(listpath, inbox + journal) != 0) {
         log(QStringLiteral("Cannot write ") + listpath);
-        for (const QString &written : std::as_const(temporaries))
-            QFile::remove(written);
+        takeout();
         return;
     }
-    finishjournal(inbox, journal, name, tag, log);
+    finishjournal(inbox, journal, tag, QString(), log);
 }
 
 } // namespace
@@ -207,7 +247,7 @@ void splitscanlists(const QString &inbox, const std::function<void(const QString
     for (const QString &name : QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QRegularExpressionMatch match = journalpattern().match(name);
         if (match.hasMatch())
-            finished = finishjournal(inbox, name, match.captured(1), match.captured(2), log) && finished;
+            finished = finishjournal(inbox, name, match.captured(2), match.captured(1), log) && finished;
     }
     if (finished)
         removestaletemporaries(inbox);

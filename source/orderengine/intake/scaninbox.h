@@ -2,13 +2,14 @@
 // The scan inbox: lists of orders ("<list>.filesurl", one query line each) split into one order file
 // each ("<list>-<n>.url"), and the next order file taken by one scanner only.
 //
-// A split never leaves an order in two places, whatever step a kill cuts: every order of a list is
-// first written to a temporary file ("<list>.filesurl.<n>.<tag>.$$$") and all are synced; then the
-// list is renamed to its journal ("<list>.filesurl.<tag>.split") in one step, which commits the orders
-// to their temporaries; then each temporary is renamed to the next free order name and the journal is
-// deleted. The next split finishes a journal it finds, and the sweep of stale temporaries removes
-// those of a split that was cut before its journal. One scanner splits at a time (a lock on the inbox
-// folder), so a list of any length costs one write and one rename an order.
+// A split never leaves an order in two places, whatever step a kill cuts: the list's name and every
+// order of it are first written to temporary files ("split-name.<tag>.$$$", "split-<n>.<tag>.$$$"),
+// and all are synced; then the list is renamed to its journal ("<tag>.split") in one step, which
+// commits the orders to their temporaries; then each temporary is renamed to the next free order name
+// and the journal is deleted. These short names leave a list any name the file system holds. The next
+// split finishes a journal it finds, and the sweep of stale temporaries removes those of a split that
+// was cut before its journal (never while a journal is left unfinished). One scanner splits at a time
+// (a lock on the inbox folder), so a list of any length costs one write and one rename an order.
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "intakefixture.h"
 
 #include "orderengine/engine/qvldatadefn.h"
+#include "orderengine/intake/scaninbox.h"
 #include "orderengine/intake/userparamkeys.h"
 #include "orderengine/intake/weborderintake.h"
 
@@ -20,8 +21,10 @@
 #include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 
 #include <memory>
@@ -341,7 +344,8 @@ TEST_F(EngineParams, AListThatCannotBeSplitStaysWhole)
     ASSERT_TRUE(writebytestofile(list, inbox() + "b.filesurl"));
     int orderwrites = 0;
     platform::setOpenHook([&](const QString &path, QIODevice::OpenMode mode) {
-        const bool order = path.startsWith(inbox()) && path.contains(QLatin1String(".filesurl.")) &&
+        static const QRegularExpression ordertemporary(QStringLiteral("/split-\\d+\\.[^/]*\\$\\$\\$$"));
+        const bool order = path.startsWith(inbox()) && ordertemporary.match(path).hasMatch() &&
                            (mode & QIODevice::WriteOnly);
         return order && ++orderwrites == 2 ? int(platform::ErrorDiskFull) : 0;
     });
@@ -363,7 +367,7 @@ TEST_F(EngineParams, AListThatCannotBeSplitStaysWhole)
 // taken) takes those files out again: the orders stay in the list only.
 TEST_F(EngineParams, AListThatCannotBeCommittedTakesItsOrderFilesOutAgain)
 {
-    ASSERT_TRUE(QDir().mkpath(inbox() + "b.filesurl.aaaaaaaa.split/x"));
+    ASSERT_TRUE(QDir().mkpath(inbox() + "aaaaaaaa.split/x"));
     const QByteArray list("user=B1\r\nuser=B2\r\n");
     ASSERT_TRUE(writebytestofile(list, inbox() + "b.filesurl"));
     platform::setRandomSource([](int) { return 0; });
@@ -373,7 +377,7 @@ TEST_F(EngineParams, AListThatCannotBeCommittedTakesItsOrderFilesOutAgain)
         engine->QVLLoglist.join('\n').contains(QStringLiteral("Cannot write ") + inbox() + "b.filesurl"));
     EXPECT_EQ(waiting(inbox()), (QMap<QString, QByteArray>{{"b.filesurl", list}}));
 
-    ASSERT_TRUE(QDir(inbox() + "b.filesurl.aaaaaaaa.split").removeRecursively());
+    ASSERT_TRUE(QDir(inbox() + "aaaaaaaa.split").removeRecursively());
     EXPECT_EQ(scanorders(main(), false), (QStringList{"B1", "B2"}));
 }
 
@@ -415,61 +419,152 @@ QList<std::pair<QString, int>> inboxoperations(const QString &logfile, const QSt
     return found;
 }
 
+// A scanner ("one": it takes the first order and leaves it in place) on the files folder, in a process
+// of its own under strace with the arguments; false when it did not end normally.
+bool tracedscan(const QString &folder, const QStringList &tracing)
+{
+    EXPECT_TRUE(QDir().mkpath(folder + "/tmp"));
+    QProcess child;
+    testsupport::startChild(
+        child, "scanner", folder + QStringLiteral("|one"),
+        QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("TMPDIR=") + folder + "/tmp",
+                    // The leak check cannot run in a traced process.
+                    QStringLiteral("ASAN_OPTIONS=detect_leaks=0"), QStringLiteral("/usr/bin/strace"),
+                    QStringLiteral("-f"), QStringLiteral("-qq")} +
+            tracing);
+    EXPECT_TRUE(child.waitForFinished(60000));
+    return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+}
+
+// The inbox of a split that may be cut: an order waiting, and a list of four orders with a blank line.
+const QStringList splitorders{"A1", "B1", "B2", "B3", "B4"};
+void writesplitinbox(const QString &folder)
+{
+    const QString box = folder + QStringLiteral("/inbox/");
+    EXPECT_TRUE(QDir().mkpath(box));
+    EXPECT_TRUE(writebytestofile("user=A1\r\n", box + "a-1.url"));
+    EXPECT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n\r\nuser=B3\r\nuser=B4\r\n", box + "b.filesurl"));
+}
+
+// The next scan, an hour and more later, when what a cut split wrote counts as stale: every order is
+// offered once, and nothing else is left in the inbox.
+void rescanlater(const QString &folder, const QStringList &orders)
+{
+    platform::FakeClock later(QDateTime::currentDateTime().addSecs(2 * staletempage));
+    const platform::ClockOverride clock(later);
+    QStringList offered = scanorders(folder, false);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), orders.join(QLatin1Char(' ')).toStdString());
+    EXPECT_EQ(QDir(folder + QStringLiteral("/inbox"))
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                  .join(QLatin1Char(' '))
+                  .toStdString(),
+              "");
+}
+
 // A list killed at every file operation of its split, in a process of its own (each order's temporary
 // written, all synced, the commit, each order placed, the journal deleted), leaves each order in
 // exactly one place: the next scan offers every order once and leaves nothing else in the inbox.
 TEST_F(EngineParams, AListSplitKilledAtAnyStepOffersEachOrderOnce)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
-    const QStringList orders{"A1", "B1", "B2", "B3", "B4"};
     const QString calls = QStringLiteral("write,syncfs,rename,renameat,renameat2,unlink,unlinkat");
-    // Runs a scanner on a fresh inbox under strace with the arguments; false when it was killed.
-    auto scanin = [&](const QString &folder, const QStringList &tracing) {
-        const QString box = folder + QStringLiteral("/inbox/");
-        EXPECT_TRUE(QDir().mkpath(box));
-        EXPECT_TRUE(QDir().mkpath(folder + "/tmp"));
-        EXPECT_TRUE(writebytestofile("user=A1\r\n", box + "a-1.url"));
-        EXPECT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\n\r\nuser=B3\r\nuser=B4\r\n", box + "b.filesurl"));
-        QProcess child;
-        testsupport::startChild(
-            child, "scanner", folder + QStringLiteral("|one"),
-            QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("TMPDIR=") + folder + "/tmp",
-                        // The leak check cannot run in a traced process.
-                        QStringLiteral("ASAN_OPTIONS=detect_leaks=0"), QStringLiteral("/usr/bin/strace"),
-                        QStringLiteral("-f"), QStringLiteral("-qq")} +
-                tracing);
-        EXPECT_TRUE(child.waitForFinished(60000));
-        return child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
-    };
-    // The next scan, an hour and more later, when what a killed split wrote counts as stale.
-    auto rescan = [&](const QString &folder) {
-        platform::FakeClock later(QDateTime::currentDateTime().addSecs(2 * staletempage));
-        const platform::ClockOverride clock(later);
-        QStringList offered = scanorders(folder, false);
-        std::sort(offered.begin(), offered.end());
-        EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), orders.join(QLatin1Char(' ')).toStdString());
-        EXPECT_EQ(QDir(folder + QStringLiteral("/inbox"))
-                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                      .join(QLatin1Char(' '))
-                      .toStdString(),
-                  "");
-    };
-
     const QString record = tmp.path() + QStringLiteral("/record");
-    ASSERT_TRUE(scanin(record, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=") + calls,
-                                QStringLiteral("-o"), record + QStringLiteral(".log")}));
-    rescan(record);
+    writesplitinbox(record);
+    ASSERT_TRUE(
+        tracedscan(record, {QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=") + calls,
+                            QStringLiteral("-o"), record + QStringLiteral(".log")}));
+    rescanlater(record, splitorders);
     const QList<std::pair<QString, int>> operations =
         inboxoperations(record + QStringLiteral(".log"), record + QStringLiteral("/inbox"));
-    // At least four temporaries, the sync, the commit, four orders placed, the journal deleted.
-    ASSERT_GE(operations.size(), 11) << readfilebytes(record + QStringLiteral(".log")).toStdString();
+    // The list's name and at least four temporaries, the sync, the commit, four orders placed, the
+    // journal deleted.
+    ASSERT_GE(operations.size(), 12) << readfilebytes(record + QStringLiteral(".log")).toStdString();
     for (const auto &[call, n] : operations) {
         SCOPED_TRACE(QStringLiteral("%1 #%2").arg(call).arg(n).toStdString());
         const QString folder = tmp.path() + QStringLiteral("/kill-%1-%2").arg(call).arg(n);
-        EXPECT_FALSE(scanin(folder, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)}));
-        rescan(folder);
+        writesplitinbox(folder);
+        EXPECT_FALSE(
+            tracedscan(folder, {QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                                QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)}));
+        rescanlater(folder, splitorders);
     }
+}
+
+// The number strace gives the which-th rename into the inbox of a scan of folder, among that process's
+// renames (what an injection counts); -1 when there are fewer.
+int inboxrename(const QString &folder, int which)
+{
+    const QString log = folder + QStringLiteral(".log");
+    EXPECT_TRUE(tracedscan(folder, {QStringLiteral("-y"), QStringLiteral("-e"),
+                                    QStringLiteral("trace=renameat2"), QStringLiteral("-o"), log}));
+    int seen = 0;
+    for (const auto &[call, n] : inboxoperations(log, folder + QStringLiteral("/inbox")))
+        if (call == QLatin1String("renameat2") && ++seen == which)
+            return n;
+    return -1;
+}
+
+// The files of an inbox whose names match the pattern.
+QStringList inboxfiles(const QString &folder, const QString &pattern)
+{
+    const QRegularExpression match(pattern);
+    return QDir(folder + QStringLiteral("/inbox"))
+        .entryList(QDir::Files | QDir::Hidden, QDir::Name)
+        .filter(match);
+}
+
+// Every file of the inbox last written two hours ago: what is left there counts as stale.
+void ageinbox(const QString &folder)
+{
+    const QString box = folder + QStringLiteral("/inbox/");
+    const QDateTime then = QDateTime::currentDateTime().addSecs(-2 * staletempage);
+    for (const QString &name : QDir(box).entryList(QDir::Files | QDir::Hidden)) {
+        QFile file(box + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite)) << name.toStdString();
+        ASSERT_TRUE(file.setFileTime(then, QFileDevice::FileModificationTime)) << name.toStdString();
+    }
+}
+
+// An order's place refused after its list was committed (a failed rename, not a kill) leaves the journal
+// and the orders not yet placed; a later split that cannot place them either leaves them too, stale as
+// they are (the sweep is not for committed orders); the split after that places each order once.
+TEST_F(EngineParams, OrdersOfAnUnfinishedJournalWaitUntilTheyArePlaced)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const QString record = tmp.path() + QStringLiteral("/record"), box = tmp.path() + QStringLiteral("/box");
+    writesplitinbox(record);
+    writesplitinbox(box);
+    const QString journal = QStringLiteral("^[a-z0-9]{8}\\.split$");
+    const QString orderswaiting = QStringLiteral("^split-\\d+\\.[a-z0-9]{8}\\.\\$\\$\\$$");
+    auto refuse = [](int n) {
+        return QStringList{QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                           QStringLiteral("inject=renameat2:error=EIO:when=%1").arg(n)};
+    };
+
+    // The commit, the first order placed, the second one's place refused.
+    const int second = inboxrename(record, 3);
+    ASSERT_GT(second, 0) << readfilebytes(record + QStringLiteral(".log")).toStdString();
+    EXPECT_TRUE(tracedscan(box, refuse(second)));
+    EXPECT_EQ(inboxfiles(box, journal).size(), 1);
+    EXPECT_EQ(inboxfiles(box, orderswaiting).size(), 3);
+    EXPECT_EQ(loadfilebytes(box + QStringLiteral("/inbox/b-1.url")), QByteArray("user=B1\r\n"));
+
+    // Two hours later the first place the split tries is refused again.
+    ASSERT_TRUE(QDir(record).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(record + QStringLiteral("/inbox")));
+    for (const QString &name : QDir(box + QStringLiteral("/inbox")).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(
+            QFile::copy(box + QStringLiteral("/inbox/") + name, record + QStringLiteral("/inbox/") + name));
+    ageinbox(record);
+    ageinbox(box);
+    const int again = inboxrename(record, 1);
+    ASSERT_GT(again, 0) << readfilebytes(record + QStringLiteral(".log")).toStdString();
+    EXPECT_TRUE(tracedscan(box, refuse(again)));
+    EXPECT_EQ(inboxfiles(box, journal).size(), 1);
+    EXPECT_EQ(inboxfiles(box, orderswaiting).size(), 3);
+
+    rescanlater(box, splitorders);
 }
 
 // Two scanners started at once on one inbox: one splits the list, both take orders, and each of the
@@ -496,6 +591,105 @@ TEST_F(EngineParams, TwoScannersOfferEachOrderOnce)
     std::sort(offered.begin(), offered.end());
     EXPECT_EQ(offered.join(QLatin1Char(' ')).toStdString(), orders.join(QLatin1Char(' ')).toStdString());
     EXPECT_EQ(QDir(inbox()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+// A list may have any name the file system holds, up to its 255 bytes (in UTF-8): it is split, and each
+// of its orders is offered once under the list's name.
+TEST_F(EngineParams, AListOfAnyNameTheFileSystemHoldsIsSplit)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    const QString suffix = QStringLiteral(".filesurl");
+    const QStringList bases{QString(232, QLatin1Char('a')), QString(240, QLatin1Char('b')),
+                            QString(246, QLatin1Char('c')),
+                            QString(122, QChar(0x00e9)) + QStringLiteral("dd")}; // two bytes a letter
+    QStringList orders;
+    QMap<QString, QByteArray> expected;
+    for (int i = 0; i < bases.size(); ++i) {
+        const QString list = bases[i] + suffix;
+        SCOPED_TRACE(QFile::encodeName(list).size());
+        ASSERT_GE(QFile::encodeName(list).size(), 241);
+        ASSERT_LE(QFile::encodeName(list).size(), 255);
+        QByteArray lines;
+        for (int n = 1; n <= 2; ++n) {
+            const QString order = QStringLiteral("L%1O%2").arg(i).arg(n);
+            orders << order;
+            lines += "user=" + order.toLatin1() + "\r\n";
+            expected.insert(bases[i] + QStringLiteral("-%1.url").arg(n), "user=" + order.toLatin1() + "\r\n");
+        }
+        ASSERT_TRUE(writebytestofile(lines, inbox() + list));
+    }
+    ASSERT_TRUE(QFile::exists(inbox() + bases.last() + suffix)) << "the file system takes the longest name";
+    splitscanlists(inbox(), [](const QString &) {});
+    EXPECT_EQ(waiting(inbox()), expected);
+    QStringList offered = scanorders(main(), false);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, orders);
+    EXPECT_EQ(QDir(inbox()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// A split an earlier version committed and did not finish (its journal and temporaries named after the
+// list) is finished by the next scan: its orders are offered once each.
+TEST_F(EngineParams, ASplitAnEarlierVersionLeftIsFinished)
+{
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_TRUE(writebytestofile("user=B1\r\nuser=B2\r\nuser=B3\r\n", inbox() + "b.filesurl.abcdefgh.split"));
+    ASSERT_TRUE(writebytestofile("user=B1\r\n", inbox() + "b-1.url"));
+    ASSERT_TRUE(writebytestofile("user=B2\r\n", inbox() + "b.filesurl.2.abcdefgh.$$$"));
+    ASSERT_TRUE(writebytestofile("user=B3\r\n", inbox() + "b.filesurl.3.abcdefgh.$$$"));
+    splitscanlists(inbox(), [](const QString &) {});
+    const QMap<QString, QByteArray> expected{
+        {"b-1.url", "user=B1\r\n"}, {"b-2.url", "user=B2\r\n"}, {"b-3.url", "user=B3\r\n"}};
+    EXPECT_EQ(waiting(inbox()), expected);
+}
+
+// The process strace stopped with SIGSTOP, from its log (a line "<pid> --- stopped by SIGSTOP ---");
+// 0 when none stopped within a minute.
+qint64 stoppedtracee(const QString &log)
+{
+    static const QRegularExpression stopped(QStringLiteral("^(\\d+) +--- stopped by SIGSTOP ---$"),
+                                            QRegularExpression::MultilineOption);
+    for (QDeadlineTimer deadline(60000); !deadline.hasExpired(); QThread::msleep(10)) {
+        const QRegularExpressionMatch match = stopped.match(QString::fromLatin1(readfilebytes(log)));
+        if (match.hasMatch())
+            return match.captured(1).toLongLong();
+    }
+    return 0;
+}
+
+// A scanner that locked an order file whose name went to another file meanwhile (its order taken and
+// removed by another scanner, and a new order placed under the freed name) lets that lock go: the new
+// order is offered once, by one scanner, and the taken one never again.
+TEST_F(EngineParams, AnOrderPlacedUnderAFreedNameIsTakenOnce)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    const QString first = inbox() + QStringLiteral("b-1.url");
+    ASSERT_TRUE(writebytestofile("user=OLD\r\n", first));
+    // The scanner stops once it holds the lock on the file, before it looks at the name again.
+    const QString log = tmp.path() + QStringLiteral("/scanner.log");
+    QProcess scanner;
+    testsupport::startChild(scanner, "scanner", main() + QStringLiteral("|one"),
+                            {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                             QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), log, QStringLiteral("-P"), first, QStringLiteral("-e"),
+                             QStringLiteral("trace=flock"), QStringLiteral("-e"),
+                             QStringLiteral("inject=flock:signal=STOP")});
+    ASSERT_TRUE(scanner.waitForStarted(10000));
+    const qint64 tracee = stoppedtracee(log);
+    ASSERT_GT(tracee, 0) << scanner.readAllStandardError().toStdString();
+
+    // Meanwhile another scanner took the order and a new list's order got the freed name.
+    ASSERT_TRUE(QFile::remove(first));
+    ASSERT_TRUE(writebytestofile("user=NEW\r\n", inbox() + QStringLiteral("b.filesurl")));
+    splitscanlists(inbox(), [](const QString &) {});
+    ASSERT_EQ(loadfilebytes(first), QByteArray("user=NEW\r\n"));
+    ASSERT_EQ(::kill(pid_t(tracee), SIGCONT), 0);
+    ASSERT_TRUE(scanner.waitForFinished(60000));
+    EXPECT_EQ(scanner.exitCode(), 0) << scanner.readAllStandardError().toStdString();
+
+    const QStringList held =
+        QString::fromLatin1(scanner.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(held + scanorders(main(), false), QStringList{QStringLiteral("NEW")});
 }
 
 TEST_F(EngineParams, AnEmptyInboxEndsScanning)
@@ -697,6 +891,34 @@ TEST_F(EngineParams, TraceNamesOfWebAndScannedOrdersNeverMeet)
         EXPECT_EQ(engine->inp.tracefilename, QString());
         EXPECT_TRUE(engine->omafile->omalist.isEmpty());
         EXPECT_EQ(engine->inp.framedbl, QString());
+    }
+}
+
+// An order without a trace reads the trace its own reference sent before, and never another
+// reference's whose file name would read the same once made safe ("A/1" and "A_1").
+TEST_F(EngineParams, AnOrderReadsOnlyTheTraceOfItsOwnReference)
+{
+    const struct {
+        const char *reference;
+        const char *sends; // the trace's DBL sent with the order, or nullptr for none
+        const char *reads; // the DBL of the trace the order then holds, or "" for none
+    } orders[] = {
+        {"A_1", "17.00", "17"}, {"A/1", nullptr, ""},   {"A.1", nullptr, ""}, {"A/1", "25.00", "25"},
+        {"A/1", nullptr, "25"}, {"A_1", nullptr, "17"}, {"A.1", nullptr, ""}, {"A 1", nullptr, ""},
+    };
+    for (const auto &o : orders) {
+        SCOPED_TRACE(std::string(o.reference) + (o.sends ? " sends a trace" : ""));
+        engine->clearinputrec();
+        engine->omafile->clear();
+        QStringList list{QStringLiteral("user=ACC1"), QStringLiteral("OT=2"),
+                         QStringLiteral("Refer=") + QLatin1String(o.reference)};
+        if (o.sends)
+            list << QStringLiteral("Tracedata=") +
+                        QString::fromLatin1(vcatrace(QLatin1String(o.sends)).toBase64().toPercentEncoding());
+        extract(list);
+        EXPECT_EQ(engine->inp.Traceerrlab, QString());
+        EXPECT_EQ(engine->inp.framedbl, QLatin1String(o.reads));
+        EXPECT_EQ(engine->omafile->omalist.isEmpty(), !*o.reads);
     }
 }
 
