@@ -201,6 +201,9 @@ void TVCACorrectionfm::FormShow()
     if (OMA)
         corr.load(*OMA);
     Previouscorred->setText(corr.previouscorrection);
+    // A correction the job carries beyond the limits was never applied to its radii: shown refused.
+    Previouscorred->setStyleSheet(corr.previousrefused ? QStringLiteral("color: red") : QString());
+    Previouscorred->setToolTip(corr.previousrefused ? Errlab->text() : QString());
     RCirclab->setText(corr.rcirctext);
     LCirclab->setText(corr.lcirctext);
     RCalccirclab->setText(hundredthstostr(corr.rcalccirc));

@@ -557,7 +557,7 @@ TEST_F(UploadE2E, ACorrectionTheWindowRefusesIsNeverAppliedSavedOrSent)
     bool storedrefused = false;
     driver.work = [&storedrefused](TVCACorrectionfm &form) {
         storedrefused = form.Adjusted->text() == QLatin1String("2.01") && !form.Errlab->isHidden() &&
-                        !form.OKbtn->isEnabled();
+                        !form.OKbtn->isEnabled() && form.Previouscorred->toolTip() == form.Errlab->text();
         form.Adjusted->setText(QStringLiteral("0.20"));
         form.OKbtn->click();
     };
