@@ -41,6 +41,12 @@ int mmtohundredths(const QString &text)
     return strtohundredths(t);
 }
 
+bool tsizecorrection::allowed(const QString &text)
+{
+    const int d = mmtohundredths(text);
+    return d >= -maximum && d <= maximum;
+}
+
 void tsizecorrection::load(const tomafileobj &job)
 {
     tradiilist radlist;
@@ -48,7 +54,8 @@ void tsizecorrection::load(const tomafileobj &job)
 
     // The earlier correction comes off both eyes; the recorded circumference goes with it.
     previouscorrection = job.findvalue(QStringLiteral("_Correct"));
-    const int previous = mmtohundredths(previouscorrection);
+    previousrefused = !allowed(previouscorrection);
+    const int previous = previousrefused ? 0 : mmtohundredths(previouscorrection);
     if (previous != 0) {
         rightlist.explode(-previous);
         leftlist.explode(-previous);
@@ -69,9 +76,9 @@ void tsizecorrection::load(const tomafileobj &job)
 
 bool tsizecorrection::apply(const QString &text, tomafileobj &job)
 {
-    const int d = mmtohundredths(text);
-    if (d < -maximum || d > maximum)
+    if (!allowed(text))
         return false;
+    const int d = mmtohundredths(text);
     correction = d;
 
     auto correct = [d](const tradiilist &from, tradiilist &to) {

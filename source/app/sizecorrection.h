@@ -38,7 +38,13 @@ public:
     // A correction beyond this, either way, is refused.
     static constexpr int maximum = 200;
 
-    // Reads both shapes from the job's records and takes off the correction it carries.
+    // Whether a correction text (read as hundredths; empty or invalid is 0) lies within the limits.
+    // A refused correction is never applied, kept as the laboratory's or sent with a job.
+    static bool allowed(const QString &text);
+
+    // Reads both shapes from the job's records and takes off the correction it carries. A correction
+    // record beyond the limits was never applied to the radii, so none is taken off
+    // (previousrefused is then set).
     void load(const tomafileobj &job);
 
     // Applies the correction text (read as hundredths; empty or invalid is 0) to the uncorrected
@@ -48,8 +54,9 @@ public:
     bool apply(const QString &text, tomafileobj &job);
 
     // After load.
-    QString previouscorrection; // the job's _CORRECT record as written
-    QString rcirctext;          // the circumference before correction as recorded (or _B4CIRC's part)
+    QString previouscorrection;   // the job's _CORRECT record as written
+    bool previousrefused = false; // that record lies beyond the limits and was left on the radii
+    QString rcirctext;            // the circumference before correction as recorded (or _B4CIRC's part)
     QString lcirctext;
     int rcalccirc = 0; // computed from the uncorrected radii
     int lcalccirc = 0;

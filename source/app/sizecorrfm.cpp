@@ -86,14 +86,14 @@ TVCACorrectionfm::TVCACorrectionfm(QWidget *parent) : QDialog(parent)
     edits->addWidget(Errlab, 1, 2);
     layout->addLayout(edits);
 
-    auto *images = new QHBoxLayout;
+    // The pictures beside the circumferences: the window stays low enough for small screens.
+    auto *shapes = new QHBoxLayout;
     Image1 = named<QLabel>(this, QStringLiteral("Image1"));
     Image2 = named<QLabel>(this, QStringLiteral("Image2"));
     for (QLabel *image : {Image1, Image2}) {
         image->setFixedSize(imagesize, imagesize);
-        images->addWidget(image);
+        shapes->addWidget(image, 0, Qt::AlignTop);
     }
-    layout->addLayout(images);
 
     auto *circs = new QGridLayout;
     Circslab = named<QLabel>(this, QStringLiteral("Circslab"));
@@ -129,17 +129,25 @@ TVCACorrectionfm::TVCACorrectionfm(QWidget *parent) : QDialog(parent)
         circs->addWidget(line.left, r, 2);
         ++r;
     }
-    layout->addLayout(circs);
+    circs->setRowStretch(r, 1);
+    shapes->addSpacing(8);
+    shapes->addLayout(circs, 1);
+    layout->addLayout(shapes);
 
     OKbtn = named<QPushButton>(this, QStringLiteral("OKbtn"));
     OKbtn->setText(QStringLiteral("OK"));
     OKbtn->setFont(boldlabel);
     layout->addWidget(OKbtn, 0, Qt::AlignRight);
 
-    connect(OKbtn, &QPushButton::clicked, this, [this] { done(mrok); });
+    connect(OKbtn, &QPushButton::clicked, this, [this] {
+        if (Errlab->isHidden())
+            done(mrok);
+    });
     connect(Adjusted, &QLineEdit::textChanged, this, [this] { AdjustedChange(); });
     connect(Frametypegroup, &QButtonGroup::idClicked, this, [this] { FrametypergClick(); });
 
+    // Its size is known before the first showing, so the caller can place it inside its own window.
+    resize(sizeHint());
     FormCreate();
 }
 
@@ -193,6 +201,9 @@ void TVCACorrectionfm::FormShow()
     if (OMA)
         corr.load(*OMA);
     Previouscorred->setText(corr.previouscorrection);
+    // A correction the job carries beyond the limits was never applied to its radii: shown refused.
+    Previouscorred->setStyleSheet(corr.previousrefused ? QStringLiteral("color: red") : QString());
+    Previouscorred->setToolTip(corr.previousrefused ? Errlab->text() : QString());
     RCirclab->setText(corr.rcirctext);
     LCirclab->setText(corr.lcirctext);
     RCalccirclab->setText(hundredthstostr(corr.rcalccirc));
@@ -206,6 +217,7 @@ void TVCACorrectionfm::FormShow()
     drawshape(Image2, corr.leftlist);
 
     FormShown = true;
+    OKbtn->setEnabled(true);
     Adjusted->setText(Correction);
     if (ApplyAdjustlater) {
         ApplyAdjustlater = false;
@@ -222,11 +234,15 @@ void TVCACorrectionfm::AdjustedChange()
         return;
     }
     tomafileobj scratch;
+    // A refused value is never the one OK ends with: the job keeps the last valid correction, and
+    // OK waits for a value within the limits.
     if (!corr.apply(Adjusted->text(), OMA ? *OMA : scratch)) {
         Errlab->setVisible(true);
+        OKbtn->setEnabled(false);
         return;
     }
     Errlab->setVisible(false);
+    OKbtn->setEnabled(true);
     NewRCirclab->setText(hundredthstostr(corr.newrcirc));
     NewLCirclab->setText(hundredthstostr(corr.newlcirc));
     RDifflab->setText(hundredthstostr(corr.rdiff));

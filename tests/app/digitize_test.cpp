@@ -170,6 +170,96 @@ TEST_F(DigitizeTest, JobMatchesTheClickedSize)
     EXPECT_TRUE(comma.contains(QStringLiteral("TRCFMT=1;200;E;R;P")));
 }
 
+// The job's records in the order the digitizer's OK writes them, written out by hand: the heading
+// (REQ, JOB, DO, ZTILT, DBL), then the right trace, the left trace and the box and circumference
+// records that go with the traces.
+TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
+{
+    tdigitizer d;
+    d.scalinga = d.scalingb = 0.05;
+    d.click(400, 300);
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        d.click(p.x(), p.y());
+    d.mark();
+    d.click(530, 300);
+    const QString path = root + QStringLiteral("1234.oma");
+    ASSERT_TRUE(tdigitizer::writejob(path, d.makejob(5200, 3000, 1800, 0, false)));
+    const QByteArray bytes = filebytes(path);
+    EXPECT_TRUE(
+        bytes.startsWith("REQ=FIL\r\nJOB=\"?\"\r\nDO=B\r\nZTILT=0\r\nDBL=18.00\r\nTRCFMT=1;128;E;R;P\r\nR="))
+        << bytes.left(120).toStdString();
+    // Each record's label once, a run of R records counted as one.
+    QStringList labels;
+    for (const QByteArray &line : bytes.split('\n')) {
+        const QString label = QString::fromLatin1(line.left(line.indexOf('=')));
+        if (!line.trimmed().isEmpty() && (labels.isEmpty() || labels.constLast() != label || label != "R"))
+            labels << label;
+    }
+    EXPECT_EQ(labels, (QStringList{"REQ", "JOB", "DO", "ZTILT", "DBL", "TRCFMT", "R", "TRCFMT", "R", "HBOX",
+                                   "VBOX", "CIRC"}));
+    EXPECT_TRUE(bytes.contains("\r\nTRCFMT=1;128;E;L;P\r\nR="));
+    EXPECT_TRUE(bytes.contains("\r\nHBOX=52.00;52.00\r\nVBOX=30.00;30.00\r\nCIRC="));
+    EXPECT_TRUE(bytes.endsWith("\r\n"));
+}
+
+// The details panel shows each field's error on a line of its own, never over the next field, and
+// the window is never made so small that a control of its bottom strip is cut ("Clear" last).
+TEST_F(DigitizeTest, WindowErrorLinesAndMinimumSize)
+{
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+    w.digi.scalinga = w.digi.scalingb = 0.05;
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    w.Markbtn->click();
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+    w.Markbtn->click();
+    ASSERT_TRUE(w.DetailsGb->isVisible());
+    w.Widthed->setText(QStringLiteral("52.3"));
+    w.Depthed->setText(QStringLiteral("15"));
+    w.DBLed->setText(QStringLiteral("31"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.Widtherr->text(), "Width In Wrong steps 0.5");
+    const QRect panel = w.DetailsGb->rect();
+    const struct {
+        QLabel *error;
+        QWidget *below;
+    } lines[] = {{w.Widtherr, w.Depthed}, {w.Deptherr, w.DBLed}, {w.DBLerr, w.OKbtn}};
+    for (const auto &line : lines) {
+        SCOPED_TRACE(line.error->text().toStdString());
+        EXPECT_FALSE(line.error->text().isEmpty());
+        EXPECT_TRUE(panel.contains(line.error->geometry()));
+        EXPECT_GE(line.error->width(), line.error->sizeHint().width()) << "the whole message shows";
+        EXPECT_LT(line.error->geometry().bottom(), line.below->geometry().top());
+    }
+    for (QLineEdit *field : {w.Jobed, w.Widthed, w.Depthed, w.DBLed}) {
+        for (const auto &line : lines)
+            EXPECT_FALSE(field->geometry().intersects(line.error->geometry()))
+                << field->objectName().toStdString();
+        EXPECT_TRUE(panel.contains(field->geometry()));
+    }
+    EXPECT_TRUE(panel.contains(w.OKbtn->geometry()));
+    EXPECT_TRUE(panel.contains(w.Cancelbtn->geometry()));
+    w.Cancelbtn->click();
+
+    for (const QSize asked : {QSize(700, 500), QSize(300, 200)}) {
+        SCOPED_TRACE(asked.width());
+        w.resize(asked);
+        QCoreApplication::processEvents();
+        for (QWidget *c : {static_cast<QWidget *>(w.Closebtn), static_cast<QWidget *>(w.Recalcbtn),
+                           static_cast<QWidget *>(w.Calibratebtn), static_cast<QWidget *>(w.Reportlab),
+                           static_cast<QWidget *>(w.CommaChk), static_cast<QWidget *>(w.Restartbtn)}) {
+            EXPECT_TRUE(w.rect().contains(c->geometry())) << c->objectName().toStdString();
+            EXPECT_GE(c->width(), c->sizeHint().width()) << c->objectName().toStdString();
+        }
+        EXPECT_GE(w.height(), w.DetailsGb->minimumHeight());
+    }
+    w.close();
+}
+
 TEST_F(DigitizeTest, OutputFile)
 {
     EXPECT_EQ(tdigitizer::outputfile(QStringLiteral("/jobs/"), QStringLiteral("1234")), "/jobs/1234.oma");

@@ -317,6 +317,127 @@ TEST_F(DrillEditTest, CopyAndPasteThroughTheLocalFile)
         tdrilledit(tdrilledit::tkind::drille).copyfilename().endsWith(QStringLiteral("/Saved_drill.txt")));
 }
 
+// A hole no lens can have is refused with the row and the reason, and the job keeps its bytes: a centre
+// or a slot's end outside the eye's box (from an edge reference, outside the box's size), a diameter of
+// 0 or less, a DRILLE angle past a full turn. Commas and dots read alike.
+TEST_F(DrillEditTest, HolesNoLensCanHaveAreRefusedAndNothingIsWritten)
+{
+    const struct {
+        bool drille;
+        const char *eye, *ref, *x, *y, *endx, *diameter, *lat;
+        const char *refusal; // the start of the message, or nullptr when the hole is written
+        const char *written; // the start of the first line written
+    } cases[] = {
+        {false, "B", "", "150.00", "0.00", "", "1.40", "", "Row 1: Start X 150.00 lies outside the lens",
+         nullptr},
+        {false, "R", "", "10.00", "-20,00", "", "1.40", "", "Row 1: Start Y -20,00 lies outside the lens",
+         nullptr},
+        {false, "L", "", "10.00", "2.00", "-30", "1.40", "", "Row 1: End X -30 lies outside the lens",
+         nullptr},
+        {false, "B", "", "10.00", "2.00", "", "-1.50", "", "Row 1: the Diameter must be more than 0.00",
+         nullptr},
+        {false, "B", "", "10.00", "2.00", "", "0", "", "Row 1: the Diameter must be more than 0.00", nullptr},
+        {false, "B", "", "10.00", "2.00", "", "", "", "Row 1: the Diameter must be more than 0.00", nullptr},
+        {true, "B", "C", "10.00", "2.00", "", "1.40", "400", "Row 1: Lat Angle 400 is past a full turn",
+         nullptr},
+        {true, "B", "C", "10.00", "2.00", "", "1.40", "-360.01", "Row 1: Lat Angle -360.01 is past", nullptr},
+        {true, "B", "ET", "60.00", "2.00", "", "1.40", "", "Row 1: Start X 60.00 lies outside the lens",
+         nullptr},
+        {false, "B", "", "20,50", "-5.25", "", "1,5", "", nullptr, "DRILL=B;20.50;-5.25;1.50"},
+        {true, "R", "EN", "40.00", "2.00", "", "1.40", "360", nullptr, "DRILLE=R;EN;40.00;2.00;1.40"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.x) + " " + c.y + " " + c.diameter + " " + c.lat);
+        const QString path = job({});
+        const QByteArray before = filebytes(path);
+        tdrilledit e(c.drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        tdrillrow &row = e.rows[0];
+        setrow(row, c.eye, c.x, c.y);
+        row.endx = QString::fromLatin1(c.endx);
+        row.diameter = QString::fromLatin1(c.diameter);
+        if (c.drille) {
+            row.ref = QString::fromLatin1(c.ref);
+            row.anglemode = QStringLiteral("A");
+            row.latangle = QString::fromLatin1(c.lat);
+        }
+        const tdrilledit::twrite result = e.apply();
+        if (c.refusal) {
+            EXPECT_EQ(result, tdrilledit::twrite::refused);
+            EXPECT_TRUE(e.refusal.startsWith(QString::fromLatin1(c.refusal))) << e.refusal.toStdString();
+            EXPECT_EQ(filebytes(path), before);
+            row.ticked = true;
+            EXPECT_FALSE(e.savecopy()) << "nor copied";
+            EXPECT_FALSE(QFile::exists(e.copyfilename()));
+        } else {
+            ASSERT_EQ(result, tdrilledit::twrite::written) << e.refusal.toStdString();
+            ASSERT_FALSE(drilllines(path).isEmpty());
+            EXPECT_TRUE(drilllines(path).at(0).startsWith(QString::fromLatin1(c.written)))
+                << drilllines(path).at(0).toStdString();
+        }
+    }
+}
+
+// The windows say what they refuse, and the job then holds exactly what it held: a typed centre, a
+// click outside the lens, a DRILLE angle past a full turn; the same hole typed right is written.
+TEST_F(DrillEditTest, WindowsRefuseWhatTheJobNeverGets)
+{
+    scripteddialogs dialogs;
+    const QString path = job({QStringLiteral("DRILL=B;20.00;5.00;1.40")});
+    const QByteArray before = filebytes(path);
+
+    TDrilleditfm drill;
+    drill.filenamelab->setText(path);
+    drill.show();
+    dialogs.answer(mrok);
+    drill.rowcontrols[0].fields[0]->setText(QStringLiteral("150.00"));
+    drill.Applybtn->click();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(
+        dialogs.lastquestion().message.startsWith(QStringLiteral("Row 1: Start X 150.00 lies outside")))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_EQ(filebytes(path), before);
+    EXPECT_TRUE(drill.modified()) << "the typed value is still offered";
+    drill.rowcontrols[0].fields[0]->setText(QStringLiteral("20.00"));
+    // A click in the picture's corner lies 40 mm from the centre, outside this 50 x 30 mm lens.
+    dialogs.answer(mrok);
+    QTest::mouseClick(drill.Image1, Qt::LeftButton, {}, QPoint(1, 1));
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Row 2: Start X -39")))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_EQ(filebytes(path), before);
+    drill.DelimgClick(1);
+    drill.Applybtn->click();
+    ASSERT_EQ(drilllines(path).size(), 1);
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=B;20.00;5.00;1.40")));
+    EXPECT_EQ(dialogs.questions().size(), 2);
+    drill.Closebtn->click();
+
+    TDrillEEditFm drille;
+    drille.filenamelab->setText(path);
+    drille.show();
+    const QByteArray applied = filebytes(path);
+    auto &row = drille.rowcontrols[0];
+    row.anglemode->setCurrentText(QStringLiteral("A"));
+    row.latangle->setText(QStringLiteral("400"));
+    dialogs.answer(mrok);
+    drille.Applybtn->click();
+    ASSERT_EQ(dialogs.questions().size(), 3);
+    EXPECT_TRUE(
+        dialogs.lastquestion().message.startsWith(QStringLiteral("Row 1: Lat Angle 400 is past a full turn")))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_EQ(filebytes(path), applied);
+    row.latangle->setText(QStringLiteral("12,5"));
+    drille.Applybtn->click();
+    EXPECT_EQ(dialogs.questions().size(), 3);
+    ASSERT_FALSE(drilllines(path).isEmpty());
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILLE=B;C;20.00;5.00;1.40;")));
+    EXPECT_TRUE(drilllines(path).at(0).contains(QStringLiteral(";A;12.50;")))
+        << drilllines(path).at(0).toStdString();
+    drille.Closebtn->click();
+}
+
 TEST_F(DrillEditTest, WindowClickResizeAndDiscard)
 {
     scripteddialogs dialogs;
@@ -595,6 +716,20 @@ int drilleonscreen(const QString &argument)
                 controls << field;
             controls << row.feature << row.anglemode << row.latangle << row.vertangle;
         }
+        // Every column caption whole: no word of it wider than its place.
+        for (QLabel *head : w.Gridbox->findChildren<QLabel *>()) {
+            if (!head->objectName().startsWith(QLatin1String("Head")) || head->text().isEmpty())
+                continue;
+            for (const QString &word : head->text().split(QLatin1Char(' '))) {
+                const int needed = head->fontMetrics().horizontalAdvance(word);
+                if (head->contentsRect().width() < needed) {
+                    std::fprintf(stderr, "%s, window %dx%d: caption \"%s\" cut: %d px for %d\n",
+                                 qPrintable(what), w.width(), w.height(), qPrintable(head->text()),
+                                 head->contentsRect().width(), needed);
+                    ++missed;
+                }
+            }
+        }
         for (QWidget *c : controls) {
             const QRect inwindow(c->mapTo(&w, QPoint(0, 0)), c->size());
             if (!w.rect().contains(inwindow) || c->width() < 8 || c->height() < 8) {
@@ -616,7 +751,7 @@ int drilleonscreen(const QString &argument)
         w.Applybtn->setVisible(true);
         check(QStringLiteral("opened"));
         const QSize opened = w.size();
-        for (const QSize size : {opened + QSize(150, 80), opened * 1.25,
+        for (const QSize size : {QSize(950, 451), opened + QSize(150, 80), opened * 1.25,
                                  QSize(opened.width() * 1.4, opened.height()), screensize}) {
             w.resize(size);
             QCoreApplication::processEvents();
@@ -652,7 +787,7 @@ const bool registered = testsupport::registerChild("drilleonscreen", drilleonscr
 
 TEST(DrilleEditorLayout, EveryColumnAndButtonInsideTheWindowAtItsOpeningSizeAndLarger)
 {
-    // Over owners that cut it before it is first shown (to 950 x 452 and 745 x 452; their saved or
+    // Over owners that cut it before it is first shown (to 950 x 451 and 745 x 452; their saved or
     // default place then opens it at 1152 x 548 and 1118 x 678), over a wide one, and on its own.
     for (const char *owner : {"1202x598", "1000x501", "795x502", "none"}) {
         SCOPED_TRACE(owner);

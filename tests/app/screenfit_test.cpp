@@ -5,6 +5,7 @@
 #include "app/pages/labsetuppage.h"
 #include "app/programsettings.h"
 #include "app/services/settingslocks.h"
+#include "app/sizecorrfm.h"
 #include "app/tracerfm.h"
 
 #include "windowfixture.h"
@@ -27,11 +28,13 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
 
 namespace
 {
@@ -143,9 +146,140 @@ int superonsmallscreen(const QString &)
 
 const bool registered = testsupport::registerChild("superonsmallscreen", superonsmallscreen);
 
+// Shows the program's forms as the program does; messages are answered (Yes, else OK) without a box. Each
+// showing of the size-correction window is checked once it is up and then closed with its close box.
+class correctionchecker : public qtdialogprovider
+{
+public:
+    std::function<void(QDialog *)> check;
+    int shown = 0;
+    int execute(tdialogrequest &request) override
+    {
+        return request.buttons.contains(tmsgdlgbtn::yes) ? mryes : mrok;
+    }
+    int showblocked(QWidget *owner, QDialog *dialog) override
+    {
+        if (!qobject_cast<TVCACorrectionfm *>(dialog))
+            return qtdialogprovider::showblocked(owner, dialog);
+        QTimer up;
+        up.setInterval(10);
+        QObject::connect(&up, &QTimer::timeout, dialog, [&] {
+            if (!dialog->isVisible())
+                return;
+            up.stop();
+            ++shown;
+            check(dialog);
+            dialog->close();
+        });
+        up.start();
+        return qtdialogprovider::showblocked(owner, dialog);
+    }
+};
+
+// The size-correction window as an upload shows it over the main window, the first time after a start
+// and again: the window and every control in it lie inside the screen. Each miss is named on stderr
+// and the count is the exit code.
+int sizecorrectiononscreen(const QString &)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
+    const QString local = folders.local;
+    QByteArray radii = "R=2404";
+    for (int i = 1; i < 100; ++i)
+        radii += ";2404";
+    if (!writefile(
+            local + tracerininame,
+            "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n") ||
+        !writefile(local + QStringLiteral("config_files/lanlabupload.ini"),
+                   "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nHosttracefolder=" +
+                       QFile::encodeName(folders.root) +
+                       "lan/\r\nUserAccountnumber=1234\r\nApplyCorrection=1\r\n"
+                       "[Correction]\r\nFullrim=0.50\r\n[Control]\r\nShape=0\r\n") ||
+        !writefile(local + QStringLiteral("Quarendeltraces/A1.oma"),
+                   "REQ=FIL\r\nJOB=A1\r\nFTYP=2\r\nDBL=18.00\r\nTRCFMT=1;100;E;R;F\r\n" + radii +
+                       "\r\nTRCFMT=1;100;E;L;F\r\n" + radii + "\r\nHBOX=48.08;48.08\r\nVBOX=48.08;48.08\r\n"))
+        return 101;
+    QDir().mkpath(folders.root + QStringLiteral("lan"));
+    correctionchecker checker;
+    dialogprovideroverride installed(&checker);
+
+    TTracerfm w;
+    w.labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(w);
+    w.RefreshTimer->stop();
+    const QRect screen = w.screen()->availableGeometry();
+    std::fprintf(stderr, "screen %dx%d, main window %d,%d %dx%d\n", screen.width(), screen.height(),
+                 w.frameGeometry().x(), w.frameGeometry().y(), w.frameGeometry().width(),
+                 w.frameGeometry().height());
+    int missed = 0;
+    checker.check = [&](QDialog *form) {
+        QCoreApplication::processEvents();
+        const QRect frame = form->frameGeometry();
+        if (!screen.contains(frame)) {
+            std::fprintf(stderr, "showing %d: the window %d,%d %dx%d is not inside the screen\n",
+                         checker.shown, frame.x(), frame.y(), frame.width(), frame.height());
+            ++missed;
+        }
+        for (QWidget *c : form->findChildren<QWidget *>()) {
+            if (!c->isVisible() || c->objectName().isEmpty())
+                continue;
+            const QRect global(c->mapToGlobal(QPoint(0, 0)), c->size());
+            const QRect inform(c->mapTo(form, QPoint(0, 0)), c->size());
+            if (!screen.contains(global) || !form->rect().contains(inform)) {
+                std::fprintf(stderr, "showing %d: %s at %d,%d %dx%d is cut\n", checker.shown,
+                             qPrintable(c->objectName()), global.x(), global.y(), global.width(),
+                             global.height());
+                ++missed;
+            }
+        }
+    };
+    for (int upload = 0; upload < 2; ++upload) {
+        const int lab = w.Labcb->findText(QStringLiteral("Lan Lab"));
+        if (lab < 0)
+            return 102;
+        w.Labcb->setCurrentIndex(lab);
+        w.RefreshbtnClick();
+        QTreeWidgetItem *row = w.findtracerow(QStringLiteral("A1.oma"));
+        if (!row)
+            return 103;
+        w.ListView1->clearSelection();
+        row->setSelected(true);
+        w.UploadbtnClick();
+    }
+    if (checker.shown != 2) {
+        std::fprintf(stderr, "the size-correction window was shown %d times, not twice\n", checker.shown);
+        ++missed;
+    }
+    w.close();
+    return missed;
+}
+
+const bool correctionregistered =
+    testsupport::registerChild("sizecorrectiononscreen", sizecorrectiononscreen);
+
 } // namespace
 
 TEST(ScreenFit, WithSuperEveryControlOfEveryPageIsReachableOnA1366x768Screen)
 {
     testsupport::runChildOnScreen(1366, 768, "superonsmallscreen", QString());
+}
+
+// The size-correction window's first showing after a start, and the next, on small screens and at
+// 150 % scale (1280 x 800 seen as 853 x 533).
+TEST(ScreenFit, SizeCorrectionWindowOpensInsideTheScreen)
+{
+    for (const QSize size : {QSize(1024, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        testsupport::runChildOnScreen(size.width(), size.height(), "sizecorrectiononscreen", QString());
+    }
+    SCOPED_TRACE("150 %");
+    const QByteArray kept = qgetenv("QT_SCALE_FACTOR");
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    testsupport::runChildOnScreen(1280, 800, "sizecorrectiononscreen", QString());
+    if (kept.isEmpty())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", kept);
 }

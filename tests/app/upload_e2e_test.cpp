@@ -30,12 +30,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -471,6 +473,100 @@ TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
     const platform::IniFile ini(labs + QStringLiteral("lanlabupload.ini"));
     EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
               QStringLiteral("0.50"));
+}
+
+// A full-rim job (FTYP=2) with a round shape of 100 radii: HBOX 48.08 while its radii are 24.04 mm.
+QByteArray roundjob(const QByteArray &job, const QByteArray &extra = {})
+{
+    QByteArray radii = "R=2404";
+    for (int i = 1; i < 100; ++i)
+        radii += ";2404";
+    return "REQ=FIL\r\nJOB=" + job + "\r\nFTYP=2\r\nDBL=18.00\r\n" + extra + "TRCFMT=1;100;E;R;F\r\n" +
+           radii + "\r\nTRCFMT=1;100;E;L;F\r\n" + radii +
+           "\r\nHBOX=48.08;48.08\r\nVBOX=48.08;48.08\r\nCIRC=151.05;151.05\r\n";
+}
+
+// Shows the size-correction window as the user meets it and lets the test work in it; every message
+// is answered OK.
+class correctiondriver : public dialogprovider
+{
+public:
+    std::function<void(TVCACorrectionfm &)> work;
+    int execute(tdialogrequest &) override { return mrok; }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        auto *form = qobject_cast<TVCACorrectionfm *>(dialog);
+        dialog->show();
+        if (form && work)
+            work(*form);
+        if (dialog->isVisible())
+            dialog->close(); // the close box
+        return dialog->result();
+    }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+// What the size-correction window refuses never reaches the laboratory: typed past 2.00 mm, OK does
+// not end the window, and the copy goes as it was; a correction stored beyond the limits (by the
+// laboratory or in a job sent with it) is refused when it is read.
+TEST_F(UploadE2E, ACorrectionTheWindowRefusesIsNeverAppliedSavedOrSent)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                  "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]", "Fullrim=0.10"}));
+    writejob(QStringLiteral("A1.oma"), roundjob("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    auto fullrim = [this] {
+        return platform::IniFile(labs + QStringLiteral("lanlabupload.ini"))
+            .readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString());
+    };
+    auto record = [this](const QString &file, const QString &label) {
+        return readlines(lan + file).filter(QRegularExpression(QLatin1Char('^') + label + QLatin1Char('=')));
+    };
+
+    // 2.01 typed key by key: "2.0" still passed, "2.01" is refused and OK is pressed.
+    correctiondriver driver;
+    bool refusedshown = false;
+    driver.work = [&refusedshown](TVCACorrectionfm &form) {
+        form.Adjusted->clear();
+        QTest::keyClicks(form.Adjusted, QStringLiteral("2.01"));
+        refusedshown = !form.Errlab->isHidden() && form.Errlab->text() == QLatin1String("Invalid Value");
+        form.OKbtn->click();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    w->UploadbtnClick();
+    EXPECT_TRUE(refusedshown);
+    EXPECT_EQ(record(QStringLiteral("A1.oma"), QStringLiteral("HBOX")), QStringList{"HBOX=48.08;48.08"});
+    EXPECT_EQ(record(QStringLiteral("A1.oma"), QStringLiteral("_CORRECT")), QStringList());
+    EXPECT_EQ(fullrim(), QStringLiteral("0.10"));
+
+    // 2.01 stored as the laboratory's correction, and a job sent with _CORRECT=2.01 on radii it never
+    // changed: the window shows the stored value refused, and 0.20 then makes the lens 48.48 wide.
+    w.reset();
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                  "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]", "Fullrim=2.01"}));
+    writejob(QStringLiteral("B2.oma"),
+             roundjob("B2", "_B4CIRC=151.05;151.05\r\n_B4HBOX=48.08;48.08\r\n_B4VBOX=48.08;48.08\r\n"
+                            "_CORRECT=2.01\r\n_CORR=01/02/2026 10:00:00\r\n"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    bool storedrefused = false;
+    driver.work = [&storedrefused](TVCACorrectionfm &form) {
+        storedrefused = form.Adjusted->text() == QLatin1String("2.01") && !form.Errlab->isHidden() &&
+                        !form.OKbtn->isEnabled() && form.Previouscorred->toolTip() == form.Errlab->text();
+        form.Adjusted->setText(QStringLiteral("0.20"));
+        form.OKbtn->click();
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("B2.oma")}));
+    w->UploadbtnClick();
+    EXPECT_TRUE(storedrefused);
+    EXPECT_EQ(record(QStringLiteral("B2.oma"), QStringLiteral("HBOX")), QStringList{"HBOX=48.48;48.48"});
+    EXPECT_EQ(record(QStringLiteral("B2.oma"), QStringLiteral("_CORRECT")), QStringList{"_CORRECT=0.20"});
+    EXPECT_EQ(fullrim(), QStringLiteral("0.20"));
 }
 
 TEST_F(UploadE2E, ScriptRouteSendsTheJobAndWarnsWhenOneFailed)

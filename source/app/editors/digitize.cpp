@@ -279,12 +279,16 @@ QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npo
     }
     right.trcfmtstr = QStringLiteral("1;%1;E;R;P").arg(n);
     left.trcfmtstr = QStringLiteral("1;%1;E;L;P").arg(n);
-    right.dbl = left.dbl = dblhundredths;
 
+    // The heading records in this order, then the two traces: the traces are made on their own and
+    // appended, so they never land between the heading records. The DBL is the heading's record only.
     QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=\"?\""), QStringLiteral("DO=B"),
                         QStringLiteral("ZTILT=0"),
                         QStringLiteral("DBL=") + hundredthstodotstr(dblhundredths)};
-    tradiilist::passradiilisttoomalist2(records, &right, &left, true);
+    right.dbl = left.dbl = 0;
+    QStringList traces;
+    tradiilist::passradiilisttoomalist2(traces, &right, &left, true);
+    records += traces;
     if (comma)
         for (QString &record : records)
             record.replace(QLatin1Char('.'), QLatin1Char(','));

@@ -13,7 +13,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,8 +131,7 @@ TDigitizeufm::TDigitizeufm(QWidget *parent) : QDialog(parent)
     Instructlab->setFont(big);
     Instructlab->installEventFilter(this);
     Eyemesslab = named<QLabel>(this, "Eyemesslab");
-    auto *version = named<QLabel>(this, "Versionlab", QStringLiteral("v1.7"));
-    version->setGeometry(width() - 40, 4, 36, 20);
+    Versionlab = named<QLabel>(this, "Versionlab", QStringLiteral("v1.7"));
     Markbtn = named<QPushButton>(this, "Markbtn", QStringLiteral("MARK"));
     Drawarea = named<QWidget>(this, "Drawarea");
     Drawarea->setAutoFillBackground(true);
@@ -152,61 +153,76 @@ TDigitizeufm::TDigitizeufm(QWidget *parent) : QDialog(parent)
     for (QPushButton *b : {Markbtn, Closebtn, Recalcbtn, Calibratebtn, Restartbtn})
         b->setAutoDefault(false);
 
+    // The details: one row a field (caption, edit, validity box, proposal), its error line below it,
+    // so an error never covers the next field; the panel never gets smaller than its rows.
     DetailsGb = new TSizeablePanel(this);
     DetailsGb->setObjectName(QStringLiteral("DetailsGb"));
-    DetailsGb->resize(360, 250);
-    int y = 20;
+    auto *details = new QGridLayout(DetailsGb);
+    details->setSizeConstraint(QLayout::SetMinimumSize);
+    details->setContentsMargins(10, TSizeablePanel::grip + 8, 10, TSizeablePanel::grip + 2);
+    details->setHorizontalSpacing(6);
+    details->setVerticalSpacing(2);
+    details->setColumnStretch(4, 1);
+    int row = 0;
     auto field = [&](const char *name, const QString &caption, QLineEdit *&edit) {
         auto *label = new QLabel(caption, DetailsGb);
-        label->setGeometry(10, y, 60, 22);
         edit = named<QLineEdit>(DetailsGb, name);
-        edit->setGeometry(70, y, 80, 22);
+        edit->setFixedWidth(80);
         label->setBuddy(edit);
         edit->installEventFilter(this);
-        y += 30;
+        details->addWidget(label, row, 0);
+        details->addWidget(edit, row, 1);
     };
     field("Jobed", QStringLiteral("Job"), Jobed);
-    field("Widthed", QStringLiteral("Width"), Widthed);
-    field("Depthed", QStringLiteral("Depth"), Depthed);
-    field("DBLed", QStringLiteral("DBL"), DBLed);
-    int ry = 50;
-    for (auto [err, ok, prop, nerr, nok, nprop] :
-         {std::tuple{&Widtherr, &Widthok, &Widthprop, "Widtherr", "Widthok", "Widthprop"},
-          std::tuple{&Deptherr, &Depthok, &Depthprop, "Deptherr", "Depthok", "Depthprop"},
-          std::tuple{&DBLerr, &DBLok, static_cast<QLabel **>(nullptr), "DBLerr", "DBLok", ""}}) {
+    Paneleyelab = named<QLabel>(DetailsGb, "Paneleyelab");
+    details->addWidget(Paneleyelab, row, 3, 1, 2);
+    ++row;
+    for (auto [edit, err, ok, prop, name, caption, nerr, nok, nprop] :
+         {std::tuple{&Widthed, &Widtherr, &Widthok, &Widthprop, "Widthed", "Width", "Widtherr", "Widthok",
+                     "Widthprop"},
+          std::tuple{&Depthed, &Deptherr, &Depthok, &Depthprop, "Depthed", "Depth", "Deptherr", "Depthok",
+                     "Depthprop"},
+          std::tuple{&DBLed, &DBLerr, &DBLok, static_cast<QLabel **>(nullptr), "DBLed", "DBL", "DBLerr",
+                     "DBLok", ""}}) {
+        field(name, QString::fromLatin1(caption), *edit);
         *ok = named<QCheckBox>(DetailsGb, nok);
         (*ok)->setEnabled(false);
-        (*ok)->setGeometry(156, ry, 20, 22);
+        details->addWidget(*ok, row, 2);
         if (prop) {
             *prop = named<QLabel>(DetailsGb, nprop);
-            (*prop)->setGeometry(180, ry, 60, 22);
+            details->addWidget(*prop, row, 3);
         }
+        ++row;
         *err = named<QLabel>(DetailsGb, nerr);
         (*err)->setStyleSheet(QStringLiteral("color: red"));
-        (*err)->setGeometry(10, ry + 18, 340, 14);
-        ry += 30;
+        // The line is there while empty, so the rows below do not move when a message comes.
+        (*err)->setMinimumHeight((*err)->fontMetrics().height());
+        details->addWidget(*err, row, 0, 1, 5);
+        ++row;
     }
     Frametyperg = new QGroupBox(QStringLiteral("Frame Type"), DetailsGb);
     Frametyperg->setObjectName(QStringLiteral("Frametyperg"));
     Frametypegroup = new QButtonGroup(this);
-    int fx = 6;
+    auto *types = new QHBoxLayout(Frametyperg);
     for (const QString &t : {QStringLiteral("Plastic"), QStringLiteral("Metal"), QStringLiteral("Supra"),
                              QStringLiteral("Rimless")}) {
         auto *b = new QRadioButton(t, Frametyperg);
-        b->setGeometry(fx, 18, 70, 20);
+        types->addWidget(b);
         Frametypegroup->addButton(b, Frametypegroup->buttons().size());
-        fx += 72;
     }
-    Frametyperg->setGeometry(10, 140, 300, 44);
     Frametyperg->setVisible(false);
-    Paneleyelab = named<QLabel>(DetailsGb, "Paneleyelab");
-    Paneleyelab->setGeometry(250, 20, 100, 22);
+    details->addWidget(Frametyperg, row++, 0, 1, 5);
     OKbtn = named<QPushButton>(DetailsGb, "OKbtn", QStringLiteral("OK"));
     Cancelbtn = named<QPushButton>(DetailsGb, "Cancelbtn", QStringLiteral("Cancel"));
-    OKbtn->setGeometry(150, 205, 90, 28);
-    Cancelbtn->setGeometry(250, 205, 90, 28);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OKbtn);
+    buttons->addWidget(Cancelbtn);
+    details->setRowMinimumHeight(row++, 6);
+    details->addLayout(buttons, row, 0, 1, 5);
     OKbtn->setDefault(true);
     OKbtn->setEnabled(false);
+    DetailsGb->resize(DetailsGb->sizeHint().expandedTo(QSize(360, 250)));
     DetailsGb->setVisible(false);
 
     connect(Markbtn, &QPushButton::clicked, this, [this] { Panel1Click(); });
@@ -219,26 +235,49 @@ TDigitizeufm::TDigitizeufm(QWidget *parent) : QDialog(parent)
     connect(Cancelbtn, &QPushButton::clicked, this, [this] { CancelbtnClick(); });
     for (QLineEdit *e : {Widthed, Depthed, DBLed, Jobed})
         connect(e, &QLineEdit::textChanged, this, [this] { checkokbtn(); });
+    setminimum();
     layoutcontrols();
 }
 
 TDigitizeufm::~TDigitizeufm() = default;
 
+QList<QWidget *> TDigitizeufm::bottomcontrols() const
+{
+    return {Closebtn, Recalcbtn, Calibratebtn, Reportlab, CommaChk, Restartbtn};
+}
+
+// Each control of the bottom strip as wide as its text needs, 110 pixels at least.
+static int stripwidth(const QWidget *w)
+{
+    return std::max(110, w->sizeHint().width());
+}
+
+// The window never gets narrower than its bottom strip nor lower than the details panel needs.
+void TDigitizeufm::setminimum()
+{
+    int w = 10;
+    for (const QWidget *c : bottomcontrols())
+        w += stripwidth(c) + 10;
+    const QSize panel = DetailsGb->minimumSizeHint().expandedTo(DetailsGb->minimumSize());
+    setMinimumSize(std::max(w, panel.width() + 20), topstrip + bottomstrip + panel.height() + 8);
+}
+
 void TDigitizeufm::layoutcontrols()
 {
-    Instructlab->setGeometry(10, 4, width() - 160, 22);
+    Instructlab->setGeometry(10, 4, std::max(width() - 160, 0), 22);
     Eyemesslab->setGeometry(width() - 150, 4, 100, 22);
+    Versionlab->setGeometry(width() - 40, 4, 36, 20);
     Markbtn->setGeometry(0, 28, width(), 26);
     Drawarea->setGeometry(0, topstrip, width(), height() - topstrip - bottomstrip);
     int x = 10;
     const int by = height() - bottomstrip + 6;
-    for (QWidget *w : {static_cast<QWidget *>(Closebtn), static_cast<QWidget *>(Recalcbtn),
-                       static_cast<QWidget *>(Calibratebtn), static_cast<QWidget *>(Reportlab),
-                       static_cast<QWidget *>(CommaChk), static_cast<QWidget *>(Restartbtn)}) {
-        w->setGeometry(x, by, 110, 28);
-        x += 120;
+    for (QWidget *w : bottomcontrols()) {
+        const int cw = stripwidth(w);
+        w->setGeometry(x, by, cw, 28);
+        x += cw + 10;
     }
-    DetailsGb->move((width() - DetailsGb->width()) / 2 - 2, (height() - DetailsGb->height()) / 2 - 2);
+    DetailsGb->move(std::max((width() - DetailsGb->width()) / 2 - 2, 0),
+                    std::max((height() - DetailsGb->height()) / 2 - 2, topstrip));
 }
 
 void TDigitizeufm::resizeEvent(QResizeEvent *event)
@@ -250,8 +289,11 @@ void TDigitizeufm::resizeEvent(QResizeEvent *event)
 void TDigitizeufm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
+        // The texts may have been translated since the window was made.
+        setminimum();
         FormShow();
+    }
 }
 
 void TDigitizeufm::FormShow()

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 #include <QFrame>
+#include <QList>
 
 class QButtonGroup;
 class QCheckBox;
@@ -72,6 +73,7 @@ public:
 
     QLabel *Instructlab = nullptr;
     QLabel *Eyemesslab = nullptr;
+    QLabel *Versionlab = nullptr;
     QPushButton *Markbtn = nullptr;
     QWidget *Drawarea = nullptr;
     QPushButton *Closebtn = nullptr;
@@ -107,6 +109,8 @@ protected:
 private:
     void paintarea();
     void layoutcontrols();
+    QList<QWidget *> bottomcontrols() const;
+    void setminimum();
     void hidedetails();
     bool validate(QLineEdit *field, QLabel *error, QCheckBox *ok, bool (*check)(const QString &, QString &));
 };

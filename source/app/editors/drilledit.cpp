@@ -10,7 +10,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace
 {
@@ -31,6 +34,22 @@ QString addhundredths(const QString &text, int delta)
     return hundredthstostr(strtohundredths(text) + delta);
 }
 
+// The reach of a shape's box from its centre, the larger side either way.
+tdrilledit::treach reachof(tradiilist &shape)
+{
+    tdrilledit::treach reach;
+    if (shape.readcount() <= 10)
+        return reach;
+    shape.findabed();
+    reach.known = true;
+    reach.x = std::max(std::abs(shape.getmina()), std::abs(shape.getmaxa()));
+    reach.y = std::max(std::abs(shape.getminb()), std::abs(shape.getmaxb()));
+    return reach;
+}
+
+// A full turn in hundredths of a degree.
+constexpr int fullturn = 36000;
+
 } // namespace
 
 // ---- Reading --------------------------------------------------------------------------------------------
@@ -45,6 +64,7 @@ bool tdrilledit::load()
     righteye = lefteye = false;
     shape = tradiilist();
     readok = false;
+    rightreach = leftreach = treach();
     stamp.take(filename);
     if (filename.isEmpty())
         return false;
@@ -64,6 +84,8 @@ bool tdrilledit::load()
     scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
     righteye = right.readcount() > 10;
     lefteye = left.readcount() > 10;
+    rightreach = reachof(right);
+    leftreach = reachof(left);
     if (right.readcount() > 10) {
         shape = right;
         shapeisleft = false;
@@ -202,13 +224,89 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
     return oma.writeomafile(path);
 }
 
+QString tdrilledit::checkrows(bool checkticked) const
+{
+    // The eyes a hole is for, each with its own box; an eye the job lacks has the other eye's box
+    // mirrored, which reaches as far; with no shape at all, the picture's half width.
+    auto reachfor = [this](QChar eye) {
+        QList<treach> boxes;
+        if (eye != QLatin1Char('L') && rightreach.known)
+            boxes << rightreach;
+        if (eye != QLatin1Char('R') && leftreach.known)
+            boxes << leftreach;
+        if (boxes.isEmpty())
+            boxes << (rightreach.known ? rightreach : leftreach);
+        if (!boxes.first().known)
+            boxes.first() = treach{true, grid / 2, grid / 2};
+        treach reach = boxes.first();
+        for (const treach &box : boxes) {
+            reach.x = std::min(reach.x, box.x);
+            reach.y = std::min(reach.y, box.y);
+        }
+        return reach;
+    };
+    for (int r = 0; r < rowcount; ++r) {
+        const tdrillrow &row = rows[size_t(r)];
+        if (checkticked && !row.ticked)
+            continue;
+        drilllinedefn hole;
+        if (!buildrow(row, hole))
+            continue;
+        const QString rowname = QStringLiteral("Row %1: ").arg(r + 1);
+        // A DRILLE reference other than the box centre is an edge or a corner of the box: a hole
+        // measured from it lies within the box's whole width and height of it.
+        const QString ref = hole.reflocation.trimmed().toUpper();
+        const bool fromcentre = ref.isEmpty() || ref.startsWith(QLatin1Char('C'));
+        treach reach = reachfor(hole.eyecode);
+        if (!fromcentre) {
+            reach.x *= 2;
+            reach.y *= 2;
+        }
+        const QString from =
+            fromcentre ? QStringLiteral("its centre") : QStringLiteral("the reference point");
+        const struct {
+            const char *caption;
+            const QString &text;
+            int limit;
+        } places[] = {{"Start X", row.startx, reach.x},
+                      {"Start Y", row.starty, reach.y},
+                      {"End X", row.endx, reach.x},
+                      {"End Y", row.endy, reach.y}};
+        for (const auto &place : places) {
+            if (std::abs(qint64(strtohundredths(place.text))) > place.limit)
+                return rowname + QString::fromLatin1(place.caption) + QLatin1Char(' ') +
+                       place.text.trimmed() + QStringLiteral(" lies outside the lens: its box reaches ") +
+                       hundredthstostr(place.limit) + QStringLiteral(" mm from ") + from + QLatin1Char('.');
+        }
+        if (hole.diameter <= 0)
+            return rowname + QStringLiteral("the Diameter must be more than ") + hundredthstostr(0) +
+                   (row.diameter.trimmed().isEmpty()
+                        ? QStringLiteral(" (none given).")
+                        : QStringLiteral(" (") + row.diameter.trimmed() + QStringLiteral(" given)."));
+        if (kind == tkind::drille) {
+            for (const auto &[caption, text] :
+                 {std::pair{"Lat Angle", &row.latangle}, std::pair{"Vert Angle", &row.vertangle}}) {
+                if (std::abs(qint64(strtohundredths(*text))) > fullturn)
+                    return rowname + QString::fromLatin1(caption) + QLatin1Char(' ') + text->trimmed() +
+                           QStringLiteral(" is past a full turn: at most ") + hundredthstostr(fullturn) +
+                           QStringLiteral(" degrees either way.");
+            }
+        }
+    }
+    return {};
+}
+
 tdrilledit::twrite tdrilledit::apply(bool force)
 {
+    refusal.clear();
     const QStringList lines = buildlines(false);
     if (filename.isEmpty())
         return twrite::notread;
     if (!readok)
         return twrite::notread;
+    refusal = checkrows(false);
+    if (!refusal.isEmpty())
+        return twrite::refused;
     if (!force && stamp.changed())
         return twrite::changedondisk;
     workdrilllines = lines;
@@ -362,6 +460,9 @@ QString tdrilledit::copyfilename() const
 
 bool tdrilledit::savecopy()
 {
+    refusal = checkrows(true);
+    if (!refusal.isEmpty())
+        return false;
     const QStringList lines = buildlines(true);
     QDir().mkpath(getlocalfolder());
     return writelines(copyfilename(), lines, false);

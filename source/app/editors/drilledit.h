@@ -42,7 +42,7 @@ class tdrilledit
 {
 public:
     enum class tkind { drill, drille };
-    enum class twrite { written, notread, changedondisk, failed };
+    enum class twrite { written, notread, changedondisk, failed, refused };
     static constexpr int rowcount = 12;
     // The drawing grid: the picture's width spans 80.00 mm.
     static constexpr int grid = 8000;
@@ -57,8 +57,14 @@ public:
     // The lines the rows make (only ticked rows with checkticked), mirrored to the other eye when the
     // first line is for one eye; without checkticked the lines kept aside follow the rows' lines.
     QStringList buildlines(bool checkticked) const;
+    // The first row (only ticked rows with checkticked) holding a hole no lens can have, as a message
+    // saying which row and why; empty when every row can be made. A hole's centre (and a slot's end)
+    // lies within the box of the eye it is for, its diameter is more than 0 and a DRILLE angle is at
+    // most a full turn either way.
+    QString checkrows(bool checkticked) const;
     // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
-    // and, unless force is set, for one that changed on disk since it was read.
+    // for rows that checkrows refuses (refusal then says why), and, unless force is set, for a job that
+    // changed on disk since it was read.
     twrite apply(bool force = false);
     // Puts back the lines the job had when first read, then applies the rows again.
     twrite reload();
@@ -80,7 +86,8 @@ public:
 
     // The copy file of the kind in the local data folder ("Save_drill.txt" or "Saved_drill.txt").
     QString copyfilename() const;
-    // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines).
+    // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines);
+    // false, and nothing written, for rows that checkrows refuses.
     bool savecopy();
     // The copy file's lines appended to the working lines; the rows shown again.
     bool loadcopy();
@@ -101,6 +108,16 @@ public:
     bool drillsaved = false;
     bool drillupdated = false;
     tjobstamp stamp;
+    QString refusal; // why the last apply or savecopy wrote nothing
+
+    // How far a hole may lie from an eye's box centre, in hundredths; known when the job has the eye.
+    struct treach {
+        bool known = false;
+        int x = 0;
+        int y = 0;
+    };
+    treach rightreach;
+    treach leftreach;
 
 private:
     void fillrow(tdrillrow &row, const drilllinedefn &hole) const;

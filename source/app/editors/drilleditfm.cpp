@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolButton>
 #include <QUrl>
@@ -29,6 +30,8 @@ namespace
 {
 
 constexpr int imageside = 300;
+// The narrowest a column's caption gets, whatever its text.
+constexpr char basewidthproperty[] = "basewidth";
 constexpr int minimagesize = 120;
 // The size the window opens with when the screen has room; never below what its layout needs.
 constexpr QSize designsize(1160, 452);
@@ -202,8 +205,9 @@ void tdrilleditwindow::buildrows()
         auto *head = new QLabel(captions.at(c), Gridbox);
         head->setObjectName(QStringLiteral("Head%1").arg(c));
         head->setWordWrap(true);
-        head->setMinimumWidth(widths.at(c));
+        head->setProperty(basewidthproperty, widths.at(c));
         head->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        fitcaption(head);
         grid->addWidget(head, 0, c);
         grid->setColumnStretch(c, c < 2 ? 0 : widths.at(c));
     }
@@ -284,6 +288,22 @@ void tdrilleditwindow::buildrows()
     }
 }
 
+// A caption wraps between its words and never cuts one: its column is at least as wide as its
+// longest word (and as the narrowest its fields may be).
+void tdrilleditwindow::fitcaption(QLabel *head)
+{
+    int longest = 0;
+    for (const QString &word : head->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        longest = std::max(longest, head->fontMetrics().horizontalAdvance(word));
+    head->setMinimumWidth(std::max(head->property(basewidthproperty).toInt(), longest + 2));
+}
+
+void tdrilleditwindow::fitcaptions()
+{
+    for (QLabel *head : Gridbox->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Head\\d+$"))))
+        fitcaption(head);
+}
+
 void tdrilleditwindow::anglemodechanged(int row)
 {
     trowcontrols &c = rowcontrols[size_t(row)];
@@ -357,6 +377,8 @@ void tdrilleditwindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        // The captions may have been translated since the window was made.
+        fitcaptions();
         FormShow();
         // The controls scale with the window once the resizer is attached.
         attachformresizer(this, FormResizer);
@@ -450,7 +472,10 @@ void tdrilleditwindow::ApplybtnClick()
         // The rows hold holes the job does not: "Apply Changes" offers them again and closing asks
         // before they are dropped.
         Applybtn->setVisible(true);
-        if (result == tdrilledit::twrite::notread && !edit.filename.isEmpty())
+        if (result == tdrilledit::twrite::refused)
+            showmessagebox(edit.refusal + QStringLiteral("\nThe holes were not written."), true,
+                           windowTitle());
+        else if (result == tdrilledit::twrite::notread && !edit.filename.isEmpty())
             showmessagebox(QStringLiteral("The job file could not be read, so the holes were not written."),
                            true, windowTitle());
         else if (result == tdrilledit::twrite::failed)
@@ -545,7 +570,8 @@ void tdrilleditwindow::DelimgClick(int row)
 void tdrilleditwindow::SavelabClick()
 {
     readrows();
-    edit.savecopy();
+    if (!edit.savecopy() && !edit.refusal.isEmpty())
+        showmessagebox(edit.refusal + QStringLiteral("\nThe holes were not copied."), true, windowTitle());
     Loadlab->setVisible(QFileInfo::exists(edit.copyfilename()));
 }
 
@@ -577,8 +603,11 @@ void tdrilleditwindow::resizeEvent(QResizeEvent *event)
 // Resizing only lays the window out again: the holes are written by Apply alone.
 void tdrilleditwindow::FormResize()
 {
-    if (FormResizer)
+    if (FormResizer) {
         FormResizer->ResizeAll();
+        // The resizer may have given the captions another font size.
+        fitcaptions();
+    }
     placepicture();
 }
 

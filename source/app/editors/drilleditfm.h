@@ -112,6 +112,8 @@ private:
     void drawpicture();
     void placepicture();
     void anglemodechanged(int row);
+    static void fitcaption(QLabel *head);
+    void fitcaptions();
     bool showing = false;
     bool closingchecked = false;
 };
