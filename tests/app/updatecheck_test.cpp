@@ -128,6 +128,7 @@ TEST_F(UpdateCheck, CurrentVersionToldOncePerDayAndAutomaticChecksGated)
 TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
 {
     const QString ini = servicesettingsfile();
+    QDir().mkpath(QFileInfo(ini).path());
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[ServerPasswords]\r\n{web.example}=" + encrypttohex(QStringLiteral("pw1")).toLatin1() +
