@@ -271,6 +271,7 @@ void TTracerfm::buildform()
 
     buildFTPlogtab();
     buildlaterpages();
+    buildwebbuttons();
 
     Starttimer = new QTimer(this);
     Starttimer->setObjectName(QStringLiteral("Starttimer"));

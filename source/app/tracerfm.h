@@ -508,7 +508,7 @@ public:
     bool tracelistbusy = false;          // a listing runs
     // Called while a listing runs, once it has read the folder and the filter (tests type there).
     std::function<void()> tracelistinghook;
-    bool dblexitbusy = false;            // DBL entry runs (its message would end the edit again)
+    bool dblexitbusy = false; // DBL entry runs (its message would end the edit again)
 
     // ------------------------------------------------------------------------------------------------
     // Laboratory settings (tracerfm_labs.cpp)
@@ -575,7 +575,6 @@ public:
     // nothing happens while they are not installed.
     std::function<void()> controlshapesetup;         // set up the control folder and show the shapes
     std::function<void(int lastdate)> controlupload; // upload the control shapes since lastdate
-    std::function<void()> weblaunchcheck;            // check the URL protocol for web launches
 
     QComboBox *Labcb = nullptr;             // laboratory to upload to (on the Traces page)
     QLabel *Uploadlbl = nullptr;            // label of Labcb
@@ -620,8 +619,10 @@ public:
     void LoadftplogbtnClick();
     void showftplogging();
 
-    // The reference of the trace highlighted first when a route other than the copy ran.
+    // The reference of the first highlighted trace that a route other than the copy sent, and the
+    // trace combo's text it was sent to: the ordering site of that laboratory alone gets it.
     QString TraceSpecified;
+    QString TraceSpecifiedLab;
     // "View Web Site" of the web ordering page, run after "Upload to New Order" sent a trace;
     // installed by that page.
     std::function<void()> webordering;
@@ -662,11 +663,16 @@ public:
     QWidget *Quarendelpnl = nullptr;          // "Quarendel to launch Orbilex", shown once asked
     QPushButton *Weblaunchresetbtn = nullptr; // "Reset"
     class QListWidget *Launchlist = nullptr;  // the laboratories that may launch, shown when registered
-    // "View Web Site" (also after "Upload to New Order") and the Web Ordering page's "Go".
-    void WebbtnClick();
+    // "View Web Site" (also after "Upload to New Order") for the laboratory of the given page (the
+    // Traces, Measurements or Web Ordering page; none: the page shown), and the Web Ordering page's "Go".
+    void WebbtnClick(QWidget *page = nullptr);
     void WebgobtnClick();
+    // The "View Web Site" buttons of the Traces and Measurements pages.
+    void buildwebbuttons();
     QPushButton *Webgobtn = nullptr;
     QPushButton *Webbtn = nullptr;                     // "View Web Site"
+    QPushButton *TraceWebbtn = nullptr;                // "View Web Site" on the Traces page
+    QPushButton *MeasurementWebbtn = nullptr;          // "View Web Site" on the Measurements page
     std::shared_ptr<class twebbrowser> Webpagebrowser; // the Web Ordering page's browser control
 
 private:

@@ -791,10 +791,34 @@ void TTracerfm::ArchivebtnClick()
     openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString name = row->text(colfilename);
-        movefilebycopy(folder + name, chosen + name);
         const QString twin = nidektwin(folder + name);
+        const QString twinsuffix = QFileInfo(twin).fileName().mid(QFileInfo(name).completeBaseName().size());
+        // A job archived before under the same name is replaced only when the user says so; else
+        // both are kept, this one under the first free name "<name>_<n>".
+        QString base = QFileInfo(name).completeBaseName();
+        const QString suffix = name.mid(base.size());
+        auto taken = [&chosen, &twinsuffix, &suffix](const QString &stem) {
+            return platform::fileExistsNoCase(chosen + stem + suffix) ||
+                   platform::fileExistsNoCase(chosen + stem + twinsuffix);
+        };
+        if (platform::fileExistsNoCase(chosen + name)) {
+            QString free;
+            for (int n = 2; free.isEmpty(); ++n) {
+                if (!taken(base + QLatin1Char('_') + QString::number(n)))
+                    free = base + QLatin1Char('_') + QString::number(n);
+            }
+            const int answer = dialogmessage(
+                row->text(colreference) + QStringLiteral(" is already archived in ") + chosen +
+                    QStringLiteral("\nReplace the archived job? (No keeps both: this one is "
+                                   "archived as ") +
+                    free + suffix + QLatin1Char(')'),
+                tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
+            if (answer != mryes)
+                base = free;
+        }
+        movefilebycopy(folder + name, platform::findPath(chosen + base + suffix));
         if (QFileInfo::exists(twin))
-            movefilebycopy(twin, chosen + QFileInfo(twin).fileName());
+            movefilebycopy(twin, platform::findPath(chosen + base + twinsuffix));
     }
     RefreshbtnClick();
 }

@@ -6,6 +6,7 @@
 #include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/pollcontrol.h"
+#include "app/services/webordering.h"
 #include "app/sizecorrfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/cipher.h"
@@ -227,6 +228,7 @@ void TTracerfm::UploadWebbtnClick()
     if (!TraceSpecified.isEmpty() && webordering)
         webordering();
     TraceSpecified.clear();
+    TraceSpecifiedLab.clear();
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -252,8 +254,16 @@ void TTracerfm::UploadbtnClick()
                           QStringLiteral("Lab upload details are not discovered")));
         return;
     }
-    if (lab.Useraccountnumber.isEmpty())
-        return;
+    // Every route sends under the practice's account: asked as the ordering site asks for it.
+    if (lab.Useraccountnumber.isEmpty()) {
+        const QString labtext = Labcb->currentText();
+        if (asklabaccount(lab.LiveIniname, labtext).isEmpty() || !readlabroute(labtext, lab) ||
+            lab.Useraccountnumber.isEmpty()) {
+            showmess(QStringLiteral("Your account number at ") + labtext +
+                     QStringLiteral(" is missing: nothing was uploaded"));
+            return;
+        }
+    }
 
     m_uploadrunning = true;
     m_uploadlab = &lab;
@@ -313,20 +323,30 @@ void TTracerfm::UploadbtnClick()
     }
 
     TraceSpecified.clear();
+    TraceSpecifiedLab.clear();
     QStringList uploaded;
     bool stampedany = false;
     if (filelist.isEmpty()) {
         showmess(messtext(mess.gNotracesareselectedmess, QStringLiteral("No traces are selected")));
         appenduploadlog(loglist);
     } else {
-        if (!rows.isEmpty())
-            TraceSpecified = rows.first().reference;
         bool copyroute = false;
         uploaded = uploadtraces(lab, filelist, loglist, copyroute, stampedany);
         m_lastuploadcomplete = !refused && uploaded.size() >= filelist.size();
-        // The ordering site gets the reference only after the trace went out.
-        if (copyroute || uploaded.isEmpty())
-            TraceSpecified.clear();
+        // The ordering site gets the reference of the first highlighted job that went out, and only
+        // the laboratory it went to (an ASCII copy stands for its job under the same name).
+        QStringList sentnames;
+        for (const QString &path : std::as_const(uploaded))
+            sentnames << QFileInfo(path).fileName();
+        if (!copyroute) {
+            for (const tpicked &row : std::as_const(rows)) {
+                if (sentnames.contains(row.filename)) {
+                    TraceSpecified = row.reference;
+                    TraceSpecifiedLab = lastupload;
+                    break;
+                }
+            }
+        }
     }
     showstatus(QString());
 
@@ -462,7 +482,9 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     // The jobs that went out are stamped before any box: a program closed, or a machine switched
     // off, while a box waits must not leave them to be offered and sent again.
     stamped = stampuploads(uploaded);
-    if (route == tuploadroute::ftp && !uploaded.isEmpty() && !SingleTraceClosedown)
+    // A run with a failure opens with "Upload Failed", never with "Upload completed".
+    if (route == tuploadroute::ftp && !uploaded.isEmpty() && uploaded.size() >= files.size() &&
+        !SingleTraceClosedown)
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     if (uploaded.size() < files.size())

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
+
+#include <memory>
 
 #include <cerrno>
 #include <csignal>
@@ -236,7 +239,66 @@ bool openWithDesktop(const QString &fileOrUrl, QString *errorText)
     if (opener) {
         return opener(fileOrUrl, errorText);
     }
-    return startDetached(QStringLiteral("xdg-open"), {fileOrUrl}, {}, errorText);
+    QProcess process;
+    process.setProgram(QStringLiteral("xdg-open"));
+    process.setArguments({fileOrUrl});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    const bool ok = process.startDetached();
+    if (errorText) {
+        *errorText = ok ? QString() : process.errorString();
+    }
+    return ok;
+}
+
+void openWithDesktop(const QString &fileOrUrl, std::function<void(bool opened)> done)
+{
+    DesktopOpener opener;
+    {
+        OpenerState &s = openerState();
+        std::lock_guard lock(s.mutex);
+        opener = s.opener;
+    }
+    if (opener) {
+        const bool opened = opener(fileOrUrl, nullptr);
+        QTimer::singleShot(0, [done = std::move(done), opened] {
+            if (done) {
+                done(opened);
+            }
+        });
+        return;
+    }
+    // The opener may run as long as the browser it started; the object is kept (never destroyed, so
+    // the opener is never ended by it) until the opener ends.
+    static QList<QProcess *> running;
+    auto *process = new QProcess;
+    running.append(process);
+    process->setProgram(QStringLiteral("xdg-open"));
+    process->setArguments({fileOrUrl});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto finish =
+        std::make_shared<std::function<void(bool)>>([process, done = std::move(done)](bool opened) mutable {
+            running.removeOne(process);
+            process->deleteLater();
+            if (done) {
+                auto call = std::move(done);
+                done = nullptr;
+                call(opened);
+            }
+        });
+    QObject::connect(process, &QProcess::finished, process,
+                     [finish](int exitCode, QProcess::ExitStatus status) {
+                         (*finish)(status == QProcess::NormalExit && exitCode == 0);
+                     });
+    QObject::connect(process, &QProcess::errorOccurred, process, [finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) {
+            (*finish)(false);
+        }
+    });
+    process->start();
 }
 
 void setDesktopOpener(DesktopOpener opener)

@@ -63,8 +63,13 @@ bool startDetached(const QString &program, const QStringList &arguments, const Q
 bool runAndWait(const QString &program, const QStringList &arguments, const QString &workingFolder,
                 int *exitCode, const std::function<bool()> &whileWaiting = {}, QString *errorText = nullptr);
 
-// Opens a document, folder or URL with the desktop's program for it (xdg-open).
+// Opens a document, folder or URL with the desktop's program for it (xdg-open), its output dropped.
 bool openWithDesktop(const QString &fileOrUrl, QString *errorText = nullptr);
+// The same, and once the opener has ended, done(true) when it opened the address; done(false) when it
+// could not start or ended with an error (no program for it, no browser). Its output is dropped, since
+// an address may carry an account's password. done runs on the calling thread's event loop, never
+// inside this call.
+void openWithDesktop(const QString &fileOrUrl, std::function<void(bool opened)> done);
 // Replaces the desktop opener (tests); an empty function restores xdg-open.
 using DesktopOpener = std::function<bool(const QString &fileOrUrl, QString *errorText)>;
 void setDesktopOpener(DesktopOpener opener);

@@ -410,6 +410,48 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     EXPECT_EQ(column(0), QStringList{"%2E%2E%2FX%201.oma"});
 }
 
+// "Archive Highlighted" onto a job archived before under the same number: the archived job is
+// replaced only after the user's yes; otherwise both are kept, the new one under a free name, with its
+// Nidek twin beside it.
+TEST_F(TraceListTest, ArchivingOverAnArchivedJobAsksAndKeepsBothUnlessTold)
+{
+    scripteddialogs dialogs;
+    start();
+    const QString archive = root + QStringLiteral("kept/");
+    QDir().mkpath(archive);
+    ASSERT_TRUE(capturejobs::writejob(archive + QStringLiteral("B2.oma"), {QStringLiteral("JOB=earlier")}));
+    ASSERT_TRUE(capturejobs::writejob(archive + QStringLiteral("B2_2.nidek"), {QStringLiteral("other")}));
+    setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+        folder = archive;
+        return true;
+    });
+    const struct {
+        int answer;
+        const char *kept; // where the job sent now lands
+    } cases[] = {{mrno, "B2_3"}, {mrcancel, "B2_4"}, {mryes, "B2"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kept);
+        writejob(QStringLiteral("B2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 700);
+        ASSERT_TRUE(capturejobs::writejob(traces + QStringLiteral("B2.nidek"), {QStringLiteral("raw")}));
+        w->RefreshbtnClick();
+        select({QStringLiteral("B2.oma")});
+        dialogs.answer(c.answer);
+        w->ArchivebtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("B2 is already archived in ")))
+            << dialogs.questions()[0].message.toStdString();
+        dialogs.clear();
+        EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("B2.oma")));
+        EXPECT_TRUE(readlines(archive + QLatin1String(c.kept) + QStringLiteral(".oma"))
+                        .contains(QStringLiteral("JOB=2")));
+        EXPECT_EQ(readlines(archive + QLatin1String(c.kept) + QStringLiteral(".nidek")), QStringList{"raw"});
+        if (c.answer != mryes) {
+            EXPECT_EQ(readlines(archive + QStringLiteral("B2.oma")), QStringList{"JOB=earlier"});
+        }
+    }
+    EXPECT_EQ(readlines(archive + QStringLiteral("B2_2.nidek")), QStringList{"other"});
+}
+
 TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
 {
     const QString folder = local + QStringLiteral("Quarendeltraces/");

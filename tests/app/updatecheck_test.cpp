@@ -15,7 +15,9 @@
 #include "platform/qtprint.h"
 #include "windowfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace
@@ -126,6 +128,7 @@ TEST_F(UpdateCheck, CurrentVersionToldOncePerDayAndAutomaticChecksGated)
 TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
 {
     const QString ini = servicesettingsfile();
+    QDir().mkpath(QFileInfo(ini).path());
     QFile f(ini);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("[ServerPasswords]\r\n{web.example}=" + encrypttohex(QStringLiteral("pw1")).toLatin1() +
@@ -148,6 +151,43 @@ TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
     EXPECT_EQ(resolveserverpassword(QStringLiteral("{web.example}")), QStringLiteral("{web.example}"));
     EXPECT_TRUE(bugreportsettings().wsaddress.isEmpty());
     EXPECT_TRUE(remotesupportprogram().isEmpty());
+}
+
+// The maker's services file is put in by hand where the laboratories' files are: config_files of the
+// local data folder. It is found whatever the letter case of the folder and of the file, also when
+// another spelling of the folder exists beside it (the program makes config_files for the laboratories).
+TEST_F(UpdateCheck, TheServicesFileIsFoundInConfigFilesWhateverTheCase)
+{
+    const QString data = getlocalfolder();
+    const struct {
+        const char *file;
+        const char *alsomade; // another spelling of the folder, empty
+    } cases[] = {{"config_files/services.ini", ""},
+                 {"Config_files/services.ini", ""},
+                 {"Config_files/services.ini", "config_files"},
+                 {"config_files/Services.INI", "Config_files"},
+                 {"CONFIG_FILES/services.ini", ""}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const QString &folder : QDir(data).entryList({QStringLiteral("config_files")}, QDir::Dirs))
+            ASSERT_TRUE(QDir(data + folder).removeRecursively());
+        if (*c.alsomade)
+            QDir().mkpath(data + QLatin1String(c.alsomade));
+        const QString path = data + QLatin1String(c.file);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[BugReport]\r\nWSAddress=http://127.0.0.1:9/soap\r\n");
+        f.close();
+        EXPECT_EQ(servicesettingsfile(), path);
+        loadservicesettings(servicesettingsfile());
+        EXPECT_EQ(bugreportsettings().wsaddress, QStringLiteral("http://127.0.0.1:9/soap"));
+        loadservicesettings(data + QStringLiteral("none.ini"));
+    }
+    // Without a file the name is the one in the laboratories' folder.
+    for (const QString &folder : QDir(data).entryList({QStringLiteral("config_files")}, QDir::Dirs))
+        ASSERT_TRUE(QDir(data + folder).removeRecursively());
+    EXPECT_EQ(servicesettingsfile(), data + QStringLiteral("config_files/services.ini"));
 }
 
 } // namespace

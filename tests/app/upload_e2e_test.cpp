@@ -4,6 +4,7 @@
 
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
+#include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
 #include "app/tracerfm.h"
 
@@ -22,9 +23,12 @@
 #include "labconnect/qvlftp.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
+#include "platform/process.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -37,6 +41,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -45,9 +50,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <sys/resource.h>
+#include <unistd.h>
 
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
 {
@@ -936,12 +943,11 @@ TEST_F(UploadFtpE2E, AFileRefusedByTheServerIsNeitherLoggedAsSentNorStamped)
     ASSERT_NO_FATAL_FAILURE(
         choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
     scripteddialogs dialogs;
-    dialogs.answer(mrok); // "Upload completed"
-    dialogs.answer(mrok); // "Upload Failed"
+    dialogs.answer(mrok); // "Upload Failed", never "Upload completed" before it
     w->UploadbtnClick();
 
-    ASSERT_EQ(dialogs.questions().size(), 2);
-    EXPECT_EQ(dialogs.questions()[1].message,
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.questions()[0].message,
               QStringLiteral("Upload Failed\nB2.oma: File already exists B2.oma"));
     EXPECT_TRUE(stamped(a));
     EXPECT_FALSE(stamped(b));
@@ -1170,6 +1176,267 @@ TEST_F(UploadFtpE2E, HundredJobsShowProgressAndKeepTheLogsShort)
         EXPECT_EQ(loggedbefore.at(i), i) << i;
     EXPECT_TRUE(
         QDir(root + QStringLiteral("temp")).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
+}
+
+// Without an account number at the laboratory the upload asks for it, as the ordering site does;
+// without an answer the user is told what is missing and nothing goes.
+TEST_F(UploadE2E, AnUploadWithoutAnAccountAsksForItOrSaysWhatIsMissing)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(
+        QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan}));
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    for (QPushButton *button : {w->Uploadbtn, w->Uploadbtn2}) {
+        SCOPED_TRACE(button->text().toStdString());
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrcancel); // the account asked
+        dialogs.answer(mrok);     // what is missing
+        button->click();
+        ASSERT_EQ(dialogs.questions().size(), 2);
+        EXPECT_EQ(dialogs.questions()[0].title, QStringLiteral("Missing Lab Account number for Lan Lab"));
+        EXPECT_EQ(dialogs.questions()[1].message,
+                  QStringLiteral("Your account number at Lan Lab is missing: nothing was uploaded"));
+        EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("A1.oma")));
+        EXPECT_FALSE(stamped(a));
+    }
+    // An answer is kept for the laboratory and the job goes under it.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("4711"));
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("Upload completed"));
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("A1.oma")));
+    EXPECT_EQ(platform::IniFile(labs + QStringLiteral("lanlabupload.ini"))
+                  .readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), QString()),
+              QStringLiteral("4711"));
+}
+
+// The desktop's opener replaced by one that records the addresses it is given.
+class recordedopener
+{
+public:
+    recordedopener()
+    {
+        platform::setDesktopOpener([this](const QString &address, QString *) {
+            opened << address;
+            return true;
+        });
+    }
+    ~recordedopener() { platform::setDesktopOpener({}); }
+    recordedopener(const recordedopener &) = delete;
+    recordedopener &operator=(const recordedopener &) = delete;
+    QStringList opened;
+};
+
+// An FTP laboratory with an ordering site, beside a copy laboratory with another site.
+class UploadOrderE2E : public UploadFtpE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadFtpE2E::SetUp();
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("orderlab"),
+                     {"[Lab]", "Name=Order Lab", "[Data]", "Site=" + server.site(), "User=lab",
+                      "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
+                      "UserAccountnumber=1234", "Website=https://order.example.test/shop", "[1234]",
+                      "password=" + encrypttohex(QStringLiteral("pw1234"))}));
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("weblab"),
+                     {"[Lab]", "Name=Web Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                      "UserAccountnumber=77", "Website=https://web.example.test/order", "[77]",
+                      "password=" + encrypttohex(QStringLiteral("wpw"))}));
+    }
+    void picklab(QComboBox *combo, const QString &lab)
+    {
+        combo->setCurrentIndex(combo->findText(lab));
+        ASSERT_GE(combo->currentIndex(), 0) << lab.toStdString();
+    }
+};
+
+// "View Web Site" on the Traces page and on the Measurements page opens the ordering site of that
+// page's laboratory; "Upload to New Order" carries the reference of a job that went out, and the
+// reference goes only to the laboratory the job went to.
+TEST_F(UploadOrderE2E, ViewWebSiteOpensItsPagesLaboratoryAndTheReferenceGoesWhereTheJobWent)
+{
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    // Newest, so listed and highlighted first: a job without a reference, which is refused.
+    QFile older(traces + QStringLiteral("B2.oma"));
+    ASSERT_TRUE(older.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(
+        older.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+    older.close();
+    writejob(QStringLiteral("_261214095959.oma"), jobbytes("X"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    recordedopener opener;
+    const QString ordersite = QStringLiteral("https://order.example.test/shop?user=1234&password=pw1234");
+    const QString website = QStringLiteral("https://web.example.test/order?user=77&password=wpw");
+
+    ASSERT_NO_FATAL_FAILURE(picklab(w->Labcb, QStringLiteral("Order Lab")));
+    ASSERT_NO_FATAL_FAILURE(picklab(w->Measurementlabcb, QStringLiteral("Web Lab")));
+    ASSERT_FALSE(w->TraceWebbtn->isHidden());
+    ASSERT_FALSE(w->MeasurementWebbtn->isHidden());
+    EXPECT_EQ(w->TraceWebbtn->parentWidget(), w->Filestab);
+    EXPECT_TRUE(w->Measurementstab->isAncestorOf(w->MeasurementWebbtn));
+    w->TraceWebbtn->click();
+    w->MeasurementWebbtn->click();
+    EXPECT_EQ(opener.opened, (QStringList{ordersite, website}));
+
+    // "Upload to New Order" with the refused job highlighted first.
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Order Lab"), {QStringLiteral("_261214095959.oma"), QStringLiteral("A1.oma")}));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "No Reference"
+        dialogs.answer(mrok); // "Upload completed"
+        w->Uploadbtn2->click();
+        ASSERT_EQ(dialogs.questions().size(), 2);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("No Reference"));
+    }
+    EXPECT_EQ(opener.opened.last(), ordersite + QStringLiteral("&Refer=A1&TraceID=A1&OT=2&NoValid=1"));
+
+    // A job sent by "Upload Highlighted", then another laboratory chosen: its site gets no reference;
+    // the laboratory the job went to still does, once.
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Order Lab"), {QStringLiteral("B2.oma")}));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        w->Uploadbtn->click();
+    }
+    EXPECT_EQ(w->TraceSpecified, QStringLiteral("B2"));
+    ASSERT_NO_FATAL_FAILURE(picklab(w->Measurementlabcb, QStringLiteral("Web Lab")));
+    w->MeasurementWebbtn->click();
+    EXPECT_EQ(opener.opened.last(), website);
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Order Lab"), {QStringLiteral("B2.oma")}));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed": B2 is on the server already
+        w->Uploadbtn->click();
+    }
+    EXPECT_TRUE(w->TraceSpecified.isEmpty()) << "a job that did not go out carries nothing";
+
+    // Local-only mode hides the buttons with the upload buttons.
+    w.reset();
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("LOCAL")}));
+    EXPECT_TRUE(w->TraceWebbtn->isHidden());
+    EXPECT_TRUE(w->MeasurementWebbtn->isHidden());
+}
+
+// The web window ("Run Web", INTERNAL): the reference of the job sent goes with the laboratory it
+// was sent to, never with another laboratory picked in the window's combo.
+TEST_F(UploadOrderE2E, TheWebWindowCarriesTheReferenceOnlyToTheLaboratoryItWasSentTo)
+{
+    writejob(QStringLiteral("R&1 x.oma"), jobbytes("R1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("INTERNAL")}));
+    QStringList visited;
+    class recordingbrowser : public twebbrowser
+    {
+    public:
+        recordingbrowser(QWidget *parent, QStringList &log) : m_widget(new QLabel(parent)), m_log(log) {}
+        QWidget *widget() override { return m_widget; }
+        void navigate(const QString &address) override { m_log << address; }
+
+    private:
+        QLabel *m_widget;
+        QStringList &m_log;
+    };
+    setwebbrowserfactory(
+        [&visited](QWidget *parent) { return std::make_unique<recordingbrowser>(parent, visited); });
+    // The window is driven as the user would once it is on screen.
+    bool driven = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto *web = dynamic_cast<TWebfm *>(QApplication::activeModalWidget());
+        if (!web || driven)
+            return;
+        poll.stop();
+        // The window goes to the site of the laboratory the job went to on its own.
+        QDeadlineTimer deadline(10000);
+        while (visited.isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        web->Weblabcb->setCurrentIndex(web->Weblabcb->findText(QStringLiteral("Web Lab")));
+        web->Webgobtn->click();
+        web->Weblabcb->setCurrentIndex(web->Weblabcb->findText(QStringLiteral("Order Lab")));
+        web->Webgobtn->click();
+        driven = true;
+        web->close();
+    });
+    poll.start();
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Order Lab"), {QStringLiteral("R&1 x.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadWebbtnClick();
+    setwebbrowserfactory({});
+    ASSERT_TRUE(driven);
+    const QString reference = QStringLiteral("&Refer=R%261%20x&TraceID=R%261%20x&OT=2");
+    EXPECT_EQ(visited,
+              (QStringList{
+                  QStringLiteral("https://order.example.test/shop?User=1234&Password=pw1234") + reference,
+                  QStringLiteral("https://web.example.test/order?User=77&Password=wpw"),
+                  QStringLiteral("https://order.example.test/shop?User=1234&Password=pw1234") + reference}));
+}
+
+// The desktop's opener that fails (it ends with an error, as xdg-open does without a browser, or
+// there is none): the user is told the address could not be opened, and the opener's own output,
+// which holds the whole address with the password, reaches neither the program's standard error nor
+// its logs.
+TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
+{
+    const QString bin = root + QStringLiteral("bin");
+    QDir().mkpath(bin);
+    {
+        QFile script(bin + QStringLiteral("/xdg-open"));
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(
+            "#!/bin/sh\necho \"opening $1\"\necho \"xdg-open: no method available for opening '$1'\" >&2\n"
+            "echo \"$1\" > \"" +
+            QFile::encodeName(root) + "called.txt\"\nexit 3\n");
+        script.close();
+        ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
+    }
+    const QByteArray path = qgetenv("PATH");
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Order Lab"), {}));
+
+    // The program's standard error, kept in a file while the opener runs.
+    QFile errors(root + QStringLiteral("stderr.txt"));
+    ASSERT_TRUE(errors.open(QIODevice::ReadWrite));
+    fflush(stderr);
+    const int kept = ::dup(2);
+    ASSERT_GE(kept, 0);
+    ::dup2(errors.handle(), 2);
+    QStringList messages;
+    for (const QByteArray &searched : {QFile::encodeName(bin) + ':' + path, QFile::encodeName(bin)}) {
+        // The failing opener first on the path; then no opener at all.
+        qputenv("PATH", searched);
+        if (searched == QFile::encodeName(bin))
+            QFile::remove(bin + QStringLiteral("/xdg-open"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        w->TraceWebbtn->click();
+        QDeadlineTimer deadline(20000);
+        while (dialogs.questions().isEmpty() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (const tdialogrequest &question : dialogs.questions())
+            messages << question.message;
+    }
+    qputenv("PATH", path);
+    fflush(stderr);
+    ::dup2(kept, 2);
+    ::close(kept);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("called.txt"))) << "the failing opener ran";
+    const QString shown = QStringLiteral("The address could not be opened: https://order.example.test/shop");
+    EXPECT_EQ(messages, (QStringList{shown, shown}));
+    errors.seek(0);
+    const QByteArray written = errors.readAll();
+    EXPECT_FALSE(written.contains("pw1234")) << written.toStdString();
+    EXPECT_FALSE(w->Logmemo->toPlainText().contains(QLatin1String("pw1234")));
+    EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("pw1234")));
 }
 
 } // namespace

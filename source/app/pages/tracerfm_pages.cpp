@@ -20,6 +20,7 @@
 #include "labconnect/qvlftp.h"
 #include "platform/callerinform.h"
 #include "platform/clock.h"
+#include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
@@ -380,21 +381,34 @@ void TTracerfm::Uploadcontroldata(int lastdate)
                             : QString();
     if (file.isEmpty())
         return;
-    platform::IniFile(Labinifolder + file)
-        .writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), labcontroldate);
     EstablishControlShapefolder();
     const QStringList files = controlshapestoupload(ControlShapefolder, lastdate, platform::clock().now());
     // The laboratory sent to, read just now from its file.
     tlabsettings lab;
-    if (files.isEmpty() || !readlabroute(Labcb->currentText(), lab) || !lab.UsePHP)
+    bool sent = true;
+    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) && lab.UsePHP) {
+        QStringList uploaded;
+        QStringList log;
+        // Control shapes are never size-corrected.
+        const bool correction = ApplyCorrection;
+        ApplyCorrection = false;
+        uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
+                     lab.Useraccountpassword, uploaded, log, files);
+        ApplyCorrection = correction;
+        addlinestolog(log);
+        sent = uploaded.size() >= files.size();
+    }
+    // The day moves only when the shapes went out: a failed upload is tried again at the next chance,
+    // with the shapes since the day of the last one that went out.
+    if (!sent) {
+        labcontroldate = lastdate;
+        if (ControlUploadDatelbl)
+            ControlUploadDatelbl->setText(
+                lastdate == 0
+                    ? QString()
+                    : daystodate(lastdate).toString(platform::userFormatSettings().shortDateFormat));
         return;
-    QStringList uploaded;
-    QStringList log;
-    // Control shapes are never size-corrected.
-    const bool correction = ApplyCorrection;
-    ApplyCorrection = false;
-    uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
-                 lab.Useraccountpassword, uploaded, log, files);
-    ApplyCorrection = correction;
-    addlinestolog(log);
+    }
+    platform::IniFile(Labinifolder + file)
+        .writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), labcontroldate);
 }

@@ -5,7 +5,13 @@
 #include "foundation/folders.h"
 #include "foundation/langeditor.h"
 #include "labconnect/newsoftware.h"
+#include "platform/filelookup.h"
 #include "platform/inifile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace
 {
@@ -20,7 +26,20 @@ QString &supportprogram()
 
 QString servicesettingsfile()
 {
-    return getconfigfolder() + QStringLiteral("services.ini");
+    // The file is put there by hand: "config_files/services.ini" in any letter case of either name,
+    // the folder spelt as the laboratories' folder first.
+    const QString local = getlocalfolder();
+    QStringList folders = QDir(local).entryList({QStringLiteral("config_files")},
+                                                QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+    std::stable_sort(folders.begin(), folders.end(), [](const QString &a, const QString &b) {
+        return a == QLatin1String("config_files") && b != QLatin1String("config_files");
+    });
+    for (const QString &folder : std::as_const(folders)) {
+        const QString file = platform::findPath(local + folder + QStringLiteral("/services.ini"));
+        if (QFileInfo(file).isFile())
+            return file;
+    }
+    return local + QStringLiteral("config_files/services.ini");
 }
 
 int loadservicesettings(const QString &inifile)

@@ -25,6 +25,7 @@
 
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -66,8 +67,58 @@ void TTracerfm::buildservicebuttons(QBoxLayout *row)
         web->insertLayout(qMin(1, web->count()), bar);
     }
     connect(Webgobtn, &QPushButton::clicked, this, [this] { WebgobtnClick(); });
-    connect(Webbtn, &QPushButton::clicked, this, [this] { WebbtnClick(); });
-    webordering = [this] { WebbtnClick(); };
+    connect(Webbtn, &QPushButton::clicked, this, [this] { WebbtnClick(Webtab); });
+    webordering = [this] { WebbtnClick(Filestab); };
+}
+
+namespace
+{
+
+// Shows and hides a widget with another one: "View Web Site" goes with the laboratory combo, which is
+// hidden in local-only mode and while there is no laboratory.
+class visibilityfollower : public QObject
+{
+public:
+    visibilityfollower(QWidget *leader, QWidget *follower) : QObject(follower), m_follower(follower)
+    {
+        leader->installEventFilter(this);
+        follower->setVisible(!leader->isHidden());
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+            m_follower->setVisible(event->type() == QEvent::ShowToParent);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_follower;
+};
+
+} // namespace
+
+void TTracerfm::buildwebbuttons()
+{
+    // "View Web Site" on the Traces page, after the upload buttons, and on the Measurements page;
+    // each opens the site of its own page's laboratory.
+    TraceWebbtn = new QPushButton(QStringLiteral("View Web Site"), Filestab);
+    TraceWebbtn->setObjectName(QStringLiteral("TraceWebbtn"));
+    if (auto *bar = Filestab->findChild<QBoxLayout *>(QStringLiteral("Uploadbar")))
+        bar->insertWidget(bar->indexOf(Uploadbtn2) + 1, TraceWebbtn);
+    MeasurementWebbtn = new QPushButton(QStringLiteral("View Web Site"), Measurementstab);
+    MeasurementWebbtn->setObjectName(QStringLiteral("MeasurementWebbtn"));
+    if (auto *page = qobject_cast<QBoxLayout *>(Measurementstab->layout())) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(MeasurementWebbtn);
+        row->addStretch(1);
+        page->addLayout(row);
+    }
+    for (QPushButton *button : {TraceWebbtn, MeasurementWebbtn})
+        new visibilityfollower(Labcb, button);
+    connect(TraceWebbtn, &QPushButton::clicked, this, [this] { WebbtnClick(Filestab); });
+    connect(MeasurementWebbtn, &QPushButton::clicked, this, [this] { WebbtnClick(Measurementstab); });
 }
 
 void TTracerfm::SendftplogbtnClick()
@@ -231,20 +282,29 @@ QString labiniof(const tstringlist &list, const QString &folder, const QString &
 
 } // namespace
 
-void TTracerfm::WebbtnClick()
+void TTracerfm::WebbtnClick(QWidget *page)
 {
+    if (!page)
+        page = PageControl->currentWidget();
+    // The laboratory of the page the button sits on; the reference of a job sent goes with the
+    // laboratory it was sent to alone, and only once.
+    QString text;
+    if (page == Filestab)
+        text = Labcb->currentText();
+    else if (page == Measurementstab && Measurementlabcb)
+        text = Measurementlabcb->currentText();
+    else if (page == Webtab)
+        text = Weblabcb->currentText();
+    QString reference;
+    if (!TraceSpecified.isEmpty() && text == TraceSpecifiedLab)
+        reference = TraceSpecified;
+    TraceSpecified.clear();
+    TraceSpecifiedLab.clear();
     if (!URLtocall.isEmpty()) {
-        platform::openWithDesktop(URLtocall);
+        openwebaddress(URLtocall);
         return;
     }
     if (UseExtBrowser) {
-        QString text;
-        if (PageControl->currentWidget() == Filestab)
-            text = Labcb->currentText();
-        else if (PageControl->currentWidget() == Measurementstab && Measurementlabcb)
-            text = Measurementlabcb->currentText();
-        else if (PageControl->currentWidget() == Webtab)
-            text = Weblabcb->currentText();
         const QString name = text.section(QLatin1Char(':'), 0, 0);
         const QString carried =
             text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
@@ -254,12 +314,9 @@ void TTracerfm::WebbtnClick()
             return;
         }
         const QString address =
-            makelabweburl(name, ini, carried, TraceSpecified, Useraccountnumber, Useraccountpassword);
-        // The address carries the account's password: a failure names the site, never the address.
-        if (!address.isEmpty() && !platform::openWithDesktop(address))
-            warningmessage(QStringLiteral("No web browser could be started to open the ordering site of ") +
-                               name,
-                           QString());
+            makelabweburl(name, ini, carried, reference, Useraccountnumber, Useraccountpassword);
+        if (!address.isEmpty())
+            openwebaddress(address);
         return;
     }
     TWebfm web(this);
@@ -267,15 +324,14 @@ void TTracerfm::WebbtnClick()
         web.Weblabcb->addItem(Labcb->itemText(i));
     web.weblabinilist.setstrings(labinilist->strings());
     web.weblabinifolder = platform::folderWithSlash(Labinifolder);
-    if (!TraceSpecified.isEmpty()) {
-        web.UserParameterslist = referenceparameters(TraceSpecified);
-        TraceSpecified.clear();
+    if (!reference.isEmpty()) {
+        web.UserParameterslist = referenceparameters(reference);
+        web.referencelab = text;
     }
-    const QString current = Labcb->currentText();
-    if (!current.isEmpty()) {
-        if (web.Weblabcb->findText(current) < 0)
-            web.Weblabcb->addItem(current);
-        web.Weblabcb->setCurrentIndex(web.Weblabcb->findText(current));
+    if (!text.isEmpty()) {
+        if (web.Weblabcb->findText(text) < 0)
+            web.Weblabcb->addItem(text);
+        web.Weblabcb->setCurrentIndex(web.Weblabcb->findText(text));
         web.autostart = true;
     }
     // A window manager may ignore the maximized state of a dialog: it opens at most of the screen.
@@ -306,5 +362,5 @@ void TTracerfm::WebgobtnClick()
     if (Webpagebrowser)
         Webpagebrowser->navigate(address);
     else
-        platform::openWithDesktop(address);
+        openwebaddress(address);
 }

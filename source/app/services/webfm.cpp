@@ -1,7 +1,6 @@
 #include "app/services/webfm.h"
 
 #include "app/services/webordering.h"
-#include "platform/process.h"
 
 #include <QComboBox>
 #include <QGuiApplication>
@@ -101,12 +100,15 @@ void TWebfm::WebgobtnClick()
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     WeblabcbClick();
     if (!labwebsite.isEmpty()) {
-        lastaddress = webwindowurl(labwebsite, useraccountnumber, useraccountpassword, UserParameterslist);
+        // The reference goes only to the laboratory its job was sent to.
+        const bool carried = referencelab.isEmpty() || Weblabcb->currentText() == referencelab;
+        lastaddress = webwindowurl(labwebsite, useraccountnumber, useraccountpassword,
+                                   carried ? UserParameterslist : QStringList());
         if (m_browser) {
             m_browser->navigate(lastaddress);
         } else {
             Addresslbl->setText(QStringLiteral("Opened in your web browser: ") + labwebsite);
-            platform::openWithDesktop(lastaddress);
+            openwebaddress(lastaddress);
         }
     }
     QGuiApplication::restoreOverrideCursor();

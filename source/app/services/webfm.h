@@ -44,6 +44,8 @@ public:
     QString useraccountnumber;
     QString useraccountpassword;
     QStringList UserParameterslist;
+    // The laboratory (combo text) the parameters belong to: they go only with it; empty: with any.
+    QString referencelab;
 
     QComboBox *Weblabcb = nullptr;
     QPushButton *Webgobtn = nullptr;

@@ -5,6 +5,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/inifile.h"
+#include "platform/process.h"
 
 namespace
 {
@@ -49,6 +50,13 @@ QString passwordof(platform::IniFile &ini, const QString &account, const QString
 }
 
 } // namespace
+
+QString asklabaccount(const QString &uploadini, const QString &labname)
+{
+    platform::IniFile ini(uploadini);
+    return accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
+                     QStringLiteral("Your Account number at "), true);
+}
 
 QStringList referenceparameters(const QString &reference)
 {
@@ -121,4 +129,13 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
         password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password "),
                               QStringLiteral("Your account password at "), ask);
     return true;
+}
+
+void openwebaddress(const QString &address)
+{
+    const QString shown = address.section(QLatin1Char('?'), 0, 0);
+    platform::openWithDesktop(address, [shown](bool opened) {
+        if (!opened)
+            warningmessage(QStringLiteral("The address could not be opened: ") + shown, QString());
+    });
 }

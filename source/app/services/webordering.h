@@ -13,6 +13,11 @@
 QString makelabweburl(const QString &labname, const QString &uploadini, const QString &carriedaccount,
                       QString &tracespecified, QString &account, QString &password);
 
+// The laboratory's stored account; when there is none it is asked (caption "Missing Lab Account
+// number for <lab>", prompt "Your Account number at <lab>") and an answer given with OK is stored.
+// Empty when the file holds none and none was given.
+QString asklabaccount(const QString &uploadini, const QString &labname);
+
 // "Refer=", "TraceID=" with the encoded reference, and "OT=2".
 QStringList referenceparameters(const QString &reference);
 
@@ -25,3 +30,8 @@ QString webwindowurl(const QString &site, const QString &account, const QString 
 // ask is set), as the web window and the Web Ordering page read them. False without a site.
 bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
                 QString &password);
+
+// Hands an address to the desktop's opener. When it could not be opened (the opener ends with an
+// error, or none starts) the user is told, by the address without its query, which holds the account
+// and password; the opener's own output goes nowhere.
+void openwebaddress(const QString &address);
