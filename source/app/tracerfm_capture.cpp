@@ -7,6 +7,7 @@
 #include "app/dblrules.h"
 #include "app/tracecheck.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/tracesummary.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -285,6 +286,15 @@ void TTracerfm::showsavedtrace(const QString &filename, bool click)
 {
     if (!ListView1)
         return;
+    // A job just saved is listed whatever the filter held: the filter gives way (emptying it lists
+    // the folder again).
+    auto listed = [this](const QString &name) {
+        QTreeWidgetItem *row = findtracerow(name);
+        if (row || !Filtered || tracefiltermatch(tracereference(name), Filtered->text()))
+            return row;
+        Filtered->clear();
+        return findtracerow(name);
+    };
     if (!click) {
         // The job just saved is found by its name: a job traced again keeps its name but not its
         // row's place, and the top row may be another job.
@@ -292,8 +302,8 @@ void TTracerfm::showsavedtrace(const QString &filename, bool click)
             m_savedtoshow = filename;
             return;
         }
+        QTreeWidgetItem *saved = listed(filename);
         ListView1->clearSelection();
-        QTreeWidgetItem *saved = findtracerow(filename);
         if (!saved)
             return;
         saved->setSelected(true);
@@ -302,7 +312,7 @@ void TTracerfm::showsavedtrace(const QString &filename, bool click)
             DisplayTrace();
         return;
     }
-    QTreeWidgetItem *row = findtracerow(filename);
+    QTreeWidgetItem *row = listed(filename);
     if (!row || (row->isSelected() && selectedtracerow() == row))
         return;
     ListView1->clearSelection();

@@ -403,7 +403,8 @@ void TTracerfm::listtraces()
             if (const QTreeWidgetItem *row = ListView1->currentItem())
                 currentfile = row->text(colfilename);
         }
-        rehighlight = !highlighted.isEmpty();
+        // Only a job still listed is highlighted again; a job gone (deleted, archived) leaves the page.
+        rehighlight = false;
         {
             const QSignalBlocker blocker(ListView1);
             ListView1->clear();
@@ -437,8 +438,10 @@ void TTracerfm::listtraces()
                 const QString &file = listing.rows.at(i).filename;
                 if (file == currentfile)
                     ListView1->setCurrentItem(items.at(i), 0, QItemSelectionModel::NoUpdate);
-                if (highlighted.contains(file))
+                if (highlighted.contains(file)) {
                     items.at(i)->setSelected(true);
+                    rehighlight = true;
+                }
             }
         }
     }
@@ -507,6 +510,8 @@ void TTracerfm::ListView1Click()
         // Nothing selected: nothing of an earlier job stays on the page.
         RightImage->clear();
         LeftImage->clear();
+        FcrvAvgcaplbl->clear();
+        FrameCurvelbl->setVisible(false);
         for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
                            static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(GrowImage),
                            static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb)})
@@ -686,6 +691,20 @@ void TTracerfm::NameedExit()
         showmess(QStringLiteral("Rename failed: ") + oldname + QStringLiteral(" (") +
                  platform::winErrorText(code) + QLatin1Char(')'));
         return;
+    }
+    // The raw Nidek record follows its job. A twin left under the new name belongs to no job (the
+    // job name was free): the renamed job's own record takes its place.
+    const QString twin = nidektwin(folder + oldname);
+    if (QFileInfo::exists(twin)) {
+        const QString newtwin =
+            folder + QFileInfo(target.filename).completeBaseName() + QStringLiteral(".nidek");
+        const QString stale = platform::findPath(newtwin);
+        if (QFileInfo::exists(stale) && QFileInfo(stale) != QFileInfo(twin))
+            erasediskfile(stale);
+        const int twincode = renamediskfile(twin, newtwin);
+        if (twincode != 0)
+            showmess(QStringLiteral("Rename failed: ") + QFileInfo(twin).fileName() + QStringLiteral(" (") +
+                     platform::winErrorText(twincode) + QLatin1Char(')'));
     }
     RefreshbtnClick();
 

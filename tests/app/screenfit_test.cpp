@@ -2,6 +2,7 @@
 // every control of every page can be reached, scrolled to where its page scrolls. The window runs in a
 // child process whose offscreen screen is that size.
 
+#include "app/editors/trace2fm.h"
 #include "app/pages/labsetuppage.h"
 #include "app/programsettings.h"
 #include "app/services/settingslocks.h"
@@ -12,8 +13,10 @@
 
 #include "common/testsupport.h"
 #include "foundation/switches.h"
+#include "foundation/ui/formresizer.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
+#include "platform/inifile.h"
 #include "platform/serialports.h"
 
 #include <QAbstractButton>
@@ -22,6 +25,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
@@ -259,7 +264,63 @@ int sizecorrectiononscreen(const QString &)
 const bool correctionregistered =
     testsupport::registerChild("sizecorrectiononscreen", sizecorrectiononscreen);
 
+// The trace viewer on a 1024 x 600 screen: restored at the size saved on a larger screen, then made
+// taller by the user. It stays on the screen, twice as wide as it is high, both pictures whole.
+int vieweronsmallscreen(const QString &)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    QDir().mkpath(QFileInfo(defaultsinipath()).absolutePath());
+    {
+        platform::IniFile ini(defaultsinipath());
+        ini.writeInteger(QStringLiteral("Trace2Fm"), QStringLiteral("LastTop"), 10);
+        ini.writeInteger(QStringLiteral("Trace2Fm"), QStringLiteral("LastLeft"), 107);
+        ini.writeInteger(QStringLiteral("Trace2Fm"), QStringLiteral("LastHeight"), 576);
+        ini.writeInteger(QStringLiteral("Trace2Fm"), QStringLiteral("LastWidth"), 1152);
+    }
+    QString job = QStringLiteral("JOB=1\r\nDBL=18.00\r\nTRCFMT=1;100;E;R;F\r\n");
+    for (int line = 0; line < 10; ++line)
+        job += QStringLiteral("R=2500;2500;2500;2500;2500;2500;2500;2500;2500;2500\r\n");
+    const QString path = folders.root + QStringLiteral("1.oma");
+    if (!writefile(path, job.toLatin1()))
+        return 101;
+
+    int missed = 0;
+    TTrace2Fm w;
+    auto check = [&](const char *what) {
+        QCoreApplication::processEvents();
+        const QRect screen = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        const bool inside =
+            screen.contains(frame) &&
+            screen.contains(w.Limage->mapToGlobal(QPoint(w.Limage->width() - 1, w.Limage->height() - 1)));
+        if (!inside || w.width() != 2 * w.height()) {
+            std::fprintf(stderr, "%s: the viewer %d,%d %dx%d on the screen %dx%d\n", what, frame.x(),
+                         frame.y(), frame.width(), frame.height(), screen.width(), screen.height());
+            ++missed;
+        }
+    };
+    w.showjob(path, QStringLiteral("1"), folders.root, QString());
+    w.FormActivate();
+    check("restored at 1152 x 576");
+    // Made smaller, then taller by the user: the width that follows never passes the screen.
+    w.setGeometry(0, 0, 800, 400);
+    check("at 800 x 400");
+    w.resize(1000, 560);
+    check("asked 1000 x 560");
+    w.close();
+    return missed;
+}
+
+const bool viewerregistered = testsupport::registerChild("vieweronsmallscreen", vieweronsmallscreen);
+
 } // namespace
+
+TEST(ScreenFit, TheTraceViewerOpensAndGrowsInsideA1024x600Screen)
+{
+    testsupport::runChildOnScreen(1024, 600, "vieweronsmallscreen", QString());
+}
 
 TEST(ScreenFit, WithSuperEveryControlOfEveryPageIsReachableOnA1366x768Screen)
 {

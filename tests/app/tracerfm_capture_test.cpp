@@ -2,6 +2,8 @@
 // shape check, the last-trace files and the merge folder. The session is made by the test and holds
 // the job records as the tracer sent them.
 
+#include "app/editors/editorwindows.h"
+#include "app/editors/trace2fm.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
@@ -42,6 +44,24 @@ using capturejobs::jobrecords;
 using capturejobs::jobshape;
 using capturejobs::readlines;
 using capturejobs::writejob;
+
+// The trace viewer as the window opens it: each job it was asked to show.
+class viewerrecorder : public TTracerfm::traceeditorwindows
+{
+public:
+    int shapeeditor(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return mrcancel;
+    }
+    int drilleditor(const QString &, const QString &) override { return mrcancel; }
+    int drilleeditor(const QString &, const QString &) override { return mrcancel; }
+    void traceviewer(const QString &path, const QString &caption, const QString &, const QString &) override
+    {
+        shown << QFileInfo(path).fileName() + QLatin1Char(' ') + caption;
+    }
+    int digitizer(const QString &) override { return mrcancel; }
+    QStringList shown;
+};
 
 class CaptureTest : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -216,6 +236,60 @@ TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)
     EXPECT_TRUE(w->RightImage->pixmap().isNull());
     EXPECT_TRUE(w->LeftImage->pixmap().isNull());
     EXPECT_FALSE(w->Deletebtn->isVisibleTo(w.get()));
+}
+
+// With "Show Shape on completion" each capture redraws the viewer left open: a job of another shape
+// shows its own shapes and numbers, not the last job's under the new job's name.
+TEST_F(CaptureTest, EachCaptureRedrawsTheViewerLeftOpen)
+{
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    w->ShapeOnTracecb->setChecked(true);
+    trace(jobrecords(QStringLiteral("5002"), QStringLiteral("18.00"))
+          << QStringLiteral("CIRC=128.08;128.60"));
+    QCoreApplication::processEvents();
+    TTrace2Fm *viewer = editors.viewer();
+    ASSERT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->rcirclab->text(), QStringLiteral("128.08"));
+
+    trace(jobrecords(QStringLiteral("5003"), QStringLiteral("19.00"), {true, true, 4400, 2800})
+          << QStringLiteral("CIRC=139.77;139.80"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("5003"));
+    EXPECT_EQ(viewer->rcirclab->text(), QStringLiteral("139.77"));
+    EXPECT_EQ(viewer->lcirclab->text(), QStringLiteral("139.80"));
+    EXPECT_EQ(viewer->RAlab->text(), QStringLiteral("44.00"));
+    EXPECT_EQ(viewer->RBlab->text(), QStringLiteral("28.00"));
+    EXPECT_EQ(viewer->DBLLab->text(), QStringLiteral("19.00"));
+    viewer->close();
+    w->Editorwindows = nullptr;
+}
+
+// A job traced while the filter holds text it does not match arrives like any other: listed,
+// highlighted, shown on the page and in the viewer.
+TEST_F(CaptureTest, AJobTracedWhileTheFilterHoldsOtherTextIsListedHighlightedAndShown)
+{
+    start();
+    viewerrecorder viewer;
+    w->Editorwindows = &viewer;
+    w->ShapeOnTracecb->setChecked(true);
+    trace(jobrecords(QStringLiteral("1001"), QStringLiteral("18.00")));
+    QCoreApplication::processEvents();
+    w->Filtered->setText(QStringLiteral("1001"));
+    ASSERT_TRUE(w->findtracerow(QStringLiteral("1001.oma")));
+
+    trace(jobrecords(QStringLiteral("2002"), QStringLiteral("19.00"), {true, true, 4000, 2000}));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->findtracerow(QStringLiteral("2002.oma")));
+    EXPECT_EQ(w->selectedtracepath(), traces + QStringLiteral("2002.oma"));
+    EXPECT_EQ(w->Nameed->text(), QStringLiteral("2002"));
+    EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
+    EXPECT_EQ(viewer.shown.value(viewer.shown.size() - 1), QStringLiteral("2002.oma 2002"));
+    // The filter gave way; the job it held is listed too.
+    EXPECT_TRUE(w->findtracerow(QStringLiteral("1001.oma")));
+    w->Editorwindows = nullptr;
 }
 
 TEST_F(CaptureTest, JobWithoutTraceFormatIsNotSaved)

@@ -511,6 +511,97 @@ TEST_F(TraceListTest, TraceViewerShowsTheCircumferenceAndFrameCurveOfThePage)
     w->Editorwindows = nullptr;
 }
 
+// "Show Large" on one job, then on another of a different shape while the viewer is still open:
+// the viewer shows the second job's shapes and numbers under its reference as the list shows it.
+TEST_F(TraceListTest, ShowLargeRedrawsTheOpenViewerForTheNextJob)
+{
+    scripteddialogs dialogs;
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    writejob(QStringLiteral("5002.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("18.00"))
+                 << QStringLiteral("CIRC=128.08;128.60") << QStringLiteral("FCRV=5.25;4.50"),
+             120);
+    writejob(QStringLiteral("6001%2B.oma"),
+             jobrecords(QStringLiteral("2"), QStringLiteral("19.00"), {true, true, 4200, 2600})
+                 << QStringLiteral("FCRV=4.00"),
+             60);
+    w->RefreshbtnClick();
+
+    select({QStringLiteral("5002.oma")});
+    w->GrowImageClick();
+    TTrace2Fm *viewer = editors.viewer();
+    ASSERT_TRUE(viewer->isVisible());
+    ASSERT_EQ(viewer->rcirclab->text(), QStringLiteral("128.08"));
+
+    select({QStringLiteral("6001%2B.oma")});
+    w->GrowImageClick();
+    ASSERT_TRUE(viewer->isVisible());
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("6001+"));
+    EXPECT_EQ(viewer->windowTitle(), w->findtracerow(QStringLiteral("6001%2B.oma"))->text(1));
+    EXPECT_EQ(viewer->rcirclab->text(), w->RightCirclbl->text());
+    EXPECT_EQ(viewer->lcirclab->text(), w->LeftCirclbl->text());
+    EXPECT_EQ(viewer->RAlab->text(), QStringLiteral("42.00"));
+    EXPECT_EQ(viewer->RBlab->text(), QStringLiteral("26.00"));
+    EXPECT_EQ(viewer->RFcrvlab->text(), w->FcrvRightlbl->text());
+    EXPECT_EQ(viewer->DBLLab->text(), QStringLiteral("19.00"));
+    viewer->close();
+    w->Editorwindows = nullptr;
+}
+
+// After "Delete Highlighted" nothing of the deleted job stays on the page, and no button acts on it.
+TEST_F(TraceListTest, AfterDeleteThePageShowsNothingOfTheDeletedJob)
+{
+    scripteddialogs dialogs;
+    start();
+    fakeeditors editors;
+    w->Editorwindows = &editors;
+    writejob(QStringLiteral("A1.oma"),
+             jobrecords(QStringLiteral("1"), QStringLiteral("18.00")) << QStringLiteral("FCRV=5.25;4.50"),
+             60);
+    writejob(QStringLiteral("B2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("19.00")), 120);
+    w->RefreshbtnClick();
+    select({QStringLiteral("A1.oma")});
+    ASSERT_FALSE(w->RightImage->pixmap().isNull());
+    ASSERT_FALSE(w->RightCirclbl->text().isEmpty());
+
+    w->DeletebtnClick();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(column(0), QStringList{"B2.oma"});
+    EXPECT_TRUE(w->selectedtracepath().isEmpty());
+    EXPECT_TRUE(w->RightImage->pixmap().isNull());
+    EXPECT_TRUE(w->LeftImage->pixmap().isNull());
+    EXPECT_TRUE(w->RightCirclbl->text().isEmpty());
+    EXPECT_TRUE(w->LeftCirclbl->text().isEmpty());
+    EXPECT_TRUE(w->FcrvRightlbl->text().isEmpty());
+    EXPECT_TRUE(w->Nameed->text().isEmpty());
+    EXPECT_TRUE(w->GrowImage->isHidden());
+    EXPECT_TRUE(w->Deletebtn->isHidden());
+    w->GrowImageClick();
+    EXPECT_TRUE(editors.calls.isEmpty());
+    w->Editorwindows = nullptr;
+}
+
+// A Nidek job renamed by its reference keeps its raw record beside it.
+TEST_F(TraceListTest, RenamingANidekJobMovesItsTwin)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QStringLiteral("18.00")), 60);
+    ASSERT_TRUE(
+        capturejobs::writejob(traces + QStringLiteral("_240115101010.nidek"), {QStringLiteral("raw")}));
+    w->RefreshbtnClick();
+    select({QStringLiteral("_240115101010.oma")});
+    w->Nameed->setText(QStringLiteral("N 7"));
+    w->NameedExit();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("N%207.oma")));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("N%207.nidek")));
+    EXPECT_EQ(readlines(traces + QStringLiteral("N%207.nidek")), QStringList{"raw"});
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("_240115101010.nidek")));
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+}
+
 TEST_F(TraceListTest, EditorsGetTheJobAndAnOkReLists)
 {
     scripteddialogs dialogs;

@@ -12,6 +12,7 @@
 #include "foundation/conversions.h"
 #include "platform/clock.h"
 
+#include <QImage>
 #include <QLabel>
 #include <QTest>
 #include <QTimer>
@@ -152,6 +153,51 @@ TEST_F(TraceViewTest, WindowShowsBothEyesAndRedrawsOnClick)
     w->close();
 }
 
+// The viewer left open shows each job it is asked for: its shapes, numbers and frame curve, under
+// the reference the trace list shows, never the last job's numbers under the new job's name.
+TEST_F(TraceViewTest, AViewerLeftOpenIsRedrawnForTheNextJob)
+{
+    tradiilist r1 = eggshape(5000, 3000);
+    tradiilist l1 = eggshape(5000, 3000);
+    tradiilist r2 = eggshape(5600, 2400, 300);
+    tradiilist l2 = eggshape(5700, 2500, 300);
+    job(QStringLiteral("5002.oma"), jobrecords(&r1, &l1, {QStringLiteral("FCRV=5.25;4.50")}));
+    job(QStringLiteral("6001%2B.oma"), jobrecords(&r2, &l2, {QStringLiteral("FCRV=4.00")}));
+    ttraceview first;
+    ASSERT_TRUE(first.load(root + QStringLiteral("5002.oma")));
+    ttraceview second;
+    ASSERT_TRUE(second.load(root + QStringLiteral("6001%2B.oma")));
+    ASSERT_NE(first.rcirc, second.rcirc);
+    ASSERT_NE(first.lcirc, second.lcirc);
+    EXPECT_EQ(first.caption, "5002");
+    EXPECT_EQ(second.caption, "6001+");
+
+    teditorwindows editors(nullptr);
+    editors.traceviewer(root + QStringLiteral("5002"), QStringLiteral("5002"), root, QString());
+    TTrace2Fm *w = editors.viewer();
+    ASSERT_TRUE(w->isVisible());
+    ASSERT_EQ(w->rcirclab->text(), first.rcirc);
+    const QImage firstpicture = w->RImage->pixmap().toImage();
+
+    // Shown again while open, for a job of another shape.
+    editors.traceviewer(root + QStringLiteral("6001%2B.oma"), QStringLiteral("6001+"), root, QString());
+    ASSERT_TRUE(w->isVisible());
+    EXPECT_EQ(w->windowTitle(), "6001+");
+    EXPECT_EQ(w->rcirclab->text(), second.rcirc);
+    EXPECT_EQ(w->lcirclab->text(), second.lcirc);
+    EXPECT_EQ(w->RAlab->text(), hundredthstostr(r2.a));
+    EXPECT_EQ(w->LBLab->text(), hundredthstostr(l2.b));
+    EXPECT_EQ(w->RFcrvlab->text(), "4.00");
+    EXPECT_EQ(w->LFcrvLab->text(), "4.00");
+    EXPECT_NE(w->RFcrvlab->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_NE(w->RImage->pixmap().toImage(), firstpicture);
+
+    // A click redraws from the file and keeps the reference as the title.
+    w->Panel1Click();
+    EXPECT_EQ(w->windowTitle(), "6001+");
+    w->close();
+}
+
 TEST_F(TraceViewTest, PlaceSurvivesARestart)
 {
     tradiilist r = eggshape(5000, 3000);
@@ -160,15 +206,16 @@ TEST_F(TraceViewTest, PlaceSurvivesARestart)
         TTrace2Fm w;
         w.showjob(path, QStringLiteral("8"), root, QString());
         w.FormActivate();
-        w.setGeometry(130, 70, 900, 450);
-        ASSERT_EQ(w.geometry(), QRect(130, 70, 900, 450));
+        // Inside the test platform's 800 x 600 screen.
+        w.setGeometry(30, 70, 700, 350);
+        ASSERT_EQ(w.geometry(), QRect(30, 70, 700, 350));
         w.close();
     }
     TTrace2Fm again;
     again.showjob(path, QStringLiteral("8"), root, QString());
     again.FormActivate();
-    EXPECT_EQ(again.geometry(), QRect(130, 70, 900, 450));
-    EXPECT_EQ(again.RImage->width(), 380);
+    EXPECT_EQ(again.geometry(), QRect(30, 70, 700, 350));
+    EXPECT_EQ(again.RImage->width(), 280);
     again.close();
 }
 

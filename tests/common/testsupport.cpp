@@ -138,7 +138,8 @@ void handler(QtMsgType type, const QMessageLogContext &, const QString &text)
     }
     // Chatter of Qt's own platform plugins is not the program's.
     if (text.startsWith(QLatin1String("QStandardPaths")) ||
-        text.contains(QLatin1String("propagateSizeHints"))) {
+        text.contains(QLatin1String("propagateSizeHints")) ||
+        text.contains(QLatin1String("does not support raise()"))) {
         return;
     }
     ADD_FAILURE() << "unexpected logged error: " << text.toStdString();

@@ -16,7 +16,10 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace
 {
@@ -142,6 +145,8 @@ void TTrace2Fm::showjob(const QString &path, const QString &caption, const QStri
     langfolder = folder;
     language = lang;
     if (isVisible()) {
+        // The window shows the job it names: an open viewer is drawn again for the new job.
+        drawshape();
         raise();
         activateWindow();
         return;
@@ -150,6 +155,50 @@ void TTrace2Fm::showjob(const QString &path, const QString &caption, const QStri
     if (m_setsize.isValid())
         resize(m_setsize);
     show();
+    fitinscreen();
+}
+
+QSize TTrace2Fm::screenroom() const
+{
+    const QScreen *shown = screen();
+    if (!shown)
+        return {};
+    const QRect work = shown->availableGeometry();
+    const QRect frame = frameGeometry();
+    const QSize extra = frame.size() - geometry().size();
+    // Room to the right of and below the window; a window standing too far out for a useful size
+    // is given the whole screen and moved onto it (fitinscreen).
+    constexpr int least = 340;
+    int w = work.right() + 1 - std::max(frame.left(), work.left()) - extra.width();
+    int h = work.bottom() + 1 - std::max(frame.top(), work.top()) - extra.height();
+    if (w < least)
+        w = work.width() - extra.width();
+    if (h < least / 2)
+        h = work.height() - extra.height();
+    return {std::max(w, 1), std::max(h, 1)};
+}
+
+void TTrace2Fm::fitinscreen()
+{
+    const QScreen *shown = screen();
+    if (!shown || isMaximized())
+        return;
+    const QRect work = shown->availableGeometry();
+    const QSize extra = frameGeometry().size() - geometry().size();
+    QSize size = this->size();
+    if (size.width() + extra.width() > work.width() || size.height() + extra.height() > work.height()) {
+        const int h =
+            std::min({size.height(), work.height() - extra.height(), (work.width() - extra.width()) / 2});
+        size = QSize(2 * h, h);
+    }
+    const QPoint at(std::clamp(frameGeometry().left(), work.left(),
+                               std::max(work.left(), work.right() + 1 - size.width() - extra.width())),
+                    std::clamp(frameGeometry().top(), work.top(),
+                               std::max(work.top(), work.bottom() + 1 - size.height() - extra.height())));
+    if (at != frameGeometry().topLeft())
+        move(at);
+    if (size != this->size())
+        resize(size);
 }
 
 void TTrace2Fm::keyPressEvent(QKeyEvent *event)
@@ -189,8 +238,10 @@ void TTrace2Fm::changeEvent(QEvent *event)
 
 void TTrace2Fm::FormActivate()
 {
-    // The pictures keep the proportions FormCanResize gives them; the resizer sizes the rest.
-    attachformresizer(this, FormResizer, {RImage, Limage});
+    // The pictures keep the proportions FormCanResize gives them; the resizer sizes the rest. The
+    // place saved on a larger screen is brought onto this one.
+    if (attachformresizer(this, FormResizer, {RImage, Limage}))
+        fitinscreen();
 }
 
 void TTrace2Fm::LoadLanguages()
@@ -204,7 +255,7 @@ void TTrace2Fm::LoadLanguages()
 
 void TTrace2Fm::FormCanResize(int &newwidth, int &newheight)
 {
-    const tviewproportions p = traceviewproportions(newwidth, newheight, RImage->height());
+    const tviewproportions p = traceviewproportions(newwidth, newheight, RImage->height(), screenroom());
     newheight = p.height;
     newwidth = p.width;
     if (p.imagechanged) {

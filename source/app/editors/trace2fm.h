@@ -38,7 +38,7 @@ public:
     void LoadLanguages();
 
     // Shows the job (".oma" added to a name without extension) with the caption; a window already
-    // shown is only raised.
+    // shown is drawn again for it and raised.
     void showjob(const QString &path, const QString &caption, const QString &folder, const QString &lang);
 
     QString langfolder;
@@ -87,6 +87,11 @@ protected:
 
 private:
     void placecontrols();
+    // The room the screen gives the window from where it stands (its frame left out); empty before
+    // it has a screen.
+    QSize screenroom() const;
+    // Brings the window wholly onto its screen, smaller when it must be.
+    void fitinscreen();
     bool adjusting = false;
     // The size the window last gave itself. The window system may answer it with a size a few pixels
     // off (its frame, its size steps); that answer is taken as it is, not turned into a new size,

@@ -3,6 +3,7 @@
 #include "app/editors/traceview.h"
 
 #include "app/traceextras.h"
+#include "app/tracereference.h"
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
 #include "tracedata/omafile.h"
@@ -36,7 +37,8 @@ bool ttraceview::load(const QString &path)
 {
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return false;
-    caption = filenamenoext(path);
+    // The reference as the trace list shows it, not the encoded file name.
+    caption = tracereference(path);
 
     tomafileobj oma;
     oma.readomafile(path);
@@ -67,16 +69,21 @@ bool ttraceview::load(const QString &path)
     return true;
 }
 
-tviewproportions traceviewproportions(int proposedwidth, int proposedheight, int currentimagesize)
+tviewproportions traceviewproportions(int proposedwidth, int proposedheight, int currentimagesize, QSize room)
 {
     tviewproportions p;
     p.width = proposedwidth;
     p.height = static_cast<int>(std::nearbyint((proposedwidth * 0.5 + proposedheight) * 0.5));
+    const bool bounded = room.width() > 0 && room.height() > 0;
+    if (bounded)
+        p.height = std::min({p.height, room.height(), room.width() / 2});
     p.imagesize = currentimagesize;
     if (p.height - 70 != currentimagesize) {
         p.imagechanged = true;
         p.width = p.height * 2;
         p.imagesize = std::max(p.height - 70, 1);
+    } else if (bounded) {
+        p.width = std::min(p.width, room.width());
     }
     return p;
 }

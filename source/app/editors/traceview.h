@@ -7,6 +7,7 @@
 
 #include "tracedata/radiilist.h"
 
+#include <QSize>
 #include <QString>
 
 class ttraceview
@@ -15,7 +16,7 @@ public:
     // Reads the job file afresh. False (and nothing changed) when no such file exists.
     bool load(const QString &path);
 
-    QString caption; // the file name without folder and extension
+    QString caption; // the job's reference as the trace list shows it
     // The frame curves as the trace list shows them (two decimals); a missing left part is the right one.
     QString rfcrv;
     QString lfcrv;
@@ -38,8 +39,11 @@ struct tviewproportions {
     bool imagechanged = false; // the pictures change size: a redraw is due
 };
 // The size a proposed width and height become: the height is the mean of the proposed height and
-// half the proposed width; when the pictures change size the width becomes twice the height.
-tviewproportions traceviewproportions(int proposedwidth, int proposedheight, int currentimagesize);
+// half the proposed width; when the pictures change size the width becomes twice the height. With a
+// room (the screen's room for the window) the window never grows past it: the height is lowered
+// until twice the height fits its width.
+tviewproportions traceviewproportions(int proposedwidth, int proposedheight, int currentimagesize,
+                                      QSize room = {});
 
 // The delayed redraw after resizing: due once half a second has passed since the last size change.
 constexpr qint64 traceviewredrawdelay = 500;

@@ -1,6 +1,7 @@
 #include "app/pages/importexport.h"
 
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
@@ -187,9 +188,13 @@ QStringList importrecords(const timportfile &file)
 
 QString importjobname(const QString &path)
 {
-    const QString name = QFileInfo(path).completeBaseName().trimmed();
+    QString name = QFileInfo(path).completeBaseName().trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
         return {};
+    // A job's reference is its name percent-decoded: a name holding "%" is given the name the
+    // program gives that reference, so the reference is the name as it was.
+    if (name.contains(QLatin1Char('%')))
+        name = fittracename(encodejobname(name));
     return name + QStringLiteral(".oma");
 }
 
@@ -236,13 +241,15 @@ QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filt
         const QString reference = decoded.left(decoded.size() - 4);
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
-        rows.append({folder + decoded, reference, dates.value(i)});
+        rows.append({folder + decoded, reference, dates.value(i), folder + name});
     }
     return rows;
 }
 
 QString exportsourcepath(const texportrow &row, const QString &tracefolder)
 {
+    if (!row.path.isEmpty() && QFileInfo(row.path).isFile())
+        return row.path;
     // A decoded name that holds a separator would name a file outside the trace folder.
     const bool plain =
         !row.reference.contains(QLatin1Char('/')) && !row.reference.contains(QLatin1Char('\\'));

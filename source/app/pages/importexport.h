@@ -50,8 +50,9 @@ QStringList nidekfiletorecords(const QString &path);
 // The records of a scanned file, filtered (VCA) or decoded (Nidek); empty when it cannot be read.
 QStringList importrecords(const timportfile &file);
 
-// The job name a file is imported under: its name without folder and extension, trimmed, ".oma".
-// Empty when nothing is left.
+// The job name a file is imported under: its name without folder and extension, trimmed, ".oma"; a
+// name holding "%" percent-encoded as a reference is, so the job's reference is that name. Empty
+// when nothing is left.
 QString importjobname(const QString &path);
 
 enum class timportresult {
@@ -70,12 +71,13 @@ struct texportrow {
     QString filename;  // the trace folder followed by the percent-decoded file name
     QString reference; // the percent-decoded name without extension
     QString date;      // the file's date text
+    QString path;      // the job file as it is named in the trace folder
 };
 // The "*.oma" jobs of the trace folder whose reference holds the filter (case ignored; empty passes).
 QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filter);
 
-// The job file of a row: its file name, or when that is not there the trace folder, the
-// percent-encoded reference and ".oma".
+// The job file of a row: the file it was listed from, else its file name, or when that is not there
+// the trace folder, the percent-encoded reference and ".oma".
 QString exportsourcepath(const texportrow &row, const QString &tracefolder);
 
 // The records of a job as exported: ASCII radii, every REQ record replaced by "REQ=FIL" first,

@@ -302,8 +302,10 @@ void TExportpage::ExportLookBtnClick()
 {
     ExportLV->clear();
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
-    for (const texportrow &row : listexportjobs(folder, ExportFilterEd->text()))
-        new QTreeWidgetItem(ExportLV, QStringList{row.filename, row.reference, row.date});
+    for (const texportrow &row : listexportjobs(folder, ExportFilterEd->text())) {
+        auto *item = new QTreeWidgetItem(ExportLV, QStringList{row.filename, row.reference, row.date});
+        item->setData(0, Qt::UserRole, row.path);
+    }
 }
 
 void TExportpage::ExportBrowseBtnClick()
@@ -331,14 +333,22 @@ int TExportpage::ExportBtnClick()
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const QDateTime now = platform::clock().now();
     int written = 0;
+    QStringList failed;
     for (int i = 0; i < ExportLV->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = ExportLV->topLevelItem(i);
         if (!item->isSelected())
             continue;
-        const texportrow row{item->text(0), item->text(1), item->text(2)};
+        const texportrow row{item->text(0), item->text(1), item->text(2),
+                             item->data(0, Qt::UserRole).toString()};
         if (exportjob(exportsourcepath(row, folder), exportfolder, QApplication::applicationFilePath(),
                       QStringLiteral("2.37"), now))
             ++written;
+        else
+            failed << row.reference;
     }
+    // A job that could not be read or written is named, never left out in silence.
+    if (!failed.isEmpty() && m_services.showmess)
+        m_services.showmess(QStringLiteral("Not exported to ") + exportfolder + QStringLiteral(":\n") +
+                            failed.join(QLatin1Char('\n')));
     return written;
 }

@@ -3,6 +3,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
+#include "app/tracereference.h"
 #include "tracerlink/nidekobj.h"
 
 #include "pagefixture.h"
@@ -164,6 +165,34 @@ TEST(Importjob, AnExistingJobIsNeverOverwrittenUnasked)
     EXPECT_EQ(importjob(file, {}, traces, true, false), timportresult::failed);
 }
 
+// A file whose name holds "%" is imported under the name the program gives its reference, so the
+// trace list shows the name as it was; other names are kept as they are.
+TEST(Importjob, ANameHoldingPercentIsListedUnderTheNameAsItWas)
+{
+    QTemporaryDir dir;
+    const QString traces = dir.path() + QStringLiteral("/traces/");
+    QDir().mkpath(traces);
+    const QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=1")};
+    const struct {
+        const char *source;
+        const char *job;
+    } cases[] = {{"50%.oma", "50%25.oma"},
+                 {"%41BC.oma", "%2541BC.oma"},
+                 {"a 100% b.vca", "a%20100%25%20b.oma"},
+                 {"J1.vca", "J1.oma"},
+                 {"a b.oma", "a b.oma"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source);
+        const timportfile file{dir.path() + QStringLiteral("/src/") + QString::fromLatin1(c.source),
+                               QString(), QString(), QStringLiteral("VCA")};
+        EXPECT_EQ(importjobname(file.path), QString::fromLatin1(c.job));
+        EXPECT_EQ(importjob(file, records, traces, false, false), timportresult::saved);
+        EXPECT_TRUE(QFileInfo::exists(traces + QString::fromLatin1(c.job)));
+        EXPECT_EQ(tracereference(traces + QString::fromLatin1(c.job)),
+                  QFileInfo(file.path).completeBaseName());
+    }
+}
+
 TEST(Exportjob, OneEyedJobGoesOutMirroredWithAFileRequestAndStamp)
 {
     QTemporaryDir dir;
@@ -278,6 +307,36 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     EXPECT_EQ(out.ExportBtnClick(), 1);
     EXPECT_EQ(readlines(exportfolder + QStringLiteral("/K2.oma")).filter(QStringLiteral("_EXPORTED=")).size(),
               1);
+}
+
+// Every highlighted row goes out under its own file name, also one whose name holds "%"; a row that
+// cannot be written is named in a message, not left out in silence.
+TEST_F(programfixture, AnExportThatCannotWriteARowSaysSo)
+{
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("50%.oma"), jobbytes("50")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("K2.oma"), jobbytes("K2")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("K3.oma"), jobbytes("K3")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString exportfolder = root + QStringLiteral("export/");
+    // A folder holds the name K3's job would be written under.
+    QDir().mkpath(exportfolder + QStringLiteral("K3.oma"));
+    TExportpage &out = *w->Exportpage;
+    out.ExportFolderEd->setText(exportfolder);
+    out.ExportTabShow();
+    ASSERT_EQ(out.ExportLV->topLevelItemCount(), 3);
+    for (int i = 0; i < out.ExportLV->topLevelItemCount(); ++i)
+        out.ExportLV->topLevelItem(i)->setSelected(true);
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    EXPECT_EQ(out.ExportBtnClick(), 2);
+    EXPECT_EQ(readlines(exportfolder + QStringLiteral("K2.oma")).filter(QStringLiteral("_EXPORTED=")).size(),
+              1);
+    EXPECT_EQ(readlines(exportfolder + QStringLiteral("50%.oma")).filter(QStringLiteral("JOB=50")).size(), 1);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("K3")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_FALSE(dialogs.questions()[0].message.contains(QLatin1String("K2")));
 }
 
 TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
