@@ -337,16 +337,32 @@ tlabdownload httplabdownload()
 }
 
 bool getlatestlabconfig(const QString &url, const QString &workingfile, const QString &localfile,
-                        const tlabdownload &download, QStringList &log)
+                        const tlabdownload &download, QStringList &log, QString *why)
 {
     log.append(url);
     erasediskfile(workingfile);
-    const bool fetched = download ? download(url, workingfile) : httplabdownload()(url, workingfile);
+    bool fetched = false;
+    QString reason;
+    if (download) {
+        fetched = download(url, workingfile);
+    } else {
+        TQVLPost post;
+        fetched = post.GetFile(url, workingfile);
+        reason = post.ReportError();
+    }
     // The maker's file holds the laboratory's password: its owner's alone.
     QFile::setPermissions(workingfile, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!fetched || !QFileInfo::exists(workingfile)) {
-        log.append(QStringLiteral("Download failed: ") + url);
+        log.append(QStringLiteral("Download failed: ") + url +
+                   (reason.isEmpty() ? QString() : QLatin1Char(' ') + reason));
+        if (why)
+            *why = reason.isEmpty() ? QStringLiteral("the download failed") : reason;
         return false;
     }
-    return mergelabconfig(workingfile, localfile, log);
+    if (!mergelabconfig(workingfile, localfile, log)) {
+        if (why)
+            *why = QStringLiteral("the reply is not a laboratory's settings file");
+        return false;
+    }
+    return true;
 }

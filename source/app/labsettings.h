@@ -128,8 +128,9 @@ bool mergelabconfig(const QString &downloaded, const QString &local, QStringList
 using tlabdownload = std::function<bool(const QString &url, const QString &filename)>;
 tlabdownload httplabdownload();
 
-// Erases workingfile, downloads url into it and merges it into localfile. True when the download
-// succeeded and the reply was an upload ini that was merged. log gets the address first, then the
-// merge's lines.
+// Erases workingfile, downloads url into it (with the program's HTTP client when download is empty)
+// and merges it into localfile. True when the download succeeded and the reply was an upload ini that
+// was merged. log gets the address first, then the merge's lines; why, when given, the reason of a
+// failure (the server's answer, such as "HTTP/1.1 404 Not Found", when the HTTP client knows it).
 bool getlatestlabconfig(const QString &url, const QString &workingfile, const QString &localfile,
-                        const tlabdownload &download, QStringList &log);
+                        const tlabdownload &download, QStringList &log, QString *why = nullptr);

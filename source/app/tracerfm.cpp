@@ -572,6 +572,9 @@ void TTracerfm::arrangefirstwindow()
             settabvisible(Measurementstab, readlabsettings(labfolder + file, account).Measurements);
             Labidlbl2->setVisible(false);
         }
+    } else {
+        // No laboratory asks for the Measurements page.
+        settabvisible(Measurementstab, false);
     }
     const bool haslabs = !labentries.isEmpty() && !LocalOnlymode;
     Uploadlbl->setVisible(haslabs);

@@ -528,8 +528,10 @@ public:
     // The user picked a laboratory: a full read, then the trace list is refreshed.
     void LabcbClick();
     // Fetches the latest upload ini of one laboratory and merges it into its file in Labinifolder;
-    // true when that worked. Nothing is tried, and false returned, without a lab id or in local-only mode.
-    bool GetLatestconfig(const QString &labid);
+    // true when that worked, and the Lab set up page then shows the merged file when it shows that
+    // laboratory; why, when given, gets the reason of a failure. Nothing is tried, and false returned,
+    // without a lab id or in local-only mode.
+    bool GetLatestconfig(const QString &labid, QString *why = nullptr);
     // GetLatestconfig for every laboratory of labstv in turn until one fails; when all worked the
     // chosen laboratory is read again.
     void getlatestconfigs();

@@ -2,6 +2,7 @@
 // settings and the latest upload ini from the maker's site. The file work is in labsettings.cpp.
 
 #include "app/labsettings.h"
+#include "app/pages/labsetuppage.h"
 #include "app/tracerfm.h"
 
 #include "foundation/conversions.h"
@@ -145,7 +146,10 @@ void TTracerfm::setlabcb(bool forcecheck)
     }
 
     // The controls that need a laboratory follow the lists: a laboratory added on the set-up page can
-    // be chosen at once, and the last one deleted takes them away.
+    // be chosen at once, and the last one deleted takes them away. Without any laboratory no
+    // laboratory asks for the Measurements page.
+    if (entries.isEmpty())
+        settabvisible(Measurementstab, false);
     if (!LocalOnlymode) {
         const bool haslabs = Labcb->count() > 0;
         Uploadlbl->setVisible(haslabs);
@@ -277,15 +281,23 @@ void TTracerfm::LabcbClick()
     RefreshbtnClick();
 }
 
-bool TTracerfm::GetLatestconfig(const QString &labid)
+bool TTracerfm::GetLatestconfig(const QString &labid, QString *why)
 {
-    if (labid.isEmpty() || LocalOnlymode || Labinifolder.isEmpty())
+    if (labid.isEmpty() || LocalOnlymode || Labinifolder.isEmpty()) {
+        if (why)
+            *why = labid.isEmpty() ? QStringLiteral("no Lab ID")
+                   : LocalOnlymode ? QStringLiteral("local-only mode")
+                                   : QStringLiteral("no laboratory folder");
         return false;
+    }
     QStringList log;
     const bool merged =
         getlatestlabconfig(latestconfigurl(FHttpOrHttps, Makerwebhost, labid),
                            getlocalfolder() + QStringLiteral("workingupload.ini"),
-                           Labinifolder + labid + QLatin1String(labinisuffix), labconfigdownload, log);
+                           Labinifolder + labid + QLatin1String(labinisuffix), labconfigdownload, log, why);
+    // The set-up page shows the merged values, so its "Update" never writes the old ones back.
+    if (merged && Labsetuppage.built())
+        Labsetuppage->latestmerged(labid);
     const QString daylog = TQVLFtp::daylogfilename();
     QDir().mkpath(QFileInfo(daylog).absolutePath());
     appendlisttofile(log, daylog);

@@ -336,4 +336,26 @@ TEST_F(TracerfmLabsTest, LatestConfigIsMergedIntoTheLaboratoryFolderInUse)
     EXPECT_EQ(w->Useraccountnumber, QStringLiteral("9"));
 }
 
+// The Measurements page shows while the laboratory chosen asks for it, and never when there is no
+// laboratory at all: at start, and once the last laboratory is gone.
+TEST_F(TracerfmLabsTest, TheMeasurementsPageNeedsALaboratoryThatAsksForIt)
+{
+    start();
+    EXPECT_FALSE(tabvisible(w->Measurementstab));
+
+    writelab(labs, QStringLiteral("meas"),
+             {QStringLiteral("[Lab]"), QStringLiteral("Name=Meas Lab"), QStringLiteral("[Data]"),
+              QStringLiteral("Site=LAN"), QStringLiteral("Measurements=1"),
+              QStringLiteral("UserAccountnumber=1"), QStringLiteral("[Control]"), QStringLiteral("Shape=0")});
+    w->setlabcb(false);
+    ASSERT_EQ(comboitems(w->Labcb), QStringList{QStringLiteral("Meas Lab")});
+    w->Labcb->setCurrentIndex(0);
+    w->LabcbClick();
+    EXPECT_TRUE(tabvisible(w->Measurementstab));
+
+    ASSERT_TRUE(QFile::remove(labs + QStringLiteral("measupload.ini")));
+    w->setlabcb(false);
+    EXPECT_FALSE(tabvisible(w->Measurementstab));
+}
+
 } // namespace

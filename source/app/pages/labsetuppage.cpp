@@ -146,7 +146,9 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     buttons->addWidget(Updateftpconfigbtn);
     buttons->addWidget(Deleteftpbtn);
     buttons->addWidget(Latestbtn);
-    buttons->addStretch(1);
+    Latestlbl = named<QLabel>(this, QStringLiteral("Latestlbl"));
+    Latestlbl->setWordWrap(true);
+    buttons->addWidget(Latestlbl, 1);
     layout->addLayout(buttons);
 
     AccountsGB = named<QGroupBox>(this, QStringLiteral("AccountsGB"), QStringLiteral("Accounts"));
@@ -259,6 +261,7 @@ void TLabsetuppage::showlab(const tlabsetupdata &d)
     loadingdata = true;
     m_shownname = d.name;
     m_workedoutmeasurements = d.measurementsworkedout ? d.measurementsfolder : QString();
+    m_shownmeasurements = d.measurementsfolder;
     Labidlab->setText(d.labid);
     Labid2lab->setText(d.labid);
     Labnameed->setText(d.name);
@@ -297,6 +300,7 @@ void TLabsetuppage::labstvClick()
     QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
     if (!node)
         return;
+    Latestlbl->clear();
     showlab(readlabsetup(labfolder(), node->text(0), shown()));
 }
 
@@ -318,10 +322,6 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     d.labid = labsetupid(d.labid, m_shownname, d.name);
     if (d.labid.isEmpty())
         return;
-    // A measurement folder shown as worked out from the shown laboratory's trace folder, and left as it
-    // was, is worked out again from the trace folder written.
-    d.measurementsworkedout =
-        !m_workedoutmeasurements.isEmpty() && d.measurementsfolder == m_workedoutmeasurements;
     const bool sameshown = d.labid == Labidlab->text() && d.name == m_shownname;
     const QString namedid = sameshown ? QString() : labidnamed(labfolder(), d.name, d.labid);
     if (!namedid.isEmpty()) {
@@ -341,6 +341,12 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
         // Another laboratory's file is replaced only when the user says so.
         return;
     }
+    // A measurement folder left as shown is worked out again from the trace folder written: for the
+    // shown laboratory when it was worked out, and always for another laboratory, which never takes
+    // the shown one's folder unless it was typed.
+    const bool leftasshown = d.measurementsfolder == m_shownmeasurements;
+    const bool another = d.labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0;
+    d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
     if (!written.written)
         return;
@@ -351,6 +357,7 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     Measurementsfoldered->setText(written.measurementsfolder);
     loadingdata = false;
     m_workedoutmeasurements.clear();
+    m_shownmeasurements = written.measurementsfolder;
     if (m_services.showmeasurements)
         m_services.showmeasurements(d.measurements);
     if (m_services.relist)
@@ -374,6 +381,8 @@ void TLabsetuppage::DeleteftpbtnClick()
         Labid2lab->clear();
         m_shownname.clear();
         m_workedoutmeasurements.clear();
+        m_shownmeasurements.clear();
+        Latestlbl->clear();
     }
     if (m_services.relist)
         m_services.relist();
@@ -381,8 +390,29 @@ void TLabsetuppage::DeleteftpbtnClick()
 
 void TLabsetuppage::LatestbtnClick()
 {
-    if (m_services.latest)
-        m_services.latest(Labidlab->text());
+    const QString labid = Labidlab->text();
+    if (labid.isEmpty()) {
+        Latestlbl->setText(QStringLiteral("No laboratory is shown: pick one in the list first."));
+        return;
+    }
+    QString why;
+    // A merged file is shown again by the fetch itself (latestmerged).
+    if (m_services.latest && m_services.latest(labid, why)) {
+        Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
+                           QStringLiteral(" were fetched and are shown."));
+    } else {
+        Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
+                           QStringLiteral(" could not be fetched (") +
+                           (why.isEmpty() ? QStringLiteral("no reply") : why) +
+                           QStringLiteral("); the settings shown are unchanged."));
+    }
+}
+
+void TLabsetuppage::latestmerged(const QString &labid)
+{
+    if (labid.isEmpty() || labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0)
+        return;
+    showlab(readlabsetup(labfolder(), Labidlab->text(), shown()));
 }
 
 QList<tlabaccount> TLabsetuppage::accountrows() const

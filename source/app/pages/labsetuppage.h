@@ -26,11 +26,12 @@ class TLabsetuppage : public QWidget
 public:
     // What the page needs of the main window.
     struct services {
-        std::function<QString()> labfolder;          // the laboratory folder
-        std::function<void()> relist;                // rebuild the laboratory lists (no refresh)
-        std::function<bool(const QString &)> latest; // fetch a laboratory's latest file
-        std::function<void(bool)> showmeasurements;  // show or hide the Measurements page
-        std::function<void()> savesettings;          // the no-SSL box changed
+        std::function<QString()> labfolder; // the laboratory folder
+        std::function<void()> relist;       // rebuild the laboratory lists (no refresh)
+        // Fetches a laboratory's latest file and merges it; false with the reason when it failed.
+        std::function<bool(const QString &labid, QString &why)> latest;
+        std::function<void(bool)> showmeasurements; // show or hide the Measurements page
+        std::function<void()> savesettings;         // the no-SSL box changed
     };
 
     // labstv is the window's laboratory tree; the page shows the laboratory clicked in it.
@@ -40,6 +41,9 @@ public:
     void UpdateftpconfigbtnClick();
     void DeleteftpbtnClick();
     void LatestbtnClick();
+    // The laboratory's file took the maker's latest values: shown again when it is the one shown, so
+    // that "Update" never writes the old values back.
+    void latestmerged(const QString &labid);
     void Label18Click();
     void AccountsLVClick();
     void UpdateAccBtnClick();
@@ -99,6 +103,7 @@ public:
     QPushButton *Updateftpconfigbtn = nullptr;
     QPushButton *Deleteftpbtn = nullptr;
     QPushButton *Latestbtn = nullptr;
+    QLabel *Latestlbl = nullptr;    // whether "Latest" fetched the laboratory's settings
     QGroupBox *Secretgrp = nullptr; // the server fields, shown only with the settings password
 
 protected:
@@ -114,4 +119,7 @@ private:
     QString m_shownname; // the [Lab] Name of the laboratory shown, as read or last written
     // The measurement folder shown when it was worked out from the trace folder (none stored); else empty.
     QString m_workedoutmeasurements;
+    // The measurement folder as shown, worked out or stored: another laboratory made from the one shown
+    // never takes it unless it was typed.
+    QString m_shownmeasurements;
 };

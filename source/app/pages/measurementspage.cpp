@@ -38,13 +38,18 @@ constexpr int colnote = 3;
 // The background of a measurement row that was uploaded (red 245, green 97, blue 123).
 const QColor uploadedcolour(245, 97, 123);
 
-// The detail panel: its left edge over the list, its distance from the pointer, and its distance
-// from the bottom of the page when a measurement is typed by hand.
+// The detail panel: its left edge over the list and its distance from the pointer.
 constexpr int detailleft = 150;
 constexpr int detailpointergap = 50;
-constexpr int detailbottomgap = 10;
 
 using pagewidgets::named;
+
+void keepplacewhenhidden(QWidget *widget)
+{
+    QSizePolicy policy = widget->sizePolicy();
+    policy.setRetainSizeWhenHidden(true);
+    widget->setSizePolicy(policy);
+}
 
 QString slashed(const QString &folder)
 {
@@ -71,9 +76,10 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     Measurementlocationed = named<QLineEdit>(this, QStringLiteral("Measurementlocationed"));
     Measurementlocationlookbtn =
         named<QPushButton>(this, QStringLiteral("Measurementlocationlookbtn"), QStringLiteral("..."));
+    Measurementlocationlbl = new QLabel(QStringLiteral("Location"), this);
     devicerow->addWidget(new QLabel(QStringLiteral("Device"), this));
     devicerow->addWidget(Measurementdevicecb);
-    devicerow->addWidget(new QLabel(QStringLiteral("Location"), this));
+    devicerow->addWidget(Measurementlocationlbl);
     devicerow->addWidget(Measurementlocationed, 1);
     devicerow->addWidget(Measurementlocationlookbtn);
     layout->addLayout(devicerow);
@@ -92,6 +98,13 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     layout->addWidget(DeviceMeasurementslbl);
     layout->addWidget(DeviceMeasurementslv, 1);
     layout->addWidget(CaptureHighlightedbtn);
+    // What a device shows and "Manual" hides keeps its place when hidden: choosing a device moves no
+    // other control (the device box stays under the pointer that chose it), and the panel of a
+    // measurement typed by hand takes the room of the device list.
+    for (QWidget *widget : std::initializer_list<QWidget *>{Measurementlocationlbl, Measurementlocationed,
+                                                            Measurementlocationlookbtn, DeviceMeasurementslbl,
+                                                            DeviceMeasurementslv, CaptureHighlightedbtn})
+        keepplacewhenhidden(widget);
 
     auto *capturedrow = new QHBoxLayout;
     Measurementfiltered = named<QLineEdit>(this, QStringLiteral("Measurementfiltered"));
@@ -118,19 +131,13 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
                                                  QStringLiteral("Upload Highlighted"));
     // A hidden button keeps its place, so a button that shows never lands where another one was.
     for (QPushButton *button : {DeleteMeasurementsbtn, DoUploadmeasurementsbtn}) {
-        QSizePolicy policy = button->sizePolicy();
-        policy.setRetainSizeWhenHidden(true);
-        button->setSizePolicy(policy);
+        keepplacewhenhidden(button);
         button->setVisible(false);
     }
     buttons->addWidget(DeleteMeasurementsbtn);
     buttons->addWidget(DoUploadmeasurementsbtn);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    // Room at the bottom for the detail panel of a measurement typed by hand.
-    Manualslot = named<QWidget>(this, QStringLiteral("Manualslot"));
-    Manualslot->setVisible(false);
-    layout->addWidget(Manualslot);
 
     Measurementdetailspnl = named<QWidget>(this, QStringLiteral("Measurementdetailspnl"));
     // Two blocks side by side, so the panel stays low: the single values, then right and left values.
@@ -176,7 +183,7 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     // The panel floats over the page, outside the layout: showing it moves no list and no button.
     Measurementdetailspnl->setAutoFillBackground(true);
     Measurementdetailspnl->setVisible(false);
-    Manualslot->setFixedHeight(Measurementdetailspnl->sizeHint().height() + detailbottomgap);
+    fitdevicearea();
 
     connect(Measurementdevicecb, &QComboBox::activated, this, [this] {
         Writemeasurementsconfig();
@@ -256,9 +263,9 @@ void TMeasurementspage::MeasurementdevicecbClick()
     DeviceMeasurementslbl->setVisible(!manual);
     CaptureHighlightedbtn->setVisible(!manual);
     CaptureHighlightedbtn->setEnabled(false);
+    Measurementlocationlbl->setVisible(!manual);
     Measurementlocationed->setVisible(!manual);
     Measurementlocationlookbtn->setVisible(!manual);
-    Manualslot->setVisible(manual);
     if (manual) {
         ShowMeasurementdetail(QString(), -1, true);
         ManualMeasurementdevice = true;
@@ -537,21 +544,30 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     QStringList uploaded;
     QStringList log;
     QStringList failures;
+    bool confirm = false;
     if (files.isEmpty()) {
         if (m_services.showmess)
             m_services.showmess(QStringLiteral("No measurements are selected"));
     } else if (m_services.send) {
-        m_services.send(route, files, uploaded, log, failures);
-        if (uploaded.size() < files.size())
-            warningmessage(uploadfailedmessage(QStringLiteral("Upload Failed"), failures), QString());
+        confirm = m_services.send(route, files, uploaded, log, failures);
     }
+    // What went out is stamped and logged before any box: a program closed or killed while a box
+    // waits must not leave a sent measurement unmarked, to be offered and sent again.
+    const QDateTime now = platform::clock().now();
+    for (const QString &file : std::as_const(uploaded))
+        stampmeasurement(file, now);
     if (m_services.uploadlog)
         m_services.uploadlog(log);
     if (m_services.status)
         m_services.status(QString());
-    const QDateTime now = platform::clock().now();
-    for (const QString &file : std::as_const(uploaded))
-        stampmeasurement(file, now);
+    // A run with a failure says so, and only so.
+    if (!files.isEmpty() && m_services.send) {
+        if (uploaded.size() < files.size())
+            warningmessage(uploadfailedmessage(QStringLiteral("Upload Failed"), failures), QString());
+        else if (confirm)
+            dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0,
+                          tmsgdlgbtn::ok);
+    }
     shownormalcursor();
     DoUploadmeasurementsbtn->setVisible(true);
     ShowCapturedMeasurements();
@@ -571,11 +587,10 @@ void TMeasurementspage::placedetailpanel(int y)
     int left = 0;
     int top = 0;
     if (y < 0) {
-        // Typed by hand: at the bottom, over the room kept for it.
-        if (Manualslot->minimumHeight() != size.height() + detailbottomgap)
-            Manualslot->setFixedHeight(size.height() + detailbottomgap);
+        // Typed by hand: in the room of the hidden device list, from its label down.
+        fitdevicearea();
         left = DeviceMeasurementslbl->x();
-        top = height() - size.height() - detailbottomgap;
+        top = DeviceMeasurementslbl->y();
     } else {
         // Over the list, below the pointer (above it when there is no room below), never under it.
         left = detailleft;
@@ -585,6 +600,17 @@ void TMeasurementspage::placedetailpanel(int y)
         left = qMax(0, qMin(left, width() - size.width()));
     }
     Measurementdetailspnl->setGeometry(left, qMax(0, top), qMax(size.width(), 0), size.height());
+}
+
+void TMeasurementspage::fitdevicearea()
+{
+    // The device list's label, the list and "Capture Highlighted" together hold the panel.
+    const int spacing = layout() ? qMax(0, layout()->spacing()) : 0;
+    const int wanted = Measurementdetailspnl->sizeHint().height() -
+                       DeviceMeasurementslbl->sizeHint().height() -
+                       CaptureHighlightedbtn->sizeHint().height() - 2 * spacing;
+    if (DeviceMeasurementslv->minimumHeight() < wanted)
+        DeviceMeasurementslv->setMinimumHeight(wanted);
 }
 
 void TMeasurementspage::resizeEvent(QResizeEvent *event)

@@ -29,9 +29,9 @@ public:
         std::function<QString(const QString &)> labinifile;
         // Sends the files by the laboratory's route through the program's senders (the ones of the
         // trace upload), with the route's folder and account and no size correction. Fills the
-        // uploaded list, the log lines and the reasons of failures; shows "Upload completed" where
-        // the route tells it. Empty: nothing is sent.
-        std::function<void(const tmeasurementroute &, const QStringList &files, QStringList &uploaded,
+        // uploaded list, the log lines and the reasons of failures, and shows no box: true when the
+        // route confirms a run that sent everything with "Upload completed". Empty: nothing is sent.
+        std::function<bool(const tmeasurementroute &, const QStringList &files, QStringList &uploaded,
                            QStringList &log, QStringList &failures)>
             send;
         std::function<bool()> startingup; // the window is starting: no questions
@@ -74,6 +74,7 @@ public:
     QComboBox *Uploadmeasurementstocb = nullptr; // not owned
     QLabel *Measurementaccountlbl = nullptr;     // not owned
     QComboBox *Measurementdevicecb = nullptr;
+    QLabel *Measurementlocationlbl = nullptr; // "Location"
     QLineEdit *Measurementlocationed = nullptr;
     QPushButton *Measurementlocationlookbtn = nullptr;
     QLabel *DeviceMeasurementslbl = nullptr;
@@ -84,10 +85,9 @@ public:
     QTreeWidget *MeasurementsCapturedlv = nullptr;
     QPushButton *DeleteMeasurementsbtn = nullptr;
     QPushButton *DoUploadmeasurementsbtn = nullptr;
-    // The detail panel floats over the page; Manualslot keeps room for it at the bottom while a
-    // measurement is typed by hand.
+    // The detail panel floats over the page; while a measurement is typed by hand it stands in the
+    // room of the device list.
     QWidget *Measurementdetailspnl = nullptr;
-    QWidget *Manualslot = nullptr;
     QLineEdit *Pantoed = nullptr, *ZTilted = nullptr, *Initialsed = nullptr, *HEed = nullptr, *STed = nullptr,
               *CAPEed = nullptr;
     QLineEdit *BVDed = nullptr, *IPDed = nullptr, *NPDed = nullptr, *Inseted = nullptr, *ERCDed = nullptr,
@@ -103,8 +103,11 @@ protected:
 
 private:
     QString extension() const;
-    // The detail panel's place: y < 0 at the bottom (typed by hand), else near the pointer at height y.
+    // The detail panel's place: y < 0 in the device list's room (typed by hand), else near the pointer
+    // at height y.
     void placedetailpanel(int y);
+    // Keeps the device list tall enough for the panel to stand in its room.
+    void fitdevicearea();
     QString folder() const;
     tmeasurementfields panelfields() const;
     void showfields(const tmeasurementfields &fields);

@@ -145,7 +145,7 @@ void TTracerfm::builddeferredpages()
                     combos.at(i)->setCurrentIndex(index);
             }
         };
-        services.latest = [this](const QString &labid) { return GetLatestconfig(labid); };
+        services.latest = [this](const QString &labid, QString &why) { return GetLatestconfig(labid, &why); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
         qobject_cast<QBoxLayout *>(ftpsetuptab->layout())->addWidget(Labsetuppage, 1);
@@ -214,12 +214,10 @@ void TTracerfm::builddeferredpages()
             senders.checkforcorrection = {};
             QString ws;
             const bool webservice = route.webservice || startupswitch(QStringLiteral("WS"), ws);
-            switch (chooseuploadroute(route.uselan, route.php, webservice)) {
+            const tuploadroute chosen = chooseuploadroute(route.uselan, route.php, webservice);
+            switch (chosen) {
             case tuploadroute::copy:
                 senders.uploadviacopy(route.folder, false, uploaded, log, files);
-                if (!uploaded.isEmpty() && uploaded.size() == files.size())
-                    dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information,
-                                  {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
                 break;
             case tuploadroute::webservice:
                 senders.uploadviawebservice(route.folder, route.account, route.accountpassword, uploaded, log,
@@ -242,13 +240,11 @@ void TTracerfm::builddeferredpages()
                 site.singlefolder = route.singlefolder;
                 site.account = route.account;
                 senders.uploadviaftp(*Measureftp, site, uploaded, log, files);
-                if (!uploaded.isEmpty())
-                    dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information,
-                                  {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
                 break;
             }
             }
             failures = senders.failures;
+            return chosen == tuploadroute::copy || chosen == tuploadroute::ftp;
         };
         services.startingup = [this] { return Atformstartup; };
         services.uploadlog = [this](const QStringList &lines) {

@@ -4,7 +4,9 @@
 #include "app/pages/labsetup.h"
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurements.h"
+#include "app/pages/measurementspage.h"
 
+#include "../../foundation/httptestserver.h"
 #include "../../labconnect/ftpserver.h"
 #include "pagefixture.h"
 
@@ -627,9 +629,10 @@ TEST_F(Labsetuppage, ANameAnotherLaboratoryHasIsAskedAboutAndNeverListedTwice)
         QStringLiteral("www.meas.example"));
 }
 
-// A laboratory made from the one shown works its measurement folder out from its own trace folder (the
-// shown one's was worked out from the shown trace folder), and the folder is made for a copy route; a
-// measurement folder typed is kept. The new file is its owner's alone though it holds no password.
+// A laboratory made from the one shown, its measurement folder left as shown, gets its own, worked out
+// from its own trace folder, whether the shown folder was worked out or stored (every laboratory the
+// page has written stores one), and the folder is made for a copy route; a measurement folder typed is
+// kept. The shown laboratories keep theirs. The new file is its owner's alone though it holds no password.
 TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
 {
     const mode_t keptmask = ::umask(022);
@@ -637,27 +640,57 @@ TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
              {"[Lab]", "Name=Lab One", "[Data]", "Site=LAN",
               "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("lab1/trace_files")),
               "UserAccountnumber=1", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("Branch_Lab"),
+             {"[Lab]", "Name=Branch Lab", "[Data]", "Site=LAN",
+              "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("branch/trace_files")),
+              "UserAccountnumber=2", "[Control]", "Shape=0"});
+    // A folder stored that is not the one worked out from the trace folder.
+    writelab(QStringLiteral("depot"),
+             {"[Lab]", "Name=Depot", "[Data]", "Site=LAN",
+              "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("depot/trace_files")),
+              "HostMeasurementfolder2=" + encrypttohex(root + QStringLiteral("depotmeasures")),
+              "UserAccountnumber=3", "[Control]", "Shape=0"});
     ASSERT_NO_FATAL_FAILURE(startprogram());
     TLabsetuppage &p = *w->Labsetuppage;
-    w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("lab1"), Qt::MatchExactly).value(0));
-    p.labstvClick();
+    auto show = [&](const QString &labid) {
+        w->labstv->setCurrentItem(w->labstv->findItems(labid, Qt::MatchExactly).value(0));
+        p.labstvClick();
+    };
+    show(QStringLiteral("lab1"));
     ASSERT_EQ(p.Measurementsfoldered->text(), root + QStringLiteral("lab1/measurements"));
+    // Branch Lab written once on the page: its measurement folder is stored from then on.
+    show(QStringLiteral("Branch_Lab"));
+    p.UpdateftpconfigbtnClick();
+    ASSERT_EQ(readmeasurementroute(labs + QStringLiteral("Branch_Labupload.ini")).folder,
+              root + QStringLiteral("branch/measurements"));
+    ASSERT_FALSE(platform::IniFile(labs + QStringLiteral("Branch_Labupload.ini"))
+                     .readString(QStringLiteral("Data"), QStringLiteral("HostMeasurementfolder2"), {})
+                     .isEmpty());
 
     const struct {
+        const char *from;
         const char *name;
         const char *labid;
+        QString tracefolder;
         QString typedmeasurements; // empty: left as shown
         QString expected;
     } cases[] = {
-        {"Lab Two", "Lab_Two", QString(), root + QStringLiteral("lab2/measurements")},
-        {"Lab Three", "Lab_Three", root + QStringLiteral("m3"), root + QStringLiteral("m3")},
+        {"lab1", "Lab Two", "Lab_Two", root + QStringLiteral("lab2/trace_files"), QString(),
+         root + QStringLiteral("lab2/measurements")},
+        {"lab1", "Lab Three", "Lab_Three", root + QStringLiteral("lab2/trace_files"),
+         root + QStringLiteral("m3"), root + QStringLiteral("m3")},
+        {"Branch_Lab", "Annex Lab", "Annex_Lab", root + QStringLiteral("annex/trace_files"), QString(),
+         root + QStringLiteral("annex/measurements")},
+        {"Branch_Lab", "Annex Two", "Annex_Two", root + QStringLiteral("annex2/trace_files"),
+         root + QStringLiteral("m4"), root + QStringLiteral("m4")},
+        {"depot", "Depot Annex", "Depot_Annex", root + QStringLiteral("depot2/trace_files"), QString(),
+         root + QStringLiteral("depot2/measurements")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("lab1"), Qt::MatchExactly).value(0));
-        p.labstvClick();
+        show(QString::fromLatin1(c.from));
         p.Labnameed->setText(QString::fromLatin1(c.name));
-        p.Tracefoldered->setText(root + QStringLiteral("lab2/trace_files"));
+        p.Tracefoldered->setText(c.tracefolder);
         if (!c.typedmeasurements.isEmpty())
             p.Measurementsfoldered->setText(c.typedmeasurements);
         scripteddialogs dialogs;
@@ -672,8 +705,92 @@ TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
         ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    // The shown laboratory keeps its own worked-out folder.
+    // The shown laboratories keep their own folders.
     EXPECT_EQ(readmeasurementroute(labs + QStringLiteral("lab1upload.ini")).folder,
               root + QStringLiteral("lab1/measurements"));
+    EXPECT_EQ(readmeasurementroute(labs + QStringLiteral("Branch_Labupload.ini")).folder,
+              root + QStringLiteral("branch/measurements"));
+    EXPECT_EQ(readmeasurementroute(labs + QStringLiteral("depotupload.ini")).folder,
+              root + QStringLiteral("depotmeasures"));
+
+    // A measurement sent to Annex Lab lands in Annex Lab's folder, not in Branch Lab's.
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Measurements/M1.oma"), jobbytes("M1")));
+    TMeasurementspage &m = *w->Measurementspage;
+    m.Uploadmeasurementstocb->setCurrentIndex(
+        m.Uploadmeasurementstocb->findText(QStringLiteral("Annex Lab")));
+    ASSERT_TRUE(m.UploadmeasurementstocbClick());
+    m.ShowCapturedMeasurements();
+    ASSERT_EQ(m.MeasurementsCapturedlv->topLevelItemCount(), 1);
+    m.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        m.DoUploadmeasurementsbtnClick();
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("annex/measurements/M1.oma")));
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("branch/measurements/M1.oma")));
     ::umask(keptmask);
+}
+
+// "Latest" fetches the maker's file, merges it, and the page shows the merged laboratory, so "Update"
+// pressed next keeps the new route and control-shape demand; the page says whether the fetch went
+// through, a laboratory the site does not know (404) included, and then shows what it showed.
+TEST_F(Labsetuppage, LatestShowsTheMergedLaboratoryAndSaysWhetherItWasFetched)
+{
+    const QByteArray served = "[Lab]\r\nName=Acme\r\n[Data]\r\nSite=ftp.new.example\r\nPHP=0\r\n"
+                              "[Required]\r\nControl=1\r\nControlDays=99\r\n";
+    httptest::server server([&served](const httptest::request &req) {
+        if (req.target.endsWith("filename=acmeupload.ini"))
+            return httptest::response::text(200, "OK", served);
+        return httptest::response::text(404, "Not Found", "<html>missing</html>");
+    });
+    ASSERT_TRUE(server.listening());
+    for (const char *id : {"acme", "beta"})
+        writelab(QString::fromLatin1(id),
+                 {"[Lab]", QStringLiteral("Name=") + QString::fromLatin1(id), "[Data]", "Site=LAN", "PHP=1",
+                  "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->labconfigdownload = {};
+    w->FHttpOrHttps = QStringLiteral("http://");
+    w->Makerwebhost = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    TLabsetuppage &p = *w->Labsetuppage;
+    auto show = [&](const QString &labid) {
+        w->labstv->setCurrentItem(w->labstv->findItems(labid, Qt::MatchExactly).value(0));
+        p.labstvClick();
+    };
+
+    show(QStringLiteral("acme"));
+    {
+        scripteddialogs dialogs;
+        p.LatestbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+    }
+    EXPECT_EQ(p.Labnameed->text(), QStringLiteral("Acme"));
+    EXPECT_EQ(p.FTPHosted->text(), QStringLiteral("ftp.new.example"));
+    EXPECT_FALSE(p.PHPChk->isChecked());
+    EXPECT_TRUE(p.Labcontrolchk->isChecked());
+    EXPECT_EQ(p.Latestlbl->text(), QStringLiteral("The latest settings of acme were fetched and are shown."));
+    {
+        scripteddialogs dialogs;
+        p.UpdateftpconfigbtnClick();
+    }
+    const platform::IniFile acme(labs + QStringLiteral("acmeupload.ini"));
+    EXPECT_EQ(acme.readString(QStringLiteral("Data"), QStringLiteral("Site"), {}),
+              QStringLiteral("ftp.new.example"));
+    EXPECT_FALSE(acme.readBool(QStringLiteral("Data"), QStringLiteral("PHP"), true));
+    EXPECT_TRUE(acme.readBool(QStringLiteral("Control"), QStringLiteral("Shape"), false));
+
+    // Not known to the site: nothing merged, the page says so and shows what it showed.
+    show(QStringLiteral("beta"));
+    p.Websiteed->setText(QStringLiteral("www.typed.example"));
+    const QByteArray before = readbytes(labs + QStringLiteral("betaupload.ini"));
+    p.LatestbtnClick();
+    EXPECT_EQ(readbytes(labs + QStringLiteral("betaupload.ini")), before);
+    EXPECT_EQ(p.FTPHosted->text(), QStringLiteral("LAN"));
+    EXPECT_EQ(p.Websiteed->text(), QStringLiteral("www.typed.example"));
+    EXPECT_TRUE(
+        p.Latestlbl->text().startsWith(QStringLiteral("The latest settings of beta could not be fetched")))
+        << p.Latestlbl->text().toStdString();
+    EXPECT_TRUE(p.Latestlbl->text().contains(QStringLiteral("404"))) << p.Latestlbl->text().toStdString();
+    EXPECT_EQ(server.requests().size(), 2);
 }

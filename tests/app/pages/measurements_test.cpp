@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <functional>
+
 using namespace pagetest;
 
 namespace
@@ -289,6 +291,100 @@ TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColo
     EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
 
+// The dialog layer's stand-in that notes, as each box is shown, what the files sent look like then.
+class sentwatch : public scripteddialogs
+{
+public:
+    explicit sentwatch(std::function<QString()> state) : m_state(std::move(state)) {}
+    int execute(tdialogrequest &request) override
+    {
+        shown << request.message.section(QLatin1Char('\n'), 0, 0) + QStringLiteral(": ") + m_state();
+        return scripteddialogs::execute(request);
+    }
+    QStringList shown;
+
+private:
+    std::function<QString()> m_state;
+};
+
+// A program closed or killed while "Upload completed" or "Upload Failed" waits must leave no sent
+// measurement unmarked, to be sent again: on every route the files that went out are stamped, and the
+// run is in the upload log, before the box is shown. A run with a failure shows "Upload Failed" only.
+TEST_F(Measurementspage, EveryRouteStampsAndLogsWhatWentOutBeforeTheBox)
+{
+    testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    // The script takes every file but S2.
+    httptest::server script([](const httptest::request &req) {
+        for (const httptest::formpart &part : httptest::parseform(req)) {
+            if (part.name == "file" && part.filename.startsWith("S2"))
+                return httptest::response::text(500, "Internal Server Error");
+        }
+        return httptest::response::text(200, "OK");
+    });
+    ASSERT_TRUE(script.listening());
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "UserAccountnumber=55", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("scriptlab"),
+             {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(script.port()),
+              "PHP=1", "UserAccountnumber=777", "[777]", "Password=" + encrypttohex(QStringLiteral("pw")),
+              "[Control]", "Shape=0"});
+    for (const char *name : {"F1", "L1", "S1", "S2"})
+        ASSERT_TRUE(
+            writebytes(local + QStringLiteral("Measurements/") + QLatin1String(name) + QStringLiteral(".oma"),
+                       visioffice(name)));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+
+    const struct {
+        const char *lab;
+        QStringList names;
+        QStringList shown;
+    } cases[] = {
+        {"FTP Lab", {QStringLiteral("F1")}, {QStringLiteral("Upload completed: F1 stamped logged")}},
+        {"Lan Lab", {QStringLiteral("L1")}, {QStringLiteral("Upload completed: L1 stamped logged")}},
+        {"Script Lab",
+         {QStringLiteral("S1"), QStringLiteral("S2")},
+         {QStringLiteral("Upload Failed: S1 stamped logged, S2 unstamped logged")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lab);
+        const QString lab = QString::fromLatin1(c.lab);
+        p.Uploadmeasurementstocb->setCurrentIndex(p.Uploadmeasurementstocb->findText(lab));
+        ASSERT_TRUE(p.UploadmeasurementstocbClick());
+        p.ShowCapturedMeasurements();
+        p.MeasurementsCapturedlv->clearSelection();
+        for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = p.MeasurementsCapturedlv->topLevelItem(i);
+            row->setSelected(c.names.contains(row->text(1)));
+        }
+        ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), c.names.size());
+        sentwatch dialogs([&] {
+            QStringList state;
+            const QString log = uploadlog().join(QLatin1Char('\n'));
+            for (const QString &name : c.names) {
+                const QString file = local + QStringLiteral("Measurements/") + name + QStringLiteral(".oma");
+                const bool stamped = !readlines(file).filter(QStringLiteral("_Uploaded=")).isEmpty();
+                state << name + (stamped ? QStringLiteral(" stamped") : QStringLiteral(" unstamped")) +
+                             (log.contains(file) ? QStringLiteral(" logged") : QStringLiteral(" unlogged"));
+            }
+            return state.join(QStringLiteral(", "));
+        });
+        for (qsizetype i = 0; i < c.shown.size(); ++i)
+            dialogs.answer(mrok);
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(dialogs.shown, c.shown);
+    }
+    EXPECT_TRUE(QFileInfo::exists(ftp.path(QStringLiteral("measurements/55/F1.oma"))));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lan/measurements/L1.oma")));
+}
+
 TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExistingName)
 {
     ASSERT_NO_FATAL_FAILURE(startprogram());
@@ -485,8 +581,8 @@ TEST_F(Measurementspage, AnUploadCutShortOrIntoAMissingFolderFailsAndStampsNothi
 // The buttons under the captured list stay where they are whatever shows: "Upload Highlighted" once a
 // laboratory is chosen, "Delete Highlighted" once a row is highlighted (never where the other was), and
 // the detail panel of the row under the pointer, which floats over the page near the pointer (never
-// under it) and moves neither the list nor a button. A measurement typed by hand has its panel at the
-// bottom, over no row and no button. Checked at the window's opening size and at a smaller one.
+// under it) and moves neither the list nor a button. A measurement typed by hand has its panel in the
+// device list's room, over no row and no button. Checked at the window's opening size and at a smaller one.
 TEST_F(Measurementspage, ButtonsAndTheListStayPutWhateverShowsOrIsHovered)
 {
     writelab(QStringLiteral("lanlab"),
@@ -559,7 +655,7 @@ TEST_F(Measurementspage, ButtonsAndTheListStayPutWhateverShowsOrIsHovered)
         settle();
         EXPECT_FALSE(p.Measurementdetailspnl->isVisible());
 
-        // Typed by hand: the panel at the bottom covers no row and no button.
+        // Typed by hand: the panel in the device list's room covers no row and no button.
         p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
         p.MeasurementdevicecbClick();
         settle();
@@ -571,5 +667,72 @@ TEST_F(Measurementspage, ButtonsAndTheListStayPutWhateverShowsOrIsHovered)
                                      static_cast<const QWidget *>(p.DeleteMeasurementsbtn)})
             EXPECT_FALSE(manual.intersects(place(other))) << other->objectName().toStdString();
         EXPECT_GT(p.MeasurementsCapturedlv->height(), 3 * p.MeasurementsCapturedlv->sizeHintForRow(0));
+    }
+}
+
+// Choosing a device moves no control: the device box stays under the pointer that chose it, and the
+// captured list, its filter and its buttons stay where they are; "Manual" takes the location away with
+// its caption, and its panel opens where the device list was, over no other control.
+TEST_F(Measurementspage, ChoosingADeviceMovesNoControlAndLeavesNoCaptionWithoutItsField)
+{
+    writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                        "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Measurements/P1.oma"), visioffice("P1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Uploadmeasurementstocb->setCurrentIndex(p.Uploadmeasurementstocb->findText(QStringLiteral("Lan Lab")));
+    ASSERT_TRUE(p.UploadmeasurementstocbClick());
+    p.ShowCapturedMeasurements();
+    p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+    const QSize opening = w->size();
+
+    QList<QLabel *> captions;
+    for (QLabel *label : p.findChildren<QLabel *>()) {
+        if (label->text() == QLatin1String("Location"))
+            captions << label;
+    }
+    ASSERT_EQ(captions.size(), 1);
+    auto place = [&](const QWidget *widget) {
+        return QRect(widget->mapTo(&p, QPoint(0, 0)), widget->size());
+    };
+    const QList<QWidget *> kept{p.Measurementdevicecb,    p.Measurementfiltered,   p.Refreshmeasurementsbtn,
+                                p.MeasurementsCapturedlv, p.DeleteMeasurementsbtn, p.DoUploadmeasurementsbtn};
+    auto places = [&] {
+        QList<QRect> rects;
+        for (const QWidget *widget : kept)
+            rects << place(widget);
+        return rects;
+    };
+    auto choose = [&](const QString &device) {
+        p.Measurementdevicecb->setCurrentText(device);
+        p.MeasurementdevicecbClick();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    for (const QSize &size : {opening, QSize(1000, 600).boundedTo(opening)}) {
+        SCOPED_TRACE(size.height());
+        w->resize(size);
+        choose(QStringLiteral("Visioffice"));
+        const QList<QRect> before = places();
+        ASSERT_TRUE(captions[0]->isVisible());
+        for (const QString &device : {QStringLiteral("Manual"), QStringLiteral("VisuReal"),
+                                      QStringLiteral("Manual"), QStringLiteral("Visioffice")}) {
+            SCOPED_TRACE(device.toStdString());
+            choose(device);
+            const QList<QRect> after = places();
+            for (int i = 0; i < kept.size(); ++i)
+                EXPECT_EQ(after[i], before[i]) << kept[i]->objectName().toStdString();
+            EXPECT_EQ(captions[0]->isVisible(), p.Measurementlocationed->isVisible());
+            EXPECT_EQ(p.Measurementlocationed->isVisible(), device != QLatin1String("Manual"));
+            EXPECT_EQ(p.Measurementdetailspnl->isVisible(), device == QLatin1String("Manual"));
+            if (device != QLatin1String("Manual"))
+                continue;
+            const QRect panel = place(p.Measurementdetailspnl);
+            EXPECT_TRUE(p.rect().contains(panel));
+            for (const QWidget *other : kept)
+                EXPECT_FALSE(panel.intersects(place(other))) << other->objectName().toStdString();
+        }
     }
 }
