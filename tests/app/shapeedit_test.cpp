@@ -648,12 +648,15 @@ TEST_F(ShapeEditTest, DrillRoadsWriteWhatSaveWritesPlusTheAddedHole)
             editor->edit.shape.findabed();
             EXPECT_EQ(editor->edit.shape.a, 4858);
             EXPECT_EQ(editor->rowcontrols[0].fields[0]->text(), "10.25");
+            // A click about 10 mm nasal and 5 mm up of the centre, inside the lens whatever the
+            // picture's size (the picture spans 80 mm).
             const int width = editor->Image1->width();
+            const int dx = width / 8, dy = width / 16;
             QTest::mouseClick(editor->Image1, Qt::LeftButton, {},
-                              QPoint(width / 2 - 40, editor->Image1->height() / 2 - 20));
+                              QPoint(width / 2 - dx, editor->Image1->height() / 2 - dy));
             added = QStringLiteral("B %1 %2 140")
-                        .arg(int(std::nearbyint(-40.0 / width * 8000)))
-                        .arg(int(std::nearbyint(20.0 / width * 8000)));
+                        .arg(int(std::nearbyint(-double(dx) / width * 8000)))
+                        .arg(int(std::nearbyint(double(dy) / width * 8000)));
             if (editor->Applybtn->isVisible())
                 editor->Applybtn->click();
             editor->Closebtn->click();
