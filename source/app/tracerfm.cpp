@@ -1190,6 +1190,12 @@ void TTracerfm::LoadLanguages()
     translator.doscreenparse(this);
     mess.readmessages(translator);
     translator.done();
+    // A hidden widget that keeps its room does not tell its layout that new captions changed its
+    // size; told now, the room kept for it is that of the translated texts.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->isHidden() && w->sizePolicy().retainSizeWhenHidden())
+            w->updateGeometry();
+    }
 }
 
 void TTracerfm::setlanguagecb(const QString &code)

@@ -544,35 +544,36 @@ TEST_F(TracerfmTest, CaptionsOfThePagesReachTheLanguageFile)
         shown << label->text();
     for (const QString &caption : captions) {
         EXPECT_TRUE(shown.contains(caption + QStringLiteral(" (xx)"))) << caption.toStdString();
-        w->close();
     }
+    w->close();
+}
 
-    TEST_F(TracerfmTest, WorkingFolderFallsBackInOrder)
-    {
-        // No cache folder can be made (a file stands in its way): the application-data folder is next.
-        QFile blocker(root + QStringLiteral("blocker"));
-        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-        blocker.close();
-        platform::setFolderOverride(SpecialFolder::Cache, root + QStringLiteral("blocker"));
-        scripteddialogs dialogs;
-        auto w = std::make_unique<TTracerfm>();
-        w->FindWorkingFolder();
-        EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("config/Quarendel/"));
-        EXPECT_FALSE(TTracerfm::workingfolderwritable(root + QStringLiteral("missing")));
-    }
+TEST_F(TracerfmTest, WorkingFolderFallsBackInOrder)
+{
+    // No cache folder can be made (a file stands in its way): the application-data folder is next.
+    QFile blocker(root + QStringLiteral("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    platform::setFolderOverride(SpecialFolder::Cache, root + QStringLiteral("blocker"));
+    scripteddialogs dialogs;
+    auto w = std::make_unique<TTracerfm>();
+    w->FindWorkingFolder();
+    EXPECT_EQ(w->WorkingFolder, root + QStringLiteral("config/Quarendel/"));
+    EXPECT_FALSE(TTracerfm::workingfolderwritable(root + QStringLiteral("missing")));
+}
 
-    TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
-    {
-        scripteddialogs dialogs;
-        auto w = std::make_unique<TTracerfm>();
-        w->ControlShapeWanted = false;
-        w->FormActivate();
-        EXPECT_TRUE(w->ValidControlShape);
-        EXPECT_TRUE(w->controlshapechecked);
-        w->ValidControlShape = false;
-        w->FormActivate();
-        EXPECT_FALSE(w->ValidControlShape);
-        EXPECT_TRUE(dialogs.questions().isEmpty());
-    }
+TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
+{
+    scripteddialogs dialogs;
+    auto w = std::make_unique<TTracerfm>();
+    w->ControlShapeWanted = false;
+    w->FormActivate();
+    EXPECT_TRUE(w->ValidControlShape);
+    EXPECT_TRUE(w->controlshapechecked);
+    w->ValidControlShape = false;
+    w->FormActivate();
+    EXPECT_FALSE(w->ValidControlShape);
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+}
 
 } // namespace
