@@ -445,9 +445,13 @@ TEST_F(DialogRoutines, EscapeAnswersCancelOrTheOnlyButton)
             QTest::keyClick(focus, Qt::Key_Escape);
             closed = !d->isVisible();
             if (!closed) {
-                // The answer a user gives by hand: No, or Abort where there is no No.
-                QPushButton *no = button(d, "No");
-                QTest::mouseClick(no ? no : button(d, "Abort"), Qt::LeftButton);
+                // The answer a user gives by hand: No, Abort where there is no No, else the only button.
+                QPushButton *byhand = button(d, "No");
+                if (!byhand)
+                    byhand = button(d, "Abort");
+                if (!byhand)
+                    byhand = d->BottomPnl->findChild<QPushButton *>();
+                QTest::mouseClick(byhand, Qt::LeftButton);
             }
         });
         const int result = c.ask();
