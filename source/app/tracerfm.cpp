@@ -192,7 +192,9 @@ void TTracerfm::buildlaterpages()
         Measureuploadlbl2 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl2"));
         Measureuploadlbl3 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl3"));
         MeasurementWebsitelbl = named<QLabel>(Measurementstab, QStringLiteral("MeasurementWebsitelbl"));
-        form->addRow(QStringLiteral("Upload to"), Measurementlabcb);
+        auto *uploadto = named<QLabel>(Measurementstab, QStringLiteral("Uploadtolbl"));
+        uploadto->setText(QStringLiteral("Upload to"));
+        form->addRow(uploadto, Measurementlabcb);
         form->addRow(Measureuploadlbl1);
         form->addRow(Measureuploadlbl2);
         form->addRow(Measureuploadlbl3);
@@ -206,10 +208,20 @@ void TTracerfm::buildlaterpages()
         AccountPasswordlbl = named<QLabel>(ftpsetuptab, QStringLiteral("AccountPasswordlbl"));
         LabWebsitelbl = named<QLabel>(ftpsetuptab, QStringLiteral("LabWebsitelbl"));
         LastCheckedUserlbl = named<QLabel>(ftpsetuptab, QStringLiteral("LastCheckedUserlbl"));
-        form->addRow(QStringLiteral("Account number"), AccountNumberlbl);
-        form->addRow(QStringLiteral("Account password"), AccountPasswordlbl);
-        form->addRow(QStringLiteral("Web site"), LabWebsitelbl);
-        form->addRow(QStringLiteral("Last checked"), LastCheckedUserlbl);
+        // The captions carry names of their own so that a language file reaches them.
+        const struct {
+            const char *name;
+            const char *caption;
+            QLabel *value;
+        } rows[] = {{"AccountNumbercaplbl", "Account number", AccountNumberlbl},
+                    {"AccountPasswordcaplbl", "Account password", AccountPasswordlbl},
+                    {"LabWebsitecaplbl", "Web site", LabWebsitelbl},
+                    {"LastCheckedcaplbl", "Last checked", LastCheckedUserlbl}};
+        for (const auto &row : rows) {
+            auto *caption = named<QLabel>(ftpsetuptab, QString::fromLatin1(row.name));
+            caption->setText(QString::fromLatin1(row.caption));
+            form->addRow(caption, row.value);
+        }
         auto *layout = qobject_cast<QVBoxLayout *>(ftpsetuptab->layout());
         layout->addLayout(form);
     }
@@ -362,13 +374,9 @@ void TTracerfm::changeEvent(QEvent *event)
 
 bool TTracerfm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == Langcb) {
-        if (event->type() == QEvent::FocusIn)
-            LangcbEnter();
-        else if (event->type() == QEvent::FocusOut &&
-                 static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
-            LangcbExit();
-    }
+    if (watched == Langcb && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        LangcbExit();
     if ((watched == CheckForUpdateLab || watched == NewVersionLbl) &&
         event->type() == QEvent::MouseButtonRelease)
         checkfornewversion(true);
@@ -468,7 +476,6 @@ void TTracerfm::FormCreate()
         Langcb->addItem(QStringLiteral("Default"));
     Langgrp->setVisible(Langcb->count() > 1);
     Langcb->setCurrentIndex(0);
-    langcbindex = 0;
 
     ApplyCorrection = false;
     LocalOnlymode = false;
@@ -732,6 +739,9 @@ void TTracerfm::Startup()
     if (currentlangcode.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
         currentlangcode.clear();
     LoadLanguages();
+    // The combo shows the language in use (also one the switch chose); a pick is compared with it.
+    setlanguagecb(currentlangcode.isEmpty() ? QStringLiteral("Default") : currentlangcode);
+    langinuse = Langcb->currentText();
 
     Versionlbl->setText(programversion);
     ScanFolder.clear();
@@ -1184,6 +1194,12 @@ void TTracerfm::LoadLanguages()
     translator.doscreenparse(this);
     mess.readmessages(translator);
     translator.done();
+    // A hidden widget that keeps its room does not tell its layout that new captions changed its
+    // size; told now, the room kept for it is that of the translated texts.
+    for (QWidget *w : findChildren<QWidget *>()) {
+        if (w->isHidden() && w->sizePolicy().retainSizeWhenHidden())
+            w->updateGeometry();
+    }
 }
 
 void TTracerfm::setlanguagecb(const QString &code)
@@ -1191,20 +1207,17 @@ void TTracerfm::setlanguagecb(const QString &code)
     selectlastmatch(Langcb, code, Qt::CaseInsensitive);
 }
 
-void TTracerfm::LangcbEnter()
-{
-    langcbindex = Langcb->currentIndex();
-}
-
 void TTracerfm::LangcbExit()
 {
     if (m_closed)
         return;
     platform::IniFile ini(platform::findPath(tracerinifile()));
-    ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), Langcb->currentText());
-    if (Langcb->currentIndex() != langcbindex) {
+    const QString chosen = Langcb->currentText();
+    ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), chosen);
+    // Compared with the language this run shows, not with where the combo stood: the combo is set
+    // from the settings after it was filled, and a pick of any other language must take effect.
+    if (chosen.compare(langinuse, Qt::CaseInsensitive) != 0) {
         // The new language applies at the next start.
-        langcbindex = Langcb->currentIndex();
         closedbylanguage = true;
         close();
     }

@@ -124,7 +124,6 @@ public:
     // Languages and messages.
     void LoadLanguages();
     void setlanguagecb(const QString &code);
-    void LangcbEnter();
     void LangcbExit();
 
     // Settings locks (the Communication page password).
@@ -208,7 +207,7 @@ public:
     QString lastmeasurementsupload; // [lasttime] measurementsupload
     QString porttext;               // [orbilex] defaultport, or PORT=
     bool portlocked = false;        // PORT= given: the port or device combo is locked
-    int langcbindex = -1;           // the language combo's index when it was entered
+    QString langinuse;              // the combo entry of the language this run shows
     bool NewVersionpresent = false;
     bool NewVersiontobeinstalled = false;
     bool closedbylanguage = false; // the language was changed: the window closed itself

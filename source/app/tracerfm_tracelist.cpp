@@ -251,6 +251,19 @@ void TTracerfm::buildFilestab()
                        static_cast<QWidget *>(CopyBtn)})
         w->setVisible(false);
 
+    // What a selected row shows keeps its room while nothing is selected, and a long error wraps:
+    // the side panel is as wide with a row selected as without, so the list never narrows.
+    for (QWidget *w : {static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb),
+                       static_cast<QWidget *>(GrowImage), static_cast<QWidget *>(Deletebtn),
+                       static_cast<QWidget *>(Archivebtn), static_cast<QWidget *>(CopyBtn),
+                       static_cast<QWidget *>(DBLBtn), static_cast<QWidget *>(FrameCurvelbl),
+                       static_cast<QWidget *>(DBLpnl), static_cast<QWidget *>(Circumferencelbl)}) {
+        QSizePolicy policy = w->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        w->setSizePolicy(policy);
+    }
+    Traceerrorlbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+
     body->addLayout(side);
     page->addLayout(body, 1);
 

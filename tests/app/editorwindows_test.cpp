@@ -127,4 +127,52 @@ TEST_F(EditorWindowsTest, ShowShapeOnCompletionShowsTheViewer)
     editors->viewer()->close();
 }
 
+TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
+{
+    // The language a start with [Config] Language=fr leaves, and the two windows' French files.
+    currentlangcode = QStringLiteral("fr");
+    const QString langfolder = root + QStringLiteral("program/lang_files/");
+    ASSERT_TRUE(QDir().mkpath(langfolder));
+    for (const auto &[screen, record] : {std::pair{"orbilex2", "label_RFcrvcap=Courbure"},
+                                         std::pair{"shape_editor", "button_Drillbtn=Percer"}}) {
+        QFile file(langfolder + QStringLiteral("fr_") + QLatin1String(screen) + QStringLiteral(".lang"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xEF\xBB\xBF") + record + "\r\n");
+    }
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    ASSERT_TRUE(
+        editorjobs::writerecords(traces + QStringLiteral("F1.oma"), editorjobs::jobrecords(&r, nullptr)));
+    selectjob(QStringLiteral("F1.oma"));
+
+    // The shape editor is shown as the dialog layer would, and looked at while it is up.
+    class showingdialogs : public dialogprovider
+    {
+    public:
+        QString drillcaption;
+        int execute(tdialogrequest &) override { return mrcancel; }
+        int showblocked(QWidget *, QDialog *dialog) override
+        {
+            dialog->show();
+            if (const auto *drill = dialog->findChild<QPushButton *>(QStringLiteral("Drillbtn")))
+                drillcaption = drill->text();
+            dialog->hide();
+            return mrcancel;
+        }
+    } shown;
+    {
+        dialogprovideroverride guard(&shown);
+        w->EdittracebtnClick();
+    }
+    EXPECT_EQ(shown.drillcaption, QStringLiteral("Percer"));
+
+    w->GrowImageClick();
+    ASSERT_TRUE(editors->viewer()->isVisible());
+    EXPECT_EQ(editors->viewer()->RFcrvcap->text(), QStringLiteral("Courbure"));
+    editors->viewer()->close();
+
+    // Opening them left the language in use as it was, and no file of the built-in language came up.
+    EXPECT_EQ(currentlangcode, QStringLiteral("fr"));
+    EXPECT_EQ(QDir(langfolder).entryList({QStringLiteral("Default_*")}, QDir::Files), QStringList());
+}
+
 } // namespace

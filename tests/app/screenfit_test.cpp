@@ -1,6 +1,7 @@
 // The main window on a small screen: with SUPER on a 1366 x 768 screen the window fits the screen and
-// every control of every page can be reached, scrolled to where its page scrolls. The window runs in a
-// child process whose offscreen screen is that size.
+// every control of every page can be reached, scrolled to where its page scrolls; with every text half
+// as long again (a translation) the pages still fit their width. The window runs in a child process
+// whose offscreen screen is that size.
 
 #include "app/editors/trace2fm.h"
 #include "app/pages/labsetuppage.h"
@@ -9,6 +10,7 @@
 #include "app/sizecorrfm.h"
 #include "app/tracerfm.h"
 
+#include "editorjobs.h"
 #include "windowfixture.h"
 
 #include "common/testsupport.h"
@@ -16,23 +18,29 @@
 #include "foundation/ui/formresizer.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
+#include "platform/filelookup.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -315,6 +323,159 @@ int vieweronsmallscreen(const QString &)
 
 const bool viewerregistered = testsupport::registerChild("vieweronsmallscreen", vieweronsmallscreen);
 
+// A translation half as long again as the English: each text (each part of a list of texts) is
+// followed by its own first half.
+QString longer(const QString &text)
+{
+    QStringList parts = text.split(QLatin1Char('|'));
+    for (QString &part : parts) {
+        if (!part.trimmed().isEmpty())
+            part += QLatin1Char(' ') + part.left((part.size() + 1) / 2);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+// Records every text of the main window with CREATE and writes them back 1.5 times as long as the
+// language file of the code.
+bool writelongerlanguage(const QString &code, const QString &langfile)
+{
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=") + code});
+    {
+        TTracerfm w;
+        w.labconfigdownload = [](const QString &, const QString &) { return false; };
+        windowfixture::startwindow(w);
+        w.close();
+    }
+    setcommandlineparams({QStringLiteral("LANG=") + code});
+    QFile file(langfile);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    file.close();
+    int lengthened = 0;
+    for (QString &line : lines) {
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            continue;
+        line = line.left(equals + 1) + longer(line.mid(equals + 1));
+        ++lengthened;
+    }
+    return lengthened > 50 &&
+           writefile(langfile, "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8());
+}
+
+// The controls of a page that stand, wholly or in part, right of what its scroll area shows.
+int cutatright(QWidget *page, const QString &what)
+{
+    QScrollArea *scroll = nullptr;
+    for (QWidget *p = page->parentWidget(); p && !scroll; p = p->parentWidget())
+        scroll = qobject_cast<QScrollArea *>(p);
+    if (!scroll) {
+        std::fprintf(stderr, "%s: no scroll area\n", qPrintable(what));
+        return 1;
+    }
+    int missed = 0;
+    if (scroll->horizontalScrollBar()->maximum() > 0) {
+        std::fprintf(stderr, "%s: the page is %d px wide in a view of %d px\n", qPrintable(what),
+                     scroll->widget()->width(), scroll->viewport()->width());
+        ++missed;
+    }
+    for (QWidget *control : page->findChildren<QWidget *>()) {
+        if (!control->isVisible() || !(iscontrol(control) || qobject_cast<QLabel *>(control)))
+            continue;
+        const int right = control->mapTo(scroll->viewport(), QPoint(control->width(), 0)).x();
+        if (right > scroll->viewport()->width()) {
+            std::fprintf(stderr, "%s: %s (%s) ends at %d, past %d\n", qPrintable(what),
+                         qPrintable(control->objectName()), control->metaObject()->className(), right,
+                         scroll->viewport()->width());
+            ++missed;
+        }
+    }
+    return missed;
+}
+
+int longertexts(const QString &)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
+    const QString local = folders.local;
+    if (!writefile(local + tracerininame, "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n") ||
+        !writefile(local + QStringLiteral("config_files/lanupload.ini"),
+                   "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n"))
+        return 101;
+    scripteddialogs dialogs;
+    if (!writelongerlanguage(QStringLiteral("xx"),
+                             folders.root + QStringLiteral("program/lang_files/xx_orbilex.lang")))
+        return 102;
+
+    TTracerfm w;
+    w.labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(w);
+    if (w.width() != 1000) {
+        std::fprintf(stderr, "the window is %d px wide, not 1000\n", w.width());
+        return 103;
+    }
+    w.RefreshTimer->stop();
+    int missed = 0;
+
+    // The Traces page: two jobs listed; a click on a row's date shows the job and moves nothing.
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l = editorjobs::eggshape(5100, 3100);
+    for (const char *name : {"L1.oma", "L2.oma"}) {
+        if (!editorjobs::writerecords(platform::folderWithSlash(w.tracefolder) + QLatin1String(name),
+                                      editorjobs::jobrecords(&r, &l, {QStringLiteral("FCRV=5.25;4.50")})))
+            return 104;
+    }
+    w.PageControl->setCurrentWidget(w.Filestab);
+    w.RefreshbtnClick();
+    QCoreApplication::processEvents();
+    QTreeWidget *list = w.ListView1;
+    if (list->topLevelItemCount() != 2)
+        return 105;
+    const int listwidth = list->width();
+    const int uploaded = list->columnCount() - 1;
+    QTreeWidgetItem *row = list->topLevelItem(0);
+    const QRect rowrect = list->visualItemRect(row);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(2) + 10, rowrect.center().y()));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    if (!row->isSelected() || w.Nameed->text().isEmpty()) {
+        std::fprintf(stderr, "the click did not show the job\n");
+        ++missed;
+    }
+    if (list->width() != listwidth) {
+        std::fprintf(stderr, "selecting a row made the trace list %d px wide, from %d\n", list->width(),
+                     listwidth);
+        ++missed;
+    }
+    if (list->horizontalScrollBar()->value() != 0 ||
+        list->header()->sectionViewportPosition(uploaded) >= list->viewport()->width()) {
+        std::fprintf(stderr, "the Uploaded column left the view (at %d of %d, scrolled %d)\n",
+                     list->header()->sectionViewportPosition(uploaded), list->viewport()->width(),
+                     list->horizontalScrollBar()->value());
+        ++missed;
+    }
+    missed += cutatright(w.Filestab, QStringLiteral("Traces, a row selected"));
+
+    // Lab set up, opened with its password and a laboratory shown.
+    w.PageControl->setCurrentWidget(w.ftpsetuptab);
+    TLabsetuppage &setup = *w.Labsetuppage;
+    setup.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w.labstv->setCurrentItem(w.labstv->topLevelItem(0));
+    setup.labstvClick();
+    QCoreApplication::processEvents();
+    if (!setup.UseLanLocalChk->isVisible() || setup.UseLanLocalChk->text() == QStringLiteral("Local"))
+        return 106; // the page must be open and translated
+    missed += cutatright(w.ftpsetuptab, QStringLiteral("Lab set up"));
+    w.close();
+    return missed;
+}
+
+const bool registeredlonger = testsupport::registerChild("longertexts", longertexts);
+
 } // namespace
 
 TEST(ScreenFit, TheTraceViewerOpensAndGrowsInsideA1024x600Screen)
@@ -343,4 +504,11 @@ TEST(ScreenFit, SizeCorrectionWindowOpensInsideTheScreen)
         qunsetenv("QT_SCALE_FACTOR");
     else
         qputenv("QT_SCALE_FACTOR", kept);
+}
+
+TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
+{
+    // Every text of the main window 1.5 times its English length, in the 1000 px window: selecting a
+    // trace keeps the list as wide as it was, and Lab set up needs no scrolling sideways.
+    testsupport::runChildOnScreen(1366, 768, "longertexts", QString());
 }

@@ -437,13 +437,61 @@ TEST_F(TracerfmTest, LanguageChangeClosesAndTheNextStartUsesIt)
     EXPECT_EQ(w->mess.gLeftMess, QStringLiteral("Left"));
 
     // Choosing another entry saves it and closes the window.
-    w->LangcbEnter();
     w->Langcb->setCurrentText(QStringLiteral("Default"));
     w->LangcbExit();
     EXPECT_TRUE(w->closedbylanguage);
     EXPECT_EQ(
         platform::IniFile(inipath()).readString(QStringLiteral("Config"), QStringLiteral("Language"), {}),
         QStringLiteral("Default"));
+}
+
+TEST_F(TracerfmTest, LanguagePickedIsComparedWithTheLanguageInUse)
+{
+    // The combo offers fr, it, Default. Whatever entry the combo stood on when it was filled, a pick
+    // is saved, and only a language other than the one shown closes the window.
+    writefile(program + QStringLiteral("lang_files/fr_orbilex.lang"), "\xEF\xBB\xBF");
+    writefile(program + QStringLiteral("lang_files/it_orbilex.lang"), "\xEF\xBB\xBF");
+    const struct {
+        const char *saved;
+        Qt::Key key; // Home picks the first entry, End the last
+        const char *picked;
+        bool closes;
+    } cases[] = {
+        {"Default", Qt::Key_Home, "fr", true},      {"fr", Qt::Key_End, "Default", true},
+        {"it", Qt::Key_Home, "fr", true},           {"fr", Qt::Key_Home, "fr", false},
+        {"Default", Qt::Key_End, "Default", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.saved) + " -> " + c.picked);
+        writefile(inipath(),
+                  QByteArray("[Config]\r\nSet=1\r\nLanguage=") + c.saved + "\r\n[lasttime]\r\nformat=0\r\n");
+        auto w = start();
+        ASSERT_EQ(w->Langcb->count(), 3);
+        ASSERT_EQ(w->Langcb->currentText(), QLatin1String(c.saved));
+        ASSERT_FALSE(w->closedbylanguage);
+        // The combo has the keyboard's attention from the start: no focus change precedes the pick.
+        if (w->Langcb->currentText() == QLatin1String(c.picked))
+            emit w->Langcb->activated(w->Langcb->currentIndex()); // the entry shown, picked again
+        else
+            QTest::keyClick(w->Langcb, c.key);
+        EXPECT_EQ(w->Langcb->currentText(), QLatin1String(c.picked));
+        EXPECT_EQ(w->closedbylanguage, c.closes);
+        EXPECT_EQ(w->isVisible(), !c.closes);
+        EXPECT_EQ(
+            platform::IniFile(inipath()).readString(QStringLiteral("Config"), QStringLiteral("Language"), {}),
+            QLatin1String(c.picked));
+        w->close();
+    }
+
+    // The switch LANG=fr over a saved Default: the combo shows French, and leaving it closes nothing.
+    writefile(inipath(), "[Config]\r\nSet=1\r\nLanguage=Default\r\n[lasttime]\r\nformat=0\r\n");
+    setcommandlineparams({QStringLiteral("LANG=fr")});
+    auto w = start();
+    EXPECT_EQ(w->Langcb->currentText(), QStringLiteral("fr"));
+    w->LangcbExit();
+    EXPECT_FALSE(w->closedbylanguage);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
 }
 
 TEST_F(TracerfmTest, CreateSwitchRecordsTextsAndMessages)
@@ -459,6 +507,45 @@ TEST_F(TracerfmTest, CreateSwitchRecordsTextsAndMessages)
     EXPECT_TRUE(text.contains(QStringLiteral("message_Daily_check.=Daily check.||Please calibrate")));
     EXPECT_TRUE(text.contains(QStringLiteral("button_Closebtn=Close")));
     EXPECT_TRUE(text.contains(QStringLiteral("tabs_Filestab=Traces")));
+}
+
+TEST_F(TracerfmTest, CaptionsOfThePagesReachTheLanguageFile)
+{
+    // Recorded with CREATE, then translated and read back: every caption shows its translation.
+    const QStringList captions = {QStringLiteral("Upload to"),      QStringLiteral("Device"),
+                                  QStringLiteral("Location"),       QStringLiteral("Captured Measurements"),
+                                  QStringLiteral("Account number"), QStringLiteral("Account password"),
+                                  QStringLiteral("Web site"),       QStringLiteral("Last checked")};
+    writeconfigured(inipath());
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
+    start()->close();
+    const QString langfile = program + QStringLiteral("lang_files/xx_orbilex.lang");
+    QFile file(langfile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    file.close();
+    for (const QString &caption : captions) {
+        SCOPED_TRACE(caption.toStdString());
+        bool recorded = false;
+        for (QString &line : lines) {
+            if (line.startsWith(QLatin1String("label_")) && line.endsWith(QLatin1Char('=') + caption)) {
+                recorded = true;
+                line += QStringLiteral(" (xx)");
+            }
+        }
+        EXPECT_TRUE(recorded);
+    }
+    writefile(langfile, "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8());
+
+    setcommandlineparams({QStringLiteral("LANG=xx")});
+    auto w = start();
+    QStringList shown;
+    for (const QLabel *label : w->findChildren<QLabel *>())
+        shown << label->text();
+    for (const QString &caption : captions) {
+        EXPECT_TRUE(shown.contains(caption + QStringLiteral(" (xx)"))) << caption.toStdString();
+    }
+    w->close();
 }
 
 TEST_F(TracerfmTest, WorkingFolderFallsBackInOrder)

@@ -184,7 +184,6 @@ void TShpEditfm::FormCreate()
 {
     filenamelab->clear();
     CreateJpegOnSaveChk->setVisible(hascommandlineoption(QStringLiteral("SUPER")));
-    currentlangcode.clear();
     Langfolder = getexefolder();
     edit.seteye(true);
     setchecked(Rightchk, true);

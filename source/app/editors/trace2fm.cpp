@@ -104,7 +104,6 @@ TTrace2Fm::~TTrace2Fm() = default;
 
 void TTrace2Fm::FormCreate()
 {
-    currentlangcode.clear();
     langfolder = getexefolder();
 }
 

@@ -5,6 +5,7 @@
 #include "app/labsettings.h"
 #include "app/services/settingslocks.h"
 #include "foundation/ui/dialogs.h"
+#include "foundation/ui/flowlayout.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 
@@ -79,7 +80,8 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     secret->addRow(QStringLiteral("Measurements"), Measurementsfoldered);
     layout->addWidget(Secretgrp);
 
-    auto *boxes = new QHBoxLayout;
+    // The boxes wrap onto a second row where their captions (longer in some languages) need it.
+    auto *boxes = new tflowlayout;
     Labcontrolchk = named<QCheckBox>(this, QStringLiteral("Labcontrolchk"), QStringLiteral("Control Shape"));
     PHPChk = named<QCheckBox>(this, QStringLiteral("PHPChk"), QStringLiteral("PHP"));
     Nidekchk = named<QCheckBox>(this, QStringLiteral("Nidekchk"), QStringLiteral("Nidek"));
@@ -94,7 +96,6 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
          {Labcontrolchk, PHPChk, Nidekchk, Singlefolderchk, MeasurementChk, ForceAsciiChk, UseLanLocalChk})
         boxes->addWidget(box);
     boxes->addWidget(Controldatelab);
-    boxes->addStretch(1);
     layout->addLayout(boxes);
 
     auto *user = new QFormLayout;
@@ -174,6 +175,27 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     AccountsGB->setAutoFillBackground(true);
     AccountsGB->setVisible(false);
     layout->addStretch(1);
+
+    // Tab follows the fields from top to bottom, as they stand on the page.
+    const QList<QWidget *> taborder = {FTPPassed,      Labnameed,
+                                       Websiteed,      FTPHosted,
+                                       FTPUsernameed,  FTPUserpassworded,
+                                       Tracefoldered,  Measurementsfoldered,
+                                       Labcontrolchk,  PHPChk,
+                                       Nidekchk,       Singlefolderchk,
+                                       MeasurementChk, ForceAsciiChk,
+                                       UseLanLocalChk, Accounted,
+                                       Passworded,     Passivechk,
+                                       SuppAlterchk,   Plasticed,
+                                       Metaled,        Rimlessed,
+                                       Supraed,        Fullrimed,
+                                       Patterned,      Updateftpconfigbtn,
+                                       Deleteftpbtn,   Latestbtn,
+                                       AccountsLV,     AccountLEdit,
+                                       PasswordLedit,  UpdateAccBtn,
+                                       RemoveAccBtn,   CloseAccBtn};
+    for (qsizetype i = 1; i < taborder.size(); ++i)
+        setTabOrder(taborder.at(i - 1), taborder.at(i));
 
     connect(FTPPassed, &QLineEdit::textChanged, this, [this] { FTPPassedChange(); });
     showsecret(false);

@@ -76,8 +76,10 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     Measurementlocationed = named<QLineEdit>(this, QStringLiteral("Measurementlocationed"));
     Measurementlocationlookbtn =
         named<QPushButton>(this, QStringLiteral("Measurementlocationlookbtn"), QStringLiteral("..."));
-    Measurementlocationlbl = new QLabel(QStringLiteral("Location"), this);
-    devicerow->addWidget(new QLabel(QStringLiteral("Device"), this));
+    Measurementlocationlbl =
+        named<QLabel>(this, QStringLiteral("Measurementlocationlbl"), QStringLiteral("Location"));
+    devicerow->addWidget(
+        named<QLabel>(this, QStringLiteral("Measurementdevicelbl"), QStringLiteral("Device")));
     devicerow->addWidget(Measurementdevicecb);
     devicerow->addWidget(Measurementlocationlbl);
     devicerow->addWidget(Measurementlocationed, 1);
@@ -110,7 +112,8 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     Measurementfiltered = named<QLineEdit>(this, QStringLiteral("Measurementfiltered"));
     Refreshmeasurementsbtn =
         named<QPushButton>(this, QStringLiteral("Refreshmeasurementsbtn"), QStringLiteral("Refresh"));
-    capturedrow->addWidget(new QLabel(QStringLiteral("Captured Measurements"), this));
+    capturedrow->addWidget(named<QLabel>(this, QStringLiteral("MeasurementsCapturedlbl"),
+                                         QStringLiteral("Captured Measurements")));
     capturedrow->addWidget(Measurementfiltered);
     capturedrow->addWidget(Refreshmeasurementsbtn);
     layout->addLayout(capturedrow);

@@ -108,6 +108,12 @@ int standardmessage(const tdialogrequest &request)
         if (button == request.defaultbtn)
             box.setDefaultButton(b);
     }
+    if (tmsgdlgbtn escape; escapebutton(request.buttons, escape)) {
+        for (auto it = results.cbegin(); it != results.cend(); ++it) {
+            if (it.value() == buttonresult(escape))
+                box.setEscapeButton(it.key());
+        }
+    }
     box.exec();
     return results.value(box.clickedButton(), mrcancel);
 }
@@ -127,6 +133,27 @@ QString buttoncaption(tmsgdlgbtn button)
 int buttonresult(tmsgdlgbtn button)
 {
     return buttondefn(button).result;
+}
+
+bool escapebutton(tmsgdlgbuttons buttons, tmsgdlgbtn &button)
+{
+    if (buttons.contains(tmsgdlgbtn::cancel)) {
+        button = tmsgdlgbtn::cancel;
+        return true;
+    }
+    int count = 0;
+    tmsgdlgbtn only = tmsgdlgbtn::help;
+    for (int i = 0; i < int(buttontable.size()); ++i) {
+        const auto b = static_cast<tmsgdlgbtn>(i);
+        if (buttons.contains(b)) {
+            ++count;
+            only = b;
+        }
+    }
+    if (count != 1 || only == tmsgdlgbtn::help)
+        return false;
+    button = only;
+    return true;
 }
 
 int TQVLDialogFrm::resultofbuttonname(const QString &name)

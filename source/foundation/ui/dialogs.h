@@ -64,6 +64,9 @@ constexpr int mryestoall = 14;
 QString buttonname(tmsgdlgbtn button);
 QString buttoncaption(tmsgdlgbtn button);
 int buttonresult(tmsgdlgbtn button);
+// The button that Escape (or closing the window) answers for: Cancel when the set holds it, else
+// the only button of a one-button set (Help never). False when Escape has no answer (Yes/No).
+bool escapebutton(tmsgdlgbuttons buttons, tmsgdlgbtn &button);
 
 // The input control a dialog shows; message shows none.
 enum class tdialogmode { message, input, password, check, combo, date, memo };

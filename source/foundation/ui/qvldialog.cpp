@@ -509,5 +509,8 @@ void TQVLDialogFrm::done(int result)
 
 void TQVLDialogFrm::reject()
 {
-    // Like the buttons' own dialog: Escape and the window's close request do not end it.
+    // Escape and the window's close request answer as a desktop message box does: Cancel, or the
+    // only button; a Yes/No question stays until one of them is pressed.
+    if (tmsgdlgbtn button; escapebutton(pButtonList, button))
+        done(buttonresult(button));
 }

@@ -17,14 +17,18 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 #include <sys/stat.h>
@@ -793,4 +797,49 @@ TEST_F(Labsetuppage, LatestShowsTheMergedLaboratoryAndSaysWhetherItWasFetched)
         << p.Latestlbl->text().toStdString();
     EXPECT_TRUE(p.Latestlbl->text().contains(QStringLiteral("404"))) << p.Latestlbl->text().toStdString();
     EXPECT_EQ(server.requests().size(), 2);
+}
+
+// Tab walks the page's fields in the order they stand, top to bottom and, within a row, left to right.
+TEST_F(Labsetuppage, TabFollowsTheFieldsFromTopToBottom)
+{
+    writelab(QStringLiteral("tab"), {"[Lab]", "Name=Tab", "[Data]", "Site=LAN"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+    TLabsetuppage &p = *w->Labsetuppage;
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    p.Label18Click();
+    p.CloseAccBtnClick();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    w->labstv->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), w->labstv);
+
+    QList<QWidget *> order{w->labstv};
+    for (int i = 0; i < 200 && order.last() != p.Latestbtn; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (w->ftpsetuptab->isAncestorOf(focus) && !order.contains(focus))
+            order << focus;
+    }
+    ASSERT_EQ(order.last(), p.Latestbtn);
+    auto place = [&](const QWidget *field) {
+        return QRect(field->mapTo(w->ftpsetuptab, QPoint(0, 0)), field->size());
+    };
+    for (int i = 1; i < order.size(); ++i) {
+        const QRect a = place(order.at(i - 1));
+        const QRect b = place(order.at(i));
+        const bool samerow = std::abs(a.center().y() - b.center().y()) <= a.height() / 2;
+        EXPECT_TRUE(samerow ? b.x() > a.x() : b.center().y() > a.center().y())
+            << order.at(i - 1)->objectName().toStdString() << " then "
+            << order.at(i)->objectName().toStdString();
+    }
+    for (QWidget *field : {static_cast<QWidget *>(p.Labnameed), static_cast<QWidget *>(p.Websiteed),
+                           static_cast<QWidget *>(p.FTPHosted), static_cast<QWidget *>(p.FTPUsernameed),
+                           static_cast<QWidget *>(p.UseLanLocalChk), static_cast<QWidget *>(p.Accounted),
+                           static_cast<QWidget *>(p.Patterned)})
+        EXPECT_TRUE(order.contains(field)) << field->objectName().toStdString();
 }

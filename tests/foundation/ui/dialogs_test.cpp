@@ -388,3 +388,103 @@ TEST_F(DialogRoutines, DialogLargerThanItsOwnerIsCut)
     EXPECT_EQ(dialogsize, QSize(350, 130));
     EXPECT_EQ(overlaygeometry.size(), QSize(400, 250));
 }
+
+TEST_F(DialogRoutines, EscapeAnswersCancelOrTheOnlyButton)
+{
+    // Escape in the program's dialog: Cancel where there is one, the only button of a message box;
+    // a Yes/No question stays open (then No is pressed by hand).
+    auto window = activewindow(700, 400);
+    struct tcase {
+        const char *name;
+        std::function<int()> ask;
+        bool closes;
+        int result;
+    };
+    QString value = QStringLiteral("kept");
+    const tcase cases[] = {
+        {"message box",
+         [] {
+             showmessagebox(QStringLiteral("Saved"), false, QString());
+             return mrok;
+         },
+         true, mrok},
+        {"OK/Cancel",
+         [] {
+             return dialogmessage(QStringLiteral("Continue?"), tmsgdlgtype::confirmation,
+                                  {tmsgdlgbtn::ok, tmsgdlgbtn::cancel}, 0, tmsgdlgbtn::ok);
+         },
+         true, mrcancel},
+        {"Yes/No/Cancel",
+         [] {
+             return dialogmessage(QStringLiteral("Save?"), tmsgdlgtype::confirmation,
+                                  {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::cancel}, 0, tmsgdlgbtn::yes);
+         },
+         true, mrcancel},
+        {"Abort/Close",
+         [] {
+             return dialogmessage(QStringLiteral("Stop?"), tmsgdlgtype::error,
+                                  {tmsgdlgbtn::abort, tmsgdlgbtn::close}, 0, tmsgdlgbtn::abort);
+         },
+         false, mrno},
+        {"input",
+         [&value] {
+             return inputdialog(QStringLiteral("Reference"), QStringLiteral("Job"), value) ? mrok : mrcancel;
+         },
+         true, mrcancel},
+        {"Yes/No",
+         [] {
+             return askyesno(QStringLiteral("Delete?"), QLatin1Char('1')) == QLatin1Char('1') ? mryes : mrno;
+         },
+         false, mrno},
+    };
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        bool closed = false;
+        whendialogup([&closed](TQVLDialogFrm *d) {
+            QWidget *focus = d->focusWidget() ? d->focusWidget() : d;
+            QTest::keyClick(focus, Qt::Key_Escape);
+            closed = !d->isVisible();
+            if (!closed) {
+                // The answer a user gives by hand: No, Abort where there is no No, else the only button.
+                QPushButton *byhand = button(d, "No");
+                if (!byhand)
+                    byhand = button(d, "Abort");
+                if (!byhand)
+                    byhand = d->BottomPnl->findChild<QPushButton *>();
+                QTest::mouseClick(byhand, Qt::LeftButton);
+            }
+        });
+        const int result = c.ask();
+        EXPECT_EQ(closed, c.closes);
+        if (c.closes) {
+            EXPECT_EQ(result, c.result);
+        }
+    }
+    EXPECT_EQ(value, QStringLiteral("kept"));
+}
+
+TEST_F(DialogRoutines, EscapeInTheStandardBoxAnswersCancel)
+{
+    // No form is active: the toolkit's box asks, with Cancel beside two other closing buttons.
+    auto *timer = new QTimer(timerowner);
+    timer->setInterval(2);
+    bool seen = false;
+    QObject::connect(timer, &QTimer::timeout, [timer, &seen] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            timer->stop();
+            seen = true;
+            QTest::keyClick(box, Qt::Key_Escape);
+            if (box->isVisible()) {
+                ADD_FAILURE() << "Escape left the box open";
+                if (auto *retry = box->findChild<QPushButton *>()) // any button ends it
+                    retry->click();
+            }
+        }
+    });
+    timer->start();
+    const int result =
+        dialogmessage(QStringLiteral("Port busy"), tmsgdlgtype::error,
+                      {tmsgdlgbtn::cancel, tmsgdlgbtn::abort, tmsgdlgbtn::close}, 0, tmsgdlgbtn::abort);
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(result, mrcancel);
+}
