@@ -28,6 +28,7 @@ fi
 demo="${ORBILEX_DEMO:-$build/demo}"
 runtmp="$(mktemp -d "${TMPDIR:-/tmp}/orbilex-run.XXXXXXXX")"
 sim=
+xvfb=
 cleanup() {
   if [ -n "$sim" ]; then
     kill "$sim" 2>/dev/null || true
@@ -37,6 +38,10 @@ cleanup() {
   if [ -L "$demo/tracer" ] && [ ! -e "$demo/tracer" ]; then
     rm -f "$demo/tracer"
   fi
+  if [ -n "$xvfb" ]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
   rm -rf "$runtmp"
 }
 trap cleanup EXIT
@@ -44,14 +49,34 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-launcher=()
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
-  # xvfb-run picks a free display and its key; the program's start says which it got.
-  launcher=(xvfb-run -a bash -c 'echo "No display: the window is on the virtual X display $DISPLAY (Xvfb); to look at it: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY xwd -root -out window.xwd"; exec "$@"' --)
+  # A virtual X server on a display it finds free itself (-displayfd), so two runs, or a run beside
+  # the tests' own servers, never take the same one. The server takes every key in its file whatever
+  # its display number; the clients look the key up under the number the server picked.
+  export XAUTHORITY="$runtmp/Xauthority"
+  : >"$XAUTHORITY"
+  cookie="$(mcookie)"
+  xauth -q -f "$XAUTHORITY" add :0 . "$cookie"
+  Xvfb -displayfd 3 -auth "$XAUTHORITY" -nolisten tcp -screen 0 1280x1024x24 3>"$runtmp/display" \
+    >"$runtmp/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 300); do
+    [ -s "$runtmp/display" ] && break
+    kill -0 "$xvfb" 2>/dev/null || break
+    sleep 0.1
+  done
+  if [ ! -s "$runtmp/display" ]; then
+    echo "The virtual X server did not start:" >&2
+    cat "$runtmp/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=":$(head -n 1 "$runtmp/display")"
+  xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
+  echo "No display: the window is on the virtual X display $DISPLAY (Xvfb); to look at it: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY xwd -root -out window.xwd"
 fi
 
 if [ "${ORBILEX_NO_SIMULATOR:-0}" = "1" ]; then
-  TMPDIR="$runtmp" "${launcher[@]}" "$build/bin/orbilex" "$@"
+  TMPDIR="$runtmp" "$build/bin/orbilex" "$@"
   exit
 fi
 
@@ -64,5 +89,5 @@ for _ in $(seq 50); do [ -e "$demo/tracer" ] && break; sleep 0.1; done
 echo "Traces land in $demo/data (the trace folder Quarendeltraces below it); jobs sent to Demo Lab in $demo/lab."
 # Every file of the demo stays in $demo: the data folder, the local data folder (measurements, the
 # FTP and HTTP day logs, screenshots, editor layouts) and the trace list's cache.
-ORBILEX_PORTS="9=$demo/tracer" XDG_CACHE_HOME="$demo/cache" TMPDIR="$runtmp" "${launcher[@]}" "$build/bin/orbilex" \
+ORBILEX_PORTS="9=$demo/tracer" XDG_CACHE_HOME="$demo/cache" TMPDIR="$runtmp" "$build/bin/orbilex" \
   INIFOLDER="$demo" FOLDER="$demo/data" LOCALFOLDER="$demo/" "$@"
