@@ -56,12 +56,6 @@ protected:
     }
 };
 
-bool isaddress(const QString &file)
-{
-    return file.contains(QLatin1String("://")) ||
-           file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
-}
-
 // The program to start for a file: an executable file, or a program name found on the search path.
 // Empty for documents, folders and addresses.
 QString executablefor(const QString &file)
@@ -90,6 +84,12 @@ QStringList splitparams(const QString &params)
 }
 
 } // namespace
+
+bool isaddress(const QString &file)
+{
+    return file.contains(QLatin1String("://")) ||
+           file.startsWith(QLatin1String("mailto:"), Qt::CaseInsensitive);
+}
 
 bool shellexecutewithverb(const QString &file, const QString &params, const QString &folder, int &errorcode,
                           int showmode, const QString &verb)

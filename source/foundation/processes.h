@@ -22,6 +22,9 @@ constexpr int swshow = 5;
 // The error code of the last failed start, or the exit code of the last program waited for.
 extern int lastshellresult;
 
+// True for an address (a URL or a mailto: link) rather than a file.
+bool isaddress(const QString &file);
+
 // Starts a program, a document or a URL. The verb "runas" asks for elevation; other verbs and the
 // empty verb start the file or hand it to the desktop's default handler.
 bool shellexecutewithverb(const QString &file, const QString &params, const QString &folder, int &errorcode,

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -139,6 +140,26 @@ TEST_F(SupportLinks, UserGuideIsTheLaboratorysOwnElseTheProductGuide)
         w->GetLabinfo(QLatin1String(c.lab), false);
         w->findChild<QPushButton *>(QStringLiteral("DocumentImg"))->click();
         EXPECT_EQ(awaitfile(QStringLiteral("opened.txt")), c.opened.toUtf8() + '\n');
+    }
+
+    // An opener that ends with an error opens nothing: the user is told, after it ended, and the
+    // remote-support address the same way.
+    writescript(root + QStringLiteral("bin/xdg-open"), "echo \"cannot open $1\"; exit 3\n");
+    const struct {
+        const char *button, *lab, *message;
+    } failing[] = {
+        {"DocumentImg", "Web Lab", "The user guide could not be opened: https://lab.example/guide.pdf"},
+        {"SupportImage", "Web Lab",
+         "The remote-support program could not be started: https://support.lab.example/join"},
+    };
+    for (const auto &c : failing) {
+        SCOPED_TRACE(c.button);
+        m_dialogs.clear();
+        m_dialogs.answer(mrok);
+        w->GetLabinfo(QLatin1String(c.lab), false);
+        w->findChild<QPushButton *>(QLatin1String(c.button))->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_dialogs.questions().isEmpty(); }, 20000));
+        EXPECT_EQ(m_dialogs.lastquestion().message, QLatin1String(c.message));
     }
 }
 

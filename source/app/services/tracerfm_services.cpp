@@ -181,17 +181,26 @@ void TTracerfm::SupportImageClick()
         shownormalcursor();
         break;
     }
+    const QString failure = QStringLiteral("The remote-support program could not be started: ");
+    // An address goes to the desktop's opener, which says afterwards whether it opened it.
+    if (isaddress(plan.target)) {
+        openwebaddress(plan.target, failure);
+        return;
+    }
     const bool present = plan.step == tstep::openlabs || QFileInfo(plan.target).isFile();
     if (!present || !shellopenfile(plan.target))
-        warningmessage(QStringLiteral("The remote-support program could not be started: ") + plan.target,
-                       QString());
+        warningmessage(failure + plan.target, QString());
 }
 
 void TTracerfm::DocumentImgClick()
 {
     const QString guide = userguidetarget(bespokemanualname, FHttpOrHttps, Makerwebhost);
-    if (!shellopenfile(guide))
-        warningmessage(QStringLiteral("The user guide could not be opened: ") + guide, QString());
+    const QString failure = QStringLiteral("The user guide could not be opened: ");
+    // The guide is a document or an address: the desktop's opener says afterwards whether it opened it.
+    if (isaddress(guide) || QFileInfo(platform::findPath(guide)).isFile())
+        openwebaddress(isaddress(guide) ? guide : platform::findPath(guide), failure);
+    else
+        warningmessage(failure + guide, QString());
 }
 
 // ---- Launch from the laboratory product ----

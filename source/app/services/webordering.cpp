@@ -131,11 +131,11 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
     return true;
 }
 
-void openwebaddress(const QString &address)
+void openwebaddress(const QString &address, const QString &failure)
 {
-    const QString shown = address.section(QLatin1Char('?'), 0, 0);
+    const QString shown = failure + address.section(QLatin1Char('?'), 0, 0);
     platform::openWithDesktop(address, [shown](bool opened) {
         if (!opened)
-            warningmessage(QStringLiteral("The address could not be opened: ") + shown, QString());
+            warningmessage(shown, QString());
     });
 }

@@ -31,7 +31,8 @@ QString webwindowurl(const QString &site, const QString &account, const QString 
 bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
                 QString &password);
 
-// Hands an address to the desktop's opener. When it could not be opened (the opener ends with an
-// error, or none starts) the user is told, by the address without its query, which holds the account
-// and password; the opener's own output goes nowhere.
-void openwebaddress(const QString &address);
+// Hands an address (or a document) to the desktop's opener. When it could not be opened (the opener
+// ends with an error, or none starts) the user is told, after failure, by the address without its
+// query, which holds the account and password; the opener's own output goes nowhere.
+void openwebaddress(const QString &address,
+                    const QString &failure = QStringLiteral("The address could not be opened: "));
