@@ -104,16 +104,21 @@ int unreachable(TTracerfm &w, const QString &what)
     return missed;
 }
 
+// A configured start with one LAN laboratory that shows the Measurements page.
+bool writelanlab(const windowfixture::windowfolders &folders)
+{
+    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
+    return writefile(folders.local + tracerininame, "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n") &&
+           writefile(folders.local + QStringLiteral("config_files/lanupload.ini"),
+                     "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n");
+}
+
 int superonsmallscreen(const QString &)
 {
     windowfixture::windowfolders folders;
     if (!folders.foldersvalid())
         return 100;
-    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
-    const QString local = folders.local;
-    if (!writefile(local + tracerininame, "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n") ||
-        !writefile(local + QStringLiteral("config_files/lanupload.ini"),
-                   "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n"))
+    if (!writelanlab(folders))
         return 101;
     setcommandlineparams({QStringLiteral("SUPER")});
     scripteddialogs dialogs;
@@ -399,11 +404,7 @@ int longertexts(const QString &)
     windowfixture::windowfolders folders;
     if (!folders.foldersvalid())
         return 100;
-    platform::setSerialDeviceRoot(folders.root + QStringLiteral("dev"), folders.root + QStringLiteral("sys"));
-    const QString local = folders.local;
-    if (!writefile(local + tracerininame, "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n") ||
-        !writefile(local + QStringLiteral("config_files/lanupload.ini"),
-                   "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n"))
+    if (!writelanlab(folders))
         return 101;
     scripteddialogs dialogs;
     if (!writelongerlanguage(QStringLiteral("xx"),
