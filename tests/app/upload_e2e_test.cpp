@@ -1282,6 +1282,14 @@ TEST_F(UploadOrderE2E, ViewWebSiteOpensItsPagesLaboratoryAndTheReferenceGoesWher
     ASSERT_FALSE(w->MeasurementWebbtn->isHidden());
     EXPECT_EQ(w->TraceWebbtn->parentWidget(), w->Filestab);
     EXPECT_TRUE(w->Measurementstab->isAncestorOf(w->MeasurementWebbtn));
+    // While an upload hides the upload buttons, the button beside them stays where it was.
+    const QRect place = w->TraceWebbtn->geometry();
+    w->Uploadbtn->setVisible(false);
+    w->Uploadbtn2->setVisible(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w->TraceWebbtn->geometry(), place);
+    w->Uploadbtn->setVisible(true);
+    w->Uploadbtn2->setVisible(true);
     w->TraceWebbtn->click();
     w->MeasurementWebbtn->click();
     EXPECT_EQ(opener.opened, (QStringList{ordersite, website}));

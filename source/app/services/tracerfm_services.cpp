@@ -117,6 +117,13 @@ void TTracerfm::buildwebbuttons()
     }
     for (QPushButton *button : {TraceWebbtn, MeasurementWebbtn})
         new visibilityfollower(Labcb, button);
+    // The upload buttons keep their room while an upload hides them, so "View Web Site" beside them
+    // does not move under the pointer.
+    for (QPushButton *button : {Uploadbtn, Uploadbtn2}) {
+        QSizePolicy policy = button->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        button->setSizePolicy(policy);
+    }
     connect(TraceWebbtn, &QPushButton::clicked, this, [this] { WebbtnClick(Filestab); });
     connect(MeasurementWebbtn, &QPushButton::clicked, this, [this] { WebbtnClick(Measurementstab); });
 }
