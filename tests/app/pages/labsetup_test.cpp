@@ -235,6 +235,17 @@ protected:
         p.CloseAccBtnClick();
         p.UpdateftpconfigbtnClick();
     }
+
+    // Lab set up unlocked with today's password and its first laboratory shown.
+    TLabsetuppage &showfirstlab()
+    {
+        w->PageControl->setCurrentWidget(w->ftpsetuptab);
+        TLabsetuppage &p = *w->Labsetuppage;
+        p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+        w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+        p.labstvClick();
+        return p;
+    }
 };
 
 TEST_F(Labsetuppage, ALaboratorySetUpOnThePageReceivesAJobOverFtpAndByLanCopy)
@@ -529,11 +540,7 @@ TEST_F(Labsetuppage, OpeningTheAccountEditorMovesNoField)
     writelab(QStringLiteral("acc"), {"[Lab]", "Name=Acc", "[Data]", "Site=LAN", "UserAccountnumber=100:200",
                                      "UserPassword=p1", "[Control]", "Shape=0"});
     ASSERT_NO_FATAL_FAILURE(startprogram());
-    w->PageControl->setCurrentWidget(w->ftpsetuptab);
-    TLabsetuppage &p = *w->Labsetuppage;
-    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
-    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
-    p.labstvClick();
+    TLabsetuppage &p = showfirstlab();
     QCoreApplication::processEvents();
 
     const QList<QWidget *> fields{w->labstv,       p.Labnameed,          p.FTPHosted,   p.FTPUsernameed,
@@ -804,11 +811,7 @@ TEST_F(Labsetuppage, TabFollowsTheFieldsFromTopToBottom)
 {
     writelab(QStringLiteral("tab"), {"[Lab]", "Name=Tab", "[Data]", "Site=LAN"});
     ASSERT_NO_FATAL_FAILURE(startprogram());
-    w->PageControl->setCurrentWidget(w->ftpsetuptab);
-    TLabsetuppage &p = *w->Labsetuppage;
-    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
-    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
-    p.labstvClick();
+    TLabsetuppage &p = showfirstlab();
     p.Label18Click();
     p.CloseAccBtnClick();
     w->activateWindow();
