@@ -32,28 +32,11 @@ namespace
 {
 
 using capturejobs::readlines;
+using capturejobs::viewerrecorder;
 using windowfixture::tracersimpath;
 
 constexpr int simport = 17; // the port number the settings name; it points at the simulator's terminal
 constexpr int waitmsecs = 30000;
-
-// The trace viewer as the window opens it: each job it was asked to show.
-class viewerrecorder : public TTracerfm::traceeditorwindows
-{
-public:
-    int shapeeditor(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return mrcancel;
-    }
-    int drilleditor(const QString &, const QString &) override { return mrcancel; }
-    int drilleeditor(const QString &, const QString &) override { return mrcancel; }
-    void traceviewer(const QString &path, const QString &, const QString &, const QString &) override
-    {
-        shown << QFileInfo(path).fileName();
-    }
-    int digitizer(const QString &) override { return mrcancel; }
-    QStringList shown;
-};
 
 class CaptureE2E : public ::testing::Test, public windowfixture::windowfolders
 {

@@ -1,7 +1,11 @@
 #pragma once
 // Job records as a tracer sends them, for the capture tests: an elliptical frame traced in ASCII radii.
 
+#include "app/tracerfm.h"
+#include "foundation/ui/dialogs.h"
+
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -84,5 +88,25 @@ inline QStringList readlines(const QString &path)
         lines.removeLast();
     return lines;
 }
+
+// The trace viewer as the window opens it: each job it was asked to show, and the title it gave.
+class viewerrecorder : public TTracerfm::traceeditorwindows
+{
+public:
+    int shapeeditor(const QString &, const QString &, const QString &, const QString &) override
+    {
+        return mrcancel;
+    }
+    int drilleditor(const QString &, const QString &) override { return mrcancel; }
+    int drilleeditor(const QString &, const QString &) override { return mrcancel; }
+    void traceviewer(const QString &path, const QString &caption, const QString &, const QString &) override
+    {
+        shown << QFileInfo(path).fileName();
+        captions << caption;
+    }
+    int digitizer(const QString &) override { return mrcancel; }
+    QStringList shown;
+    QStringList captions;
+};
 
 } // namespace capturejobs

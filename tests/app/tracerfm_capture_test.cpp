@@ -43,25 +43,8 @@ namespace
 using capturejobs::jobrecords;
 using capturejobs::jobshape;
 using capturejobs::readlines;
+using capturejobs::viewerrecorder;
 using capturejobs::writejob;
-
-// The trace viewer as the window opens it: each job it was asked to show.
-class viewerrecorder : public TTracerfm::traceeditorwindows
-{
-public:
-    int shapeeditor(const QString &, const QString &, const QString &, const QString &) override
-    {
-        return mrcancel;
-    }
-    int drilleditor(const QString &, const QString &) override { return mrcancel; }
-    int drilleeditor(const QString &, const QString &) override { return mrcancel; }
-    void traceviewer(const QString &path, const QString &caption, const QString &, const QString &) override
-    {
-        shown << QFileInfo(path).fileName() + QLatin1Char(' ') + caption;
-    }
-    int digitizer(const QString &) override { return mrcancel; }
-    QStringList shown;
-};
 
 class CaptureTest : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -286,7 +269,8 @@ TEST_F(CaptureTest, AJobTracedWhileTheFilterHoldsOtherTextIsListedHighlightedAnd
     EXPECT_EQ(w->selectedtracepath(), traces + QStringLiteral("2002.oma"));
     EXPECT_EQ(w->Nameed->text(), QStringLiteral("2002"));
     EXPECT_EQ(w->DBLed->text(), QStringLiteral("19.00"));
-    EXPECT_EQ(viewer.shown.value(viewer.shown.size() - 1), QStringLiteral("2002.oma 2002"));
+    EXPECT_EQ(viewer.shown.value(viewer.shown.size() - 1), QStringLiteral("2002.oma"));
+    EXPECT_EQ(viewer.captions.value(viewer.captions.size() - 1), QStringLiteral("2002"));
     // The filter gave way; the job it held is listed too.
     EXPECT_TRUE(w->findtracerow(QStringLiteral("1001.oma")));
     w->Editorwindows = nullptr;
