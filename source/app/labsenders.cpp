@@ -7,6 +7,7 @@
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/qvlpost.h"
 #include "foundation/storedpasswords.h"
 #include "foundation/systemqueries.h"
@@ -15,11 +16,15 @@
 #include "labconnect/qvlftp.h"
 #include "labconnect/soapservices.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
 #include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
 
 #include <exception>
 
@@ -225,15 +230,30 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
 {
     for (const QString &file : flist) {
         loglist << QStringLiteral("Copying:") + file;
-        status(settings.uploadtext + QLatin1Char(' ') + QFileInfo(file).fileName());
-        const tlancopy copy = copytolanfolder(file, folder, subfolders);
-        loglist << copy.log;
-        if (copy.copied) {
-            uploadedlist << file;
-            correction(copy.target);
-        } else {
-            failed(file, copy.log);
+        const QString name = QFileInfo(file).fileName();
+        status(settings.uploadtext + QLatin1Char(' ') + name);
+        // The laboratory gets the job once, finished: the size correction is answered on a copy of
+        // it beside the program (under the name it gets at the laboratory), and that copy goes.
+        QString source = file;
+        QTemporaryDir staging;
+        if (checkforcorrection) {
+            const QString staged = staging.filePath(copytarget(folder, name, subfolders).name);
+            if (!staging.isValid() || copyfilereplacing(file, staged) != 0) {
+                loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
+                               QStringLiteral(" Copy file ") + staged + QStringLiteral(" not made");
+                failed(file, loglist.constLast());
+                done();
+                continue;
+            }
+            correction(staged);
+            source = staged;
         }
+        const tlancopy copy = copytolanfolder(source, folder, subfolders, name);
+        loglist << copy.log;
+        if (copy.copied)
+            uploadedlist << file;
+        else
+            failed(file, copy.log);
         done();
     }
 }
@@ -329,8 +349,13 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
             }
             loglist << post.ResponseText;
 
-            // The companion goes with its job but is not one of the files the caller counts.
-            const QString companion = nidekcompanion(file);
+            // The companion goes with its job but is not one of the files the caller counts; one the
+            // caller sends itself goes once, as its own entry.
+            QString companion = nidekcompanion(file);
+            if (std::any_of(flist.cbegin(), flist.cend(), [&companion](const QString &f) {
+                    return platform::findPath(f).compare(companion, Qt::CaseInsensitive) == 0;
+                }))
+                companion.clear();
             if (companion.isEmpty()) {
                 done();
                 continue;

@@ -185,8 +185,9 @@ void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
     // An account asked for once start-up is over; the values that depend on it are read again.
     if (full && s.Useraccountnumber.isEmpty() && !Atformstartup) {
         QString answer;
-        if (inputdialog(mess.gMissingLabAccountnumberformess + QLatin1Char(' ') + file,
-                        mess.gYouraccountNumberatlabmess, answer) &&
+        // The question names the laboratory the user knows, not its file.
+        if (inputdialog(mess.gMissingLabAccountnumberformess + QLatin1Char(' ') + name,
+                        mess.gYouraccountNumberatlabmess + QLatin1Char(' ') + name, answer) &&
             !answer.isEmpty()) {
             platform::IniFile(path).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
                                                 answer);

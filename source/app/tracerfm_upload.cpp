@@ -313,11 +313,13 @@ void TTracerfm::UploadbtnClick()
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
         const ttraceentrycheck check = checktraceentry(row.reference, row.note, notuploaded);
-        if (check.accepted)
-            filelist << path;
-        else
+        // A refused job sends nothing: no twin is made of it either.
+        if (!check.accepted) {
             showmess(check.message);
-        refused = refused || !check.accepted;
+            refused = true;
+            continue;
+        }
+        filelist << path;
         if (lab.UseNidek)
             makenidekcopy(path, filelist, loglist);
     }

@@ -96,10 +96,12 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
     return target;
 }
 
-tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders)
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders,
+                         const QString &name)
 {
     tlancopy result;
-    const tcopytarget target = copytarget(hosttracefolder, QFileInfo(file).fileName(), subfolders);
+    const tcopytarget target =
+        copytarget(hosttracefolder, name.isEmpty() ? QFileInfo(file).fileName() : name, subfolders);
     result.target = target.path();
     int code = 0;
     QString text;
@@ -236,13 +238,11 @@ tcorrectionbefore correctionbefore(const QStringList &records)
 void addcorrectionrecords(QStringList &records, const tcorrectionbefore &before, const QString &correction,
                           const QDateTime &now)
 {
-    if (findrecord(records, QStringLiteral("_CORR")) >= 0) {
-        for (int i = records.size() - 1; i >= 0; --i) {
-            const QString label = recordlabel(records.at(i));
-            if (label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
-                label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive))
-                records.removeAt(i);
-        }
+    for (int i = records.size() - 1; i >= 0; --i) {
+        const QString label = recordlabel(records.at(i));
+        if (label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
+            label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive))
+            records.removeAt(i);
     }
     const int at = trcfmtplace(records);
     const QStringList added{

@@ -48,14 +48,16 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // exist: a missing one (an unmounted share, say) is a failure, never a folder made on the local disk;
 // only a missing sub-folder below it is made. The copy goes through a temporary name in the target
 // folder, so the laboratory never sees a part of a job under its name; temporaries of earlier copies
-// that were killed (removestaletemporaries) are removed from that folder first. log is "Copied:" and
-// the folder, or "Copy error:", the code, a blank and the error text.
+// that were killed (removestaletemporaries) are removed from that folder first. name is the file's
+// name at the laboratory before any sub-folder is split off (the file's own name when empty). log is
+// "Copied:" and the folder, or "Copy error:", the code, a blank and the error text.
 struct tlancopy {
     bool copied = false;
     QString target; // the path of the copy
     QString log;
 };
-tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders = true);
+tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders = true,
+                         const QString &name = QString());
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
@@ -100,8 +102,8 @@ struct tcorrectionbefore {
 };
 tcorrectionbefore correctionbefore(const QStringList &records);
 
-// Records the correction in the job: when it already carries a _CORR record every _B4... and _CORR...
-// record goes first; then _B4CIRC, _B4HBOX, _B4VBOX, _CORRECT and _CORR (date and time) are inserted
+// Records the correction in the job: every _B4... and _CORR... record it carries goes first (a job
+// holds one correction, the one applied, whether or not an earlier one was dated); then _B4CIRC, _B4HBOX, _B4VBOX, _CORRECT and _CORR (date and time) are inserted
 // in this order before the first TRCFMT record (at the end when there is none).
 void addcorrectionrecords(QStringList &records, const tcorrectionbefore &before, const QString &correction,
                           const QDateTime &now);

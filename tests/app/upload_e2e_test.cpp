@@ -6,6 +6,7 @@
 #include "app/programsettings.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
+#include "app/pages/measurementspage.h"
 #include "app/tracerfm.h"
 
 #include "../labconnect/ftpserver.h"
@@ -30,6 +31,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -213,18 +215,19 @@ TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
     const QStringList copy = readlines(copied);
     EXPECT_TRUE(copy.contains(QStringLiteral("_CORRECT=0.50")));
     EXPECT_TRUE(copy.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
-    // Both .nidek copies went, the refused trace's too, and neither was size-corrected; the job in
-    // the trace folder is stamped.
+    // The job's .nidek copy went, not size-corrected; the refused trace sent nothing, no twin either
+    // (none is made of it); the job in the trace folder is stamped.
     EXPECT_TRUE(readbytes(lan + QStringLiteral("ACC12/job7.nidek")).startsWith("NIDEK:"));
-    EXPECT_TRUE(readbytes(lan + QStringLiteral("NODBL.nidek")).startsWith("NIDEK:"));
-    EXPECT_TRUE(readlines(lan + QStringLiteral("NODBL.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
+    EXPECT_TRUE(readlines(lan + QStringLiteral("ACC12/job7.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("NODBL.nidek")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("NODBL.nidek")));
     EXPECT_TRUE(stamped(job));
     EXPECT_FALSE(stamped(refused));
     EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("NODBL.oma")));
 
     const QStringList log = uploadlog();
-    EXPECT_EQ(log.filter(QStringLiteral("Copying:")).size(), 3);
-    EXPECT_EQ(log.filter(QStringLiteral("Copied:")).size(), 3);
+    EXPECT_EQ(log.filter(QStringLiteral("Copying:")).size(), 2);
+    EXPECT_EQ(log.filter(QStringLiteral("Copied:")).size(), 2);
     EXPECT_TRUE(w->Uploadbtn->isVisibleTo(w.get()));
 }
 
@@ -1445,6 +1448,482 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
     EXPECT_FALSE(written.contains("pw1234")) << written.toStdString();
     EXPECT_FALSE(w->Logmemo->toPlainText().contains(QLatin1String("pw1234")));
     EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("pw1234")));
+}
+
+
+// ---- The rules every upload keeps --------------------------------------------------------------------
+// Over every route (a LAN folder, FTP, the laboratory script, the web service), every kind (a job, its
+// .nidek twin, a measurement, the logs) and every road that starts it ("Upload Highlighted", "Upload to
+// New Order", the single-job caller's UPLOADREFS=, the Measurements page's "Upload Highlighted", "Send
+// Log"), with two laboratories and the pages switched from one to the other between the steps:
+// - a file goes only to its own kind's place at the laboratory it is sent to, under that laboratory's
+//   account, and nothing lands in the program's working folder;
+// - what went out went once, is logged once and stamped; a refused job sends nothing, its twin
+//   included (no twin is even made);
+// - with a laboratory that wants the size correction, nothing of the job is at the laboratory while
+//   the correction is asked, and what arrives carries one _CORRECT record, the one applied.
+
+enum class troute { lan, ftp, script, ws };
+enum class tkind { job, twin, measurement, log };
+enum class troad { highlighted, neworder, single, measurements, sendlog };
+
+const char *routename(troute r)
+{
+    switch (r) {
+    case troute::lan:
+        return "LAN";
+    case troute::ftp:
+        return "FTP";
+    case troute::script:
+        return "script";
+    case troute::ws:
+        return "web service";
+    }
+    return "?";
+}
+
+const char *roadname(troad r)
+{
+    switch (r) {
+    case troad::highlighted:
+        return "Upload Highlighted";
+    case troad::neworder:
+        return "Upload to New Order";
+    case troad::single:
+        return "UPLOADREFS=";
+    case troad::measurements:
+        return "Measurements page's Upload Highlighted";
+    case troad::sendlog:
+        return "Send Log";
+    }
+    return "?";
+}
+
+// Every box answered OK, its text kept.
+class answerall : public dialogprovider
+{
+public:
+    QStringList messages;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.title + QLatin1Char('|') + request.message;
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+// One file as it arrived at a laboratory: where (its route's own words) and its bytes.
+struct tarrival {
+    QString place;
+    QByteArray bytes;
+};
+
+class UploadRules : public UploadE2E
+{
+protected:
+    void SetUp() override
+    {
+        UploadE2E::SetUp();
+        ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+        ASSERT_TRUE(script.listening());
+        ASSERT_TRUE(service.listening());
+        // The outside converter of .nidek twins: it writes its input path plus ".NDK".
+        const QString converter = root + QStringLiteral("program/OMA2NDK.exe");
+        QFile file(converter);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\nprintf 'NIDEK:' > \"$1.NDK\"\ncat \"$1\" >> \"$1.NDK\"\n");
+        file.close();
+        QFile::setPermissions(converter, QFile::permissions(converter) | QFileDevice::ExeOwner);
+    }
+
+    // A fresh start: no laboratory files, jobs, measurements, logs or arrivals of an earlier case.
+    void clean()
+    {
+        w.reset();
+        for (const QString &folder : {labs, traces, lan, local + QStringLiteral("Measurements/"),
+                                      local + QStringLiteral("logs/"), ftp.path(QString())}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        for (const QString &folder : {QStringLiteral("traces"), QStringLiteral("measurements")})
+            QDir().mkpath(lan + folder);
+        script.clearrequests();
+        service.clearrequests();
+    }
+
+    // Laboratory A takes the route under test (account 1234); laboratory B is an FTP laboratory
+    // on the same server with its own account (ANX) and ordering site.
+    void writelabs(troute route, bool nidek, bool correction)
+    {
+        QStringList a{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234", "Measurements=1",
+                      "Website=https://a.example.test/shop"};
+        switch (route) {
+        case troute::lan:
+            a << "Site=LAN"
+              << "Hosttracefolder=" + lan + "traces"
+              << "HostMeasurementfolder2=" + encrypttohex(lan + "measurements");
+            break;
+        case troute::ftp:
+            a << "Site=" + ftp.site() << "User=lab" << "Apassword=secret-pw" << "Passive=1" << "PHP=0"
+              << "Hosttracefolder=traces" << "HostMeasurementfolder2=" + encrypttohex("measurements");
+            break;
+        case troute::script:
+            a << "Site=127.0.0.1:" + QString::number(script.port()) << "PHP=1" << "Hosttracefolder=traces"
+              << "HostMeasurementfolder2=" + encrypttohex("measurements");
+            break;
+        case troute::ws:
+            a << "Site=www.quarendel.com" << "PHP=0" << "WebserviceUpload=" + service.url("/ws/soap")
+              << "Hosttracefolder=traces" << "HostMeasurementfolder2=" + encrypttohex("measurements");
+            break;
+        }
+        if (nidek)
+            a << "Nidek=1";
+        if (correction)
+            a << "ApplyCorrection=1" << "[Correction]" << "Fullrim=0.20";
+        a << "[1234]" << "Password=" + encrypttohex("pwa");
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), a));
+        ASSERT_NO_FATAL_FAILURE(writelab(
+            QStringLiteral("labb"),
+            {"[Lab]", "Name=Lab B", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
+             "Passive=1", "PHP=0", "Hosttracefolder=traces", "HostMeasurementfolder2=" + encrypttohex("measurements"),
+             "UserAccountnumber=ANX", "Measurements=1", "Website=https://b.example.test/shop", "[ANX]",
+             "Password=" + encrypttohex("pwb")}));
+    }
+
+    // Everything that arrived at any laboratory since clean().
+    QList<tarrival> arrivals() const
+    {
+        QList<tarrival> found;
+        for (const QString &base : {lan, ftp.path(QString())}) {
+            QDirIterator it(base, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                found.append({(base == lan ? QStringLiteral("lan:") : QStringLiteral("ftp:")) +
+                                  QDir(base).relativeFilePath(path),
+                              readbytes(path)});
+            }
+        }
+        for (const httptest::request &req : script.requests()) {
+            QByteArray customer;
+            QByteArray name;
+            QByteArray data;
+            for (const httptest::formpart &part : httptest::parseform(req)) {
+                if (part.name == "customer")
+                    customer = part.data;
+                if (part.name == "file") {
+                    name = part.filename;
+                    data = part.data;
+                }
+            }
+            found.append({QStringLiteral("post:") + QString::fromLatin1(customer + '/' + name), data});
+        }
+        for (const httptest::request &req : service.requests()) {
+            const uploadtest::soapcall call = uploadtest::readsoapcall(req.body);
+            if (call.operation != QLatin1String("doUploadtracefile"))
+                continue;
+            const QByteArray data = QByteArray::fromBase64(
+                uploadtest::requestvalue(call, QStringLiteral("Tracedata")).toLatin1());
+            found.append({QStringLiteral("ws:") + uploadtest::requestvalue(call, QStringLiteral("User")) +
+                              QLatin1Char('/') + uploadtest::requestvalue(call, QStringLiteral("Job")) +
+                              (data.startsWith("NIDEK:") ? QStringLiteral(".nidek") : QStringLiteral(".oma")),
+                          data});
+        }
+        return found;
+    }
+    QStringList places() const
+    {
+        QStringList list;
+        for (const tarrival &a : arrivals())
+            list << a.place;
+        list.sort();
+        return list;
+    }
+
+    // Where a file of laboratory A arrives by the route, for a kind's place ("traces" or
+    // "measurements").
+    static QString placeof(troute route, const QString &kindplace, const QString &name)
+    {
+        switch (route) {
+        case troute::lan:
+            return QStringLiteral("lan:") + kindplace + QLatin1Char('/') + name;
+        case troute::ftp:
+            return QStringLiteral("ftp:") + kindplace + QStringLiteral("/1234/") + name;
+        case troute::script:
+            return QStringLiteral("post:") + kindplace + QStringLiteral("\\1234/") + name;
+        case troute::ws:
+            return QStringLiteral("ws:1234/") + name;
+        }
+        return {};
+    }
+
+    void pick(QComboBox *combo, const QString &lab)
+    {
+        const int index = combo->findText(lab);
+        ASSERT_GE(index, 0) << lab.toStdString();
+        combo->setCurrentIndex(index);
+        Q_EMIT combo->activated(index);
+    }
+
+    // The pages switched between the laboratories as a user does: both on B, the Traces page on A,
+    // the Measurements page on A when a measurement is sent (else left on B), then "View Web Site"
+    // on the Measurements page.
+    void switchpages(bool measurement)
+    {
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab B")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab B")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        if (measurement) {
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        }
+        w->MeasurementWebbtn->click();
+    }
+
+    void runroad(troad road, const QStringList &files)
+    {
+        switch (road) {
+        case troad::highlighted:
+        case troad::neworder:
+            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), files));
+            (road == troad::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
+            break;
+        case troad::single: {
+            QStringList refs;
+            for (const QString &file : files)
+                refs << QFileInfo(file).completeBaseName();
+            w->RefreshbtnClick();
+            w->Uploadrefs = refs.join(QLatin1Char(';'));
+            w->Uploadrequestedtraces();
+            w->Uploadrefs.clear();
+            break;
+        }
+        case troad::measurements: {
+            TMeasurementspage &p = *w->Measurementspage;
+            p.ShowCapturedMeasurements();
+            p.MeasurementsCapturedlv->clearSelection();
+            for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+                QTreeWidgetItem *row = p.MeasurementsCapturedlv->topLevelItem(i);
+                row->setSelected(files.contains(row->text(0)));
+            }
+            ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), files.size());
+            p.DoUploadmeasurementsbtnClick();
+            break;
+        }
+        case troad::sendlog:
+            w->Sendftplogbtn->click();
+            break;
+        }
+    }
+
+    // The sending lines of the upload log that name a path.
+    int loggedsends(const QStringList &log, const QString &path) const
+    {
+        const QRegularExpression sent(QStringLiteral("(Copying:|Uploaded:|PHP upload |WS upload )") +
+                                      QRegularExpression::escape(path) + QLatin1Char('$'));
+        return int(log.filter(sent).size());
+    }
+
+    testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    httptest::server script{[](const httptest::request &) { return httptest::response::text(200, "OK"); }};
+    httptest::server service{uploadtest::soapservice()};
+};
+
+TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
+{
+    struct tcase {
+        tkind kind;
+        troad road;
+    };
+    const QList<tcase> roads{
+        {tkind::job, troad::highlighted},         {tkind::job, troad::neworder},
+        {tkind::job, troad::single},              {tkind::twin, troad::highlighted},
+        {tkind::twin, troad::neworder},           {tkind::twin, troad::single},
+        {tkind::measurement, troad::measurements}, {tkind::log, troad::sendlog},
+    };
+    const QString refused = QStringLiteral("_261214044439.oma");
+    const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
+        for (const tcase &c : roads) {
+            SCOPED_TRACE(std::string(routename(route)) + " / " + roadname(c.road) + " / kind " +
+                         std::to_string(int(c.kind)));
+            clean();
+            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, false));
+            const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            writejob(refused, jobbytes("X"));
+            const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+            {
+                QFile file(measurement);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("JOB=A1\r\nPANTO=8\r\nZTILT=5\r\nBVD=12.00;12.00\r\nIPD=32.00;31.50\r\n"
+                           "NPD=30.50;30.00\r\nSEGHT=;\r\nOCHT=;\r\nERCD=;\r\nInset=1.50;1.50\r\n"
+                           "INITIALS=AB\r\n");
+            }
+            const QString logfile = local + QStringLiteral("logs/Quarendeltracerftp.log");
+            {
+                QFile file(logfile);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("01/03/2024 10:00:00 Uploaded:earlier.oma\r\n");
+            }
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            recordedopener opener;
+            answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(switchpages(c.kind == tkind::measurement));
+            const QStringList logbefore = uploadlog();
+            const QStringList files = c.kind == tkind::twin ? QStringList{refused, QStringLiteral("A1.oma")}
+                                                              : QStringList{QStringLiteral("A1.oma")};
+            ASSERT_NO_FATAL_FAILURE(runroad(c.road, files));
+            const QStringList log = uploadlog().mid(logbefore.size());
+
+            QStringList expected;
+            switch (c.kind) {
+            case tkind::job:
+                expected << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                break;
+            case tkind::twin:
+                expected << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma"))
+                         << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek"));
+                break;
+            case tkind::measurement:
+                expected << placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma"));
+                break;
+            case tkind::log:
+                // The logs go by FTP, to the laboratory chosen on the Traces page, under its account.
+                if (route == troute::ftp)
+                    expected << QStringLiteral("ftp:traces/1234/Quarendelserial.log")
+                             << QStringLiteral("ftp:traces/1234/Quarendeltracerftp.log");
+                break;
+            }
+            expected.sort();
+            EXPECT_EQ(places(), expected) << log.join(QLatin1Char('\n')).toStdString();
+
+            // Logged once, stamped; the refused job's twin never made.
+            switch (c.kind) {
+            case tkind::job:
+            case tkind::twin:
+                EXPECT_EQ(loggedsends(log, job), 1);
+                EXPECT_EQ(readlines(job).filter(QRegularExpression(QStringLiteral("^_Uploaded="))).size(), 1);
+                EXPECT_EQ(readlines(local + QStringLiteral("Measurements/A1.oma"))
+                              .filter(QStringLiteral("_Uploaded="))
+                              .size(),
+                          0);
+                if (c.kind == tkind::twin) {
+                    EXPECT_EQ(loggedsends(log, traces + QStringLiteral("A1.nidek")), 1);
+                    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("_261214044439.nidek")));
+                    EXPECT_EQ(log.filter(QStringLiteral("_261214044439")).size(), 0);
+                    EXPECT_FALSE(stamped(traces + refused));
+                }
+                break;
+            case tkind::measurement:
+                EXPECT_EQ(loggedsends(log, measurement), 1);
+                EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).size(), 1);
+                EXPECT_FALSE(stamped(job));
+                break;
+            case tkind::log:
+                EXPECT_FALSE(stamped(job));
+                break;
+            }
+            EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before)
+                << "nothing resolves against the working folder";
+        }
+    }
+}
+
+TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrectionApplied)
+{
+    for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
+        SCOPED_TRACE(routename(route));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(route, false, true));
+        // A job carrying an earlier correction, on radii it never changed.
+        QByteArray bytes = jobbytes("A1");
+        bytes.replace("TRCFMT=1;8;E;R;F", "_CORRECT=2.01\r\nTRCFMT=1;8;E;R;F");
+        writejob(QStringLiteral("A1.oma"), bytes);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        recordedopener opener;
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(switchpages(false));
+        QStringList seenwhileasked;
+        QStringList offered;
+        w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &name) {
+            seenwhileasked << places();
+            offered << name + QLatin1Char(' ') + correction;
+            correction = QStringLiteral("0.20");
+            return mrok;
+        };
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+        EXPECT_EQ(offered, QStringList{QStringLiteral("A1 0.20")});
+        EXPECT_EQ(seenwhileasked, QStringList()) << "the job was at the laboratory before the answer";
+        const QList<tarrival> arrived = arrivals();
+        ASSERT_EQ(arrived.size(), 1);
+        EXPECT_EQ(arrived[0].place, placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma")));
+        const QStringList records =
+            QString::fromLatin1(arrived[0].bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
+                  QStringList{QStringLiteral("_CORRECT=0.20")});
+    }
+}
+
+
+// A laboratory without an account: every question names the laboratory (the Traces page's, the
+// Measurements page's), an answer on an FTP laboratory sends the job into the typed account's
+// folder, and a question left unanswered says that nothing was uploaded.
+TEST_F(UploadRules, TheAccountAskedForIsTheLaboratorysAndTheJobGoesUnderIt)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(
+        QStringLiteral("laba"),
+        {"[Lab]", "Name=Lab A", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
+         "Passive=1", "PHP=0", "Hosttracefolder=traces", "Measurements=1",
+         "HostMeasurementfolder2=" + encrypttohex("measurements")}));
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    QFile measurement(local + QStringLiteral("Measurements/M1.oma"));
+    ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("Measurements")));
+    ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
+    measurement.write("JOB=M1\r\nIPD=32.00;31.50\r\n");
+    measurement.close();
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString title = QStringLiteral("Missing Lab Account number for Lab A");
+    const QString prompt = QStringLiteral("Your Account number at Lab A");
+    const QString missing = QStringLiteral("Your account number at Lab A is missing: nothing was uploaded");
+
+    // The Traces page: the combo asks (Cancel), the upload asks again and takes the answer.
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrcancel);
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        dialogs.answer(mrok, QStringLiteral("4711"));
+        dialogs.answer(mrok); // "Upload completed"
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+        ASSERT_EQ(dialogs.questions().size(), 3);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(dialogs.questions()[i].title, title);
+            EXPECT_EQ(dialogs.questions()[i].message, prompt);
+        }
+        EXPECT_EQ(dialogs.questions()[2].message, QStringLiteral("Upload completed"));
+    }
+    EXPECT_EQ(readbytes(ftp.path(QStringLiteral("traces/4711/A1.oma"))), jobbytes("A1"));
+
+    // The Measurements page, the account gone again: the combo asks, the upload asks and says why
+    // nothing went.
+    platform::IniFile(labs + QStringLiteral("labaupload.ini"))
+        .writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), QString());
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrcancel);
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        dialogs.answer(mrcancel);
+        dialogs.answer(mrok); // what is missing
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::measurements, {QStringLiteral("M1.oma")}));
+        ASSERT_EQ(dialogs.questions().size(), 3);
+        for (int i : {0, 1}) {
+            EXPECT_EQ(dialogs.questions()[i].title, title);
+            EXPECT_EQ(dialogs.questions()[i].message, prompt);
+        }
+        EXPECT_EQ(dialogs.questions()[2].message, missing);
+    }
+    EXPECT_FALSE(QFileInfo::exists(ftp.path(QStringLiteral("measurements"))));
+    EXPECT_FALSE(stamped(local + QStringLiteral("Measurements/M1.oma")));
 }
 
 } // namespace

@@ -212,6 +212,13 @@ TEST(UploadRoutes, CorrectionRecordsKeepTheValuesBeforeTheFirstCorrection)
     EXPECT_TRUE(records.contains(QStringLiteral("_CORRECT=0.30")));
     EXPECT_TRUE(records.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
     EXPECT_EQ(records.size(), job().size() + 5);
+
+    // A correction record with no date beside it goes too: the job carries the one applied alone.
+    QStringList undated = job();
+    undated.insert(undated.indexOf(QStringLiteral("TRCFMT=1;4;E;R;F")), QStringLiteral("_CORRECT=2.01"));
+    addcorrectionrecords(undated, correctionbefore(undated), QStringLiteral("0.20"), when);
+    EXPECT_EQ(undated.filter(QStringLiteral("_CORRECT=")), QStringList{QStringLiteral("_CORRECT=0.20")});
+    EXPECT_EQ(undated.size(), job().size() + 5);
 }
 
 // Temporaries that killed copies left in a laboratory's folder go at the next copy into that folder

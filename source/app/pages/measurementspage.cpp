@@ -502,9 +502,11 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
     }
     route = readmeasurementroute(file);
     if (route.account.isEmpty() && !(m_services.startingup && m_services.startingup())) {
+        // The question names the laboratory the user knows, not its file.
+        const QString lab = Uploadmeasurementstocb->currentText();
         QString answer;
-        if (inputdialog(QStringLiteral("Missing Lab Account number for ") + QFileInfo(file).fileName(),
-                        QStringLiteral("Your Account number at"), answer) &&
+        if (inputdialog(QStringLiteral("Missing Lab Account number for ") + lab,
+                        QStringLiteral("Your Account number at ") + lab, answer) &&
             !answer.trimmed().isEmpty()) {
             platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
                                                 answer.trimmed());
@@ -524,8 +526,14 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
             m_services.showmess(QStringLiteral("Please select a lab"));
         return;
     }
-    if (!UploadmeasurementstocbClick() || route.account.isEmpty())
+    if (!UploadmeasurementstocbClick())
         return;
+    if (route.account.isEmpty()) {
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("Your account number at ") + Uploadmeasurementstocb->currentText() +
+                                QStringLiteral(" is missing: nothing was uploaded"));
+        return;
+    }
     showbusycursor();
     if (m_services.status)
         m_services.status(QStringLiteral("Upload"));

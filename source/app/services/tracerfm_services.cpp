@@ -11,6 +11,7 @@
 #include "app/services/webfm.h"
 #include "app/services/weblaunch.h"
 #include "app/services/webordering.h"
+#include "app/labsettings.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/folders.h"
@@ -143,9 +144,23 @@ void TTracerfm::SendftplogbtnClick()
             session.prepend(QString::fromLatin1(line.first) + QLatin1Char(' ') +
                             (line.second ? line.second->currentText() : QString()));
     }
-    const QStringList result =
-        sendlogsbyftp(*qvlftp1, Hosttracefolder, Useraccountnumber, folder + uploadlogname, session,
-                      folder + QStringLiteral("Quarendelserial.log"));
+    // The logs go to the laboratory of the Traces page, read just now from its file: on its own FTP
+    // site, into its trace folder and under its account (never the account another page used last).
+    // A laboratory that takes no FTP uploads gets none.
+    QStringList result;
+    const QString labtext = Labcb ? Labcb->currentText() : QString();
+    tlabsettings lab;
+    QString ws;
+    if (labtext.isEmpty() || !readlabroute(labtext, lab))
+        result << QStringLiteral("Connection error:") + QStringLiteral("Lab upload details are not discovered");
+    else if (chooseuploadroute(lab.UseLan, lab.UsePHP,
+                               lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) != tuploadroute::ftp)
+        result << QStringLiteral("Connection error:") + labtext + QStringLiteral(" takes no uploads by FTP");
+    else {
+        qvlftp1->SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
+        result = sendlogsbyftp(*qvlftp1, lab.Hosttracefolder, lab.Useraccountnumber, folder + uploadlogname,
+                               session, folder + QStringLiteral("Quarendelserial.log"));
+    }
     appenduploadlog(result);
     showftplogging();
 }
