@@ -16,8 +16,8 @@
 #include "labconnect/qvlftp.h"
 #include "labconnect/soapservices.h"
 #include "platform/clock.h"
-#include "platform/fileopen.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 

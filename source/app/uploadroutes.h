@@ -103,8 +103,9 @@ struct tcorrectionbefore {
 tcorrectionbefore correctionbefore(const QStringList &records);
 
 // Records the correction in the job: every _B4... and _CORR... record it carries goes first (a job
-// holds one correction, the one applied, whether or not an earlier one was dated); then _B4CIRC, _B4HBOX, _B4VBOX, _CORRECT and _CORR (date and time) are inserted
-// in this order before the first TRCFMT record (at the end when there is none).
+// holds one correction, the one applied, whether or not an earlier one was dated); then _B4CIRC, _B4HBOX,
+// _B4VBOX, _CORRECT and _CORR (date and time) are inserted in this order before the first TRCFMT record (at
+// the end when there is none).
 void addcorrectionrecords(QStringList &records, const tcorrectionbefore &before, const QString &correction,
                           const QDateTime &now);
 

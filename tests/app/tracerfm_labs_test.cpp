@@ -275,8 +275,9 @@ TEST_F(TracerfmLabsTest, MissingAccountIsAskedOnlyAfterStartUp)
     dialogs.answer(mrok, QStringLiteral("555"));
     w->LabcbClick();
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.lastquestion().title, QStringLiteral("Missing Lab Account number for betaupload.ini"));
-    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Your Account number at"));
+    // The question names the laboratory, not its file.
+    EXPECT_EQ(dialogs.lastquestion().title, QStringLiteral("Missing Lab Account number for Beta"));
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Your Account number at Beta"));
     EXPECT_EQ(w->Useraccountnumber, QStringLiteral("555"));
     EXPECT_EQ(platform::IniFile(labs + QStringLiteral("betaupload.ini"))
                   .readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), {}),

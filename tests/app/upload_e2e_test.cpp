@@ -2,11 +2,11 @@
 // and "Upload Highlighted" sends them by each route: a LAN folder (a temporary folder), the
 // laboratory script and the web service (loopback HTTP servers), and FTP (the pyftpdlib server).
 
+#include "app/pages/measurementspage.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
-#include "app/pages/measurementspage.h"
 #include "app/tracerfm.h"
 
 #include "../labconnect/ftpserver.h"
@@ -218,7 +218,8 @@ TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
     // The job's .nidek copy went, not size-corrected; the refused trace sent nothing, no twin either
     // (none is made of it); the job in the trace folder is stamped.
     EXPECT_TRUE(readbytes(lan + QStringLiteral("ACC12/job7.nidek")).startsWith("NIDEK:"));
-    EXPECT_TRUE(readlines(lan + QStringLiteral("ACC12/job7.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
+    EXPECT_TRUE(
+        readlines(lan + QStringLiteral("ACC12/job7.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
     EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("NODBL.nidek")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("NODBL.nidek")));
     EXPECT_TRUE(stamped(job));
@@ -1450,7 +1451,6 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
     EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("pw1234")));
 }
 
-
 // ---- The rules every upload keeps --------------------------------------------------------------------
 // Over every route (a LAN folder, FTP, the laboratory script, the web service), every kind (a job, its
 // .nidek twin, a measurement, the logs) and every road that starts it ("Upload Highlighted", "Upload to
@@ -1558,8 +1558,9 @@ protected:
     // on the same server with its own account (ANX) and ordering site.
     void writelabs(troute route, bool nidek, bool correction)
     {
-        QStringList a{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234", "Measurements=1",
-                      "Website=https://a.example.test/shop"};
+        QStringList a{"[Lab]",          "Name=Lab A",
+                      "[Data]",         "UserAccountnumber=1234",
+                      "Measurements=1", "Website=https://a.example.test/shop"};
         switch (route) {
         case troute::lan:
             a << "Site=LAN"
@@ -1567,30 +1568,41 @@ protected:
               << "HostMeasurementfolder2=" + encrypttohex(lan + "measurements");
             break;
         case troute::ftp:
-            a << "Site=" + ftp.site() << "User=lab" << "Apassword=secret-pw" << "Passive=1" << "PHP=0"
-              << "Hosttracefolder=traces" << "HostMeasurementfolder2=" + encrypttohex("measurements");
+            a << "Site=" + ftp.site() << "User=lab"
+              << "Apassword=secret-pw"
+              << "Passive=1"
+              << "PHP=0"
+              << "Hosttracefolder=traces"
+              << "HostMeasurementfolder2=" + encrypttohex("measurements");
             break;
         case troute::script:
-            a << "Site=127.0.0.1:" + QString::number(script.port()) << "PHP=1" << "Hosttracefolder=traces"
+            a << "Site=127.0.0.1:" + QString::number(script.port()) << "PHP=1"
+              << "Hosttracefolder=traces"
               << "HostMeasurementfolder2=" + encrypttohex("measurements");
             break;
         case troute::ws:
-            a << "Site=www.quarendel.com" << "PHP=0" << "WebserviceUpload=" + service.url("/ws/soap")
-              << "Hosttracefolder=traces" << "HostMeasurementfolder2=" + encrypttohex("measurements");
+            a << "Site=www.quarendel.com"
+              << "PHP=0"
+              << "WebserviceUpload=" + service.url("/ws/soap") << "Hosttracefolder=traces"
+              << "HostMeasurementfolder2=" + encrypttohex("measurements");
             break;
         }
         if (nidek)
             a << "Nidek=1";
         if (correction)
-            a << "ApplyCorrection=1" << "[Correction]" << "Fullrim=0.20";
-        a << "[1234]" << "Password=" + encrypttohex("pwa");
+            a << "ApplyCorrection=1"
+              << "[Correction]"
+              << "Fullrim=0.20";
+        a << "[1234]"
+          << "Password=" + encrypttohex("pwa");
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), a));
-        ASSERT_NO_FATAL_FAILURE(writelab(
-            QStringLiteral("labb"),
-            {"[Lab]", "Name=Lab B", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
-             "Passive=1", "PHP=0", "Hosttracefolder=traces", "HostMeasurementfolder2=" + encrypttohex("measurements"),
-             "UserAccountnumber=ANX", "Measurements=1", "Website=https://b.example.test/shop", "[ANX]",
-             "Password=" + encrypttohex("pwb")}));
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("labb"),
+                     {"[Lab]", "Name=Lab B", "[Data]", "Site=" + ftp.site(), "User=lab",
+                      "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
+                      "HostMeasurementfolder2=" + encrypttohex("measurements"), "UserAccountnumber=ANX",
+                      "Measurements=1", "Website=https://b.example.test/shop", "[ANX]",
+                      "Password=" + encrypttohex("pwb")}));
     }
 
     // Everything that arrived at any laboratory since clean().
@@ -1737,10 +1749,14 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
         troad road;
     };
     const QList<tcase> roads{
-        {tkind::job, troad::highlighted},         {tkind::job, troad::neworder},
-        {tkind::job, troad::single},              {tkind::twin, troad::highlighted},
-        {tkind::twin, troad::neworder},           {tkind::twin, troad::single},
-        {tkind::measurement, troad::measurements}, {tkind::log, troad::sendlog},
+        {tkind::job, troad::highlighted},
+        {tkind::job, troad::neworder},
+        {tkind::job, troad::single},
+        {tkind::twin, troad::highlighted},
+        {tkind::twin, troad::neworder},
+        {tkind::twin, troad::single},
+        {tkind::measurement, troad::measurements},
+        {tkind::log, troad::sendlog},
     };
     const QString refused = QStringLiteral("_261214044439.oma");
     const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -1772,7 +1788,7 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             ASSERT_NO_FATAL_FAILURE(switchpages(c.kind == tkind::measurement));
             const QStringList logbefore = uploadlog();
             const QStringList files = c.kind == tkind::twin ? QStringList{refused, QStringLiteral("A1.oma")}
-                                                              : QStringList{QStringLiteral("A1.oma")};
+                                                            : QStringList{QStringLiteral("A1.oma")};
             ASSERT_NO_FATAL_FAILURE(runroad(c.road, files));
             const QStringList log = uploadlog().mid(logbefore.size());
 
@@ -1822,6 +1838,13 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 break;
             case tkind::log:
                 EXPECT_FALSE(stamped(job));
+                // A laboratory without an FTP route is told of in the log, not sent to elsewhere.
+                if (route != troute::ftp) {
+                    EXPECT_EQ(
+                        log.filter(QStringLiteral("Connection error:Lab A takes no uploads by FTP")).size(),
+                        1)
+                        << log.join(QLatin1Char('\n')).toStdString();
+                }
                 break;
             }
             EXPECT_EQ(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before)
@@ -1846,7 +1869,8 @@ TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrect
         ASSERT_NO_FATAL_FAILURE(switchpages(false));
         QStringList seenwhileasked;
         QStringList offered;
-        w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &name) {
+        w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &,
+                                const QString &name) {
             seenwhileasked << places();
             offered << name + QLatin1Char(' ') + correction;
             correction = QStringLiteral("0.20");
@@ -1865,17 +1889,16 @@ TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrect
     }
 }
 
-
 // A laboratory without an account: every question names the laboratory (the Traces page's, the
 // Measurements page's), an answer on an FTP laboratory sends the job into the typed account's
 // folder, and a question left unanswered says that nothing was uploaded.
 TEST_F(UploadRules, TheAccountAskedForIsTheLaboratorysAndTheJobGoesUnderIt)
 {
-    ASSERT_NO_FATAL_FAILURE(writelab(
-        QStringLiteral("laba"),
-        {"[Lab]", "Name=Lab A", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
-         "Passive=1", "PHP=0", "Hosttracefolder=traces", "Measurements=1",
-         "HostMeasurementfolder2=" + encrypttohex("measurements")}));
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("laba"),
+                 {"[Lab]", "Name=Lab A", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
+                  "Passive=1", "PHP=0", "Hosttracefolder=traces", "Measurements=1",
+                  "HostMeasurementfolder2=" + encrypttohex("measurements")}));
     writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
     QFile measurement(local + QStringLiteral("Measurements/M1.oma"));
     ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("Measurements")));

@@ -530,7 +530,8 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         return;
     if (route.account.isEmpty()) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Your account number at ") + Uploadmeasurementstocb->currentText() +
+            m_services.showmess(QStringLiteral("Your account number at ") +
+                                Uploadmeasurementstocb->currentText() +
                                 QStringLiteral(" is missing: nothing was uploaded"));
         return;
     }

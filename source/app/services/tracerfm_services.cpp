@@ -2,6 +2,7 @@
 // support, the user guide and the launch from the laboratory product; and the check for a newer
 // version.
 
+#include "app/labsettings.h"
 #include "app/services/bugreport.h"
 #include "app/services/sendlogs.h"
 #include "app/services/servicesettings.h"
@@ -11,7 +12,6 @@
 #include "app/services/webfm.h"
 #include "app/services/weblaunch.h"
 #include "app/services/webordering.h"
-#include "app/labsettings.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
 #include "foundation/folders.h"
@@ -150,13 +150,14 @@ void TTracerfm::SendftplogbtnClick()
     QStringList result;
     const QString labtext = Labcb ? Labcb->currentText() : QString();
     tlabsettings lab;
+    const bool known = !labtext.isEmpty() && readlabroute(labtext, lab);
     QString ws;
-    if (labtext.isEmpty() || !readlabroute(labtext, lab))
-        result << QStringLiteral("Connection error:") + QStringLiteral("Lab upload details are not discovered");
-    else if (chooseuploadroute(lab.UseLan, lab.UsePHP,
-                               lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) != tuploadroute::ftp)
+    const bool webservice = lab.UseWebService || startupswitch(QStringLiteral("WS"), ws);
+    if (!known) {
+        result << QStringLiteral("Connection error:Lab upload details are not discovered");
+    } else if (chooseuploadroute(lab.UseLan, lab.UsePHP, webservice) != tuploadroute::ftp) {
         result << QStringLiteral("Connection error:") + labtext + QStringLiteral(" takes no uploads by FTP");
-    else {
+    } else {
         qvlftp1->SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
         result = sendlogsbyftp(*qvlftp1, lab.Hosttracefolder, lab.Useraccountnumber, folder + uploadlogname,
                                session, folder + QStringLiteral("Quarendelserial.log"));
