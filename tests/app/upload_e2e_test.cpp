@@ -2,6 +2,7 @@
 // and "Upload Highlighted" sends them by each route: a LAN folder (a temporary folder), the
 // laboratory script and the web service (loopback HTTP servers), and FTP (the pyftpdlib server).
 
+#include "app/pages/controlshapes.h"
 #include "app/pages/measurementspage.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
@@ -1464,8 +1465,8 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
 //   the correction is asked, and what arrives carries one _CORRECT record, the one applied.
 
 enum class troute { lan, ftp, script, ws };
-enum class tkind { job, twin, measurement, log };
-enum class troad { highlighted, neworder, single, measurements, sendlog };
+enum class tkind { job, twin, measurement, control, log };
+enum class troad { highlighted, neworder, single, measurements, labchosen, sendlog };
 
 const char *routename(troute r)
 {
@@ -1493,6 +1494,8 @@ const char *roadname(troad r)
         return "UPLOADREFS=";
     case troad::measurements:
         return "Measurements page's Upload Highlighted";
+    case troad::labchosen:
+        return "the laboratory chosen (daily control shapes)";
     case troad::sendlog:
         return "Send Log";
     }
@@ -1543,8 +1546,9 @@ protected:
     void clean()
     {
         w.reset();
-        for (const QString &folder : {labs, traces, lan, local + QStringLiteral("Measurements/"),
-                                      local + QStringLiteral("logs/"), ftp.path(QString())}) {
+        for (const QString &folder :
+             {labs, traces, lan, local + QStringLiteral("Measurements/"), local + QStringLiteral("logs/"),
+              local + QLatin1String(controlfoldername), ftp.path(QString())}) {
             QDir(folder).removeRecursively();
             QDir().mkpath(folder);
         }
@@ -1556,7 +1560,7 @@ protected:
 
     // Laboratory A takes the route under test (account 1234); laboratory B is an FTP laboratory
     // on the same server with its own account (ANX) and ordering site.
-    void writelabs(troute route, bool nidek, bool correction)
+    void writelabs(troute route, bool nidek, bool correction, bool control = false)
     {
         QStringList a{"[Lab]",          "Name=Lab A",
                       "[Data]",         "UserAccountnumber=1234",
@@ -1595,6 +1599,9 @@ protected:
               << "Fullrim=0.20";
         a << "[1234]"
           << "Password=" + encrypttohex("pwa");
+        if (control)
+            a << "[Control]"
+              << "Shape=1";
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), a));
         ASSERT_NO_FATAL_FAILURE(
             writelab(QStringLiteral("labb"),
@@ -1723,6 +1730,9 @@ protected:
             p.DoUploadmeasurementsbtnClick();
             break;
         }
+        case troad::labchosen:
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+            break;
         case troad::sendlog:
             w->Sendftplogbtn->click();
             break;
@@ -1756,6 +1766,7 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
         {tkind::twin, troad::neworder},
         {tkind::twin, troad::single},
         {tkind::measurement, troad::measurements},
+        {tkind::control, troad::labchosen},
         {tkind::log, troad::sendlog},
     };
     const QString refused = QStringLiteral("_261214044439.oma");
@@ -1765,7 +1776,14 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             SCOPED_TRACE(std::string(routename(route)) + " / " + roadname(c.road) + " / kind " +
                          std::to_string(int(c.kind)));
             clean();
-            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, false));
+            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, false, c.kind == tkind::control));
+            // A control shape of today, sent when laboratory A is read for the day.
+            const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
+            QDir().mkpath(controlfolder);
+            QFile control(controlfolder + QStringLiteral("C1.oma"));
+            ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+            control.write(jobbytes("C1"));
+            control.close();
             const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
             writejob(refused, jobbytes("X"));
             const QString measurement = local + QStringLiteral("Measurements/A1.oma");
@@ -1782,9 +1800,9 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                 file.write("01/03/2024 10:00:00 Uploaded:earlier.oma\r\n");
             }
-            ASSERT_NO_FATAL_FAILURE(startprogram());
             recordedopener opener;
             answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
             ASSERT_NO_FATAL_FAILURE(switchpages(c.kind == tkind::measurement));
             const QStringList logbefore = uploadlog();
             const QStringList files = c.kind == tkind::twin ? QStringList{refused, QStringLiteral("A1.oma")}
@@ -1803,6 +1821,11 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 break;
             case tkind::measurement:
                 expected << placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma"));
+                break;
+            case tkind::control:
+                // Control shapes go by the laboratory script alone, into the control folder.
+                if (route == troute::script)
+                    expected << QStringLiteral("post:traces\\control_files\\1234/C1.oma");
                 break;
             case tkind::log:
                 // The logs go by FTP, to the laboratory chosen on the Traces page, under its account.
@@ -1834,6 +1857,9 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             case tkind::measurement:
                 EXPECT_EQ(loggedsends(log, measurement), 1);
                 EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).size(), 1);
+                EXPECT_FALSE(stamped(job));
+                break;
+            case tkind::control:
                 EXPECT_FALSE(stamped(job));
                 break;
             case tkind::log:
