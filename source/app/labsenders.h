@@ -105,8 +105,9 @@ public:
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
-    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. The
-    // size correction is offered on each copy made.
+    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. With a
+    // size correction to offer, it is answered on a copy beside the program, which then goes: the
+    // laboratory never sees the job before it is finished.
     void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 
