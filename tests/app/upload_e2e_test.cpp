@@ -1861,6 +1861,12 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 break;
             case tkind::control:
                 EXPECT_FALSE(stamped(job));
+                // Nothing is tried on another route (a post to a host named "LAN", say).
+                if (route != troute::script) {
+                    EXPECT_EQ(w->Logmemo->toPlainText().count(QStringLiteral("Upload via PHP")) +
+                                  log.filter(QStringLiteral("Upload via PHP")).size(),
+                              0);
+                }
                 break;
             case tkind::log:
                 EXPECT_FALSE(stamped(job));

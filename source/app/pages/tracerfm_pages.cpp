@@ -382,7 +382,12 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // The laboratory sent to, read just now from its file.
     tlabsettings lab;
     bool sent = true;
-    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) && lab.UsePHP) {
+    // Control shapes go by the laboratory script alone: a laboratory on another route (a LAN folder
+    // has the script flag on unless its file turns it off) is sent nothing, and its day moves.
+    QString ws;
+    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) &&
+        chooseuploadroute(lab.UseLan, lab.UsePHP, lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) ==
+            tuploadroute::script) {
         QStringList uploaded;
         QStringList log;
         // Control shapes are never size-corrected.
