@@ -11,11 +11,11 @@ QString jobtwinpath(const QString &jobpath);
 
 // Where a job of the trace folder (its file name) would go in the archive folder (ending in "/").
 struct tarchiveplace {
-    bool taken = false;  // the archive holds a job (or twin) of that name already
-    QString stem;        // the job's own name without extension
-    QString freestem;    // the first "<stem>_<n>" that neither the job nor its twin would replace
-    QString suffix;      // the job file's extension, with its dot
-    QString twinsuffix;  // the twin's extension, with its dot; empty when the job has none
+    bool taken = false; // the archive holds a job (or twin) of that name already
+    QString stem;       // the job's own name without extension
+    QString freestem;   // the first "<stem>_<n>" that neither the job nor its twin would replace
+    QString suffix;     // the job file's extension, with its dot
+    QString twinsuffix; // the twin's extension, with its dot; empty when the job has none
 };
 tarchiveplace archiveplace(const QString &folder, const QString &name, const QString &archive);
 

@@ -257,9 +257,9 @@ void TTracerfm::buildFilestab()
     for (QWidget *w : {static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb),
                        static_cast<QWidget *>(GrowImage), static_cast<QWidget *>(Deletebtn),
                        static_cast<QWidget *>(Archivebtn), static_cast<QWidget *>(CopyBtn),
-                       static_cast<QWidget *>(Edittracebtn),
-                       static_cast<QWidget *>(DBLBtn), static_cast<QWidget *>(FrameCurvelbl),
-                       static_cast<QWidget *>(DBLpnl), static_cast<QWidget *>(Circumferencelbl)}) {
+                       static_cast<QWidget *>(Edittracebtn), static_cast<QWidget *>(DBLBtn),
+                       static_cast<QWidget *>(FrameCurvelbl), static_cast<QWidget *>(DBLpnl),
+                       static_cast<QWidget *>(Circumferencelbl)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);

@@ -203,8 +203,8 @@ void TTracerfm::Uploadrequestedtraces()
     // The laboratory the caller named gets the jobs, or none does: a name the list does not hold
     // never falls back on another laboratory.
     if (!Uploadlab.isEmpty() && (!Labcb || Labcb->findText(Uploadlab, Qt::MatchFixedString) < 0)) {
-        const QString text = QStringLiteral("Unknown laboratory: ") + Uploadlab +
-                             QStringLiteral("\nNothing was uploaded.");
+        const QString text =
+            QStringLiteral("Unknown laboratory: ") + Uploadlab + QStringLiteral("\nNothing was uploaded.");
         addtolog(text);
         showmess(text);
         m_requesteduploadasked = true;
