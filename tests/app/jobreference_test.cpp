@@ -357,29 +357,43 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
             // The caller names the job by its reference and a laboratory: a laboratory the list
             // does not hold gets nothing and the run fails; the one named gets this job alone.
             ASSERT_NO_FATAL_FAILURE(putjob(traces + kind.name, QStringLiteral("mine")));
-            for (const QString &lab : {QStringLiteral("Nope"), QStringLiteral("Lab B")}) {
-                SCOPED_TRACE(lab.toStdString());
-                dialogs.clear();
-                ASSERT_NO_FATAL_FAILURE(
-                    start({QStringLiteral("UPLOADREFS=") + kind.reference, QStringLiteral("LAB=") + lab}));
-                const bool known = lab != QLatin1String("Nope");
-                if (!known)
-                    dialogs.answer(mrok);
-                w->Uploadrequestedtraces();
-                EXPECT_EQ(w->exitstatus(), known ? 0 : 1);
-                EXPECT_TRUE(files(root + QStringLiteral("lab/a/")).isEmpty());
-                if (known) {
-                    EXPECT_TRUE(dialogs.questions().isEmpty())
-                        << dialogs.questions().value(0).message.toStdString();
-                    EXPECT_EQ(files(root + QStringLiteral("lab/b/")), QStringList{kind.name});
-                    EXPECT_TRUE(isjob(root + QStringLiteral("lab/b/") + kind.name, QStringLiteral("mine")));
-                } else {
-                    ASSERT_EQ(dialogs.questions().size(), 1);
-                    EXPECT_TRUE(
-                        dialogs.questions()[0].message.contains(QStringLiteral("Unknown laboratory")));
-                    EXPECT_TRUE(files(root + QStringLiteral("lab/b/")).isEmpty());
+            // Named with UPLOADREFS=, or traced with TRACE= (saved under its name, as a capture
+            // leaves it) and sent at the close-down tick.
+            for (const bool traced : {false, true}) {
+                for (const QString &lab : {QStringLiteral("Nope"), QStringLiteral("Lab B")}) {
+                    SCOPED_TRACE(lab.toStdString() + (traced ? " TRACE=" : " UPLOADREFS="));
+                    dialogs.clear();
+                    QDir(root + QStringLiteral("lab/b/")).removeRecursively();
+                    QDir().mkpath(root + QStringLiteral("lab/b/"));
+                    const QString job = traced ? QStringLiteral("TRACE=") : QStringLiteral("UPLOADREFS=");
+                    ASSERT_NO_FATAL_FAILURE(start({job + kind.reference, QStringLiteral("LAB=") + lab}));
+                    const bool known = lab != QLatin1String("Nope");
+                    if (!known)
+                        dialogs.answer(mrok);
+                    if (traced) {
+                        w->SingleTrace = stem;
+                        w->SingleTraceClosedown = true;
+                        w->MainTimerTimer();
+                        EXPECT_FALSE(w->isVisible());
+                    } else {
+                        w->Uploadrequestedtraces();
+                    }
+                    EXPECT_EQ(w->exitstatus(), known ? 0 : 1);
+                    EXPECT_TRUE(files(root + QStringLiteral("lab/a/")).isEmpty());
+                    if (known) {
+                        EXPECT_TRUE(dialogs.questions().isEmpty())
+                            << dialogs.questions().value(0).message.toStdString();
+                        EXPECT_EQ(files(root + QStringLiteral("lab/b/")), QStringList{kind.name});
+                        EXPECT_TRUE(
+                            isjob(root + QStringLiteral("lab/b/") + kind.name, QStringLiteral("mine")));
+                    } else {
+                        ASSERT_EQ(dialogs.questions().size(), 1);
+                        EXPECT_TRUE(
+                            dialogs.questions()[0].message.contains(QStringLiteral("Unknown laboratory")));
+                        EXPECT_TRUE(files(root + QStringLiteral("lab/b/")).isEmpty());
+                    }
+                    w.reset();
                 }
-                w.reset();
             }
             break;
         }
