@@ -35,19 +35,16 @@ QString jobtwinpath(const QString &jobpath)
     return found;
 }
 
-tarchiveplace archiveplace(const QString &folder, const QString &name, const QString &archive)
+tarchiveplace archiveplace(const QString &name, const QString &archive)
 {
     tarchiveplace place;
-    const QString base = platform::folderWithSlash(folder);
     const QString target = platform::folderWithSlash(archive);
     place.stem = QFileInfo(name).completeBaseName();
     place.suffix = name.mid(place.stem.size());
-    const QString twin = jobtwinpath(base + name);
-    if (QFileInfo::exists(twin))
-        place.twinsuffix = QFileInfo(twin).fileName().mid(place.stem.size());
+    // A twin there without its job still belongs to someone: its name is not free either.
     auto taken = [&](const QString &stem) {
         return platform::fileExistsNoCase(target + stem + place.suffix) ||
-               (!place.twinsuffix.isEmpty() && platform::fileExistsNoCase(target + stem + place.twinsuffix));
+               platform::fileExistsNoCase(target + stem + QStringLiteral(".nidek"));
     };
     place.taken = taken(place.stem);
     for (int n = 2; place.freestem.isEmpty(); ++n) {
@@ -65,6 +62,7 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
     const QString suffix = name.mid(QFileInfo(name).completeBaseName().size());
     const QString twin = jobtwinpath(base + name);
     const bool hastwin = QFileInfo::exists(twin);
+    const bool replacing = platform::fileExistsNoCase(target + stem + suffix);
     const int code = movefile(base + name, platform::findPath(target + stem + suffix));
     if (code != 0)
         return code;
@@ -72,7 +70,7 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
     if (hastwin)
         return movefile(twin, archivedtwin);
     // The job replaced an archived one: that job's raw record is not this job's.
-    if (QFileInfo::exists(archivedtwin))
+    if (replacing && QFileInfo::exists(archivedtwin))
         return erasediskfile(archivedtwin);
     return 0;
 }

@@ -9,18 +9,17 @@
 // unless that spelling belongs to another job of the folder (a "Case.oma" beside "case.oma").
 QString jobtwinpath(const QString &jobpath);
 
-// Where a job of the trace folder (its file name) would go in the archive folder (ending in "/").
+// Where a job (its file name) would go in the archive folder.
 struct tarchiveplace {
     bool taken = false; // the archive holds a job (or twin) of that name already
     QString stem;       // the job's own name without extension
-    QString freestem;   // the first "<stem>_<n>" that neither the job nor its twin would replace
+    QString freestem;   // the first "<stem>_<n>" whose job and twin names are both free
     QString suffix;     // the job file's extension, with its dot
-    QString twinsuffix; // the twin's extension, with its dot; empty when the job has none
 };
-tarchiveplace archiveplace(const QString &folder, const QString &name, const QString &archive);
+tarchiveplace archiveplace(const QString &name, const QString &archive);
 
 // Moves the job and its twin from the folder into the archive under stem (the place's stem, to
-// replace, or its free stem). An archived twin of that stem that would belong to the moved job
-// without being its own is removed. 0, or the code of the first failure (the job is then where it
-// was, or in the archive, never lost).
+// replace, or its free stem). A replaced job's twin goes with it unless the moved job's own twin
+// takes its place. 0, or the code of the first failure (the job is then where it was, or in the
+// archive, never lost).
 int archivejob(const QString &folder, const QString &name, const QString &archive, const QString &stem);

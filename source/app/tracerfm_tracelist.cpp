@@ -834,7 +834,7 @@ void TTracerfm::ArchivebtnClick()
         const QString name = row->text(colfilename);
         // A job archived before under the same name is replaced only when the user says so; else
         // both are kept, this one under the first free name "<name>_<n>".
-        const tarchiveplace place = archiveplace(folder, name, chosen);
+        const tarchiveplace place = archiveplace(name, chosen);
         QString stem = place.stem;
         if (place.taken) {
             const int answer = dialogmessage(
@@ -871,7 +871,7 @@ void TTracerfm::archiveoldtraces()
     // As the archive button does, without asking: an archived job of the same name is kept, this
     // one goes in beside it under a free name, with its twin.
     for (const QString &name : names) {
-        const tarchiveplace place = archiveplace(folder, name, archive);
+        const tarchiveplace place = archiveplace(name, archive);
         const QString stem = place.taken ? place.freestem : place.stem;
         const int code = archivejob(folder, name, archive, stem);
         if (code != 0)
