@@ -3,6 +3,7 @@
 #include "app/labsenders.h"
 
 #include "app/labsettings.h"
+#include "app/tracereference.h"
 #include "app/uploadroutes.h"
 
 #include "foundation/cipher.h"
@@ -396,7 +397,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         }
         for (const QString &file : flist) {
             correction(file);
-            const QString job = urldecodestr(filestem(file));
+            const QString job = decodejobname(filestem(file));
             status(settings.uploadtext + QLatin1Char(' ') + job);
             tomafileobj oma;
             const bool read = oma.readomafile(file);

@@ -2,6 +2,7 @@
 
 #include "app/sizecorrfm.h"
 
+#include "app/tracereference.h"
 #include "foundation/conversions.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -208,7 +209,7 @@ void TVCACorrectionfm::FormShow()
     LCirclab->setText(corr.lcirctext);
     RCalccirclab->setText(hundredthstostr(corr.rcalccirc));
     LCalccirclab->setText(hundredthstostr(corr.lcalccirc));
-    Joblab->setText(urldecodestr(Jobname));
+    Joblab->setText(decodejobname(Jobname));
     // Values that follow the typed correction stay empty until one is typed.
     for (QLabel *label : {NewRCirclab, NewLCirclab, RDifflab, LDifflab, AdjRCirclab, AdjLCirclab})
         label->clear();

@@ -391,15 +391,20 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
 
         const auto before = seenat.constFind(file.name);
         const bool rewritten = before != seenat.cend() && !(seen->files.at(*before) == file);
-        const QString *value = rewritten ? nullptr : m_contents.findvalue(key);
+        // A name holding a line break or "=" (put there by another program) would split or cut its
+        // line of the cache file: such a job is read at each listing instead.
+        const bool cacheable = !hascontrolcharacter(row.filename) && !row.filename.contains(QLatin1Char('='));
+        const QString *value = rewritten || !cacheable ? nullptr : m_contents.findvalue(key);
         tracenote note;
         if (value) {
             note = splittracelvvalue(*value);
         } else {
             note = readtracenote(folder + row.filename, options.defaultdbl, options.texts);
             // Also over the entry of a file written again within its time stamp's second.
-            m_contents.updatenamevalue(key, tracelvvalue(note));
-            m_changed = true;
+            if (cacheable) {
+                m_contents.updatenamevalue(key, tracelvvalue(note));
+                m_changed = true;
+            }
             ++listing.filesread;
         }
         ++m_listed;

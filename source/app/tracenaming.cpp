@@ -11,7 +11,11 @@
 #include "tracedata/omafile.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QRandomGenerator>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace
 {
@@ -51,10 +55,13 @@ QString fittracename(const QString &name)
     QString head = name.left(keep);
     while (head.toUtf8().size() > keep)
         head.chop(1);
-    // A "%" code is kept whole or dropped.
+    // A "%" code ("%XX" or "%uXXXX") is kept whole or dropped.
     const qsizetype percent = head.lastIndexOf(QLatin1Char('%'));
-    if (percent >= 0 && percent >= head.size() - 2)
-        head.truncate(percent);
+    if (percent >= 0) {
+        const bool wide = percent + 1 < head.size() && head.at(percent + 1) == QLatin1Char('u');
+        if (head.size() - percent < (wide ? 6 : 3))
+            head.truncate(percent);
+    }
     return head + tail;
 }
 
@@ -73,20 +80,35 @@ QString uniquedatetimename(const QString &folder, const QString &name)
     }
 }
 
+int writefileexactly(const QByteArray &bytes, const QString &path, bool replace)
+{
+    const QString target = platform::normalizeSeparators(path);
+    const QString temp = target + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
+    if (!writebytestofile(bytes, temp))
+        return lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
+    int code = 0;
+    if (replace) {
+        const QByteArray from = QFile::encodeName(temp);
+        const QByteArray to = QFile::encodeName(target);
+        code = ::rename(from.constData(), to.constData()) == 0 ? 0 : platform::winErrorFromErrno(errno);
+    } else {
+        code = renamenoreplace(temp, target);
+    }
+    if (code != 0)
+        QFile::remove(temp);
+    return code;
+}
+
 bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path)
 {
     const QString base = platform::folderWithSlash(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = uniquedatetimename(base, name);
         path = base + name + QStringLiteral(".oma");
-        const QString temp = path + QLatin1Char('.') +
-                             QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
-        if (!job.writeomafile(temp))
-            return false;
-        const int code = renamenoreplace(temp, path);
+        const int code = writefileexactly(job.filebytes(), path, false);
         if (code == 0)
             return true;
-        erasediskfile(temp);
         if (code != platform::ErrorAlreadyExists)
             return false;
     }

@@ -47,6 +47,11 @@ QString fittracename(const QString &name);
 // else the name with "_2", "_3", ... after it. Jobs without a number never replace one another.
 QString uniquedatetimename(const QString &folder, const QString &name);
 
+// Writes the bytes as exactly this path, never as a file whose name differs only in letter case,
+// through a temporary file renamed into place: 0, 183 (already exists) when the name is taken and
+// replace is false, or the code of the failure. The folder must exist.
+int writefileexactly(const QByteArray &bytes, const QString &path, bool replace);
+
 // Writes the job as folder/name.oma without ever replacing a file: when another program took the
 // name meanwhile, the next free date-time name is used. name and path say where it went; false when
 // it could not be written.

@@ -9,9 +9,76 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 QString encodejobname(const QString &reference)
 {
-    return urlencodestr(reference, false, false);
+    static const char digits[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(reference.size() * 3);
+    for (const QChar c : reference) {
+        const char16_t u = c.unicode();
+        if (u < 256) {
+            out += urlencodestr(QString(c), false, false);
+            continue;
+        }
+        out += QStringLiteral("%u");
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += QLatin1Char(digits[(u >> shift) & 0xF]);
+    }
+    return out;
+}
+
+namespace
+{
+
+// The value of four hex digits at the position, or -1.
+int hex4at(const QString &text, qsizetype at)
+{
+    if (at + 4 > text.size())
+        return -1;
+    int value = 0;
+    for (qsizetype i = at; i < at + 4; ++i) {
+        const int digit = QString(text.at(i)).toInt(nullptr, 16);
+        if (digit == 0 && text.at(i) != QLatin1Char('0'))
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+} // namespace
+
+QString decodejobname(const QString &name)
+{
+    // Each "%u" code is one character; the text between them decodes as names always did.
+    QString out;
+    qsizetype start = 0;
+    qsizetype at = name.indexOf(QStringLiteral("%u"));
+    while (at >= 0) {
+        const int code = hex4at(name, at + 2);
+        if (code < 0) {
+            at = name.indexOf(QStringLiteral("%u"), at + 1);
+            continue;
+        }
+        out += urldecodestr(name.mid(start, at - start));
+        out += QChar(static_cast<char16_t>(code));
+        start = at + 6;
+        at = name.indexOf(QStringLiteral("%u"), start);
+    }
+    out += urldecodestr(name.mid(start));
+    return out;
+}
+
+bool isencodedjobname(const QString &name)
+{
+    return !name.isEmpty() && encodejobname(decodejobname(name)) == name;
+}
+
+bool hascontrolcharacter(const QString &text)
+{
+    return std::any_of(text.cbegin(), text.cend(),
+                       [](QChar c) { return c.unicode() < 32 || c.unicode() == 127; });
 }
 
 namespace
@@ -39,14 +106,14 @@ QString tracereference(const QString &filename)
 {
     if (datetimename(filename))
         return tracenoreference;
-    return urldecodestr(barename(filename));
+    return decodejobname(barename(filename));
 }
 
 QString editreference(const QString &filename)
 {
     if (datetimename(filename))
         return QString();
-    return urldecodestr(barename(filename));
+    return decodejobname(barename(filename));
 }
 
 void splitrefer(const QString &refer, QString &cusno, QString &reference)
@@ -103,7 +170,7 @@ tracetarget jobtarget(const QString &folder, const QString &reference, const QSt
             return false;
         return current.isEmpty() || QFileInfo(platform::findPath(path)).absoluteFilePath() != current;
     };
-    const QString decoded = base + QLatin1Char('/') + urldecodestr(encoded) + QStringLiteral(".oma");
+    const QString decoded = base + QLatin1Char('/') + decodejobname(encoded) + QStringLiteral(".oma");
     if (takenby(target.path) || takenby(decoded)) {
         target.status = tracetarget::tstatus::inuse;
         return target;

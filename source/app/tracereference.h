@@ -9,9 +9,19 @@
 inline const QString tracenoreference = QStringLiteral("No Reference");
 
 // A reference as a file name without extension: ASCII letters and digits stay, a blank becomes
-// "%20", every other character "%" and two upper-case hex digits per byte (high byte first above
-// 255). The result holds no separator and no dot, so it never leaves its folder.
+// "%20", every other character up to 255 "%" and two upper-case hex digits, a character above 255
+// "%u" and four upper-case hex digits (so the name decodes to the reference it was made from). The
+// result holds no separator and no dot, so it never leaves its folder.
 QString encodejobname(const QString &reference);
+// The reference of a job file name without extension: "%" and two hex digits give the character of
+// that value (0-255), "%u" and four hex digits the character of that code. Names written before
+// "%u" existed read as they always did.
+QString decodejobname(const QString &name);
+// True when the name is a job name as encodejobname gives it: it decodes to a reference that encodes
+// back to the name itself.
+bool isencodedjobname(const QString &name);
+// True when the text holds a line break or another control character: no job name may hold one.
+bool hascontrolcharacter(const QString &text);
 
 // The reference of a job file name (with or without folder): "No Reference" for a date-time name,
 // else the percent-decoded name without its extension.

@@ -471,6 +471,8 @@ public:
         virtual void traceviewer(const QString &path, const QString &caption, const QString &langfolder,
                                  const QString &language) = 0;
         virtual int digitizer(const QString &outputfolder) = 0;
+        // The job file was deleted: a window showing it closes.
+        virtual void jobgone(const QString &path) { (void)path; }
     };
     traceeditorwindows *Editorwindows = nullptr; // not owned
 

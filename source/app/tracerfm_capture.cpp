@@ -95,7 +95,7 @@ void TTracerfm::savetracetolocalfile()
     // A job without a number never replaces another, also one another program saved meanwhile.
     const bool saved = choice.name.startsWith(QLatin1Char('_'))
                            ? writejobundernewname(*Omafileobj, tracefolder, choice.name, path)
-                           : Omafileobj->writeomafile(path);
+                           : writefileexactly(Omafileobj->filebytes(), path, true) == 0;
     if (!saved) {
         addtolinklog(QStringLiteral("Job not saved: ") + path);
         return;
@@ -103,7 +103,7 @@ void TTracerfm::savetracetolocalfile()
     lastsavedtrace = path;
     // The raw Nidek record beside the job.
     if (!nidekdata.isEmpty() &&
-        !writebytestofile(nidekdata, tracefolder + choice.name + QStringLiteral(".nidek")))
+        writefileexactly(nidekdata, tracefolder + choice.name + QStringLiteral(".nidek"), true) != 0)
         addtolog(QStringLiteral("Not saved: ") + tracefolder + choice.name + QStringLiteral(".nidek"));
 
     // A bad trace (damaged on the way, or not readable) is marked before the list shows it; its

@@ -4,6 +4,7 @@
 
 #include "app/dblrules.h"
 #include "app/firstwindowstamp.h"
+#include "app/tracearchive.h"
 #include "app/tracecheck.h"
 #include "app/traceextras.h"
 #include "app/tracelistcache.h"
@@ -29,6 +30,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -95,9 +97,7 @@ QTreeWidgetItem *referencedrow(TTracerfm &w)
 // The ".nidek" twin of a job file.
 QString nidektwin(const QString &path)
 {
-    const QFileInfo info(path);
-    return platform::findPath(info.path() + QLatin1Char('/') + info.completeBaseName() +
-                              QStringLiteral(".nidek"));
+    return jobtwinpath(path);
 }
 
 QPixmap shapepicture(tradiilist &shape)
@@ -246,9 +246,10 @@ void TTracerfm::buildFilestab()
     buttons->addWidget(CopyBtn, 3, 0);
     side->addLayout(buttons);
     side->addStretch(1);
+    // "Edit Trace" acts on the selected job like the buttons beside it, so it shows only with one.
     for (QWidget *w : {static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(GrowImage),
                        static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
-                       static_cast<QWidget *>(CopyBtn)})
+                       static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(Edittracebtn)})
         w->setVisible(false);
 
     // What a selected row shows keeps its room while nothing is selected, and a long error wraps:
@@ -256,8 +257,9 @@ void TTracerfm::buildFilestab()
     for (QWidget *w : {static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb),
                        static_cast<QWidget *>(GrowImage), static_cast<QWidget *>(Deletebtn),
                        static_cast<QWidget *>(Archivebtn), static_cast<QWidget *>(CopyBtn),
-                       static_cast<QWidget *>(DBLBtn), static_cast<QWidget *>(FrameCurvelbl),
-                       static_cast<QWidget *>(DBLpnl), static_cast<QWidget *>(Circumferencelbl)}) {
+                       static_cast<QWidget *>(Edittracebtn), static_cast<QWidget *>(DBLBtn),
+                       static_cast<QWidget *>(FrameCurvelbl), static_cast<QWidget *>(DBLpnl),
+                       static_cast<QWidget *>(Circumferencelbl)}) {
         QSizePolicy policy = w->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         w->setSizePolicy(policy);
@@ -357,7 +359,7 @@ void TTracerfm::listtraces()
 
     for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
                        static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(EditDrillbtn),
-                       static_cast<QWidget *>(DrillEcb)})
+                       static_cast<QWidget *>(DrillEcb), static_cast<QWidget *>(Edittracebtn)})
         w->setVisible(false);
     DrillEcb->setChecked(true);
     Refreshbtn->setEnabled(false);
@@ -527,10 +529,12 @@ void TTracerfm::ListView1Click()
         FrameCurvelbl->setVisible(false);
         for (QWidget *w : {static_cast<QWidget *>(Deletebtn), static_cast<QWidget *>(Archivebtn),
                            static_cast<QWidget *>(CopyBtn), static_cast<QWidget *>(GrowImage),
-                           static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb)})
+                           static_cast<QWidget *>(EditDrillbtn), static_cast<QWidget *>(DrillEcb),
+                           static_cast<QWidget *>(Edittracebtn)})
             w->setVisible(false);
         return;
     }
+    Edittracebtn->setVisible(true);
     Deletebtn->setVisible(true);
     Archivebtn->setVisible(true);
     CopyBtn->setVisible(true);
@@ -699,7 +703,10 @@ void TTracerfm::NameedExit()
     case tracetarget::tstatus::ok:
         break;
     }
-    const int code = renamediskfile(folder + oldname, target.path);
+    // Exact names on both sides: a change of letter case alone renames the file itself, and no
+    // other job is ever renamed over.
+    const QString twin = nidektwin(folder + oldname);
+    const int code = renamenoreplace(folder + oldname, target.path);
     if (code != 0) {
         showmess(QStringLiteral("Rename failed: ") + oldname + QStringLiteral(" (") +
                  platform::winErrorText(code) + QLatin1Char(')'));
@@ -707,14 +714,12 @@ void TTracerfm::NameedExit()
     }
     // The raw Nidek record follows its job. A twin left under the new name belongs to no job (the
     // job name was free): the renamed job's own record takes its place.
-    const QString twin = nidektwin(folder + oldname);
     if (QFileInfo::exists(twin)) {
         const QString newtwin =
             folder + QFileInfo(target.filename).completeBaseName() + QStringLiteral(".nidek");
-        const QString stale = platform::findPath(newtwin);
-        if (QFileInfo::exists(stale) && QFileInfo(stale) != QFileInfo(twin))
-            erasediskfile(stale);
-        const int twincode = renamediskfile(twin, newtwin);
+        if (QFileInfo::exists(newtwin) && QFileInfo(newtwin) != QFileInfo(twin))
+            QFile::remove(newtwin);
+        const int twincode = renamenoreplace(twin, newtwin);
         if (twincode != 0)
             showmess(QStringLiteral("Rename failed: ") + QFileInfo(twin).fileName() + QStringLiteral(" (") +
                      platform::winErrorText(twincode) + QLatin1Char(')'));
@@ -792,10 +797,13 @@ void TTracerfm::DeletebtnClick()
     const QString folder = platform::folderWithSlash(tracefolder);
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString path = folder + row->text(colfilename);
-        erasediskfile(path);
         const QString twin = nidektwin(path);
+        QFile::remove(path);
         if (QFileInfo::exists(twin))
-            erasediskfile(twin);
+            QFile::remove(twin);
+        // A window still showing the job would show a job that is gone.
+        if (Editorwindows && !QFileInfo::exists(path))
+            Editorwindows->jobgone(path);
     }
     RefreshbtnClick();
 }
@@ -821,38 +829,30 @@ void TTracerfm::ArchivebtnClick()
     if (!QFileInfo(chosen).isDir())
         QDir().mkpath(chosen);
     openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
+    QStringList failed;
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString name = row->text(colfilename);
-        const QString twin = nidektwin(folder + name);
-        const QString twinsuffix = QFileInfo(twin).fileName().mid(QFileInfo(name).completeBaseName().size());
         // A job archived before under the same name is replaced only when the user says so; else
         // both are kept, this one under the first free name "<name>_<n>".
-        QString base = QFileInfo(name).completeBaseName();
-        const QString suffix = name.mid(base.size());
-        auto taken = [&chosen, &twinsuffix, &suffix](const QString &stem) {
-            return platform::fileExistsNoCase(chosen + stem + suffix) ||
-                   platform::fileExistsNoCase(chosen + stem + twinsuffix);
-        };
-        if (platform::fileExistsNoCase(chosen + name)) {
-            QString free;
-            for (int n = 2; free.isEmpty(); ++n) {
-                if (!taken(base + QLatin1Char('_') + QString::number(n)))
-                    free = base + QLatin1Char('_') + QString::number(n);
-            }
+        const tarchiveplace place = archiveplace(name, chosen);
+        QString stem = place.stem;
+        if (place.taken) {
             const int answer = dialogmessage(
                 row->text(colreference) + QStringLiteral(" is already archived in ") + chosen +
                     QStringLiteral("\nReplace the archived job? (No keeps both: this one is "
                                    "archived as ") +
-                    free + suffix + QLatin1Char(')'),
+                    place.freestem + place.suffix + QLatin1Char(')'),
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
-                base = free;
+                stem = place.freestem;
         }
-        movefilebycopy(folder + name, platform::findPath(chosen + base + suffix));
-        if (QFileInfo::exists(twin))
-            movefilebycopy(twin, platform::findPath(chosen + base + twinsuffix));
+        if (archivejob(folder, name, chosen, stem) != 0)
+            failed << row->text(colreference);
     }
     RefreshbtnClick();
+    if (!failed.isEmpty())
+        showmess(QStringLiteral("Not archived in ") + chosen + QStringLiteral(":\n") +
+                 failed.join(QLatin1Char('\n')));
 }
 
 void TTracerfm::archiveoldtraces()
@@ -868,8 +868,18 @@ void TTracerfm::archiveoldtraces()
     const QString archive = platform::folderWithSlash(platform::findPath(folder + QStringLiteral("Archive")));
     if (!QFileInfo(archive).isDir())
         QDir().mkpath(archive);
-    for (const QString &name : names)
-        movefilebycopy(folder + name, archive + name);
+    // As the archive button does, without asking: an archived job of the same name is kept, this
+    // one goes in beside it under a free name, with its twin.
+    for (const QString &name : names) {
+        const tarchiveplace place = archiveplace(name, archive);
+        const QString stem = place.taken ? place.freestem : place.stem;
+        const int code = archivejob(folder, name, archive, stem);
+        if (code != 0)
+            addtolog(QStringLiteral("Not archived: ") + name + QStringLiteral(" (") +
+                     platform::winErrorText(code) + QLatin1Char(')'));
+        else if (place.taken)
+            addtolog(QStringLiteral("Archived as ") + stem + place.suffix + QStringLiteral(": ") + name);
+    }
 }
 
 void TTracerfm::CopyBtnClick()
@@ -878,7 +888,7 @@ void TTracerfm::CopyBtnClick()
     if (rows.size() != 1)
         return;
     QTreeWidgetItem *row = rows.first();
-    QString answer = SingleTrace.isEmpty() ? row->text(colreference) : urldecodestr(SingleTrace);
+    QString answer = SingleTrace.isEmpty() ? row->text(colreference) : decodejobname(SingleTrace);
     if (!inputdialog(QStringLiteral("Copy Highlighted"), mess.gCopyPrompt, answer))
         return;
     answer = answer.trimmed();

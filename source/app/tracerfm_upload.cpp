@@ -8,6 +8,7 @@
 #include "app/pollcontrol.h"
 #include "app/services/webordering.h"
 #include "app/sizecorrfm.h"
+#include "app/tracenaming.h"
 #include "app/uploadroutes.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -199,25 +200,57 @@ void TTracerfm::showftplogging()
 
 void TTracerfm::Uploadrequestedtraces()
 {
+    // The laboratory the caller named gets the jobs, or none does: a name the list does not hold
+    // never falls back on another laboratory.
+    if (!Uploadlab.isEmpty() && (!Labcb || Labcb->findText(Uploadlab, Qt::MatchFixedString) < 0)) {
+        const QString text =
+            QStringLiteral("Unknown laboratory: ") + Uploadlab + QStringLiteral("\nNothing was uploaded.");
+        addtolog(text);
+        showmess(text);
+        m_requesteduploadasked = true;
+        m_requesteduploadsent = false;
+        return;
+    }
     QStringList references;
     strtolist(Uploadrefs, references, QLatin1Char(';'));
+    // A reference names the job of that file name, or of the name the program gives that reference;
+    // a job whose name is exactly that is the one meant, one differing in letter case only when no
+    // job is spelt exactly so.
+    QStringList rows;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        rows << ListView1->topLevelItem(i)->text(colfilename);
+    auto matches = [&rows](const QString &reference) {
+        QStringList names{reference};
+        const QString encoded = encodetracename(reference);
+        if (!encoded.isEmpty() && encoded != reference)
+            names << encoded;
+        QStringList exact;
+        QStringList nocase;
+        for (const QString &row : std::as_const(rows)) {
+            const QString stem = QFileInfo(row).completeBaseName();
+            if (names.contains(stem))
+                exact << row;
+            else if (matchesuploadrefs(row, names))
+                nocase << row;
+        }
+        return exact.isEmpty() ? nocase : exact;
+    };
     QStringList found;
+    bool allfound = true;
+    for (const QString &reference : std::as_const(references)) {
+        if (reference.isEmpty())
+            continue;
+        const QStringList jobs = matches(reference);
+        if (jobs.isEmpty())
+            allfound = false;
+        found << jobs;
+    }
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        const bool wanted = matchesuploadrefs(row->text(colfilename), references);
-        row->setSelected(wanted);
-        if (wanted)
-            found << row->text(colfilename);
+        row->setSelected(found.contains(row->text(colfilename)));
     }
     UploadbtnClick();
     // The run's exit status says whether every job asked for went out.
-    bool allfound = true;
-    for (const QString &reference : std::as_const(references)) {
-        if (!reference.isEmpty() &&
-            std::none_of(found.cbegin(), found.cend(),
-                         [&reference](const QString &file) { return matchesuploadrefs(file, {reference}); }))
-            allfound = false;
-    }
     m_requesteduploadasked = true;
     m_requesteduploadsent = allfound && m_lastuploadcomplete;
 }

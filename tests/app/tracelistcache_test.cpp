@@ -366,3 +366,26 @@ TEST_F(TraceListCacheTest, DaysOldSwitchValues)
 }
 
 } // namespace
+
+// A name another program gave with a line break or "=" would split or cut its line of the cache: it
+// is listed, read at each listing, and the cache file keeps one whole line per other job.
+TEST_F(TraceListCacheTest, ANameThatWouldSplitTheCacheIsListedButNotCached)
+{
+    writejob(QStringLiteral("a\nb.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("17.00")), 60);
+    writejob(QStringLiteral("x=y.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("16.00")), 120);
+    writejob(QStringLiteral("ok.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("18.00")), 180);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        tnamevaluelist freshcontents;
+        tnamevaluelist freshdates;
+        const tracelisting listing = list(freshcontents, freshdates);
+        EXPECT_EQ(names(listing), (QStringList{"a\nb.oma", "x=y.oma", "ok.oma"}));
+        EXPECT_EQ(listing.filesread, pass == 0 ? 3 : 2);
+        ASSERT_EQ(listing.rows.size(), 3);
+        EXPECT_EQ(listing.rows.at(0).reference, QStringLiteral("a\nb"));
+        EXPECT_EQ(listing.rows.at(0).note, QStringLiteral("17.00"));
+        EXPECT_EQ(listing.rows.at(1).note, QStringLiteral("16.00"));
+        EXPECT_EQ(readlines(cachefile),
+                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|"});
+    }
+}

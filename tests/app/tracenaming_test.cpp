@@ -38,7 +38,7 @@ TEST(TraceNaming, NameAndJobValue)
         {"\"\"  ", "", "", "_240307090501", "\"\"  "},
         {"", "6", "", "_240307090501", ""},
         {"12345", "", "AB 12", "AB%2012", "12345"},
-        {"Jos\u00e9\u20ac1", "", "", "Jos%E9%20%AC1", "Jos\u00e9\u20ac1"},
+        {"Jos\u00e9\u20ac1", "", "", "Jos%E9%u20AC1", "Jos\u00e9\u20ac1"},
     };
     for (const namecase &c : cases) {
         SCOPED_TRACE(c.jobvalue);

@@ -40,6 +40,28 @@ TEST(TraceReference, FromFileNames)
     }
 }
 
+// A name decodes to the reference it was made from, a character above 255 included; names written
+// before ("%XX" per byte, also of a wide character's two bytes) read as they always did.
+TEST(TraceReference, NamesDecodeToTheirReferenceAndOldNamesReadAsBefore)
+{
+    const struct {
+        const char *reference;
+        const char *name;
+    } made[] = {{"6001", "6001"},       {"50%", "50%25"},
+                {"a b/c", "a%20b%2Fc"}, {"\u00DCn\u00EF\u20AC", "%DCn%EF%u20AC"},
+                {"a\nb", "a%0Ab"},      {"%u20AC", "%25u20AC"}};
+    for (const auto &c : made) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(encodejobname(QString::fromUtf8(c.reference)), QString::fromLatin1(c.name));
+        EXPECT_EQ(decodejobname(QString::fromLatin1(c.name)), QString::fromUtf8(c.reference));
+        EXPECT_TRUE(isencodedjobname(QString::fromLatin1(c.name)));
+    }
+    EXPECT_EQ(tracereference(QStringLiteral("/t/%DCn%EF%20%AC.oma")),
+              QString::fromUtf8("\u00DCn\u00EF \u00AC"));
+    for (const char *foreign : {"50%", "a b", "%41BC", "x%u20"})
+        EXPECT_FALSE(isencodedjobname(QString::fromLatin1(foreign))) << foreign;
+}
+
 TEST(TraceReference, CustomerNumberSplitsAtTheFirstDash)
 {
     struct tcase {

@@ -467,7 +467,9 @@ TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
     start({QStringLiteral("DAYSOLD=30"), QStringLiteral("ARCHIVEOLD")});
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Archive/old.oma")));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Archive/older.oma")));
-    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
+    // A job moved at start takes its Nidek twin along.
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("Archive/old.nidek")));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
     w->RefreshbtnClick();
     EXPECT_EQ(column(0), QStringList{"new.oma"});
 }
@@ -508,6 +510,38 @@ TEST_F(TraceListTest, TraceViewerShowsTheCircumferenceAndFrameCurveOfThePage)
         viewer->close();
     }
     EXPECT_EQ(w->FcrvLeftlbl->text(), "5.50");
+    w->Editorwindows = nullptr;
+}
+
+// After "Delete Highlighted" nothing acts on the deleted job: no "Edit Trace" without a row, and a
+// viewer showing that job closes (one showing another job stays).
+TEST_F(TraceListTest, ADeletedJobLeavesNoButtonOrViewerBehind)
+{
+    scripteddialogs dialogs;
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    writejob(QStringLiteral("D1.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 600);
+    writejob(QStringLiteral("D2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 700);
+    w->RefreshbtnClick();
+    EXPECT_FALSE(w->Edittracebtn->isVisibleTo(w.get()));
+    for (const char *shown : {"D2.oma", "D1.oma"}) {
+        SCOPED_TRACE(shown);
+        select({QString::fromLatin1(shown)});
+        EXPECT_TRUE(w->Edittracebtn->isVisibleTo(w.get()));
+        w->GrowImageClick();
+        ASSERT_TRUE(editors.viewer()->isVisible());
+        select({QStringLiteral("D1.oma")});
+        w->DeletebtnClick();
+        EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("D1.oma")));
+        EXPECT_EQ(editors.viewer()->isVisible(), QLatin1String(shown) == QLatin1String("D2.oma"));
+        EXPECT_FALSE(w->Edittracebtn->isVisibleTo(w.get()));
+        EXPECT_FALSE(w->Deletebtn->isVisibleTo(w.get()));
+        editors.viewer()->close();
+        writejob(QStringLiteral("D1.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 600);
+        w->RefreshbtnClick();
+    }
+    EXPECT_TRUE(dialogs.questions().isEmpty());
     w->Editorwindows = nullptr;
 }
 

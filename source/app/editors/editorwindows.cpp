@@ -8,6 +8,7 @@
 #include "app/editors/trace2fm.h"
 #include "foundation/ui/dialogs.h"
 
+#include <QFileInfo>
 #include <QLabel>
 
 teditorwindows::teditorwindows(QWidget *aowner) : owner(aowner) {}
@@ -84,6 +85,12 @@ void teditorwindows::traceviewer(const QString &path, const QString &caption, co
                                  const QString &language)
 {
     viewer()->showjob(path, caption, langfolder, language);
+}
+
+void teditorwindows::jobgone(const QString &path)
+{
+    if (trace2fm && trace2fm->isVisible() && QFileInfo(trace2fm->shapefilename) == QFileInfo(path))
+        trace2fm->close();
 }
 
 int teditorwindows::digitizer(const QString &outputfolder)

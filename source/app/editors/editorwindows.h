@@ -29,6 +29,7 @@ public:
     void traceviewer(const QString &path, const QString &caption, const QString &langfolder,
                      const QString &language) override;
     int digitizer(const QString &outputfolder) override;
+    void jobgone(const QString &path) override;
 
     TTrace2Fm *viewer();
     TShpEditfm *shapeeditorform();

@@ -6,6 +6,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
@@ -189,11 +190,13 @@ QStringList importrecords(const timportfile &file)
 QString importjobname(const QString &path)
 {
     QString name = QFileInfo(path).completeBaseName().trimmed();
-    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") ||
+        hascontrolcharacter(name))
         return {};
-    // A job's reference is its name percent-decoded: a name holding "%" is given the name the
-    // program gives that reference, so the reference is the name as it was.
-    if (name.contains(QLatin1Char('%')))
+    // A job's reference is its name decoded. A name the program gave (an exported job) is the job's
+    // own name and stays; any other name holding "%" is taken as the reference and given the name
+    // the program gives that reference.
+    if (name.contains(QLatin1Char('%')) && !isencodedjobname(name))
         name = fittracename(encodejobname(name));
     return name + QStringLiteral(".oma");
 }
@@ -204,18 +207,26 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     const QString name = importjobname(file.path);
     if (records.isEmpty() || name.isEmpty())
         return timportresult::failed;
+    // The job of exactly this name: "case.oma" and "Case.oma" are two jobs, and importing one never
+    // writes the other.
     const QString target = slashed(tracefolder) + name;
-    if (!overwrite && QFileInfo::exists(platform::findPath(target)))
+    const bool exists = QFileInfo::exists(target);
+    if (!overwrite && exists)
         return timportresult::exists;
     tomafileobj job;
     job.omalist = records;
     job.listtoomastr();
-    if (!job.writeomafile(target))
+    const int code = writefileexactly(job.filebytes(), target, exists);
+    if (code == platform::ErrorAlreadyExists)
+        return timportresult::exists;
+    if (code != 0)
         return timportresult::failed;
     const QString stem = target.left(target.size() - 4);
     if (file.format == QLatin1String("Nidek")) {
-        erasediskfile(stem + QStringLiteral(".nidek"));
-        copyfileblocks(file.path, stem + QStringLiteral(".nidek"));
+        bool ok = false;
+        const QByteArray raw = readfilebytes(file.path, &ok);
+        if (ok)
+            writefileexactly(raw, stem + QStringLiteral(".nidek"), true);
     }
     if (jpeg) {
         tradiilist right;
@@ -237,8 +248,8 @@ QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filt
     listfilesdetails(folder, QStringLiteral("*.oma"), &names, &dates, nullptr);
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString name = QFileInfo(names.at(i)).fileName();
-        const QString decoded = urldecodestr(name);
-        const QString reference = decoded.left(decoded.size() - 4);
+        const QString reference = decodejobname(name.left(name.size() - 4));
+        const QString decoded = reference + name.right(4);
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
         rows.append({folder + decoded, reference, dates.value(i), folder + name});

@@ -1,6 +1,7 @@
 #include "app/pages/importexportpages.h"
 
 #include "app/pages/pagewidgets.h"
+#include "app/tracereference.h"
 
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -195,6 +196,13 @@ bool TImportpage::importchosen(bool *yestoall)
     file.format = row->text(2);
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const bool jpeg = m_services.super && m_services.super() && ImportJpegcb->isChecked();
+    if (hascontrolcharacter(QFileInfo(file.path).completeBaseName())) {
+        // A line break in a job name would split the job's row in every list that holds it.
+        if (m_services.showmess)
+            m_services.showmess(QStringLiteral("Not imported: ") + row->text(colfile) +
+                                QStringLiteral("\nA job name cannot hold a line break."));
+        return false;
+    }
     timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
     if (result == timportresult::exists) {
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};

@@ -1,0 +1,76 @@
+// Moving jobs into an archive folder.
+
+#include "app/tracearchive.h"
+
+#include "foundation/fileroutines.h"
+#include "platform/filelookup.h"
+
+#include <QFileInfo>
+
+namespace
+{
+
+// Copies through a temporary name renamed into place, then deletes the source.
+int movefile(const QString &source, const QString &target)
+{
+    const int code = copyfilereplacing(source, target);
+    return code != 0 ? code : erasediskfile(source);
+}
+
+} // namespace
+
+QString jobtwinpath(const QString &jobpath)
+{
+    const QFileInfo info(jobpath);
+    const QString exact = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".nidek");
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QString found = platform::findPath(exact);
+    const QFileInfo twin(found);
+    // A twin spelt otherwise is the job's only when no job of that spelling is there.
+    if (twin.completeBaseName() != info.completeBaseName() &&
+        QFileInfo::exists(twin.path() + QLatin1Char('/') + twin.completeBaseName() + QLatin1Char('.') +
+                          info.suffix()))
+        return exact;
+    return found;
+}
+
+tarchiveplace archiveplace(const QString &name, const QString &archive)
+{
+    tarchiveplace place;
+    const QString target = platform::folderWithSlash(archive);
+    place.stem = QFileInfo(name).completeBaseName();
+    place.suffix = name.mid(place.stem.size());
+    // A twin there without its job still belongs to someone: its name is not free either.
+    auto taken = [&](const QString &stem) {
+        return platform::fileExistsNoCase(target + stem + place.suffix) ||
+               platform::fileExistsNoCase(target + stem + QStringLiteral(".nidek"));
+    };
+    place.taken = taken(place.stem);
+    for (int n = 2; place.freestem.isEmpty(); ++n) {
+        const QString stem = place.stem + QLatin1Char('_') + QString::number(n);
+        if (!taken(stem))
+            place.freestem = stem;
+    }
+    return place;
+}
+
+int archivejob(const QString &folder, const QString &name, const QString &archive, const QString &stem)
+{
+    const QString base = platform::folderWithSlash(folder);
+    const QString target = platform::folderWithSlash(archive);
+    const QString suffix = name.mid(QFileInfo(name).completeBaseName().size());
+    const QString twin = jobtwinpath(base + name);
+    const bool hastwin = QFileInfo::exists(twin);
+    const bool replacing = platform::fileExistsNoCase(target + stem + suffix);
+    const int code = movefile(base + name, platform::findPath(target + stem + suffix));
+    if (code != 0)
+        return code;
+    const QString archivedtwin = platform::findPath(target + stem + QStringLiteral(".nidek"));
+    if (hastwin)
+        return movefile(twin, archivedtwin);
+    // The job replaced an archived one: that job's raw record is not this job's.
+    if (replacing && QFileInfo::exists(archivedtwin))
+        return erasediskfile(archivedtwin);
+    return 0;
+}
