@@ -439,7 +439,6 @@ void TTracerfm::FormCreate()
     LabWebsitelbl->clear();
     LastCheckedUserlbl->clear();
     MeasurementWebsitelbl->clear();
-    Circumferencelbl->clear();
     Circumferencelbl->setVisible(false);
     FrameCurvelbl->clear();
     FrameCurvelbl->setVisible(false);

@@ -620,7 +620,6 @@ void TTracerfm::ListView1Click()
         RightCirclbl->setText(hundredthstostr(rightcirc));
     if (leftcirc != 0)
         LeftCirclbl->setText(hundredthstostr(leftcirc));
-    Circumferencelbl->setText(QStringLiteral("Circumference"));
     Circumferencelbl->setVisible(true);
 
     // Reference and DBL.
@@ -840,10 +839,7 @@ void TTracerfm::ArchivebtnClick()
                     free = base + QLatin1Char('_') + QString::number(n);
             }
             const int answer = dialogmessage(
-                row->text(colreference) + QStringLiteral(" is already archived in ") + chosen +
-                    QStringLiteral("\nReplace the archived job? (No keeps both: this one is "
-                                   "archived as ") +
-                    free + suffix + QLatin1Char(')'),
+                programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No keeps both: this one is archived as %3)")).arg(row->text(colreference), chosen, free + suffix),
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
                 base = free;

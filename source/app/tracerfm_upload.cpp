@@ -259,8 +259,7 @@ void TTracerfm::UploadbtnClick()
         const QString labtext = Labcb->currentText();
         if (asklabaccount(lab.LiveIniname, labtext).isEmpty() || !readlabroute(labtext, lab) ||
             lab.Useraccountnumber.isEmpty()) {
-            showmess(QStringLiteral("Your account number at ") + labtext +
-                     QStringLiteral(" is missing: nothing was uploaded"));
+            showmess(programmessage(QStringLiteral("Your account number at %1 is missing: nothing was uploaded")).arg(labtext));
             return;
         }
     }

@@ -4,6 +4,8 @@
 // web window and the Web Ordering page open. Account, password and reference are URL-encoded;
 // the whole address, password included, reaches the browser (and its history).
 
+#include "app/userconst.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -35,4 +37,4 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
 // ends with an error, or none starts) the user is told, after failure, by the address without its
 // query, which holds the account and password; the opener's own output goes nowhere.
 void openwebaddress(const QString &address,
-                    const QString &failure = QStringLiteral("The address could not be opened: "));
+                    const QString &failure = programmessage(QStringLiteral("The address could not be opened: ")));
