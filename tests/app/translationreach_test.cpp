@@ -5,6 +5,7 @@
 #include "app/editors/shpeditfm.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -93,7 +94,10 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
         const QString record = QStringLiteral("label_") + QLatin1String(c.name) + QLatin1Char('=');
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const QString &l) { return l.startsWith(record, Qt::CaseInsensitive); });
-        ASSERT_NE(line, lines.end()) << "recorded" << lines.filter(QLatin1String(c.caption)).join(QLatin1Char('\n')).toStdString();
+        if (line == lines.end()) {
+            ADD_FAILURE() << "not recorded";
+            continue;
+        }
         EXPECT_EQ(line->mid(record.size()), QLatin1String(c.caption));
         *line += QStringLiteral(" (xx)");
     }
@@ -103,7 +107,10 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
                                QLatin1Char('=');
         const auto line = std::find_if(lines.begin(), lines.end(),
                                        [&](const QString &l) { return l.startsWith(record, Qt::CaseInsensitive); });
-        ASSERT_NE(line, lines.end()) << "recorded";
+        if (line == lines.end()) {
+            ADD_FAILURE() << "not recorded";
+            continue;
+        }
         *line = record + QStringLiteral("xx%1 message %2").arg(i).arg(QStringLiteral("%1"));
     }
     ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8(), langfile));
@@ -133,8 +140,7 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
     for (const auto &c : captions) {
         SCOPED_TRACE(c.name);
         const auto *label = w->findChild<QLabel *>(QLatin1String(c.name));
-        ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), QLatin1String(c.caption) + QStringLiteral(" (xx)"));
+        EXPECT_EQ(label ? label->text() : QStringLiteral("<no label>"), QLatin1String(c.caption) + QStringLiteral(" (xx)"));
     }
     for (int i = 0; i < messages.size(); ++i) {
         SCOPED_TRACE(messages[i].toStdString());
@@ -142,6 +148,11 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
         EXPECT_EQ(programmessage(messages[i]).arg(QStringLiteral("name")),
                   QStringLiteral("xx%1 message name").arg(i) + blank);
     }
+    // Shown where it is made: the copy to a laboratory's folder that a folder stands in the way of.
+    const QString lab = root + QStringLiteral("lab/");
+    ASSERT_TRUE(QDir().mkpath(lab + QStringLiteral("T1.oma/inside")));
+    EXPECT_EQ(copytolanfolder(w->tracefolder + QStringLiteral("T1.oma"), lab).log,
+              QStringLiteral("Copy error:5 xx6 message ") + lab + QStringLiteral("T1.oma"));
     TShpEditfm editor;
     editor.Langfolder = root + QStringLiteral("program/");
     editor.LoadLanguages();
