@@ -1116,8 +1116,9 @@ void TTracerfm::Updatesettings(bool configset)
     update.fulllogging = Fullloggingcb->isChecked();
     update.configset = configset;
     // A language the LANG switch chose is this run's only: the saved one stays until another is picked.
-    update.language = Langcb->currentText().compare(langinuse, Qt::CaseInsensitive) == 0 ? settings->language
-                                                                                         : Langcb->currentText();
+    update.language = Langcb->currentText().compare(langinuse, Qt::CaseInsensitive) == 0
+                          ? settings->language
+                          : Langcb->currentText();
     update.drilledit = DrillEditcb->isChecked();
     update.nossl = NoSSLcb->isChecked();
     FHttpOrHttps = choosehttporhttps();

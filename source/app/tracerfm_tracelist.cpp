@@ -839,7 +839,9 @@ void TTracerfm::ArchivebtnClick()
                     free = base + QLatin1Char('_') + QString::number(n);
             }
             const int answer = dialogmessage(
-                programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No keeps both: this one is archived as %3)")).arg(row->text(colreference), chosen, free + suffix),
+                programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No "
+                                              "keeps both: this one is archived as %3)"))
+                    .arg(row->text(colreference), chosen, free + suffix),
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
                 base = free;

@@ -259,7 +259,9 @@ void TTracerfm::UploadbtnClick()
         const QString labtext = Labcb->currentText();
         if (asklabaccount(lab.LiveIniname, labtext).isEmpty() || !readlabroute(labtext, lab) ||
             lab.Useraccountnumber.isEmpty()) {
-            showmess(programmessage(QStringLiteral("Your account number at %1 is missing: nothing was uploaded")).arg(labtext));
+            showmess(
+                programmessage(QStringLiteral("Your account number at %1 is missing: nothing was uploaded"))
+                    .arg(labtext));
             return;
         }
     }

@@ -30,13 +30,14 @@ protected:
         const QString langs = root + QStringLiteral("program/lang_files/");
         ASSERT_TRUE(QDir().mkpath(langs));
         for (const char *code : {"fr", "it"})
-            ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF", langs + QLatin1String(code) + QStringLiteral("_orbilex.lang")));
+            ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF",
+                                         langs + QLatin1String(code) + QStringLiteral("_orbilex.lang")));
     }
     QString inipath() const { return local + tracerininame; }
     QString savedlanguage() const
     {
         return platform::IniFile(inipath()).readString(QStringLiteral("Config"), QStringLiteral("Language"),
-                                                        QStringLiteral("<none>"));
+                                                       QStringLiteral("<none>"));
     }
 };
 
@@ -78,7 +79,8 @@ TEST_F(LanguageSwitch, TheSwitchsLanguageIsNeverSaved)
             }
             w->close();
             w.reset();
-            EXPECT_EQ(savedlanguage(), road.road == troad::pickit ? QStringLiteral("it") : QLatin1String(before));
+            EXPECT_EQ(savedlanguage(),
+                      road.road == troad::pickit ? QStringLiteral("it") : QLatin1String(before));
             setcommandlineparams({});
         }
     }

@@ -34,7 +34,8 @@ protected:
     {
         ASSERT_TRUE(foldersvalid());
         ASSERT_TRUE(QDir().mkpath(local));
-        ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n", local + tracerininame));
+        ASSERT_TRUE(
+            writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n", local + tracerininame));
     }
     void TearDown() override
     {
@@ -59,16 +60,26 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
         const char *name; // the label's object name
         const char *caption;
     } captions[] = {
-        {"Formatlbl", "Format"},           {"Portlbl", "Port"},
-        {"Speedlbl", "Speed"},             {"Datalbl", "Data bits"},
-        {"Paritylbl", "Parity"},           {"Stoplbl", "Stop bits"},
-        {"Flowlbl", "Flow"},               {"IpCblbl", "Device"},
-        {"USBlbl", "USB"},                 {"Importfolderlbl", "Folder to scan"},
-        {"Exportfolderlbl", "Export to folder:"}, {"Labidcaptionlbl", "Lab ID"},
-        {"Labid2captionlbl", "Lab ID"},    {"Plasticedlbl", "Plastic"},
-        {"Metaledlbl", "Metal"},           {"Rimlessedlbl", "Rimless"},
-        {"Supraedlbl", "Supra"},           {"Fullrimedlbl", "Full Rim"},
-        {"Patternedlbl", "Pattern"},       {"CheckForUpdateLab", "Check for new version"},
+        {"Formatlbl", "Format"},
+        {"Portlbl", "Port"},
+        {"Speedlbl", "Speed"},
+        {"Datalbl", "Data bits"},
+        {"Paritylbl", "Parity"},
+        {"Stoplbl", "Stop bits"},
+        {"Flowlbl", "Flow"},
+        {"IpCblbl", "Device"},
+        {"USBlbl", "USB"},
+        {"Importfolderlbl", "Folder to scan"},
+        {"Exportfolderlbl", "Export to folder:"},
+        {"Labidcaptionlbl", "Lab ID"},
+        {"Labid2captionlbl", "Lab ID"},
+        {"Plasticedlbl", "Plastic"},
+        {"Metaledlbl", "Metal"},
+        {"Rimlessedlbl", "Rimless"},
+        {"Supraedlbl", "Supra"},
+        {"Fullrimedlbl", "Full Rim"},
+        {"Patternedlbl", "Pattern"},
+        {"CheckForUpdateLab", "Check for new version"},
         {"Circumferencelbl", "Circumference"},
     };
     const QStringList messages{
@@ -92,8 +103,9 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
     for (const auto &c : captions) {
         SCOPED_TRACE(c.name);
         const QString record = QStringLiteral("label_") + QLatin1String(c.name) + QLatin1Char('=');
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const QString &l) { return l.startsWith(record, Qt::CaseInsensitive); });
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(record, Qt::CaseInsensitive);
+        });
         if (line == lines.end()) {
             ADD_FAILURE() << "not recorded";
             continue;
@@ -103,10 +115,11 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
     }
     for (int i = 0; i < messages.size(); ++i) {
         SCOPED_TRACE(messages[i].toStdString());
-        const QString record = QStringLiteral("message_") + langmessagekey(messages[i].section(QLatin1Char('|'), 0, 0)) +
-                               QLatin1Char('=');
-        const auto line = std::find_if(lines.begin(), lines.end(),
-                                       [&](const QString &l) { return l.startsWith(record, Qt::CaseInsensitive); });
+        const QString record = QStringLiteral("message_") +
+                               langmessagekey(messages[i].section(QLatin1Char('|'), 0, 0)) + QLatin1Char('=');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(record, Qt::CaseInsensitive);
+        });
         if (line == lines.end()) {
             ADD_FAILURE() << "not recorded";
             continue;
@@ -140,7 +153,8 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
     for (const auto &c : captions) {
         SCOPED_TRACE(c.name);
         const auto *label = w->findChild<QLabel *>(QLatin1String(c.name));
-        EXPECT_EQ(label ? label->text() : QStringLiteral("<no label>"), QLatin1String(c.caption) + QStringLiteral(" (xx)"));
+        EXPECT_EQ(label ? label->text() : QStringLiteral("<no label>"),
+                  QLatin1String(c.caption) + QStringLiteral(" (xx)"));
     }
     for (int i = 0; i < messages.size(); ++i) {
         SCOPED_TRACE(messages[i].toStdString());

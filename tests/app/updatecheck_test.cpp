@@ -153,7 +153,8 @@ TEST_F(UpdateCheck, EveryManualCheckSaysWhatHappened)
         {"404, an older installer there", 1, 404, true, false, false,
          QStringLiteral("The new version could not be downloaded: HTTP/1.1 404"), false},
         {"downloaded, a folder in its place", 1, 200, false, true, false,
-         QStringLiteral("The new version was downloaded but could not be saved: Cannot save downloaded file:") +
+         QStringLiteral(
+             "The new version was downloaded but could not be saved: Cannot save downloaded file:") +
              target + QStringLiteral(": a folder has this name"),
          false},
         {"downloaded over an older installer", 1, 200, true, false, false,
@@ -228,8 +229,9 @@ TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
 }
 
 // The maker's services file is put in by hand in config_files of the local data folder (the
-// laboratories' folder only when no other data folder is named). It is found whatever the letter case of the folder and of the file, also when
-// another spelling of the folder exists beside it (the program makes config_files for the laboratories).
+// laboratories' folder only when no other data folder is named). It is found whatever the letter case of the
+// folder and of the file, also when another spelling of the folder exists beside it (the program makes
+// config_files for the laboratories).
 TEST_F(UpdateCheck, TheServicesFileIsFoundInConfigFilesWhateverTheCase)
 {
     const QString data = getlocalfolder();

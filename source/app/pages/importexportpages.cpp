@@ -57,7 +57,8 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
     ImportLookbtn = named<QPushButton>(this, QStringLiteral("ImportLookbtn"), QStringLiteral("..."));
     folderrow->addWidget(ImportFolderEd, 1);
     folderrow->addWidget(ImportLookbtn);
-    form->addRow(named<QLabel>(this, QStringLiteral("Importfolderlbl"), QStringLiteral("Folder to scan")), folderrow);
+    form->addRow(named<QLabel>(this, QStringLiteral("Importfolderlbl"), QStringLiteral("Folder to scan")),
+                 folderrow);
     ImportExtEd = named<QLineEdit>(this, QStringLiteral("ImportExtEd"));
     // "Import All" asks for this field by the name of its message.
     ImportExtEd->setPlaceholderText(QStringLiteral("Import extension filter, e.g. *.oma"));
@@ -264,7 +265,8 @@ TExportpage::TExportpage(timportexportservices services, QWidget *parent)
     ExportBrowseBtn = named<QPushButton>(this, QStringLiteral("ExportBrowseBtn"), QStringLiteral("..."));
     folderrow->addWidget(ExportFolderEd, 1);
     folderrow->addWidget(ExportBrowseBtn);
-    form->addRow(named<QLabel>(this, QStringLiteral("Exportfolderlbl"), QStringLiteral("Export to folder:")), folderrow);
+    form->addRow(named<QLabel>(this, QStringLiteral("Exportfolderlbl"), QStringLiteral("Export to folder:")),
+                 folderrow);
     ExportFilterEd = named<QLineEdit>(this, QStringLiteral("ExportFilterEd"));
     form->addRow(QStringLiteral("Filter:"), ExportFilterEd);
     layout->addLayout(form);

@@ -3,8 +3,8 @@
 #include "app/pages/pagewidgets.h"
 
 #include "app/labsettings.h"
-#include "app/userconst.h"
 #include "app/services/settingslocks.h"
+#include "app/userconst.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/flowlayout.h"
 #include "platform/clock.h"
@@ -74,7 +74,8 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     FTPUserpassworded->setEchoMode(QLineEdit::Password);
     Tracefoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Tracefoldered"));
     Measurementsfoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Measurementsfoldered"));
-    secret->addRow(named<QLabel>(this, QStringLiteral("Labid2captionlbl"), QStringLiteral("Lab ID")), Labid2lab);
+    secret->addRow(named<QLabel>(this, QStringLiteral("Labid2captionlbl"), QStringLiteral("Lab ID")),
+                   Labid2lab);
     secret->addRow(QStringLiteral("User Name"), FTPUsernameed);
     secret->addRow(QStringLiteral("Password"), FTPUserpassworded);
     secret->addRow(QStringLiteral("Folder"), Tracefoldered);
@@ -349,9 +350,12 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const QString namedid = sameshown ? QString() : labidnamed(labfolder(), d.name, d.labid);
     if (!namedid.isEmpty()) {
         // A name is one laboratory's: the other laboratory of that name is replaced, or nothing is written.
-        if (dialogmessage(programmessage(QStringLiteral("A laboratory named \"%1\" exists already (Lab ID %2). Replace its settings?")).arg(d.name.trimmed(), namedid),
-                          tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
-                          tmsgdlgbtn::no) != mryes)
+        if (dialogmessage(
+                programmessage(
+                    QStringLiteral(
+                        "A laboratory named \"%1\" exists already (Lab ID %2). Replace its settings?"))
+                    .arg(d.name.trimmed(), namedid),
+                tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes)
             return;
         d.labid = namedid;
     } else if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&

@@ -124,7 +124,8 @@ bool ownjournal(const QString &inbox, const QString &tag, const QString &oldlist
     const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(oldlist) +
                                  QStringLiteral("\\.\\d+\\.") + tag + QStringLiteral("\\.\\$\\$\\$$"));
     const QStringList names = QDir(inbox).entryList(QDir::Files | QDir::Hidden);
-    return std::any_of(names.cbegin(), names.cend(), [&own](const QString &name) { return own.match(name).hasMatch(); });
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&own](const QString &name) { return own.match(name).hasMatch(); });
 }
 
 // Whether every order of a list can be named: the orders take the next free names after those
@@ -137,7 +138,8 @@ bool ordersfitnames(const QString &inbox, const QString &listname, qsizetype cou
         if (!QFileInfo::exists(stem + inttostrsafe(++n) + ordersuffix))
             ++named;
     return n < 1000000 &&
-           QFile::encodeName(QFileInfo(stem + inttostrsafe(n) + ordersuffix).fileName()).size() <= maxfilenamebytes;
+           QFile::encodeName(QFileInfo(stem + inttostrsafe(n) + ordersuffix).fileName()).size() <=
+               maxfilenamebytes;
 }
 
 // Gives each temporary order file of a committed list the next free order name, in list order, then

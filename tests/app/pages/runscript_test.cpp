@@ -49,7 +49,6 @@ QString xwindows(const QString &display, const QString &auth)
     return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
 }
 
-
 // One run of tools/run.sh as a user starts it on a machine without a display, in its own process
 // group (a test that fails part way ends the whole run as Ctrl-C would), its output collected.
 class scriptrun
@@ -93,7 +92,8 @@ public:
     static QString program() { return build() + QStringLiteral("/bin/orbilex"); }
     static QString script()
     {
-        return QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") + QStringLiteral("/../../tools/run.sh"));
+        return QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") +
+                               QStringLiteral("/../../tools/run.sh"));
     }
     // The program this run started; 0 when none runs.
     qint64 orbilex() const

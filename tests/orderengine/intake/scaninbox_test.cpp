@@ -17,11 +17,11 @@ namespace
 
 struct tinboxcase {
     const char *name;
-    QString listbase;    // the list "<listbase>.filesurl"; empty for none
-    int orders;          // how many orders the list holds
-    QByteArray foreign;  // a file of someone else's named like a journal, with these bytes
-    bool split;          // the list is split into its orders
-    bool refusedlogged;  // a log line says the list's orders cannot be named
+    QString listbase;   // the list "<listbase>.filesurl"; empty for none
+    int orders;         // how many orders the list holds
+    QByteArray foreign; // a file of someone else's named like a journal, with these bytes
+    bool split;         // the list is split into its orders
+    bool refusedlogged; // a log line says the list's orders cannot be named
 };
 
 void age(const QString &path)
@@ -84,7 +84,8 @@ TEST(ScanInbox, OnlyOwnJournalsAreTouchedAndAListThatCannotBeNamedIsRefusedWhole
             EXPECT_TRUE(left.contains(QFileInfo(listpath).fileName()));
             EXPECT_EQ(loadfilebytes(listpath), list);
         }
-        const bool logged = log.filter(QStringLiteral("Cannot name the 10000 orders of ") + listpath).size() == 2;
+        const bool logged =
+            log.filter(QStringLiteral("Cannot name the 10000 orders of ") + listpath).size() == 2;
         EXPECT_EQ(logged, c.refusedlogged) << log.join(QLatin1Char('\n')).left(2000).toStdString();
     }
 }
