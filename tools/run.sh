@@ -26,6 +26,16 @@ fi
 # to it into $demo/lab. Files that exist are kept (tools/demosetup.sh). ORBILEX_DEMO names another
 # demo folder.
 demo="${ORBILEX_DEMO:-$build/demo}"
+if [ "${ORBILEX_NO_SIMULATOR:-0}" != "1" ]; then
+  # One run a demo folder: a second would take the simulator's link from the first. The lock goes
+  # with the last process of the run that holds it (the program, should this script be killed).
+  mkdir -p "$demo"
+  exec {demolock}>>"$demo/.run.lock"
+  if ! flock -n "$demolock"; then
+    echo "The demo in $demo is in use by another run of tools/run.sh. End that run first, or give this one a folder of its own: ORBILEX_DEMO=<folder> bash tools/run.sh" >&2
+    exit 1
+  fi
+fi
 runtmp="$(mktemp -d "${TMPDIR:-/tmp}/orbilex-run.XXXXXXXX")"
 sim=
 xvfb=
@@ -72,7 +82,7 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   fi
   export DISPLAY=":$(head -n 1 "$runtmp/display")"
   xauth -q -f "$XAUTHORITY" add "$DISPLAY" . "$cookie"
-  echo "No display: the window is on the virtual X display $DISPLAY (Xvfb); to look at it: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY xwd -root -out window.xwd"
+  echo "No display: the window is on the virtual X display $DISPLAY (Xvfb); to look at it: DISPLAY=$DISPLAY XAUTHORITY=$XAUTHORITY import -window root window.png"
 fi
 
 if [ "${ORBILEX_NO_SIMULATOR:-0}" = "1" ]; then

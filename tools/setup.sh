@@ -11,7 +11,7 @@ packages=(
   python3 python3-pyftpdlib python3-aiosmtpd openssl
   mariadb-server mariadb-client libmariadb-dev libsqlite3-dev sqlite3 poppler-utils
   qt6-webengine-dev
-  xvfb xauth
+  xvfb xauth imagemagick
   poppler-utils libxml2-utils
   dbus-daemon
   strace

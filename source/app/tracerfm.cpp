@@ -439,7 +439,6 @@ void TTracerfm::FormCreate()
     LabWebsitelbl->clear();
     LastCheckedUserlbl->clear();
     MeasurementWebsitelbl->clear();
-    Circumferencelbl->clear();
     Circumferencelbl->setVisible(false);
     FrameCurvelbl->clear();
     FrameCurvelbl->setVisible(false);
@@ -1116,7 +1115,10 @@ void TTracerfm::Updatesettings(bool configset)
 
     update.fulllogging = Fullloggingcb->isChecked();
     update.configset = configset;
-    update.language = Langcb->currentText();
+    // A language the LANG switch chose is this run's only: the saved one stays until another is picked.
+    update.language = Langcb->currentText().compare(langinuse, Qt::CaseInsensitive) == 0
+                          ? settings->language
+                          : Langcb->currentText();
     update.drilledit = DrillEditcb->isChecked();
     update.nossl = NoSSLcb->isChecked();
     FHttpOrHttps = choosehttporhttps();
@@ -1213,10 +1215,12 @@ void TTracerfm::LangcbExit()
         return;
     platform::IniFile ini(platform::findPath(tracerinifile()));
     const QString chosen = Langcb->currentText();
-    ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), chosen);
     // Compared with the language this run shows, not with where the combo stood: the combo is set
     // from the settings after it was filled, and a pick of any other language must take effect.
+    // Leaving the combo on the language shown saves nothing (it may be the LANG switch's).
     if (chosen.compare(langinuse, Qt::CaseInsensitive) != 0) {
+        ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), chosen);
+        settings->language = chosen;
         // The new language applies at the next start.
         closedbylanguage = true;
         close();

@@ -4,6 +4,7 @@
 #include "app/tracerfm.h"
 
 #include "app/labsettings.h"
+#include "app/pages/pagewidgets.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
 #include "foundation/conversions.h"
@@ -259,17 +260,23 @@ void TTracerfm::buildSerialtab()
     USBDeviceCB = named<QComboBox>(box, "USBDeviceCB");
     USBPathCB = named<QComboBox>(box, "USBPathCB");
     USBPathCB->setVisible(false);
-    form->addRow(QStringLiteral("Format"), Formatcb);
-    form->addRow(QStringLiteral("Port"), Portcb);
-    form->addRow(QStringLiteral("Speed"), Speedcb);
-    form->addRow(QStringLiteral("Data bits"), Datacb);
-    form->addRow(QStringLiteral("Parity"), Paritycb);
-    form->addRow(QStringLiteral("Stop bits"), Stopcb);
-    form->addRow(QStringLiteral("Flow"), Flowcb);
-    form->addRow(QStringLiteral("Device"), IpCb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Formatlbl"), QStringLiteral("Format")),
+                 Formatcb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Portlbl"), QStringLiteral("Port")), Portcb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Speedlbl"), QStringLiteral("Speed")),
+                 Speedcb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Datalbl"), QStringLiteral("Data bits")),
+                 Datacb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Paritylbl"), QStringLiteral("Parity")),
+                 Paritycb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Stoplbl"), QStringLiteral("Stop bits")),
+                 Stopcb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Flowlbl"), QStringLiteral("Flow")), Flowcb);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("IpCblbl"), QStringLiteral("Device")), IpCb);
     form->addRow(QStringLiteral("IP"), HostEd);
     form->addRow(QStringLiteral("Port"), PortEd);
-    form->addRow(QStringLiteral("USB"), USBDeviceCB);
+    form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("USBlbl"), QStringLiteral("USB")),
+                 USBDeviceCB);
     form->addRow(QString(), USBPathCB);
     Binarycb = named<QCheckBox>(box, "Binarycb");
     Binarycb->setText(QStringLiteral("Binary required"));

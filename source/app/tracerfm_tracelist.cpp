@@ -624,7 +624,6 @@ void TTracerfm::ListView1Click()
         RightCirclbl->setText(hundredthstostr(rightcirc));
     if (leftcirc != 0)
         LeftCirclbl->setText(hundredthstostr(leftcirc));
-    Circumferencelbl->setText(QStringLiteral("Circumference"));
     Circumferencelbl->setVisible(true);
 
     // Reference and DBL.
@@ -838,10 +837,9 @@ void TTracerfm::ArchivebtnClick()
         QString stem = place.stem;
         if (place.taken) {
             const int answer = dialogmessage(
-                row->text(colreference) + QStringLiteral(" is already archived in ") + chosen +
-                    QStringLiteral("\nReplace the archived job? (No keeps both: this one is "
-                                   "archived as ") +
-                    place.freestem + place.suffix + QLatin1Char(')'),
+                programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No "
+                                              "keeps both: this one is archived as %3)"))
+                    .arg(row->text(colreference), chosen, place.freestem + place.suffix),
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
                 stem = place.freestem;
@@ -851,8 +849,8 @@ void TTracerfm::ArchivebtnClick()
     }
     RefreshbtnClick();
     if (!failed.isEmpty())
-        showmess(QStringLiteral("Not archived in ") + chosen + QStringLiteral(":\n") +
-                 failed.join(QLatin1Char('\n')));
+        showmess(programmessage(QStringLiteral("Not archived in %1:|%2"))
+                     .arg(chosen, failed.join(QLatin1Char('\n'))));
 }
 
 void TTracerfm::archiveoldtraces()

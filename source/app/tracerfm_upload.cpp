@@ -204,7 +204,7 @@ void TTracerfm::Uploadrequestedtraces()
     // never falls back on another laboratory.
     if (!Uploadlab.isEmpty() && (!Labcb || Labcb->findText(Uploadlab, Qt::MatchFixedString) < 0)) {
         const QString text =
-            QStringLiteral("Unknown laboratory: ") + Uploadlab + QStringLiteral("\nNothing was uploaded.");
+            programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded.")).arg(Uploadlab);
         addtolog(text);
         showmess(text);
         m_requesteduploadasked = true;
@@ -292,8 +292,9 @@ void TTracerfm::UploadbtnClick()
         const QString labtext = Labcb->currentText();
         if (asklabaccount(lab.LiveIniname, labtext).isEmpty() || !readlabroute(labtext, lab) ||
             lab.Useraccountnumber.isEmpty()) {
-            showmess(QStringLiteral("Your account number at ") + labtext +
-                     QStringLiteral(" is missing: nothing was uploaded"));
+            showmess(
+                programmessage(QStringLiteral("Your account number at %1 is missing: nothing was uploaded"))
+                    .arg(labtext));
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "app/uploadroutes.h"
 
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
@@ -115,7 +116,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     } else if (QFileInfo(platform::findPath(result.target)).isDir()) {
         // A folder under the job's name is never replaced; the copy would only fail as it is renamed.
         code = platform::ErrorAccessDenied;
-        text = QStringLiteral("Copy file ") + result.target + QStringLiteral(" is a folder");
+        text = programmessage(QStringLiteral("Copy file %1 is a folder")).arg(result.target);
     } else {
         removestaletemporaries(platform::findPath(target.folder));
         code = copyfilereplacing(file, result.target);

@@ -4,6 +4,8 @@
 
 #include "foundation/ui/langfile.h"
 
+#include <QHash>
+
 namespace
 {
 struct messagedefn {
@@ -88,6 +90,24 @@ const messagedefn messagetable[] = {
      &userconstdefn::gEnterContactInformationMess},
 };
 
+// Messages that others show through programmessage, read and recorded with the record's own.
+const char *const sharedmessages[] = {
+    "Discard Changes?",
+    "Your account number at %1 is missing: nothing was uploaded",
+    "The address could not be opened: ",
+    "The user guide could not be opened: ",
+    "Copy file %1 is a folder",
+    "%1 is already archived in %2|Replace the archived job? (No keeps both: this one is archived as %3)",
+    "A laboratory named \"%1\" exists already (Lab ID %2). Replace its settings?",
+};
+
+// The translations read last, by default text without its end blanks.
+QHash<QString, QString> &translations()
+{
+    static QHash<QString, QString> table;
+    return table;
+}
+
 // Only the two long texts are shown on several lines.
 bool multiline(QString userconstdefn::*field)
 {
@@ -113,11 +133,26 @@ void userconstdefn::setdefaults()
 
 void userconstdefn::readmessages(langmessdefn &translator)
 {
+    translations().clear();
     for (const messagedefn &m : messagetable) {
         QString text;
         translator.readmessage(text, QString::fromLatin1(m.defaulttext));
         this->*m.field = multiline(m.field) ? barstolines(text) : text;
+        translations().insert(QString::fromLatin1(m.defaulttext).trimmed(), text);
     }
+    for (const char *shared : sharedmessages) {
+        QString text;
+        translator.readmessage(text, QString::fromLatin1(shared));
+        translations().insert(QString::fromLatin1(shared).trimmed(), text);
+    }
+}
+
+QString programmessage(const QString &defaulttext)
+{
+    QString text = translations().value(defaulttext.trimmed(), defaulttext);
+    if (defaulttext.endsWith(QLatin1Char(' ')) && !text.endsWith(QLatin1Char(' ')))
+        text += QLatin1Char(' ');
+    return barstolines(text);
 }
 
 QString userconstdefault(const QString &fieldname)

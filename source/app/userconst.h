@@ -70,6 +70,12 @@ struct userconstdefn {
     void readmessages(langmessdefn &translator);
 };
 
+// A message of the main window's language file by its built-in English text: its translation once
+// readmessages has run, the text itself before. It serves the messages shown outside the record
+// above (pages, editors, upload routes) as well as the record's own. "%1" and the like stand for
+// names put in with arg(); a "|" is a line break; a blank the default ends in is kept.
+QString programmessage(const QString &defaulttext);
+
 // The field's default text exactly as built in ("|" kept), by field name; empty for an unknown name.
 QString userconstdefault(const QString &fieldname);
 // The names of the fields that are read from a language file, in table order.

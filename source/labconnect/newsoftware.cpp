@@ -14,6 +14,7 @@
 #include "labconnect/versioncheck.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,6 +164,7 @@ bool tnewsoftware::getnewsoftware(const QString &exefolder, const QString &exena
                                   const QString &emailto, const QString &emailnotes)
 {
     errorstr.clear();
+    fetched = false;
     const QString target = addpathdelimiter(exefolder) + exename;
     const QString address = downloadaddress(exename, webfolder);
     QDir().mkpath(exefolder);
@@ -184,15 +186,26 @@ bool tnewsoftware::getnewsoftware(const QString &exefolder, const QString &exena
         result = !makerwebsite().isEmpty() && client.GetFile(address, temp);
         if (!result && errorstr.isEmpty())
             errorstr = client.ErrorStr.isEmpty() ? client.ResponseText : client.ErrorStr;
+        if (!result && errorstr.isEmpty())
+            errorstr = makerwebsite().isEmpty() ? QStringLiteral("No download site is configured.")
+                                                : QStringLiteral("The download ended without the file.");
     }
+    fetched = result;
     if (result) {
-        const int code = movefilebycopy(temp, target);
-        if (!QFileInfo::exists(target)) {
-            errorstr = QStringLiteral("Cannot save downloaded file:") + target + QStringLiteral("\r\n") +
-                       temp + QStringLiteral("\r\n") + QString::number(code);
-            warn(errorstr);
+        // The installer replaces the old one in one step, or the old one stays as it was.
+        const bool folder = QFileInfo(target).isDir();
+        const int code = folder ? int(platform::ErrorAccessDenied) : copyfilereplacing(temp, target);
+        if (code != 0 || !QFileInfo(target).isFile()) {
+            result = false;
+            errorstr = QStringLiteral("Cannot save downloaded file:") + target + QStringLiteral(": ") +
+                       (folder ? QStringLiteral("a folder has this name")
+                               : (lasterrortext.isEmpty() ? QStringLiteral("error") : lasterrortext) +
+                                     QStringLiteral(" (%1)").arg(code));
+            if (reportfailures)
+                warn(errorstr);
         }
     }
+    erasediskfile(temp);
     if (!emailto.isEmpty()) {
         QStringList body{QFileInfo(exename).fileName() + QStringLiteral(" was downloaded"),
                          result && errorstr.isEmpty() ? QStringLiteral("and placed in ") + target : errorstr,

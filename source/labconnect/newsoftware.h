@@ -48,9 +48,15 @@ public:
     tqvlprogress *AProgressbar = nullptr; // not owned
     QStringList toinstalllist;
     QString errorstr;
+    // After getnewsoftware: the whole file arrived (it may still not have been put in place).
+    bool fetched = false;
+    // False when the caller shows errorstr itself: a file that cannot be put in place is then not
+    // warned about here as well.
+    bool reportfailures = true;
 
     // Downloads exename from webfolder ("/html/downloads/" when empty) into exefolder, created when
-    // missing. The download's result (true when the whole file arrived); false when the temporary
+    // missing. True when the whole file arrived and replaced the file of that name; otherwise errorstr
+    // says why, the file there stays as it was and no temporary file is left. False when the temporary
     // file of an earlier run could not be removed. With emailto a notice goes through the installer
     // service and is logged in QVLInstaller.log.
     bool getnewsoftware(const QString &exefolder, const QString &exename,

@@ -5,6 +5,7 @@
 #include "app/services/bugreport.h"
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/langeditor.h"
 #include "foundation/qvlpost.h"
@@ -72,8 +73,11 @@ protected:
     }
 
     QByteArray m_installer = QByteArray(300000, 'i');
-    httptest::server m_site{
-        [this](const httptest::request &) { return httptest::response::text(200, "OK", m_installer); }};
+    int m_status = 200;
+    httptest::server m_site{[this](const httptest::request &) {
+        return m_status == 200 ? httptest::response::text(200, "OK", m_installer)
+                               : httptest::response::text(m_status, "Not Found", "no such file");
+    }};
     FakeWebService m_service;
     recordingprogress m_progress;
     tupdatecheck m_check;
@@ -110,9 +114,11 @@ TEST_F(UpdateCheck, CurrentVersionToldOncePerDayAndAutomaticChecksGated)
     EXPECT_FALSE(m_check.run(true));
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("The current version is installed"));
-    // Same day: asked again by hand, but no message.
+    // Same day: asked again by hand, and told again.
+    dialogs.answer(mrok);
     EXPECT_FALSE(m_check.run(true));
-    EXPECT_EQ(dialogs.questions().size(), 1);
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("The current version is installed"));
     EXPECT_EQ(m_service.calls().size(), 2);
     // The automatic check behind a closed gate does not call the service.
     answer(1);
@@ -121,8 +127,77 @@ TEST_F(UpdateCheck, CurrentVersionToldOncePerDayAndAutomaticChecksGated)
     // A service without the installer: "Update not available".
     m_service.setanswer(QStringLiteral("doGetFileData"), QStringLiteral("nothing"));
     m_labels.clear();
+    dialogs.answer(mrok);
     EXPECT_FALSE(m_check.run(true));
     EXPECT_TRUE(m_labels.contains(QStringLiteral("Update not available")));
+}
+
+// Every manual check says what happened: a download refused by the site, an installer that cannot be
+// put in place, a check by hand after the day's check. An installer left from before never counts as
+// downloaded, and no temporary download is left.
+TEST_F(UpdateCheck, EveryManualCheckSaysWhatHappened)
+{
+    const QString target = getlocalfolder() + installername;
+    const struct {
+        const char *name;
+        int days;           // the service's installer against the program's time
+        int status;         // the site's answer to the download
+        bool oldinstaller;  // an older installer lies where the new one goes
+        bool folderinplace; // a folder has the installer's name
+        bool checkedbefore; // the day's check was made already
+        QString message;    // the last message shown (a prefix of it)
+        bool downloaded;
+    } cases[] = {
+        {"404, nothing there", 1, 404, false, false, false,
+         QStringLiteral("The new version could not be downloaded: HTTP/1.1 404"), false},
+        {"404, an older installer there", 1, 404, true, false, false,
+         QStringLiteral("The new version could not be downloaded: HTTP/1.1 404"), false},
+        {"downloaded, a folder in its place", 1, 200, false, true, false,
+         QStringLiteral(
+             "The new version was downloaded but could not be saved: Cannot save downloaded file:") +
+             target + QStringLiteral(": a folder has this name"),
+         false},
+        {"downloaded over an older installer", 1, 200, true, false, false,
+         QStringLiteral("The new version was downloaded to ") + target, true},
+        {"no newer version, gate open", -3, 200, false, false, false,
+         QStringLiteral("The current version is installed"), false},
+        {"no newer version, after the day's check", -3, 200, false, false, true,
+         QStringLiteral("The current version is installed"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(target);
+        QDir(target).removeRecursively();
+        QFile::remove(m_check.stampfile);
+        if (c.checkedbefore) {
+            EXPECT_FALSE(m_check.run(false));
+        }
+        if (c.oldinstaller) {
+            ASSERT_TRUE(writebytestofile("old installer", target));
+        }
+        if (c.folderinplace) {
+            ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/inside")));
+        }
+        answer(c.days);
+        m_status = c.status;
+        scripteddialogs dialogs;
+        if (c.days > 0)
+            dialogs.answer(mryes);
+        dialogs.answer(mrok);
+        EXPECT_EQ(m_check.run(true), c.days > 0);
+        ASSERT_EQ(dialogs.questions().size(), c.days > 0 ? 2 : 1);
+        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(c.message))
+            << dialogs.lastquestion().message.toStdString();
+        EXPECT_EQ(m_check.downloaded, c.downloaded ? target : QString());
+        EXPECT_FALSE(QFile::exists(tnewsoftware::tempdownloadfile()));
+        if (c.downloaded) {
+            EXPECT_EQ(loadfilebytes(target), m_installer);
+        } else if (c.oldinstaller) {
+            EXPECT_EQ(loadfilebytes(target), QByteArray("old installer"));
+        } else if (c.folderinplace) {
+            EXPECT_TRUE(QFileInfo::exists(target + QStringLiteral("/inside")));
+        }
+    }
 }
 
 TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
@@ -153,9 +228,10 @@ TEST_F(UpdateCheck, ServiceSettingsComeFromTheirOwnFile)
     EXPECT_TRUE(remotesupportprogram().isEmpty());
 }
 
-// The maker's services file is put in by hand where the laboratories' files are: config_files of the
-// local data folder. It is found whatever the letter case of the folder and of the file, also when
-// another spelling of the folder exists beside it (the program makes config_files for the laboratories).
+// The maker's services file is put in by hand in config_files of the local data folder (the
+// laboratories' folder only when no other data folder is named). It is found whatever the letter case of the
+// folder and of the file, also when another spelling of the folder exists beside it (the program makes
+// config_files for the laboratories).
 TEST_F(UpdateCheck, TheServicesFileIsFoundInConfigFilesWhateverTheCase)
 {
     const QString data = getlocalfolder();

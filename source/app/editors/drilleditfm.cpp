@@ -3,6 +3,7 @@
 #include "app/editors/drilleditfm.h"
 
 #include "app/editors/shapepicture.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/formresizer.h"
@@ -648,7 +649,7 @@ bool tdrilleditwindow::FormCloseQuery()
 {
     if (!modified())
         return true;
-    return askyesno(OKtoclosemess, QLatin1Char('0')) == QLatin1Char('1');
+    return askyesno(programmessage(OKtoclosemess), QLatin1Char('0')) == QLatin1Char('1');
 }
 
 void tdrilleditwindow::reject()

@@ -248,6 +248,7 @@ void TShpEditfm::LoadLanguages()
     translator.init(this, Langfolder, QStringLiteral("shape_editor"), currentlangcode,
                     hascommandlineoption(QStringLiteral("CREATE")));
     translator.doscreenparse(this);
+    translator.readmessage(OKtoclosemess, QStringLiteral("Discard Changes?"));
     translator.done();
 }
 

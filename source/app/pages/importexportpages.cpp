@@ -2,6 +2,7 @@
 
 #include "app/pages/pagewidgets.h"
 #include "app/tracereference.h"
+#include "app/userconst.h"
 
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -58,7 +59,8 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
     ImportLookbtn = named<QPushButton>(this, QStringLiteral("ImportLookbtn"), QStringLiteral("..."));
     folderrow->addWidget(ImportFolderEd, 1);
     folderrow->addWidget(ImportLookbtn);
-    form->addRow(QStringLiteral("Folder to scan"), folderrow);
+    form->addRow(named<QLabel>(this, QStringLiteral("Importfolderlbl"), QStringLiteral("Folder to scan")),
+                 folderrow);
     ImportExtEd = named<QLineEdit>(this, QStringLiteral("ImportExtEd"));
     // "Import All" asks for this field by the name of its message.
     ImportExtEd->setPlaceholderText(QStringLiteral("Import extension filter, e.g. *.oma"));
@@ -199,8 +201,9 @@ bool TImportpage::importchosen(bool *yestoall)
     if (hascontrolcharacter(QFileInfo(file.path).completeBaseName())) {
         // A line break in a job name would split the job's row in every list that holds it.
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Not imported: ") + row->text(colfile) +
-                                QStringLiteral("\nA job name cannot hold a line break."));
+            m_services.showmess(
+                programmessage(QStringLiteral("Not imported: %1|A job name cannot hold a line break."))
+                    .arg(row->text(colfile)));
         return false;
     }
     timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
@@ -272,7 +275,8 @@ TExportpage::TExportpage(timportexportservices services, QWidget *parent)
     ExportBrowseBtn = named<QPushButton>(this, QStringLiteral("ExportBrowseBtn"), QStringLiteral("..."));
     folderrow->addWidget(ExportFolderEd, 1);
     folderrow->addWidget(ExportBrowseBtn);
-    form->addRow(QStringLiteral("Export to folder:"), folderrow);
+    form->addRow(named<QLabel>(this, QStringLiteral("Exportfolderlbl"), QStringLiteral("Export to folder:")),
+                 folderrow);
     ExportFilterEd = named<QLineEdit>(this, QStringLiteral("ExportFilterEd"));
     form->addRow(QStringLiteral("Filter:"), ExportFilterEd);
     layout->addLayout(form);

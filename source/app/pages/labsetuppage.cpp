@@ -4,6 +4,7 @@
 
 #include "app/labsettings.h"
 #include "app/services/settingslocks.h"
+#include "app/userconst.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/flowlayout.h"
 #include "platform/clock.h"
@@ -60,7 +61,7 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     Labnameed = named<QLineEdit>(this, QStringLiteral("Labnameed"));
     Websiteed = named<QLineEdit>(this, QStringLiteral("Websiteed"));
     Controldatelab = named<QLabel>(this, QStringLiteral("Controldatelab"));
-    form->addRow(QStringLiteral("Lab ID"), Labidlab);
+    form->addRow(named<QLabel>(this, QStringLiteral("Labidcaptionlbl"), QStringLiteral("Lab ID")), Labidlab);
     form->addRow(QStringLiteral("Name"), Labnameed);
     form->addRow(QStringLiteral("Online Site"), Websiteed);
     form->addRow(QStringLiteral("Site"), FTPHosted);
@@ -73,7 +74,8 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     FTPUserpassworded->setEchoMode(QLineEdit::Password);
     Tracefoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Tracefoldered"));
     Measurementsfoldered = named<QLineEdit>(Secretgrp, QStringLiteral("Measurementsfoldered"));
-    secret->addRow(QStringLiteral("Lab ID"), Labid2lab);
+    secret->addRow(named<QLabel>(this, QStringLiteral("Labid2captionlbl"), QStringLiteral("Lab ID")),
+                   Labid2lab);
     secret->addRow(QStringLiteral("User Name"), FTPUsernameed);
     secret->addRow(QStringLiteral("Password"), FTPUserpassworded);
     secret->addRow(QStringLiteral("Folder"), Tracefoldered);
@@ -128,7 +130,7 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     corr->setContentsMargins(0, 0, 0, 0);
     auto addcorr = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
         edit = named<QLineEdit>(Corrpnl, name);
-        corr->addWidget(new QLabel(caption, Corrpnl));
+        corr->addWidget(named<QLabel>(Corrpnl, name + QStringLiteral("lbl"), caption));
         corr->addWidget(edit);
     };
     addcorr(Plasticed, QStringLiteral("Plasticed"), QStringLiteral("Plastic"));
@@ -348,11 +350,12 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const QString namedid = sameshown ? QString() : labidnamed(labfolder(), d.name, d.labid);
     if (!namedid.isEmpty()) {
         // A name is one laboratory's: the other laboratory of that name is replaced, or nothing is written.
-        if (dialogmessage(QStringLiteral("A laboratory named \"") + d.name.trimmed() +
-                              QStringLiteral("\" exists already (Lab ID ") + namedid +
-                              QStringLiteral("). Replace its settings?"),
-                          tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
-                          tmsgdlgbtn::no) != mryes)
+        if (dialogmessage(
+                programmessage(
+                    QStringLiteral(
+                        "A laboratory named \"%1\" exists already (Lab ID %2). Replace its settings?"))
+                    .arg(d.name.trimmed(), namedid),
+                tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes)
             return;
         d.labid = namedid;
     } else if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&

@@ -218,7 +218,7 @@ void TTracerfm::SupportImageClick()
 void TTracerfm::DocumentImgClick()
 {
     const QString guide = userguidetarget(bespokemanualname, FHttpOrHttps, Makerwebhost);
-    const QString failure = QStringLiteral("The user guide could not be opened: ");
+    const QString failure = programmessage(QStringLiteral("The user guide could not be opened: "));
     // The guide is a document or an address: the desktop's opener says afterwards whether it opened it.
     if (isaddress(guide) || QFileInfo(platform::findPath(guide)).isFile())
         openwebaddress(isaddress(guide) ? guide : platform::findPath(guide), failure);
@@ -279,9 +279,9 @@ bool TTracerfm::checkfornewversion(bool manual)
         return false;
     }
     tupdatecheck check;
-    check.setlabel = [this](const QString &text, bool enabled) {
+    check.setlabel = [this, caption = CheckForUpdateLab->text()](const QString &text, bool enabled) {
         CheckForUpdateLab->setEnabled(enabled);
-        CheckForUpdateLab->setText(text.isEmpty() ? QStringLiteral("Check for new version") : text);
+        CheckForUpdateLab->setText(text.isEmpty() ? caption : text);
     };
     check.owner = this;
     check.stampfile =

@@ -89,24 +89,30 @@ bool tupdatecheck::run(bool manual)
                 label(QStringLiteral("Downloading New Version"));
                 std::unique_ptr<dialogprogress> shown;
                 tnewsoftware software;
+                software.reportfailures = false;
                 software.AProgressbar = progress;
                 if (!progress) {
                     shown = std::make_unique<dialogprogress>(owner);
                     software.AProgressbar = shown.get();
                 }
                 const QString target = getlocalfolder() + installername;
-                software.getnewsoftware(getlocalfolder(), installername);
+                const bool placed = software.getnewsoftware(getlocalfolder(), installername);
                 shown.reset();
-                if (QFileInfo(target).isFile()) {
+                // An installer that was there before proves nothing: only this download counts.
+                if (placed) {
                     downloaded = target;
                     infomessage(QStringLiteral("The new version was downloaded to ") + target);
+                } else if (software.fetched) {
+                    warningmessage(QStringLiteral("The new version was downloaded but could not be saved: ") +
+                                       software.errorstr,
+                                   QString());
                 } else {
                     warningmessage(QStringLiteral("The new version could not be downloaded: ") +
                                        software.errorstr,
                                    QString());
                 }
             }
-        } else if (!closed) {
+        } else {
             infomessage(QStringLiteral("The current version is installed"));
         }
     }

@@ -54,8 +54,8 @@ QString passwordof(platform::IniFile &ini, const QString &account, const QString
 QString asklabaccount(const QString &uploadini, const QString &labname)
 {
     platform::IniFile ini(uploadini);
-    return accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
-                     QStringLiteral("Your Account number at "), true);
+    return accountof(ini, labname, programmessage(QStringLiteral("Missing Lab Account number for ")),
+                     programmessage(QStringLiteral("Your Account number at ")), true);
 }
 
 QStringList referenceparameters(const QString &reference)

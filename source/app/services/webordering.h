@@ -4,6 +4,8 @@
 // web window and the Web Ordering page open. Account, password and reference are URL-encoded;
 // the whole address, password included, reaches the browser (and its history).
 
+#include "app/userconst.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -34,5 +36,5 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
 // Hands an address (or a document) to the desktop's opener. When it could not be opened (the opener
 // ends with an error, or none starts) the user is told, after failure, by the address without its
 // query, which holds the account and password; the opener's own output goes nowhere.
-void openwebaddress(const QString &address,
-                    const QString &failure = QStringLiteral("The address could not be opened: "));
+void openwebaddress(const QString &address, const QString &failure = programmessage(
+                                                QStringLiteral("The address could not be opened: ")));

@@ -324,14 +324,16 @@ TFormResizer::~TFormResizer()
         form->removeEventFilter(this);
 }
 
-QStringList TFormResizer::popupcaptions() const
+QStringList TFormResizer::popupcaptions(QWidget *target) const
 {
     QStringList captions{QStringLiteral("Set Font"), QStringLiteral("Restore Font"),
                          QStringLiteral("Reset Screen")};
     if (platform::isDebuggerAttached())
         captions << QStringLiteral("Languages");
-    captions << QStringLiteral("Copy Caption") << QStringLiteral("Make chart")
-             << QStringLiteral("Save Listview");
+    captions << QStringLiteral("Copy Caption");
+    // The list tools act on the list the menu was opened on: offered only there.
+    if (listviewof(target))
+        captions << QStringLiteral("Make chart") << QStringLiteral("Save Listview");
     if (FAdditional.contains(QLatin1Char('1')))
         captions << QStringLiteral("Save Report Settings");
     for (const auto &entry : extraentries)
@@ -425,7 +427,7 @@ void TFormResizer::showpopup(QWidget *target, const QPoint &globalpos)
 {
     QMenu menu(form);
     menu.setObjectName(QStringLiteral("Formpopup"));
-    for (const QString &caption : popupcaptions())
+    for (const QString &caption : popupcaptions(target))
         menu.addAction(caption);
     QPointer<QWidget> guard(target);
     if (QAction *chosen = menu.exec(globalpos))

@@ -89,8 +89,8 @@ public:
     void RestoreOriginalfonts();
     // A popup entry by its caption, for the control it was opened on.
     void HandlePopup(const QString &caption, QWidget *target);
-    // The entries of the popup menu, in order.
-    QStringList popupcaptions() const;
+    // The entries of the popup menu opened on target, in order; the list tools only on a list view.
+    QStringList popupcaptions(QWidget *target = nullptr) const;
     // Extra popup entries: a "1" among the flags adds "Save Report Settings"; an entry with its own
     // action. Both go before the last entry ("Exit").
     void AddAdditionalPopup(const QString &flag);

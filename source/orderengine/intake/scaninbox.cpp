@@ -114,6 +114,34 @@ QString orderstem(const QString &inbox, const QString &listname)
     return inbox + QFileInfo(listname).completeBaseName() + QLatin1Char('-');
 }
 
+// A journal is the program's own only while its split's files are beside it: the list's name, which
+// is written before the commit and deleted after the journal, or (for an earlier version's journal)
+// an order not yet placed. Any other "<tag>.split" is someone else's file and is left alone.
+bool ownjournal(const QString &inbox, const QString &tag, const QString &oldlist)
+{
+    if (oldlist.isEmpty())
+        return QFileInfo::exists(nametemporary(inbox, tag));
+    const QRegularExpression own(QLatin1Char('^') + QRegularExpression::escape(oldlist) +
+                                 QStringLiteral("\\.\\d+\\.") + tag + QStringLiteral("\\.\\$\\$\\$$"));
+    const QStringList names = QDir(inbox).entryList(QDir::Files | QDir::Hidden);
+    return std::any_of(names.cbegin(), names.cend(),
+                       [&own](const QString &name) { return own.match(name).hasMatch(); });
+}
+
+// Whether every order of a list can be named: the orders take the next free names after those
+// waiting, and the last (the longest) must fit the file system's name length.
+bool ordersfitnames(const QString &inbox, const QString &listname, qsizetype count)
+{
+    const QString stem = orderstem(inbox, listname);
+    int n = 0;
+    for (qsizetype named = 0; named < count && n < 1000000;)
+        if (!QFileInfo::exists(stem + inttostrsafe(++n) + ordersuffix))
+            ++named;
+    return n < 1000000 &&
+           QFile::encodeName(QFileInfo(stem + inttostrsafe(n) + ordersuffix).fileName()).size() <=
+               maxfilenamebytes;
+}
+
 // Gives each temporary order file of a committed list the next free order name, in list order, then
 // deletes the journal. False (journal and the orders not yet placed kept) when the list's name cannot
 // be read or a name cannot be taken. oldlist is the list named by a journal of an earlier version.
@@ -195,6 +223,12 @@ void splitlist(const QString &inbox, int inboxfd, const QString &name,
         QFile::remove(listpath);
         return;
     }
+    // A list whose orders cannot all be named is refused before anything is written: it stays whole.
+    if (!ordersfitnames(inbox, name, lines.size())) {
+        log(QStringLiteral("Cannot name the %1 orders of ").arg(lines.size()) + listpath +
+            QStringLiteral(": the names are too long"));
+        return;
+    }
     // Every order to a temporary file first, after the list's name: a list cut here stays whole.
     // A tag whose files a split cut before its commit left is not taken again.
     QString tag = splittag();
@@ -246,7 +280,7 @@ void splitscanlists(const QString &inbox, const std::function<void(const QString
     bool finished = true;
     for (const QString &name : QDir(inbox).entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QRegularExpressionMatch match = journalpattern().match(name);
-        if (match.hasMatch())
+        if (match.hasMatch() && ownjournal(inbox, match.captured(2), match.captured(1)))
             finished = finishjournal(inbox, name, match.captured(2), match.captured(1), log) && finished;
     }
     if (finished)

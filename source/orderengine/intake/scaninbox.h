@@ -18,7 +18,8 @@
 
 // Splits every list of the inbox (case ignored in ".filesurl"), finishing first what a killed split
 // left. log gets "Decode URL:" + path for each list and a line for each failure. A list whose orders
-// cannot all be written, or that cannot be committed, stays whole and leaves no order file.
+// cannot all be written, whose orders' names would pass the file system's length, or that cannot be
+// committed, stays whole and leaves no order file. A "<tag>.split" the program did not write is left alone.
 void splitscanlists(const QString &inbox, const std::function<void(const QString &line)> &log);
 
 // The order file a scanner took: held (no other scanner takes it) until the object is dropped, or

@@ -49,6 +49,76 @@ QString xwindows(const QString &display, const QString &auth)
     return QString::fromLocal8Bit(xwininfo.readAllStandardOutput());
 }
 
+// One run of tools/run.sh as a user starts it on a machine without a display, in its own process
+// group (a test that fails part way ends the whole run as Ctrl-C would), its output collected.
+class scriptrun
+{
+public:
+    scriptrun(const QString &root, const QString &demo)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
+            env.remove(QLatin1String(name));
+        env.insert(QStringLiteral("HOME"), root + QStringLiteral("home"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("data"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("runtime"));
+        env.insert(QStringLiteral("TMPDIR"), root + QStringLiteral("tmp"));
+        env.insert(QStringLiteral("ORBILEX_NO_BUILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("ORBILEX_BUILD"), build());
+        env.insert(QStringLiteral("ORBILEX_DEMO"), demo);
+        // The program is ended by a signal: no leak report at its exit.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+        process.setProcessEnvironment(env);
+        process.setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(&process, &QProcess::readyRead,
+                         [this] { output += QString::fromLocal8Bit(process.readAllStandardOutput()); });
+        process.start(QStringLiteral("setsid"), {QStringLiteral("bash"), script()});
+    }
+    ~scriptrun()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            ::kill(-pid_t(process.processId()), SIGTERM);
+            process.waitForFinished(30000);
+        }
+    }
+    scriptrun(const scriptrun &) = delete;
+    scriptrun &operator=(const scriptrun &) = delete;
+
+    static QString build()
+    {
+        return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
+    }
+    static QString program() { return build() + QStringLiteral("/bin/orbilex"); }
+    static QString script()
+    {
+        return QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") +
+                               QStringLiteral("/../../tools/run.sh"));
+    }
+    // The program this run started; 0 when none runs.
+    qint64 orbilex() const
+    {
+        for (const qint64 pid : descendants(process.processId())) {
+            if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() ==
+                QFileInfo(program()).canonicalFilePath())
+                return pid;
+        }
+        return 0;
+    }
+
+    QProcess process;
+    QString output;
+};
+
+void checktools()
+{
+    for (const char *tool : {"/usr/bin/xvfb-run", "/usr/bin/xwininfo", "/usr/bin/flock"})
+        ASSERT_TRUE(QFileInfo(QLatin1String(tool)).isExecutable()) << tool << " is needed";
+    ASSERT_TRUE(QFileInfo(scriptrun::program()).isExecutable())
+        << "build the program: " << scriptrun::program().toStdString();
+    ASSERT_TRUE(QFileInfo::exists(scriptrun::script())) << scriptrun::script().toStdString();
+}
+
 } // namespace
 
 // Without a display the script says on which virtual display the program's window is, and once the
@@ -56,14 +126,7 @@ QString xwindows(const QString &display, const QString &auth)
 // with it, and nothing in the temporary folder.
 TEST(RunScript, WithoutADisplayItNamesTheVirtualDisplayAndLeavesNothingBehind)
 {
-    for (const char *tool : {"/usr/bin/xvfb-run", "/usr/bin/xwininfo"})
-        ASSERT_TRUE(QFileInfo(QLatin1String(tool)).isExecutable()) << tool << " is needed";
-    const QString build = QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/.."));
-    const QString program = build + QStringLiteral("/bin/orbilex");
-    ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the program: " << program.toStdString();
-    const QString script =
-        QDir::cleanPath(qEnvironmentVariable("ORBILEX_TEST_DATA") + QStringLiteral("/../../tools/run.sh"));
-    ASSERT_TRUE(QFileInfo::exists(script)) << script.toStdString();
+    checktools();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString root = dir.path() + QLatin1Char('/');
@@ -71,61 +134,64 @@ TEST(RunScript, WithoutADisplayItNamesTheVirtualDisplayAndLeavesNothingBehind)
     const QString demo = root + QStringLiteral("demo");
     ASSERT_TRUE(QDir().mkpath(temp));
 
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "XAUTHORITY"})
-        env.remove(QLatin1String(name));
-    env.insert(QStringLiteral("HOME"), root + QStringLiteral("home"));
-    env.insert(QStringLiteral("XDG_CONFIG_HOME"), root + QStringLiteral("config"));
-    env.insert(QStringLiteral("XDG_DATA_HOME"), root + QStringLiteral("data"));
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), root + QStringLiteral("runtime"));
-    env.insert(QStringLiteral("TMPDIR"), temp);
-    env.insert(QStringLiteral("ORBILEX_NO_BUILD"), QStringLiteral("1"));
-    env.insert(QStringLiteral("ORBILEX_BUILD"), build);
-    env.insert(QStringLiteral("ORBILEX_DEMO"), demo);
-    // The program is ended by a signal: no leak report at its exit.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
-    QProcess run;
-    run.setProcessEnvironment(env);
-    run.setProcessChannelMode(QProcess::MergedChannels);
-    QString output;
-    QObject::connect(&run, &QProcess::readyRead,
-                     [&] { output += QString::fromLocal8Bit(run.readAllStandardOutput()); });
-    // In a process group of its own: a test that fails part way ends the whole run as Ctrl-C would.
-    run.start(QStringLiteral("setsid"), {QStringLiteral("bash"), script});
-    ASSERT_TRUE(run.waitForStarted(10000));
-    const auto endrun = qScopeGuard([&run] {
-        if (run.state() != QProcess::NotRunning) {
-            ::kill(-pid_t(run.processId()), SIGTERM);
-            run.waitForFinished(30000);
-        }
-    });
-
+    scriptrun run(root, demo);
+    ASSERT_TRUE(run.process.waitForStarted(10000));
     static const QRegularExpression named(
         QStringLiteral("the window is on the virtual X display (:\\d+) .*XAUTHORITY=(\\S+) "));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return named.match(output).hasMatch(); }, 120000))
-        << output.toStdString();
-    const QString display = named.match(output).captured(1);
-    const QString auth = named.match(output).captured(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return named.match(run.output).hasMatch(); }, 120000))
+        << run.output.toStdString();
+    const QString display = named.match(run.output).captured(1);
+    const QString auth = named.match(run.output).captured(2);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return xwindows(display, auth).contains(QLatin1String("\"Orbilex\"")); }, 120000))
-        << xwindows(display, auth).toStdString() << output.toStdString();
+        << xwindows(display, auth).toStdString() << run.output.toStdString();
     ASSERT_TRUE(QFileInfo(demo + QStringLiteral("/tracer")).isSymLink()) << "the simulator is linked";
 
     // The program ends (here by a signal, as a crash or a logout would end it).
-    qint64 orbilex = 0;
-    for (const qint64 pid : descendants(run.processId())) {
-        if (QFileInfo(QStringLiteral("/proc/%1/exe").arg(pid)).canonicalFilePath() ==
-            QFileInfo(program).canonicalFilePath())
-            orbilex = pid;
-    }
-    ASSERT_GT(orbilex, 0) << output.toStdString();
+    const qint64 orbilex = run.orbilex();
+    ASSERT_GT(orbilex, 0) << run.output.toStdString();
     ASSERT_EQ(::kill(pid_t(orbilex), SIGTERM), 0);
-    ASSERT_TRUE(run.waitForFinished(60000)) << output.toStdString();
+    ASSERT_TRUE(run.process.waitForFinished(60000)) << run.output.toStdString();
 
     EXPECT_FALSE(QFileInfo(demo + QStringLiteral("/tracer")).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(demo + QStringLiteral("/tracer")));
     EXPECT_EQ(QDir(temp).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
               QStringList())
-        << output.toStdString();
+        << run.output.toStdString();
     EXPECT_TRUE(xwindows(display, auth).isEmpty()) << "the virtual display ends with the run";
+}
+
+// A second run on the demo folder of a run that is going says the demo is in use and ends, leaving
+// the first run's simulator link as it was; with a folder of its own it runs beside the first.
+TEST(RunScript, ASecondRunOnTheSameDemoSaysItIsInUse)
+{
+    checktools();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString root = dir.path() + QLatin1Char('/');
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("tmp")));
+    const QString demo = root + QStringLiteral("demo");
+    const QString link = demo + QStringLiteral("/tracer");
+
+    scriptrun first(root, demo);
+    ASSERT_TRUE(first.process.waitForStarted(10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.orbilex() > 0; }, 120000)) << first.output.toStdString();
+    const QString target = QFileInfo(link).symLinkTarget();
+    ASSERT_FALSE(target.isEmpty()) << first.output.toStdString();
+
+    scriptrun second(root, demo);
+    ASSERT_TRUE(second.process.waitForStarted(10000));
+    ASSERT_TRUE(second.process.waitForFinished(60000)) << second.output.toStdString();
+    EXPECT_NE(second.process.exitCode(), 0);
+    EXPECT_TRUE(second.output.contains(QStringLiteral("The demo in ") + demo + QStringLiteral(" is in use")))
+        << second.output.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target) << "the first run's simulator keeps its link";
+    EXPECT_GT(first.orbilex(), 0) << "the first run goes on";
+
+    const QString own = root + QStringLiteral("demo2");
+    scriptrun beside(root, own);
+    ASSERT_TRUE(beside.process.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return beside.orbilex() > 0; }, 120000)) << beside.output.toStdString();
+    EXPECT_TRUE(QFileInfo(own + QStringLiteral("/tracer")).isSymLink());
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), target);
 }

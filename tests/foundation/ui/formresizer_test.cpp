@@ -19,10 +19,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -185,7 +187,7 @@ TEST_F(FormResizerTest, PopupTools)
     tform f;
     f.form->show();
     attachformresizer(f.form.get(), f.resizer);
-    EXPECT_EQ(f.resizer->popupcaptions(),
+    EXPECT_EQ(f.resizer->popupcaptions(f.view),
               (QStringList{"Set Font", "Restore Font", "Reset Screen", "Copy Caption", "Make chart",
                            "Save Listview", "Exit"}));
     platform::setDebuggerAttachedOverride(true);
@@ -245,6 +247,57 @@ TEST_F(FormResizerTest, PopupTools)
     EXPECT_EQ(later.form->font().pointSize(), 14);
 }
 
+// The right-click menu a form shows over each kind of control: the list tools ("Make chart", "Save
+// Listview") are offered only over a list view, the one thing they act on.
+TEST_F(FormResizerTest, ListToolsAreOfferedOnlyOverAList)
+{
+    tform f;
+    f.form->show();
+    attachformresizer(f.form.get(), f.resizer);
+    // A form of the editors' kind: no list at all.
+    auto bare = std::make_unique<QWidget>();
+    bare->setObjectName(QStringLiteral("Drillfm"));
+    bare->resize(300, 200);
+    auto *field = new QLineEdit(QStringLiteral("1.40"), bare.get());
+    field->setGeometry(10, 10, 100, 20);
+    std::unique_ptr<TFormResizer> bareresizer;
+    bare->show();
+    attachformresizer(bare.get(), bareresizer);
+    const struct {
+        const char *name;
+        QWidget *form;
+        QWidget *watched; // gets the right click
+        QPoint at;        // in watched
+        bool listtools;
+    } cases[] = {
+        {"form without a list, on the form", bare.get(), bare.get(), QPoint(250, 150), false},
+        {"form without a list, on an edit", bare.get(), bare.get(), field->geometry().center(), false},
+        {"form with a list, on the form", f.form.get(), f.form.get(), QPoint(390, 5), false},
+        {"form with a list, on a label", f.form.get(), f.form.get(), f.label->geometry().center(), false},
+        {"form with a list, on an edit", f.form.get(), f.form.get(), f.edit->geometry().center(), false},
+        {"form with a list, on the list", f.form.get(), f.view->viewport(), QPoint(20, 10), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList shown;
+        QTimer::singleShot(0, [&shown] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                for (const QAction *action : menu->actions())
+                    shown << action->text();
+                menu->close();
+            }
+        });
+        // The offscreen platform cannot give the open menu the keyboard, and says so.
+        const testsupport::ExpectLog nograb(QStringLiteral("does not support grabbing the keyboard"));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, c.at, c.watched->mapToGlobal(c.at));
+        QApplication::sendEvent(c.watched, &event);
+        ASSERT_FALSE(shown.isEmpty()) << "the menu was shown";
+        EXPECT_EQ(shown.contains(QStringLiteral("Make chart")), c.listtools) << shown.join('|').toStdString();
+        EXPECT_EQ(shown.contains(QStringLiteral("Save Listview")), c.listtools);
+        EXPECT_TRUE(shown.contains(QStringLiteral("Copy Caption")));
+    }
+}
+
 TEST_F(FormResizerTest, SaveReportSettingsWritesTheFormsInputsAfresh)
 {
     resetfilesfolder();
@@ -279,7 +332,7 @@ TEST_F(FormResizerTest, SaveReportSettingsWritesTheFormsInputsAfresh)
     bool ran = false;
     f.resizer->AddAdditionalPoupupwithProc(QStringLiteral("Print"), [&ran] { ran = true; });
     EXPECT_EQ(f.resizer->FAdditional, QStringLiteral("1"));
-    EXPECT_EQ(f.resizer->popupcaptions().mid(5),
+    EXPECT_EQ(f.resizer->popupcaptions(f.view).mid(5),
               (QStringList{"Save Listview", "Save Report Settings", "Print", "Exit"}));
     f.resizer->HandlePopup(QStringLiteral("Print"), f.form.get());
     EXPECT_TRUE(ran);
