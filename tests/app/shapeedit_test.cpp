@@ -164,29 +164,6 @@ protected:
     }
 };
 
-// Shows the forms the windows open modally and lets the test work in them as the user would.
-class formdriver : public dialogprovider
-{
-public:
-    std::function<void(QDialog *)> work;
-    QStringList messages;
-
-    int execute(tdialogrequest &request) override
-    {
-        messages << request.message;
-        return mrok;
-    }
-    int showblocked(QWidget *, QDialog *dialog) override
-    {
-        dialog->show();
-        if (work)
-            work(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        return dialog->result();
-    }
-};
-
 TEST_F(ShapeEditTest, OverallRotateAndCircumferenceSteps)
 {
     tradiilist r = eggshape(5000, 3000);
