@@ -405,7 +405,7 @@ std::vector<tcase> allcases()
                 }
                 for (const tpick pick : {tpick::right, tpick::left, tpick::empty}) {
                     // Two eyes have no empty one; one eye's right or left is its own or the empty one.
-                    if ((eyes == teyes::two) == (pick == tpick::empty))
+                    if (eyes == teyes::two && pick == tpick::empty)
                         continue;
                     if (eyes == teyes::right && pick == tpick::left)
                         continue;
@@ -437,8 +437,6 @@ TEST_F(EditorRoadsTest, EveryRoadWritesTheLensShownForTheEyesTheJobHas)
             teditorwindows editors(&owner);
             fresh = run(c, editors, path);
         }
-        if (::testing::Test::HasFatalFailure())
-            return;
         checkwritten(c, fresh);
         EXPECT_EQ(fresh.messages.size(), c.drillroad() ? 1 : 0)
             << fresh.messages.join(QLatin1Char('|')).toStdString();
