@@ -133,7 +133,8 @@ TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
 }
 
 // A job of one eye gets no holes for the eye it lacks: the holes written are those of the rows, none
-// mirrored and none typed for the other eye.
+// mirrored and none typed for the other eye; a click makes a hole for the eye shown, where it was
+// clicked (a hole for both eyes would be drilled mirrored on it).
 TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
 {
     for (const bool right : {true, false}) {
@@ -156,7 +157,8 @@ TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
         const QStringList lines = drilllines(path);
         ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(lines.at(0).startsWith(QStringLiteral("DRILL=%1;").arg(QLatin1String(own))));
-        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
+        EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILL=%1;0.00;0.00;1.40").arg(QLatin1String(own))))
+            << lines.at(1).toStdString();
     }
 }
 
@@ -270,7 +272,11 @@ TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
     QStringList lines = drilllines(path);
     EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;ET;12.50;4.00;1.40;12.00;4.00;1.00;S;A;5;7"));
 
-    // The DRILLE editor: angles as hundredths, DRILL holes become DRILLE with reference C.
+    // The hole the DRILL editor was not asked to change keeps its line as it was.
+    EXPECT_EQ(lines.at(1), QStringLiteral("DRILL=B;-15.00;3.00;1.40;;;"));
+
+    // The DRILLE editor: angles as hundredths; a DRILL hole shows reference C and, once changed, is
+    // written as a DRILLE hole.
     tdrilledit e(tdrilledit::tkind::drille);
     e.filename = path;
     e.load();
@@ -280,11 +286,12 @@ TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
     EXPECT_TRUE(e.rows[1].anglemode.isEmpty());
     e.rows[0].ref = QStringLiteral("EN"); // the coordinates stay as they are
     e.rows[0].latangle = QStringLiteral("2.50");
+    e.rows[1].starty = QStringLiteral("3.50");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     lines = drilllines(path);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;EN;12.50;4.00;1.40;12.00;4.00;1.00;S;A;2.50;7"));
-    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILLE=B;C;-15.00;3.00;1.40;")))
+    EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILLE=B;C;-15.00;3.50;1.40;")))
         << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral(";F"))) << "no angle mode is written as F";
 }
@@ -510,7 +517,7 @@ TEST_F(DrillEditTest, DrillHoleNotSavedOverAChangedJobIsNotDroppedInSilence)
     w.Applybtn->click();
     EXPECT_TRUE(w.Applybtn->isHidden());
     ASSERT_EQ(drilllines(path).size(), 1);
-    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=R;0.00;0.00;1.40")));
     EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
     w.Closebtn->click();
     EXPECT_EQ(dialogs.questions().size(), 3) << "nothing left to discard: no question";
@@ -550,9 +557,10 @@ TEST_F(DrillEditTest, DrilleAnglesReadBackAsTyped)
         ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
         const QStringList lines = drilllines(path);
         ASSERT_EQ(lines.size(), 1);
-        // The editor writes the end point it shows (the start point for a hole).
-        EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;C;12.00;4.00;1.40;12.00;4.00;1.00;0;A;%1;7")
-                                   .arg(QString::fromLatin1(c.written)));
+        // The end point the line left out (the start point, as the row shows it) stays out.
+        EXPECT_EQ(
+            lines.at(0),
+            QStringLiteral("DRILLE=B;C;12.00;4.00;1.40;;;1.00;0;A;%1;7").arg(QString::fromLatin1(c.written)));
 
         tdrilledit again(tdrilledit::tkind::drille);
         again.filename = path;
@@ -581,11 +589,11 @@ TEST_F(DrillEditTest, DrilleRecordBytesWithFractionalAngles)
     e.rows[0].latangle = QStringLiteral("0.50");
     e.rows[0].vertangle = QStringLiteral("-12.25");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
-    // The right eye's hole with the end point the row shows, then its mirror image for the left eye
-    // (x negated, angles kept); angles are degrees with two decimals and a point.
+    // The right eye's hole with its end point left out as the line had it, then its mirror image for
+    // the left eye (x negated, angles kept); angles are degrees with two decimals and a point.
     EXPECT_EQ(filebytes(path), QByteArray("JOB=9\r\nDBL=18.00\r\n"
-                                          "DRILLE=R;ET;21.50;3.00;1.40;21.50;3.00;2.00;H;A;0.50;-12.25\r\n"
-                                          "DRILLE=L;ET;-21.50;3.00;1.40;-21.50;3.00;2.00;H;A;0.50;-12.25\r\n"
+                                          "DRILLE=R;ET;21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
+                                          "DRILLE=L;ET;-21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
                                           "FCRV=5.25\r\n"));
 }
 
@@ -646,7 +654,7 @@ TEST_F(DrillEditTest, DrilleEditorWritesOnlyOnApply)
     EXPECT_TRUE(w.Drillupdated);
     const QStringList written = drilllines(path);
     ASSERT_EQ(written.size(), 5);
-    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=B;C;1.00;0.00;1.40")))
+    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=R;C;1.00;0.00;1.40")))
         << written[4].toStdString();
 
     const QByteArray applied = filebytes(path);

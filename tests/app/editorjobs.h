@@ -1,14 +1,18 @@
 #pragma once
-// Jobs for the editor tests: an egg-shaped frame (its four sides differ) written as a job file.
+// Jobs for the editor tests: an egg-shaped frame (its four sides differ) written as a job file; a
+// driver for the windows the editors open modally.
 
+#include "foundation/ui/dialogs.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
+#include <QDialog>
 #include <QFile>
 #include <QString>
 #include <QStringList>
 
 #include <cmath>
+#include <functional>
 
 namespace editorjobs
 {
@@ -62,5 +66,30 @@ inline QStringList filerecords(const QString &path)
     job.omastrtolist();
     return job.omalist;
 }
+
+// Shows the forms the windows open modally and lets the test work in them as the user would. Questions
+// and messages are recorded; a question takes the next queued answer, else OK.
+class formdriver : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> work;
+    QStringList messages;
+    QList<int> answers;
+
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return answers.isEmpty() ? mrok : answers.takeFirst();
+    }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (work)
+            work(dialog);
+        if (dialog->isVisible())
+            dialog->reject();
+        return dialog->result();
+    }
+};
 
 } // namespace editorjobs

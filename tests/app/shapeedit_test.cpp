@@ -3,7 +3,9 @@
 // circumference), holes that keep their distance to their edges, Flip, the fixed area; and the window
 // offscreen (a side, a rotation and a fixed area clicked on the picture, saved and reopened; captions
 // beside their fields and a picture that grows, at every size; Enter applying; "Discard Changes?" on
-// closing; a hole added in either drill-hole editor reaching the copy Save would write).
+// closing and on choosing the other eye; a hole added in either drill-hole editor reaching the copy Save
+// would write; no copy without a shape or with a hole outside its lens). Every road over every kind of
+// job is checked together in editorroads_test.cpp.
 
 #include "app/editors/drilleditfm.h"
 #include "app/editors/editorwindows.h"
@@ -161,29 +163,6 @@ protected:
             distances << QPoint(s.a / 2 - std::abs(hole.startx), s.b / 2 - std::abs(hole.starty));
         }
         return distances;
-    }
-};
-
-// Shows the forms the windows open modally and lets the test work in them as the user would.
-class formdriver : public dialogprovider
-{
-public:
-    std::function<void(QDialog *)> work;
-    QStringList messages;
-
-    int execute(tdialogrequest &request) override
-    {
-        messages << request.message;
-        return mrok;
-    }
-    int showblocked(QWidget *, QDialog *dialog) override
-    {
-        dialog->show();
-        if (work)
-            work(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-        return dialog->result();
     }
 };
 
@@ -891,6 +870,59 @@ TEST_F(ShapeEditTest, WindowCaptionsAndPictureFollowTheWindow)
         EXPECT_LT(w.Image1->geometry().bottom(), w.OriginalShapelab->geometry().top());
     }
     w.ClosebtnClick();
+}
+
+// No copy is written without a shape, nor with a hole outside its lens on the side it lies on (past
+// the short temporal side of a box made off-centre, inside the long nasal one); the user is told why.
+TEST_F(ShapeEditTest, WindowWritesNoCopyWithoutAShapeOrWithAHoleOutsideTheLens)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    const struct {
+        QStringList records;
+        const char *message;
+    } cases[] = {
+        {jobrecords(nullptr, nullptr, {QStringLiteral("FTYP=3")}), "The copy would hold no shape"},
+        {jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;-24.50;3.00;1.40")}),
+         "The hole DRILL=R;-24.50;3.00;1.40 lies outside the lens"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        scripteddialogs dialogs;
+        const QString path = job(c.records);
+        TShpEditfm w;
+        open(w, path);
+        dialogs.answer(mrok);
+        w.Savebtn->click();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QString::fromLatin1(c.message)))
+            << dialogs.lastquestion().message.toStdString();
+        EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+        EXPECT_TRUE(w.isVisible());
+        w.ClosebtnClick();
+    }
+}
+
+// Choosing the other eye after a change was applied asks "Discard Changes?": Yes shows the other eye as
+// loaded, and closing then has nothing left to ask about.
+TEST_F(ShapeEditTest, WindowOtherEyeAfterApplyAsksAndYesDropsTheChange)
+{
+    scripteddialogs dialogs;
+    const QString path = job(rimlessjob());
+    TShpEditfm w;
+    open(w, path);
+    w.Nasaled->setText(QStringLiteral("25.50"));
+    ASSERT_TRUE(w.ApplybtnClick());
+    dialogs.answer(mryes);
+    w.Leftchk->setChecked(true);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+    EXPECT_TRUE(w.edit.usingleft);
+    EXPECT_FALSE(w.Rightchk->isChecked());
+    EXPECT_EQ(w.Nasaled->text(), "25.00");
+    w.Closebtn->click();
+    EXPECT_EQ(dialogs.questions().size(), 1);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
 }
 
 } // namespace

@@ -34,19 +34,6 @@ QString addhundredths(const QString &text, int delta)
     return hundredthstostr(strtohundredths(text) + delta);
 }
 
-// The reach of a shape's box from its centre, the larger side either way.
-tdrilledit::treach reachof(tradiilist &shape)
-{
-    tdrilledit::treach reach;
-    if (shape.readcount() <= 10)
-        return reach;
-    shape.findabed();
-    reach.known = true;
-    reach.x = std::max(std::abs(shape.getmina()), std::abs(shape.getmaxa()));
-    reach.y = std::max(std::abs(shape.getminb()), std::abs(shape.getmaxb()));
-    return reach;
-}
-
 // A full turn in hundredths of a degree.
 constexpr int fullturn = 36000;
 
@@ -64,7 +51,7 @@ bool tdrilledit::load()
     righteye = lefteye = false;
     shape = tradiilist();
     readok = false;
-    rightreach = leftreach = treach();
+    reach = tlensreach();
     stamp.take(filename);
     if (filename.isEmpty())
         return false;
@@ -84,8 +71,7 @@ bool tdrilledit::load()
     scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
     righteye = right.readcount() > 10;
     lefteye = left.readcount() > 10;
-    rightreach = reachof(right);
-    leftreach = reachof(left);
+    reach.take(right, left);
     if (right.readcount() > 10) {
         shape = right;
         shapeisleft = false;
@@ -137,11 +123,28 @@ void tdrilledit::display()
             hiddenlines << line;
             continue;
         }
-        fillrow(rows[next++], hole);
+        fillrow(rows[next], hole);
+        rows[next++].sourceline = line;
     }
 }
 
 // ---- Building -------------------------------------------------------------------------------------------
+
+// A row whose every field still reads as it was shown from its line.
+bool tdrilledit::shownasread(const tdrillrow &row) const
+{
+    if (!row.hassource || row.sourceline.isEmpty())
+        return false;
+    tdrillrow shown;
+    fillrow(shown, row.source);
+    const bool same = shown.eye == row.eye && shown.startx == row.startx && shown.starty == row.starty &&
+                      shown.endx == row.endx && shown.endy == row.endy && shown.diameter == row.diameter &&
+                      shown.depth == row.depth;
+    if (!same || kind == tkind::drill)
+        return same && !simpledrill;
+    return shown.ref == row.ref && shown.feature == row.feature && shown.anglemode == row.anglemode &&
+           shown.latangle == row.latangle && shown.vertangle == row.vertangle;
+}
 
 bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
 {
@@ -151,14 +154,22 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     hole = row.hassource ? row.source : drilllinedefn();
     if (!row.hassource)
         hole.clear();
+    // The fields the user left as shown keep the form the line gave them: an end point left out stays
+    // out, an empty depth stays empty.
+    tdrillrow shown;
+    if (row.hassource)
+        fillrow(shown, row.source);
+    const bool placekept = row.hassource && shown.startx == row.startx && shown.starty == row.starty &&
+                           shown.endx == row.endx && shown.endy == row.endy;
     hole.startx = strtohundredths(row.startx);
     hole.starty = strtohundredths(row.starty);
     hole.endx = strtohundredths(row.endx);
     hole.endy = strtohundredths(row.endy);
-    hole.nullend = false;
+    hole.nullend = placekept && row.source.nullend;
     hole.diameter = strtohundredths(row.diameter);
     hole.depth = strtohundredths(row.depth);
-    hole.nulldepth = row.depth.trimmed().isEmpty() && row.hassource && row.source.nulldepth;
+    hole.nulldepth =
+        row.hassource && row.source.nulldepth && (row.depth.trimmed().isEmpty() || row.depth == shown.depth);
     if (kind == tkind::drill) {
         hole.eyecode = simpledrill ? QLatin1Char('B') : firstof(row.eye);
         if (hole.tagstr != QLatin1String("DRILLE"))
@@ -188,8 +199,10 @@ QStringList tdrilledit::buildlines(bool checkticked) const
         if (checkticked && !row.ticked)
             continue;
         drilllinedefn hole;
-        if (buildrow(row, hole))
-            list.drilllines << hole.encodedrill();
+        if (!buildrow(row, hole))
+            continue;
+        // A hole the user did not touch is written as it stood.
+        list.drilllines << (shownasread(row) ? row.sourceline : hole.encodedrill());
     }
     if (!checkticked)
         list.drilllines << hiddenlines;
@@ -202,14 +215,7 @@ QStringList tdrilledit::buildlines(bool checkticked) const
 // A one-eye job gets no holes for the eye it lacks (neither mirrored nor typed).
 void tdrilledit::dropmissingeye(QStringList &lines) const
 {
-    if (righteye == lefteye)
-        return;
-    const QChar missing = righteye ? QLatin1Char('L') : QLatin1Char('R');
-    lines.removeIf([missing](const QString &line) {
-        drilllinedefn hole;
-        hole.decodedrill(line);
-        return hole.eyecode == missing;
-    });
+    dropholesforlackingeye(lines, righteye, lefteye);
 }
 
 bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool needread)
@@ -226,25 +232,6 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
 
 QString tdrilledit::checkrows(bool checkticked) const
 {
-    // The eyes a hole is for, each with its own box; an eye the job lacks has the other eye's box
-    // mirrored, which reaches as far; with no shape at all, the picture's half width.
-    auto reachfor = [this](QChar eye) {
-        QList<treach> boxes;
-        if (eye != QLatin1Char('L') && rightreach.known)
-            boxes << rightreach;
-        if (eye != QLatin1Char('R') && leftreach.known)
-            boxes << leftreach;
-        if (boxes.isEmpty())
-            boxes << (rightreach.known ? rightreach : leftreach);
-        if (!boxes.first().known)
-            boxes.first() = treach{true, grid / 2, grid / 2};
-        treach reach = boxes.first();
-        for (const treach &box : boxes) {
-            reach.x = std::min(reach.x, box.x);
-            reach.y = std::min(reach.y, box.y);
-        }
-        return reach;
-    };
     for (int r = 0; r < rowcount; ++r) {
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
@@ -253,30 +240,16 @@ QString tdrilledit::checkrows(bool checkticked) const
         if (!buildrow(row, hole))
             continue;
         const QString rowname = QStringLiteral("Row %1: ").arg(r + 1);
-        // A DRILLE reference other than the box centre is an edge or a corner of the box: a hole
-        // measured from it lies within the box's whole width and height of it.
-        const QString ref = hole.reflocation.trimmed().toUpper();
-        const bool fromcentre = ref.isEmpty() || ref.startsWith(QLatin1Char('C'));
-        treach reach = reachfor(hole.eyecode);
-        if (!fromcentre) {
-            reach.x *= 2;
-            reach.y *= 2;
-        }
-        const QString from =
-            fromcentre ? QStringLiteral("its centre") : QStringLiteral("the reference point");
-        const struct {
-            const char *caption;
-            const QString &text;
-            int limit;
-        } places[] = {{"Start X", row.startx, reach.x},
-                      {"Start Y", row.starty, reach.y},
-                      {"End X", row.endx, reach.x},
-                      {"End Y", row.endy, reach.y}};
-        for (const auto &place : places) {
-            if (std::abs(qint64(strtohundredths(place.text))) > place.limit)
-                return rowname + QString::fromLatin1(place.caption) + QLatin1Char(' ') +
-                       place.text.trimmed() + QStringLiteral(" lies outside the lens: its box reaches ") +
-                       hundredthstostr(place.limit) + QStringLiteral(" mm from ") + from + QLatin1Char('.');
+        const tlensreach::toutside where = reach.outside(hole);
+        if (where.found()) {
+            const char *captions[] = {"Start X", "Start Y", "End X", "End Y"};
+            const QString *texts[] = {&row.startx, &row.starty, &row.endx, &row.endy};
+            const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy};
+            QString text = texts[where.point]->trimmed();
+            if (text.isEmpty())
+                text = hundredthstostr(values[where.point]);
+            return rowname + QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text +
+                   QLatin1Char(' ') + tlensreach::reason(where);
         }
         if (hole.diameter <= 0)
             return rowname + QStringLiteral("the Diameter must be more than ") + hundredthstostr(0) +
@@ -353,7 +326,11 @@ bool tdrilledit::addclick(int x, int y, int w, int h)
         if (!row.startx.isEmpty())
             continue;
         row.clear();
-        row.eye = QStringLiteral("B");
+        // A job of one eye shows that eye: a hole for both would be drilled mirrored on it.
+        if (shapeshown && righteye != lefteye)
+            row.eye = shapeisleft ? QStringLiteral("L") : QStringLiteral("R");
+        else
+            row.eye = QStringLiteral("B");
         if (kind == tkind::drille)
             row.ref = QStringLiteral("C");
         row.startx = hundredthstostr(startx);
@@ -479,7 +456,7 @@ bool tdrilledit::loadcopy()
     for (const tdrillrow &row : rows) {
         drilllinedefn hole;
         if (buildrow(row, hole))
-            current << hole.encodedrill();
+            current << (shownasread(row) ? row.sourceline : hole.encodedrill());
     }
     workdrilllines = current + hiddenlines;
     // Only drill records are pasted: any other line of the file would become a record of the job.

@@ -13,6 +13,7 @@
 // other fields; a job changed on disk since it was read is not written over without being asked.
 
 #include "app/editors/jobstamp.h"
+#include "app/editors/lensreach.h"
 #include "tracedata/drilllist.h"
 #include "tracedata/radiilist.h"
 
@@ -31,9 +32,11 @@ struct tdrillrow {
     QString ref; // DRILLE: the reference location
     QString startx, starty, endx, endy, diameter, depth;
     QString feature, anglemode, latangle, vertangle; // DRILLE
-    // The line the row was filled from: its fields that the row does not show are kept.
+    // The line the row was filled from: its fields that the row does not show are kept, and a row left
+    // as it was shown writes that line as it stood.
     bool hassource = false;
     drilllinedefn source;
+    QString sourceline;
 
     void clear() { *this = tdrillrow(); }
 };
@@ -59,8 +62,8 @@ public:
     QStringList buildlines(bool checkticked) const;
     // The first row (only ticked rows with checkticked) holding a hole no lens can have, as a message
     // saying which row and why; empty when every row can be made. A hole's centre (and a slot's end)
-    // lies within the box of the eye it is for, its diameter is more than 0 and a DRILLE angle is at
-    // most a full turn either way.
+    // lies within the box of each eye it is for on the side it is on (see tlensreach), its diameter is
+    // more than 0 and a DRILLE angle is at most a full turn either way.
     QString checkrows(bool checkticked) const;
     // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
     // for rows that checkrows refuses (refusal then says why), and, unless force is set, for a job that
@@ -69,8 +72,9 @@ public:
     // Puts back the lines the job had when first read, then applies the rows again.
     twrite reload();
 
-    // A click at (x, y) on a picture w x h: a hole in the first free row (eye B, DRILLE reference C)
-    // with the first diameter given among rows 1 to 8, else 1.40. False when no row was free.
+    // A click at (x, y) on a picture w x h: a hole in the first free row (DRILLE reference C) with the
+    // first diameter given among rows 1 to 8, else 1.40. Its eye is the eye shown when the job has only
+    // that one (so the hole is drilled where it was clicked), else B. False when no row was free.
     bool addclick(int x, int y, int w, int h);
     int tickedcount() const;
     void untick();
@@ -110,17 +114,11 @@ public:
     tjobstamp stamp;
     QString refusal; // why the last apply or savecopy wrote nothing
 
-    // How far a hole may lie from an eye's box centre, in hundredths; known when the job has the eye.
-    struct treach {
-        bool known = false;
-        int x = 0;
-        int y = 0;
-    };
-    treach rightreach;
-    treach leftreach;
+    tlensreach reach;
 
 private:
     void fillrow(tdrillrow &row, const drilllinedefn &hole) const;
+    bool shownasread(const tdrillrow &row) const;
     bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
     bool writelines(const QString &path, const QStringList &lines, bool needread);
     void dropmissingeye(QStringList &lines) const;

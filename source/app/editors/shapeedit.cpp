@@ -2,6 +2,8 @@
 
 #include "app/editors/shapeedit.h"
 
+#include "app/editors/lensreach.h"
+
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
@@ -182,17 +184,22 @@ void tshapeedit::movedrills(const tshapesizes &before)
     const tshapesizes after = sizes();
     QStringList lines;
     oma.extractdrilllines(lines);
-    for (QString &line : lines) {
-        drilllinedefn hole;
-        hole.decodedrill(line);
-        hole.movedrill(after.nasal - before.nasal, after.temporal - before.temporal,
-                       after.upper - before.upper, after.lower - before.lower);
-        const QString encoded = hole.encodedrill();
-        if (!encoded.isEmpty())
-            line = encoded;
+    const bool moved = after.nasal != before.nasal || after.temporal != before.temporal ||
+                       after.upper != before.upper || after.lower != before.lower;
+    // Holes stay as they were written until a side moves them.
+    if (moved) {
+        for (QString &line : lines) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            hole.movedrill(after.nasal - before.nasal, after.temporal - before.temporal,
+                           after.upper - before.upper, after.lower - before.lower);
+            const QString encoded = hole.encodedrill();
+            if (!encoded.isEmpty())
+                line = encoded;
+        }
+        if (!lines.isEmpty())
+            oma.loaddrilllines(lines);
     }
-    if (!lines.isEmpty())
-        oma.loaddrilllines(lines);
     newlist.drawdrilllist = lines;
 }
 
@@ -224,13 +231,18 @@ bool tshapeedit::flip()
     const bool leftheld = leftlist.readcount() > 10;
     if (rightheld == leftheld)
         return false;
+    // What the window shows is flipped: on the eye that holds the shape, the working shape with the
+    // changes applied to it (its holes were moved with them); on the empty eye, the shape as loaded.
+    tradiilist source = usingright == rightheld ? newlist : (rightheld ? rightlist : leftlist);
     // The eye that holds the shape is flipped, whichever eye the window was editing.
     seteye(rightheld);
     tradiilist &e = edited();
     tradiilist &o = otherlist();
+    if (source.trcfmtstr.isEmpty())
+        source.trcfmtstr = e.trcfmtstr;
     const QChar eyeletter = usingright ? QLatin1Char('R') : QLatin1Char('L');
     tradiilist scratch;
-    scratch.mirrorshape(e);
+    scratch.mirrorshape(source);
     e.clear();
     o.clear();
     o.copyradii(scratch);
@@ -334,27 +346,46 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
 
     tradiilist &e = usingright ? right : left;
     tradiilist &o = usingright ? left : right;
-    const QString ownformat = e.trcfmtstr;
-    e.copyradii(working);
-    if (!ownformat.isEmpty())
-        e.trcfmtstr = ownformat;
-    if (e.readcount() > 0)
-        e.findcirc();
+    const QChar editedeye = usingright ? QLatin1Char('R') : QLatin1Char('L');
+    const QChar othereye = usingright ? QLatin1Char('L') : QLatin1Char('R');
+    // On the empty eye of a one-eye job there is nothing shown to mirror: the eye that holds the
+    // shape is mirrored into the empty one.
+    const bool mirrorheld = mirror && working.readcount() <= 10 && o.readcount() > 10;
+    if (!mirrorheld) {
+        const QString ownformat = e.trcfmtstr;
+        e.copyradii(working);
+        if (!ownformat.isEmpty())
+            e.trcfmtstr = ownformat;
+        if (e.readcount() > 0)
+            e.findcirc();
+    }
 
     tomafileobj copy;
     copy.omalist = oma.omalist;
-    if ((o.readcount() > 10 && applyother) || mirror) {
+    if (mirrorheld) {
+        e.mirrorshape(o);
+        e.findcirc();
+        mirrorholes(copy.omalist, othereye);
+    } else if ((o.readcount() > 10 && applyother) || mirror) {
         if (same || mirror) {
             o.mirrorshape(working);
             o.findcirc();
         } else {
             replayonother(o);
         }
+        if (mirror && o.readcount() > 10)
+            mirrorholes(copy.omalist, editedeye);
     }
-    if (mirror && o.readcount() > 10)
-        mirrorholes(copy.omalist, usingright ? QLatin1Char('R') : QLatin1Char('L'));
 
     tradiilist::passradiilisttoomalist2(copy.omalist, &right, &left, true);
+    // An eye the copy has no shape for gets no holes either.
+    QStringList holes;
+    if (copy.extractdrilllines(holes)) {
+        const int before = int(holes.size());
+        dropholesforlackingeye(holes, right.readcount() > 10, left.readcount() > 10);
+        if (holes.size() != before)
+            copy.loaddrilllines(holes);
+    }
     movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
     // The copy is a new job: it has not been uploaded, whatever the original was.
     for (qsizetype i = copy.omalist.size() - 1; i >= 0; --i) {
@@ -394,6 +425,18 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     }
     job.loaddrilllines(kept + mirrored);
     records = job.omalist;
+}
+
+QString tshapeedit::checkcopy(const QStringList &records)
+{
+    tlensreach reach;
+    reach.takerecords(records);
+    if (!reach.any())
+        return QStringLiteral("The copy would hold no shape: nothing was written.");
+    const QString outside = reach.checkrecords(records);
+    if (!outside.isEmpty())
+        return outside + QStringLiteral("\nNothing was written.");
+    return {};
 }
 
 bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copypath)

@@ -63,15 +63,21 @@ public:
     void setfixedarea(double start, double end);
     void clearfixedarea() { setfixedarea(0, 0); }
     // Moves the shape to the other eye: the eye that holds the shape is mirrored into the empty one,
-    // which becomes the edited eye; the drill lines of that eye follow. False when there is nothing
+    // which becomes the edited eye; the drill lines of that eye follow. From the eye that holds the
+    // shape, the working shape is moved with the changes applied to it. False when there is nothing
     // to flip (both eyes or neither hold a shape).
     bool flip();
     // The records of the copy: the edited eye, a _COPY record holding the reference before TRCFMT, and
     // the other eye with the changes when it holds a shape and applyother is set (the mirror image when
     // both eyes had the same circumference, else the steps replayed), or its mirror image with mirror;
-    // an eye made by mirror gets the edited eye's holes mirrored. The loaded shapes are left as they
+    // an eye made by mirror gets the edited eye's holes mirrored. On the empty eye of a one-eye job,
+    // mirror makes it the mirror image of the eye that holds the shape. An eye without a shape gets
+    // no holes. The loaded shapes are left as they
     // are, so every call gives the same records. The caller applies the edits first.
     QStringList copyrecords(const QString &reference, bool applyother, bool mirror);
+    // Why the records may not be written as the copy: an empty text when they may. A copy holds a
+    // shape, and each of its holes lies within the lens of its eye.
+    static QString checkcopy(const QStringList &records);
     // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture.
     bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
     bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)

@@ -359,8 +359,20 @@ QStringList TShpEditfm::copyrecords()
     return edit.copyrecords(Referencelab->text(), ApplyOthereyechk->isChecked(), Mirrorchk->isChecked());
 }
 
+// The copy, or why nothing may be written: the user is told and false returned.
+bool TShpEditfm::copyallowed(const QStringList &records)
+{
+    const QString refusal = tshapeedit::checkcopy(records);
+    if (refusal.isEmpty())
+        return true;
+    showmessagebox(refusal, true, windowTitle());
+    return false;
+}
+
 bool TShpEditfm::writecopy(const QStringList &records)
 {
+    if (!copyallowed(records))
+        return false;
     if (stamp.changed() &&
         askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1'))
         return false;
@@ -446,18 +458,28 @@ void TShpEditfm::RightchkClick()
 {
     if (settingboxes)
         return;
-    setchecked(Leftchk, !Rightchk->isChecked());
-    edit.seteye(Rightchk->isChecked());
-    if (!informshow)
-        ReloadbtnClick();
+    eyechosen(Rightchk->isChecked());
 }
 
 void TShpEditfm::LeftchkClick()
 {
     if (settingboxes)
         return;
-    setchecked(Rightchk, !Leftchk->isChecked());
-    edit.seteye(!Leftchk->isChecked());
+    eyechosen(!Leftchk->isChecked());
+}
+
+// Another eye reloads the job, which drops the changes applied to this one: that is asked first, and
+// No keeps the eye and its changes.
+void TShpEditfm::eyechosen(bool right)
+{
+    if (!informshow && right != edit.usingright && !closequery()) {
+        setchecked(Rightchk, edit.usingright);
+        setchecked(Leftchk, edit.usingleft);
+        return;
+    }
+    setchecked(Rightchk, right);
+    setchecked(Leftchk, !right);
+    edit.seteye(right);
     if (!informshow)
         ReloadbtnClick();
 }
@@ -481,6 +503,8 @@ void TShpEditfm::drillroad(const std::function<bool(const QString &, const QStri
     if (!ApplybtnClick())
         return;
     QStringList records = copyrecords();
+    if (!copyallowed(records))
+        return;
     const QString scratch = getlocalfolder() + QStringLiteral("drillapply.oma");
     QDir().mkpath(getlocalfolder());
     tomafileobj job;

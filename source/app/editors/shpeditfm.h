@@ -115,7 +115,9 @@ private:
     void placepicture();
     void drillroad(const std::function<bool(const QString &, const QString &)> &editor);
     QStringList copyrecords();
+    bool copyallowed(const QStringList &records);
     bool writecopy(const QStringList &records);
+    void eyechosen(bool right);
     bool closequery();
     bool workingshown = false;
     void setchecked(QCheckBox *box, bool checked);

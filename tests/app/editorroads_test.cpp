@@ -1,0 +1,455 @@
+// Every road that writes a job or its copy from the editors - the shape editor's Save, Flip, "Mirror to
+// other eye", Drill and DrillE, a change of eye after Apply, and the DRILL and DRILLE editors of "Edit
+// Drill" - over jobs of two eyes, the right eye only and the left eye only; full rim, rimless with DRILL
+// holes, rimless with DRILLE holes and rimless without holes; the right, the left or the empty eye
+// chosen; with and without a change applied. On the file written:
+// - what is written is what the window showed: the change applied, for the eye it was made on, with the
+//   job's holes moved once (and a road that would drop it asks first);
+// - every eye written has a shape, an eye the job lacks gets neither shape nor hole unless Mirror or
+//   Flip makes it, and a clicked hole names the eye it was clicked on, at the place clicked;
+// - every hole lies within its eye's lens on the side it is on; a hole typed past the short side of an
+//   off-centre box is refused with its row named and nothing written;
+// - the same steps give the same bytes in fresh windows and in windows used before for another job, and
+//   the job's own holes keep the form they had.
+
+#include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
+#include "app/editors/shapeedit.h"
+#include "app/editors/shpeditfm.h"
+
+#include "editorjobs.h"
+#include "windowfixture.h"
+
+#include "foundation/conversions.h"
+#include "foundation/stringlists.h"
+#include "foundation/ui/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace
+{
+
+using namespace editorjobs;
+
+enum class teyes { two, right, left };
+enum class tkind { fullrim, drill, drille, noholes };
+enum class tpick { right, left, empty };
+enum class troad { save, flip, mirror, drill, drille, eyechange, editdrill, editdrille };
+
+const char *const eyesnames[] = {"two eyes", "right only", "left only"};
+const char *const kindnames[] = {"full rim", "rimless DRILL", "rimless DRILLE", "no holes"};
+const char *const picknames[] = {"right chosen", "left chosen", "empty eye chosen"};
+const char *const roadnames[] = {"Save",
+                                 "Flip",
+                                 "Mirror to other eye",
+                                 "Drill",
+                                 "DrillE",
+                                 "Apply, then the other eye, then Save",
+                                 "Edit Drill (DRILL)",
+                                 "Edit Drill (DRILLE)"};
+
+struct tcase {
+    teyes eyes;
+    tkind kind;
+    tpick pick;
+    bool edit;
+    troad road;
+
+    bool shapeeditor() const { return road != troad::editdrill && road != troad::editdrille; }
+    bool drillroad() const
+    {
+        return road == troad::drill || road == troad::drille || road == troad::editdrill ||
+               road == troad::editdrille;
+    }
+    bool hasright() const { return eyes != teyes::left; }
+    bool hasleft() const { return eyes != teyes::right; }
+    // The eye the window edits.
+    bool onright() const
+    {
+        if (pick == tpick::empty)
+            return eyes == teyes::left;
+        return pick == tpick::right;
+    }
+    bool onheld() const { return onright() ? hasright() : hasleft(); }
+    std::string name() const
+    {
+        return std::string(eyesnames[int(eyes)]) + ", " + kindnames[int(kind)] + ", " +
+               (shapeeditor() ? std::string(picknames[int(pick)]) + ", " : std::string()) +
+               (edit ? "Nasal +0.50 applied, " : "") + roadnames[int(road)];
+    }
+};
+
+// The fixture: a right eye 25.00 on its nasal side and 23.08 on its temporal side (HBOX 48.08), the
+// left eye its mirror image; one hole on each eye the job has, 10.00 on its nasal side and 3.00 up.
+constexpr int width = 4808;
+constexpr int nasalgrowth = 50;
+constexpr int holex = 1000;
+constexpr int holey = 300;
+
+QStringList fixture(teyes eyes, tkind kind)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    QStringList extra{kind == tkind::fullrim ? QStringLiteral("FTYP=1") : QStringLiteral("FTYP=3")};
+    if (kind == tkind::drill) {
+        if (eyes != teyes::left)
+            extra << QStringLiteral("DRILL=R;10.00;3.00;1.40");
+        if (eyes != teyes::right)
+            extra << QStringLiteral("DRILL=L;-10.00;3.00;1.40");
+    } else if (kind == tkind::drille) {
+        if (eyes != teyes::left)
+            extra << QStringLiteral("DRILLE=R;C;10.00;3.00;1.40;;;;0");
+        if (eyes != teyes::right)
+            extra << QStringLiteral("DRILLE=L;C;-10.00;3.00;1.40;;;;0");
+    }
+    QStringList records =
+        jobrecords(eyes != teyes::left ? &r : nullptr, eyes != teyes::right ? &l : nullptr, extra);
+    // Eyes of different recorded circumference: the change is replayed on the other eye.
+    if (eyes == teyes::two)
+        setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
+    return records;
+}
+
+// What one road left behind.
+struct tresult {
+    QString written;  // the file the road writes
+    QByteArray bytes; // its bytes after the road
+    QStringList messages;
+    bool closedok = false;
+    QPoint clicked;          // the hole clicked, hundredths
+    QChar clickedeye;        // the eye of the picture clicked
+    bool clickedtwo = false; // the picture clicked was of a job of two eyes
+};
+
+class EditorRoadsTest : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        programdecimalmark = QLatin1Char('.');
+        QDir().mkpath(local);
+    }
+
+    // In a drill-hole editor: a hole typed just past the short side of the shape shown is refused with
+    // its row named and the file kept; then a click left of the centre and above it adds a hole.
+    void drillwork(QDialog *dialog, formdriver &driver, tresult &result)
+    {
+        auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+        ASSERT_NE(editor, nullptr);
+        ASSERT_TRUE(editor->edit.shapeshown);
+        const QString file = editor->edit.filename;
+        const QByteArray before = filebytes(file);
+        const QString shown = editor->edit.shapeisleft ? QStringLiteral("L") : QStringLiteral("R");
+
+        tradiilist shape = editor->edit.shape;
+        shape.findabed();
+        const int low = -shape.getmina();
+        const int high = shape.getmaxa();
+        // Between the short side and the long one; past both when the box is centred.
+        const int x = low < high ? -(low + high) / 2 : low > high ? (low + high) / 2 : high + 20;
+        size_t free = 0;
+        while (free < editor->rowcontrols.size() && !editor->rowcontrols[free].fields[0]->text().isEmpty())
+            ++free;
+        ASSERT_LT(free, editor->rowcontrols.size());
+        auto &row = editor->rowcontrols[free];
+        row.eye->setCurrentText(shown);
+        if (row.ref)
+            row.ref->setCurrentText(QStringLiteral("C"));
+        row.fields[0]->setText(hundredthstostr(x));
+        row.fields[1]->setText(QStringLiteral("0.00"));
+        row.fields[4]->setText(QStringLiteral("1.40"));
+        const qsizetype asked = driver.messages.size();
+        editor->Applybtn->click();
+        EXPECT_EQ(driver.messages.size(), asked + 1) << "a hole outside the lens at " << x << " is refused";
+        if (driver.messages.size() > asked) {
+            EXPECT_TRUE(driver.messages.last().startsWith(QStringLiteral("Row %1: Start X").arg(free + 1)))
+                << driver.messages.last().toStdString();
+        }
+        EXPECT_EQ(filebytes(file), before) << "nothing is written for a refused hole";
+        editor->DelimgClick(int(free));
+
+        const int w = editor->Image1->width();
+        const int dx = int(std::lround(w * 1517.0 / 8000));
+        const int dy = int(std::lround(w * 69.0 / 8000));
+        QTest::mouseClick(editor->Image1, Qt::LeftButton, {},
+                          QPoint(w / 2 - dx, editor->Image1->height() / 2 - dy));
+        result.clicked =
+            QPoint(int(std::nearbyint(-double(dx) / w * 8000)), int(std::nearbyint(double(dy) / w * 8000)));
+        result.clickedeye = shown.at(0);
+        result.clickedtwo = editor->edit.righteye && editor->edit.lefteye;
+        if (editor->Applybtn->isVisible())
+            editor->Applybtn->click();
+        editor->Closebtn->click();
+    }
+
+    // Runs one road on the job at path (written afresh) in the editors given.
+    tresult run(const tcase &c, teditorwindows &editors, const QString &path)
+    {
+        tresult result;
+        EXPECT_TRUE(writerecords(path, fixture(c.eyes, c.kind)));
+        QFile::remove(tshapeedit::copyname(path));
+        formdriver driver;
+        dialogprovideroverride installed(&driver);
+        driver.work = [&](QDialog *dialog) { drillwork(dialog, driver, result); };
+
+        if (!c.shapeeditor()) {
+            result.written = path;
+            if (c.road == troad::editdrill)
+                editors.drilleditor(path, QStringLiteral("123"));
+            else
+                editors.drilleeditor(path, QStringLiteral("123"));
+            result.closedok = true;
+        } else {
+            result.written = tshapeedit::copyname(path);
+            TShpEditfm *w = editors.shapeeditorform();
+            w->filenamelab->setText(path);
+            w->Referencelab->setText(QStringLiteral("123"));
+            w->show();
+            if (!c.onright())
+                w->Leftchk->setChecked(true);
+            EXPECT_EQ(w->edit.usingright, c.onright());
+            if (c.edit) {
+                EXPECT_EQ(w->Nasaled->text(), "25.00");
+                w->Nasaled->setText(QStringLiteral("25.50"));
+                EXPECT_TRUE(w->ApplybtnClick());
+            }
+            switch (c.road) {
+            case troad::save:
+                w->Savebtn->click();
+                break;
+            case troad::flip:
+                EXPECT_TRUE(w->Fliplab->isVisible());
+                w->FliplabClick();
+                break;
+            case troad::mirror:
+                w->Mirrorchk->setChecked(true);
+                w->Savebtn->click();
+                break;
+            case troad::drill:
+            case troad::drille:
+                EXPECT_TRUE(w->Drillgb->isVisible());
+                (c.road == troad::drill ? w->Drillbtn : w->DrillEBtn)->click();
+                break;
+            case troad::eyechange: {
+                // The change shown is dropped only after a question; No keeps it on screen.
+                driver.answers << mrno;
+                (c.onright() ? w->Leftchk : w->Rightchk)->setChecked(true);
+                if (c.edit) {
+                    EXPECT_EQ(driver.messages, QStringList{QStringLiteral("Discard Changes?")});
+                    EXPECT_EQ(w->edit.usingright, c.onright());
+                    EXPECT_EQ(w->Rightchk->isChecked(), c.onright());
+                } else {
+                    EXPECT_TRUE(driver.messages.isEmpty());
+                    EXPECT_EQ(w->edit.usingright, !c.onright());
+                    driver.answers.clear();
+                }
+                driver.messages.clear();
+                w->Savebtn->click();
+                break;
+            }
+            default:
+                break;
+            }
+            result.closedok = !w->isVisible() && w->result() == mrok;
+            if (w->isVisible()) {
+                driver.answers << mryes;
+                w->ClosebtnClick();
+            }
+        }
+        result.bytes = filebytes(result.written);
+        result.messages = driver.messages;
+        return result;
+    }
+};
+
+// The eyes the file written should hold a shape for.
+std::set<QChar> expectedeyes(const tcase &c)
+{
+    if (c.eyes == teyes::two || (c.shapeeditor() && c.road == troad::mirror))
+        return {QLatin1Char('R'), QLatin1Char('L')};
+    const QChar held = c.hasright() ? QLatin1Char('R') : QLatin1Char('L');
+    if (c.road == troad::flip)
+        return {held == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R')};
+    return {held};
+}
+
+// The change is written when it was applied and not dropped on the way.
+bool editwritten(const tcase &c)
+{
+    return c.shapeeditor() && c.edit;
+}
+
+void checkwritten(const tcase &c, const tresult &result)
+{
+    EXPECT_TRUE(result.closedok) << "the road ends with its file written";
+    ASSERT_FALSE(result.bytes.isEmpty()) << "nothing was written to " << result.written.toStdString();
+    const QStringList records = filerecords(result.written);
+    tradiilist scratch, right, left;
+    scratch.extractradiilistfromomalist2(records, &right, &left, true);
+    const std::set<QChar> eyes = expectedeyes(c);
+    QString hbox, hboxright, hboxleft;
+    findnamevalue(records, QStringLiteral("HBOX"), hbox);
+    splitrightleft(hbox, hboxright, hboxleft);
+
+    // Every eye written has a shape, of the width the window showed; an eye the job lacks has none.
+    for (const QChar eye : {QLatin1Char('R'), QLatin1Char('L')}) {
+        SCOPED_TRACE(std::string("eye ") + char(eye.unicode()));
+        tradiilist &shape = eye == QLatin1Char('R') ? right : left;
+        const QString &boxwidth = eye == QLatin1Char('R') ? hboxright : hboxleft;
+        if (!eyes.count(eye)) {
+            EXPECT_LE(shape.readcount(), 10) << "an eye the job lacks gets no shape";
+            EXPECT_TRUE(boxwidth.trimmed().isEmpty());
+            continue;
+        }
+        ASSERT_GT(shape.readcount(), 10) << "the eye has a shape";
+        EXPECT_FALSE(boxwidth.trimmed().isEmpty());
+        shape.findabed();
+        EXPECT_NEAR(shape.a, width + (editwritten(c) ? nasalgrowth : 0), 3);
+    }
+
+    // The holes: the job's own, moved once with the change and kept in their form; the clicked one
+    // for the eye clicked, where it was clicked; none for an eye without a shape.
+    tomafileobj job;
+    job.omalist = records;
+    QStringList lines;
+    job.extractdrilllines(lines);
+    const bool ownholes = c.kind == tkind::drill || c.kind == tkind::drille;
+    const int expectedx = holex + (editwritten(c) ? nasalgrowth / 2 : 0);
+    std::set<QChar> ownfound;
+    int clickedfound = 0;
+    for (const QString &line : std::as_const(lines)) {
+        SCOPED_TRACE(line.toStdString());
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        EXPECT_TRUE(hole.eyecode == QLatin1Char('B') || eyes.count(hole.eyecode))
+            << "no hole for an eye without a shape";
+        if (c.drillroad() && QPoint(hole.startx, hole.starty) == result.clicked) {
+            ++clickedfound;
+            const QChar expected = result.clickedtwo ? QLatin1Char('B') : result.clickedeye;
+            EXPECT_EQ(hole.eyecode, expected) << "the hole names the eye it was clicked on";
+            continue;
+        }
+        ASSERT_TRUE(ownholes) << "a hole the job did not have";
+        ASSERT_EQ(hole.starty, holey);
+        EXPECT_FALSE(ownfound.count(hole.eyecode)) << "one hole for each eye";
+        ownfound.insert(hole.eyecode);
+        EXPECT_EQ(hole.startx, hole.eyecode == QLatin1Char('L') ? -expectedx : expectedx)
+            << "moved once with the change applied";
+        const QStringList fields = line.section(QLatin1Char('='), 1).split(QLatin1Char(';'));
+        if (c.kind == tkind::drille) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("DRILLE=")));
+            EXPECT_GE(fields.size(), 9);
+            for (int f : {5, 6, 7})
+                EXPECT_TRUE(fields.value(f).isEmpty()) << "the slot end and the depth stay empty";
+        } else {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("DRILL=")));
+            EXPECT_TRUE(fields.value(6).isEmpty()) << "the depth stays empty";
+        }
+    }
+    if (ownholes) {
+        EXPECT_EQ(ownfound, eyes) << "each eye written keeps its hole";
+    }
+    EXPECT_EQ(clickedfound, c.drillroad() ? 1 : 0);
+
+    // Every hole lies within the lens of each eye it is for, on the side it is on.
+    for (const QString &line : std::as_const(lines)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        for (const QChar eye : {QLatin1Char('R'), QLatin1Char('L')}) {
+            if (hole.eyecode != QLatin1Char('B') && hole.eyecode != eye)
+                continue;
+            tradiilist &shape = eye == QLatin1Char('R') ? right : left;
+            if (shape.readcount() <= 10)
+                continue;
+            shape.findabed();
+            const int sign = hole.eyecode == QLatin1Char('B') && eye == QLatin1Char('L') ? -1 : 1;
+            for (const QPoint p : {QPoint(hole.startx, hole.starty), QPoint(hole.endx, hole.endy)}) {
+                EXPECT_GE(sign * p.x(), shape.getmina()) << line.toStdString();
+                EXPECT_LE(sign * p.x(), shape.getmaxa()) << line.toStdString();
+                EXPECT_GE(p.y(), shape.getminb()) << line.toStdString();
+                EXPECT_LE(p.y(), shape.getmaxb()) << line.toStdString();
+            }
+        }
+    }
+}
+
+std::vector<tcase> allcases()
+{
+    std::vector<tcase> cases;
+    for (const teyes eyes : {teyes::two, teyes::right, teyes::left})
+        for (const tkind kind : {tkind::fullrim, tkind::drill, tkind::drille, tkind::noholes})
+            for (const troad road : {troad::save, troad::flip, troad::mirror, troad::drill, troad::drille,
+                                     troad::eyechange, troad::editdrill, troad::editdrille}) {
+                const bool rimless = kind != tkind::fullrim;
+                // The drill-hole editors are offered for rimless jobs; Flip for a job of one eye.
+                if ((road == troad::drill || road == troad::drille) && !rimless)
+                    continue;
+                if (road == troad::flip && eyes == teyes::two)
+                    continue;
+                if (road == troad::editdrill || road == troad::editdrille) {
+                    cases.push_back({eyes, kind, tpick::right, false, road});
+                    continue;
+                }
+                for (const tpick pick : {tpick::right, tpick::left, tpick::empty}) {
+                    // Two eyes have no empty one; one eye's right or left is its own or the empty one.
+                    if (eyes == teyes::two && pick == tpick::empty)
+                        continue;
+                    if (eyes == teyes::right && pick == tpick::left)
+                        continue;
+                    if (eyes == teyes::left && pick == tpick::right)
+                        continue;
+                    for (const bool edit : {false, true}) {
+                        tcase c{eyes, kind, pick, edit, road};
+                        // No change can be applied to an empty eye.
+                        if (edit && !c.onheld())
+                            continue;
+                        cases.push_back(c);
+                    }
+                }
+            }
+    return cases;
+}
+
+TEST_F(EditorRoadsTest, EveryRoadWritesTheLensShownForTheEyesTheJobHas)
+{
+    const std::vector<tcase> cases = allcases();
+    ASSERT_GT(cases.size(), 100u);
+    const QString path = root + QStringLiteral("123.oma");
+    const QString otherpath = root + QStringLiteral("456.oma");
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name());
+        QWidget owner;
+        tresult fresh;
+        {
+            teditorwindows editors(&owner);
+            fresh = run(c, editors, path);
+        }
+        checkwritten(c, fresh);
+        EXPECT_EQ(fresh.messages.size(), c.drillroad() ? 1 : 0)
+            << fresh.messages.join(QLatin1Char('|')).toStdString();
+
+        // The same steps in windows used before for another job: a job of two eyes, its left eye
+        // changed, holes added in the same editor.
+        teditorwindows editors(&owner);
+        const troad before =
+            c.shapeeditor() ? (c.road == troad::drill ? troad::drill : troad::drille) : c.road;
+        run(tcase{teyes::two, tkind::drille, tpick::left, true, before}, editors, otherpath);
+        const tresult reused = run(c, editors, path);
+        EXPECT_EQ(reused.bytes, fresh.bytes) << "the same bytes in a window used before";
+    }
+}
+
+} // namespace
