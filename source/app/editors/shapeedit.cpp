@@ -3,6 +3,7 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/userconst.h"
 
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
@@ -432,10 +433,10 @@ QString tshapeedit::checkcopy(const QStringList &records)
     tlensreach reach;
     reach.takerecords(records);
     if (!reach.any())
-        return QStringLiteral("The copy would hold no shape: nothing was written.");
+        return programmessage(QStringLiteral("The copy would hold no shape: nothing was written."));
     const QString outside = reach.checkrecords(records);
     if (!outside.isEmpty())
-        return outside + QStringLiteral("\nNothing was written.");
+        return outside + QLatin1Char('\n') + programmessage(QStringLiteral("Nothing was written."));
     return {};
 }
 
