@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -249,6 +250,26 @@ void TShpEditfm::LoadLanguages()
                     hascommandlineoption(QStringLiteral("CREATE")));
     translator.doscreenparse(this);
     translator.done();
+    fittexts();
+}
+
+// The check boxes as wide as their texts, which a translation may make longer than the English, with
+// room for the font the form resizer rounds up; before the window's layout becomes the design the
+// resizer scales, the window grows to hold them.
+void TShpEditfm::fittexts()
+{
+    if (FormResizer)
+        return;
+    int right = 0;
+    for (QCheckBox *box : {Rightchk, Leftchk, ApplyOthereyechk, Mirrorchk, Fixchk}) {
+        const int text = box->sizeHint().width();
+        if (text > box->width())
+            box->resize(static_cast<int>(std::ceil(text * 1.06)) + 2, box->height());
+        right = std::max(right, box->geometry().right() + 1);
+    }
+    constexpr int margin = 10;
+    if (right > width())
+        resize(right + margin, height());
 }
 
 void TShpEditfm::FormShow()
