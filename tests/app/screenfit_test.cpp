@@ -682,16 +682,25 @@ int longertexts(const QString &)
 
     // The shape editor and the trace viewer on the job, as they open.
     {
-        TShpEditfm shape;
-        shape.filenamelab->setText(platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"));
-        shape.Referencelab->setText(QStringLiteral("L1"));
-        shape.show();
-        shape.FormActivate();
-        QCoreApplication::processEvents();
-        if (shape.ApplyOthereyechk->text() == QStringLiteral("Apply to other eye"))
-            return 107; // the editor must be translated
-        missed += textscut(&shape, QStringLiteral("shape editor"));
-        shape.hide();
+        // A full-rim job, and a rimless one, which shows the drill buttons too.
+        const QString rimless = folders.root + QStringLiteral("R3.oma");
+        if (!editorjobs::writerecords(rimless, editorjobs::jobrecords(
+                                                   &r, &l,
+                                                   {QStringLiteral("FTYP=3"),
+                                                    QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
+            return 109;
+        for (const QString &job : {platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), rimless}) {
+            TShpEditfm shape;
+            shape.filenamelab->setText(job);
+            shape.Referencelab->setText(QFileInfo(job).completeBaseName());
+            shape.show();
+            shape.FormActivate();
+            QCoreApplication::processEvents();
+            if (shape.ApplyOthereyechk->text() == QStringLiteral("Apply to other eye"))
+                return 107; // the editor must be translated
+            missed += textscut(&shape, QStringLiteral("shape editor, ") + QFileInfo(job).fileName());
+            shape.hide();
+        }
         TTrace2Fm viewer;
         viewer.showjob(platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), QStringLiteral("L1"),
                        getexefolder(), QStringLiteral("xx"));
