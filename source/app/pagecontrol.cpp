@@ -1,6 +1,7 @@
 #include "app/pagecontrol.h"
 
 #include <QScrollArea>
+#include <QTabBar>
 
 TPageControl::TPageControl(QWidget *parent) : QTabWidget(parent) {}
 
@@ -41,4 +42,26 @@ void TPageControl::setCurrentWidget(QWidget *page)
     const int index = indexOf(page);
     if (index >= 0)
         setCurrentIndex(index);
+}
+
+void TPageControl::setTabVisible(int index, bool visible)
+{
+    if (index < 0 || index >= count())
+        return;
+    // The tab bar's and the tab widget's steps from tab to tab (keys, wheel, shortcuts) pass over a
+    // tab the bar has disabled, but not over one it only hides. The bar's tab alone is disabled: the
+    // page keeps its own state, so the program can still fill and use it.
+    tabBar()->setTabEnabled(index, visible);
+    QTabWidget::setTabVisible(index, visible);
+    if (visible || currentIndex() != index)
+        return;
+    // The page in front was hidden: the nearest shown page after it (else before it) comes forward.
+    for (int step = 1; step < count(); ++step) {
+        for (const int next : {index + step, index - step}) {
+            if (next >= 0 && next < count() && isTabVisible(next)) {
+                setCurrentIndex(next);
+                return;
+            }
+        }
+    }
 }

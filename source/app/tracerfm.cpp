@@ -1252,7 +1252,9 @@ void TTracerfm::SerialpassedChange()
 void TTracerfm::SettingsbtnClick()
 {
     settabvisible(Serialtab, true);
-    if (!LocalOnlymode)
+    // Lab set up comes with it on a first set-up only: a configured start keeps it for SUPER, which
+    // shows it already (the page a failed port opens must not lead past the lock).
+    if (!LocalOnlymode && !configured)
         settabvisible(ftpsetuptab, true);
     QCoreApplication::processEvents();
     PageControl->setCurrentWidget(Serialtab);

@@ -160,6 +160,8 @@ void TTracerfm::buildFilestab()
     ListView1->setColumnWidth(colreference, 160);
     ListView1->setColumnWidth(coldatetime, 140);
     ListView1->setColumnWidth(colnote, 160);
+    // Every column whole, in any language, so that a click never scrolls the references away.
+    keepcolumnswhole(ListView1);
     body->addWidget(ListView1, 1);
 
     auto *side = new QVBoxLayout;

@@ -3,6 +3,8 @@
 // as long again (a translation) the pages still fit their width. The window runs in a child process
 // whose offscreen screen is that size.
 
+#include "app/editors/drilleditfm.h"
+#include "app/editors/shpeditfm.h"
 #include "app/editors/trace2fm.h"
 #include "app/pages/labsetuppage.h"
 #include "app/programsettings.h"
@@ -14,6 +16,7 @@
 #include "windowfixture.h"
 
 #include "common/testsupport.h"
+#include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/formresizer.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -39,6 +42,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -328,6 +332,116 @@ int vieweronsmallscreen(const QString &)
 
 const bool viewerregistered = testsupport::registerChild("vieweronsmallscreen", vieweronsmallscreen);
 
+// Every window that restores its place, opened where defaults.ini says it was on a larger screen: the
+// window with its frame lies inside this screen's work area, and so does each of its buttons, boxes and
+// fields. Each miss is named on stderr and the count is the exit code.
+int savedplaces(const QString &)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    scripteddialogs dialogs;
+    QDir().mkpath(QFileInfo(defaultsinipath()).absolutePath());
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l = editorjobs::eggshape(5100, 3100);
+    const QString path = folders.root + QStringLiteral("S1.oma");
+    if (!editorjobs::writerecords(
+            path, editorjobs::jobrecords(&r, &l, {QStringLiteral("FTYP=3"),
+                                                   QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
+        return 101;
+
+    // Last places of a window as a 2560 x 1440 screen left them (top, left, height, width).
+    const struct {
+        const char *name;
+        int top, left, height, width;
+    } places[] = {
+        {"large, low on a 2560 x 1440 screen", 700, 1500, 900, 1200},
+        {"in the bottom right corner of a 2560 x 1440 screen", 1340, 2536, 420, 700},
+        {"a size this screen holds, placed below it", 650, 40, 420, 700},
+        {"on a screen left of this one", 100, -1800, 420, 700},
+    };
+    struct window {
+        const char *name;
+        std::function<std::unique_ptr<QWidget>()> open;
+    };
+    const window windows[] = {
+        {"ShpEditfm",
+         [&] {
+             auto w = std::make_unique<TShpEditfm>();
+             w->filenamelab->setText(path);
+             w->Referencelab->setText(QStringLiteral("S1"));
+             w->show();
+             w->FormActivate();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"Trace2Fm",
+         [&] {
+             auto w = std::make_unique<TTrace2Fm>();
+             w->showjob(path, QStringLiteral("S1"), folders.root, QString());
+             w->FormActivate();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"Drilleditfm",
+         [&] {
+             auto w = std::make_unique<TDrilleditfm>();
+             w->filenamelab->setText(path);
+             w->show();
+             w->FormActivate();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+        {"DrillEEditFm",
+         [&] {
+             auto w = std::make_unique<TDrillEEditFm>();
+             w->filenamelab->setText(path);
+             w->show();
+             w->FormActivate();
+             return std::unique_ptr<QWidget>(std::move(w));
+         }},
+    };
+    int missed = 0;
+    for (const window &win : windows) {
+        for (const auto &place : places) {
+            {
+                platform::IniFile ini(defaultsinipath());
+                const QString section = QLatin1String(win.name);
+                ini.eraseSection(section);
+                ini.writeInteger(section, QStringLiteral("LastTop"), place.top);
+                ini.writeInteger(section, QStringLiteral("LastLeft"), place.left);
+                ini.writeInteger(section, QStringLiteral("LastHeight"), place.height);
+                ini.writeInteger(section, QStringLiteral("LastWidth"), place.width);
+                ini.writeBool(section, QStringLiteral("MAX"), false);
+            }
+            std::unique_ptr<QWidget> w = win.open();
+            QCoreApplication::processEvents();
+            if (w->objectName() != QLatin1String(win.name))
+                return 102;
+            const QRect work = w->screen()->availableGeometry();
+            const QRect frame = w->frameGeometry();
+            if (!work.contains(frame)) {
+                std::fprintf(stderr, "%s, %s: the window %d,%d %dx%d is not inside the screen %dx%d\n", win.name,
+                             place.name, frame.x(), frame.y(), frame.width(), frame.height(), work.width(),
+                             work.height());
+                ++missed;
+            }
+            for (QWidget *c : w->findChildren<QWidget *>()) {
+                if (!c->isVisible() || !iscontrol(c) || qobject_cast<QAbstractItemView *>(c))
+                    continue;
+                const QRect global(c->mapToGlobal(QPoint(0, 0)), c->size());
+                if (!work.contains(global)) {
+                    std::fprintf(stderr, "%s, %s: %s at %d,%d %dx%d is off the screen\n", win.name, place.name,
+                                 qPrintable(c->objectName()), global.x(), global.y(), global.width(),
+                                 global.height());
+                    ++missed;
+                }
+            }
+            w->hide();
+        }
+    }
+    return missed;
+}
+
+const bool savedplacesregistered = testsupport::registerChild("savedplaces", savedplaces);
+
 // A translation half as long again as the English: each text (each part of a list of texts) is
 // followed by its own first half.
 QString longer(const QString &text)
@@ -340,18 +454,9 @@ QString longer(const QString &text)
     return parts.join(QLatin1Char('|'));
 }
 
-// Records every text of the main window with CREATE and writes them back 1.5 times as long as the
-// language file of the code.
-bool writelongerlanguage(const QString &code, const QString &langfile)
+// Makes every text of a language file 1.5 times as long.
+bool lengthenlanguage(const QString &langfile)
 {
-    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=") + code});
-    {
-        TTracerfm w;
-        w.labconfigdownload = [](const QString &, const QString &) { return false; };
-        windowfixture::startwindow(w);
-        w.close();
-    }
-    setcommandlineparams({QStringLiteral("LANG=") + code});
     QFile file(langfile);
     if (!file.open(QIODevice::ReadOnly))
         return false;
@@ -365,8 +470,108 @@ bool writelongerlanguage(const QString &code, const QString &langfile)
         line = line.left(equals + 1) + longer(line.mid(equals + 1));
         ++lengthened;
     }
-    return lengthened > 50 &&
+    return lengthened > 8 &&
            writefile(langfile, "\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8());
+}
+
+// Records every text of the main window, the shape editor and the trace viewer with CREATE and writes
+// them back 1.5 times as long as the language files of the code (in the program's lang_files folder).
+bool writelongerlanguage(const QString &code, const QString &langfolder)
+{
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=") + code});
+    {
+        TTracerfm w;
+        w.labconfigdownload = [](const QString &, const QString &) { return false; };
+        windowfixture::startwindow(w);
+        w.close();
+    }
+    const QString kept = currentlangcode;
+    currentlangcode = code;
+    {
+        TShpEditfm shape;
+        shape.LoadLanguages();
+        TTrace2Fm viewer;
+        viewer.LoadLanguages();
+    }
+    currentlangcode = kept;
+    setcommandlineparams({QStringLiteral("LANG=") + code});
+    for (const char *screen : {"orbilex", "shape_editor", "orbilex2"}) {
+        if (!lengthenlanguage(langfolder + code + QLatin1Char('_') + QLatin1String(screen) +
+                              QStringLiteral(".lang"))) {
+            std::fprintf(stderr, "the %s texts were not recorded\n", screen);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The columns of a list that are not whole in its view: narrower than their caption or their widest
+// cell, or reaching past the view's right edge.
+int columnscut(QTreeWidget *list, const QString &what)
+{
+    int missed = 0;
+    QHeaderView *header = list->header();
+    for (int c = 0; c < list->columnCount(); ++c) {
+        if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+            continue;
+        int needed = header->sectionSizeHint(c);
+        for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, c);
+            QStyleOptionViewItem option;
+            option.initFrom(list->viewport());
+            option.font = list->font();
+            option.fontMetrics = list->fontMetrics();
+            needed = std::max(needed, list->itemDelegateForIndex(index)->sizeHint(option, index).width());
+        }
+        const int from = header->sectionViewportPosition(c);
+        if (header->sectionSize(c) < needed || from < 0 ||
+            from + needed > list->viewport()->width()) {
+            std::fprintf(stderr, "%s: column \"%s\" shows %d px from %d of the %d it needs in a view of %d\n",
+                         qPrintable(what), qPrintable(list->headerItem()->text(c)), header->sectionSize(c),
+                         from, needed, list->viewport()->width());
+            ++missed;
+        }
+    }
+    return missed;
+}
+
+// The texts of a window that are not whole: a label, box or button narrower than its text, reaching
+// out of its parent, or lying over another.
+int textscut(QWidget *form, const QString &what)
+{
+    QList<QWidget *> texts;
+    for (QWidget *c : form->findChildren<QWidget *>()) {
+        if (!c->isVisible() || c->objectName().isEmpty())
+            continue;
+        const auto *label = qobject_cast<QLabel *>(c);
+        const auto *button = qobject_cast<QAbstractButton *>(c);
+        if ((label && !label->text().isEmpty() && label->pixmap().isNull()) || (button && !button->text().isEmpty()))
+            texts << c;
+    }
+    int missed = 0;
+    for (QWidget *c : texts) {
+        const bool narrow = c->width() < c->sizeHint().width();
+        const bool out = !c->parentWidget()->rect().contains(c->geometry());
+        if (narrow || out) {
+            std::fprintf(stderr, "%s: %s is %d px wide of %d%s\n", qPrintable(what), qPrintable(c->objectName()),
+                         c->width(), c->sizeHint().width(), out ? ", out of its parent" : "");
+            ++missed;
+        }
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            const QRect a(texts[i]->mapTo(form, QPoint(0, 0)), texts[i]->size());
+            const QRect b(texts[j]->mapTo(form, QPoint(0, 0)), texts[j]->size());
+            if (texts[i]->parentWidget() == texts[j]->parentWidget() && a.intersects(b)) {
+                const QRect both = a.intersected(b);
+                std::fprintf(stderr, "%s: %s and %s overlap by %d x %d px\n", qPrintable(what),
+                             qPrintable(texts[i]->objectName()), qPrintable(texts[j]->objectName()), both.width(),
+                             both.height());
+                ++missed;
+            }
+        }
+    }
+    return missed;
 }
 
 // The controls of a page that stand, wholly or in part, right of what its scroll area shows.
@@ -407,8 +612,7 @@ int longertexts(const QString &)
     if (!writelanlab(folders))
         return 101;
     scripteddialogs dialogs;
-    if (!writelongerlanguage(QStringLiteral("xx"),
-                             folders.root + QStringLiteral("program/lang_files/xx_orbilex.lang")))
+    if (!writelongerlanguage(QStringLiteral("xx"), folders.root + QStringLiteral("program/lang_files/")))
         return 102;
 
     TTracerfm w;
@@ -426,7 +630,9 @@ int longertexts(const QString &)
     tradiilist l = editorjobs::eggshape(5100, 3100);
     for (const char *name : {"L1.oma", "L2.oma"}) {
         if (!editorjobs::writerecords(platform::folderWithSlash(w.tracefolder) + QLatin1String(name),
-                                      editorjobs::jobrecords(&r, &l, {QStringLiteral("FCRV=5.25;4.50")})))
+                                      editorjobs::jobrecords(&r, &l,
+                                                             {QStringLiteral("FCRV=5.25;4.50"),
+                                                              QStringLiteral("_Uploaded=14 Dec 2026 10:42")})))
             return 104;
     }
     w.PageControl->setCurrentWidget(w.Filestab);
@@ -460,6 +666,51 @@ int longertexts(const QString &)
         ++missed;
     }
     missed += cutatright(w.Filestab, QStringLiteral("Traces, a row selected"));
+    missed += columnscut(list, QStringLiteral("Traces, a row selected"));
+    // A click in the last column's cell of the other row moves nothing either.
+    QTreeWidgetItem *other = list->topLevelItem(1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      QPoint(list->header()->sectionViewportPosition(uploaded) + 10,
+                             list->visualItemRect(other).center().y()));
+    QCoreApplication::processEvents();
+    if (list->horizontalScrollBar()->value() != 0) {
+        std::fprintf(stderr, "a click on the Uploaded cell scrolled the list by %d px\n",
+                     list->horizontalScrollBar()->value());
+        ++missed;
+    }
+    missed += columnscut(list, QStringLiteral("Traces, Uploaded clicked"));
+
+    // The shape editor and the trace viewer on the job, as they open.
+    {
+        // A full-rim job, and a rimless one, which shows the drill buttons too.
+        const QString rimless = folders.root + QStringLiteral("R3.oma");
+        if (!editorjobs::writerecords(rimless, editorjobs::jobrecords(
+                                                   &r, &l,
+                                                   {QStringLiteral("FTYP=3"),
+                                                    QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
+            return 109;
+        for (const QString &job : {platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), rimless}) {
+            TShpEditfm shape;
+            shape.filenamelab->setText(job);
+            shape.Referencelab->setText(QFileInfo(job).completeBaseName());
+            shape.show();
+            shape.FormActivate();
+            QCoreApplication::processEvents();
+            if (shape.ApplyOthereyechk->text() == QStringLiteral("Apply to other eye"))
+                return 107; // the editor must be translated
+            missed += textscut(&shape, QStringLiteral("shape editor, ") + QFileInfo(job).fileName());
+            shape.hide();
+        }
+        TTrace2Fm viewer;
+        viewer.showjob(platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), QStringLiteral("L1"),
+                       getexefolder(), QStringLiteral("xx"));
+        viewer.FormActivate();
+        QCoreApplication::processEvents();
+        if (viewer.RFcrvcap->text() == QStringLiteral("Frame curve"))
+            return 108; // the viewer must be translated
+        missed += textscut(&viewer, QStringLiteral("trace viewer"));
+        viewer.close();
+    }
 
     // Lab set up, opened with its password and a laboratory shown.
     w.PageControl->setCurrentWidget(w.ftpsetuptab);
@@ -507,9 +758,29 @@ TEST(ScreenFit, SizeCorrectionWindowOpensInsideTheScreen)
         qputenv("QT_SCALE_FACTOR", kept);
 }
 
+// Every window that restores a place, on small screens and at 150 % scale, from places saved on a
+// larger screen.
+TEST(ScreenFit, EveryWindowReopensInsideTheScreenItOpensOn)
+{
+    for (const QSize size : {QSize(1024, 600), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        testsupport::runChildOnScreen(size.width(), size.height(), "savedplaces", QString());
+    }
+    SCOPED_TRACE("150 %");
+    const QByteArray kept = qgetenv("QT_SCALE_FACTOR");
+    qputenv("QT_SCALE_FACTOR", "1.5");
+    testsupport::runChildOnScreen(1280, 800, "savedplaces", QString());
+    if (kept.isEmpty())
+        qunsetenv("QT_SCALE_FACTOR");
+    else
+        qputenv("QT_SCALE_FACTOR", kept);
+}
+
 TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
 {
     // Every text of the main window 1.5 times its English length, in the 1000 px window: selecting a
-    // trace keeps the list as wide as it was, and Lab set up needs no scrolling sideways.
+    // trace keeps the list as wide as it was, every column of the list is whole and stays in view,
+    // Lab set up needs no scrolling sideways, and the shape editor and trace viewer show every text
+    // whole.
     testsupport::runChildOnScreen(1366, 768, "longertexts", QString());
 }

@@ -22,7 +22,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -250,6 +252,41 @@ void TShpEditfm::LoadLanguages()
     translator.doscreenparse(this);
     translator.readmessage(OKtoclosemess, QStringLiteral("Discard Changes?"));
     translator.done();
+    fittexts();
+}
+
+// The check boxes and drill buttons as wide as their texts, which a translation may make longer than
+// the English, with room for the font the form resizer rounds up; before the window's layout becomes the design the
+// resizer scales, the window grows to hold them.
+void TShpEditfm::fittexts()
+{
+    if (FormResizer)
+        return;
+    int right = 0;
+    for (QCheckBox *box : {Rightchk, Leftchk, ApplyOthereyechk, Mirrorchk, Fixchk}) {
+        const int text = box->sizeHint().width();
+        if (text > box->width())
+            box->resize(static_cast<int>(std::ceil(text * 1.06)) + 2, box->height());
+        right = std::max(right, box->geometry().right() + 1);
+    }
+    // The drill buttons side by side in their group, each as wide as its text.
+    constexpr int gap = 6;
+    int x = Drillbtn->x();
+    for (QPushButton *button : {Drillbtn, DrillEBtn}) {
+        // The text with the button's margins and frame (the style's least width for any button left out).
+        const int text = button->fontMetrics().horizontalAdvance(button->text()) +
+                         button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+                         2 * button->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button);
+        const int w = text > button->width() ? static_cast<int>(std::ceil(text * 1.06)) + 2 : button->width();
+        button->setGeometry(x, button->y(), w, button->height());
+        x += w + gap;
+    }
+    if (x > Drillgb->width())
+        Drillgb->resize(x, Drillgb->height());
+    right = std::max(right, Drillgb->geometry().right() + 1);
+    constexpr int margin = 10;
+    if (right > width())
+        resize(right + margin, height());
 }
 
 void TShpEditfm::FormShow()

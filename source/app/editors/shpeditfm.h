@@ -113,6 +113,7 @@ private:
     void drawworking();
     void redraw();
     void placepicture();
+    void fittexts();
     void drillroad(const std::function<bool(const QString &, const QString &)> &editor);
     QStringList copyrecords();
     bool copyallowed(const QStringList &records);

@@ -301,6 +301,65 @@ void TTrace2Fm::FormResize()
     const QSize caption = DBLcap->sizeHint();
     DBLcap->setGeometry(gapleft + (Limage->x() - gapleft - caption.width()) / 2,
                         DBLLab->y() - caption.height(), caption.width(), caption.height());
+    // Each eye's measures read whole: the right eye's between its "R" and the left picture, the left
+    // eye's from its picture to the window's edge, clear of its "L".
+    constexpr int gap = 6;
+    for (QLabel *eye : {Reyelab, LEyelab})
+        eye->resize(eye->sizeHint());
+    fitmeasures({{{Rcirccap, rcirclab}, {RAcap, RAlab}, {RBcap, RBlab}, {RFcrvcap, RFcrvlab}}},
+                Reyelab->geometry().right() + 1 + gap, Limage->x() - gap);
+    fitmeasures({{{Lcirccap, lcirclab}, {LAcap, LAlab}, {LBcap, LBLab}, {LFcrvcap, LFcrvLab}}}, Limage->x(),
+                std::min(LEyelab->x(), width()) - gap);
+}
+
+// The captions with their numbers under them, left to right from where the layout put them, each as
+// wide as its longer text and none over the next. A row too long for its room (a longer language, a
+// small window) starts further left, then gets a smaller font, until it fits.
+void TTrace2Fm::fitmeasures(const std::array<std::pair<QLabel *, QLabel *>, 4> &row, int left, int right)
+{
+    constexpr int gap = 6;
+    constexpr int smallestfont = 6;
+    const auto widthof = [](const std::pair<QLabel *, QLabel *> &pair) {
+        return std::max(pair.first->sizeHint().width(), pair.second->sizeHint().width());
+    };
+    for (;;) {
+        int needed = -gap;
+        for (const auto &pair : row)
+            needed += widthof(pair) + gap;
+        if (needed <= right - left)
+            break;
+        bool smaller = false;
+        for (const auto &pair : row) {
+            for (QLabel *label : {pair.first, pair.second}) {
+                QFont font = label->font();
+                if (font.pointSize() > smallestfont) {
+                    font.setPointSize(font.pointSize() - 1);
+                    label->setFont(font);
+                    smaller = true;
+                } else if (font.pixelSize() > smallestfont) {
+                    font.setPixelSize(font.pixelSize() - 1);
+                    label->setFont(font);
+                    smaller = true;
+                }
+            }
+        }
+        if (!smaller)
+            break;
+    }
+    int needed = -gap;
+    for (const auto &pair : row)
+        needed += widthof(pair) + gap;
+    // From the first caption's place, moved left as far as the row needs; then each after the one
+    // before it.
+    int x = std::max(left, std::min(row.front().first->x(), right - needed));
+    for (const auto &[caption, value] : row) {
+        x = std::max(x, std::min(caption->x(), right - needed));
+        const int w = widthof({caption, value});
+        caption->setGeometry(x, caption->y(), w, std::max(caption->height(), caption->sizeHint().height()));
+        value->setGeometry(x, value->y(), w, std::max(value->height(), value->sizeHint().height()));
+        x += w + gap;
+        needed -= w + gap;
+    }
 }
 
 void TTrace2Fm::ResizeTimerTimer()

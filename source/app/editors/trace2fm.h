@@ -8,7 +8,9 @@
 #include <QString>
 #include <QWidget>
 
+#include <array>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QTimer;
@@ -87,6 +89,7 @@ protected:
 
 private:
     void placecontrols();
+    void fitmeasures(const std::array<std::pair<QLabel *, QLabel *>, 4> &row, int left, int right);
     // The room the screen gives the window from where it stands (its frame left out); empty before
     // it has a screen.
     QSize screenroom() const;

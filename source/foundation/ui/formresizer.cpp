@@ -40,6 +40,7 @@
 #include <QTextEdit>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -288,8 +289,11 @@ void TSingleResizer::resize(double heightratio, double widthratio, bool backtoin
     } else {
         QRect bounds = resizedbounds(initbounds, flex, heightratio, widthratio);
         if (sglresizefonts && initfontsize > 0) {
-            const int size = resizedfontsize(initfontsize, heightratio, islistcontrol(component),
-                                             sglminfontsize, sglmaxfontsize);
+            // A control whose width follows the form gets no larger a font than its width allows,
+            // so a text that fits at the design size fits at every size.
+            const double ratio = flex.width ? std::min(heightratio, widthratio) : heightratio;
+            const int size = resizedfontsize(initfontsize, ratio, islistcontrol(component), sglminfontsize,
+                                             sglmaxfontsize);
             if (fontinpixels)
                 font.setPixelSize(size);
             else
@@ -566,6 +570,25 @@ TFormResizer *currentformresizer()
 
 // ---- Saved layouts --------------------------------------------------------------------------------------
 
+QMargins frameextra(const QWidget *form)
+{
+    const QRect inner = form->geometry();
+    const QRect outer = form->frameGeometry();
+    return {inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+            outer.bottom() - inner.bottom()};
+}
+
+QRect fitplace(const QRect &place, const QMargins &frame, const QRect &workarea)
+{
+    const QSize room = workarea.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+    const QSize size = place.size().boundedTo(room);
+    const int left = std::clamp(place.left(), workarea.left() + frame.left(),
+                                workarea.right() - frame.right() - size.width() + 1);
+    const int top = std::clamp(place.top(), workarea.top() + frame.top(),
+                               workarea.bottom() - frame.bottom() - size.height() + 1);
+    return {QPoint(left, top), size};
+}
+
 void restoreformposition(QWidget *form)
 {
     if (!form)
@@ -581,24 +604,17 @@ void restoreformposition(QWidget *form)
     const QRect place = defaultformplace(form->size(), work, fixed);
     if (!fixed) {
         const QString section = form->objectName();
-        int top = ini.readInteger(section, QStringLiteral("LastTop"), place.top());
-        int left = ini.readInteger(section, QStringLiteral("LastLeft"), place.left());
+        const int top = ini.readInteger(section, QStringLiteral("LastTop"), place.top());
+        const int left = ini.readInteger(section, QStringLiteral("LastLeft"), place.left());
         const int height = ini.readInteger(section, QStringLiteral("LastHeight"), place.height());
         const int width = ini.readInteger(section, QStringLiteral("LastWidth"), place.width());
-        const QRect desk = screen ? screen->geometry() : work;
-        if (top >= desk.bottom() - 5)
-            top = desk.bottom() - height;
-        if (left >= desk.right() - 5)
-            left = desk.right() - width;
-        if (top >= work.bottom() - 5)
-            top = work.bottom() - height;
-        if (left >= work.right() - 5)
-            left = work.right() - width;
-        // Place and size are those of the client area, as saveformposition writes them.
-        if (top >= 0 && left >= 0) {
-            const bool sized = height > 100 && width > 100;
-            form->setGeometry(left, top, sized ? width : form->width(), sized ? height : form->height());
-        }
+        // A place saved on another screen (larger, or placed beside this one) is brought onto this
+        // screen: the window, its frame included, lies wholly inside the work area, smaller where it
+        // must be. Its controls scale with it, so none is left below or beside the screen.
+        if (height > 100 && width > 100)
+            form->setGeometry(fitplace(QRect(left, top, width, height), frameextra(form), work));
+        else
+            form->setGeometry(fitplace(QRect(QPoint(left, top), form->size()), frameextra(form), work));
         if (ini.readBool(section, QStringLiteral("MAX"), false))
             form->setWindowState(form->windowState() | Qt::WindowMaximized);
     }

@@ -7,6 +7,7 @@
 // The arithmetic is in free functions so that it can be checked without a screen.
 
 #include <QFont>
+#include <QMargins>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -46,6 +47,12 @@ QRect resizedbounds(const QRect &initial, const tflex &flex, double heightratio,
 // (capped at 1280 x 1024), at most 1.5 times (1.33 for forms narrower than 600), never for a form of
 // fixed size, and centred.
 QRect defaultformplace(const QSize &form, const QRect &workarea, bool fixedsize);
+
+// The place of a window's client area (frame: what its frame adds on each side) moved and, where it
+// must be, made smaller so that the window with its frame lies wholly inside the work area.
+QRect fitplace(const QRect &place, const QMargins &frame, const QRect &workarea);
+// What the window's frame adds on each side of its client area (nothing before it is shown).
+QMargins frameextra(const QWidget *form);
 
 // "<local data folder><program name without extension>defaults.ini".
 QString defaultsinipath();

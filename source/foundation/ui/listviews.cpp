@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
 #include <QCursor>
@@ -18,10 +19,14 @@
 #include <QLocale>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QScrollBar>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QStyleOptionViewItem>
 #include <QTreeWidget>
 #include <QTreeWidgetItem>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -735,4 +740,118 @@ void capturewindow(bool wholewindow, QPixmap &bitmap)
     painter.drawPixmap(0, 0, window->grab());
     painter.end();
     bitmap = shot;
+}
+
+// ---- Whole columns -----------------------------------------------------------------------------------
+
+namespace
+{
+
+// The width the view's delegate asks for the column's widest cell (of the first rows, where there are
+// very many).
+int widestcell(QTreeWidget *view, int column)
+{
+    constexpr int rowsmeasured = 2000;
+    QStyleOptionViewItem option;
+    option.initFrom(view->viewport());
+    option.font = view->font();
+    option.fontMetrics = view->fontMetrics();
+    int widest = 0;
+    const int rows = std::min(view->topLevelItemCount(), rowsmeasured);
+    for (int row = 0; row < rows; ++row) {
+        const QModelIndex index = view->model()->index(row, column);
+        widest = std::max(widest, view->itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return widest;
+}
+
+class tcolumnkeeper : public QObject
+{
+public:
+    explicit tcolumnkeeper(QTreeWidget *view) : QObject(view), m_view(view)
+    {
+        setObjectName(QStringLiteral("Columnkeeper"));
+        QHeaderView *header = view->header();
+        for (int c = 0; c < view->columnCount(); ++c)
+            m_designs << header->sectionSize(c);
+        QAbstractItemModel *model = view->model();
+        const auto later = [this] { schedule(); };
+        connect(model, &QAbstractItemModel::rowsInserted, this, later);
+        connect(model, &QAbstractItemModel::rowsRemoved, this, later);
+        connect(model, &QAbstractItemModel::dataChanged, this, later);
+        connect(model, &QAbstractItemModel::headerDataChanged, this, later);
+        connect(model, &QAbstractItemModel::modelReset, this, later);
+        connect(model, &QAbstractItemModel::layoutChanged, this, later);
+        view->installEventFilter(this);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_view && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+                                  event->type() == QEvent::Show))
+            schedule();
+        return false;
+    }
+
+private:
+    void schedule()
+    {
+        if (m_due)
+            return;
+        m_due = true;
+        QTimer::singleShot(0, this, [this] {
+            m_due = false;
+            fit();
+        });
+    }
+
+    void fit()
+    {
+        QTreeWidget *view = m_view;
+        if (!view)
+            return;
+        QHeaderView *header = view->header();
+        const int columns = std::min<int>(view->columnCount(), m_designs.size());
+        int last = -1;
+        for (int v = header->count() - 1; v >= 0 && last < 0; --v) {
+            const int c = header->logicalIndex(v);
+            if (!header->isSectionHidden(c) && header->sectionSize(c) > 0)
+                last = c;
+        }
+        QList<int> whole(columns, 0);
+        int needed = 0;
+        int designs = 0;
+        for (int c = 0; c < columns; ++c) {
+            if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
+                continue;
+            whole[c] = std::max(header->sectionSizeHint(c), widestcell(view, c));
+            needed += whole[c];
+            designs += c == last ? whole[c] : std::max(whole[c], m_designs.at(c));
+        }
+        const int chrome = 2 * view->frameWidth() + view->verticalScrollBar()->sizeHint().width();
+        // The columns at their design widths where those fit, else at what they need.
+        const bool roomy = designs + chrome <= view->width();
+        for (int c = 0; c < columns; ++c) {
+            if (whole[c] == 0 || (c == last && header->stretchLastSection()))
+                continue;
+            const int width = roomy ? std::max(whole[c], m_designs.at(c)) : whole[c];
+            if (header->sectionSize(c) != width)
+                header->resizeSection(c, width);
+        }
+        if (view->minimumWidth() != needed + chrome)
+            view->setMinimumWidth(needed + chrome);
+    }
+
+    QPointer<QTreeWidget> m_view;
+    QList<int> m_designs;
+    bool m_due = false;
+};
+
+} // namespace
+
+void keepcolumnswhole(QTreeWidget *view)
+{
+    if (view && !view->findChild<QObject *>(QStringLiteral("Columnkeeper"), Qt::FindDirectChildrenOnly))
+        new tcolumnkeeper(view);
 }

@@ -43,6 +43,13 @@ int comparedatetimetexts(const QString &text1, const QString &text2);
 // column with no text in those rows.
 void autosizecolumns(QTreeWidget *view, bool captionflag, bool hideempty, const QStringList *hiddencolumns);
 
+// From now on every shown column of the view is at least as wide as its caption and its widest cell
+// shown: after each change of rows, cells or captions the columns are widened where they must be, and
+// narrowed from their present widths to what they need when those do not all fit the view. The view
+// keeps a minimum width that holds every column whole, so its layout gives it the room, and none of them
+// is cut or scrolled out of sight. A column of width 0 stays hidden. The last column takes what is left.
+void keepcolumnswhole(QTreeWidget *view);
+
 // The view as delimited lines, columns of width 0 left out, captions quoted, a header line first.
 void exportlistview(QTreeWidget *view, const QString &filename, QChar delimiter, bool sortlines);
 void savelistviewcsv(QTreeWidget *view, const QString &filename);

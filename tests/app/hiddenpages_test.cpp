@@ -1,0 +1,209 @@
+// The pages a start hides stay out of the user's reach: from every page shown, in every kind of start,
+// no key, turn of the wheel or button brings a hidden page to the front. Offscreen, in temporary
+// folders; the start timer is fired by the test.
+
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "windowfixture.h"
+
+#include "foundation/switches.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/serialports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+
+void writefile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// A turn of the wheel over the middle of the tab bar, up (towards the first tab) or down.
+void wheel(QTabBar *bar, int delta)
+{
+    const QPointF at(bar->width() / 2.0, bar->height() / 2.0);
+    QWheelEvent event(at, bar->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(bar, &event);
+}
+
+// A key on the page in front, as when a control of the page has the focus; the tab widget takes the
+// keys the page leaves.
+void pagekey(TTracerfm &w, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(w.PageControl->currentWidget(), key, modifiers);
+}
+
+// A key on the tab bar with the focus.
+void barkey(TTracerfm &w, Qt::Key key)
+{
+    w.PageControl->tabBar()->setFocus();
+    QTest::keyClick(w.PageControl->tabBar(), key);
+}
+
+class HiddenPages : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        // Ports exist only where a test maps them: port 7 is a folder, which no serial port opens.
+        platform::setSerialDeviceRoot(root + QStringLiteral("dev"), root + QStringLiteral("sys"));
+        ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("notaport")));
+        platform::setPortDevice(7, root + QStringLiteral("notaport"));
+    }
+
+    void TearDown() override
+    {
+        platform::clearPortDevices();
+        platform::setSerialDeviceRoot(QStringLiteral("/dev"), QStringLiteral("/sys/class/tty"));
+    }
+};
+
+struct setup {
+    const char *name;
+    QByteArray ini; // empty: an unconfigured start
+    QStringList switches;
+    QList<std::pair<QString, QByteArray>> labs;
+    // Whether "Settings" on the Communication page may bring Lab set up forward.
+    bool settingsshowlabsetup;
+};
+
+const QByteArray nolink = "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n";
+const QByteArray lan = "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n";
+const QByteArray plain = "[Lab]\r\nName=Plain\r\n[Data]\r\nSite=LAN\r\n[Control]\r\nShape=0\r\n";
+
+const setup setups[] = {
+    {"configured, no laboratory", nolink, {}, {}, false},
+    {"configured, a laboratory without measurements", nolink, {}, {{QStringLiteral("plain"), plain}}, false},
+    {"configured, SUPER, two laboratories",
+     nolink,
+     {QStringLiteral("SUPER")},
+     {{QStringLiteral("lan"), lan}, {QStringLiteral("plain"), plain}},
+     true},
+    // The serial port cannot be opened: the link fails and the Communication page shows, lock lifted.
+    {"configured, the port cannot be opened",
+     "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=7\r\n",
+     {},
+     {{QStringLiteral("plain"), plain}},
+     false},
+    {"unconfigured", {}, {}, {}, true},
+    {"local-only", nolink, {QStringLiteral("LOCAL")}, {{QStringLiteral("lan"), lan}}, false},
+};
+
+struct road {
+    const char *name;
+    std::function<void(TTracerfm &)> take;
+};
+
+const road roads[] = {
+    {"Ctrl+Tab", [](TTracerfm &w) { pagekey(w, Qt::Key_Tab, Qt::ControlModifier); }},
+    {"Ctrl+Shift+Tab",
+     [](TTracerfm &w) { pagekey(w, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier); }},
+    {"Ctrl+PageDown", [](TTracerfm &w) { pagekey(w, Qt::Key_PageDown, Qt::ControlModifier); }},
+    {"Ctrl+PageUp", [](TTracerfm &w) { pagekey(w, Qt::Key_PageUp, Qt::ControlModifier); }},
+    {"Ctrl+Tab on the tab bar",
+     [](TTracerfm &w) { QTest::keyClick(w.PageControl->tabBar(), Qt::Key_Tab, Qt::ControlModifier); }},
+    {"wheel up over the tab bar", [](TTracerfm &w) { wheel(w.PageControl->tabBar(), 120); }},
+    {"wheel down over the tab bar", [](TTracerfm &w) { wheel(w.PageControl->tabBar(), -120); }},
+    {"Right on the tab bar", [](TTracerfm &w) { barkey(w, Qt::Key_Right); }},
+    {"Left on the tab bar", [](TTracerfm &w) { barkey(w, Qt::Key_Left); }},
+    {"Down on the tab bar", [](TTracerfm &w) { barkey(w, Qt::Key_Down); }},
+    {"Up on the tab bar", [](TTracerfm &w) { barkey(w, Qt::Key_Up); }},
+    {"a click on each tab shown",
+     [](TTracerfm &w) {
+         QTabBar *bar = w.PageControl->tabBar();
+         for (int i = 0; i < bar->count(); ++i) {
+             if (bar->isTabVisible(i))
+                 QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+         }
+     }},
+};
+
+// Every road, taken as many times as there are pages from every page shown, in every kind of start:
+// the page in front is always one whose tab shows.
+TEST_F(HiddenPages, NoKeyWheelOrClickBringsAHiddenPageForward)
+{
+    for (const setup &s : setups) {
+        SCOPED_TRACE(s.name);
+        QDir(local).removeRecursively();
+        if (!s.ini.isEmpty())
+            writefile(local + tracerininame, s.ini);
+        for (const auto &[labid, bytes] : s.labs)
+            writefile(local + QStringLiteral("config_files/") + labid + QStringLiteral("upload.ini"), bytes);
+        setcommandlineparams(s.switches);
+        scripteddialogs dialogs;
+        if (s.ini.isEmpty())
+            dialogs.answer(mrok); // the configuration warning
+
+        TTracerfm w;
+        w.labconfigdownload = [](const QString &, const QString &) { return false; };
+        ASSERT_TRUE(windowfixture::startwindow(w));
+        w.RefreshTimer->stop();
+        w.RefreshTimerTimer();
+        QCoreApplication::processEvents();
+        TPageControl *pages = w.PageControl;
+
+        QStringList hidden, shown;
+        for (int i = 0; i < pages->count(); ++i)
+            (pages->isTabVisible(i) ? shown : hidden) << pages->tabText(i);
+        ASSERT_FALSE(hidden.isEmpty()) << "every start hides a page";
+        ASSERT_TRUE(pages->isTabVisible(pages->currentIndex()));
+        if (QByteArray(s.name).contains("port")) {
+            ASSERT_TRUE(pages->isTabVisible(pages->indexOf(w.Serialtab))) << "the failed port shows its page";
+        }
+
+        QStringList reached;
+        for (int from = 0; from < pages->count(); ++from) {
+            if (!pages->isTabVisible(from))
+                continue;
+            for (const road &r : roads) {
+                pages->setCurrentIndex(from);
+                for (int taken = 0; taken < pages->count(); ++taken) {
+                    r.take(w);
+                    QCoreApplication::processEvents();
+                    const int now = pages->currentIndex();
+                    if (!pages->isTabVisible(now)) {
+                        reached << QStringLiteral("%1 from %2 showed %3")
+                                       .arg(QLatin1String(r.name), pages->tabText(from), pages->tabText(now));
+                        break;
+                    }
+                }
+            }
+        }
+        EXPECT_TRUE(reached.isEmpty()) << "hidden " << hidden.join(QStringLiteral(", ")).toStdString()
+                                       << ":\n" << reached.join(QLatin1Char('\n')).toStdString();
+
+        // "Settings" on the Communication page, where that page shows.
+        if (pages->isTabVisible(pages->indexOf(w.Serialtab))) {
+            pages->setCurrentWidget(w.Serialtab);
+            const bool labsetupshown = pages->isTabVisible(pages->indexOf(w.ftpsetuptab));
+            w.Settingsbtn->click();
+            EXPECT_EQ(pages->currentWidget(), w.Serialtab);
+            EXPECT_EQ(pages->isTabVisible(pages->indexOf(w.ftpsetuptab)),
+                      labsetupshown || s.settingsshowlabsetup)
+                << "Settings shows Lab set up only where its tab was shown or the start is unconfigured";
+        } else {
+            EXPECT_TRUE(w.Settingsbtn->isHidden() || !w.Settingsbtn->isVisible());
+        }
+        w.close();
+    }
+}
+
+} // namespace
