@@ -75,28 +75,48 @@ void devicesettings::read(const platform::IniFile &ini, const QString &section, 
     saveasascii = ini.readBool(section, QStringLiteral("SaveAsAscii"), false);
 }
 
+devicekind sectionkind(const QString &section)
+{
+    if (section.startsWith(QLatin1String("vcanet"), Qt::CaseInsensitive))
+        return devicekind::network;
+    if (section.compare(QLatin1String("vcausb"), Qt::CaseInsensitive) == 0)
+        return devicekind::usb;
+    return devicekind::serial;
+}
+
 bool devicesettings::write(platform::IniFile &ini, const QString &section) const
 {
-    bool ok = ini.writeString(section, QStringLiteral("Baud"), baud);
-    ok = ini.writeString(section, QStringLiteral("Data"), data) && ok;
-    ok = ini.writeString(section, QStringLiteral("Parity"), QString::number(parity)) && ok;
-    ok = ini.writeString(section, QStringLiteral("Stop"), stop) && ok;
-    ok = ini.writeString(section, QStringLiteral("Flow"), QString::number(flow)) && ok;
+    // Only the keys of the section's own kind: a network device keeps no serial line settings, a
+    // serial port no network address, so a value shown for one device never lands in another's.
+    const devicekind kind = sectionkind(section);
+    bool ok = true;
+    if (kind == devicekind::serial) {
+        ok = ini.writeString(section, QStringLiteral("Baud"), baud) && ok;
+        ok = ini.writeString(section, QStringLiteral("Data"), data) && ok;
+        ok = ini.writeString(section, QStringLiteral("Parity"), QString::number(parity)) && ok;
+        ok = ini.writeString(section, QStringLiteral("Stop"), stop) && ok;
+        ok = ini.writeString(section, QStringLiteral("Flow"), QString::number(flow)) && ok;
+    }
     ok = ini.writeString(section, QStringLiteral("Format"), format) && ok;
     ok = ini.writeBool(section, QStringLiteral("Binary"), binary) && ok;
     ok = ini.writeBool(section, QStringLiteral("CRC"), crc) && ok;
-    ok = ini.writeString(section, QStringLiteral("Hostname"), hostname) && ok;
-    ok = ini.writeString(section, QStringLiteral("Port"), port) && ok;
-    ok = ini.writeString(section, QStringLiteral("USB"), usb) && ok;
+    if (kind == devicekind::network) {
+        ok = ini.writeString(section, QStringLiteral("Hostname"), hostname) && ok;
+        ok = ini.writeString(section, QStringLiteral("Port"), port) && ok;
+    } else {
+        // "Hoya-USB" keeps its tracer's name in the serial port's section.
+        ok = ini.writeString(section, QStringLiteral("USB"), usb) && ok;
+    }
     ok = ini.writeBool(section, QStringLiteral("SaveAsAscii"), saveasascii) && ok;
     return ok;
 }
 
-QString devicesection(int formatindex, const QString &porttext, const QString &devicetext,
-                      const QString &lastsection)
+QString devicesection(int formatindex, const QString &porttext, const QString &devicetext)
 {
+    // The network format without a device name has no section: the last one used may be another
+    // device's or a serial port's.
     if (formatindex == 2)
-        return devicetext.isEmpty() ? lastsection : QStringLiteral("vcanet") + devicetext;
+        return devicetext.isEmpty() ? QString() : QStringLiteral("vcanet") + devicetext;
     if (formatindex == 3)
         return QStringLiteral("vcausb");
     return QStringLiteral("vcastr") + porttext;
@@ -122,6 +142,13 @@ void programsettings::read(const platform::IniFile &ini, const QString &defaultl
     password = readpassword(ini);
     simulationfile = ini.readString(secorbilex, QStringLiteral("simulationfile"), QString());
     defaultport = ini.readString(secorbilex, QStringLiteral("defaultport"), QStringLiteral("1"));
+    defaultdevice = ini.readString(secorbilex, QStringLiteral("defaultdevice"), QString());
+    // Older files kept the network device in defaultport: it is the device, the port the default.
+    if (!isnumberstr(defaultport.trimmed())) {
+        if (defaultdevice.isEmpty())
+            defaultdevice = defaultport;
+        defaultport = QStringLiteral("1");
+    }
     language = ini.readString(secconfig, QStringLiteral("Language"), defaultlanguage);
     configset = ini.readBool(secconfig, QStringLiteral("Set"), false);
     lasttimeformat = ini.readInteger(seclasttime, QStringLiteral("format"), -1);

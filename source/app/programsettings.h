@@ -38,6 +38,11 @@ QStringList flowentries();
 // code 0.
 int settingscode(const QString &text);
 
+// What a device section belongs to: a serial port ("vcastr<port>"), a network device ("vcanet<name>")
+// or the USB tracer ("vcausb").
+enum class devicekind { serial, network, usb };
+devicekind sectionkind(const QString &section);
+
 // Communication settings of one device section ("vcastr<port>", "vcanet<device>", "vcausb").
 struct devicesettings {
     QString baud = QStringLiteral("9600");
@@ -55,13 +60,14 @@ struct devicesettings {
 
     // Reads the section; defaultformat is the default of Format (network devices: the current one).
     void read(const platform::IniFile &ini, const QString &section, const QString &defaultformat);
+    // Writes the keys of the section's kind only: the line settings to a serial port's, the address
+    // to a network device's.
     bool write(platform::IniFile &ini, const QString &section) const;
 };
 
-// The device section for a format index: 2 "vcanet" + device (only with a device name; else the
-// section used last), 3 "vcausb", any other "vcastr" + the port text.
-QString devicesection(int formatindex, const QString &porttext, const QString &devicetext,
-                      const QString &lastsection);
+// The device section for a format index: 2 "vcanet" + device (none without a device name), 3
+// "vcausb", any other "vcastr" + the port text.
+QString devicesection(int formatindex, const QString &porttext, const QString &devicetext);
 
 // What the save routine writes, taken from the window's controls.
 struct settingsupdate {
@@ -83,7 +89,8 @@ struct settingsupdate {
 struct programsettings {
     QString password; // deciphered settings-lock password
     QString simulationfile;
-    QString defaultport = QStringLiteral("1");
+    QString defaultport = QStringLiteral("1"); // [orbilex] defaultport: the last serial port
+    QString defaultdevice;                      // [orbilex] defaultdevice: the last network device
     QString language;
     bool configset = false;
     int lasttimeformat = -1;

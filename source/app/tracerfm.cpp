@@ -729,6 +729,7 @@ void TTracerfm::Startup()
     SerialPassword = settings->password;
     simulfilename = settings->simulationfile;
     porttext = settings->defaultport;
+    devicetext = settings->defaultdevice;
 
     // Language.
     currentlangcode = settings->language;
@@ -750,7 +751,10 @@ void TTracerfm::Startup()
     if (option(QStringLiteral("EXTERNAL"), value))
         ScanFolder = value;
     portlocked = option(QStringLiteral("PORT"), value);
-    if (portlocked)
+    const bool devicelocked = portlocked && !isnumberstr(value.trimmed());
+    if (devicelocked)
+        devicetext = value;
+    else if (portlocked)
         porttext = value;
 
     const bool cusno = has(QStringLiteral("CUSNO"));
@@ -811,35 +815,35 @@ void TTracerfm::Startup()
     DefaultColor = 8086005;
     FHttpOrHttps = choosehttporhttps();
 
-    // Port or network device.
-    const int fi = Formatcb->currentIndex();
-    if (isnumberstr(porttext) && (fi == 0 || fi == 1 || Formatcb->currentText() == formathoya)) {
-        if (Portcb->count() == 0)
-            PortcbDropDown();
-        int portnumber = strtointsafe(porttext);
-        if (portnumber < 1 && Portcb->count() > 0)
-            portnumber = strtointsafe(Portcb->itemText(0));
-        const QString portname = QString::number(portnumber);
-        int found = -1;
-        for (int i = 0; i < Portcb->count(); ++i) {
-            if (strtointsafe(Portcb->itemText(i)) == portnumber)
-                found = i;
-        }
-        if (found < 0) {
-            Portcb->addItem(portname);
-            found = Portcb->count() - 1;
-        }
-        Portcb->setCurrentIndex(found);
-        Portcb->setEnabled(!portlocked);
-        PortcbClick();
-    } else if (fi == 2) {
-        for (const QString &device : settings->netdevices) {
-            if (IpCb->findText(device) < 0)
-                IpCb->addItem(device);
-        }
-        selectlastmatch(IpCb, porttext, Qt::CaseSensitive);
-        IpCb->setEnabled(!portlocked);
+    // The serial port and the network device are both set up, whatever the format, so that a later
+    // change of format shows the ones used last; the format's own device gives the page its settings.
+    if (Portcb->count() == 0)
+        PortcbDropDown();
+    int portnumber = strtointsafe(porttext);
+    if (portnumber < 1 && Portcb->count() > 0)
+        portnumber = strtointsafe(Portcb->itemText(0));
+    if (portnumber < 1)
+        portnumber = 1;
+    int found = -1;
+    for (int i = 0; i < Portcb->count(); ++i) {
+        if (strtointsafe(Portcb->itemText(i)) == portnumber)
+            found = i;
     }
+    if (found < 0) {
+        Portcb->addItem(QString::number(portnumber));
+        found = Portcb->count() - 1;
+    }
+    Portcb->setCurrentIndex(found);
+    Portcb->setEnabled(!portlocked || devicelocked);
+    for (const QString &device : settings->netdevices) {
+        if (IpCb->findText(device) < 0)
+            IpCb->addItem(device);
+    }
+    if (!devicetext.isEmpty() && IpCb->findText(devicetext) < 0)
+        IpCb->addItem(devicetext);
+    selectlastmatch(IpCb, devicetext, Qt::CaseSensitive);
+    IpCb->setEnabled(!devicelocked);
+    loaddevicesettings();
 
     // Folders.
     const QString localfolder = getlocalfolder();
@@ -1090,7 +1094,7 @@ void TTracerfm::Updatesettings(bool configset)
         for (int i = 0; i < IpCb->count(); ++i)
             update.netdevices << IpCb->itemText(i);
     }
-    sectionstr = devicesection(update.formatindex, Portcb->currentText(), IpCb->currentText(), sectionstr);
+    sectionstr = devicesection(update.formatindex, Portcb->currentText(), IpCb->currentText());
     update.section = sectionstr;
 
     speedstr = Speedcb->currentText().trimmed();
@@ -1110,7 +1114,11 @@ void TTracerfm::Updatesettings(bool configset)
     update.device.crc = CRCcb->isChecked();
     update.device.hostname = HostEd->text();
     update.device.port = PortEd->text();
-    update.device.usb = USBDeviceCB->currentText();
+    // The USB tracer's name is the USB formats' own; any other keeps the one saved.
+    if (update.formatindex == 3 || Formatcb->currentText() == formathoyausb)
+        update.device.usb = USBDeviceCB->currentText();
+    else if (!sectionstr.isEmpty())
+        update.device.usb = openini()->readString(sectionstr, QStringLiteral("USB"), QString());
     update.device.saveasascii = SaveAsAsciicb->isChecked();
 
     update.fulllogging = Fullloggingcb->isChecked();

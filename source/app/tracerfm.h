@@ -206,6 +206,7 @@ public:
     QString lastupload;             // [lasttime] upload
     QString lastmeasurementsupload; // [lasttime] measurementsupload
     QString porttext;               // [orbilex] defaultport, or PORT=
+    QString devicetext;             // [orbilex] defaultdevice, or PORT= naming a network device
     bool portlocked = false;        // PORT= given: the port or device combo is locked
     QString langinuse;              // the combo entry of the language this run shows
     bool NewVersionpresent = false;
@@ -285,6 +286,17 @@ public:
     void buildSerialtab();
     // Arranges the page for the chosen format.
     void FormatcbClick();
+    // Shows the rows, buttons and timers of the format shown.
+    void arrangeformat();
+    // Loads the saved settings of the device the format shown uses (serial port, network device or
+    // USB tracer) into the page; nothing of the device shown before is kept.
+    void loaddevicesettings();
+    void loadportsettings();
+    void loadnetworksettings();
+    void loadusbsettings();
+    // The link settings the page shows; a running link whose settings differ is started again.
+    QString linksettings() const;
+    void linkfollowspage();
     // Fills the port combo with the serial port numbers of the system.
     void PortcbDropDown();
     // Loads the chosen port's settings ("vcastr<port>").
@@ -372,6 +384,7 @@ public:
     // UDP port of the discovery listener (tests use another).
     int discoveryport = 33511;
     bool m_heardpending = false;     // an announcement waits to be applied
+    QString m_linksettings;          // linksettings() of the running link, taken at Start
     qint64 m_lastannouncedopen = -1; // platform clock ms of the last open an announcement brought about
     bool m_inmaintick = false;       // a main-timer tick is running
     bool m_maintimerstopped = false; // the timer was stopped during the running tick

@@ -278,6 +278,9 @@ void TTracerfm::buildSerialtab()
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("USBlbl"), QStringLiteral("USB")),
                  USBDeviceCB);
     form->addRow(QString(), USBPathCB);
+    // Until a format is chosen the page shows the serial rows, one kind of connection at a time.
+    for (QWidget *field : std::initializer_list<QWidget *>{IpCb, HostEd, PortEd, USBDeviceCB})
+        form->setRowVisible(field, false);
     Binarycb = named<QCheckBox>(box, "Binarycb");
     Binarycb->setText(QStringLiteral("Binary required"));
     CRCcb = named<QCheckBox>(box, "CRCcb");
@@ -335,10 +338,13 @@ void TTracerfm::buildSerialtab()
     page->addWidget(Logmemo, 1);
 
     // Every settings control checks the settings lock first; a locked page changes nothing.
+    // A change the running link does not speak yet starts it again with what the page shows.
     auto unlocked = [this](auto action) {
         return [this, action] {
-            if (!checkpassword())
-                (this->*action)();
+            if (checkpassword())
+                return;
+            (this->*action)();
+            linkfollowspage();
         };
     };
     connect(Formatcb, &QComboBox::activated, this, unlocked(&TTracerfm::FormatcbClick));
@@ -352,6 +358,7 @@ void TTracerfm::buildSerialtab()
             return;
         IpCbClick();
         IpCbChange();
+        linkfollowspage();
     });
     for (QComboBox *combo : {Speedcb, Datacb, Paritycb, Stopcb, Flowcb})
         connect(combo, &QComboBox::activated, this, unlocked(&TTracerfm::commsettingchanged));
@@ -417,6 +424,96 @@ void filladdress(const TQVLNetDetect *listener, const platform::IniFile &ini, co
 
 void TTracerfm::FormatcbClick()
 {
+    // The chosen format's device gives the page its settings before anything is saved: the values
+    // shown for the device of the format before belong to that device's section alone.
+    if (!formshowrunning) {
+        loaddevicesettings();
+        Updatesettings(false);
+    }
+    arrangeformat();
+}
+
+namespace
+{
+bool networkformat(const QComboBox *formats)
+{
+    return formats->currentIndex() == 2;
+}
+bool usbformat(const QComboBox *formats)
+{
+    return formats->currentIndex() == 3 || formats->currentText() == formathoyausb;
+}
+} // namespace
+
+void TTracerfm::loaddevicesettings()
+{
+    if (networkformat(Formatcb))
+        loadnetworksettings();
+    else if (Formatcb->currentIndex() == 3)
+        loadusbsettings();
+    else
+        loadportsettings();
+    // "Hoya-USB" keeps its settings with the serial port and opens the USB tracer.
+    if (Formatcb->currentText() == formathoyausb)
+        fillusbdevices(*this, openini()->readString(QStringLiteral("vcausb"), QStringLiteral("USB"), QString()));
+}
+
+void TTracerfm::loadportsettings()
+{
+    sectionstr = QStringLiteral("vcastr") + Portcb->currentText();
+    devicesettings device;
+    device.read(*openini(), sectionstr, Formatcb->currentText());
+    speedstr = device.baud;
+    datastr = device.data;
+    paritystr = QString::number(device.parity);
+    stopstr = device.stop;
+    flowstr = QString::number(device.flow);
+    Binarycb->setChecked(device.binary);
+    CRCcb->setChecked(device.crc);
+    SaveAsAsciicb->setChecked(device.saveasascii);
+    setspeedcb();
+    setdatacb();
+    setparitycb();
+    setstopcb();
+    setflowcb();
+    setloggingcb();
+}
+
+void TTracerfm::loadnetworksettings()
+{
+    const QString device = IpCb->currentText();
+    const auto ini = openini();
+    const QString section = QStringLiteral("vcanet") + device;
+    // The edits show this device's address only: where discovery heard it, else the saved one. The
+    // device already shown keeps what its edits hold (a typed address not yet saved).
+    if (section != sectionstr) {
+        HostEd->clear();
+        PortEd->clear();
+    }
+    sectionstr = section;
+    filladdress(pNetDevices.get(), *ini, device, HostEd, PortEd);
+    const bool typed = device.compare(userconfigured, Qt::CaseInsensitive) == 0;
+    HostEd->setEnabled(typed);
+    PortEd->setEnabled(typed);
+    Binarycb->setChecked(ini->readBool(section, QStringLiteral("Binary"), false));
+    CRCcb->setChecked(ini->readBool(section, QStringLiteral("CRC"), false));
+    SaveAsAsciicb->setChecked(ini->readBool(section, QStringLiteral("SaveAsAscii"), false));
+    setloggingcb();
+}
+
+void TTracerfm::loadusbsettings()
+{
+    const QString section = QStringLiteral("vcausb");
+    const auto ini = openini();
+    Binarycb->setChecked(ini->readBool(section, QStringLiteral("Binary"), false));
+    CRCcb->setChecked(ini->readBool(section, QStringLiteral("CRC"), false));
+    SaveAsAsciicb->setChecked(ini->readBool(section, QStringLiteral("SaveAsAscii"), false));
+    fillusbdevices(*this, ini->readString(section, QStringLiteral("USB"), QString()));
+    setloggingcb();
+}
+
+void TTracerfm::arrangeformat()
+{
     auto refilldevices = [this] {
         const auto ini = openini();
         for (const QString &device : ini->readSection(QStringLiteral("NetDevices"))) {
@@ -426,88 +523,29 @@ void TTracerfm::FormatcbClick()
         if (IpCb->count() == 0 || IpCb->findText(userconfigured) < 0)
             IpCb->addItem(userconfigured);
     };
-    // The network format's settings are saved from its edits: they show the chosen device's address
-    // and CRC first, so a change of format never writes a serial start's empty edits over them.
-    if (!formshowrunning && Formatcb->currentIndex() == 2) {
-        refilldevices();
-        const auto ini = openini();
-        filladdress(pNetDevices.get(), *ini, IpCb->currentText(), HostEd, PortEd);
-        CRCcb->setChecked(ini->readBool(QStringLiteral("vcanet") + IpCb->currentText(), QStringLiteral("CRC"),
-                                        CRCcb->isChecked()));
-    }
-    if (!formshowrunning)
-        Updatesettings(false);
-    Getbtn->setVisible(false);
-    NetworkRefreshBtn->setVisible(false);
-
     auto *form = qobject_cast<QFormLayout *>(Formatcb->parentWidget()->layout());
-    auto showserial = [&](bool visible) {
-        showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, visible);
-    };
-    auto shownetwork = [&](bool visible) {
-        showrows(form, {IpCb, HostEd, PortEd}, visible);
-        refilldevices();
-    };
-    auto showusb = [&](bool visible) {
-        showrows(form, {USBDeviceCB}, visible);
-        USBPathCB->setVisible(visible && platform::isDebuggerAttached());
-        usbhelplabel(*this)->setVisible(visible);
-        if (visible)
-            fillusbdevices(*this,
-                           openini()->readString(QStringLiteral("vcausb"), QStringLiteral("USB"), QString()));
-    };
-
     const int index = Formatcb->currentIndex();
     const QString text = Formatcb->currentText();
-    switch (index) {
-    case 0:
-        if (v)
-            v->SetNidek(false);
-        showserial(true);
-        shownetwork(false);
-        showusb(false);
-        break;
-    case 1:
-        if (v)
-            v->SetNidek(true);
-        Getbtn->setVisible(true);
-        showserial(true);
-        shownetwork(false);
-        showusb(false);
-        break;
-    case 2:
+    // One kind of connection at a time: the rows of the others are hidden.
+    const bool network = networkformat(Formatcb);
+    const bool usb = usbformat(Formatcb);
+    const bool serial = !network && !usb && text != formatnodevice;
+    showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, serial);
+    showrows(form, {IpCb, HostEd, PortEd}, network);
+    refilldevices();
+    showrows(form, {USBDeviceCB}, usb);
+    USBPathCB->setVisible(usb && platform::isDebuggerAttached());
+    usbhelplabel(*this)->setVisible(usb);
+    Getbtn->setVisible(index == 1);
+    NetworkRefreshBtn->setVisible(network && (!Passwordrequired || Passwordpnl->isHidden()));
+    if (network) {
         if (IpCb->currentText() != userconfigured)
             NetDiscoveryTimer->start();
-        showserial(false);
-        showusb(false);
-        shownetwork(true);
-        NetworkRefreshBtn->setVisible(!Passwordrequired || Passwordpnl->isHidden());
         if (IpCb->currentText() == userconfigured && formshowrunning)
             IpCbClick();
-        break;
-    case 3:
-        showserial(false);
-        shownetwork(false);
-        showusb(true);
-        break;
-    default:
-        break;
     }
-    if (text == formathoya) {
-        if (v)
-            v->SetHoya(true);
-        showserial(true);
-    } else if (text == formathoyausb) {
-        if (v)
-            v->SetHoya(true);
-        showserial(false);
-        showusb(true);
-    } else if (text == formatnodevice) {
-        showserial(false);
-        shownetwork(false);
-        showusb(false);
+    if (text == formatnodevice)
         ControlShapeWanted = false;
-    }
 }
 
 void TTracerfm::PortcbDropDown()
@@ -533,42 +571,26 @@ void TTracerfm::PortcbClick()
     const QString port = Portcb->currentText();
     if (!formshowrunning && settingsloaded)
         openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
-    sectionstr = QStringLiteral("vcastr") + port;
-    devicesettings device;
-    device.read(*openini(), sectionstr, formatoma);
-    speedstr = device.baud;
-    datastr = device.data;
-    paritystr = QString::number(device.parity);
-    stopstr = device.stop;
-    flowstr = QString::number(device.flow);
-    formatstr = device.format;
-    Binarycb->setChecked(device.binary);
-    CRCcb->setChecked(device.crc);
-    SaveAsAsciicb->setChecked(device.saveasascii);
-    setspeedcb();
-    setdatacb();
-    setparitycb();
-    setstopcb();
-    setflowcb();
-    setformatcb();
-    setloggingcb();
+    loadportsettings();
+    // The port keeps the serial format it was used with last; a port never used keeps the format
+    // shown. A format of another kind of device is not a port's.
+    formatstr = openini()->readString(sectionstr, QStringLiteral("Format"), Formatcb->currentText());
+    const int at = Formatcb->findText(formatstr);
+    if (at >= 0 && at != Formatcb->currentIndex() && at != 2 && at != 3 && formatstr != formathoyausb) {
+        Formatcb->setCurrentIndex(at);
+        arrangeformat();
+    }
 }
 
 void TTracerfm::IpCbClick()
 {
     const QString device = IpCb->currentText();
     if (!device.isEmpty() && !formshowrunning && settingsloaded)
-        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), device);
-    const auto ini = openini();
-    const QString section = QStringLiteral("vcanet") + device;
-    formatstr = ini->readString(section, QStringLiteral("Format"), Formatcb->currentText());
-    setformatcb();
-    filladdress(pNetDevices.get(), *ini, device, HostEd, PortEd);
-    const bool typed = device.compare(userconfigured, Qt::CaseInsensitive) == 0;
-    HostEd->setEnabled(typed);
-    PortEd->setEnabled(typed);
-    CRCcb->setChecked(ini->readBool(section, QStringLiteral("CRC"), false));
-    setloggingcb();
+        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
+    // Only the network format shows a network device's settings; the serial and USB formats keep
+    // their own.
+    if (networkformat(Formatcb))
+        loadnetworksettings();
 }
 
 void TTracerfm::IpCbChange()
@@ -589,6 +611,30 @@ void TTracerfm::USBDeviceCBClick()
 void TTracerfm::commsettingchanged()
 {
     Updatesettings(false);
+}
+
+QString TTracerfm::linksettings() const
+{
+    QStringList parts{Formatcb->currentText(), QString::number(Binarycb->isChecked()),
+                      QString::number(CRCcb->isChecked())};
+    if (networkformat(Formatcb))
+        parts << IpCb->currentText() << HostEd->text() << PortEd->text();
+    else if (usbformat(Formatcb))
+        parts << USBDeviceCB->currentText();
+    else
+        parts << Portcb->currentText() << Speedcb->currentText() << Datacb->currentText()
+              << Paritycb->currentText() << Stopcb->currentText() << Flowcb->currentText();
+    return parts.join(QLatin1Char('\n'));
+}
+
+void TTracerfm::linkfollowspage()
+{
+    // A replayed session has no link to change.
+    if (!v || v->simulationmode || linksettings() == m_linksettings)
+        return;
+    addtolog(QStringLiteral("Settings changed: the link is started again"));
+    StopbtnClick();
+    StartbtnClick();
 }
 
 void TTracerfm::FullloggingcbClick()
@@ -624,6 +670,7 @@ void TTracerfm::StartbtnClick()
     Simulbtn->setVisible(false);
 
     setsession(std::make_unique<tvcaobj>());
+    m_linksettings = linksettings();
     v->fulllogging = Fullloggingcb->isChecked();
     v->dataobj->preferbinary = Binarycb->isChecked();
     v->dataobj->sendcrc = CRCcb->isChecked();

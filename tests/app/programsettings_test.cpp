@@ -41,15 +41,15 @@ TEST(ProgramSettings, DeviceSectionByFormat)
         const char *expected;
     };
     const row rows[] = {
-        {0, "1", "", "vcastr1"},    {1, "4", "x", "vcastr4"}, {2, "1", "Lab2", "vcanetLab2"},
-        {2, "1", "", "vcanetLast"}, {3, "1", "x", "vcausb"},  {4, "2", "", "vcastr2"},
+        {0, "1", "", "vcastr1"}, {1, "4", "x", "vcastr4"}, {2, "1", "Lab2", "vcanetLab2"},
+        {2, "1", "", ""}, // no device named: no section (the one used last may be another device's)
+        {3, "1", "x", "vcausb"},  {4, "2", "", "vcastr2"},
         {5, "7", "x", "vcastr7"}, // "Hoya-USB" or "No device" keep the serial port's section
         {-1, "1", "", "vcastr1"},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.index);
-        EXPECT_EQ(devicesection(r.index, QLatin1String(r.port), QLatin1String(r.device),
-                                QStringLiteral("vcanetLast")),
+        EXPECT_EQ(devicesection(r.index, QLatin1String(r.port), QLatin1String(r.device)),
                   QLatin1String(r.expected));
     }
 }
@@ -116,12 +116,25 @@ TEST_F(ProgramSettingsTest, WriteRoundTripsAndLeavesConfigSetAlone)
     EXPECT_EQ(ini.readString(QStringLiteral("NetDevices"), QStringLiteral("Lab"), {}), QStringLiteral("Lab"));
     devicesettings d;
     d.read(ini, QStringLiteral("vcanetLab"), QString());
-    EXPECT_EQ(d.baud, QStringLiteral("38400"));
-    EXPECT_EQ(d.parity, 1);
+    // A network device's section keeps no serial line settings and no USB tracer.
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("vcanetLab"), QStringLiteral("Baud")));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("vcanetLab"), QStringLiteral("Parity")));
+    EXPECT_FALSE(ini.valueExists(QStringLiteral("vcanetLab"), QStringLiteral("USB")));
     EXPECT_TRUE(d.crc);
     EXPECT_EQ(d.hostname, QStringLiteral("10.0.0.5"));
     EXPECT_EQ(d.port, QStringLiteral("3000"));
     EXPECT_TRUE(d.saveasascii);
+
+    // A serial port's section keeps the line settings and no network address.
+    u.formatindex = 0;
+    u.section = QStringLiteral("vcastr3");
+    ASSERT_TRUE(programsettings::write(path, u));
+    devicesettings serial;
+    serial.read(platform::IniFile(path), u.section, QString());
+    EXPECT_EQ(serial.baud, QStringLiteral("38400"));
+    EXPECT_EQ(serial.parity, 1);
+    EXPECT_FALSE(platform::IniFile(path).valueExists(u.section, QStringLiteral("Hostname")));
+    EXPECT_FALSE(platform::IniFile(path).valueExists(u.section, QStringLiteral("Port")));
 
     u.configset = true;
     ASSERT_TRUE(programsettings::write(path, u));
@@ -145,6 +158,7 @@ TEST_F(ProgramSettingsTest, DefaultsOfAMissingFile)
     programsettings s;
     s.read(platform::IniFile(path), QStringLiteral("Default"));
     EXPECT_EQ(s.defaultport, QStringLiteral("1"));
+    EXPECT_TRUE(s.defaultdevice.isEmpty());
     EXPECT_EQ(s.language, QStringLiteral("Default"));
     EXPECT_EQ(s.lasttimeformat, -1);
     EXPECT_FALSE(s.configset);
@@ -177,6 +191,22 @@ TEST_F(ProgramSettingsTest, LocalSetupIsReadAndItsLanguageCleared)
     setup = localsetup::read(folder);
     EXPECT_TRUE(setup.initiallanguage.isEmpty());
     EXPECT_EQ(setup.alt, QStringLiteral("branch"));
+}
+
+
+// The serial port and the network device used last are kept apart; an older file that kept the
+// device's name in defaultport gives the device and the first port.
+TEST_F(ProgramSettingsTest, TheLastPortAndTheLastNetworkDeviceAreKeptApart)
+{
+    write("[orbilex]\r\ndefaultport=9\r\ndefaultdevice=Lab tracer\r\n");
+    programsettings s;
+    s.read(platform::IniFile(path), QString());
+    EXPECT_EQ(s.defaultport, QStringLiteral("9"));
+    EXPECT_EQ(s.defaultdevice, QStringLiteral("Lab tracer"));
+    write("[orbilex]\r\ndefaultport=Lab tracer\r\n");
+    s.read(platform::IniFile(path), QString());
+    EXPECT_EQ(s.defaultport, QStringLiteral("1"));
+    EXPECT_EQ(s.defaultdevice, QStringLiteral("Lab tracer"));
 }
 
 } // namespace

@@ -386,14 +386,11 @@ TEST_F(ConnectionTest, NetworkTracerIsOpenedAndReopenedAfterEveryLoss)
         clock.advance(TQVLNetwork::settlemsecs);
         return connected && QTest::qWaitFor([this] { return !w->v->vcaNet->Opening(); }, 10000);
     };
-    // At start the host and port edits are filled only after Start ran: the first open fails and the
-    // reconnect timer opens it.
+    // The start shows the device's saved address and opens it.
     ASSERT_TRUE(w->v);
-    EXPECT_TRUE(log().contains(QStringLiteral("Check host IP address for User Configured")));
-    EXPECT_TRUE(w->NetConnectTimer->isActive());
+    EXPECT_FALSE(log().contains(QStringLiteral("Check host IP address"))) << log().toStdString();
     EXPECT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
-    w->NetConnectTimer->stop();
-    w->NetConnectTimerTimer();
+    EXPECT_EQ(w->PortEd->text(), port);
     ASSERT_TRUE(awaitopen());
     ASSERT_TRUE(w->v && w->v->vcaNet->Opened()) << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + port));
@@ -503,7 +500,7 @@ TEST_F(ConnectionTest, NetworkTroubleNeverFreezesTheWindow)
         start();
         w->discoveryport = -1;
         w->NetDiscoveryTimer->stop();
-        // The edits are filled after the first Start: the reconnect timer's Start opens the tracer.
+        // The start opened the saved address; the reconnect timer takes over after a failure.
         ASSERT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
         w->NetConnectTimer->stop();
         w->NetConnectTimerTimer();
