@@ -243,6 +243,52 @@ bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const
     return true;
 }
 
+QString workedoutmeasurementsfolder(const QString &tracefolder)
+{
+    const QString from = QStringLiteral("trace_files");
+    if (!tracefolder.contains(from, Qt::CaseInsensitive))
+        return QString();
+    QString folder = tracefolder;
+    folder.replace(from, QStringLiteral("measurements"), Qt::CaseInsensitive);
+    return folder;
+}
+
+bool samefoldertext(const QString &a, const QString &b)
+{
+    const auto clean = [](QString folder) {
+        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        folder = QDir::cleanPath(folder.trimmed());
+        while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+            folder.chop(1);
+        return folder;
+    };
+    return clean(a).compare(clean(b), Qt::CaseInsensitive) == 0;
+}
+
+QString labmeasurementsfolder(const QString &inipath, bool *stored)
+{
+    const platform::IniFile ini(inipath);
+    const QString tracefolder = hexorplain(ini, QStringLiteral("Hosttracefolder2"),
+                                           QStringLiteral("Hosttracefolder"), QStringLiteral("traces"));
+    const QString own = decryptfromhex(str(ini, sData, QStringLiteral("HostMeasurementfolder2")));
+    if (stored)
+        *stored = !own.isEmpty();
+    QString folder = own;
+    if (folder.isEmpty())
+        folder = workedoutmeasurementsfolder(tracefolder);
+    if (folder.isEmpty()) {
+        const QString site = str(ini, sData, QStringLiteral("Site"));
+        const bool copyroute = site.isEmpty() || site == QLatin1String("LAN") ||
+                               ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
+        folder = str(ini, sData, QStringLiteral("Hostmeasurementfolder"),
+                     copyroute ? QString() : QStringLiteral("measurements"));
+    }
+    // Measurements never go among the laboratory's jobs.
+    if (!folder.isEmpty() && samefoldertext(folder, tracefolder))
+        return QString();
+    return folder;
+}
+
 int datetodays(const QDate &date)
 {
     static const QDate epoch(1899, 12, 30);

@@ -110,6 +110,19 @@ tlabsettings readlabsettings(const QString &inipath, const QString &account = QS
 bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const QString &entry,
                   tlabsettings &settings);
 
+// A laboratory's measurement folder: [Data] HostMeasurementfolder2 deciphered; else its trace folder
+// (Hosttracefolder2 deciphered, else Hosttracefolder) with "trace_files" replaced by "measurements"
+// (letter case ignored), when it holds "trace_files"; else [Data] Hostmeasurementfolder, which on the
+// laboratory's server defaults to "measurements". Empty when the laboratory has no measurement folder of
+// its own: its trace folder is never one, and the copy route has no default (a relative folder would be
+// one of the program's working folder). stored: whether HostMeasurementfolder2 gave the folder.
+QString labmeasurementsfolder(const QString &inipath, bool *stored = nullptr);
+// The measurement folder worked out from a trace folder: "trace_files" replaced by "measurements"
+// (letter case ignored); empty when the trace folder holds no "trace_files".
+QString workedoutmeasurementsfolder(const QString &tracefolder);
+// Two folder texts naming one folder (separators, a trailing separator and letter case aside).
+bool samefoldertext(const QString &a, const QString &b);
+
 // Whole days since 30 December 1899 and back.
 int datetodays(const QDate &date);
 QDate daystodate(int days);

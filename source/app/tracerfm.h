@@ -683,6 +683,9 @@ public:
     // Traces, Measurements or Web Ordering page; none: the page shown), and the Web Ordering page's "Go".
     void WebbtnClick(QWidget *page = nullptr);
     void WebgobtnClick();
+    // The Web Ordering page's laboratory was chosen: the trace combo follows it, and the page's site,
+    // account and password are that laboratory's own (asked when missing once start-up is over).
+    void WeblabcbClick();
     // The "View Web Site" buttons of the Traces and Measurements pages.
     void buildwebbuttons();
     QPushButton *Webgobtn = nullptr;

@@ -3,6 +3,7 @@
 
 #include "app/labsettings.h"
 #include "app/pages/labsetuppage.h"
+#include "app/services/webordering.h"
 #include "app/tracerfm.h"
 
 #include "foundation/conversions.h"
@@ -81,6 +82,49 @@ void TTracerfm::buildlabcontrols(QBoxLayout *bar)
     Weblabcb->setObjectName(QStringLiteral("Weblabcb"));
     if (auto *web = qobject_cast<QBoxLayout *>(Webtab->layout()))
         web->insertWidget(0, Weblabcb);
+    connect(Weblabcb, &QComboBox::activated, this, [this] { WeblabcbClick(); });
+}
+
+void TTracerfm::WeblabcbClick()
+{
+    labwebsite.clear();
+    const QString lab = Weblabcb->currentText();
+    if (lab.isEmpty())
+        return;
+    // The trace combo takes the laboratory: its entry stays when it is one of this laboratory (a name,
+    // or a name and an account), else the first entry of it.
+    QString name;
+    QString carried;
+    splitlabentry(Labcb->currentText(), name, carried);
+    if (name != lab || Labcb->currentIndex() < 0) {
+        carried.clear();
+        for (int i = 0; i < Labcb->count(); ++i) {
+            QString entryname;
+            QString entryaccount;
+            splitlabentry(Labcb->itemText(i), entryname, entryaccount);
+            if (entryname == lab) {
+                Labcb->setCurrentIndex(i);
+                carried = entryaccount;
+                break;
+            }
+        }
+    }
+    if (Labcb->currentIndex() >= 0 && Labcb->currentText().section(QLatin1Char(':'), 0, 0) == lab)
+        LabcbClick();
+    const QString file = labinifilefor(*labinilist, lab);
+    if (file.isEmpty())
+        return;
+    // The user's language's text, else the English one; the laboratory's name follows a blank.
+    const auto text = [](const QString &translated, const char *english) {
+        return (translated.isEmpty() ? QString::fromLatin1(english) : translated) + QLatin1Char(' ');
+    };
+    const tweblabquestions questions{
+        text(mess.gMissingLabAccountnumberformess, "Missing Lab Account number for"),
+        text(mess.gYouraccountNumberatlabmess, "Your Account number at"),
+        text(mess.gMissingLabAccountpasswordmess, "Missing Lab Account password for"),
+        text(mess.gYouraccountpasswordatmess, "Your account password at")};
+    readweborderinglab(Labinifolder + file, lab, carried, !Atformstartup, questions, labwebsite,
+                       Useraccountnumber, Useraccountpassword, Userlastchecked);
 }
 
 void TTracerfm::setlabcb(bool forcecheck)

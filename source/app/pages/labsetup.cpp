@@ -94,21 +94,15 @@ QString labidnamed(const QString &folder, const QString &name, const QString &ex
     return QString();
 }
 
-QString workedoutmeasurementsfolder(const QString &tracefolder)
-{
-    QString folder = tracefolder;
-    folder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"), Qt::CaseInsensitive);
-    return folder;
-}
-
 bool tlabsetupdata::uselan() const
 {
     return site.isEmpty() || site == QLatin1String("LAN") || uselanlocal;
 }
 
-tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tlabsetupdata &shown)
+tlabsetupdata readlabsetup(const QString &folder, const QString &labid)
 {
-    const platform::IniFile ini(labsetupfile(folder, labid));
+    const QString path = labsetupfile(folder, labid);
+    const platform::IniFile ini(path);
     tlabsetupdata d;
     d.labid = labid;
     d.name = ini.readString(sLab, QStringLiteral("Name"), QString());
@@ -119,11 +113,9 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tl
     d.ftppassword = hexorplain(ini, QStringLiteral("Password"), QString());
     d.tracefolder = hexorplain(ini, QStringLiteral("Hosttracefolder2"), QStringLiteral("Hosttracefolder"),
                                QStringLiteral("traces"));
-    d.measurementsfolder = hexorplain(ini, QStringLiteral("HostMeasurementfolder2"), QString());
-    if (d.measurementsfolder.isEmpty()) {
-        d.measurementsfolder = workedoutmeasurementsfolder(d.tracefolder);
-        d.measurementsworkedout = true;
-    }
+    bool stored = false;
+    d.measurementsfolder = labmeasurementsfolder(path, &stored);
+    d.measurementsworkedout = !stored;
     d.accounts = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString());
     d.accountpasswords = ini.readString(sData, QStringLiteral("UserPassword"), QString());
     d.website = ini.readString(sData, QStringLiteral("Website"), QString());
@@ -136,13 +128,36 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tl
     d.singlefolder = ini.readBool(sData, QStringLiteral("Singlefolder"), false);
     d.uselanlocal = ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
     d.measurements = ini.readBool(sData, QStringLiteral("Measurements"), false);
-    d.plastic = ini.readString(sCorrection, QStringLiteral("Plastic"), shown.plastic);
-    d.metal = ini.readString(sCorrection, QStringLiteral("Metal"), shown.metal);
-    d.rimless = ini.readString(sCorrection, QStringLiteral("Rimless"), shown.rimless);
-    d.supra = ini.readString(sCorrection, QStringLiteral("Supra"), shown.supra);
-    d.fullrim = ini.readString(sCorrection, QStringLiteral("Fullrim"), shown.fullrim);
-    d.pattern = ini.readString(sCorrection, QStringLiteral("Pattern"), shown.pattern);
+    d.plastic = ini.readString(sCorrection, QStringLiteral("Plastic"), QString());
+    d.metal = ini.readString(sCorrection, QStringLiteral("Metal"), QString());
+    d.rimless = ini.readString(sCorrection, QStringLiteral("Rimless"), QString());
+    d.supra = ini.readString(sCorrection, QStringLiteral("Supra"), QString());
+    d.fullrim = ini.readString(sCorrection, QStringLiteral("Fullrim"), d.metal);
+    d.pattern = ini.readString(sCorrection, QStringLiteral("Pattern"), d.supra);
     return d;
+}
+
+QString labsetupmeasurementsproblem(const tlabsetupdata &data)
+{
+    // A worked-out folder follows the trace folder written; without "trace_files" in it a server keeps
+    // its default folder and the copy route has none.
+    QString folder = data.measurementsfolder.trimmed();
+    if (data.measurementsworkedout) {
+        folder = workedoutmeasurementsfolder(data.tracefolder);
+        if (folder.isEmpty() && !data.uselan())
+            folder = QStringLiteral("measurements");
+    }
+    if (folder.isEmpty())
+        return data.measurements ? QStringLiteral("The Measurements page needs a measurement folder of the "
+                                                  "laboratory's own: please fill in Measurements.")
+                                 : QString();
+    if (samefoldertext(folder, data.tracefolder))
+        return QStringLiteral("The measurement folder is the trace folder: measurements would replace the "
+                              "laboratory's jobs. Please give Measurements a folder of its own.");
+    if (data.uselan() && QDir::isRelativePath(QDir::fromNativeSeparators(folder)))
+        return QStringLiteral("The measurement folder is not a full path: please give Measurements the "
+                              "whole path of the laboratory's folder.");
+    return QString();
 }
 
 tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
@@ -151,7 +166,6 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     if (data.measurementsworkedout)
         data.measurementsfolder = workedoutmeasurementsfolder(data.tracefolder);
     tlabsetupwrite result;
-    result.measurementsfolder = data.measurementsfolder;
     result.labid = data.labid.isEmpty() ? makelabid(data.name) : data.labid;
     if (result.labid.isEmpty())
         return result;
@@ -195,7 +209,10 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     puthex(QStringLiteral("User2"), data.username, QStringLiteral("User Name"));
     puthex(QStringLiteral("Password"), data.ftppassword, QStringLiteral("Password"));
     puthex(QStringLiteral("Hosttracefolder2"), data.tracefolder, QStringLiteral("Folder"));
-    puthex(QStringLiteral("HostMeasurementfolder2"), data.measurementsfolder, QStringLiteral("Measurements"));
+    // A trace folder is never stored as the measurement folder.
+    puthex(QStringLiteral("HostMeasurementfolder2"),
+           samefoldertext(data.measurementsfolder, data.tracefolder) ? QString() : data.measurementsfolder,
+           QStringLiteral("Measurements"));
     put(sData, QStringLiteral("UserAccountnumber"), data.accounts, QStringLiteral("Account number"));
     put(sData, QStringLiteral("UserPassword"), data.accountpasswords, QStringLiteral("Account password"));
     put(sData, QStringLiteral("Website"), data.website, QStringLiteral("Online Site"));
@@ -216,14 +233,17 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     // The accounts' passwords as the uploads read them: a laboratory written for the first time has
     // had no lab id for the account editor to write them under.
     if (!writelabaccounts(folder, result.labid, data.accounts, data.accountpasswords, data.passive,
-                          data.applycorrection)) {
+                          data.applycorrection, true)) {
         ok = false;
         result.errors << QStringLiteral("Accounts");
     }
 
+    result.measurementsfolder = labmeasurementsfolder(ini.fileName());
+    // Only full paths are made: a relative one would be made in the program's working folder.
     if (data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) {
-        for (const QString &made : {data.tracefolder, data.measurementsfolder}) {
-            if (!made.isEmpty() && !QFileInfo(made).isDir())
+        for (const QString &made : {data.tracefolder, result.measurementsfolder}) {
+            if (!made.isEmpty() && !QDir::isRelativePath(QDir::fromNativeSeparators(made)) &&
+                !QFileInfo(made).isDir())
                 QDir().mkpath(made);
         }
     }
@@ -281,7 +301,7 @@ bool updateaccountrow(QList<tlabaccount> &rows, const QString &account, const QS
 }
 
 bool writelabaccounts(const QString &folder, const QString &labid, const QString &accounts,
-                      const QString &passwords, bool passive, bool applycorrection)
+                      const QString &passwords, bool passive, bool applycorrection, bool keepstored)
 {
     if (labid.isEmpty())
         return false;
@@ -292,6 +312,9 @@ bool writelabaccounts(const QString &folder, const QString &labid, const QString
     ok = ini.writeString(sData, QStringLiteral("UserPassword"), passwords) && ok;
     for (const tlabaccount &row : splitaccounts(accounts, passwords)) {
         if (row.account.isEmpty())
+            continue;
+        if (keepstored && row.password.isEmpty() &&
+            !ini.readString(row.account, QStringLiteral("Password"), QString()).isEmpty())
             continue;
         bool made = false;
         const QString hex = encrypttohex(row.password, &made);

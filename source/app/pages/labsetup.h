@@ -27,10 +27,6 @@ QString labsetupid(const QString &shownlabid, const QString &shownname, const QS
 // so two laboratories of one name cannot be told apart there.
 QString labidnamed(const QString &folder, const QString &name, const QString &except);
 
-// The measurement folder worked out from a trace folder: "trace_files" replaced by "measurements"
-// (letter case ignored).
-QString workedoutmeasurementsfolder(const QString &tracefolder);
-
 // One laboratory as the page shows it.
 struct tlabsetupdata {
     QString labid;
@@ -39,7 +35,9 @@ struct tlabsetupdata {
     QString username;           // User2 (ciphered), else User
     QString ftppassword;        // Password (ciphered)
     QString tracefolder;        // Hosttracefolder2 (ciphered), else Hosttracefolder, default "traces"
-    QString measurementsfolder; // HostMeasurementfolder2 (ciphered), else from the trace folder
+    // The laboratory's measurement folder (labmeasurementsfolder): stored, else worked out from a trace
+    // folder holding "trace_files", else the plain key or its default; empty when it has none.
+    QString measurementsfolder;
     // No measurement folder of its own is stored: it is worked out from the trace folder, also when
     // written (so a laboratory made from another one never takes that one's worked-out folder).
     bool measurementsworkedout = false;
@@ -63,14 +61,21 @@ struct tlabsetupdata {
     bool uselan() const;
 };
 
-// Reads a laboratory. An absent correction key keeps the value of shown (what the page showed before).
-tlabsetupdata readlabsetup(const QString &folder, const QString &labid, const tlabsetupdata &shown = {});
+// Reads a laboratory from its own file alone: an absent key gives its default (an absent Fullrim the
+// Metal value, an absent Pattern the Supra value, as the upload reads them), never a value of the
+// laboratory shown before.
+tlabsetupdata readlabsetup(const QString &folder, const QString &labid);
+
+// Why a measurement folder cannot be written for the laboratory: empty when it can. The Measurements
+// page wanted (or a folder typed) needs a folder of its own: not empty, not the trace folder, and for
+// the copy route a full path (a relative one would be a folder of the program's working folder).
+QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 
 // The result of writing a laboratory.
 struct tlabsetupwrite {
     bool written = false;       // false without a lab id (nothing is written)
     QString labid;              // the lab id used (made from the name when none was given)
-    QString measurementsfolder; // the measurement folder written
+    QString measurementsfolder; // the measurement folder the laboratory now has (empty: none)
     QStringList errors;         // values that could not be stored (the stored value is kept)
 };
 // Writes every value of the page into the laboratory's file; without a lab id it is made from the
@@ -101,5 +106,7 @@ bool updateaccountrow(QList<tlabaccount> &rows, const QString &account, const QS
 // Writes the account fields of the page: [Data] Passive, ApplyCorrection, UserAccountnumber and
 // UserPassword, then for each account a section named after it with Password := the ciphered password
 // at the same place (empty when missing). Nothing without a lab id; false when a write failed.
+// keepstored: an account without a password here keeps the one its section holds (the page shows no
+// password the file keeps only ciphered).
 bool writelabaccounts(const QString &folder, const QString &labid, const QString &accounts,
-                      const QString &passwords, bool passive, bool applycorrection);
+                      const QString &passwords, bool passive, bool applycorrection, bool keepstored = false);

@@ -7,6 +7,7 @@
 #include "app/userconst.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/flowlayout.h"
+#include "foundation/ui/listviews.h"
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
 
@@ -325,7 +326,10 @@ void TLabsetuppage::labstvClick()
     if (!node)
         return;
     Latestlbl->clear();
-    showlab(readlabsetup(labfolder(), node->text(0), shown()));
+    // An open account editor holds the rows of the laboratory shown: they go into its file before
+    // another laboratory is shown, never into the next one's.
+    CloseAccBtnClick();
+    showlab(readlabsetup(labfolder(), node->text(0)));
 }
 
 void TLabsetuppage::selectnode(const QString &labid)
@@ -372,6 +376,13 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const bool leftasshown = d.measurementsfolder == m_shownmeasurements;
     const bool another = d.labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0;
     d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
+    // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
+    const QString problem = labsetupmeasurementsproblem(d);
+    if (!problem.isEmpty()) {
+        warningmessage(problem, QString());
+        Measurementsfoldered->setFocus();
+        return;
+    }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
     if (!written.written)
         return;
@@ -402,6 +413,10 @@ void TLabsetuppage::DeleteftpbtnClick()
         return;
     deletelabsetup(labfolder(), labid);
     if (Labidlab->text() == labid) {
+        // The editor's rows were the deleted laboratory's.
+        m_accountsopen = false;
+        AccountsLV->clear();
+        AccountsGB->setVisible(false);
         Labidlab->clear();
         Labid2lab->clear();
         m_shownname.clear();
@@ -437,7 +452,7 @@ void TLabsetuppage::latestmerged(const QString &labid)
 {
     if (labid.isEmpty() || labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0)
         return;
-    showlab(readlabsetup(labfolder(), Labidlab->text(), shown()));
+    showlab(readlabsetup(labfolder(), Labidlab->text()));
 }
 
 QList<tlabaccount> TLabsetuppage::accountrows() const
@@ -472,6 +487,7 @@ void TLabsetuppage::Label18Click()
     AccountsGB->setGeometry(2, top, qMax(hint.width(), width() / 2), hint.height());
     AccountsGB->raise();
     AccountsGB->setVisible(true);
+    m_accountsopen = true;
 }
 
 void TLabsetuppage::AccountsLVClick()
@@ -503,6 +519,10 @@ void TLabsetuppage::RemoveAccBtnClick()
 
 void TLabsetuppage::CloseAccBtnClick()
 {
+    // A closed editor holds no laboratory's rows: nothing to write.
+    if (!m_accountsopen)
+        return;
+    m_accountsopen = false;
     QString accounts;
     QString passwords;
     joinaccounts(accountrows(), accounts, passwords);
@@ -518,5 +538,5 @@ void TLabsetuppage::updateaccount()
     if (loadingdata || Labidlab->text().isEmpty())
         return;
     writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
-                     Passivechk->isChecked(), SuppAlterchk->isChecked());
+                     Passivechk->isChecked(), SuppAlterchk->isChecked(), true);
 }

@@ -116,6 +116,7 @@ private:
     QList<tlabaccount> accountrows() const;
 
     services m_services;
+    bool m_accountsopen = false; // the account editor holds the shown laboratory's rows
     QString m_shownname; // the [Lab] Name of the laboratory shown, as read or last written
     // The measurement folder shown when it was worked out from the trace folder (none stored); else empty.
     QString m_workedoutmeasurements;

@@ -260,6 +260,10 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
         } else {
             job.omastrtolist();
             row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
+            // A measurement whose values are no numbers is noted, so that it is never sent.
+            const QStringList refused = measurementnonumbers(measurementfields(job.omalist));
+            if (!refused.isEmpty())
+                row.note = QStringLiteral("Not a number: ") + refused.join(QStringLiteral(", "));
         }
         rows.append(row);
     }
@@ -272,8 +276,6 @@ bool stampmeasurement(const QString &path, const QDateTime &now)
     if (!job.readomafile(path))
         return false;
     job.omastrtolist();
-    if (job.omalist.size() <= 10)
-        return false;
     setrecord(job.omalist, QStringLiteral("_Uploaded"), stampdatetext(now));
     job.listtoomastr();
     return job.writeomafile(path);
@@ -301,14 +303,7 @@ tmeasurementroute readmeasurementroute(const QString &inipath)
     if (r.ftppassword.isEmpty())
         r.ftppassword = ini.readString(data, QStringLiteral("Apassword"), QString());
     r.passive = ini.readBool(data, QStringLiteral("Passive"), false);
-    r.folder = hex("HostMeasurementfolder2");
-    if (r.folder.isEmpty()) {
-        r.folder = hex("Hosttracefolder2");
-        r.folder.replace(QStringLiteral("trace_files"), QStringLiteral("measurements"), Qt::CaseInsensitive);
-    }
-    if (r.folder.isEmpty())
-        r.folder =
-            ini.readString(data, QStringLiteral("Hostmeasurementfolder"), QStringLiteral("measurements"));
+    r.folder = labmeasurementsfolder(inipath);
     r.account = ini.readString(data, QStringLiteral("UserAccountnumber"), QString());
     if (!r.account.isEmpty())
         r.accountpassword = decryptfromhex(ini.readString(r.account, QStringLiteral("Password"), QString()));
@@ -323,4 +318,45 @@ tmeasurementroute readmeasurementroute(const QString &inipath)
     }
     r.singlefolder = ini.readBool(data, QStringLiteral("Singlefolder"), false);
     return r;
+}
+
+QString measurementfolderproblem(const tmeasurementroute &route)
+{
+    const QString lab = route.labname.isEmpty() ? QFileInfo(route.inipath).fileName() : route.labname;
+    if (route.folder.trimmed().isEmpty())
+        return lab +
+               QStringLiteral(" has no measurement folder of its own: nothing was uploaded. Please give "
+                              "it one on Lab set up (Measurements).");
+    if (route.uselan && QDir::isRelativePath(QDir::fromNativeSeparators(route.folder.trimmed())))
+        return QStringLiteral("The measurement folder of ") + lab + QStringLiteral(" (") + route.folder +
+               QStringLiteral(") is not a full path: nothing was uploaded. Please give it the whole path on "
+                              "Lab set up (Measurements).");
+    return QString();
+}
+
+QStringList measurementnonumbers(const tmeasurementfields &f)
+{
+    const QList<QPair<const char *, QStringList>> fields{{"Pantoscopic Ang.", {f.panto}},
+                                                         {"Wrap Angle", {f.ztilt}},
+                                                         {"HE", {f.he}},
+                                                         {"ST", {f.st}},
+                                                         {"CAPE", {f.cape}},
+                                                         {"BVD", {f.bvdr, f.bvdl}},
+                                                         {"IPD", {f.ipdr, f.ipdl}},
+                                                         {"NPD", {f.npdr, f.npdl}},
+                                                         {"Inset", {f.insetr, f.insetl}},
+                                                         {"ERCD", {f.ercdr, f.ercdl}},
+                                                         {"Seg Ht", {f.seghtr, f.seghtl}},
+                                                         {"OC Ht", {f.ochtr, f.ochtl}}};
+    QStringList refused;
+    for (const auto &field : fields) {
+        for (const QString &value : field.second) {
+            // A value is a number, or nothing; a ";" would split the right;left pair.
+            if (!isnumberstr(value) || value.contains(QLatin1Char(';'))) {
+                refused << QLatin1String(field.first);
+                break;
+            }
+        }
+    }
+    return refused;
 }

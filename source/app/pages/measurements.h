@@ -89,13 +89,13 @@ struct tcapturedmeasurement {
     QString filename;  // the file name
     QString reference; // the name without extension, percent-decoded: as typed or as the device gave it
     QString date;      // the file's date and time
-    QString note;      // "Error reading file" when it cannot be read
+    QString note;      // "Error reading file" when it cannot be read; "Not a number: " and the fields
     QString uploaded;  // its _Uploaded value
 };
 // filter: rows whose reference holds it (letter case ignored); empty keeps every row.
 QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, const QString &filter);
 
-// Stamps a sent measurement file of more than 10 records with _Uploaded := the date (set or replaced).
+// Stamps a sent measurement file with _Uploaded := the date (set or replaced), whatever its size.
 bool stampmeasurement(const QString &path, const QDateTime &now);
 
 // The measurement route of a laboratory, read fresh from its upload ini.
@@ -103,7 +103,7 @@ struct tmeasurementroute {
     QString labname;
     QString site;
     bool uselan = false;
-    QString folder; // the remote (or LAN) measurement folder
+    QString folder; // the remote (or LAN) measurement folder (labmeasurementsfolder); empty: none
     QString account;
     QString accountpassword;
     QString website;
@@ -117,3 +117,10 @@ struct tmeasurementroute {
     QString inipath;
 };
 tmeasurementroute readmeasurementroute(const QString &inipath);
+// Why nothing can be sent by the route: empty when it can. A laboratory without a measurement folder
+// of its own has none, and the copy route needs a full path (never the program's working folder).
+QString measurementfolderproblem(const tmeasurementroute &route);
+
+// The captions of the typed measurement's fields that hold something other than a number (Initials
+// aside); a value the panel refuses is never saved.
+QStringList measurementnonumbers(const tmeasurementfields &fields);

@@ -466,6 +466,15 @@ void TMeasurementspage::MeasurementsavebtnClick()
 {
     if (!Pantoed->isEnabled())
         return;
+    // Values that are no numbers are refused before anything is asked or saved; they stay for mending.
+    const QStringList refused = measurementnonumbers(panelfields());
+    if (!refused.isEmpty()) {
+        if (m_services.showmess)
+            m_services.showmess(
+                QStringLiteral("Values must be numbers; nothing was saved. Please correct: ") +
+                refused.join(QStringLiteral(", ")));
+        return;
+    }
     QString name;
     if (!inputdialogfiltered(name, QStringLiteral("Save Measurement as "), QStringLiteral("Filename"),
                              QString()))
@@ -557,9 +566,15 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     QStringList log;
     QStringList failures;
     bool confirm = false;
+    const QString folderproblem = measurementfolderproblem(route);
     if (files.isEmpty()) {
         if (m_services.showmess)
             m_services.showmess(QStringLiteral("No measurements are selected"));
+    } else if (!folderproblem.isEmpty()) {
+        // Measurements go only to a measurement folder of the laboratory's own.
+        if (m_services.showmess)
+            m_services.showmess(folderproblem);
+        files.clear();
     } else if (m_services.send) {
         confirm = m_services.send(route, files, uploaded, log, failures);
     }

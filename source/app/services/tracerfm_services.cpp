@@ -332,15 +332,16 @@ void TTracerfm::WebbtnClick(QWidget *page)
         reference = TraceSpecified;
     TraceSpecified.clear();
     TraceSpecifiedLab.clear();
-    if (!URLtocall.isEmpty()) {
-        openwebaddress(URLtocall);
+    const QString name = text.section(QLatin1Char(':'), 0, 0);
+    const QString ini = name.isEmpty() ? QString() : labiniof(*labinilist, Labinifolder, name);
+    // The page's own laboratory's address, never that of the laboratory read last.
+    if (const QString url = laburltocall(ini); !url.isEmpty()) {
+        openwebaddress(url);
         return;
     }
     if (UseExtBrowser) {
-        const QString name = text.section(QLatin1Char(':'), 0, 0);
         const QString carried =
             text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
-        const QString ini = labiniof(*labinilist, Labinifolder, name);
         if (ini.isEmpty()) {
             warningmessage(QStringLiteral("Web site is not configured"), QString());
             return;
@@ -375,15 +376,13 @@ void TTracerfm::WebbtnClick(QWidget *page)
 
 void TTracerfm::WebgobtnClick()
 {
-    const QString name = Weblabcb->currentText();
-    const QString ini = labiniof(*labinilist, Labinifolder, name);
-    if (name.isEmpty() || ini.isEmpty())
+    WeblabcbClick();
+    if (labwebsite.isEmpty()) {
+        if (!Weblabcb->currentText().isEmpty())
+            warningmessage(QStringLiteral("Web site is not configured"), QString());
         return;
-    QString site;
-    if (!readweblab(ini, name, !Atformstartup, site, Useraccountnumber, Useraccountpassword))
-        return;
-    labwebsite = site;
-    const QString address = webwindowurl(site, Useraccountnumber, Useraccountpassword, {});
+    }
+    const QString address = webwindowurl(labwebsite, Useraccountnumber, Useraccountpassword, {});
     if (!Webpagebrowser) {
         Webpagebrowser = makewebbrowser(Webtab);
         if (Webpagebrowser) {

@@ -131,6 +131,28 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
     return true;
 }
 
+QString laburltocall(const QString &uploadini)
+{
+    if (uploadini.isEmpty())
+        return QString();
+    return platform::IniFile(uploadini).readString(sData, QStringLiteral("URL"), QString()).trimmed();
+}
+
+void readweborderinglab(const QString &uploadini, const QString &labname, const QString &carried, bool ask,
+                        const tweblabquestions &questions, QString &site, QString &account, QString &password,
+                        QString &lastchecked)
+{
+    platform::IniFile ini(uploadini);
+    site = ini.readString(sData, QStringLiteral("Website"), QString()).trimmed();
+    lastchecked = ini.readString(sData, QStringLiteral("Userlastchecked"), QString());
+    account = carried.trimmed();
+    if (account.isEmpty())
+        account = accountof(ini, labname, questions.accountcaption, questions.accountprompt, ask);
+    password = account.isEmpty() ? QString()
+                                 : passwordof(ini, account, labname, questions.passwordcaption,
+                                              questions.passwordprompt, ask);
+}
+
 void openwebaddress(const QString &address, const QString &failure)
 {
     const QString shown = failure + address.section(QLatin1Char('?'), 0, 0);

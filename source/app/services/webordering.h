@@ -33,6 +33,23 @@ QString webwindowurl(const QString &site, const QString &account, const QString 
 bool readweblab(const QString &uploadini, const QString &labname, bool ask, QString &site, QString &account,
                 QString &password);
 
+// The laboratory's own address that "View Web Site" opens instead of its ordering site: [Data] URL of its
+// upload ini (trimmed); empty when it has none or there is no file.
+QString laburltocall(const QString &uploadini);
+
+// The questions of a missing account and password (each caption and prompt is followed by the
+// laboratory's name).
+struct tweblabquestions {
+    QString accountcaption, accountprompt, passwordcaption, passwordprompt;
+};
+// The Web Ordering page's laboratory, from its own file: site := [Data] Website; account := carried (an
+// account the chosen entry names) else [Data] UserAccountnumber, asked and stored when empty and ask is
+// set; password := the account's, asked and stored (ciphered) when empty and ask is set; no account, no
+// password; lastchecked := [Data] Userlastchecked. Nothing is warned about.
+void readweborderinglab(const QString &uploadini, const QString &labname, const QString &carried, bool ask,
+                        const tweblabquestions &questions, QString &site, QString &account, QString &password,
+                        QString &lastchecked);
+
 // Hands an address (or a document) to the desktop's opener. When it could not be opened (the opener
 // ends with an error, or none starts) the user is told, after failure, by the address without its
 // query, which holds the account and password; the opener's own output goes nowhere.

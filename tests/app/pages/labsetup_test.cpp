@@ -85,9 +85,7 @@ TEST(Labsetupfile, WrittenValuesReadBackAndReachTheUploadSettings)
     EXPECT_FALSE(file.contains("ftp-secret"));
     EXPECT_FALSE(file.contains("ftpuser"));
 
-    tlabsetupdata shown;
-    shown.plastic = QStringLiteral("kept");
-    const tlabsetupdata back = readlabsetup(folder, written.labid, shown);
+    const tlabsetupdata back = readlabsetup(folder, written.labid);
     EXPECT_EQ(back.name, d.name);
     EXPECT_EQ(back.username, d.username);
     EXPECT_EQ(back.ftppassword, d.ftppassword);
@@ -98,8 +96,9 @@ TEST(Labsetupfile, WrittenValuesReadBackAndReachTheUploadSettings)
     EXPECT_TRUE(back.nidek && back.singlefolder && back.measurements && back.passive && back.applycorrection);
     EXPECT_FALSE(back.controlshape);
     EXPECT_EQ(back.metal, QStringLiteral("0.40"));
-    // Written as an empty value, so it is read as such, not as the shown default.
     EXPECT_EQ(back.plastic, QString());
+    // Full Rim was written empty: read as such, not as Metal's value (its default when absent).
+    EXPECT_EQ(back.fullrim, QString());
 
     // The upload reads the same file: route, user, password and folder are what was typed.
     const tlabsettings route =

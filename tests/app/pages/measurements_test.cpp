@@ -190,6 +190,35 @@ TEST(Measurements, RouteFolderFollowsTheTraceFolderAndTheLabsOwnLanFlag)
     EXPECT_FALSE(r.uselan);
     EXPECT_FALSE(r.php);
     EXPECT_EQ(r.folder, QStringLiteral("measurements"));
+
+    // A trace folder is never the measurement folder, and the copy route has no default folder (it
+    // would be one of the program's working folder): such a laboratory has none, and nothing is sent.
+    const QByteArray lanfolder = encrypttohex(QStringLiteral("/srv/lab/jobs")).toLatin1();
+    const struct {
+        const char *name;
+        QByteArray data;
+        QString folder;
+    } cases[] = {
+        {"copy route, trace folder without trace_files", "Site=LAN\r\nHosttracefolder2=" + lanfolder,
+         QString()},
+        {"copy route, plain trace folder with trace_files", "Site=\r\nHosttracefolder=/srv/x/Trace_Files",
+         QStringLiteral("/srv/x/measurements")},
+        {"copy route, the trace folder stored as measurement folder",
+         "Site=LAN\r\nHosttracefolder2=" + lanfolder + "\r\nHostMeasurementfolder2=" + lanfolder, QString()},
+        {"FTP, the README's traces", "Site=ftp.example\r\nHosttracefolder=traces",
+         QStringLiteral("measurements")},
+        {"FTP, measurement folder stored as traces/",
+         "Site=ftp.example\r\nHosttracefolder=traces\r\nHostMeasurementfolder2=" +
+             encrypttohex(QStringLiteral("traces/")).toLatin1(),
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(writebytes(ini, "[Data]\r\n" + c.data + "\r\n"));
+        r = readmeasurementroute(ini);
+        EXPECT_EQ(r.folder, c.folder);
+        EXPECT_EQ(measurementfolderproblem(r).isEmpty(), !c.folder.isEmpty());
+    }
 }
 
 // ---- On the page ------------------------------------------------------------------------------------------
@@ -734,5 +763,109 @@ TEST_F(Measurementspage, ChoosingADeviceMovesNoControlAndLeavesNoCaptionWithoutI
             for (const QWidget *other : kept)
                 EXPECT_FALSE(panel.intersects(place(other))) << other->objectName().toStdString();
         }
+    }
+}
+
+// What the Manual panel refuses is never saved or sent, and whatever went out is stamped once, however
+// few its records: a typed measurement (8 records) and a captured one, over the copy and FTP routes,
+// the two laboratories switched between runs; a typed value that is no number, and a file holding one,
+// are refused on both.
+TEST_F(Measurementspage, WhatWentOutIsStampedAndWhatThePanelRefusesIsNeverSavedOrSent)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "UserAccountnumber=55", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    const QString folder = local + QStringLiteral("Measurements/");
+
+    // Types a measurement and presses "OK" with the name given; the boxes shown.
+    auto type = [&](const QString &name, const QString &npd) {
+        p.ClearMeasurementpanel();
+        p.BVDed->setText(QStringLiteral("12"));
+        p.LBVDed->setText(QStringLiteral("12"));
+        p.NPDed->setText(npd);
+        p.LNPDed->setText(npd);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok, name);
+        p.MeasurementsavebtnClick();
+        QStringList shown;
+        for (const tdialogrequest &q : dialogs.questions())
+            shown << q.message;
+        // An unanswered name question is left over when the panel refused first.
+        if (dialogs.pending() > 0)
+            dialogs.clear();
+        return shown;
+    };
+    // Sends the named measurements to the laboratory; the boxes shown.
+    auto send = [&](const QString &lab, const QStringList &names) {
+        p.Uploadmeasurementstocb->setCurrentIndex(p.Uploadmeasurementstocb->findText(lab));
+        EXPECT_TRUE(p.UploadmeasurementstocbClick());
+        p.ShowCapturedMeasurements();
+        p.MeasurementsCapturedlv->clearSelection();
+        for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+            QTreeWidgetItem *row = p.MeasurementsCapturedlv->topLevelItem(i);
+            row->setSelected(names.contains(row->text(1)));
+        }
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        dialogs.answer(mrok);
+        p.DoUploadmeasurementsbtnClick();
+        QStringList shown;
+        for (const tdialogrequest &q : dialogs.questions())
+            shown << q.message;
+        dialogs.clear();
+        return shown;
+    };
+    auto sentto = [&](const QString &lab, const QString &name) {
+        return lab == QLatin1String("FTP Lab")
+                   ? server.path(QStringLiteral("measurements/55/") + name + QStringLiteral(".oma"))
+                   : root + QStringLiteral("lan/measurements/") + name + QStringLiteral(".oma");
+    };
+    auto stamps = [&](const QString &name) {
+        return readlines(folder + name + QStringLiteral(".oma")).filter(QStringLiteral("_Uploaded=")).size();
+    };
+
+    const QStringList both{QStringLiteral("FTP Lab"), QStringLiteral("Lan Lab")};
+    for (const QString &lab : both) {
+        SCOPED_TRACE(lab.toStdString());
+        const QString other = lab == both[0] ? both[1] : both[0];
+        const QString typed = QStringLiteral("T") + lab.left(1);
+        const QString bad = QStringLiteral("X") + lab.left(1);
+        const QString badfile = QStringLiteral("F") + lab.left(1);
+
+        // A typed measurement of numbers is saved (8 records), sent and stamped.
+        EXPECT_EQ(type(typed, QStringLiteral("30.50")), QStringList{QStringLiteral("Filename")});
+        ASSERT_EQ(readlines(folder + typed + QStringLiteral(".oma")).size(), 8);
+        // A value that is no number: refused before anything is asked, nothing saved.
+        const QStringList refused = type(bad, QStringLiteral("30.5x"));
+        ASSERT_EQ(refused.size(), 1);
+        EXPECT_TRUE(refused[0].contains(QLatin1String("NPD"))) << refused[0].toStdString();
+        EXPECT_FALSE(QFileInfo::exists(folder + bad + QStringLiteral(".oma")));
+        // A file holding one is listed with a note and never sent.
+        ASSERT_TRUE(
+            writebytes(folder + badfile + QStringLiteral(".oma"), "JOB=x.oma\r\nNPD=30.5x;30.5x\r\n"));
+
+        send(other, {}); // the other laboratory chosen first
+        const QStringList shown = send(lab, {typed, badfile});
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Not Uploaded ") + badfile +
+                                          QStringLiteral("\nNot a number: NPD"),
+                                      QStringLiteral("Upload completed")}));
+        EXPECT_TRUE(QFileInfo::exists(sentto(lab, typed)));
+        EXPECT_FALSE(QFileInfo::exists(sentto(lab, badfile)));
+        EXPECT_EQ(stamps(typed), 1);
+        EXPECT_EQ(stamps(badfile), 0);
+        // Sent again: stamped once still (the date replaced).
+        send(lab, {typed});
+        EXPECT_EQ(stamps(typed), 1);
     }
 }
