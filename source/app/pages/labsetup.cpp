@@ -1,6 +1,7 @@
 #include "app/pages/labsetup.h"
 
 #include "app/labsettings.h"
+#include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
 #include "platform/filelookup.h"
@@ -148,15 +149,18 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
             folder = QStringLiteral("measurements");
     }
     if (folder.isEmpty())
-        return data.measurements ? QStringLiteral("The Measurements page needs a measurement folder of the "
-                                                  "laboratory's own: please fill in Measurements.")
-                                 : QString();
+        return data.measurements
+                   ? programmessage(QStringLiteral("The Measurements page needs a measurement folder of the "
+                                                   "laboratory's own: please fill in Measurements."))
+                   : QString();
     if (samefoldertext(folder, data.tracefolder))
-        return QStringLiteral("The measurement folder is the trace folder: measurements would replace the "
-                              "laboratory's jobs. Please give Measurements a folder of its own.");
+        return programmessage(
+            QStringLiteral("The measurement folder is the trace folder: measurements would replace "
+                           "the laboratory's jobs. Please give Measurements a folder of its own."));
     if (data.uselan() && QDir::isRelativePath(QDir::fromNativeSeparators(folder)))
-        return QStringLiteral("The measurement folder is not a full path: please give Measurements the "
-                              "whole path of the laboratory's folder.");
+        return programmessage(
+            QStringLiteral("The measurement folder is not a full path: please give Measurements "
+                           "the whole path of the laboratory's folder."));
     return QString();
 }
 

@@ -3,6 +3,7 @@
 #include "app/labsettings.h"
 #include "app/tracenaming.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -324,13 +325,14 @@ QString measurementfolderproblem(const tmeasurementroute &route)
 {
     const QString lab = route.labname.isEmpty() ? QFileInfo(route.inipath).fileName() : route.labname;
     if (route.folder.trimmed().isEmpty())
-        return lab +
-               QStringLiteral(" has no measurement folder of its own: nothing was uploaded. Please give "
-                              "it one on Lab set up (Measurements).");
+        return programmessage(QStringLiteral("%1 has no measurement folder of its own: nothing was uploaded. "
+                                             "Please give it one on Lab set up (Measurements)."))
+            .arg(lab);
     if (route.uselan && QDir::isRelativePath(QDir::fromNativeSeparators(route.folder.trimmed())))
-        return QStringLiteral("The measurement folder of ") + lab + QStringLiteral(" (") + route.folder +
-               QStringLiteral(") is not a full path: nothing was uploaded. Please give it the whole path on "
-                              "Lab set up (Measurements).");
+        return programmessage(
+                   QStringLiteral("The measurement folder of %1 (%2) is not a full path: nothing was "
+                                  "uploaded. Please give it the whole path on Lab set up (Measurements)."))
+            .arg(lab, route.folder);
     return QString();
 }
 

@@ -3,6 +3,7 @@
 #include "app/pages/pagewidgets.h"
 
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -471,8 +472,9 @@ void TMeasurementspage::MeasurementsavebtnClick()
     if (!refused.isEmpty()) {
         if (m_services.showmess)
             m_services.showmess(
-                QStringLiteral("Values must be numbers; nothing was saved. Please correct: ") +
-                refused.join(QStringLiteral(", ")));
+                programmessage(
+                    QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))
+                    .arg(refused.join(QStringLiteral(", "))));
         return;
     }
     QString name;
