@@ -66,19 +66,18 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
         return queued;
     }
     InputBufferString += input;
-    if (input.size() == 1 && !collecting) {
-        // A command byte. A lone byte while the data comes in is part of the data.
+    if (input.size() == 1 && iscommand(input.at(0), collecting)) {
         datadone = false;
         InputBufferString.clear();
         LastHoya = input.at(0);
         if (LastHoya == ACK) {
             queued << QByteArray("I");
-            LastHoya = 'I';
+            awaitheader();
         } else if (LastHoya == NAK && HoyaHeaderstr.isEmpty()) {
             ++Headercount;
             if (Headercount < 2)
                 queued << QByteArray("I");
-            LastHoya = 'I';
+            awaitheader();
         } else if (LastHoya == 'T') {
             queued << QByteArray("TS");
         }
@@ -92,6 +91,14 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
     if (LastHoya == 'I' && !InputBufferString.isEmpty()) {
         HoyaHeaderstr += InputBufferString;
         InputBufferString.clear();
+        // The tracer's "RT" ends its header, however its bytes were split over the reads: with the
+        // header in one read, in a read of its own, or the "R" and the "T" apart.
+        if (HoyaHeaderstr.size() - headerstart >= 2 && HoyaHeaderstr.endsWith("RT")) {
+            HoyaHeaderstr.chop(2);
+            LastHoya = 'T';
+            datadone = false;
+            queued << QByteArray("TS");
+        }
     }
     if (LastHoya == 'T' && !InputBufferString.isEmpty()) {
         LastInput = clock().msecsSinceStart();
@@ -103,6 +110,27 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
         }
     }
     return queued;
+}
+
+bool tHoyaObj::iscommand(char byte, bool collecting) const
+{
+    // A lone byte while the data comes in is part of the data, and so is the data's leading "T" when
+    // it comes on its own after "TS".
+    if (collecting || (LastHoya == 'T' && !datadone && byte == 'T'))
+        return false;
+    if (LastHoya != 'I')
+        return true;
+    // While the header comes in, only ACK, NAK and the tracer's "T" are commands; a "T" right after an
+    // "R" of this header completes its "RT". Any other lone byte is a piece of the header.
+    if (byte == 'T')
+        return !(HoyaHeaderstr.size() > headerstart && HoyaHeaderstr.endsWith('R'));
+    return byte == ACK || byte == NAK;
+}
+
+void tHoyaObj::awaitheader()
+{
+    LastHoya = 'I';
+    headerstart = HoyaHeaderstr.size();
 }
 
 void tHoyaObj::takedata(qsizetype length)

@@ -3,8 +3,9 @@
 // header, and one data record of 3058 bytes ("T" in front) holding both eyes.
 //
 // The exchange as the host drives it: "C" once the protocol is on; the tracer's ACK brings "I" (a first
-// NAK before any header brings it once more); the tracer's header (two or more bytes) is kept; its "RT"
-// (or a lone "T") brings "TS"; the data follows, over one or more reads, and is answered "F".
+// NAK before any header brings it once more); the tracer's header is kept; its "RT" (or a lone "T")
+// brings "TS"; the data follows and is answered "F". The tracer's bytes may come split over the reads
+// anywhere: a header in pieces, its "RT" with it, on its own or cut in two, the data in any pieces.
 //
 // Record layout, offsets from 0, 16-bit values low byte first and read unsigned:
 //   0 SOH, 21 right start radius, 23 1500 right radius steps (signed bytes), 1524 right nose distance,
@@ -69,6 +70,7 @@ public:
     qint32 Headercount = 0;
     bool datadone = false; // the record of this exchange was taken; only a command byte starts over
     qint64 LastInput = 0;  // clock milliseconds of the last growth of the data
+    qsizetype headerstart = 0; // where in HoyaHeaderstr the header of this exchange begins
 
     QString badtrace; // why the last record is not a good trace; empty when it is
     // The record taken was short or out of step (its bytes are not where they belong): it is no job,
@@ -78,6 +80,9 @@ public:
 
 private:
     platform::Clock &clock() const;
+    // Whether a byte that came on its own is a command rather than a piece of a header or the data.
+    bool iscommand(char byte, bool collecting) const;
+    void awaitheader();
     void takedata(qsizetype length);
     // Decodes one eye's page starting at its start radius; false (shape empty) when the data lacks it.
     bool decodeeye(qsizetype startoffset, tradiilist &shape) const;

@@ -124,6 +124,7 @@ protected:
         link.announceport = -1;
         link.jobmsecs = 50;
         network = std::make_unique<tracersimlink>(net, link);
+        QObject::connect(network.get(), &tracersimlink::logline, [this](const QString &line) { tracerlog << line; });
         QString error;
         ASSERT_TRUE(network->open(error)) << error.toStdString();
     }
@@ -182,9 +183,11 @@ protected:
             nativesimoptions options;
             options.protocol = format == formatnidek ? QStringLiteral("nidek") : QStringLiteral("hoya");
             options.jobs = 1;
-            // The Hoya tracer's "RT" comes well after its header, so that a busy host reads them apart.
-            options.gapmsecs = 600;
+            // The Hoya tracer's "RT" follows its header at once: the host takes them in one read or
+            // apart, as they come.
+            options.gapmsecs = 0;
             native = std::make_unique<nativesimlink>(options);
+            QObject::connect(native.get(), &nativesimlink::logline, [this](const QString &line) { tracerlog << line; });
             ASSERT_TRUE(native->open(error)) << error.toStdString();
             platform::setPortDevice(serialport, native->slavepath());
         } else if (format == formatusb) {
@@ -241,19 +244,10 @@ protected:
             w->lasttimegetpressed = -1;
             w->Getbtn->click();
         }
-        // A simulated tracer now and then stops part-way through an exchange on a loaded machine; it
-        // is switched off and on once, as a user would, the link left as it is.
-        if (!await([&] { return !jobfiles().isEmpty(); }, jobwaitmsecs)) {
-            if (format == formatnetwork)
-                ASSERT_NO_FATAL_FAILURE(startnetworktracer(tcpport.toInt()));
-            else
-                ASSERT_NO_FATAL_FAILURE(readytracer(format));
-            if (format == formatnidek) {
-                w->lasttimegetpressed = -1;
-                w->Getbtn->click();
-            }
-            ASSERT_TRUE(await([&] { return !jobfiles().isEmpty(); }, jobwaitmsecs)) << log().toStdString();
-        }
+        // A tracer that stops part-way is a fault: the host's log and what the tracers saw tell where.
+        ASSERT_TRUE(await([&] { return !jobfiles().isEmpty(); }, jobwaitmsecs))
+            << log().toStdString() << "\n--- tracers:\n"
+            << tracerlog.join(QLatin1Char('\n')).toStdString();
         const QString name = jobfiles().first();
         const QStringList records = readlines(w->tracefolder + name);
         // The trace format the host chose: packed binary (3) when asked for, else ASCII (1).
@@ -277,6 +271,7 @@ protected:
             EXPECT_TRUE(hasformat(QStringLiteral("TRCFMT=1;1500;E;R;F")));
         }
         clearjobs();
+        tracerlog.clear();
     }
 
     // The page shows the format, its own rows only, and the settings of its device.
@@ -430,6 +425,7 @@ protected:
         const bool firstsetup = r.how == origin::firstsetup;
         const bool fresh = firstsetup || r.how == origin::formatonly;
         QFile::remove(local + tracerininame);
+        tracerlog.clear();
         scripteddialogs dialogs;
         switch (r.how) {
         case origin::firstsetup:
@@ -518,6 +514,7 @@ protected:
     std::unique_ptr<tracersimlink> serial;
     std::unique_ptr<nativesimlink> native;
     QString tcpport;
+    QStringList tracerlog; // what the simulated tracers logged while a job was awaited
     std::unique_ptr<TTracerfm> w;
 };
 

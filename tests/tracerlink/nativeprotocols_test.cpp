@@ -3,8 +3,11 @@
 
 #include "tracerlink/hoyaobj.h"
 #include "tracerlink/nidekobj.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
 
 #include "nativesim.h"
+#include "scriptedstream.h"
 
 #include "foundation/fileroutines.h"
 #include "platform/clock.h"
@@ -15,7 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -536,3 +541,74 @@ TEST_F(HoyaObj, SixteenBitFieldsAreUnsignedAndTheDumpHasEveryRecordByte)
 }
 
 } // namespace
+
+// The Hoya tracer's bytes may come split over the reads at any point: the tracer's answers to the host
+// (its ACK, its header with "RT", its "T" and record) are cut at one split point each and delivered one
+// piece a poll through a scripted link, two jobs in a row. Every split gives the host's same commands,
+// the same header and the same two jobs as the record itself decodes to.
+TEST(HoyaSplitReads, AnySplitOfTheTracersBytesGivesTheSameExchangeAndJobs)
+{
+    nativesimoptions sim;
+    sim.protocol = QStringLiteral("hoya");
+    sim.jobs = 2;
+    const QByteArray header("GT-SIM HEADER 01");
+    QList<QStringList> expected;
+    for (int job = 1; job <= 2; ++job) {
+        tHoyaObj reference;
+        reference.HoyaDatastr = nativesim::hoyarecord(sim, job);
+        reference.DecodeHoyaData();
+        expected << reference.jobrecords();
+    }
+    const qsizetype datasize = 1 + tHoyaObj::recordsize;
+    // 0: each answer in one read. Then every split of the header and its "RT", and the data cut
+    // after its leading "T", inside the left eye and before its last byte.
+    QList<qsizetype> splits;
+    for (qsizetype k = 0; k <= header.size() + 2; ++k)
+        splits << k;
+    splits << 1600 << datasize - 1;
+
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    for (const qsizetype split : std::as_const(splits)) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        nativesim tracer(sim);
+        platform::FakeClock clock;
+        tvcaobj session(&clock);
+        auto owned = std::make_unique<scriptedstream>();
+        scriptedstream *stream = owned.get();
+        session.setstream(std::move(owned));
+        session.portsettings.vcaport = 1;
+        session.SetHoya(true);
+        session.Hoya->logfolder = logs.path();
+
+        QList<QByteArray> reads; // what the tracer sent, one piece a read
+        QByteArray hostsent;
+        QList<QStringList> jobs;
+        for (int poll = 0; poll < 100 && jobs.size() < 2; ++poll) {
+            if (!reads.isEmpty())
+                stream->chunks << reads.takeFirst();
+            session.process();
+            const QByteArray out = stream->take();
+            hostsent += out;
+            if (out.isEmpty())
+                continue;
+            QByteArray answer;
+            for (const simchunk &chunk : tracer.receive(out))
+                answer += chunk.bytes;
+            if (split > 0 && answer.size() > split)
+                reads << answer.left(split) << answer.mid(split);
+            else if (!answer.isEmpty())
+                reads << answer;
+            if (session.tracefound) {
+                jobs << session.dataobj->jobdatalist;
+                session.tracefound = false;
+            }
+        }
+        // A split that fails leaves the others to run.
+        EXPECT_EQ(jobs.size(), 2) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(hostsent, QByteArray("CITSFITSF"));
+        EXPECT_EQ(session.Hoya->HoyaHeaderstr, header + header);
+        EXPECT_EQ(jobs, expected);
+        EXPECT_TRUE(session.Hoya->badtrace.isEmpty()) << session.Hoya->badtrace.toStdString();
+    }
+}

@@ -3,6 +3,7 @@
 
 #include "tracerlink/vcaobj.h"
 
+#include "scriptedstream.h"
 #include "simlink.h"
 #include "tracersim.h"
 
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
+#include <string>
 
 namespace
 {
@@ -225,3 +228,74 @@ TEST(SessionE2ELink, JobOverTcp)
 }
 
 } // namespace
+
+// The networked tracer's bytes may come split over the reads at any point: each burst the simulator
+// writes (its opening, its answers and its job) is cut at one split point, or into single bytes, and
+// delivered one piece a poll through a scripted link in place of the TCP client. Every split gives
+// the same job as the bytes in one read.
+TEST(SessionSplitReads, AnySplitOfTheTracersBytesGivesTheSameJob)
+{
+    tracersimoptions sim;
+    sim.jobs = QStringList{"2001"};
+    sim.trcfmts = {QStringLiteral("1;400;E;B;F"), QStringLiteral("3;400;E;B;F")};
+    sim.sendcrc = true;
+    QList<qsizetype> splits;
+    // 0: each burst in one read; -1: one byte a read; else cut after k bytes (every place in the
+    // opening messages and the job's first records, then a sample further in).
+    for (qsizetype k = 0; k <= 160; ++k)
+        splits << k;
+    for (qsizetype k = 167; k <= 400; k += 7)
+        splits << k;
+    splits << -1;
+    QStringList reference;
+    for (const qsizetype split : std::as_const(splits)) {
+        SCOPED_TRACE("split at " + std::to_string(split));
+        tracersim tracer(sim);
+        platform::FakeClock clock;
+        tvcaobj session(&clock);
+        auto owned = std::make_unique<scriptedstream>();
+        scriptedstream *stream = owned.get();
+        session.setstream(std::move(owned));
+        session.NetMode = true;
+        session.dataobj->sendcrc = true;
+
+        QList<QByteArray> reads;
+        const auto send = [&](const QList<QByteArray> &burst) {
+            QByteArray bytes;
+            for (const QByteArray &b : burst)
+                bytes += b;
+            if (split < 0)
+                for (const char c : std::as_const(bytes))
+                    reads << QByteArray(1, c);
+            else if (split > 0 && bytes.size() > split)
+                reads << bytes.left(split) << bytes.mid(split);
+            else if (!bytes.isEmpty())
+                reads << bytes;
+        };
+        send(tracer.start());
+        QList<QStringList> jobs;
+        for (int poll = 0; poll < 20000 && jobs.isEmpty(); ++poll) {
+            if (reads.isEmpty() && tracer.jobdue())
+                send(tracer.sendnextjob());
+            if (!reads.isEmpty())
+                stream->chunks << reads.takeFirst();
+            session.process();
+            const QByteArray out = stream->take();
+            if (!out.isEmpty())
+                send(tracer.receive(out));
+            if (session.tracefound) {
+                jobs << session.dataobj->jobdatalist;
+                session.tracefound = false;
+            }
+        }
+        // A split that fails leaves the others to run.
+        EXPECT_EQ(jobs.size(), 1) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+        if (jobs.isEmpty())
+            continue;
+        if (split == 0) {
+            reference = jobs.first();
+            expectjob(reference, QStringLiteral("2001"), QStringLiteral("1;400;E;B;F"), sim);
+        }
+        EXPECT_EQ(jobs.first(), reference);
+    }
+}
