@@ -2,6 +2,8 @@
 
 #include "app/editors/drilledit.h"
 
+#include "app/userconst.h"
+
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -239,7 +241,7 @@ QString tdrilledit::checkrows(bool checkticked) const
         drilllinedefn hole;
         if (!buildrow(row, hole))
             continue;
-        const QString rowname = QStringLiteral("Row %1: ").arg(r + 1);
+        const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
         const tlensreach::toutside where = reach.outside(hole);
         if (where.found()) {
             const char *captions[] = {"Start X", "Start Y", "End X", "End Y"};
@@ -252,17 +254,20 @@ QString tdrilledit::checkrows(bool checkticked) const
                    QLatin1Char(' ') + tlensreach::reason(where);
         }
         if (hole.diameter <= 0)
-            return rowname + QStringLiteral("the Diameter must be more than ") + hundredthstostr(0) +
+            return rowname +
                    (row.diameter.trimmed().isEmpty()
-                        ? QStringLiteral(" (none given).")
-                        : QStringLiteral(" (") + row.diameter.trimmed() + QStringLiteral(" given)."));
+                        ? programmessage(QStringLiteral("the Diameter must be more than %1 (none given)."))
+                              .arg(hundredthstostr(0))
+                        : programmessage(QStringLiteral("the Diameter must be more than %1 (%2 given)."))
+                              .arg(hundredthstostr(0), row.diameter.trimmed()));
         if (kind == tkind::drille) {
             for (const auto &[caption, text] :
                  {std::pair{"Lat Angle", &row.latangle}, std::pair{"Vert Angle", &row.vertangle}}) {
                 if (std::abs(qint64(strtohundredths(*text))) > fullturn)
-                    return rowname + QString::fromLatin1(caption) + QLatin1Char(' ') + text->trimmed() +
-                           QStringLiteral(" is past a full turn: at most ") + hundredthstostr(fullturn) +
-                           QStringLiteral(" degrees either way.");
+                    return rowname +
+                           programmessage(
+                               QStringLiteral("%1 %2 is past a full turn: at most %3 degrees either way."))
+                               .arg(QString::fromLatin1(caption), text->trimmed(), hundredthstostr(fullturn));
             }
         }
     }

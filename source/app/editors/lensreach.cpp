@@ -2,6 +2,8 @@
 
 #include "app/editors/lensreach.h"
 
+#include "app/userconst.h"
+
 #include "foundation/conversions.h"
 #include "tracedata/omafile.h"
 
@@ -90,10 +92,12 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
 QString tlensreach::reason(const toutside &where)
 {
     if (where.fromedge)
-        return QStringLiteral("lies outside the lens: its box reaches ") +
-               hundredthstostr(std::abs(where.limit)) + QStringLiteral(" mm from the reference point.");
-    return QStringLiteral("lies outside the lens: on that side its box reaches ") +
-           hundredthstostr(where.limit) + QStringLiteral(" mm from its centre.");
+        return programmessage(
+                   QStringLiteral("lies outside the lens: its box reaches %1 mm from the reference point."))
+            .arg(hundredthstostr(std::abs(where.limit)));
+    return programmessage(
+               QStringLiteral("lies outside the lens: on that side its box reaches %1 mm from its centre."))
+        .arg(hundredthstostr(where.limit));
 }
 
 QString tlensreach::checkrecords(const QStringList &records) const
@@ -109,7 +113,7 @@ QString tlensreach::checkrecords(const QStringList &records) const
             continue;
         const toutside where = outside(hole);
         if (where.found())
-            return QStringLiteral("The hole %1 %2").arg(line, reason(where));
+            return programmessage(QStringLiteral("The hole %1 %2")).arg(line, reason(where));
     }
     return {};
 }
