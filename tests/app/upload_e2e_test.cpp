@@ -11,6 +11,7 @@
 #include "app/tracerfm.h"
 
 #include "../labconnect/ftpserver.h"
+#include "app/recordedopener.h"
 #include "uploadtestservers.h"
 #include "windowfixture.h"
 
@@ -1218,23 +1219,6 @@ TEST_F(UploadE2E, AnUploadWithoutAnAccountAsksForItOrSaysWhatIsMissing)
                   .readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), QString()),
               QStringLiteral("4711"));
 }
-
-// The desktop's opener replaced by one that records the addresses it is given.
-class recordedopener
-{
-public:
-    recordedopener()
-    {
-        platform::setDesktopOpener([this](const QString &address, QString *) {
-            opened << address;
-            return true;
-        });
-    }
-    ~recordedopener() { platform::setDesktopOpener({}); }
-    recordedopener(const recordedopener &) = delete;
-    recordedopener &operator=(const recordedopener &) = delete;
-    QStringList opened;
-};
 
 // An FTP laboratory with an ordering site, beside a copy laboratory with another site.
 class UploadOrderE2E : public UploadFtpE2E

@@ -8,6 +8,7 @@
 #include "app/pages/measurements.h"
 #include "app/pages/measurementspage.h"
 
+#include "app/recordedopener.h"
 #include "pagefixture.h"
 
 #include "app/services/settingslocks.h"
@@ -32,23 +33,6 @@ using namespace pagetest;
 
 namespace
 {
-
-// The desktop's opener replaced by one that records the addresses it is given.
-class recordedopener
-{
-public:
-    recordedopener()
-    {
-        platform::setDesktopOpener([this](const QString &address, QString *) {
-            opened << address;
-            return true;
-        });
-    }
-    ~recordedopener() { platform::setDesktopOpener({}); }
-    recordedopener(const recordedopener &) = delete;
-    recordedopener &operator=(const recordedopener &) = delete;
-    QStringList opened;
-};
 
 enum class labkind { lan, ftp, script, webservice };
 
