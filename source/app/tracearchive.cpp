@@ -4,15 +4,25 @@
 
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
 
 namespace
 {
 
-// Copies through a temporary name renamed into place, then deletes the source.
+// One rename on the same disk, so a job killed part way is in one place or the other, never both.
+// Across disks: a copy through a temporary name renamed into place, then the source deleted.
 int movefile(const QString &source, const QString &target)
 {
+    if (::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) == 0)
+        return 0;
+    if (errno != EXDEV)
+        return QFileInfo::exists(source) ? platform::ErrorAccessDenied : platform::ErrorFileNotFound;
     const int code = copyfilereplacing(source, target);
     return code != 0 ? code : erasediskfile(source);
 }
@@ -73,4 +83,20 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
     if (replacing && QFileInfo::exists(archivedtwin))
         return erasediskfile(archivedtwin);
     return 0;
+}
+
+QStringList archivejobsbeside(const QString &folder, const QStringList &names, const QString &archive)
+{
+    QStringList log;
+    for (const QString &name : names) {
+        const tarchiveplace place = archiveplace(name, archive);
+        const QString stem = place.taken ? place.freestem : place.stem;
+        const int code = archivejob(folder, name, archive, stem);
+        if (code != 0)
+            log << QStringLiteral("Not archived: ") + name + QStringLiteral(" (") +
+                       platform::winErrorText(code) + QLatin1Char(')');
+        else if (place.taken)
+            log << QStringLiteral("Archived as ") + stem + place.suffix + QStringLiteral(": ") + name;
+    }
+    return log;
 }

@@ -4,6 +4,7 @@
 // job goes in under the first free name "<name>_<n>", its twin beside it.
 
 #include <QString>
+#include <QStringList>
 
 // The ".nidek" twin of a job file: the file of the same name with ".nidek", letter case ignored
 // unless that spelling belongs to another job of the folder (a "Case.oma" beside "case.oma").
@@ -23,3 +24,8 @@ tarchiveplace archiveplace(const QString &name, const QString &archive);
 // takes its place. 0, or the code of the first failure (the job is then where it was, or in the
 // archive, never lost).
 int archivejob(const QString &folder, const QString &name, const QString &archive, const QString &stem);
+
+// Archives the named jobs of the folder without asking: a job whose name the archive holds goes in
+// beside it under the first free name. The log lines: jobs not archived, and jobs archived under
+// another name.
+QStringList archivejobsbeside(const QString &folder, const QStringList &names, const QString &archive);

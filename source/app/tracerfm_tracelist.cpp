@@ -870,16 +870,8 @@ void TTracerfm::archiveoldtraces()
         QDir().mkpath(archive);
     // As the archive button does, without asking: an archived job of the same name is kept, this
     // one goes in beside it under a free name, with its twin.
-    for (const QString &name : names) {
-        const tarchiveplace place = archiveplace(name, archive);
-        const QString stem = place.taken ? place.freestem : place.stem;
-        const int code = archivejob(folder, name, archive, stem);
-        if (code != 0)
-            addtolog(QStringLiteral("Not archived: ") + name + QStringLiteral(" (") +
-                     platform::winErrorText(code) + QLatin1Char(')'));
-        else if (place.taken)
-            addtolog(QStringLiteral("Archived as ") + stem + place.suffix + QStringLiteral(": ") + name);
-    }
+    for (const QString &line : archivejobsbeside(folder, names, archive))
+        addtolog(line);
 }
 
 void TTracerfm::CopyBtnClick()
