@@ -63,7 +63,7 @@ endfunction()
 # orbilex_test(<folder> DEPS <targets>...)
 # One test program per folder under tests/, run through CTest.
 function(orbilex_test folder)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SHARDS" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp
        ${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.h)
   if(NOT sources)
@@ -72,10 +72,21 @@ function(orbilex_test folder)
   string(REPLACE "/" "_" tname ${folder})
   add_executable(test_${tname} ${sources})
   target_link_libraries(test_${tname} PRIVATE ${ARG_DEPS} orbilex_testsupport orbilex_options)
-  add_test(NAME ${tname} COMMAND test_${tname})
-  set_tests_properties(${tname} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBILEX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
-    TIMEOUT 900)
+  # A long test program runs as SHARDS parts of its cases side by side, each under its own time limit.
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${tname} COMMAND test_${tname})
+    set_tests_properties(${tname} PROPERTIES
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBILEX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data"
+      TIMEOUT 900)
+  else()
+    math(EXPR last "${ARG_SHARDS} - 1")
+    foreach(shard RANGE ${last})
+      add_test(NAME ${tname}_${shard} COMMAND test_${tname})
+      set_tests_properties(${tname}_${shard} PROPERTIES
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ORBILEX_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${shard}"
+        TIMEOUT 900)
+    endforeach()
+  endif()
 endfunction()
 
 # orbilex_all_libraries(<var>): every library added so far (fuzz targets and benchmarks link them all).
