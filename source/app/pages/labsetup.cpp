@@ -138,6 +138,22 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid)
     return d;
 }
 
+QString labsetupfolderproblem(const tlabsetupdata &data)
+{
+    // The copy route copies into the folder itself: it is written out whole, never a folder of the
+    // program's working folder.
+    if (data.uselan()) {
+        if (data.tracefolder.trimmed().isEmpty())
+            return programmessage(QStringLiteral("The laboratory's Folder is empty: a copy needs the whole path "
+                                                 "of the laboratory's folder. Please fill in Folder."));
+        if (!isfullfolderpath(data.tracefolder))
+            return programmessage(QStringLiteral("The Folder \"%1\" is not a full path: please give Folder the "
+                                                 "whole path of the laboratory's folder."))
+                .arg(data.tracefolder);
+    }
+    return labsetupmeasurementsproblem(data);
+}
+
 QString labsetupmeasurementsproblem(const tlabsetupdata &data)
 {
     // A worked-out folder follows the trace folder written; without "trace_files" in it a server keeps
@@ -157,7 +173,7 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
         return programmessage(
             QStringLiteral("The measurement folder is the trace folder: measurements would replace "
                            "the laboratory's jobs. Please give Measurements a folder of its own."));
-    if (data.uselan() && QDir::isRelativePath(QDir::fromNativeSeparators(folder)))
+    if (data.uselan() && !isfullfolderpath(folder))
         return programmessage(
             QStringLiteral("The measurement folder is not a full path: please give Measurements "
                            "the whole path of the laboratory's folder."));
@@ -246,9 +262,9 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     // Only full paths are made: a relative one would be made in the program's working folder.
     if (data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) {
         for (const QString &made : {data.tracefolder, result.measurementsfolder}) {
-            if (!made.isEmpty() && !QDir::isRelativePath(QDir::fromNativeSeparators(made)) &&
-                !QFileInfo(made).isDir())
-                QDir().mkpath(made);
+            const QString path = platform::normalizeSeparators(made.trimmed());
+            if (path.startsWith(QLatin1Char('/')) && !QFileInfo(path).isDir())
+                QDir().mkpath(path);
         }
     }
     result.written = ok || QFileInfo::exists(ini.fileName());

@@ -377,10 +377,10 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const bool another = d.labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0;
     d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
     // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
-    const QString problem = labsetupmeasurementsproblem(d);
+    const QString problem = labsetupfolderproblem(d);
     if (!problem.isEmpty()) {
         warningmessage(problem, QString());
-        Measurementsfoldered->setFocus();
+        (labsetupmeasurementsproblem(d) == problem ? Measurementsfoldered : Tracefoldered)->setFocus();
         return;
     }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
@@ -403,11 +403,14 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
 
 void TLabsetuppage::DeleteftpbtnClick()
 {
-    QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
-    if (!node)
+    // The laboratory shown is the one deleted, whichever row of the tree the keyboard moved to; the
+    // question names it as its file does.
+    const QString labid = Labidlab->text();
+    if (labid.isEmpty() || !labsetupexists(labfolder(), labid))
         return;
-    const QString labid = node->text(0);
-    if (dialogmessage(QStringLiteral("Delete the laboratory ") + labid + QStringLiteral("?"),
+    const QString name = readlabsetup(labfolder(), labid).name.trimmed();
+    if (dialogmessage(programmessage(QStringLiteral("Delete the laboratory \"%1\" (Lab ID %2)?"))
+                          .arg(name.isEmpty() ? labid : name, labid),
                       tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
                       tmsgdlgbtn::no) != mryes)
         return;
@@ -440,6 +443,9 @@ void TLabsetuppage::LatestbtnClick()
     if (m_services.latest && m_services.latest(labid, why)) {
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" were fetched and are shown."));
+        // The merge may rename the laboratory or change its route: the lists and pages follow its file.
+        if (m_services.relist)
+            m_services.relist();
     } else {
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" could not be fetched (") +
@@ -536,6 +542,10 @@ void TLabsetuppage::CloseAccBtnClick()
 void TLabsetuppage::updateaccount()
 {
     if (loadingdata || Labidlab->text().isEmpty())
+        return;
+    // Another name makes another laboratory: its values wait for "Update", which writes its own file;
+    // the laboratory shown keeps its own.
+    if (Labnameed->text() != m_shownname)
         return;
     writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
                      Passivechk->isChecked(), SuppAlterchk->isChecked(), true);
