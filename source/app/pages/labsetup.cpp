@@ -4,6 +4,7 @@
 #include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
 
@@ -136,6 +137,23 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid)
     d.fullrim = ini.readString(sCorrection, QStringLiteral("Fullrim"), d.metal);
     d.pattern = ini.readString(sCorrection, QStringLiteral("Pattern"), d.supra);
     return d;
+}
+
+QStringList labsetupunstorable(const tlabsetupdata &data)
+{
+    // The ciphered values are stored as hex text and always fit.
+    const QList<QPair<const char *, const QString *>> plain{
+        {"Name", &data.name},         {"Site", &data.site},         {"Account number", &data.accounts},
+        {"Password", &data.accountpasswords}, {"Online Site", &data.website}, {"Plastic", &data.plastic},
+        {"Metal", &data.metal},       {"Rimless", &data.rimless},   {"Supra", &data.supra},
+        {"Full Rim", &data.fullrim},  {"Pattern", &data.pattern}};
+    QStringList refused;
+    for (const auto &value : plain) {
+        if (value.second->contains(QLatin1Char('\n')) || value.second->contains(QLatin1Char('\r')) ||
+            !platform::isAnsiRepresentable(*value.second))
+            refused << QLatin1String(value.first);
+    }
+    return refused;
 }
 
 QString labsetupfolderproblem(const tlabsetupdata &data)

@@ -74,6 +74,10 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 // a full path (isfullfolderpath); then the measurement folder as labsetupmeasurementsproblem says.
 QString labsetupfolderproblem(const tlabsetupdata &data);
 
+// The captions of the values the file cannot hold as typed: a line break, or a character its code page
+// lacks (the file would lose the value, or the whole write would fail). Empty when every value fits.
+QStringList labsetupunstorable(const tlabsetupdata &data);
+
 // The result of writing a laboratory.
 struct tlabsetupwrite {
     bool written = false;       // false without a lab id (nothing is written)

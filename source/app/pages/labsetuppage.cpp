@@ -377,6 +377,15 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const bool another = d.labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0;
     d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
     // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
+    // A value the file cannot hold would be lost, or would stop the write part way: nothing is written.
+    if (const QStringList refused = labsetupunstorable(d); !refused.isEmpty()) {
+        warningmessage(programmessage(QStringLiteral("The laboratory's file cannot hold these values as typed "
+                                                     "(a line break or a character it has no code for): %1. "
+                                                     "Nothing was written."))
+                           .arg(refused.join(QStringLiteral(", "))),
+                       QString());
+        return;
+    }
     const QString problem = labsetupfolderproblem(d);
     if (!problem.isEmpty()) {
         warningmessage(problem, QString());
@@ -384,6 +393,11 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
         return;
     }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
+    if (!written.errors.isEmpty())
+        warningmessage(programmessage(QStringLiteral("These values could not be written into the laboratory's "
+                                                     "file and keep what it held: %1"))
+                           .arg(written.errors.join(QStringLiteral(", "))),
+                       QString());
     if (!written.written)
         return;
     Labidlab->setText(written.labid);
@@ -547,6 +561,15 @@ void TLabsetuppage::updateaccount()
     // the laboratory shown keeps its own.
     if (Labnameed->text() != m_shownname)
         return;
-    writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
-                     Passivechk->isChecked(), SuppAlterchk->isChecked(), true);
+    tlabsetupdata accounts;
+    accounts.accounts = Accounted->text();
+    accounts.accountpasswords = Passworded->text();
+    const QStringList refused = labsetupunstorable(accounts);
+    if (!refused.isEmpty() ||
+        !writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
+                          Passivechk->isChecked(), SuppAlterchk->isChecked(), true))
+        warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "
+                                                     "file: %1"))
+                           .arg(refused.isEmpty() ? Labidlab->text() : refused.join(QStringLiteral(", "))),
+                       QString());
 }

@@ -1053,3 +1053,50 @@ TEST_F(Labsetuppage, ACopyRouteWithoutAFullFolderIsRefusedAndSentNothing)
         EXPECT_TRUE(QDir(root + QLatin1String(folder)).isEmpty()) << folder;
     EXPECT_EQ(QDir(root + QStringLiteral("Quarendeltraces")).entryList(QDir::Files), QStringList());
 }
+
+// A value the laboratory's file cannot hold (a character without a code in its code page, a line
+// break): "Update" and the account fields write nothing and name the field; no file changes.
+TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
+{
+    writelab(QStringLiteral("one"), {"[Lab]", "Name=One", "[Data]", "Site=ftp.one.example", "PHP=0",
+                                     "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    ASSERT_EQ(p.Labidlab->text(), QStringLiteral("one"));
+    const QByteArray before = readbytes(labs + QStringLiteral("oneupload.ini"));
+    const struct {
+        const char *field;
+        QLineEdit *edit;
+        QString text;
+    } cases[] = {
+        {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
+        {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
+        {"Online Site", p.Websiteed, QStringLiteral("www.one.example/\u0394")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        p.labstvClick();
+        c.edit->setText(c.text);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.UpdateftpconfigbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String(c.field)) &&
+                    dialogs.questions()[0].message.contains(QLatin1String("Nothing was written")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+        EXPECT_EQ(QDir(labs).entryList(QDir::Files), QStringList{QStringLiteral("oneupload.ini")});
+    }
+    // The account fields, written as they are left.
+    p.labstvClick();
+    p.Label18Click();
+    p.AccountLEdit->setText(QStringLiteral("Ωmega"));
+    p.UpdateAccBtnClick();
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    p.CloseAccBtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+}
