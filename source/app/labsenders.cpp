@@ -229,8 +229,17 @@ void tlabsenders::failed(const QString &file, const QString &reason)
 void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                                 QStringList &loglist, const QStringList &flist)
 {
+    // A folder that can take no copy is said for each file before any size correction is asked.
+    const QString folderproblem = lanfolderproblem(folder);
     for (const QString &file : flist) {
         loglist << QStringLiteral("Copying:") + file;
+        if (!folderproblem.isEmpty()) {
+            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorPathNotFound) +
+                           QLatin1Char(' ') + folderproblem;
+            failed(file, loglist.constLast());
+            done();
+            continue;
+        }
         const QString name = QFileInfo(file).fileName();
         status(settings.uploadtext + QLatin1Char(' ') + name);
         // The laboratory gets the job once, finished: the size correction is answered on a copy of

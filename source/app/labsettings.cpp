@@ -7,6 +7,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/qvlpost.h"
 #include "foundation/stringlists.h"
+#include "platform/filelookup.h"
 #include "platform/inifile.h"
 
 #include <QDir>
@@ -251,6 +252,15 @@ QString workedoutmeasurementsfolder(const QString &tracefolder)
     QString folder = tracefolder;
     folder.replace(from, QStringLiteral("measurements"), Qt::CaseInsensitive);
     return folder;
+}
+
+bool isfullfolderpath(const QString &folder)
+{
+    const QString path = platform::normalizeSeparators(folder.trimmed());
+    if (path.startsWith(QLatin1Char('/')))
+        return true;
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(0).unicode() < 128 &&
+           path.at(1) == QLatin1Char(':') && path.at(2) == QLatin1Char('/');
 }
 
 bool samefoldertext(const QString &a, const QString &b)

@@ -120,6 +120,10 @@ QString labmeasurementsfolder(const QString &inipath, bool *stored = nullptr);
 // The measurement folder worked out from a trace folder: "trace_files" replaced by "measurements"
 // (letter case ignored); empty when the trace folder holds no "trace_files".
 QString workedoutmeasurementsfolder(const QString &tracefolder);
+// A laboratory folder for the copy route written out whole, judged with its separators turned to "/": a
+// path from the root ("/mnt/lab", "\\server\lab" as "//server/lab") or from a drive ("C:\lab"). An
+// empty or relative folder is none: it would be a folder of the program's working folder.
+bool isfullfolderpath(const QString &folder);
 // Two folder texts naming one folder (separators, a trailing separator and letter case aside).
 bool samefoldertext(const QString &a, const QString &b);
 

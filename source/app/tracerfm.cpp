@@ -1260,9 +1260,8 @@ void TTracerfm::SerialpassedChange()
 void TTracerfm::SettingsbtnClick()
 {
     settabvisible(Serialtab, true);
-    // Lab set up comes with it on a first set-up only: a configured start keeps it for SUPER, which
-    // shows it already (the page a failed port opens must not lead past the lock).
-    if (!LocalOnlymode && !configured)
+    // Lab set up comes with it: its own date lock keeps its fields closed until the password is given.
+    if (!LocalOnlymode)
         settabvisible(ftpsetuptab, true);
     QCoreApplication::processEvents();
     PageControl->setCurrentWidget(Serialtab);

@@ -541,6 +541,10 @@ public:
     void GetLabinfo(const QString &labname, bool getcontroldays);
     // The user picked a laboratory: a full read, then the trace list is refreshed.
     void LabcbClick();
+    // After Lab set up changed a laboratory's file: the lists are rebuilt, each keeps the laboratory
+    // chosen in it (a renamed one too; a deleted one leaves none chosen), and the Traces and
+    // Measurements pages read theirs afresh from its file.
+    void relistlabs();
     // Fetches the latest upload ini of one laboratory and merges it into its file in Labinifolder;
     // true when that worked, and the Lab set up page then shows the merged file when it shows that
     // laboratory; why, when given, gets the reason of a failure. Nothing is tried, and false returned,

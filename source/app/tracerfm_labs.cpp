@@ -3,6 +3,7 @@
 
 #include "app/labsettings.h"
 #include "app/pages/labsetuppage.h"
+#include "app/pages/measurementspage.h"
 #include "app/services/webordering.h"
 #include "app/tracerfm.h"
 
@@ -168,8 +169,15 @@ void TTracerfm::setlabcb(bool forcecheck)
             for (const QString &account : entry.accounts)
                 Labcb->addItem(entry.name + QLatin1Char(':') + account);
         }
-        if (Measurementlabcb)
-            Measurementlabcb->addItem(entry.name);
+        // The Measurements page offers the laboratory's accounts as the Traces page does.
+        if (Measurementlabcb) {
+            if (entry.accounts.isEmpty()) {
+                Measurementlabcb->addItem(entry.name);
+            } else {
+                for (const QString &account : entry.accounts)
+                    Measurementlabcb->addItem(entry.name + QLatin1Char(':') + account);
+            }
+        }
         Weblabcb->addItem(entry.name);
         new QTreeWidgetItem(labstv, QStringList{entry.labid});
         labinilist->add(entry.name + QLatin1Char('=') + file);
@@ -324,6 +332,56 @@ void TTracerfm::LabcbClick()
 {
     GetLabinfo(Labcb->currentText(), false);
     RefreshbtnClick();
+}
+
+void TTracerfm::relistlabs()
+{
+    // A list's choice is known by the laboratory's file and the entry's account, so that a renamed
+    // laboratory stays chosen and a deleted one is never replaced by another one unasked.
+    struct tchosen {
+        QComboBox *combo;
+        QString file;
+        QString account;
+        bool empty; // the list had no laboratory: it takes the first, as at the start
+    };
+    QList<tchosen> chosen;
+    for (QComboBox *combo : {Labcb, Measurementlabcb, Weblabcb}) {
+        if (!combo)
+            continue;
+        tchosen c{combo, QString(), QString(), combo->count() == 0};
+        if (combo->currentIndex() >= 0) {
+            QString name;
+            splitlabentry(combo->currentText(), name, c.account);
+            c.file = labinifilefor(*labinilist, name);
+        }
+        chosen << c;
+    }
+    setlabcb(false);
+    for (const tchosen &c : std::as_const(chosen)) {
+        int found = c.empty && c.combo->count() > 0 ? 0 : -1;
+        for (int i = 0; i < c.combo->count() && found < 0 && !c.file.isEmpty(); ++i) {
+            QString name;
+            QString account;
+            splitlabentry(c.combo->itemText(i), name, account);
+            if (account == c.account && labinifilefor(*labinilist, name) == c.file)
+                found = i;
+        }
+        c.combo->setCurrentIndex(found);
+    }
+    // Every page reads its laboratory from that laboratory's file, never what an earlier read left.
+    if (Measurementlabcb && Measurementspage.built()) {
+        if (Measurementlabcb->currentIndex() >= 0)
+            Measurementspage->UploadmeasurementstocbClick();
+        else if (Measureuploadlbl1)
+            Measureuploadlbl1->clear();
+    }
+    if (Labcb->currentIndex() >= 0) {
+        LabcbClick();
+    } else {
+        Useraccountnumber.clear();
+        Useraccountpassword.clear();
+        Labidlbl1->clear();
+    }
 }
 
 bool TTracerfm::GetLatestconfig(const QString &labid, QString *why)

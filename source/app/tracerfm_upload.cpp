@@ -203,8 +203,21 @@ void TTracerfm::Uploadrequestedtraces()
     // The laboratory the caller named gets the jobs, or none does: a name the list does not hold
     // never falls back on another laboratory.
     if (!Uploadlab.isEmpty() && (!Labcb || Labcb->findText(Uploadlab, Qt::MatchFixedString) < 0)) {
+        // A laboratory of several accounts is named with the account, as its entries show it.
+        QStringList entries;
+        for (int i = 0; Labcb && i < Labcb->count(); ++i) {
+            QString name;
+            QString account;
+            splitlabentry(Labcb->itemText(i), name, account);
+            if (!account.isEmpty() && name.compare(Uploadlab, Qt::CaseInsensitive) == 0)
+                entries << Labcb->itemText(i);
+        }
         const QString text =
-            programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded.")).arg(Uploadlab);
+            entries.isEmpty()
+                ? programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded.")).arg(Uploadlab)
+                : programmessage(QStringLiteral("%1 has several accounts: name one with LAB=, as %2|Nothing "
+                                                "was uploaded."))
+                      .arg(Uploadlab, entries.join(QStringLiteral(", ")));
         addtolog(text);
         showmess(text);
         m_requesteduploadasked = true;

@@ -2,6 +2,7 @@
 
 #include "app/uploadroutes.h"
 
+#include "app/labsettings.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -97,6 +98,16 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
     return target;
 }
 
+QString lanfolderproblem(const QString &hosttracefolder)
+{
+    if (!isfullfolderpath(hosttracefolder))
+        return programmessage(QStringLiteral("The folder \"%1\" is not a full path: nothing was copied"))
+            .arg(hosttracefolder);
+    if (!platform::normalizeSeparators(hosttracefolder.trimmed()).startsWith(QLatin1Char('/')))
+        return QStringLiteral("Copy file ") + hosttracefolder + QStringLiteral(" not found");
+    return QString();
+}
+
 tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders,
                          const QString &name)
 {
@@ -107,7 +118,10 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     int code = 0;
     QString text;
     const QString base = platform::findPath(platform::folderWithSlash(hosttracefolder));
-    if (hosttracefolder.trimmed().isEmpty() || !QFileInfo(base).isDir()) {
+    if (const QString problem = lanfolderproblem(hosttracefolder); !problem.isEmpty()) {
+        code = platform::ErrorPathNotFound;
+        text = problem;
+    } else if (!QFileInfo(base).isDir()) {
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + hosttracefolder + QStringLiteral(" not found");
     } else if (!QDir().mkpath(target.folder)) {

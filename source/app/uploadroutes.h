@@ -51,6 +51,10 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // that were killed (removestaletemporaries) are removed from that folder first. name is the file's
 // name at the laboratory before any sub-folder is split off (the file's own name when empty). log is
 // "Copied:" and the folder, or "Copy error:", the code, a blank and the error text.
+// Why a laboratory's folder cannot take a copy before anything is tried: empty when it can be tried. An
+// empty or relative folder would be one of the program's working folder, and a drive's folder is none of
+// this computer's.
+QString lanfolderproblem(const QString &hosttracefolder);
 struct tlancopy {
     bool copied = false;
     QString target; // the path of the copy

@@ -2,6 +2,7 @@
 // no key, turn of the wheel or button brings a hidden page to the front. Offscreen, in temporary
 // folders; the start timer is fired by the test.
 
+#include "app/pages/labsetuppage.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -83,28 +85,46 @@ struct setup {
     QList<std::pair<QString, QByteArray>> labs;
     // Whether "Settings" on the Communication page may bring Lab set up forward.
     bool settingsshowlabsetup;
+    // The pages whose tabs the start shows, in tab order; every other page is hidden.
+    QStringList shown;
 };
 
 const QByteArray nolink = "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n";
 const QByteArray lan = "[Lab]\r\nName=Lan Lab\r\n[Data]\r\nSite=LAN\r\nMeasurements=1\r\n";
 const QByteArray plain = "[Lab]\r\nName=Plain\r\n[Data]\r\nSite=LAN\r\n[Control]\r\nShape=0\r\n";
 
+const QStringList traces{QStringLiteral("Traces"), QStringLiteral("Import"), QStringLiteral("Export")};
+const QStringList comm{QStringLiteral("Communication"), QStringLiteral("Traces"), QStringLiteral("Import"),
+                       QStringLiteral("Export")};
+
 const setup setups[] = {
-    {"configured, no laboratory", nolink, {}, {}, false},
-    {"configured, a laboratory without measurements", nolink, {}, {{QStringLiteral("plain"), plain}}, false},
+    {"configured, no laboratory", nolink, {}, {}, false, traces},
+    {"configured, a laboratory without measurements", nolink, {}, {{QStringLiteral("plain"), plain}}, false, traces},
     {"configured, SUPER, two laboratories",
      nolink,
      {QStringLiteral("SUPER")},
      {{QStringLiteral("lan"), lan}, {QStringLiteral("plain"), plain}},
-     true},
-    // The serial port cannot be opened: the link fails and the Communication page shows, lock lifted.
+     true,
+     {QStringLiteral("Communication"), QStringLiteral("Traces"), QStringLiteral("Measurements"),
+      QStringLiteral("Upload Log"), QStringLiteral("Lab set up"), QStringLiteral("Import"), QStringLiteral("Export"),
+      QStringLiteral("Control")}},
+    // The serial port cannot be opened: the link fails and the Communication page shows, lock lifted;
+    // its "Settings" shows Lab set up, behind that page's own lock.
     {"configured, the port cannot be opened",
      "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=7\r\n",
      {},
      {{QStringLiteral("plain"), plain}},
-     false},
-    {"unconfigured", {}, {}, {}, true},
-    {"local-only", nolink, {QStringLiteral("LOCAL")}, {{QStringLiteral("lan"), lan}}, false},
+     true,
+     comm},
+    {"unconfigured", {}, {}, {}, true, comm},
+    // Local-only: no upload pages; the laboratory's Measurements and control shapes stay.
+    {"local-only",
+     nolink,
+     {QStringLiteral("LOCAL")},
+     {{QStringLiteral("lan"), lan}},
+     false,
+     {QStringLiteral("Traces"), QStringLiteral("Measurements"), QStringLiteral("Import"), QStringLiteral("Export"),
+      QStringLiteral("Control")}},
 };
 
 struct road {
@@ -164,6 +184,7 @@ TEST_F(HiddenPages, NoKeyWheelOrClickBringsAHiddenPageForward)
         for (int i = 0; i < pages->count(); ++i)
             (pages->isTabVisible(i) ? shown : hidden) << pages->tabText(i);
         ASSERT_FALSE(hidden.isEmpty()) << "every start hides a page";
+        EXPECT_EQ(shown, s.shown) << "hidden: " << hidden.join(QStringLiteral(", ")).toStdString();
         ASSERT_TRUE(pages->isTabVisible(pages->currentIndex()));
         if (QByteArray(s.name).contains("port")) {
             ASSERT_TRUE(pages->isTabVisible(pages->indexOf(w.Serialtab))) << "the failed port shows its page";
@@ -198,7 +219,13 @@ TEST_F(HiddenPages, NoKeyWheelOrClickBringsAHiddenPageForward)
             EXPECT_EQ(pages->currentWidget(), w.Serialtab);
             EXPECT_EQ(pages->isTabVisible(pages->indexOf(w.ftpsetuptab)),
                       labsetupshown || s.settingsshowlabsetup)
-                << "Settings shows Lab set up only where its tab was shown or the start is unconfigured";
+                << "Settings shows Lab set up (outside local-only mode)";
+            // Lab set up keeps its own lock: its fields stay closed until today's password is typed.
+            if (!labsetupshown && s.settingsshowlabsetup) {
+                pages->setCurrentWidget(w.ftpsetuptab);
+                EXPECT_FALSE(w.Labsetuppage->Labfieldspnl->isEnabled());
+                EXPECT_FALSE(w.Labsetuppage->Secretgrp->isVisibleTo(w.Labsetuppage));
+            }
         } else {
             EXPECT_TRUE(w.Settingsbtn->isHidden() || !w.Settingsbtn->isVisible());
         }

@@ -147,9 +147,10 @@ TEST_F(TracerfmLabsTest, StartListsTheLaboratoriesAndDecidesTheControlShape)
 
     EXPECT_EQ(comboitems(w->Labcb), (QStringList{QStringLiteral("Acme:100"), QStringLiteral("Acme:200"),
                                                  QStringLiteral("Lan Lab")}));
-    EXPECT_EQ(comboitems(w->Measurementlabcb),
-              (QStringList{QStringLiteral("Acme"), QStringLiteral("Lan Lab")}));
-    EXPECT_EQ(comboitems(w->Weblabcb), comboitems(w->Measurementlabcb));
+    // The Measurements page offers each account as the Traces page does; the Web Ordering page the
+    // laboratory once.
+    EXPECT_EQ(comboitems(w->Measurementlabcb), comboitems(w->Labcb));
+    EXPECT_EQ(comboitems(w->Weblabcb), (QStringList{QStringLiteral("Acme"), QStringLiteral("Lan Lab")}));
     EXPECT_EQ(treeitems(w->labstv), (QStringList{QStringLiteral("acme"), QStringLiteral("lanlab")}));
     EXPECT_EQ(w->labinilist->strings(), (QStringList{QStringLiteral("Acme=acmeupload.ini"),
                                                      QStringLiteral("Lan Lab=lanlabupload.ini")}));

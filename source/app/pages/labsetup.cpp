@@ -4,6 +4,7 @@
 #include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
 
@@ -138,6 +139,39 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid)
     return d;
 }
 
+QStringList labsetupunstorable(const tlabsetupdata &data)
+{
+    // The ciphered values are stored as hex text and always fit.
+    const QList<QPair<const char *, const QString *>> plain{
+        {"Name", &data.name},         {"Site", &data.site},         {"Account number", &data.accounts},
+        {"Password", &data.accountpasswords}, {"Online Site", &data.website}, {"Plastic", &data.plastic},
+        {"Metal", &data.metal},       {"Rimless", &data.rimless},   {"Supra", &data.supra},
+        {"Full Rim", &data.fullrim},  {"Pattern", &data.pattern}};
+    QStringList refused;
+    for (const auto &value : plain) {
+        if (value.second->contains(QLatin1Char('\n')) || value.second->contains(QLatin1Char('\r')) ||
+            !platform::isAnsiRepresentable(*value.second))
+            refused << QLatin1String(value.first);
+    }
+    return refused;
+}
+
+QString labsetupfolderproblem(const tlabsetupdata &data)
+{
+    // The copy route copies into the folder itself: it is written out whole, never a folder of the
+    // program's working folder.
+    if (data.uselan()) {
+        if (data.tracefolder.trimmed().isEmpty())
+            return programmessage(QStringLiteral("The laboratory's Folder is empty: a copy needs the whole path "
+                                                 "of the laboratory's folder. Please fill in Folder."));
+        if (!isfullfolderpath(data.tracefolder))
+            return programmessage(QStringLiteral("The Folder \"%1\" is not a full path: please give Folder the "
+                                                 "whole path of the laboratory's folder."))
+                .arg(data.tracefolder);
+    }
+    return labsetupmeasurementsproblem(data);
+}
+
 QString labsetupmeasurementsproblem(const tlabsetupdata &data)
 {
     // A worked-out folder follows the trace folder written; without "trace_files" in it a server keeps
@@ -157,7 +191,7 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
         return programmessage(
             QStringLiteral("The measurement folder is the trace folder: measurements would replace "
                            "the laboratory's jobs. Please give Measurements a folder of its own."));
-    if (data.uselan() && QDir::isRelativePath(QDir::fromNativeSeparators(folder)))
+    if (data.uselan() && !isfullfolderpath(folder))
         return programmessage(
             QStringLiteral("The measurement folder is not a full path: please give Measurements "
                            "the whole path of the laboratory's folder."));
@@ -246,9 +280,9 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     // Only full paths are made: a relative one would be made in the program's working folder.
     if (data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) {
         for (const QString &made : {data.tracefolder, result.measurementsfolder}) {
-            if (!made.isEmpty() && !QDir::isRelativePath(QDir::fromNativeSeparators(made)) &&
-                !QFileInfo(made).isDir())
-                QDir().mkpath(made);
+            const QString path = platform::normalizeSeparators(made.trimmed());
+            if (path.startsWith(QLatin1Char('/')) && !QFileInfo(path).isDir())
+                QDir().mkpath(path);
         }
     }
     result.written = ok || QFileInfo::exists(ini.fileName());

@@ -70,6 +70,13 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid);
 // page wanted (or a folder typed) needs a folder of its own: not empty, not the trace folder, and for
 // the copy route a full path (a relative one would be a folder of the program's working folder).
 QString labsetupmeasurementsproblem(const tlabsetupdata &data);
+// Why the laboratory's folders cannot be written: empty when they can. For the copy route the Folder is
+// a full path (isfullfolderpath); then the measurement folder as labsetupmeasurementsproblem says.
+QString labsetupfolderproblem(const tlabsetupdata &data);
+
+// The captions of the values the file cannot hold as typed: a line break, or a character its code page
+// lacks (the file would lose the value, or the whole write would fail). Empty when every value fits.
+QStringList labsetupunstorable(const tlabsetupdata &data);
 
 // The result of writing a laboratory.
 struct tlabsetupwrite {

@@ -377,13 +377,27 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     const bool another = d.labid.compare(Labidlab->text(), Qt::CaseInsensitive) != 0;
     d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
     // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
-    const QString problem = labsetupmeasurementsproblem(d);
+    // A value the file cannot hold would be lost, or would stop the write part way: nothing is written.
+    if (const QStringList refused = labsetupunstorable(d); !refused.isEmpty()) {
+        warningmessage(programmessage(QStringLiteral("The laboratory's file cannot hold these values as typed "
+                                                     "(a line break or a character it has no code for): %1. "
+                                                     "Nothing was written."))
+                           .arg(refused.join(QStringLiteral(", "))),
+                       QString());
+        return;
+    }
+    const QString problem = labsetupfolderproblem(d);
     if (!problem.isEmpty()) {
         warningmessage(problem, QString());
-        Measurementsfoldered->setFocus();
+        (labsetupmeasurementsproblem(d) == problem ? Measurementsfoldered : Tracefoldered)->setFocus();
         return;
     }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
+    if (!written.errors.isEmpty())
+        warningmessage(programmessage(QStringLiteral("These values could not be written into the laboratory's "
+                                                     "file and keep what it held: %1"))
+                           .arg(written.errors.join(QStringLiteral(", "))),
+                       QString());
     if (!written.written)
         return;
     Labidlab->setText(written.labid);
@@ -403,11 +417,14 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
 
 void TLabsetuppage::DeleteftpbtnClick()
 {
-    QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
-    if (!node)
+    // The laboratory shown is the one deleted, whichever row of the tree the keyboard moved to; the
+    // question names it as its file does.
+    const QString labid = Labidlab->text();
+    if (labid.isEmpty() || !labsetupexists(labfolder(), labid))
         return;
-    const QString labid = node->text(0);
-    if (dialogmessage(QStringLiteral("Delete the laboratory ") + labid + QStringLiteral("?"),
+    const QString name = readlabsetup(labfolder(), labid).name.trimmed();
+    if (dialogmessage(programmessage(QStringLiteral("Delete the laboratory \"%1\" (Lab ID %2)?"))
+                          .arg(name.isEmpty() ? labid : name, labid),
                       tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
                       tmsgdlgbtn::no) != mryes)
         return;
@@ -440,6 +457,9 @@ void TLabsetuppage::LatestbtnClick()
     if (m_services.latest && m_services.latest(labid, why)) {
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" were fetched and are shown."));
+        // The merge may rename the laboratory or change its route: the lists and pages follow its file.
+        if (m_services.relist)
+            m_services.relist();
     } else {
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" could not be fetched (") +
@@ -537,6 +557,19 @@ void TLabsetuppage::updateaccount()
 {
     if (loadingdata || Labidlab->text().isEmpty())
         return;
-    writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
-                     Passivechk->isChecked(), SuppAlterchk->isChecked(), true);
+    // Another name makes another laboratory: its values wait for "Update", which writes its own file;
+    // the laboratory shown keeps its own.
+    if (Labnameed->text() != m_shownname)
+        return;
+    tlabsetupdata accounts;
+    accounts.accounts = Accounted->text();
+    accounts.accountpasswords = Passworded->text();
+    const QStringList refused = labsetupunstorable(accounts);
+    if (!refused.isEmpty() ||
+        !writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
+                          Passivechk->isChecked(), SuppAlterchk->isChecked(), true))
+        warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "
+                                                     "file: %1"))
+                           .arg(refused.isEmpty() ? Labidlab->text() : refused.join(QStringLiteral(", "))),
+                       QString());
 }

@@ -282,7 +282,7 @@ bool stampmeasurement(const QString &path, const QDateTime &now)
     return job.writeomafile(path);
 }
 
-tmeasurementroute readmeasurementroute(const QString &inipath)
+tmeasurementroute readmeasurementroute(const QString &inipath, const QString &account)
 {
     const platform::IniFile ini(inipath);
     const QString data = QStringLiteral("Data");
@@ -305,7 +305,7 @@ tmeasurementroute readmeasurementroute(const QString &inipath)
         r.ftppassword = ini.readString(data, QStringLiteral("Apassword"), QString());
     r.passive = ini.readBool(data, QStringLiteral("Passive"), false);
     r.folder = labmeasurementsfolder(inipath);
-    r.account = ini.readString(data, QStringLiteral("UserAccountnumber"), QString());
+    r.account = account.isEmpty() ? ini.readString(data, QStringLiteral("UserAccountnumber"), QString()) : account;
     if (!r.account.isEmpty())
         r.accountpassword = decryptfromhex(ini.readString(r.account, QStringLiteral("Password"), QString()));
     r.website = ini.readString(data, QStringLiteral("Website"), QString());
@@ -328,7 +328,7 @@ QString measurementfolderproblem(const tmeasurementroute &route)
         return programmessage(QStringLiteral("%1 has no measurement folder of its own: nothing was uploaded. "
                                              "Please give it one on Lab set up (Measurements)."))
             .arg(lab);
-    if (route.uselan && QDir::isRelativePath(QDir::fromNativeSeparators(route.folder.trimmed())))
+    if (route.uselan && !isfullfolderpath(route.folder))
         return programmessage(
                    QStringLiteral("The measurement folder of %1 (%2) is not a full path: nothing was "
                                   "uploaded. Please give it the whole path on Lab set up (Measurements)."))

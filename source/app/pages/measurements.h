@@ -116,7 +116,9 @@ struct tmeasurementroute {
     bool singlefolder = false;
     QString inipath;
 };
-tmeasurementroute readmeasurementroute(const QString &inipath);
+// account: the account of the entry chosen (a laboratory of several accounts); empty for the one its
+// file holds.
+tmeasurementroute readmeasurementroute(const QString &inipath, const QString &account = QString());
 // Why nothing can be sent by the route: empty when it can. A laboratory without a measurement folder
 // of its own has none, and the copy route needs a full path (never the program's working folder).
 QString measurementfolderproblem(const tmeasurementroute &route);

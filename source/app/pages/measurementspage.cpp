@@ -2,6 +2,8 @@
 
 #include "app/pages/pagewidgets.h"
 
+#include "app/labsettings.h"
+
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
@@ -511,10 +513,13 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
             m_services.showmess(QStringLiteral("Lab upload details are not discovered"));
         return false;
     }
-    route = readmeasurementroute(file);
+    // An entry of a laboratory with several accounts names the account it sends under.
+    QString lab;
+    QString account;
+    splitlabentry(Uploadmeasurementstocb->currentText(), lab, account);
+    route = readmeasurementroute(file, account);
     if (route.account.isEmpty() && !(m_services.startingup && m_services.startingup())) {
         // The question names the laboratory the user knows, not its file.
-        const QString lab = Uploadmeasurementstocb->currentText();
         QString answer;
         if (inputdialog(QStringLiteral("Missing Lab Account number for ") + lab,
                         QStringLiteral("Your Account number at ") + lab, answer) &&

@@ -132,19 +132,7 @@ void TTracerfm::builddeferredpages()
     {
         TLabsetuppage::services services;
         services.labfolder = [this] { return Labinifolder; };
-        // The lists are rebuilt; each keeps the laboratory the user had chosen in it.
-        services.relist = [this] {
-            const QList<QComboBox *> combos{Labcb, Measurementlabcb, Weblabcb};
-            QStringList chosen;
-            for (QComboBox *combo : combos)
-                chosen << (combo ? combo->currentText() : QString());
-            setlabcb(false);
-            for (int i = 0; i < combos.size(); ++i) {
-                const int index = combos.at(i) ? combos.at(i)->findText(chosen.at(i)) : -1;
-                if (index >= 0)
-                    combos.at(i)->setCurrentIndex(index);
-            }
-        };
+        services.relist = [this] { relistlabs(); };
         services.latest = [this](const QString &labid, QString &why) { return GetLatestconfig(labid, &why); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
@@ -199,7 +187,10 @@ void TTracerfm::builddeferredpages()
         services.writeini = [this](const QString &section, const QString &key, const QString &value) {
             openini()->writeString(section, key, value);
         };
-        services.labinifile = [this](const QString &labname) {
+        services.labinifile = [this](const QString &entry) {
+            QString labname;
+            QString account;
+            splitlabentry(entry, labname, account);
             const QString file = labinilist ? labinifilefor(*labinilist, labname) : QString();
             return file.isEmpty() ? QString() : Labinifolder + file;
         };
@@ -382,12 +373,10 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // The laboratory sent to, read just now from its file.
     tlabsettings lab;
     bool sent = true;
-    // Control shapes go by the laboratory script alone: a laboratory on another route (a LAN folder
-    // has the script flag on unless its file turns it off) is sent nothing, and its day moves.
-    QString ws;
-    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) &&
-        chooseuploadroute(lab.UseLan, lab.UsePHP, lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) ==
-            tuploadroute::script) {
+    // Control shapes go by the laboratory script to a laboratory that has it on, whichever route its
+    // jobs take; a copy-route laboratory (whose script flag is on unless its file turns it off) has no
+    // server to post them to and is sent nothing, and its day moves.
+    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) && lab.UsePHP && !lab.UseLan) {
         QStringList uploaded;
         QStringList log;
         // Control shapes are never size-corrected.

@@ -288,46 +288,57 @@ TEST_F(programfixture, ResetMasterNeedsTheMasterDateAsPassword)
 }
 
 // A control-shape upload that fails keeps the laboratory's upload date, so the shapes are tried again
-// at the next chance (after the next trace) and the date moves once they went out.
+// at the next chance (after the next trace) and the date moves once they went out. The shapes go by the
+// laboratory script to a laboratory that has it on, whether its jobs go by the script or by the web
+// service.
 TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDate)
 {
-    std::atomic<bool> refuse{true};
-    httptest::server server([&refuse](const httptest::request &) {
-        return refuse ? httptest::response::text(500, "Internal Server Error")
-                      : httptest::response::text(200, "OK");
-    });
-    ASSERT_TRUE(server.listening());
-    const int longago = datetodays(QDate::currentDate().addDays(-30));
-    writelab(QStringLiteral("ctl"),
-             {"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
-              "PHP=1", "Hosttracefolder=traces", "UserAccountnumber=5",
-              "ControlUploadDate=" + QString::number(longago), "[Control]", "Shape=1", "Days=7"});
-    const QString folder = getcommondatafolder() + QStringLiteral("Control_Shapes/");
-    QDir().mkpath(folder);
-    ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
-    ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
-                           roundjob(2500)));
-    auto storeddate = [this] {
-        return platform::IniFile(labs + QStringLiteral("ctlupload.ini"))
-            .readInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), 0);
-    };
+    for (const bool webservice : {false, true}) {
+        SCOPED_TRACE(webservice ? "jobs by the web service" : "jobs by the script");
+        std::atomic<bool> refuse{true};
+        httptest::server server([&refuse](const httptest::request &) {
+            return refuse ? httptest::response::text(500, "Internal Server Error")
+                          : httptest::response::text(200, "OK");
+        });
+        ASSERT_TRUE(server.listening());
+        const int longago = datetodays(QDate::currentDate().addDays(-30));
+        QStringList lab{"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+                        "PHP=1", "Hosttracefolder=traces", "UserAccountnumber=5",
+                        "ControlUploadDate=" + QString::number(longago)};
+        if (webservice)
+            lab << "WebserviceUpload=1";
+        lab << "[Control]" << "Shape=1" << "Days=7";
+        writelab(QStringLiteral("ctl"), lab);
+        const QString folder = getcommondatafolder() + QStringLiteral("Control_Shapes/");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
+        ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
+                               roundjob(2500)));
+        auto storeddate = [this] {
+            return platform::IniFile(labs + QStringLiteral("ctlupload.ini"))
+                .readInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), 0);
+        };
 
-    // The laboratory read at the start sends the shapes; the script refuses them.
-    ASSERT_NO_FATAL_FAILURE(startprogram());
-    ASSERT_EQ(w->ControlShapefolder, folder);
-    const qsizetype tried = server.requests().size();
-    EXPECT_EQ(tried, 2);
-    EXPECT_EQ(storeddate(), longago);
-    EXPECT_EQ(w->labcontroldate, longago);
+        // The laboratory read at the start sends the shapes; the script refuses them.
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_EQ(w->ControlShapefolder, folder);
+        const qsizetype tried = server.requests().size();
+        EXPECT_EQ(tried, 2);
+        for (const httptest::request &request : server.requests())
+            EXPECT_EQ(request.path(), QByteArray("/cgi-bin/fw.php"));
+        EXPECT_EQ(storeddate(), longago);
+        EXPECT_EQ(w->labcontroldate, longago);
 
-    // After the next trace they are tried again and, sent, the day moves.
-    refuse = false;
-    w->controlshapeaftertrace();
-    EXPECT_EQ(server.requests().size(), tried + 2);
-    const int today = datetodays(QDate::currentDate());
-    EXPECT_EQ(storeddate(), today);
-    EXPECT_EQ(w->labcontroldate, today);
-    // Once a day.
-    w->controlshapeaftertrace();
-    EXPECT_EQ(server.requests().size(), tried + 2);
+        // After the next trace they are tried again and, sent, the day moves.
+        refuse = false;
+        w->controlshapeaftertrace();
+        EXPECT_EQ(server.requests().size(), tried + 2);
+        const int today = datetodays(QDate::currentDate());
+        EXPECT_EQ(storeddate(), today);
+        EXPECT_EQ(w->labcontroldate, today);
+        // Once a day.
+        w->controlshapeaftertrace();
+        EXPECT_EQ(server.requests().size(), tried + 2);
+        w.reset();
+    }
 }

@@ -11,6 +11,7 @@
 #include "pagefixture.h"
 
 #include "app/labsettings.h"
+#include "app/uploadroutes.h"
 #include "app/services/settingslocks.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -19,6 +20,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -327,7 +329,7 @@ TEST_F(Labsetuppage, ShowingALaboratoryLeavesTheChosenRouteAloneAndDeleteRemoves
         dialogs.answer(mrno);
         p.DeleteftpbtnClick();
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Delete the laboratory two?"));
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Delete the laboratory \"Two\" (Lab ID two)?"));
         EXPECT_TRUE(QFileInfo::exists(labs + QStringLiteral("twoupload.ini")));
         dialogs.answer(mryes);
         p.DeleteftpbtnClick();
@@ -844,4 +846,257 @@ TEST_F(Labsetuppage, TabFollowsTheFieldsFromTopToBottom)
                            static_cast<QWidget *>(p.UseLanLocalChk), static_cast<QWidget *>(p.Accounted),
                            static_cast<QWidget *>(p.Patterned)})
         EXPECT_TRUE(order.contains(field)) << field->objectName().toStdString();
+}
+
+// ---- A laboratory's folder for the copy route ------------------------------------------------------------
+
+namespace
+{
+// The test's working folder for a while: a relative folder would be one of it.
+struct workingfolder {
+    explicit workingfolder(const QString &folder) { ok = QDir::setCurrent(folder); }
+    ~workingfolder() { QDir::setCurrent(kept); }
+    QString kept = QDir::currentPath();
+    bool ok = false;
+};
+} // namespace
+
+// A folder is judged with its separators turned, as the copy takes it: a share or a drive written with
+// backslashes is a full path; an empty or relative folder never is (it would be the working folder's).
+TEST(Labfolders, AFolderIsJudgedWithItsSeparatorsTurned)
+{
+    const struct {
+        const char *folder;
+        bool full;
+    } cases[] = {
+        {"/srv/lab", true},           {"\\\\server\\lab\\trace_files", true},
+        {"//server/lab", true},       {"C:\\lab", true},
+        {"c:/lab/trace_files", true}, {"  /srv/lab  ", true},
+        {"", false},                  {"   ", false},
+        {"traces", false},            {"lab\\trace_files", false},
+        {"..\\lab", false},           {"C:lab", false},
+        {"1:\\lab", false},           {"./lab", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(isfullfolderpath(QString::fromLatin1(c.folder)), c.full);
+        // Lab set up's check and the copy route's agree.
+        tlabsetupdata lan;
+        lan.site = QStringLiteral("LAN");
+        lan.tracefolder = QString::fromLatin1(c.folder);
+        EXPECT_EQ(labsetupfolderproblem(lan).isEmpty(), c.full) << labsetupfolderproblem(lan).toStdString();
+        EXPECT_EQ(lanfolderproblem(QString::fromLatin1(c.folder)).isEmpty(),
+                  c.full && !QByteArray(c.folder).contains(':'))
+            << lanfolderproblem(QString::fromLatin1(c.folder)).toStdString();
+        // "Local" makes an FTP laboratory a copy route; without it the folder is the server's.
+        tlabsetupdata ftp = lan;
+        ftp.site = QStringLiteral("ftp.example");
+        EXPECT_TRUE(labsetupfolderproblem(ftp).isEmpty());
+        ftp.uselanlocal = true;
+        EXPECT_EQ(labsetupfolderproblem(ftp).isEmpty(), c.full);
+    }
+}
+
+// A folder written with backslashes (a share, as the laboratory's server names it) is taken by "Update"
+// and by both copy roads, traces and measurements. A drive's folder is taken by "Update"; a copy into it
+// says it is not found, and nothing lands in the working folder.
+TEST_F(Labsetuppage, AFolderWrittenWithBackslashesIsTakenByUpdateAndByBothCopyRoads)
+{
+    QString share = root + QStringLiteral("share/lab/");
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("trace_files")));
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("measurements")));
+    // "\\" and the folder's path with backslashes: "//<root>/share/lab/trace_files" once turned.
+    const QString backslashed = QLatin1Char('\\') + QString(share).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    const QString drive = QStringLiteral("C:\\lab\\trace_files");
+    writelab(QStringLiteral("share"), {"[Lab]", "Name=Share Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                       "Hosttracefolder=" + backslashed + "trace_files", "UserAccountnumber=1",
+                                       "[Control]", "Shape=0"});
+    writelab(QStringLiteral("drive"), {"[Lab]", "Name=Drive Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                       "Hosttracefolder=" + drive, "UserAccountnumber=2", "[Control]",
+                                       "Shape=0"});
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+    const QByteArray measurement = "JOB=M1.oma\r\nBVD=12;12\r\nIPD=32.00;31.50\r\nNPD=30.50;30.00\r\n";
+    ASSERT_TRUE(writebytes(local + QStringLiteral("Measurements/M1.oma"), measurement));
+    const workingfolder cwd(root);
+    ASSERT_TRUE(cwd.ok);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+
+    for (const QString &labid : {QStringLiteral("share"), QStringLiteral("drive")}) {
+        SCOPED_TRACE(labid.toStdString());
+        const bool isshare = labid == QLatin1String("share");
+        const QString name = isshare ? QStringLiteral("Share Lab") : QStringLiteral("Drive Lab");
+        // Update: no question, and the folders as typed, the measurement folder worked out beside it.
+        TLabsetuppage &p = *w->Labsetuppage;
+        w->PageControl->setCurrentWidget(w->ftpsetuptab);
+        p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+        w->labstv->setCurrentItem(w->labstv->findItems(labid, Qt::MatchExactly).value(0));
+        p.labstvClick();
+        {
+            scripteddialogs dialogs;
+            p.UpdateftpconfigbtnClick();
+            EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+        }
+        const tlabsetupdata written = readlabsetup(labs, labid);
+        EXPECT_EQ(written.tracefolder, isshare ? backslashed + QStringLiteral("trace_files") : drive);
+        EXPECT_EQ(written.measurementsfolder, isshare ? backslashed + QStringLiteral("measurements")
+                                                      : QStringLiteral("C:\\lab\\measurements"));
+
+        // The trace copy.
+        ASSERT_NO_FATAL_FAILURE(choose(name, {QStringLiteral("A1.oma")}));
+        {
+            scripteddialogs dialogs;
+            dialogs.answer(mrok);
+            w->UploadbtnClick();
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            if (isshare) {
+                EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+            } else {
+                EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QLatin1String("Upload Failed")));
+                EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("not found")))
+                    << dialogs.questions()[0].message.toStdString();
+            }
+        }
+        EXPECT_EQ(readbytes(share + QStringLiteral("trace_files/A1.oma")).left(20),
+                  isshare ? jobbytes("A1").left(20) : QByteArray());
+        QFile::remove(share + QStringLiteral("trace_files/A1.oma"));
+
+        // The measurement copy.
+        TMeasurementspage &m = *w->Measurementspage;
+        m.Uploadmeasurementstocb->setCurrentIndex(m.Uploadmeasurementstocb->findText(name));
+        ASSERT_TRUE(m.UploadmeasurementstocbClick());
+        m.ShowCapturedMeasurements();
+        m.MeasurementsCapturedlv->clearSelection();
+        ASSERT_EQ(m.MeasurementsCapturedlv->topLevelItemCount(), 1);
+        m.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+        {
+            scripteddialogs dialogs;
+            dialogs.answer(mrok);
+            m.DoUploadmeasurementsbtnClick();
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            EXPECT_FALSE(dialogs.questions()[0].message.contains(QLatin1String("full path")))
+                << dialogs.questions()[0].message.toStdString();
+            EXPECT_EQ(dialogs.questions()[0].message.startsWith(QLatin1String("Upload completed")), isshare)
+                << dialogs.questions()[0].message.toStdString();
+        }
+        EXPECT_EQ(readbytes(share + QStringLiteral("measurements/M1.oma")).left(10),
+                  isshare ? measurement.left(10) : QByteArray());
+        QFile::remove(share + QStringLiteral("measurements/M1.oma"));
+    }
+    // Nothing was made in the working folder.
+    const QStringList made = QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(made.contains(QStringLiteral("C:"))) << made.join(QLatin1Char(' ')).toStdString();
+}
+
+// A copy-route laboratory whose folder is empty or relative: "Update" refuses the folder and writes
+// nothing; an upload to such a laboratory (its file written elsewhere) sends nothing, says why, and
+// stamps nothing; nothing lands in the working folder.
+TEST_F(Labsetuppage, ACopyRouteWithoutAFullFolderIsRefusedAndSentNothing)
+{
+    const struct {
+        const char *labid;
+        const char *name;
+        QStringList data;
+    } cases[] = {
+        {"nofolder", "No Folder", {"Site=LAN"}},
+        {"nosite", "No Site", {"Site=", "Hosttracefolder=lab/traces"}},
+        {"localftp", "Local FTP", {"Site=ftp.example.invalid", "UseLocalLAN=1", "Hosttracefolder=traces"}},
+    };
+    for (const auto &c : cases) {
+        QStringList lines{"[Lab]", QStringLiteral("Name=") + QLatin1String(c.name), "[Data]"};
+        lines << c.data << "PHP=0" << "UserAccountnumber=1" << "[Control]" << "Shape=0";
+        writelab(QLatin1String(c.labid), lines);
+    }
+    const QByteArray job = jobbytes("A1");
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), job));
+    // The working folder holds the folders a relative one would name.
+    const workingfolder cwd(root);
+    ASSERT_TRUE(cwd.ok);
+    for (const char *folder : {"traces", "lab/traces", "Quarendeltraces"})
+        ASSERT_TRUE(QDir(root).mkpath(QLatin1String(folder)));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = *w->Labsetuppage;
+    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = labs + QLatin1String(c.labid) + QStringLiteral("upload.ini");
+        const QByteArray before = readbytes(file);
+        w->labstv->setCurrentItem(w->labstv->findItems(QLatin1String(c.labid), Qt::MatchExactly).value(0));
+        p.labstvClick();
+        // As shown, then with the folder emptied.
+        for (const bool emptied : {false, true}) {
+            if (emptied)
+                p.Tracefoldered->clear();
+            scripteddialogs dialogs;
+            dialogs.answer(mrok);
+            p.UpdateftpconfigbtnClick();
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            const QString said = dialogs.questions()[0].message;
+            EXPECT_TRUE(said.contains(QLatin1String("Folder")) &&
+                        said.contains(emptied ? QLatin1String("empty") : QLatin1String("not a full path")))
+                << said.toStdString();
+            EXPECT_EQ(readbytes(file), before) << "nothing is written";
+        }
+
+        ASSERT_NO_FATAL_FAILURE(choose(QLatin1String(c.name), {QStringLiteral("A1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        w->UploadbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QLatin1String("Upload Failed")) &&
+                    dialogs.questions()[0].message.contains(QLatin1String("not a full path")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), job) << "not stamped";
+    }
+    for (const char *folder : {"traces", "lab/traces"})
+        EXPECT_TRUE(QDir(root + QLatin1String(folder)).isEmpty()) << folder;
+    EXPECT_EQ(QDir(root + QStringLiteral("Quarendeltraces")).entryList(QDir::Files), QStringList());
+}
+
+// A value the laboratory's file cannot hold (a character without a code in its code page, a line
+// break): "Update" and the account fields write nothing and name the field; no file changes.
+TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
+{
+    writelab(QStringLiteral("one"), {"[Lab]", "Name=One", "[Data]", "Site=ftp.one.example", "PHP=0",
+                                     "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    ASSERT_EQ(p.Labidlab->text(), QStringLiteral("one"));
+    const QByteArray before = readbytes(labs + QStringLiteral("oneupload.ini"));
+    const struct {
+        const char *field;
+        QLineEdit *edit;
+        QString text;
+    } cases[] = {
+        {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
+        {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
+        {"Online Site", p.Websiteed, QStringLiteral("www.one.example/\u0394")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        p.labstvClick();
+        c.edit->setText(c.text);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.UpdateftpconfigbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String(c.field)) &&
+                    dialogs.questions()[0].message.contains(QLatin1String("Nothing was written")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+        EXPECT_EQ(QDir(labs).entryList(QDir::Files), QStringList{QStringLiteral("oneupload.ini")});
+    }
+    // The account fields, written as they are left.
+    p.labstvClick();
+    p.Label18Click();
+    p.AccountLEdit->setText(QStringLiteral("Ωmega"));
+    p.UpdateAccBtnClick();
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    p.CloseAccBtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
 }

@@ -272,6 +272,10 @@ TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColo
     EXPECT_TRUE(readlines(captured).contains(QStringLiteral("_INSET=1.50;1.00")));
 
     {
+        // The Traces page shows the other laboratory: the measurement goes under its own one's account.
+        w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+        w->LabcbClick();
+        ASSERT_EQ(w->Useraccountnumber, QStringLiteral("66"));
         ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab")));
         EXPECT_EQ(w->Measureuploadlbl1->text(), QStringLiteral("55"));
         scripteddialogs dialogs;
@@ -279,6 +283,7 @@ TEST_F(Measurementspage, CapturedMeasurementGoesOverFtpAndLanAndIsStampedAndColo
         p.DoUploadmeasurementsbtnClick();
         EXPECT_EQ(readbytes(server.path(QStringLiteral("measurements/55/M1.oma"))).left(7), "REQ=FIL")
             << uploadlog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("measurements/66"))));
     }
     // Stamped with the date alone; the row shows it in a colour of its own.
     const QStringList stamped = readlines(captured).filter(QStringLiteral("_Uploaded="));
