@@ -1,10 +1,13 @@
 // Every road that writes a job or its copy from the editors - the shape editor's Save, Flip, "Mirror to
-// other eye", Drill and DrillE, a change of eye after Apply, and the DRILL and DRILLE editors of "Edit
-// Drill" - over jobs of two eyes, the right eye only and the left eye only; full rim, rimless with DRILL
-// holes, rimless with DRILLE holes and rimless without holes; the right, the left or the empty eye
-// chosen; with and without a change applied. On the file written:
+// other eye", Drill and DrillE, a change of eye, Reload or Close after Apply, and the DRILL and DRILLE
+// editors of "Edit Drill" - over jobs of two eyes, the right eye only and the left eye only; full rim,
+// rimless with DRILL holes, rimless with DRILLE holes and rimless without holes; the right, the left or
+// the empty eye chosen; with no change, or each kind of change applied (a side, Overall, Circ. Change,
+// Rotate). On the file written:
 // - what is written is what the window showed: the change applied, for the eye it was made on, with the
-//   job's holes moved once (and a road that would drop it asks first);
+//   job's holes moved once (and a road that would drop it asks first); each eye's whole outline is the
+//   shape shown, or its mirror image on the other eye (the two eyes of the jobs are mirror images);
+// - the copy carries no size correction of the job it was made from;
 // - every eye written has a shape, an eye the job lacks gets neither shape nor hole unless Mirror or
 //   Flip makes it, and a clicked hole names the eye it was clicked on, at the place clicked;
 // - every hole lies within its eye's lens on the side it is on; a hole typed past the short side of an
@@ -46,17 +49,22 @@ using namespace editorjobs;
 enum class teyes { two, right, left };
 enum class tkind { fullrim, drill, drille, noholes };
 enum class tpick { right, left, empty };
-enum class troad { save, flip, mirror, drill, drille, eyechange, editdrill, editdrille };
+enum class troad { save, flip, mirror, drill, drille, eyechange, reload, close, editdrill, editdrille };
+enum class tchange { none, nasal, overall, circ, rotate };
 
 const char *const eyesnames[] = {"two eyes", "right only", "left only"};
 const char *const kindnames[] = {"full rim", "rimless DRILL", "rimless DRILLE", "no holes"};
 const char *const picknames[] = {"right chosen", "left chosen", "empty eye chosen"};
+const char *const changenames[] = {"", "Nasal +0.50 applied, ", "Overall 1.00 applied, ",
+                                   "Circ. Change 2.00 applied, ", "Rotate 5.00 applied, "};
 const char *const roadnames[] = {"Save",
                                  "Flip",
                                  "Mirror to other eye",
                                  "Drill",
                                  "DrillE",
                                  "Apply, then the other eye, then Save",
+                                 "Apply, then Reload, then Save",
+                                 "Apply, then Close, then Save",
                                  "Edit Drill (DRILL)",
                                  "Edit Drill (DRILLE)"};
 
@@ -64,7 +72,7 @@ struct tcase {
     teyes eyes;
     tkind kind;
     tpick pick;
-    bool edit;
+    tchange change;
     troad road;
 
     bool shapeeditor() const { return road != troad::editdrill && road != troad::editdrille; }
@@ -87,8 +95,11 @@ struct tcase {
     {
         return std::string(eyesnames[int(eyes)]) + ", " + kindnames[int(kind)] + ", " +
                (shapeeditor() ? std::string(picknames[int(pick)]) + ", " : std::string()) +
-               (edit ? "Nasal +0.50 applied, " : "") + roadnames[int(road)];
+               changenames[int(change)] + roadnames[int(road)];
     }
+    bool edit() const { return change != tchange::none; }
+    // A road that drops the applied change unless the user says No.
+    bool asks() const { return road == troad::eyechange || road == troad::reload || road == troad::close; }
 };
 
 // The fixture: a right eye 25.00 on its nasal side and 23.08 on its temporal side (HBOX 48.08), the
@@ -120,7 +131,74 @@ QStringList fixture(teyes eyes, tkind kind)
     // Eyes of different recorded circumference: the change is replayed on the other eye.
     if (eyes == teyes::two)
         setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
+    // The job was size-corrected once, in place.
+    const qsizetype at = indexoflabel(records, u"TRCFMT");
+    const QStringList corrected{QStringLiteral("_B4CIRC=127.45;127.97"),
+                                QStringLiteral("_B4HBOX=47.88;47.88"), QStringLiteral("_B4VBOX=29.80;29.80"),
+                                QStringLiteral("_CORRECT=0.10"), QStringLiteral("_CORR=2024-03-09 10:00")};
+    for (qsizetype i = 0; i < corrected.size(); ++i)
+        records.insert(at + i, corrected.at(i));
     return records;
+}
+
+// The mirror image of a shape, left to right, point by point: a changed shape's points no longer lie at
+// even angles.
+tradiilist mirrored(const tradiilist &shape)
+{
+    tradiilist m;
+    for (qsizetype i = 0; i < shape.radiilist.size(); ++i)
+        m.addradiilist(180.0 - shape.radiilist.angle(i), shape.radiilist.value(i));
+    m.radiilist.sort();
+    m.findabed();
+    return m;
+}
+
+// The largest gap, in hundredths, between two outlines laid over each other at their box centres, over
+// every degree.
+int outlinegap(tradiilist one, tradiilist two)
+{
+    for (tradiilist *s : {&one, &two}) {
+        s->findabed();
+        s->centreshape();
+    }
+    int gap = 0;
+    for (int degree = 0; degree < 360; ++degree)
+        gap = std::max(gap, std::abs(one.findradiusforangle(degree) - two.findradiusforangle(degree)));
+    return gap;
+}
+
+// The window's working shape after the change is the loaded one changed as asked.
+void checkchange(const tcase &c, tradiilist loaded, tradiilist changed)
+{
+    SCOPED_TRACE("the change shown");
+    loaded.findabed();
+    changed.findabed();
+    loaded.findcirc();
+    changed.findcirc();
+    switch (c.change) {
+    case tchange::nasal:
+        EXPECT_NEAR(changed.a, loaded.a + nasalgrowth, 2);
+        EXPECT_NEAR(changed.b, loaded.b, 2);
+        break;
+    case tchange::overall:
+        EXPECT_NEAR(changed.a, loaded.a + 100, 2);
+        EXPECT_NEAR(changed.b, loaded.b + 100, 2);
+        break;
+    case tchange::circ:
+        EXPECT_NEAR(changed.fcirc, loaded.fcirc + 200, 5);
+        break;
+    case tchange::rotate: {
+        // Turned 5 degrees about the tracer's centre, counter-clockwise as seen from the front.
+        int gap = 0;
+        for (int degree = 0; degree < 360; ++degree)
+            gap = std::max(gap, std::abs(changed.findradiusforangle((degree + 5) % 360) -
+                                         loaded.findradiusforangle(degree)));
+        EXPECT_LE(gap, 3);
+        break;
+    }
+    case tchange::none:
+        break;
+    }
 }
 
 // What one road left behind.
@@ -132,6 +210,10 @@ struct tresult {
     QPoint clicked;          // the hole clicked, hundredths
     QChar clickedeye;        // the eye of the picture clicked
     bool clickedtwo = false; // the picture clicked was of a job of two eyes
+    // The shape the window showed on the eye that holds one, after the change, seen as a right eye
+    // (a left eye's mirrored), and its box before and after the change.
+    tradiilist shown;
+    int widthbefore = 0, heightbefore = 0, widthafter = 0, heightafter = 0;
 };
 
 class EditorRoadsTest : public ::testing::Test, public windowfixture::windowfolders
@@ -159,7 +241,7 @@ protected:
         const int low = -shape.getmina();
         const int high = shape.getmaxa();
         // Between the short side and the long one; past both when the box is centred.
-        const int x = low < high ? -(low + high) / 2 : low > high ? (low + high) / 2 : high + 20;
+        const int x = low + 2 < high ? -(low + high) / 2 : low > high + 2 ? (low + high) / 2 : high + 20;
         size_t free = 0;
         while (free < editor->rowcontrols.size() && !editor->rowcontrols[free].fields[0]->text().isEmpty())
             ++free;
@@ -206,6 +288,12 @@ protected:
         driver.work = [&](QDialog *dialog) { drillwork(dialog, driver, result); };
 
         if (!c.shapeeditor()) {
+            tradiilist scratch, right, left;
+            scratch.extractradiilistfromomafile2(path, &right, &left, true);
+            result.shown = c.hasright() ? right : mirrored(left);
+            result.shown.findabed();
+            result.widthbefore = result.widthafter = result.shown.a;
+            result.heightbefore = result.heightafter = result.shown.b;
             result.written = path;
             if (c.road == troad::editdrill)
                 editors.drilleditor(path, QStringLiteral("123"));
@@ -221,11 +309,33 @@ protected:
             if (!c.onright())
                 w->Leftchk->setChecked(true);
             EXPECT_EQ(w->edit.usingright, c.onright());
-            if (c.edit) {
+            // The loaded shape of the eye edited, or of the eye that holds one when the empty eye is, and
+            // the same after the change.
+            const bool shownright = c.onheld() ? c.onright() : c.hasright();
+            tradiilist loaded = shownright ? w->edit.rightlist : w->edit.leftlist;
+            loaded.findabed();
+            result.widthbefore = result.widthafter = loaded.a;
+            result.heightbefore = result.heightafter = loaded.b;
+            if (c.edit()) {
                 EXPECT_EQ(w->Nasaled->text(), "25.00");
-                w->Nasaled->setText(QStringLiteral("25.50"));
+                QLineEdit *field = c.change == tchange::nasal     ? w->Nasaled
+                                   : c.change == tchange::overall ? w->Overalled
+                                   : c.change == tchange::circ    ? w->Circed
+                                                                  : w->Rotateed;
+                const char *typed = c.change == tchange::nasal     ? "25.50"
+                                    : c.change == tchange::overall ? "1.00"
+                                    : c.change == tchange::circ    ? "2.00"
+                                                                   : "5.00";
+                field->setText(QString::fromLatin1(typed));
                 EXPECT_TRUE(w->ApplybtnClick());
+                checkchange(c, loaded, w->edit.newlist);
+                tradiilist after = w->edit.newlist;
+                after.findabed();
+                result.widthafter = after.a;
+                result.heightafter = after.b;
             }
+            tradiilist shown = c.onheld() ? w->edit.newlist : loaded;
+            result.shown = shownright ? shown : mirrored(shown);
             switch (c.road) {
             case troad::save:
                 w->Savebtn->click();
@@ -243,17 +353,27 @@ protected:
                 EXPECT_TRUE(w->Drillgb->isVisible());
                 (c.road == troad::drill ? w->Drillbtn : w->DrillEBtn)->click();
                 break;
-            case troad::eyechange: {
+            case troad::eyechange:
+            case troad::reload:
+            case troad::close: {
                 // The change shown is dropped only after a question; No keeps it on screen.
                 driver.answers << mrno;
-                (c.onright() ? w->Leftchk : w->Rightchk)->setChecked(true);
-                if (c.edit) {
+                const QString nasal = w->Nasaled->text();
+                if (c.road == troad::eyechange)
+                    (c.onright() ? w->Leftchk : w->Rightchk)->setChecked(true);
+                else
+                    (c.road == troad::reload ? w->Reloadbtn : w->Closebtn)->click();
+                if (c.edit()) {
                     EXPECT_EQ(driver.messages, QStringList{QStringLiteral("Discard Changes?")});
+                    EXPECT_TRUE(w->isVisible());
                     EXPECT_EQ(w->edit.usingright, c.onright());
                     EXPECT_EQ(w->Rightchk->isChecked(), c.onright());
+                    EXPECT_EQ(w->Nasaled->text(), nasal);
                 } else {
                     EXPECT_TRUE(driver.messages.isEmpty());
-                    EXPECT_EQ(w->edit.usingright, !c.onright());
+                    if (c.road == troad::eyechange) {
+                        EXPECT_EQ(w->edit.usingright, !c.onright());
+                    }
                     driver.answers.clear();
                 }
                 driver.messages.clear();
@@ -286,12 +406,6 @@ std::set<QChar> expectedeyes(const tcase &c)
     return {held};
 }
 
-// The change is written when it was applied and not dropped on the way.
-bool editwritten(const tcase &c)
-{
-    return c.shapeeditor() && c.edit;
-}
-
 void checkwritten(const tcase &c, const tresult &result)
 {
     EXPECT_TRUE(result.closedok) << "the road ends with its file written";
@@ -304,7 +418,8 @@ void checkwritten(const tcase &c, const tresult &result)
     findnamevalue(records, QStringLiteral("HBOX"), hbox);
     splitrightleft(hbox, hboxright, hboxleft);
 
-    // Every eye written has a shape, of the width the window showed; an eye the job lacks has none.
+    // Every eye written has a shape, the one the window showed or its mirror image; an eye the job lacks
+    // has none.
     for (const QChar eye : {QLatin1Char('R'), QLatin1Char('L')}) {
         SCOPED_TRACE(std::string("eye ") + char(eye.unicode()));
         tradiilist &shape = eye == QLatin1Char('R') ? right : left;
@@ -317,7 +432,19 @@ void checkwritten(const tcase &c, const tresult &result)
         ASSERT_GT(shape.readcount(), 10) << "the eye has a shape";
         EXPECT_FALSE(boxwidth.trimmed().isEmpty());
         shape.findabed();
-        EXPECT_NEAR(shape.a, width + (editwritten(c) ? nasalgrowth : 0), 3);
+        EXPECT_NEAR(shape.a, result.widthafter, 3);
+        const tradiilist expected = eye == QLatin1Char('R') ? result.shown : mirrored(result.shown);
+        EXPECT_LE(outlinegap(shape, expected), 6) << "the outline shown, whole";
+    }
+    EXPECT_EQ(result.widthbefore, width);
+
+    // The copy is a new job, sized as it was edited: no correction of the job it was made from.
+    if (c.shapeeditor()) {
+        for (const QString &line : records) {
+            EXPECT_FALSE(line.startsWith(QStringLiteral("_B4"), Qt::CaseInsensitive) ||
+                         line.startsWith(QStringLiteral("_CORR"), Qt::CaseInsensitive))
+                << line.toStdString();
+        }
     }
 
     // The holes: the job's own, moved once with the change and kept in their form; the clicked one
@@ -327,7 +454,12 @@ void checkwritten(const tcase &c, const tresult &result)
     QStringList lines;
     job.extractdrilllines(lines);
     const bool ownholes = c.kind == tkind::drill || c.kind == tkind::drille;
-    const int expectedx = holex + (editwritten(c) ? nasalgrowth / 2 : 0);
+    // Holes keep their distance to their edges as the box grows; a rotation leaves them where they are.
+    const bool moved = c.change != tchange::rotate;
+    const int expectedx =
+        holex + (moved ? int(std::nearbyint((result.widthafter - result.widthbefore) / 2.0)) : 0);
+    const int expectedy =
+        holey + (moved ? int(std::nearbyint((result.heightafter - result.heightbefore) / 2.0)) : 0);
     std::set<QChar> ownfound;
     int clickedfound = 0;
     for (const QString &line : std::as_const(lines)) {
@@ -343,10 +475,10 @@ void checkwritten(const tcase &c, const tresult &result)
             continue;
         }
         ASSERT_TRUE(ownholes) << "a hole the job did not have";
-        ASSERT_EQ(hole.starty, holey);
+        EXPECT_NEAR(hole.starty, expectedy, 1) << "moved once with the change applied";
         EXPECT_FALSE(ownfound.count(hole.eyecode)) << "one hole for each eye";
         ownfound.insert(hole.eyecode);
-        EXPECT_EQ(hole.startx, hole.eyecode == QLatin1Char('L') ? -expectedx : expectedx)
+        EXPECT_NEAR(hole.startx, hole.eyecode == QLatin1Char('L') ? -expectedx : expectedx, 1)
             << "moved once with the change applied";
         const QStringList fields = line.section(QLatin1Char('='), 1).split(QLatin1Char(';'));
         if (c.kind == tkind::drille) {
@@ -391,8 +523,9 @@ std::vector<tcase> allcases()
     std::vector<tcase> cases;
     for (const teyes eyes : {teyes::two, teyes::right, teyes::left})
         for (const tkind kind : {tkind::fullrim, tkind::drill, tkind::drille, tkind::noholes})
-            for (const troad road : {troad::save, troad::flip, troad::mirror, troad::drill, troad::drille,
-                                     troad::eyechange, troad::editdrill, troad::editdrille}) {
+            for (const troad road :
+                 {troad::save, troad::flip, troad::mirror, troad::drill, troad::drille, troad::eyechange,
+                  troad::reload, troad::close, troad::editdrill, troad::editdrille}) {
                 const bool rimless = kind != tkind::fullrim;
                 // The drill-hole editors are offered for rimless jobs; Flip for a job of one eye.
                 if ((road == troad::drill || road == troad::drille) && !rimless)
@@ -400,7 +533,7 @@ std::vector<tcase> allcases()
                 if (road == troad::flip && eyes == teyes::two)
                     continue;
                 if (road == troad::editdrill || road == troad::editdrille) {
-                    cases.push_back({eyes, kind, tpick::right, false, road});
+                    cases.push_back({eyes, kind, tpick::right, tchange::none, road});
                     continue;
                 }
                 for (const tpick pick : {tpick::right, tpick::left, tpick::empty}) {
@@ -411,10 +544,14 @@ std::vector<tcase> allcases()
                         continue;
                     if (eyes == teyes::left && pick == tpick::right)
                         continue;
-                    for (const bool edit : {false, true}) {
-                        tcase c{eyes, kind, pick, edit, road};
-                        // No change can be applied to an empty eye.
-                        if (edit && !c.onheld())
+                    for (const tchange change :
+                         {tchange::none, tchange::nasal, tchange::overall, tchange::circ, tchange::rotate}) {
+                        tcase c{eyes, kind, pick, change, road};
+                        // No change can be applied to an empty eye; Close with nothing applied closes
+                        // and writes nothing.
+                        if (c.edit() && !c.onheld())
+                            continue;
+                        if (road == troad::close && !c.edit())
                             continue;
                         cases.push_back(c);
                     }
@@ -446,7 +583,7 @@ TEST_F(EditorRoadsTest, EveryRoadWritesTheLensShownForTheEyesTheJobHas)
         teditorwindows editors(&owner);
         const troad before =
             c.shapeeditor() ? (c.road == troad::drill ? troad::drill : troad::drille) : c.road;
-        run(tcase{teyes::two, tkind::drille, tpick::left, true, before}, editors, otherpath);
+        run(tcase{teyes::two, tkind::drille, tpick::left, tchange::nasal, before}, editors, otherpath);
         const tresult reused = run(c, editors, path);
         EXPECT_EQ(reused.bytes, fresh.bytes) << "the same bytes in a window used before";
     }

@@ -11,6 +11,8 @@
 #include "app/editors/editorwindows.h"
 #include "app/editors/shapeedit.h"
 #include "app/editors/shpeditfm.h"
+#include "app/sizecorrection.h"
+#include "app/uploadroutes.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -21,6 +23,7 @@
 #include "foundation/ui/scripteddialogs.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -902,27 +905,400 @@ TEST_F(ShapeEditTest, WindowWritesNoCopyWithoutAShapeOrWithAHoleOutsideTheLens)
     }
 }
 
-// Choosing the other eye after a change was applied asks "Discard Changes?": Yes shows the other eye as
-// loaded, and closing then has nothing left to ask about.
-TEST_F(ShapeEditTest, WindowOtherEyeAfterApplyAsksAndYesDropsTheChange)
+// Choosing the other eye, or Reload, after a change was applied asks "Discard Changes?": Yes shows the
+// job as loaded (the other eye, or the same one), and closing then has nothing left to ask about.
+TEST_F(ShapeEditTest, WindowOtherEyeOrReloadAfterApplyAsksAndYesDropsTheChange)
 {
+    for (const bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "Reload" : "Left");
+        scripteddialogs dialogs;
+        const QString path = job(rimlessjob());
+        TShpEditfm w;
+        open(w, path);
+        w.Overalled->setText(QStringLiteral("1.00"));
+        ASSERT_TRUE(w.ApplybtnClick());
+        ASSERT_NE(w.Nasaled->text(), "25.00");
+        dialogs.answer(mryes);
+        if (reload)
+            w.Reloadbtn->click();
+        else
+            w.Leftchk->setChecked(true);
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
+        EXPECT_EQ(w.edit.usingleft, !reload);
+        EXPECT_EQ(w.Rightchk->isChecked(), reload);
+        EXPECT_EQ(w.Nasaled->text(), "25.00");
+        EXPECT_TRUE(w.edit.actionlist.isEmpty());
+        w.Closebtn->click();
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        EXPECT_FALSE(w.isVisible());
+        EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+    }
+}
+
+// Every caller of Apply meets a change that would empty the lens, blow it up or turn it through its
+// centre: the Apply button, Enter in the field, Save (also with "Mirror to other eye"), Flip, Drill and
+// DrillE, and the fixed area's end click and its unchecking. Each is refused with its field named; the
+// working shape stays as it was, nothing is counted as an edit, no drill-hole editor opens and no file
+// is written.
+TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
+{
+    enum class troad { apply, enter, save, mirror, flip, drill, drille, fixend, fixclear };
+    const char *const roadnames[] = {"Apply",
+                                     "Enter",
+                                     "Save",
+                                     "Save with Mirror",
+                                     "Flip",
+                                     "Drill",
+                                     "DrillE",
+                                     "fixed area end click",
+                                     "fixed area cleared"};
+    // The job as the simulator's 1002: A 48.08 with its box 0.96 mm off the tracer's centre, B 30.00.
+    tradiilist r = eggshape(4616, 3000, 192);
+    const struct {
+        QLineEdit *TShpEditfm::*field;
+        const char *typed;
+        const char *named;
+    } changes[] = {
+        {&TShpEditfm::Overalled, "-60", "Overall -60: the change would turn the lens through its centre"},
+        {&TShpEditfm::Circed, "-130",
+         "Circ. Change -130: the change would shrink the lens below a radius of 5.00"},
+        {&TShpEditfm::Nasaled, "999",
+         "Nasal 999: the change would stretch the lens beyond a radius of 45.00"},
+        {&TShpEditfm::Uppered, "1.00", "Upper 1.00: the change would shrink the lens below a radius of 5.00"},
+    };
+    QDir().mkpath(local);
+    const QString scratch = local + QStringLiteral("drillapply.oma");
+    for (const auto &change : changes) {
+        for (int road = 0; road <= int(troad::fixclear); ++road) {
+            SCOPED_TRACE(std::string(change.named) + ", " + roadnames[road]);
+            const troad how = troad(road);
+            const QString path = job(jobrecords(
+                &r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40")}));
+            const QByteArray original = filebytes(path);
+            QFile::remove(scratch);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            TShpEditfm w;
+            int opened = 0;
+            w.rundrilleditor = w.rundrilleeditor = [&opened](const QString &, const QString &) {
+                ++opened;
+                return true;
+            };
+            open(w, path);
+            if (how == troad::fixclear) {
+                // A fixed area set first, on the temporal side.
+                w.Fixchk->setChecked(true);
+                QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 100));
+                QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 130));
+                ASSERT_EQ(w.fixarea.fixaction, tfixobj::done);
+            }
+            if (how == troad::fixend) {
+                w.Fixchk->setChecked(true);
+                QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 100));
+            }
+            const tradiilist before = w.edit.newlist;
+            QLineEdit *field = w.*change.field;
+            field->setText(QString::fromLatin1(change.typed));
+            switch (how) {
+            case troad::apply:
+                w.Applybtn->click();
+                break;
+            case troad::enter:
+                field->setFocus();
+                QTest::keyClick(field, Qt::Key_Return);
+                break;
+            case troad::mirror:
+                w.Mirrorchk->setChecked(true);
+                w.Savebtn->click();
+                break;
+            case troad::save:
+                w.Savebtn->click();
+                break;
+            case troad::flip:
+                ASSERT_TRUE(w.Fliplab->isVisible());
+                QTest::mouseClick(w.Fliplab, Qt::LeftButton);
+                break;
+            case troad::drill:
+                w.Drillbtn->click();
+                break;
+            case troad::drille:
+                w.DrillEBtn->click();
+                break;
+            case troad::fixend:
+                QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(20, 130));
+                break;
+            case troad::fixclear:
+                w.Fixchk->setChecked(false);
+                break;
+            }
+            ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(driver.messages.at(0).startsWith(QString::fromLatin1(change.named)))
+                << driver.messages.at(0).toStdString();
+            EXPECT_TRUE(driver.messages.at(0).endsWith(QStringLiteral("Nothing was applied.")));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(field->text(), QString::fromLatin1(change.typed)) << "the value stays to be mended";
+            EXPECT_EQ(w.edit.newlist.radiilist.size(), before.radiilist.size());
+            for (int degree = 0; degree < 360; degree += 5)
+                EXPECT_EQ(w.edit.newlist.findradiusforangle(degree), before.findradiusforangle(degree))
+                    << degree;
+            EXPECT_FALSE(w.edit.modified);
+            EXPECT_TRUE(w.edit.actionlist.isEmpty());
+            EXPECT_EQ(w.edit.totnasal + w.edit.totoverall + w.edit.totcircchange + w.edit.totupper, 0);
+            EXPECT_EQ(opened, 0);
+            EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+            EXPECT_FALSE(QFile::exists(scratch));
+            EXPECT_EQ(filebytes(path), original);
+            field->setText(QStringLiteral("0"));
+            driver.answers << mryes;
+            w.ClosebtnClick();
+        }
+    }
+}
+
+// Save carries the changes to the other eye of a job of two eyes that differ; where that eye cannot
+// take them (it is smaller: the change would shrink it to nothing or turn it), every road that makes
+// the copy - Save, Drill, DrillE - refuses with the field named, and nothing is written.
+TEST_F(ShapeEditTest, OtherEyeThatCannotTakeTheChangesIsRefused)
+{
+    tradiilist r = eggshape(6000, 5000, 0);
+    tradiilist l;
+    l.mirrorshape(eggshape(3000, 2600, 0));
+    const struct {
+        QLineEdit *TShpEditfm::*field;
+        const char *typed;
+        const char *named;
+    } changes[] = {
+        {&TShpEditfm::Overalled, "-24", "Overall: the change would shrink the other eye's lens"},
+        {&TShpEditfm::Circed, "-80", "Circ. Change: the change would shrink the other eye's lens"},
+        {&TShpEditfm::Nasaled, "14.00",
+         "Nasal: the change would turn the other eye's lens through its centre"},
+    };
+    QDir().mkpath(local);
+    const QString scratch = local + QStringLiteral("drillapply.oma");
+    for (const auto &change : changes) {
+        for (const char *road : {"Save", "Drill", "DrillE", "tshapeedit::save"}) {
+            SCOPED_TRACE(std::string(change.named) + ", " + road);
+            const QString path = job(jobrecords(&r, &l, {QStringLiteral("FTYP=3")}));
+            const QByteArray original = filebytes(path);
+            QFile::remove(scratch);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            TShpEditfm w;
+            int opened = 0;
+            w.rundrilleditor = w.rundrilleeditor = [&opened](const QString &, const QString &) {
+                ++opened;
+                return true;
+            };
+            open(w, path);
+            ASSERT_FALSE(w.edit.Originalsameshape);
+            (w.*change.field)->setText(QString::fromLatin1(change.typed));
+            ASSERT_TRUE(w.ApplybtnClick()) << "the edited eye takes the change";
+            const QString which = QString::fromLatin1(road);
+            if (which == QLatin1String("tshapeedit::save")) {
+                EXPECT_FALSE(w.edit.save(QStringLiteral("123"), false, true, false));
+                QString refusal;
+                EXPECT_TRUE(w.edit.copyrecords(QStringLiteral("123"), true, false, &refusal).isEmpty());
+                driver.messages << refusal;
+            } else {
+                (which == QLatin1String("Save")    ? w.Savebtn
+                 : which == QLatin1String("Drill") ? w.Drillbtn
+                                                   : w.DrillEBtn)
+                    ->click();
+            }
+            ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(driver.messages.at(0).startsWith(QString::fromLatin1(change.named)))
+                << driver.messages.at(0).toStdString();
+            EXPECT_TRUE(driver.messages.at(0).endsWith(QStringLiteral("Nothing was written.")));
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(opened, 0);
+            EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+            EXPECT_FALSE(QFile::exists(scratch));
+            EXPECT_EQ(filebytes(path), original);
+            // With the other eye left as it is, the copy is written.
+            w.ApplyOthereyechk->setEnabled(true);
+            w.ApplyOthereyechk->setChecked(false);
+            driver.messages.clear();
+            if (which == QLatin1String("tshapeedit::save")) {
+                EXPECT_TRUE(w.edit.save(QStringLiteral("123"), false, false, false));
+            } else {
+                w.Savebtn->click();
+                EXPECT_EQ(w.result(), mrok);
+            }
+            EXPECT_TRUE(QFile::exists(tshapeedit::copyname(path)));
+            EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+            QFile::remove(tshapeedit::copyname(path));
+            if (w.isVisible()) {
+                driver.answers << mryes;
+                w.ClosebtnClick();
+            }
+        }
+    }
+}
+
+// An earlier copy is a job in the list (it may have gained holes since it was saved): every road that
+// writes the copy - Save, Save with "Mirror to other eye", Flip, Drill, DrillE - asks before it replaces
+// it, No keeping it as it was and the window open, Yes replacing it.
+TEST_F(ShapeEditTest, AnEarlierCopyIsReplacedOnlyWhenTheUserSaysSo)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    QDir().mkpath(local);
+    for (const char *road : {"Save", "Mirror", "Flip", "Drill", "DrillE"}) {
+        SCOPED_TRACE(road);
+        const QString which = QString::fromLatin1(road);
+        const QString path = job(
+            jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40")}));
+        const QString copy = tshapeedit::copyname(path);
+        const QByteArray earlier = "REQ=FIL\r\nJOB=123\r\nDRILL=R;5.00;2.00;1.40\r\n";
+        for (const int answer : {mrno, mryes}) {
+            SCOPED_TRACE(answer == mrno ? "No" : "Yes");
+            {
+                QFile f(copy);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(earlier);
+            }
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            driver.answers << answer;
+            TShpEditfm w;
+            w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+            open(w, path);
+            w.Nasaled->setText(QStringLiteral("25.50"));
+            if (which == QLatin1String("Mirror"))
+                w.Mirrorchk->setChecked(true);
+            if (which == QLatin1String("Flip"))
+                QTest::mouseClick(w.Fliplab, Qt::LeftButton);
+            else
+                (which == QLatin1String("Drill")    ? w.Drillbtn
+                 : which == QLatin1String("DrillE") ? w.DrillEBtn
+                                                    : w.Savebtn)
+                    ->click();
+            EXPECT_EQ(driver.messages,
+                      QStringList{QStringLiteral("The job 123(Copy) exists already. Replace it?")});
+            if (answer == mrno) {
+                EXPECT_EQ(filebytes(copy), earlier);
+                EXPECT_TRUE(w.isVisible());
+                driver.answers << mryes;
+                w.ClosebtnClick();
+            } else {
+                EXPECT_NE(filebytes(copy), earlier);
+                EXPECT_FALSE(w.isVisible());
+                EXPECT_EQ(w.result(), mrok);
+                tradiilist cr, cl;
+                shapesof(copy, cr, cl);
+                tradiilist &saved = which == QLatin1String("Flip") ? cl : cr;
+                saved.findabed();
+                EXPECT_NEAR(saved.a, 4858, 3);
+            }
+        }
+        QFile::remove(copy);
+    }
+}
+
+// Flip saves what Save would: a side size typed but not applied goes with the flipped shape.
+TEST_F(ShapeEditTest, FlipCarriesTheSideTypedButNotApplied)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    const QString path = job(jobrecords(&r, nullptr));
     scripteddialogs dialogs;
-    const QString path = job(rimlessjob());
     TShpEditfm w;
     open(w, path);
+    ASSERT_EQ(w.Nasaled->text(), "25.00");
     w.Nasaled->setText(QStringLiteral("25.50"));
-    ASSERT_TRUE(w.ApplybtnClick());
-    dialogs.answer(mryes);
-    w.Leftchk->setChecked(true);
-    ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.lastquestion().message, "Discard Changes?");
-    EXPECT_TRUE(w.edit.usingleft);
-    EXPECT_FALSE(w.Rightchk->isChecked());
-    EXPECT_EQ(w.Nasaled->text(), "25.00");
-    w.Closebtn->click();
-    EXPECT_EQ(dialogs.questions().size(), 1);
-    EXPECT_FALSE(w.isVisible());
-    EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+    QTest::mouseClick(w.Fliplab, Qt::LeftButton);
+    ASSERT_EQ(w.result(), mrok);
+    tradiilist cr, cl;
+    shapesof(tshapeedit::copyname(path), cr, cl);
+    EXPECT_EQ(cr.readcount(), 0);
+    cl.findabed();
+    EXPECT_NEAR(cl.a, 4858, 3);
+}
+
+// A job size-corrected in place (it carries _B4... and _CORR... records) is edited and its copy corrected
+// again: the copy carries no correction of the original, so the correction meets the sizes it was made
+// from, and the circumference written is the one of the radii sent.
+TEST_F(ShapeEditTest, CorrectedJobEditedAndCorrectedAgainKeepsItsCircumference)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    r.findcirc();
+    QStringList records = jobrecords(&r, &l);
+    setlistvalue(records, QStringLiteral("CIRC"),
+                 hundredthstostr(r.fcirc) + QLatin1Char(';') + hundredthstostr(r.fcirc + 52));
+    tomafileobj traced;
+    traced.omalist = records;
+    auto correct = [](tomafileobj &job) {
+        const tcorrectionbefore before = correctionbefore(job.omalist);
+        tsizecorrection corr;
+        corr.load(job);
+        EXPECT_TRUE(corr.apply(QStringLiteral("0.20"), job));
+        addcorrectionrecords(job.omalist, before, QStringLiteral("0.20"),
+                             QDateTime(QDate(2024, 3, 9), QTime(10, 0)));
+        job.listtoomastr();
+    };
+    correct(traced);
+    const QString path = job(traced.omalist);
+
+    scripteddialogs dialogs;
+    TShpEditfm w;
+    open(w, path);
+    w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + 50));
+    w.Savebtn->click();
+    ASSERT_EQ(w.result(), mrok);
+    const QStringList copy = filerecords(tshapeedit::copyname(path));
+    for (const QString &line : copy)
+        EXPECT_FALSE(line.startsWith(QStringLiteral("_B4")) || line.startsWith(QStringLiteral("_CORR")))
+            << line.toStdString();
+
+    tomafileobj sent;
+    sent.omalist = copy;
+    correct(sent);
+    tradiilist scratch, sr, sl;
+    scratch.extractradiilistfromomalist2(sent.omalist, &sr, &sl, true);
+    sr.findcirc();
+    sl.findcirc();
+    QString circ, rc, lc;
+    findnamevalue(sent.omalist, QStringLiteral("CIRC"), circ);
+    splitrightleft(circ, rc, lc);
+    EXPECT_NEAR(strtohundredths(rc), sr.fcirc, 5) << circ.toStdString();
+    EXPECT_NEAR(strtohundredths(lc), sl.fcirc + 52, 5) << circ.toStdString();
+}
+
+// A fixed area clicked on the edited eye keeps the same stretch of the other eye's outline when a side
+// change is carried over: the other eye comes out the mirror image of the edited one, whichever eye is
+// edited.
+TEST_F(ShapeEditTest, FixedAreaKeepsTheSameStretchOfTheOtherEye)
+{
+    for (const bool editright : {true, false}) {
+        SCOPED_TRACE(editright ? "right edited" : "left edited");
+        const QString path = job(rimlessjob(false));
+        tshapeedit e;
+        e.seteye(editright);
+        e.load(path);
+        ASSERT_FALSE(e.Originalsameshape);
+        // Across the edited eye's nasal side, up to its top.
+        if (editright)
+            e.setfixedarea(330, 80);
+        else
+            e.setfixedarea(100, 210);
+        tshapeedits edits = unchanged(e);
+        edits.nasal = hundredthstostr(e.sizes().nasal + 150);
+        edits.upper = hundredthstostr(e.sizes().upper + 100);
+        ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
+        ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, false));
+        tradiilist cr, cl;
+        shapesof(tshapeedit::copyname(path), cr, cl);
+        // The left eye mirrored point by point onto the right.
+        tradiilist ml;
+        for (qsizetype i = 0; i < cl.radiilist.size(); ++i)
+            ml.addradiilist(180.0 - cl.radiilist.angle(i), cl.radiilist.value(i));
+        ml.radiilist.sort();
+        int gap = 0;
+        for (int degree = 0; degree < 360; ++degree)
+            gap = std::max(gap, std::abs(cr.findradiusforangle(degree) - ml.findradiusforangle(degree)));
+        EXPECT_LE(gap, 6);
+    }
 }
 
 } // namespace

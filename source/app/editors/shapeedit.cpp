@@ -8,8 +8,13 @@
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
+#include "tracedata/shapemath.h"
 
 #include <QFileInfo>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
 
 // ---- Fixed-area tool ------------------------------------------------------------------------------------
 
@@ -119,64 +124,147 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
     const int r = strtohundredths(edits.rotate);
     const int h = strtohundredths(edits.overall) / 2; // toward zero
     const int c = strtohundredths(edits.circchange);
+    const bool held = newlist.readcount() > 10;
 
-    if (h == 0 && c == 0 && r == 0) {
+    const struct {
+        const QString &text;
+        const char *name;
+        int size;
+    } sides[] = {{edits.nasal, "Nasal", before.nasal},
+                 {edits.temporal, "Temporal", before.temporal},
+                 {edits.upper, "Upper", before.upper},
+                 {edits.lower, "Lower", before.lower}};
+    if (h == 0 && c == 0 && r == 0 && held) {
         // An empty or unreadable size would collapse its side to nothing: refuse it.
-        const struct {
-            const QString &text;
-            const char *name;
-        } sides[] = {{edits.nasal, "Nasal"},
-                     {edits.temporal, "Temporal"},
-                     {edits.upper, "Upper"},
-                     {edits.lower, "Lower"}};
-        if (newlist.readcount() > 10) {
-            for (const auto &side : sides) {
-                if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
-                    if (message)
-                        *message =
-                            QStringLiteral("Invalid %1 size: %2").arg(QLatin1String(side.name), side.text);
-                    return tresult::invalidside;
-                }
+        for (const auto &side : sides) {
+            if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
+                if (message)
+                    *message = QStringLiteral("Invalid %1 size: %2").arg(QLatin1String(side.name), side.text);
+                return tresult::invalidside;
             }
         }
     }
 
+    // The change is made on a copy of the working shape, which takes it only when the result is a lens.
+    tradiilist working = newlist;
+    tasked asked;
+    QString field;
+    int dn = 0, dt = 0, du = 0, dl = 0;
+    if (h != 0) {
+        asked = {QLatin1Char('A'), h};
+        field = QStringLiteral("Overall ") + edits.overall.trimmed();
+        working.adjustshape(h, h);
+    } else if (r != 0) {
+        asked = {QLatin1Char('R'), r};
+        field = QStringLiteral("Rotate ") + edits.rotate.trimmed();
+        working.rotateshape(r / 100.0);
+    } else if (c != 0) {
+        asked = {QLatin1Char('C'), c};
+        field = QStringLiteral("Circ. Change ") + edits.circchange.trimmed();
+        working.adjustcirc(c);
+    } else if (held) {
+        dn = strtohundredths(edits.nasal) - before.nasal;
+        dt = strtohundredths(edits.temporal) - before.temporal;
+        du = strtohundredths(edits.upper) - before.upper;
+        dl = strtohundredths(edits.lower) - before.lower;
+        asked = {QLatin1Char('S'), 0, before.nasal + dn, before.temporal + dt, before.upper + du,
+                 before.lower + dl};
+        QStringList changed;
+        for (const auto &side : sides)
+            if (strtohundredths(side.text) != side.size)
+                changed << QLatin1String(side.name) + QLatin1Char(' ') + side.text.trimmed();
+        field = changed.join(QStringLiteral(", "));
+        growsides(working, usingleft, dn, dt, du, dl);
+    }
+    if (working.readcount() > 0)
+        working.findabed();
+    if (held) {
+        const QString refusal = judgechange(newlist, working, asked, field, false);
+        if (!refusal.isEmpty()) {
+            if (message)
+                *message = refusal;
+            return tresult::refused;
+        }
+    }
+
+    newlist = working;
     totrotate += r;
     totoverall += h;
     totcircchange += c;
     if (h != 0 || c != 0 || r != 0) {
         modified = true;
-        if (h != 0) {
+        if (h != 0)
             actionlist << QStringLiteral("A=") + hundredthstostr(h);
-            newlist.adjustshape(h, h);
-        } else if (r != 0) {
+        else if (r != 0)
             actionlist << QStringLiteral("R=") + hundredthstostr(r);
-            newlist.rotateshape(r / 100.0);
-        } else {
+        else
             actionlist << QStringLiteral("C=") + hundredthstostr(c);
-            newlist.adjustcirc(c);
-        }
-    } else if (newlist.readcount() > 10) {
-        const int dn = strtohundredths(edits.nasal) - before.nasal;
-        const int dt = strtohundredths(edits.temporal) - before.temporal;
-        const int du = strtohundredths(edits.upper) - before.upper;
-        const int dl = strtohundredths(edits.lower) - before.lower;
+    } else if (held) {
         shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
         modified = modified || shapechanged;
-        growsides(newlist, usingleft, dn, dt, du, dl);
         totnasal += dn;
         tottemporal += dt;
         totupper += du;
         totlower += dl;
     }
-    if (newlist.readcount() > 0)
-        newlist.findabed();
     if (r == 0) {
         showoriginal = true;
         if (drillshown)
             movedrills(before);
     }
     return tresult::applied;
+}
+
+QString tshapeedit::judgechange(const tradiilist &before, const tradiilist &after, const tasked &asked,
+                                const QString &field, bool othereye)
+{
+    auto extent = [](const tradiilist &s, int &least, int &largest) {
+        least = INT_MAX;
+        largest = 0;
+        for (qsizetype i = 0; i < s.radiilist.size(); ++i) {
+            least = std::min(least, s.radiilist.value(i));
+            largest = std::max(largest, s.radiilist.value(i));
+        }
+    };
+    int beforeleast = 0, beforelargest = 0, least = 0, largest = 0;
+    extent(before, beforeleast, beforelargest);
+    extent(after, least, largest);
+    const int floor = std::min(leastradius, beforeleast);
+    const int ceiling = std::max(largestradius, beforelargest);
+    // A shape scaled past its centre comes out turned, with another box than the one asked for; a side
+    // asked to shrink to nothing or less would turn too.
+    constexpr int boxslack = 10;
+    bool turned = false;
+    if (asked.step == QLatin1Char('A')) {
+        turned = std::abs(after.a - (before.a + 2 * asked.value)) > boxslack ||
+                 std::abs(after.b - (before.b + 2 * asked.value)) > boxslack;
+    } else if (asked.step == QLatin1Char('S')) {
+        turned = asked.nasal <= 0 || asked.temporal <= 0 || asked.upper <= 0 || asked.lower <= 0;
+    }
+    if (turned) {
+        return (othereye
+                    ? programmessage(QStringLiteral("%1: the change would turn the other eye's lens through "
+                                                    "its centre. Nothing was written."))
+                    : programmessage(QStringLiteral(
+                          "%1: the change would turn the lens through its centre. Nothing was applied.")))
+            .arg(field);
+    }
+    if (after.readcount() <= 10 || least < floor) {
+        return (othereye ? programmessage(QStringLiteral("%1: the change would shrink the other eye's lens "
+                                                         "below a radius of %2 mm. Nothing was written."))
+                         : programmessage(QStringLiteral("%1: the change would shrink the lens below a "
+                                                         "radius of %2 mm. Nothing was applied.")))
+            .arg(field, hundredthstostr(floor));
+    }
+    if (largest > ceiling) {
+        return (othereye
+                    ? programmessage(QStringLiteral("%1: the change would stretch the other eye's lens "
+                                                    "beyond a radius of %2 mm. Nothing was written."))
+                    : programmessage(QStringLiteral("%1: the change would stretch the lens beyond a radius "
+                                                    "of %2 mm. Nothing was applied.")))
+            .arg(field, hundredthstostr(ceiling));
+    }
+    return {};
 }
 
 // Holes referenced to the box centre move with the sides.
@@ -241,6 +329,10 @@ bool tshapeedit::flip()
     tradiilist &o = otherlist();
     if (source.trcfmtstr.isEmpty())
         source.trcfmtstr = e.trcfmtstr;
+    // The mirror image is taken point for point, which holds for points at even angles: a changed
+    // shape's points are not, so it is laid on even angles first (as Save's centring does).
+    if (source.readcount() > 0)
+        source.convertshape(source.readcount());
     const QChar eyeletter = usingright ? QLatin1Char('R') : QLatin1Char('L');
     tradiilist scratch;
     scratch.mirrorshape(source);
@@ -281,12 +373,12 @@ QString tshapeedit::copyname(const QString &jobpath)
     return addpathdelimiter(info.path()) + filenamenoext(jobpath) + QStringLiteral("(Copy).oma");
 }
 
-void tshapeedit::replayonother(tradiilist &o) const
+QString tshapeedit::replayonother(tradiilist &o) const
 {
     const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
     const bool sides = totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0;
     if (!steps && !sides)
-        return;
+        return {};
     // The recorded circumference moves with the computed one, as the edited eye's does.
     const int recorded = o.omacirc;
     const int asread = o.fcirc;
@@ -296,9 +388,12 @@ void tshapeedit::replayonother(tradiilist &o) const
     if (steps) {
         for (const QString &entry : actionlist) {
             o.findabed();
+            const tradiilist prior = o;
             const QChar letter = strfirstchar(namepart(entry));
             const int v = strtohundredths(valuepart(entry));
+            QString field;
             if (letter == QLatin1Char('A')) {
+                field = QStringLiteral("Overall");
                 const int f0 = o.fcirc;
                 o.findcirc();
                 const int c0 = o.fcirc;
@@ -309,27 +404,62 @@ void tshapeedit::replayonother(tradiilist &o) const
                 if (o.omacirc != 0)
                     o.omacirc = f0 + c1 - c0;
             } else if (letter == QLatin1Char('C')) {
+                field = QStringLiteral("Circ. Change");
                 o.adjustcirc(v);
             } else if (letter == QLatin1Char('R')) {
+                field = QStringLiteral("Rotate");
+                // The other eye is the mirror image: it turns the other way.
                 o.rotateshape(-v / 100.0);
             }
+            o.findabed();
+            const QString refusal = judgechange(prior, o, {letter, v}, field, true);
+            if (!refusal.isEmpty())
+                return refusal;
         }
         o.findabed();
         o.findcirc();
     }
-    // The nasal change goes to the other eye's nasal side.
-    if (sides)
-        growsides(o, !usingleft, totnasal, tottemporal, totupper, totlower);
+    // The nasal change goes to the other eye's nasal side, and the fixed area, clicked on the edited
+    // eye, keeps the same stretch of the other eye's outline: its mirror image.
+    if (sides) {
+        if (o.hasfixedarea()) {
+            const double start = o.fixstart;
+            o.fixstart = shapemath::normaliseangle(180.0 - o.fixend);
+            o.fixend = shapemath::normaliseangle(180.0 - start);
+        }
+        o.findabed();
+        const tradiilist prior = o;
+        // The other eye's own sides, as sizes shows them for the edited one.
+        const bool lefteye = !usingleft;
+        const int nasal = lefteye ? o.temporal : o.nasal;
+        const int temporal = lefteye ? o.nasal : o.temporal;
+        growsides(o, lefteye, totnasal, tottemporal, totupper, totlower);
+        o.findabed();
+        QStringList changed;
+        for (const auto &[total, name] : {std::pair{totnasal, "Nasal"}, std::pair{tottemporal, "Temporal"},
+                                          std::pair{totupper, "Upper"}, std::pair{totlower, "Lower"}})
+            if (total != 0)
+                changed << QLatin1String(name);
+        const QString refusal = judgechange(prior, o,
+                                            {QLatin1Char('S'), 0, nasal + totnasal, temporal + tottemporal,
+                                             prior.upper + totupper, prior.lower + totlower},
+                                            changed.join(QStringLiteral(", ")), true);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
     // Centred like the edited eye, so that both boxes keep their centres where the holes are measured.
     o.centreshape();
     o.findabed();
     o.findcirc();
     if (recorded != 0)
         o.omacirc = recorded + o.fcirc - computedbefore;
+    return {};
 }
 
-QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, bool mirror)
+QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, bool mirror, QString *refusal)
 {
+    if (refusal)
+        refusal->clear();
     // Worked on copies: a second call (the drill-hole editors' road) must not carry the changes to
     // the other eye twice.
     tradiilist working = newlist;
@@ -372,7 +502,12 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
             o.mirrorshape(working);
             o.findcirc();
         } else {
-            replayonother(o);
+            const QString refused = replayonother(o);
+            if (!refused.isEmpty()) {
+                if (refusal)
+                    *refusal = refused;
+                return {};
+            }
         }
         if (mirror && o.readcount() > 10)
             mirrorholes(copy.omalist, editedeye);
@@ -388,13 +523,18 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
             copy.loaddrilllines(holes);
     }
     movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
-    // The copy is a new job: it has not been uploaded, whatever the original was.
+    // The copy is a new job: it has not been uploaded, whatever the original was, and it is sized as it
+    // was edited, so a size correction the original carried (its _CORR... records and the sizes before
+    // it, _B4...) is not the copy's: a correction taken off again would meet sizes that are no longer
+    // there.
     for (qsizetype i = copy.omalist.size() - 1; i >= 0; --i) {
         const QString &line = copy.omalist.at(i);
-        if (line.section(QLatin1Char('='), 0, 0)
-                    .trimmed()
-                    .compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0 &&
-            line.contains(QLatin1Char('=')))
+        if (!line.contains(QLatin1Char('=')))
+            continue;
+        const QString label = line.section(QLatin1Char('='), 0, 0).trimmed();
+        if (label.compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0 ||
+            label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
+            label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive))
             copy.omalist.removeAt(i);
     }
     return copy.omalist;

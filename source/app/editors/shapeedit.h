@@ -49,14 +49,20 @@ public:
 class tshapeedit
 {
 public:
-    enum class tresult { applied, invalidside };
+    enum class tresult { applied, invalidside, refused };
+
+    // A change may not take any radius of a lens below or above these (the bounds a traced radius is
+    // held to), nor further out than the shape already reached.
+    static constexpr int leastradius = 500;
+    static constexpr int largestradius = 4500;
 
     // Reads the job; a job that cannot be read or holds no trace gives empty shapes.
     void load(const QString &path);
 
     // Apply: one overall, rotation or circumference step when any is given (in that order of
     // preference), else the side sizes. A side size that is empty, not a number or not above 0 is
-    // refused and nothing changes; message names the side.
+    // refused (invalidside), and so is a change that would empty the lens, blow it up or turn it
+    // through its centre (refused); then nothing changes and message names the field.
     tresult apply(const tshapeedits &edits, QString *message = nullptr);
     void centre();
     // The fixed area on all three shapes (angles in degrees); clear sets both to 0.
@@ -73,8 +79,11 @@ public:
     // an eye made by mirror gets the edited eye's holes mirrored. On the empty eye of a one-eye job,
     // mirror makes it the mirror image of the eye that holds the shape. An eye without a shape gets
     // no holes. The loaded shapes are left as they
-    // are, so every call gives the same records. The caller applies the edits first.
-    QStringList copyrecords(const QString &reference, bool applyother, bool mirror);
+    // are, so every call gives the same records. The caller applies the edits first. The copy holds no
+    // correction records: it is a new job, sized as it was edited. When the other eye cannot take the
+    // changes (they would empty, blow up or turn its lens), no records are given and refusal says why.
+    QStringList copyrecords(const QString &reference, bool applyother, bool mirror,
+                            QString *refusal = nullptr);
     // Why the records may not be written as the copy: an empty text when they may. A copy holds a
     // shape, and each of its holes lies within the lens of its eye.
     static QString checkcopy(const QStringList &records);
@@ -82,7 +91,9 @@ public:
     bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
     bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)
     {
-        return writecopy(copyrecords(reference, applyother, mirror), jpeg, copypath);
+        QString refusal;
+        const QStringList records = copyrecords(reference, applyother, mirror, &refusal);
+        return refusal.isEmpty() && checkcopy(records).isEmpty() && writecopy(records, jpeg, copypath);
     }
     // After a drill-hole editor changed the scratch job made from records: its drill lines take the
     // place of the records' own. False when the scratch job cannot be read.
@@ -117,11 +128,26 @@ public:
     bool showoriginal = false; // the loaded shape's outline is shown over the working one
     bool modified = false;     // changes were applied since loading
 
+    // What a change asked of a shape: one step ('A' overall by value on each side, 'C' circumference,
+    // 'R' rotation) or the sides ('S'), with the side sizes asked for.
+    struct tasked {
+        QChar step;
+        int value = 0;
+        int nasal = 0, temporal = 0, upper = 0, lower = 0;
+    };
+    // Why the shape a change made of before may not be kept, named after field: empty when it may. It
+    // keeps a lens (no radius below leastradius, nor above largestradius, unless before already lay
+    // beyond) and does not pass through its centre (the box an overall step gives is the one it asks
+    // for, and no side is asked to shrink to nothing).
+    static QString judgechange(const tradiilist &before, const tradiilist &after, const tasked &asked,
+                               const QString &field, bool othereye);
+
 private:
     void movedrills(const tshapesizes &before);
     // Grows the four sides of one eye's shape, named as that eye's own sides.
     static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
-    void replayonother(tradiilist &other) const;
+    // The changes made again on the other eye; why it cannot take them, or empty.
+    QString replayonother(tradiilist &other) const;
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
 };

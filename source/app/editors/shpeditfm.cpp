@@ -3,6 +3,8 @@
 #include "app/editors/shpeditfm.h"
 
 #include "app/editors/shapepicture.h"
+#include "app/tracereference.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -15,6 +17,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -304,7 +307,7 @@ void TShpEditfm::FormShow()
     edit.seteye(true);
     setchecked(Rightchk, true);
     setchecked(Leftchk, false);
-    ReloadbtnClick();
+    loadjob();
     informshow = false;
 }
 
@@ -340,7 +343,15 @@ void TShpEditfm::redraw()
     picture = Image1->pixmap();
 }
 
+// Reload drops the changes applied since the job was loaded: that is asked first, and No keeps them.
 void TShpEditfm::ReloadbtnClick()
+{
+    if (!closequery())
+        return;
+    loadjob();
+}
+
+void TShpEditfm::loadjob()
 {
     if (Fixchk->isChecked())
         Fixchk->setChecked(false);
@@ -367,7 +378,7 @@ bool TShpEditfm::ApplybtnClick()
     tshapeedits edits{Nasaled->text(),   Temporaled->text(), Uppered->text(), Lowered->text(),
                       Overalled->text(), Circed->text(),     Rotateed->text()};
     QString message;
-    if (edit.apply(edits, &message) == tshapeedit::tresult::invalidside) {
+    if (edit.apply(edits, &message) != tshapeedit::tresult::applied) {
         showmessagebox(message, true, windowTitle());
         return false;
     }
@@ -391,14 +402,24 @@ void TShpEditfm::CentreBtnClick()
     fillsizes();
 }
 
+// The records of the copy, or none when the other eye cannot take the changes: the user is then told
+// why.
 QStringList TShpEditfm::copyrecords()
 {
-    return edit.copyrecords(Referencelab->text(), ApplyOthereyechk->isChecked(), Mirrorchk->isChecked());
+    QString refusal;
+    const QStringList records = edit.copyrecords(Referencelab->text(), ApplyOthereyechk->isChecked(),
+                                                 Mirrorchk->isChecked(), &refusal);
+    if (!refusal.isEmpty())
+        showmessagebox(refusal, true, windowTitle());
+    return records;
 }
 
-// The copy, or why nothing may be written: the user is told and false returned.
+// The copy, or why nothing may be written: the user is told and false returned. Records refused on the
+// way (empty) were said already.
 bool TShpEditfm::copyallowed(const QStringList &records)
 {
+    if (records.isEmpty())
+        return false;
     const QString refusal = tshapeedit::checkcopy(records);
     if (refusal.isEmpty())
         return true;
@@ -412,6 +433,14 @@ bool TShpEditfm::writecopy(const QStringList &records)
         return false;
     if (stamp.changed() &&
         askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1'))
+        return false;
+    // An earlier copy is a job in the list of its own (it may have gained holes since): it is replaced
+    // only when the user says so.
+    const QString target = tshapeedit::copyname(filenamelab->text());
+    if (QFileInfo::exists(target) &&
+        askyesno(programmessage(QStringLiteral("The job %1 exists already. Replace it?"))
+                     .arg(tracereference(target)),
+                 QLatin1Char('0')) != QLatin1Char('1'))
         return false;
     QString copy;
     if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy)) {
@@ -431,7 +460,8 @@ void TShpEditfm::SavebtnClick()
 
 void TShpEditfm::FliplabClick()
 {
-    if (!edit.flip())
+    // What is typed is applied first, as Save applies it, so the flipped shape carries it.
+    if (!ApplybtnClick() || !edit.flip())
         return;
     setchecked(Rightchk, edit.usingright);
     setchecked(Leftchk, edit.usingleft);
@@ -518,7 +548,7 @@ void TShpEditfm::eyechosen(bool right)
     setchecked(Leftchk, !right);
     edit.seteye(right);
     if (!informshow)
-        ReloadbtnClick();
+        loadjob();
 }
 
 void TShpEditfm::DrillbtnClick()

@@ -33,6 +33,7 @@ public:
     void FormShow();
     void FormActivate();
     void FormClose();
+    // Asks "Discard Changes?" first when changes were applied.
     void ReloadbtnClick();
     // False when a side size was refused.
     bool ApplybtnClick();
@@ -109,6 +110,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Loading: the job read afresh, the changes applied since dropped.
+    void loadjob();
     void fillsizes();
     void drawworking();
     void redraw();
