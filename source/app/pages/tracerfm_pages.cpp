@@ -13,6 +13,7 @@
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
+#include "app/tracenaming.h"
 #include "app/uploadroutes.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
@@ -74,7 +75,15 @@ void TTracerfm::buildpages()
             stopmaintimer();
             const QString folder = ScanFolder;
             ScanFolder.clear();
-            const QStringList names = copyexternaljobs(folder, tracefolder);
+            const texternalcopy copied = copyexternaljobs(folder, tracefolder);
+            const QStringList &names = copied.names;
+            if (!copied.failures.isEmpty()) {
+                m_runwritefailed = true;
+                const QString text = programmessage(QStringLiteral("Not copied into the trace folder:|%1"))
+                                         .arg(copied.failures.join(QLatin1Char('\n')));
+                addtolog(text);
+                showmess(text);
+            }
             ConfigsChecked = true;
             getlatestconfigs();
             if (!Uploadlab.isEmpty()) {
@@ -94,6 +103,16 @@ void TTracerfm::buildpages()
         }
         if (m_singlejobhandled)
             return;
+        if (!SingleTrace.isEmpty() && !m_runwritefailed && SingleTrace != singletracename &&
+            !referencefitsname(SingleTrace))
+            refusesinglereference(SingleTrace);
+        // The single job could not be written: the run ends with a failure, the caller not told.
+        if (m_runwritefailed && !SingleTrace.isEmpty()) {
+            m_singlejobhandled = true;
+            stopmaintimer();
+            close();
+            return;
+        }
         // The program ini is read for the switch only once the job is done, not on every tick.
         const bool jobdone = SingleTraceClosedown;
         const tclosedown step = decideclosedown(
@@ -275,6 +294,8 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
+    if (m_runwritefailed)
+        return 1;
     return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown, m_requesteduploadasked,
                                m_requesteduploadsent);
 }
