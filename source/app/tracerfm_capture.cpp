@@ -223,7 +223,8 @@ void TTracerfm::refusesinglereference(const QString &reference)
 {
     m_runwritefailed = true;
     const QString text =
-        programmessage(QStringLiteral("The reference %1 is too long for a job name: no job is saved under it"))
+        programmessage(
+            QStringLiteral("The reference %1 is too long for a job name: no job is saved under it"))
             .arg(reference);
     addtolog(text);
     showmess(text);

@@ -412,8 +412,9 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
     }
     // A job sent but not stamped would be offered again as never sent: said, not dropped.
     if (!unstamped.isEmpty()) {
-        const QString text = programmessage(QStringLiteral("Sent, but the upload stamp could not be written:|%1"))
-                                 .arg(unstamped.join(QLatin1Char('\n')));
+        const QString text =
+            programmessage(QStringLiteral("Sent, but the upload stamp could not be written:|%1"))
+                .arg(unstamped.join(QLatin1Char('\n')));
         addtolog(text);
         showmess(text);
     }

@@ -29,8 +29,8 @@ tuploadrefsselection selectuploadrefs(const QStringList &filenames, const QStrin
         const QStringList &jobs = exact.isEmpty() ? nocase : exact;
         if (jobs.isEmpty()) {
             selection.missing << reference;
-            selection.refusals << programmessage(QStringLiteral("No job is named %1: it was not uploaded"))
-                                      .arg(reference);
+            selection.refusals
+                << programmessage(QStringLiteral("No job is named %1: it was not uploaded")).arg(reference);
         } else if (jobs.size() > 1) {
             QStringList named;
             for (const QString &file : jobs)

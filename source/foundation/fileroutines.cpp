@@ -875,7 +875,8 @@ bool samefile(const QString &src, const QString &dst)
     struct stat a = {};
     struct stat b = {};
     return ::stat(QFile::encodeName(src).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(dst).constData(), &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+           ::stat(QFile::encodeName(dst).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // Records why a copy failed and hands back its code.

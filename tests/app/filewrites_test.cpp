@@ -59,11 +59,13 @@ bool put(const QString &path, const QByteArray &bytes)
 
 QByteArray oldjob()
 {
-    return joined(QStringList{"REQ=FIL", "JOB=old"} + capturejobs::jobrecords(QString(), QStringLiteral("18.00")));
+    return joined(QStringList{"REQ=FIL", "JOB=old"} +
+                  capturejobs::jobrecords(QString(), QStringLiteral("18.00")));
 }
 QByteArray twinjob()
 {
-    return joined(QStringList{"REQ=FIL", "JOB=Twin"} + capturejobs::jobrecords(QString(), QStringLiteral("17.00")));
+    return joined(QStringList{"REQ=FIL", "JOB=Twin"} +
+                  capturejobs::jobrecords(QString(), QStringLiteral("17.00")));
 }
 QStringList newrecords()
 {

@@ -83,13 +83,15 @@ inline QMap<QString, QByteArray> filesunder(const QString &folder)
     while (it.hasNext()) {
         const QString path = it.next();
         QFile file(path);
-        files.insert(root.relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
+        files.insert(root.relativeFilePath(path),
+                     file.open(QIODevice::ReadOnly) ? file.readAll() : "<unreadable>");
     }
     return files;
 }
 
 // The names whose files differ between two such maps (added, removed or changed), for a message.
-inline QStringList changedfiles(const QMap<QString, QByteArray> &before, const QMap<QString, QByteArray> &after)
+inline QStringList changedfiles(const QMap<QString, QByteArray> &before,
+                                const QMap<QString, QByteArray> &after)
 {
     QStringList changed;
     for (auto it = before.begin(); it != before.end(); ++it) {

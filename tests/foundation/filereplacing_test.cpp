@@ -138,8 +138,7 @@ TEST(FileReplacing, EveryRoutineTakesExactlyTheNameAskedForAndAFailureChangesNot
                 ASSERT_TRUE(disk->makereadonly()) << "the small disk could not be made read-only";
             }
             // The folders as stored paths may spell them: "\" and another letter case.
-            const QString askedtarget =
-                dir.path() + QStringLiteral("\\DATA\\case.oma");
+            const QString askedtarget = dir.path() + QStringLiteral("\\DATA\\case.oma");
             const auto before = filesunder(dir.path());
 
             const bool ok = routine.run(source, askedtarget, newbytes);
@@ -149,7 +148,8 @@ TEST(FileReplacing, EveryRoutineTakesExactlyTheNameAskedForAndAFailureChangesNot
             switch (condition) {
             case tcondition::twin:
                 // The twin stays whole; the routine acts on exactly "case.oma".
-                EXPECT_EQ(after.value(QStringLiteral("Data/Case.oma")), twinbytes) << changed.join(' ').toStdString();
+                EXPECT_EQ(after.value(QStringLiteral("Data/Case.oma")), twinbytes)
+                    << changed.join(' ').toStdString();
                 if (routine.deletes) {
                     EXPECT_FALSE(ok);
                     EXPECT_TRUE(changed.isEmpty()) << changed.join(' ').toStdString();

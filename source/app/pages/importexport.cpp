@@ -205,8 +205,8 @@ QString referenceholder(const QString &tracefolder, const QString &name)
 {
     const QString folder = slashed(tracefolder);
     const QString reference = decodejobname(QFileInfo(name).completeBaseName());
-    for (const QString &other : {encodetracename(reference) + QStringLiteral(".oma"),
-                                 reference + QStringLiteral(".oma")}) {
+    for (const QString &other :
+         {encodetracename(reference) + QStringLiteral(".oma"), reference + QStringLiteral(".oma")}) {
         if (other != name && !other.contains(QLatin1Char('/')) && QFileInfo(folder + other).isFile())
             return other;
     }

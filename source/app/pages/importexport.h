@@ -57,9 +57,9 @@ QString importjobname(const QString &path);
 
 enum class timportresult {
     saved,
-    exists,        // a job of that name is in the trace folder and overwrite was not given
+    exists,         // a job of that name is in the trace folder and overwrite was not given
     referenceinuse, // another job of the trace folder has the job's reference under another name
-    failed         // no records, no name, or the file could not be written
+    failed          // no records, no name, or the file could not be written
 };
 // The job of the trace folder that has the reference of the job file name (with ".oma") under
 // another name ("a b.oma" beside "a%20b.oma"); empty when there is none.

@@ -372,11 +372,11 @@ int TExportpage::ExportBtnClick()
                                          QStringLiteral("2.37"), now, yestoall);
         if (result == texportresult::exists) {
             // A file of the job's name in the export folder is replaced only when the user says so.
-            const int answer = dialogmessage(
-                programmessage(QStringLiteral("%1 exists already in %2. Replace it?"))
-                    .arg(QFileInfo(source).fileName(), exportfolder),
-                tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall}, 0,
-                tmsgdlgbtn::no);
+            const int answer =
+                dialogmessage(programmessage(QStringLiteral("%1 exists already in %2. Replace it?"))
+                                  .arg(QFileInfo(source).fileName(), exportfolder),
+                              tmsgdlgtype::confirmation,
+                              {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall}, 0, tmsgdlgbtn::no);
             if (answer == mryestoall)
                 yestoall = true;
             if (answer != mryes && answer != mryestoall)

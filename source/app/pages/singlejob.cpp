@@ -32,7 +32,8 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
             copied.names << QFileInfo(name).completeBaseName();
         else
             copied.failures << name + QStringLiteral(" (") +
-                                   (code > 0 ? platform::winErrorText(code) : lasterrortext) + QLatin1Char(')');
+                                   (code > 0 ? platform::winErrorText(code) : lasterrortext) +
+                                   QLatin1Char(')');
     }
     return copied;
 }

@@ -13,6 +13,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
+#include "platform/fileopen.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
 
@@ -79,9 +80,18 @@ private:
 
 // The jobs of a road: "case" is the road's job, "Case" another job, "old" the job of the same name
 // that was there before.
-QByteArray casejob() { return jobbytes("case", 2500); }
-QByteArray twinjob() { return jobbytes("Case", 2100); }
-QByteArray oldjob() { return jobbytes("case-old", 2300); }
+QByteArray casejob()
+{
+    return jobbytes("case", 2500);
+}
+QByteArray twinjob()
+{
+    return jobbytes("Case", 2100);
+}
+QByteArray oldjob()
+{
+    return jobbytes("case-old", 2300);
+}
 
 class FileWrites : public programfixture
 {
@@ -172,8 +182,8 @@ public:
         if (condition == tcondition::twin) {
             ASSERT_TRUE(writebytes(dest + QStringLiteral("Case.oma"), twinjob()));
         } else {
-            ASSERT_TRUE(writebytes(dest + (bystander ? QStringLiteral("other.oma") : QStringLiteral("case.oma")),
-                                   oldjob()));
+            ASSERT_TRUE(writebytes(
+                dest + (bystander ? QStringLiteral("other.oma") : QStringLiteral("case.oma")), oldjob()));
         }
         ASSERT_NO_FATAL_FAILURE(startprogram());
         if (condition == tcondition::fulldisk) {
@@ -294,8 +304,8 @@ const FileWrites::troad roads[] = {
                  out.ExportLV->topLevelItem(i)->setSelected(true);
          out.ExportBtnClick();
      }},
-    {"LAN copy: copytolanfolder from UploadbtnClick", FileWrites::tplace::labfolder, FileWrites::tsame::replaced,
-     false, true, "Upload Failed",
+    {"LAN copy: copytolanfolder from UploadbtnClick", FileWrites::tplace::labfolder,
+     FileWrites::tsame::replaced, false, true, "Upload Failed",
      [](FileWrites &f) {
          f.writelanlab();
          ASSERT_TRUE(writebytes(f.traces + QStringLiteral("case.oma"), casejob()));
@@ -324,7 +334,8 @@ const FileWrites::troad roads[] = {
          f.w->ArchivebtnClick();
          setfolderpicker({});
      }},
-    {"rename: NameedExit", FileWrites::tplace::traces, FileWrites::tsame::refused, true, false, "Rename failed",
+    {"rename: NameedExit", FileWrites::tplace::traces, FileWrites::tsame::refused, true, false,
+     "Rename failed",
      [](FileWrites &f) { ASSERT_TRUE(writebytes(f.traces + QStringLiteral("x1.oma"), casejob())); },
      [](FileWrites &f, recorder &) {
          f.selectonly(QStringLiteral("x1.oma"));
@@ -461,6 +472,74 @@ TEST_F(FileWrites, RequestedUploadsSendOneJobPerReference)
         }
         EXPECT_EQ(w->exitstatus(), c.sent ? 0 : 1);
         for (const QString &name : c.named)
-            EXPECT_TRUE(dialogs.said(name)) << name.toStdString() << ": " << dialogs.messages.join(" / ").toStdString();
+            EXPECT_TRUE(dialogs.said(name))
+                << name.toStdString() << ": " << dialogs.messages.join(" / ").toStdString();
+    }
+}
+
+// The single job that cannot be written: on a full trace folder, when its DBL cannot be written into
+// it, and when its reference is too long for a file name. Each is said on screen and the run ends
+// with 1 at the next tick, the caller not left waiting; nothing is cut or left half written.
+TEST_F(FileWrites, ASingleJobThatCannotBeWrittenIsSaidAndEndsTheRun)
+{
+    const QString greek = QString(42, QChar(0x0399));
+    const struct {
+        const char *name;
+        QString reference;
+        bool fulldisk;      // the trace folder is full
+        bool faildblwrite;  // the job is saved, its DBL cannot be written
+        const char *said;
+    } cases[] = {
+        {"full trace folder", QStringLiteral("case"), true, false, "could not be saved"},
+        {"DBL not written", QStringLiteral("case"), false, true, "could not be saved"},
+        {"reference too long", greek, false, false, "too long for a job name"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        w.reset();
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        std::unique_ptr<testsupport::smalldisk> disk;
+        if (c.fulldisk) {
+            QString mountpoint = traces;
+            mountpoint.chop(1);
+            disk = std::make_unique<testsupport::smalldisk>(mountpoint, 128);
+            ASSERT_TRUE(disk->mounted()) << "cannot mount a small disk: " << disk->error().toStdString();
+        }
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("other.oma"), oldjob()));
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("TRACE=") + c.reference, QStringLiteral("DBL=18.00")}));
+        if (c.fulldisk) {
+            ASSERT_TRUE(disk->fill());
+        }
+        if (c.faildblwrite) {
+            // The rewrite of the saved job with its DBL fails at its temporary file.
+            const QRegularExpression rewrite(QStringLiteral("/case\\.oma\\.[a-z0-9]{8}\\.\\$\\$\\$$"));
+            platform::setOpenHook([rewrite](const QString &path, QIODevice::OpenMode) {
+                return rewrite.match(path).hasMatch() ? int(platform::ErrorDiskFull) : 0;
+            });
+        }
+        const auto before = jobfiles(traces);
+        recorder dialogs;
+        w->v = std::make_unique<tvcaobj>();
+        QStringList records = QString::fromLatin1(casejob()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        // A zero DBL: the default DBL goes in, and the job is written again.
+        records.replaceInStrings(QStringLiteral("DBL=18.00"), QStringLiteral("DBL=0.00"));
+        w->v->dataobj->jobdatalist = records;
+        w->savetracetolocalfile();
+        QCoreApplication::processEvents();
+        platform::clearOpenFailures();
+        w->singlejobtick();
+        const auto after = jobfiles(traces);
+        EXPECT_TRUE(dialogs.said(QLatin1String(c.said))) << dialogs.messages.join(" / ").toStdString();
+        EXPECT_EQ(w->exitstatus(), 1);
+        EXPECT_FALSE(w->isVisible()) << "the run goes on waiting";
+        EXPECT_FALSE(w->SingleTraceClosedown);
+        if (!c.faildblwrite) {
+            EXPECT_EQ(after, before) << changedfiles(before, after).join(' ').toStdString();
+        } else {
+            // The job saved first stays as it was saved, whole.
+            EXPECT_TRUE(after.value(QStringLiteral("case.oma")).contains("DBL=0.00"));
+        }
     }
 }
