@@ -29,19 +29,21 @@ tuploadrefsselection selectuploadrefs(const QStringList &filenames, const QStrin
         const QStringList &jobs = exact.isEmpty() ? nocase : exact;
         if (jobs.isEmpty()) {
             selection.missing << reference;
-            selection.refusals
-                << programmessage(QStringLiteral("No job is named %1: it was not uploaded")).arg(reference);
         } else if (jobs.size() > 1) {
             QStringList named;
             for (const QString &file : jobs)
                 named << tracereference(file) + QStringLiteral(" (") + file + QLatin1Char(')');
             selection.ambiguous << reference;
-            selection.refusals << programmessage(QStringLiteral("%1 names more than one job:|%2|Nothing was "
-                                                                "uploaded."))
+            selection.refusals << programmessage(
+                                      QStringLiteral("%1 names more than one job:|%2|Nothing was uploaded."))
                                       .arg(reference, named.join(QLatin1Char('\n')));
         } else if (!selection.jobs.contains(jobs.first())) {
             selection.jobs << jobs.first();
         }
     }
+    // The references that fit no job, in one message.
+    if (!selection.missing.isEmpty())
+        selection.refusals << programmessage(QStringLiteral("No job is named %1: not uploaded"))
+                                  .arg(selection.missing.join(QStringLiteral(", ")));
     return selection;
 }

@@ -8,7 +8,8 @@
 // selects one job: the job of exactly that file name, or of the name the program gives that
 // reference; else the one job whose name differs from those only in letter case. A reference that
 // fits two jobs selects none and is named with both in ambiguous (nothing is to be sent then); one
-// that fits none is named in missing. refusals holds the messages for both, for the user.
+// that fits none is named in missing. refusals holds the messages for the user: one for each
+// reference fitting two jobs, one for all that fit none.
 struct tuploadrefsselection {
     QStringList jobs;
     QStringList missing;

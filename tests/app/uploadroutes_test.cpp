@@ -162,7 +162,7 @@ TEST(UploadRoutes, OneReferenceSelectsOneJob)
         EXPECT_EQ(selection.jobs, c.jobs);
         EXPECT_EQ(selection.missing, c.missing);
         EXPECT_EQ(selection.ambiguous, c.ambiguous);
-        EXPECT_EQ(selection.refusals.size(), c.missing.size() + c.ambiguous.size());
+        EXPECT_EQ(selection.refusals.size(), c.ambiguous.size() + (c.missing.isEmpty() ? 0 : 1));
         for (const QString &missing : c.missing)
             EXPECT_TRUE(selection.refusals.join(' ').contains(missing));
     }
