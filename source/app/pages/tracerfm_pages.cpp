@@ -16,11 +16,13 @@
 #include "app/tracenaming.h"
 #include "app/uploadroutes.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/callerinform.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -377,14 +379,20 @@ void TTracerfm::SaveControlTrace()
     tomafileobj job;
     job.omalist = v->dataobj->jobdatalist;
     job.listtoomastr();
+    // A shape that cannot be written is said on screen, without holding up the link.
+    auto notwritten = [this](const QString &path) {
+        addtolog(QStringLiteral("Control Shape not written: ") + path);
+        queuewarning(programmessage(QStringLiteral("The control shape could not be saved:|%1|%2"))
+                         .arg(path, platform::winErrorText(lastfileerror)));
+    };
     const QString master = makemastershapename(ControlShapefolder);
     if (!QFileInfo(master).isFile() && !job.writeomafile(master))
-        addtolog(QStringLiteral("Control Shape not written: ") + master);
+        notwritten(master);
     Controldays = FindMinimumControlDays();
     const QString daily =
         makedailyshapename(ControlShapefolder, controldateid(platform::clock().now().date()), Controldays);
     if (!job.writeomafile(daily))
-        addtolog(QStringLiteral("Control Shape not written: ") + daily);
+        notwritten(daily);
     InformControlShapePassed = true;
     QStringList report;
     CheckControlShape(true, report);

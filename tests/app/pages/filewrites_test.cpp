@@ -543,3 +543,28 @@ TEST_F(FileWrites, ASingleJobThatCannotBeWrittenIsSaidAndEndsTheRun)
         }
     }
 }
+
+// A traced control shape that cannot be written (a full disk) is said on screen.
+TEST_F(FileWrites, AControlShapeThatCannotBeWrittenIsSaid)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->EstablishControlShapefolder();
+    QString folder = w->ControlShapefolder;
+    ASSERT_FALSE(folder.isEmpty());
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    testsupport::smalldisk disk(folder, 128);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(disk.fill());
+    const auto before = jobfiles(folder);
+    recorder dialogs;
+    w->v = std::make_unique<tvcaobj>();
+    w->v->dataobj->jobdatalist =
+        QString::fromLatin1(casejob()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    w->SaveControlTrace();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.said(QStringLiteral("The control shape could not be saved")))
+        << dialogs.messages.join(" / ").toStdString();
+    EXPECT_EQ(jobfiles(folder), before);
+    w.reset();
+}
