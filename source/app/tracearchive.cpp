@@ -51,10 +51,12 @@ tarchiveplace archiveplace(const QString &name, const QString &archive)
     const QString target = platform::folderWithSlash(archive);
     place.stem = QFileInfo(name).completeBaseName();
     place.suffix = name.mid(place.stem.size());
-    // A twin there without its job still belongs to someone: its name is not free either.
+    // Names exactly as spelt: an archived "case" is another job than "Case". A twin there without
+    // its job still belongs to someone: its name is not free either.
+    const QString folder = platform::findPath(target);
     auto taken = [&](const QString &stem) {
-        return platform::fileExistsNoCase(target + stem + place.suffix) ||
-               platform::fileExistsNoCase(target + stem + QStringLiteral(".nidek"));
+        return QFileInfo::exists(folder + stem + place.suffix) ||
+               QFileInfo::exists(folder + stem + QStringLiteral(".nidek"));
     };
     place.taken = taken(place.stem);
     for (int n = 2; place.freestem.isEmpty(); ++n) {
@@ -68,15 +70,15 @@ tarchiveplace archiveplace(const QString &name, const QString &archive)
 int archivejob(const QString &folder, const QString &name, const QString &archive, const QString &stem)
 {
     const QString base = platform::folderWithSlash(folder);
-    const QString target = platform::folderWithSlash(archive);
+    const QString target = platform::findPath(platform::folderWithSlash(archive));
     const QString suffix = name.mid(QFileInfo(name).completeBaseName().size());
     const QString twin = jobtwinpath(base + name);
     const bool hastwin = QFileInfo::exists(twin);
-    const bool replacing = platform::fileExistsNoCase(target + stem + suffix);
-    const int code = movefile(base + name, platform::findPath(target + stem + suffix));
+    const bool replacing = QFileInfo::exists(target + stem + suffix);
+    const int code = movefile(base + name, target + stem + suffix);
     if (code != 0)
         return code;
-    const QString archivedtwin = platform::findPath(target + stem + QStringLiteral(".nidek"));
+    const QString archivedtwin = target + stem + QStringLiteral(".nidek");
     if (hastwin)
         return movefile(twin, archivedtwin);
     // The job replaced an archived one: that job's raw record is not this job's.

@@ -65,6 +65,12 @@ QString fittracename(const QString &name)
     return head + tail;
 }
 
+bool referencefitsname(const QString &reference)
+{
+    const QString encoded = encodetracename(reference);
+    return fittracename(encoded) == encoded;
+}
+
 QString uniquedatetimename(const QString &folder, const QString &name)
 {
     const QString base = platform::folderWithSlash(folder);

@@ -42,6 +42,9 @@ constexpr int maxtracenamebytes = 238;
 // and eight hex digits of a hash of the whole name, so two long names that share their start stay
 // apart and the same job gets the same name again.
 QString fittracename(const QString &name);
+// True when the reference's job name needs no cutting: a single job is saved under its reference
+// whole, or not at all (a cut name would never be found by that reference again).
+bool referencefitsname(const QString &reference);
 
 // A date-time name (see datetimetracename) that no job file of the folder has yet: the name itself,
 // else the name with "_2", "_3", ... after it. Jobs without a number never replace one another.

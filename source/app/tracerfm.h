@@ -406,6 +406,12 @@ public:
     bool checksavedtrace(const QString &path);
     // A saved job's trace is bad: its BAD record (the first error), error.txt beside it with every
     // error, a line in the link log, and the retrace warning queued (queuewarning).
+    // Says on screen that a job file could not be written, and why; in single-job mode the run then
+    // ends with a failure status.
+    void jobnotsaved(const QString &path, int code);
+    // Says that the single job's reference is too long for a job name; the run then ends with a
+    // failure status.
+    void refusesinglereference(const QString &reference);
     void markbadtrace(const QString &path, const QStringList &errors);
     // Retrace warnings never hold up the link: each waits in a queue and the queue is shown from the
     // event loop, outside the main timer's tick, one box after the other; the timer keeps polling
@@ -786,6 +792,9 @@ public:
     // every job asked for.
     bool m_requesteduploadasked = false;
     bool m_requesteduploadsent = false;
+    // A file the run was asked to write was not written (the single job, an EXTERNAL= job): the
+    // run ends with a failure status.
+    bool m_runwritefailed = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

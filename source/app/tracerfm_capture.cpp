@@ -9,12 +9,14 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/tracesummary.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -66,6 +68,11 @@ void TTracerfm::savetracetolocalfile()
             singletracereference = SingleTrace;
         reference = singletracereference;
     }
+    // A reference too long for a job name is refused whole, never cut.
+    if (!reference.isEmpty() && !referencefitsname(reference)) {
+        refusesinglereference(reference);
+        return;
+    }
     // The device's identity comes only from its definition records.
     tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference,
                                                Versionlbl->text(), platform::clock().now());
@@ -93,11 +100,16 @@ void TTracerfm::savetracetolocalfile()
     }
     const QString jobtext = Omafileobj->omastr;
     // A job without a number never replaces another, also one another program saved meanwhile.
-    const bool saved = choice.name.startsWith(QLatin1Char('_'))
-                           ? writejobundernewname(*Omafileobj, tracefolder, choice.name, path)
-                           : writefileexactly(Omafileobj->filebytes(), path, true) == 0;
-    if (!saved) {
-        addtolinklog(QStringLiteral("Job not saved: ") + path);
+    int savecode = 0;
+    if (choice.name.startsWith(QLatin1Char('_'))) {
+        lastfileerror = 0;
+        if (!writejobundernewname(*Omafileobj, tracefolder, choice.name, path))
+            savecode = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
+    } else {
+        savecode = writefileexactly(Omafileobj->filebytes(), path, true);
+    }
+    if (savecode != 0) {
+        jobnotsaved(path, savecode);
         return;
     }
     lastsavedtrace = path;
@@ -141,7 +153,10 @@ void TTracerfm::savetracetolocalfile()
             if (fallback != 0) {
                 setjobdbl(Omafileobj->omalist, hundredthstodotstr(fallback));
                 Omafileobj->listtoomastr();
-                Omafileobj->writeomafile(path);
+                if (!Omafileobj->writeomafile(path)) {
+                    jobnotsaved(path, lastfileerror);
+                    return;
+                }
             }
         }
         havedbl = havedbl && strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) != 0;
@@ -160,7 +175,10 @@ void TTracerfm::savetracetolocalfile()
                 Omafileobj->omastrtolist();
                 setjobdbl(Omafileobj->omalist, entry.value);
                 Omafileobj->listtoomastr();
-                Omafileobj->writeomafile(path);
+                if (!Omafileobj->writeomafile(path)) {
+                    jobnotsaved(path, lastfileerror);
+                    return;
+                }
                 if (checksavedtrace(path)) {
                     RefreshbtnClick();
                     showsavedtrace(QFileInfo(path).fileName(), true);
@@ -183,6 +201,33 @@ void TTracerfm::savetracetolocalfile()
         addtolog(QStringLiteral("Not saved: ") + failure);
 
     MergeOMAfiles(choice.name, choice.name);
+}
+
+void TTracerfm::jobnotsaved(const QString &path, int code)
+{
+    const QString text = programmessage(QStringLiteral("The job %1 could not be saved:|%2"))
+                             .arg(path, platform::winErrorText(code != 0 ? code : platform::ErrorGenFailure));
+    addtolinklog(QStringLiteral("Job not saved: ") + path);
+    addtolog(text);
+    if (SingleTrace.isEmpty()) {
+        // The link goes on while the box is open.
+        queuewarning(text);
+        return;
+    }
+    // The single job cannot be done: the caller is not left waiting; the run ends with a failure.
+    m_runwritefailed = true;
+    showmess(text);
+}
+
+void TTracerfm::refusesinglereference(const QString &reference)
+{
+    m_runwritefailed = true;
+    const QString text =
+        programmessage(
+            QStringLiteral("The reference %1 is too long for a job name: no job is saved under it"))
+            .arg(reference);
+    addtolog(text);
+    showmess(text);
 }
 
 bool TTracerfm::checksavedtrace(const QString &path)

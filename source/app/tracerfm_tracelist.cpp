@@ -796,17 +796,23 @@ void TTracerfm::DBLedExit()
 void TTracerfm::DeletebtnClick()
 {
     const QString folder = platform::folderWithSlash(tracefolder);
+    QStringList failed;
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString path = folder + row->text(colfilename);
         const QString twin = nidektwin(path);
-        QFile::remove(path);
-        if (QFileInfo::exists(twin))
+        if (!QFile::remove(path))
+            failed << row->text(colreference);
+        else if (QFileInfo::exists(twin))
             QFile::remove(twin);
         // A window still showing the job would show a job that is gone.
         if (Editorwindows && !QFileInfo::exists(path))
             Editorwindows->jobgone(path);
     }
     RefreshbtnClick();
+    // A job that stays (a read-only trace folder) is named, never left in silence.
+    if (!failed.isEmpty())
+        showmess(programmessage(QStringLiteral("Not deleted from %1:|%2"))
+                     .arg(folder, failed.join(QLatin1Char('\n'))));
 }
 
 void TTracerfm::ArchivebtnClick()

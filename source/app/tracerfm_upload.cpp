@@ -9,6 +9,7 @@
 #include "app/services/webordering.h"
 #include "app/sizecorrfm.h"
 #include "app/tracenaming.h"
+#include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -23,6 +24,7 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
@@ -226,45 +228,26 @@ void TTracerfm::Uploadrequestedtraces()
     }
     QStringList references;
     strtolist(Uploadrefs, references, QLatin1Char(';'));
-    // A reference names the job of that file name, or of the name the program gives that reference;
-    // a job whose name is exactly that is the one meant, one differing in letter case only when no
-    // job is spelt exactly so.
     QStringList rows;
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
         rows << ListView1->topLevelItem(i)->text(colfilename);
-    auto matches = [&rows](const QString &reference) {
-        QStringList names{reference};
-        const QString encoded = encodetracename(reference);
-        if (!encoded.isEmpty() && encoded != reference)
-            names << encoded;
-        QStringList exact;
-        QStringList nocase;
-        for (const QString &row : std::as_const(rows)) {
-            const QString stem = QFileInfo(row).completeBaseName();
-            if (names.contains(stem))
-                exact << row;
-            else if (matchesuploadrefs(row, names))
-                nocase << row;
-        }
-        return exact.isEmpty() ? nocase : exact;
-    };
-    QStringList found;
-    bool allfound = true;
-    for (const QString &reference : std::as_const(references)) {
-        if (reference.isEmpty())
-            continue;
-        const QStringList jobs = matches(reference);
-        if (jobs.isEmpty())
-            allfound = false;
-        found << jobs;
+    const tuploadrefsselection selection = selectuploadrefs(rows, references);
+    for (const QString &text : selection.refusals) {
+        addtolog(text);
+        showmess(text);
+    }
+    m_requesteduploadasked = true;
+    if (!selection.ambiguous.isEmpty()) {
+        m_requesteduploadsent = false;
+        return;
     }
     for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = ListView1->topLevelItem(i);
-        row->setSelected(found.contains(row->text(colfilename)));
+        row->setSelected(selection.jobs.contains(row->text(colfilename)));
     }
+    const bool allfound = selection.missing.isEmpty();
     UploadbtnClick();
     // The run's exit status says whether every job asked for went out.
-    m_requesteduploadasked = true;
     m_requesteduploadsent = allfound && m_lastuploadcomplete;
 }
 
@@ -343,7 +326,8 @@ void TTracerfm::UploadbtnClick()
     // Copy mode: the one highlighted job is first copied under the single-job name.
     const QString singlename = SingleTrace + QStringLiteral(".oma");
     if (CopyMode && rows.size() == 1 && !SingleTrace.isEmpty() && plainfilename(singlename)) {
-        copyfileblocks(tracefolder + rows.first().filename, tracefolder + singlename);
+        if (copyfileblocks(tracefolder + rows.first().filename, tracefolder + singlename) > 0)
+            showmess(lasterrortext);
         RefreshbtnClick();
         ListView1->clearSelection();
         if (QTreeWidgetItem *row = findtracerow(singlename)) {
@@ -419,6 +403,7 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
     const QString temp = gettempfolder();
     const QDateTime now = platform::clock().now();
     bool stampedany = false;
+    QStringList unstamped;
     for (QString path : uploaded) {
         const QFileInfo info(path);
         if (samefolder(info.path(), temp)) {
@@ -431,8 +416,20 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
-            stampedany = job.writeomafile(path) || stampedany;
+            if (job.writeomafile(path))
+                stampedany = true;
+            else
+                unstamped << info.fileName() + QStringLiteral(" (") + platform::winErrorText(lastfileerror) +
+                                 QLatin1Char(')');
         }
+    }
+    // A job sent but not stamped would be offered again as never sent: said, not dropped.
+    if (!unstamped.isEmpty()) {
+        const QString text =
+            programmessage(QStringLiteral("Sent, but the upload stamp could not be written:|%1"))
+                .arg(unstamped.join(QLatin1Char('\n')));
+        addtolog(text);
+        showmess(text);
     }
     return stampedany;
 }

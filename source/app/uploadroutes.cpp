@@ -127,7 +127,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     } else if (!QDir().mkpath(target.folder)) {
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
-    } else if (QFileInfo(platform::findPath(result.target)).isDir()) {
+    } else if (QFileInfo(platform::findPath(target.folder) + target.name).isDir()) {
         // A folder under the job's name is never replaced; the copy would only fail as it is renamed.
         code = platform::ErrorAccessDenied;
         text = programmessage(QStringLiteral("Copy file %1 is a folder")).arg(result.target);

@@ -37,7 +37,6 @@ constexpr int iowriteerror = 101;
 constexpr int ionotopen = 103;
 
 constexpr int openattempts = 4;
-constexpr int copyblocksize = 4096;
 constexpr qint64 readchunk = 65536;
 constexpr qsizetype writebuffersize = 65536;
 constexpr qsizetype directwritesize = 4096;
@@ -58,6 +57,25 @@ tdownloadhandler &downloadhandler()
 QString diskpath(const QString &name)
 {
     return platform::findPath(name);
+}
+
+// A name to write, replace, rename to or delete: its folders found whatever their letter case (stored
+// paths spell them as Windows did), the file's own name exactly as given, so "Case.oma" is never taken
+// for "case.oma".
+QString exactpath(const QString &name)
+{
+    const QString normal = platform::normalizeSeparators(name);
+    const qsizetype slash = normal.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0)
+        return normal;
+    return platform::findPath(normal.left(slash + 1)) + normal.mid(slash + 1);
+}
+
+// Whether anything (a dangling link included) has exactly this name.
+bool entryexists(const QString &path)
+{
+    struct stat st = {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
 void randompause()
@@ -265,20 +283,11 @@ class replacingwriter
 public:
     explicit replacingwriter(const QString &target)
     {
-        // The exact name first; the case-insensitive look-up only when nothing exists there.
-        QString path = platform::normalizeSeparators(target);
-        QByteArray native = QFile::encodeName(path);
+        // Exactly the name asked for: a file whose name differs only in letter case is another file.
+        const QString path = exactpath(target);
+        const QByteArray native = QFile::encodeName(path);
         struct stat st = {};
-        bool found = ::stat(native.constData(), &st) == 0;
-        if (!found && (errno == ENOENT || errno == ENOTDIR)) {
-            const QString disk = platform::findPath(path);
-            if (disk != path) {
-                path = disk;
-                native = QFile::encodeName(path);
-                found = ::stat(native.constData(), &st) == 0;
-            }
-        }
-        if (found) {
+        if (::stat(native.constData(), &st) == 0) {
             m_hadtarget = true;
             m_oldmode = st.st_mode & 0777;
         }
@@ -316,24 +325,29 @@ public:
     bool write(const QByteArray &bytes)
     {
         if (bytes.size() >= directwritesize)
-            return flush() && writeall(m_fd, bytes.constData(), bytes.size());
+            return flush() && noted(writeall(m_fd, bytes.constData(), bytes.size()));
         if (m_buffer.size() + bytes.size() > writebuffersize && !flush())
             return false;
         m_buffer.append(bytes);
         return true;
     }
+    // The code of a failed write: a full disk says so, any other failure is a write error.
+    int writefailure() const
+    {
+        return m_writeerrno == ENOSPC || m_writeerrno == EDQUOT ? int(platform::ErrorDiskFull) : iowriteerror;
+    }
     // Writes, syncs and renames; on failure the target is untouched and the temporary file removed.
     int commit()
     {
         if (!flush())
-            return iowriteerror;
+            return writefailure();
         if (m_hadtarget)
             ::fchmod(m_fd, m_oldmode);
-        const bool synced = ::fsync(m_fd) == 0;
-        const bool closed = ::close(m_fd) == 0;
+        const bool synced = noted(::fsync(m_fd) == 0);
+        const bool closed = noted(::close(m_fd) == 0);
         m_fd = -1;
         if (!synced || !closed)
-            return iowriteerror;
+            return writefailure();
         if (std::rename(m_temp.constData(), m_target.constData()) != 0)
             return platform::winErrorFromErrno(errno);
         m_done = true;
@@ -343,8 +357,14 @@ public:
 private:
     bool flush()
     {
-        const bool good = writeall(m_fd, m_buffer.constData(), m_buffer.size());
+        const bool good = noted(writeall(m_fd, m_buffer.constData(), m_buffer.size()));
         m_buffer.clear();
+        return good;
+    }
+    bool noted(bool good)
+    {
+        if (!good && m_writeerrno == 0)
+            m_writeerrno = errno;
         return good;
     }
 
@@ -354,6 +374,7 @@ private:
     QByteArray m_temp;
     QByteArray m_buffer;
     mode_t m_oldmode = 0;
+    int m_writeerrno = 0;
     bool m_hadtarget = false;
     int m_fd = -1;
     bool m_done = false;
@@ -541,7 +562,7 @@ bool opentextfileread(ttextfile &f, const QString &name)
 bool opentextfilewrite(ttextfile &f, const QString &name, bool append)
 {
     f.reset();
-    f.file().setFileName(diskpath(name));
+    f.file().setFileName(exactpath(name));
     const bool appending = append && QFileInfo::exists(f.file().fileName());
     const QIODevice::OpenMode mode =
         appending ? (QIODevice::WriteOnly | QIODevice::Append) : (QIODevice::WriteOnly | QIODevice::Truncate);
@@ -562,7 +583,7 @@ bool opentextfilewrite(ttextfile &f, const QString &name, bool append)
 bool opentextfileappend(ttextfile &f, const QString &name)
 {
     f.reset();
-    f.file().setFileName(diskpath(name));
+    f.file().setFileName(exactpath(name));
     int code = 0;
     for (int attempt = 1; attempt <= openattempts; ++attempt) {
         if (platform::openFile(f.file(), QIODevice::WriteOnly | QIODevice::Append, &code)) {
@@ -728,7 +749,7 @@ void savelisttofile(const QStringList &list, const QString &name)
         }
         for (const QString &line : list) {
             if (!writer.write(platform::toAnsi(line) + "\r\n")) {
-                lastfileerror = iowriteerror;
+                lastfileerror = writer.writefailure();
                 break;
             }
         }
@@ -829,7 +850,7 @@ bool writebytestofile(const QByteArray &bytes, const QString &name)
     int code = writer.open();
     lastioresult = code;
     if (code == 0)
-        code = writer.write(bytes) ? writer.commit() : iowriteerror;
+        code = writer.write(bytes) ? writer.commit() : writer.writefailure();
     if (code != 0)
         lastfileerror = code;
     return code == 0;
@@ -845,12 +866,17 @@ bool savetextasbytes(const QString &text, const QString &name)
 namespace
 {
 
-// Whether the two disk paths name one file (by name, ignoring case, or through links).
+// Whether the two disk paths name one file: the same name, or one file reached through links.
+// Names that differ only in letter case are two files.
 bool samefile(const QString &src, const QString &dst)
 {
-    return src.compare(dst, Qt::CaseInsensitive) == 0 ||
-           (QFileInfo::exists(dst) &&
-            QFileInfo(src).canonicalFilePath() == QFileInfo(dst).canonicalFilePath());
+    if (src == dst)
+        return true;
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(src).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(dst).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 // Records why a copy failed and hands back its code.
@@ -864,60 +890,21 @@ int copyfailed(int code, const QString &text)
 
 int copyfileblocks(const QString &source, const QString &target)
 {
-    lasterrortext.clear();
-    const QString src = diskpath(source);
-    const QString dst = diskpath(target);
-    if (samefile(src, dst))
-        return -1;
-    QFile in(src);
-    int code = 0;
-    if (!platform::openFile(in, QIODevice::ReadOnly, &code))
-        return copyfailed(code, source + QStringLiteral(" not reset"));
-    QFile out(dst);
-    if (!platform::openFile(out, QIODevice::WriteOnly | QIODevice::Truncate, &code)) {
-        in.close();
-        return copyfailed(code, target + QStringLiteral(" not reset"));
-    }
-    int result = 0;
-    QString text;
-    QByteArray block;
-    for (;;) {
-        block = in.read(copyblocksize);
-        if (block.isEmpty()) {
-            if (in.error() != QFileDevice::NoError) {
-                result = ioreaderror;
-                text = QStringLiteral("read error");
-            }
-            break;
-        }
-        if (out.write(block) != block.size()) {
-            result = iowriteerror;
-            text = QStringLiteral("write error");
-            break;
-        }
-    }
-    in.close();
-    if (!out.flush() && result == 0) {
-        result = iowriteerror;
-        text = target + QStringLiteral(" close error");
-    }
-    out.close();
-    if (result != 0)
-        return copyfailed(result, text);
-    return 0;
+    // Never into the target itself: a copy cut short (a full disk, a killed program) would leave
+    // the old file cut too.
+    return copyfilereplacing(source, target);
 }
 
 int copyfilereplacing(const QString &source, const QString &target)
 {
     lasterrortext.clear();
     const QString src = diskpath(source);
-    const QString dst = diskpath(target);
+    const QString dst = exactpath(target);
     if (samefile(src, dst))
         return -1;
     const QFileInfo targetinfo(dst);
     if (!QFileInfo(targetinfo.absolutePath()).isDir())
-        return copyfailed(platform::ErrorPathNotFound,
-                          targetinfo.absolutePath() + QStringLiteral(" not found"));
+        return copyfailed(platform::ErrorPathNotFound, target + QStringLiteral(" not reset"));
     bool ok = false;
     const QByteArray bytes = readfilebytes(src, &ok);
     if (!ok)
@@ -928,10 +915,11 @@ int copyfilereplacing(const QString &source, const QString &target)
     if (code != 0)
         return copyfailed(code, target + QStringLiteral(" not reset"));
     if (!writer.write(bytes))
-        return copyfailed(iowriteerror, QStringLiteral("write error"));
+        return copyfailed(writer.writefailure(),
+                          QStringLiteral("write error: ") + platform::winErrorText(writer.writefailure()));
     code = writer.commit();
     if (code != 0)
-        return copyfailed(code, target + QStringLiteral(" close error"));
+        return copyfailed(code, target + QStringLiteral(" close error: ") + platform::winErrorText(code));
     return 0;
 }
 
@@ -991,7 +979,7 @@ int movefilebycopy(const QString &source, const QString &target)
 
 int erasediskfile(const QString &name)
 {
-    const QString path = diskpath(name.trimmed());
+    const QString path = exactpath(name.trimmed());
     const QFileInfo info(path);
     if (info.isDir())
         return platform::ErrorAccessDenied;
@@ -1003,10 +991,10 @@ int erasediskfile(const QString &name)
 int renamediskfile(const QString &oldname, const QString &newname)
 {
     const QString from = diskpath(oldname.trimmed());
-    const QString to = diskpath(newname);
+    const QString to = exactpath(newname);
     if (!QFileInfo::exists(from))
         return pathfailurecode(from);
-    if (QFileInfo::exists(to) && from != to)
+    if (entryexists(to) && !samefile(from, to))
         return platform::ErrorAlreadyExists;
     if (QFile::rename(from, to))
         return 0;
@@ -1016,8 +1004,8 @@ int renamediskfile(const QString &oldname, const QString &newname)
 
 int renamenoreplace(const QString &oldname, const QString &newname)
 {
-    const QByteArray from = QFile::encodeName(platform::normalizeSeparators(oldname));
-    const QByteArray to = QFile::encodeName(platform::normalizeSeparators(newname));
+    const QByteArray from = QFile::encodeName(exactpath(oldname));
+    const QByteArray to = QFile::encodeName(exactpath(newname));
     if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno == EEXIST)

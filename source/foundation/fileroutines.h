@@ -137,10 +137,18 @@ bool writebytestofile(const QByteArray &bytes, const QString &name);
 bool savetextasbytes(const QString &text, const QString &name);
 
 // Copy, move, rename, delete.
+//
+// Every routine that writes, replaces, renames to or deletes a file takes the file's own name exactly
+// as given (its folders are found whatever their letter case): "Case.oma" and "case.oma" are two
+// files, and neither is ever written, replaced or deleted for the other. A file is read under its
+// exact name first, under another spelling only when nothing has the exact one.
+//
+// Copies go through a temporary name in the target's folder that is renamed over the target once
+// every byte is on the disk: the target is either the old file or the whole copy, also when the
+// program is killed or the disk is full part way. The target's folder must exist. 0, -1 when source
+// and target are one file (the same name, or links to one file), else the failing step's code with
+// lasterrortext saying why.
 int copyfileblocks(const QString &source, const QString &target);
-// Copies as copyfileblocks does, but through a temporary name in the target's folder that is renamed
-// over the target once every byte is on the disk: the target is either the old file or the whole
-// copy, also when the program is killed or the disk is full part way. The target's folder must exist.
 int copyfilereplacing(const QString &source, const QString &target);
 // Seconds after which a temporary file counts as left by a write that was killed.
 constexpr qint64 staletempage = 3600;

@@ -224,6 +224,11 @@ QString winErrorText(int code)
         return QStringLiteral("The folder is not empty");
     case ErrorFilenameTooLong:
         return QStringLiteral("The file name is too long");
+    // The file routines' run-time codes for a read or write that failed after the open.
+    case 100:
+        return QStringLiteral("The file could not be read");
+    case 101:
+        return QStringLiteral("The file could not be written");
     default:
         return QStringLiteral("System error %1").arg(code);
     }

@@ -129,7 +129,9 @@ TEST(TraceArchive, AJobGoesBesideWhatTheArchiveHoldsUnlessToldToReplaceIt)
          false,
          "B2_3",
          {"B2.oma", "B2_2.nidek", "B2_3.oma"}},
-        {"letter case", {}, {"b2.oma"}, false, "B2_2", {"B2_2.oma", "b2.oma"}},
+        // An archived job whose name differs only in letter case is another job: this one goes in
+        // under its own name beside it.
+        {"letter case", {}, {"b2.oma"}, false, "B2", {"B2.oma", "b2.oma"}},
         {"replaced, without a twin", {}, {"B2.oma", "B2.nidek"}, true, "B2", {"B2.oma"}},
         {"replaced, with its twin", {"B2.nidek"}, {"B2.oma", "B2.nidek"}, true, "B2", {"B2.nidek", "B2.oma"}},
     };

@@ -1122,9 +1122,13 @@ TEST_F(UploadFtpE2E, RequestedUploadOfAnAbsentJobSendsNothing)
     w->Uploadrefs = QStringLiteral("ZZ9;YY8");
     scripteddialogs dialogs;
     dialogs.answer(mrok);
+    dialogs.answer(mrok);
     w->Uploadrequestedtraces();
-    ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("No traces are selected"));
+    // The references that fit no job are named, then nothing is sent.
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("No job is named ZZ9, YY8: not uploaded"));
+    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("No traces are selected"));
+    EXPECT_EQ(w->exitstatus(), 1);
     EXPECT_EQ(server.count(QStringLiteral("LOGIN")), 0);
     EXPECT_TRUE(w->findtracerow(QStringLiteral("A1.oma"))->isSelected() == false);
 }

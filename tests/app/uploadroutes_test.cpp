@@ -1,3 +1,4 @@
+#include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
 
 #include "platform/clock.h"
@@ -132,6 +133,44 @@ TEST(UploadRoutes, RequestedReferencesMatchTheNameWithoutExtension)
     EXPECT_TRUE(matchesuploadrefs(QStringLiteral("b2.OMA"), refs));
     EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme12.oma"), refs));
     EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme1.oma"), {}));
+}
+
+// One reference selects one job: exactly its name or the name the program gives it, else the one
+// job differing only in letter case; a reference fitting two jobs selects none and names both.
+TEST(UploadRoutes, OneReferenceSelectsOneJob)
+{
+    const QStringList files{"a%20b.oma", "a%2520b.oma", "Case.oma", "case.oma", "A1.oma", "50%25.oma"};
+    const struct {
+        const char *refs;
+        QStringList jobs;
+        QStringList missing;
+        QStringList ambiguous;
+    } cases[] = {
+        {"a%20b", {}, {}, {"a%20b"}},
+        {"CASE", {}, {}, {"CASE"}},
+        {"case;Case", {"case.oma", "Case.oma"}, {}, {}},
+        {"A1;NOPE", {"A1.oma"}, {"NOPE"}, {}},
+        {"a1", {"A1.oma"}, {}, {}},
+        {"50%", {"50%25.oma"}, {}, {}},
+        {"a b", {"a%20b.oma"}, {}, {}},
+        {"A1;CASE", {"A1.oma"}, {}, {"CASE"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.refs);
+        const tuploadrefsselection selection =
+            selectuploadrefs(files, QString::fromLatin1(c.refs).split(QLatin1Char(';')));
+        EXPECT_EQ(selection.jobs, c.jobs);
+        EXPECT_EQ(selection.missing, c.missing);
+        EXPECT_EQ(selection.ambiguous, c.ambiguous);
+        EXPECT_EQ(selection.refusals.size(), c.ambiguous.size() + (c.missing.isEmpty() ? 0 : 1));
+        for (const QString &missing : c.missing)
+            EXPECT_TRUE(selection.refusals.join(' ').contains(missing));
+    }
+    // A refusal names both jobs.
+    const tuploadrefsselection twins = selectuploadrefs(files, {QStringLiteral("CASE")});
+    ASSERT_EQ(twins.refusals.size(), 1);
+    EXPECT_TRUE(twins.refusals.first().contains(QLatin1String("Case.oma")));
+    EXPECT_TRUE(twins.refusals.first().contains(QLatin1String("case.oma")));
 }
 
 TEST(UploadRoutes, FirstUploadStampsDateAndTimeLaterOnesTheDate)

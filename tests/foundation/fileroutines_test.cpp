@@ -450,8 +450,9 @@ TEST_F(FileRoutines, WritingBytesReplacesTheFileOnDisk)
     put("Jobs/Job1.OMA", "old");
     ASSERT_TRUE(QFile::setPermissions(path("Jobs/Job1.OMA"),
                                       QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    // Another spelling replaces the file on disk and keeps its permissions.
-    EXPECT_TRUE(writebytestofile("new", path("JOBS\\job1.oma")));
+    // The folder is found under another spelling; the file is exactly the one named, and a replaced
+    // file keeps its permissions.
+    EXPECT_TRUE(writebytestofile("new", path("JOBS\\Job1.OMA")));
     EXPECT_EQ(content("Jobs/Job1.OMA"), QByteArray("new"));
     EXPECT_EQ(QFile::permissions(path("Jobs/Job1.OMA")) & 0x7077,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
@@ -459,9 +460,13 @@ TEST_F(FileRoutines, WritingBytesReplacesTheFileOnDisk)
     EXPECT_EQ(QFile::permissions(path("Jobs/Job1.OMA")) & 0x7077,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(QDir(path("Jobs")).entryList(QDir::Files | QDir::Hidden), QStringList({"Job1.OMA"}));
+    // A name differing only in letter case is another file.
+    EXPECT_TRUE(writebytestofile("other", path("jobs/job1.oma")));
+    EXPECT_EQ(content("Jobs/Job1.OMA"), QByteArray("list\r\n"));
+    EXPECT_EQ(content("Jobs/job1.oma"), QByteArray("other"));
 
     // A rename that fails (the target is a folder) reports it and leaves no temporary file.
-    EXPECT_FALSE(writebytestofile("x", path("jobs")));
+    EXPECT_FALSE(writebytestofile("x", path("Jobs")));
     EXPECT_EQ(lastfileerror, 5);
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList({"Jobs"}));
@@ -473,8 +478,11 @@ TEST_F(FileRoutines, CopyAndMove)
     data[4096] = 'X';
     put("src.bin", data);
 
-    EXPECT_EQ(copyfileblocks(path("src.bin"), path("SRC.BIN")), -1);
+    EXPECT_EQ(copyfileblocks(path("src.bin"), path("src.bin")), -1);
     EXPECT_EQ(content("src.bin"), data);
+    // A name differing only in letter case is another file.
+    EXPECT_EQ(copyfileblocks(path("src.bin"), path("SRC.BIN")), 0);
+    EXPECT_EQ(content("SRC.BIN"), data);
 
     EXPECT_EQ(copyfileblocks(path("src.bin"), path("copy.bin")), 0);
     EXPECT_EQ(content("copy.bin"), data);

@@ -201,6 +201,18 @@ QString importjobname(const QString &path)
     return name + QStringLiteral(".oma");
 }
 
+QString referenceholder(const QString &tracefolder, const QString &name)
+{
+    const QString folder = slashed(tracefolder);
+    const QString reference = decodejobname(QFileInfo(name).completeBaseName());
+    for (const QString &other :
+         {encodetracename(reference) + QStringLiteral(".oma"), reference + QStringLiteral(".oma")}) {
+        if (other != name && !other.contains(QLatin1Char('/')) && QFileInfo(folder + other).isFile())
+            return other;
+    }
+    return {};
+}
+
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
                         bool overwrite, bool jpeg)
 {
@@ -211,6 +223,8 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     // writes the other.
     const QString target = slashed(tracefolder) + name;
     const bool exists = QFileInfo::exists(target);
+    if (!referenceholder(tracefolder, name).isEmpty())
+        return timportresult::referenceinuse;
     if (!overwrite && exists)
         return timportresult::exists;
     tomafileobj job;
@@ -219,8 +233,10 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     const int code = writefileexactly(job.filebytes(), target, exists);
     if (code == platform::ErrorAlreadyExists)
         return timportresult::exists;
-    if (code != 0)
+    if (code != 0) {
+        lastfileerror = code;
         return timportresult::failed;
+    }
     const QString stem = target.left(target.size() - 4);
     if (file.format == QLatin1String("Nidek")) {
         bool ok = false;
@@ -301,14 +317,18 @@ bool exportrecords(const QString &path, const QString &program, const QString &v
     return true;
 }
 
-bool exportjob(const QString &path, const QString &exportfolder, const QString &program,
-               const QString &version, const QDateTime &now)
+texportresult exportjob(const QString &path, const QString &exportfolder, const QString &program,
+                        const QString &version, const QDateTime &now, bool replace)
 {
     QStringList records;
     if (!exportrecords(path, program, version, now, records))
-        return false;
+        return texportresult::failed;
     tomafileobj job;
     job.omalist = records;
     job.listtoomastr();
-    return job.writeomafile(slashed(exportfolder) + QFileInfo(path).fileName());
+    const QString target = platform::findPath(slashed(exportfolder)) + QFileInfo(path).fileName();
+    const int code = writefileexactly(job.filebytes(), target, replace);
+    if (code == platform::ErrorAlreadyExists)
+        return texportresult::exists;
+    return code == 0 ? texportresult::written : texportresult::failed;
 }

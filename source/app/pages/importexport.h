@@ -57,9 +57,13 @@ QString importjobname(const QString &path);
 
 enum class timportresult {
     saved,
-    exists, // a job of that name is in the trace folder and overwrite was not given
-    failed  // no records, no name, or the file could not be written
+    exists,         // a job of that name is in the trace folder and overwrite was not given
+    referenceinuse, // another job of the trace folder has the job's reference under another name
+    failed          // no records, no name, or the file could not be written
 };
+// The job of the trace folder that has the reference of the job file name (with ".oma") under
+// another name ("a b.oma" beside "a%20b.oma"); empty when there is none.
+QString referenceholder(const QString &tracefolder, const QString &name);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
 // ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg".
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
@@ -86,6 +90,10 @@ QString exportsourcepath(const texportrow &row, const QString &tracefolder);
 bool exportrecords(const QString &path, const QString &program, const QString &version, const QDateTime &now,
                    QStringList &records);
 
-// Exports one job into the folder under the file name of path; false when it was skipped.
-bool exportjob(const QString &path, const QString &exportfolder, const QString &program,
-               const QString &version, const QDateTime &now);
+// Exports one job into the folder under exactly the file name of path (a file there whose name
+// differs only in letter case is another file and stays); a file of that name is replaced only with
+// replace. exists when it was there and replace not given; failed when the job could not be read or
+// written (the file there then stays as it was).
+enum class texportresult { written, exists, failed };
+texportresult exportjob(const QString &path, const QString &exportfolder, const QString &program,
+                        const QString &version, const QDateTime &now, bool replace = false);

@@ -4,9 +4,11 @@
 #include "app/tracereference.h"
 #include "app/userconst.h"
 
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "tracedata/radiilist.h"
 
 #include <QApplication>
@@ -218,7 +220,19 @@ bool TImportpage::importchosen(bool *yestoall)
             *yestoall = true;
         if (answer == mryes || answer == mryestoall)
             result = importjob(file, importrecordsshown, folder, true, jpeg);
+        else
+            return false;
     }
+    // A job that did not go in is said, never dropped in silence.
+    QString why;
+    if (result == timportresult::referenceinuse)
+        why = messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
+              QLatin1Char('\n') + referenceholder(folder, importjobname(file.path));
+    else if (result == timportresult::failed)
+        why = platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied);
+    if (!why.isEmpty() && m_services.showmess)
+        m_services.showmess(
+            programmessage(QStringLiteral("Not imported: %1|%2")).arg(row->text(colfile), why));
     return result == timportresult::saved;
 }
 
@@ -345,6 +359,7 @@ int TExportpage::ExportBtnClick()
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const QDateTime now = platform::clock().now();
     int written = 0;
+    bool yestoall = false;
     QStringList failed;
     for (int i = 0; i < ExportLV->topLevelItemCount(); ++i) {
         const QTreeWidgetItem *item = ExportLV->topLevelItem(i);
@@ -352,8 +367,24 @@ int TExportpage::ExportBtnClick()
             continue;
         const texportrow row{item->text(0), item->text(1), item->text(2),
                              item->data(0, Qt::UserRole).toString()};
-        if (exportjob(exportsourcepath(row, folder), exportfolder, QApplication::applicationFilePath(),
-                      QStringLiteral("2.37"), now))
+        const QString source = exportsourcepath(row, folder);
+        texportresult result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
+                                         QStringLiteral("2.37"), now, yestoall);
+        if (result == texportresult::exists) {
+            // A file of the job's name in the export folder is replaced only when the user says so.
+            const int answer =
+                dialogmessage(programmessage(QStringLiteral("%1 exists already in %2. Replace it?"))
+                                  .arg(QFileInfo(source).fileName(), exportfolder),
+                              tmsgdlgtype::confirmation,
+                              {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall}, 0, tmsgdlgbtn::no);
+            if (answer == mryestoall)
+                yestoall = true;
+            if (answer != mryes && answer != mryestoall)
+                continue;
+            result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
+                               QStringLiteral("2.37"), now, true);
+        }
+        if (result == texportresult::written)
             ++written;
         else
             failed << row.reference;

@@ -234,7 +234,8 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
     filename = stem + QStringLiteral(".oma");
     QDir().mkpath(folder);
     const QString path = slashed(folder) + filename;
-    if (QFileInfo::exists(platform::findPath(path)))
+    // Exactly this name: a measurement whose name differs only in letter case is another one.
+    if (QFileInfo::exists(path))
         return tmeasurementsave::exists;
     tomafileobj job;
     // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.

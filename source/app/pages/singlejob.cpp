@@ -2,6 +2,7 @@
 
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -17,19 +18,24 @@ tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool 
     return tclosedown::informandclose;
 }
 
-QStringList copyexternaljobs(const QString &folder, const QString &tracefolder)
+texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder)
 {
-    QStringList names;
+    texternalcopy copied;
     const QString source = platform::folderWithSlash(platform::findPath(folder));
     const QString target = platform::folderWithSlash(tracefolder);
     QStringList files;
     listfiles(source, QStringLiteral("*.oma"), &files);
     for (const QString &file : std::as_const(files)) {
         const QString name = QFileInfo(file).fileName();
-        if (copyfileblocks(source + name, target + name) == 0)
-            names << QFileInfo(name).completeBaseName();
+        const int code = copyfileblocks(source + name, target + name);
+        if (code == 0)
+            copied.names << QFileInfo(name).completeBaseName();
+        else
+            copied.failures << name + QStringLiteral(" (") +
+                                   (code > 0 ? platform::winErrorText(code) : lasterrortext) +
+                                   QLatin1Char(')');
     }
-    return names;
+    return copied;
 }
 
 int singlejobexitstatus(bool singlejobmode, bool jobdone, bool uploadasked, bool uploadsent)

@@ -13,9 +13,15 @@ enum class tclosedown {
 };
 tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool uploadanyway);
 
-// Copies every "*.oma" of the folder into the trace folder; the names (without extension) of the
-// files copied.
-QStringList copyexternaljobs(const QString &folder, const QString &tracefolder);
+// Copies every "*.oma" of the folder into the trace folder under exactly its own name (a job there
+// whose name differs only in letter case stays as it is; one of the same name is replaced whole, or,
+// when the copy fails, kept whole). names: the names (without extension) of the files copied;
+// failures: one line for each file that was not, with why.
+struct texternalcopy {
+    QStringList names;
+    QStringList failures;
+};
+texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder);
 
 // The exit status of a run: 1 when an upload asked for on the command line (the single job's, or
 // UPLOADREFS= and EXTERNAL= jobs) did not send every job, or in single-job mode when the job was not

@@ -13,13 +13,16 @@
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
+#include "app/tracenaming.h"
 #include "app/uploadroutes.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/callerinform.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -74,7 +77,15 @@ void TTracerfm::buildpages()
             stopmaintimer();
             const QString folder = ScanFolder;
             ScanFolder.clear();
-            const QStringList names = copyexternaljobs(folder, tracefolder);
+            const texternalcopy copied = copyexternaljobs(folder, tracefolder);
+            const QStringList &names = copied.names;
+            if (!copied.failures.isEmpty()) {
+                m_runwritefailed = true;
+                const QString text = programmessage(QStringLiteral("Not copied into the trace folder:|%1"))
+                                         .arg(copied.failures.join(QLatin1Char('\n')));
+                addtolog(text);
+                showmess(text);
+            }
             ConfigsChecked = true;
             getlatestconfigs();
             if (!Uploadlab.isEmpty()) {
@@ -94,6 +105,16 @@ void TTracerfm::buildpages()
         }
         if (m_singlejobhandled)
             return;
+        if (!SingleTrace.isEmpty() && !m_runwritefailed && SingleTrace != singletracename &&
+            !referencefitsname(SingleTrace))
+            refusesinglereference(SingleTrace);
+        // The single job could not be written: the run ends with a failure, the caller not told.
+        if (m_runwritefailed && !SingleTrace.isEmpty()) {
+            m_singlejobhandled = true;
+            stopmaintimer();
+            close();
+            return;
+        }
         // The program ini is read for the switch only once the job is done, not on every tick.
         const bool jobdone = SingleTraceClosedown;
         const tclosedown step = decideclosedown(
@@ -266,6 +287,8 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
+    if (m_runwritefailed)
+        return 1;
     return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown, m_requesteduploadasked,
                                m_requesteduploadsent);
 }
@@ -347,14 +370,20 @@ void TTracerfm::SaveControlTrace()
     tomafileobj job;
     job.omalist = v->dataobj->jobdatalist;
     job.listtoomastr();
+    // A shape that cannot be written is said on screen, without holding up the link.
+    auto notwritten = [this](const QString &path) {
+        addtolog(QStringLiteral("Control Shape not written: ") + path);
+        queuewarning(programmessage(QStringLiteral("The control shape could not be saved:|%1|%2"))
+                         .arg(path, platform::winErrorText(lastfileerror)));
+    };
     const QString master = makemastershapename(ControlShapefolder);
     if (!QFileInfo(master).isFile() && !job.writeomafile(master))
-        addtolog(QStringLiteral("Control Shape not written: ") + master);
+        notwritten(master);
     Controldays = FindMinimumControlDays();
     const QString daily =
         makedailyshapename(ControlShapefolder, controldateid(platform::clock().now().date()), Controldays);
     if (!job.writeomafile(daily))
-        addtolog(QStringLiteral("Control Shape not written: ") + daily);
+        notwritten(daily);
     InformControlShapePassed = true;
     QStringList report;
     CheckControlShape(true, report);

@@ -215,7 +215,8 @@ TEST(Exportjob, OneEyedJobGoesOutMirroredWithAFileRequestAndStamp)
     const QString source = exportsourcepath(rows[0], traces);
     EXPECT_EQ(source, traces + QStringLiteral("AB%2012.oma"));
     const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
-    ASSERT_TRUE(exportjob(source, out, QStringLiteral("/opt/orbilex"), QStringLiteral("2.37"), now));
+    ASSERT_EQ(exportjob(source, out, QStringLiteral("/opt/orbilex"), QStringLiteral("2.37"), now),
+              texportresult::written);
 
     const QStringList written = readlines(out + QStringLiteral("AB%2012.oma"));
     ASSERT_FALSE(written.isEmpty());
@@ -232,7 +233,8 @@ TEST(Exportjob, OneEyedJobGoesOutMirroredWithAFileRequestAndStamp)
             EXPECT_EQ(QFileInfo(path).path() + QLatin1Char('/'), traces) << path.toStdString();
         }
     }
-    EXPECT_FALSE(exportjob(traces + QStringLiteral("none.oma"), out, QString(), QString(), now));
+    EXPECT_EQ(exportjob(traces + QStringLiteral("none.oma"), out, QString(), QString(), now),
+              texportresult::failed);
 }
 
 // ---- In the window ----------------------------------------------------------------------------------------

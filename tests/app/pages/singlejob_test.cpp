@@ -58,12 +58,12 @@ TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
     ASSERT_TRUE(writebytes(ext + QStringLiteral("E1.oma"), jobbytes("E1")));
     ASSERT_TRUE(writebytes(ext + QStringLiteral("E2.OMA"), jobbytes("E2")));
     ASSERT_TRUE(writebytes(ext + QStringLiteral("note.txt"), "x"));
-    QStringList names = copyexternaljobs(ext, traces);
+    QStringList names = copyexternaljobs(ext, traces).names;
     names.sort();
     EXPECT_EQ(names, (QStringList{"E1", "E2"}));
     EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("E2.OMA")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("note.txt")));
-    EXPECT_TRUE(copyexternaljobs(dir.path() + QStringLiteral("/none"), traces).isEmpty());
+    EXPECT_TRUE(copyexternaljobs(dir.path() + QStringLiteral("/none"), traces).names.isEmpty());
 }
 
 namespace
