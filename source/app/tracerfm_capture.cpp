@@ -9,6 +9,7 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/tracesummary.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -152,7 +153,8 @@ void TTracerfm::savetracetolocalfile()
                 deleted = QFile::remove(path);
         } else {
             QString answer;
-            const dblentry entry = inputdialog(QStringLiteral("DBL"), QStringLiteral("DBL"), answer)
+            const dblentry entry = inputdialog(programmessage(QStringLiteral("DBL")),
+                                               programmessage(QStringLiteral("DBL")), answer)
                                        ? readdblentry(answer)
                                        : dblentry();
             if (entry.status == dblentry::tstatus::accepted) {

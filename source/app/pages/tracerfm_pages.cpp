@@ -14,6 +14,7 @@
 #include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
@@ -312,7 +313,8 @@ static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass
             announcepass = false;
         }
     } else if (inform) {
-        dialogmessage(QStringLiteral("Control Shape Check failed") + QLatin1Char('\n') + reason,
+        dialogmessage(programmessage(QStringLiteral("Control Shape Check failed")) + QLatin1Char('\n') +
+                          reason,
                       tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     }
     return passed;
@@ -386,7 +388,8 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // has the script flag on unless its file turns it off) is sent nothing, and its day moves.
     QString ws;
     if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) &&
-        chooseuploadroute(lab.UseLan, lab.UsePHP, lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) ==
+        chooseuploadroute(lab.UseLan, lab.UsePHP,
+                          lab.UseWebService || startupswitch(QStringLiteral("WS"), ws)) ==
             tuploadroute::script) {
         QStringList uploaded;
         QStringList log;
