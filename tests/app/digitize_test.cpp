@@ -431,6 +431,16 @@ TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
     EXPECT_EQ(dialogs.questions().size(), 2) << "no question for another job";
     EXPECT_EQ(filebytes(traces + QStringLiteral("case.oma")), kept);
     EXPECT_TRUE(filebytes(traces + QStringLiteral("Case.oma")).startsWith("REQ=FIL"));
+
+    // A folder that cannot take the file (a file stands where it would be): the failure is said,
+    // and the shape stays for another try.
+    ASSERT_TRUE(writerecords(root + QStringLiteral("blocked"), {QStringLiteral("x")}));
+    w.omaoutputname = root + QStringLiteral("blocked/");
+    dialogs.answer(mrok);
+    digitize(w, QStringLiteral("3102"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Could not write ")));
+    EXPECT_TRUE(w.lastwritten.isEmpty());
+    EXPECT_TRUE(w.DetailsGb->isVisible());
     w.close();
 }
 

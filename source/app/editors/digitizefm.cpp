@@ -485,8 +485,12 @@ void TDigitizeufm::OKbtnClick()
         }
         code = tdigitizer::writejob(lastwritten, records, true);
     }
-    if (code != 0)
+    if (code != 0) {
+        // Nothing was written (a full disk, a read-only folder): the shape stays for another try.
         showmessagebox(programmessage(QStringLiteral("Could not write ")) + lastwritten, true, windowTitle());
+        lastwritten.clear();
+        return;
+    }
     digi.clear();
     hidedetails();
     Recalcbtn->setEnabled(false);
