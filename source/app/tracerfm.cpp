@@ -493,6 +493,7 @@ void TTracerfm::FormCreate()
     DateModifiedNv = std::make_unique<tnamevaluelist>();
     TraceLVContentsNv = std::make_unique<tnamevaluelist>();
     Traceerrorlbl->clear();
+    Traceerrorlbl->setVisible(false);
     DeviceManagerImg->setVisible(false);
 }
 

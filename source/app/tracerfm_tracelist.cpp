@@ -230,6 +230,8 @@ void TTracerfm::buildFilestab()
 
     Traceerrorlbl = named<QLabel>(Filestab, QStringLiteral("Traceerrorlbl"));
     Traceerrorlbl->setWordWrap(true);
+    // Shown only with an error, so its empty line costs the side panel no height on a small screen.
+    Traceerrorlbl->setVisible(false);
     side->addWidget(Traceerrorlbl);
 
     auto *buttons = new QGridLayout;
@@ -510,6 +512,7 @@ void TTracerfm::ListView1Click()
             button->setVisible(false);
     }
     Traceerrorlbl->clear();
+    Traceerrorlbl->setVisible(false);
     for (QLabel *label : {FcrvRightlbl, FcrvLeftlbl, FcrvAvglbl}) {
         label->clear();
     }
@@ -585,6 +588,7 @@ void TTracerfm::ListView1Click()
         first.replace(QLatin1Char('\r'), QLatin1Char('|'));
         setbadmark(first, path);
         Traceerrorlbl->setText(first);
+        Traceerrorlbl->setVisible(true);
     }
 
     // Drill editing, frame curve and pictures.

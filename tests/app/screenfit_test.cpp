@@ -740,7 +740,7 @@ const bool registeredlonger = testsupport::registerChild("longertexts", longerte
 // with an ordinary job selected and with the long one, the side panel (reference, DBL, the job's
 // buttons) stands whole on the screen, the page needs no scrolling either way, and every column is
 // whole but for the long reference's cell.
-int longreference(const QString &language)
+int longreference(const QString &argument)
 {
     windowfixture::windowfolders folders;
     if (!folders.foldersvalid())
@@ -748,9 +748,13 @@ int longreference(const QString &language)
     if (!writelanlab(folders))
         return 101;
     scripteddialogs dialogs;
+    const QString language = argument.section(QLatin1Char(' '), 0, 0);
     if (language == QLatin1String("xx") &&
         !writelongerlanguage(QStringLiteral("xx"), folders.root + QStringLiteral("program/lang_files/")))
         return 102;
+    // With CUSNO the side panel has a customer number field too.
+    if (argument.contains(QLatin1String("CUSNO")))
+        setcommandlineparams({QStringLiteral("LANG=") + language, QStringLiteral("CUSNO")});
 
     TTracerfm w;
     w.labconfigdownload = [](const QString &, const QString &) { return false; };
@@ -783,7 +787,7 @@ int longreference(const QString &language)
                                  .arg(name.size() > 20 ? QStringLiteral("a 200-letter reference") : name)
                                  .arg(screen.width())
                                  .arg(w.screen()->geometry().height())
-                                 .arg(language);
+                                 .arg(argument);
         if (w.Nameed->text() != name) {
             std::fprintf(stderr, "%s: the job was not shown\n", qPrintable(what));
             return 106;
@@ -887,7 +891,7 @@ TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
 TEST(ScreenFit, ALongReferenceLeavesTheTracesSidePanelInView)
 {
     for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
-        for (const char *language : {"en", "xx"}) {
+        for (const char *language : {"en", "xx", "xx CUSNO"}) {
             SCOPED_TRACE(
                 QStringLiteral("%1 %2").arg(size.width()).arg(QLatin1String(language)).toStdString());
             testsupport::runChildOnScreen(size.width(), size.height(), "longreference",
