@@ -66,7 +66,7 @@ bool tupdatecheck::run(bool manual)
     if (force) {
         newer = true;
     } else if (!closed || manual) {
-        label(QStringLiteral("Calling Webservice"), false);
+        label(programmessage(QStringLiteral("Calling Webservice")), false);
         std::unique_ptr<tprocessorservice> processor;
         if (service)
             processor = service();
@@ -76,9 +76,9 @@ bool tupdatecheck::run(bool manual)
         error = processor ? result.error : QStringLiteral("No update service is configured.");
         newer = result.newer;
         if (result.available)
-            label(QStringLiteral("Checking Date/Time"));
+            label(programmessage(QStringLiteral("Checking Date/Time")));
         else if (manual)
-            label(QStringLiteral("Update not available"));
+            label(programmessage(QStringLiteral("Update not available")));
     }
     QGuiApplication::restoreOverrideCursor();
 
@@ -88,7 +88,7 @@ bool tupdatecheck::run(bool manual)
         } else if (newer || indebugger) {
             if (dialogmessage(programmessage(QStringLiteral("Install update")), tmsgdlgtype::confirmation,
                               {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) == mryes) {
-                label(QStringLiteral("Downloading New Version"));
+                label(programmessage(QStringLiteral("Downloading New Version")));
                 std::unique_ptr<dialogprogress> shown;
                 tnewsoftware software;
                 software.reportfailures = false;
