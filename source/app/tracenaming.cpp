@@ -3,6 +3,7 @@
 #include "app/tracenaming.h"
 
 #include "app/tracereference.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
@@ -104,6 +105,11 @@ int writefileexactly(const QByteArray &bytes, const QString &path, bool replace)
     if (code != 0)
         QFile::remove(temp);
     return code;
+}
+
+QString replacejobquestion(const QString &filename)
+{
+    return programmessage(QStringLiteral("The job %1 exists already. Replace it?")).arg(filename);
 }
 
 bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path)

@@ -55,6 +55,9 @@ QString uniquedatetimename(const QString &folder, const QString &name);
 // replace is false, or the code of the failure. The folder must exist.
 int writefileexactly(const QByteArray &bytes, const QString &path, bool replace);
 
+// The question asked before a job of that file name is replaced by another.
+QString replacejobquestion(const QString &filename);
+
 // Writes the job as folder/name.oma without ever replacing a file: when another program took the
 // name meanwhile, the next free date-time name is used. name and path say where it went; false when
 // it could not be written.

@@ -117,7 +117,10 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     CheckForUpdateLab->setText(QStringLiteral("Check for new version"));
     Langgrp = named<QGroupBox>(this, QStringLiteral("Langgrp"));
     Langgrp->setTitle(QStringLiteral("Language"));
+    // The top strip stays low: a framed box with margins would take the Traces page's last rows.
+    Langgrp->setFlat(true);
     auto *langlayout = new QHBoxLayout(Langgrp);
+    langlayout->setContentsMargins(4, 0, 4, 0);
     Langcb = named<QComboBox>(Langgrp, QStringLiteral("Langcb"));
     langlayout->addWidget(Langcb);
     Closebtn = named<QPushButton>(this, QStringLiteral("Closebtn"));
@@ -490,6 +493,7 @@ void TTracerfm::FormCreate()
     DateModifiedNv = std::make_unique<tnamevaluelist>();
     TraceLVContentsNv = std::make_unique<tnamevaluelist>();
     Traceerrorlbl->clear();
+    Traceerrorlbl->setVisible(false);
     DeviceManagerImg->setVisible(false);
 }
 

@@ -167,7 +167,8 @@ void TTracerfm::savetracetolocalfile()
                 deleted = QFile::remove(path);
         } else {
             QString answer;
-            const dblentry entry = inputdialog(QStringLiteral("DBL"), QStringLiteral("DBL"), answer)
+            const dblentry entry = inputdialog(programmessage(QStringLiteral("DBL")),
+                                               programmessage(QStringLiteral("DBL")), answer)
                                        ? readdblentry(answer)
                                        : dblentry();
             if (entry.status == dblentry::tstatus::accepted) {

@@ -7,6 +7,7 @@
 #include "app/pages/pagewidgets.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/switches.h"
@@ -227,7 +228,7 @@ bool openusbdevice(TTracerfm &w)
     if (at >= 0)
         w.USBPathCB->setCurrentIndex(at);
     if (w.USBDeviceCB->currentText().contains(QLatin1String("HOYA GT-5000"), Qt::CaseInsensitive))
-        w.showmess(QStringLiteral("Ensure Hoya tracer USB connection is plugged into PC") +
+        w.showmess(programmessage(QStringLiteral("Ensure Hoya tracer USB connection is plugged into PC")) +
                    QLatin1Char('\n') + usbhelp);
     return false;
 }
@@ -455,7 +456,8 @@ void TTracerfm::loaddevicesettings()
         loadportsettings();
     // "Hoya-USB" keeps its settings with the serial port and opens the USB tracer.
     if (Formatcb->currentText() == formathoyausb)
-        fillusbdevices(*this, openini()->readString(QStringLiteral("vcausb"), QStringLiteral("USB"), QString()));
+        fillusbdevices(*this,
+                       openini()->readString(QStringLiteral("vcausb"), QStringLiteral("USB"), QString()));
 }
 
 void TTracerfm::loadportsettings()

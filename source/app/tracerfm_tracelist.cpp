@@ -10,6 +10,7 @@
 #include "app/tracelistcache.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
@@ -160,8 +161,10 @@ void TTracerfm::buildFilestab()
     ListView1->setColumnWidth(colreference, 160);
     ListView1->setColumnWidth(coldatetime, 140);
     ListView1->setColumnWidth(colnote, 160);
-    // Every column whole, in any language, so that a click never scrolls the references away.
-    keepcolumnswhole(ListView1);
+    // Every column whole, in any language, so that a click never scrolls the references away; a
+    // reference longer than its column is shortened there (the Reference field shows it whole), so it
+    // never pushes the side panel out of the window.
+    keepcolumnswhole(ListView1, {colreference});
     body->addWidget(ListView1, 1);
 
     auto *side = new QVBoxLayout;
@@ -227,6 +230,8 @@ void TTracerfm::buildFilestab()
 
     Traceerrorlbl = named<QLabel>(Filestab, QStringLiteral("Traceerrorlbl"));
     Traceerrorlbl->setWordWrap(true);
+    // Shown only with an error, so its empty line costs the side panel no height on a small screen.
+    Traceerrorlbl->setVisible(false);
     side->addWidget(Traceerrorlbl);
 
     auto *buttons = new QGridLayout;
@@ -507,6 +512,7 @@ void TTracerfm::ListView1Click()
             button->setVisible(false);
     }
     Traceerrorlbl->clear();
+    Traceerrorlbl->setVisible(false);
     for (QLabel *label : {FcrvRightlbl, FcrvLeftlbl, FcrvAvglbl}) {
         label->clear();
     }
@@ -582,6 +588,7 @@ void TTracerfm::ListView1Click()
         first.replace(QLatin1Char('\r'), QLatin1Char('|'));
         setbadmark(first, path);
         Traceerrorlbl->setText(first);
+        Traceerrorlbl->setVisible(true);
     }
 
     // Drill editing, frame curve and pictures.
@@ -699,7 +706,7 @@ void TTracerfm::NameedExit()
         return;
     case tracetarget::tstatus::empty:
     case tracetarget::tstatus::outside:
-        showmess(QStringLiteral("Invalid reference"));
+        showmess(programmessage(QStringLiteral("Invalid reference")));
         return;
     case tracetarget::tstatus::ok:
         break;
@@ -709,8 +716,8 @@ void TTracerfm::NameedExit()
     const QString twin = nidektwin(folder + oldname);
     const int code = renamenoreplace(folder + oldname, target.path);
     if (code != 0) {
-        showmess(QStringLiteral("Rename failed: ") + oldname + QStringLiteral(" (") +
-                 platform::winErrorText(code) + QLatin1Char(')'));
+        showmess(programmessage(QStringLiteral("Rename failed: %1 (%2)"))
+                     .arg(oldname, platform::winErrorText(code)));
         return;
     }
     // The raw Nidek record follows its job. A twin left under the new name belongs to no job (the
@@ -722,8 +729,8 @@ void TTracerfm::NameedExit()
             QFile::remove(newtwin);
         const int twincode = renamenoreplace(twin, newtwin);
         if (twincode != 0)
-            showmess(QStringLiteral("Rename failed: ") + QFileInfo(twin).fileName() + QStringLiteral(" (") +
-                     platform::winErrorText(twincode) + QLatin1Char(')'));
+            showmess(programmessage(QStringLiteral("Rename failed: %1 (%2)"))
+                         .arg(QFileInfo(twin).fileName(), platform::winErrorText(twincode)));
     }
     RefreshbtnClick();
 
@@ -782,7 +789,7 @@ void TTracerfm::DBLedExit()
         setjobdbl(job.omalist, entry.value);
         job.listtoomastr();
         if (!job.writeomafile(path))
-            showmess(QStringLiteral("Cannot write ") + path);
+            showmess(programmessage(QStringLiteral("Cannot write ")) + path);
         RefreshbtnClick();
         break;
     }
@@ -887,7 +894,7 @@ void TTracerfm::CopyBtnClick()
         return;
     QTreeWidgetItem *row = rows.first();
     QString answer = SingleTrace.isEmpty() ? row->text(colreference) : decodejobname(SingleTrace);
-    if (!inputdialog(QStringLiteral("Copy Highlighted"), mess.gCopyPrompt, answer))
+    if (!inputdialog(programmessage(QStringLiteral("Copy Highlighted")), mess.gCopyPrompt, answer))
         return;
     answer = answer.trimmed();
     if (answer.isEmpty())
@@ -903,12 +910,12 @@ void TTracerfm::CopyBtnClick()
     case tracetarget::tstatus::same:
     case tracetarget::tstatus::empty:
     case tracetarget::tstatus::outside:
-        showmess(QStringLiteral("Invalid reference"));
+        showmess(programmessage(QStringLiteral("Invalid reference")));
         return;
     }
     const int code = copyfileblocks(folder + row->text(colfilename), target.path);
     if (code != 0) {
-        showmess(lasterrortext.isEmpty() ? QStringLiteral("Copy failed") : lasterrortext);
+        showmess(lasterrortext.isEmpty() ? programmessage(QStringLiteral("Copy failed")) : lasterrortext);
         return;
     }
     RefreshbtnClick();

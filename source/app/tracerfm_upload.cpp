@@ -11,6 +11,7 @@
 #include "app/tracenaming.h"
 #include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -273,7 +274,7 @@ void TTracerfm::UploadbtnClick()
         return;
     }
     if (!Traceerrorlbl->text().isEmpty()) {
-        showmess(QStringLiteral("Trace Error detected - please retrace"));
+        showmess(programmessage(QStringLiteral("Trace Error detected - please retrace")));
         return;
     }
     // The route, folders and account of the laboratory sent to, read just now from its file.
@@ -649,7 +650,7 @@ void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStrin
 
     const QString made = platform::findPath(output);
     if (!QFileInfo(made).isFile()) {
-        showmess(QStringLiteral("Nidek file not created") + QLatin1Char('\n') + output);
+        showmess(programmessage(QStringLiteral("Nidek file not created")) + QLatin1Char('\n') + output);
         return;
     }
     const QFileInfo info(path);
@@ -659,7 +660,7 @@ void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStrin
     if (QFileInfo(target).isFile())
         filelist << target;
     else
-        showmess(QStringLiteral("Missing ") + target);
+        showmess(programmessage(QStringLiteral("Missing ")) + target);
 }
 
 // ---------------------------------------------------------------------------------------------------

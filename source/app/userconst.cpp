@@ -2,6 +2,7 @@
 
 #include "app/userconst.h"
 
+#include "app/services/bugreport.h"
 #include "foundation/ui/langfile.h"
 
 #include <QHash>
@@ -90,15 +91,12 @@ const messagedefn messagetable[] = {
      &userconstdefn::gEnterContactInformationMess},
 };
 
-// Messages that others show through programmessage, read and recorded with the record's own.
+// Messages shown through programmessage, read and recorded with the record's own: every text the
+// sources give it (gathered at build time), and those handed to it in a variable.
 const char *const sharedmessages[] = {
+#include "programmessages.inc"
     "Discard Changes?",
-    "Your account number at %1 is missing: nothing was uploaded",
-    "The address could not be opened: ",
-    "The user guide could not be opened: ",
-    "Copy file %1 is a folder",
-    "%1 is already archived in %2|Replace the archived job? (No keeps both: this one is archived as %3)",
-    "A laboratory named \"%1\" exists already (Lab ID %2). Replace its settings?",
+    bugreportsentmessage,
 };
 
 // The translations read last, by default text without its end blanks.
@@ -141,9 +139,12 @@ void userconstdefn::readmessages(langmessdefn &translator)
         translations().insert(QString::fromLatin1(m.defaulttext).trimmed(), text);
     }
     for (const char *shared : sharedmessages) {
+        const QString defaulttext = QString::fromUtf8(shared);
+        if (translations().contains(defaulttext.trimmed()))
+            continue;
         QString text;
-        translator.readmessage(text, QString::fromLatin1(shared));
-        translations().insert(QString::fromLatin1(shared).trimmed(), text);
+        translator.readmessage(text, defaulttext);
+        translations().insert(defaulttext.trimmed(), text);
     }
 }
 

@@ -4,20 +4,27 @@
 
 #include "app/editors/digitize.h"
 #include "app/editors/digitizefm.h"
+#include "app/programsettings.h"
+#include "app/tracereference.h"
+#include "app/tracerfm.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -40,10 +47,83 @@ QList<QPoint> ellipse(int cx, int cy, int w, int h, double step = 3)
     return points;
 }
 
+// An outline taller on its right than on its left, as a frame's nasal side is drawn.
+QList<QPoint> egg(int cx, int cy, int w, int h, int bulge)
+{
+    QList<QPoint> points;
+    for (double t = 0; t < 360; t += 2) {
+        const double r = t * M_PI / 180;
+        const double c = std::cos(r);
+        const double s = std::sin(r);
+        const double radius =
+            1.0 / std::sqrt(c * c / (w * w / 4.0) + s * s / (h * h / 4.0)) + (c > 0 ? bulge * c * c : 0);
+        points << QPoint(cx + int(std::lround(radius * c)), cy - int(std::lround(radius * s)));
+    }
+    return points;
+}
+
+// The outline's height in a picture at a fifth of its width from its left and from its right edge
+// (the picture's outer two pixels, where a frame may be drawn, left out).
+std::pair<int, int> sideheights(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    auto inked = [&](int x, int y) { return qGray(image.pixel(x, y)) < 160; };
+    int left = image.width(), right = -1;
+    for (int x = 2; x < image.width() - 2; ++x)
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (inked(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    auto height = [&](int x) {
+        int top = -1, bottom = -1;
+        for (int y = 2; y < image.height() - 2; ++y)
+            if (inked(x, y)) {
+                if (top < 0)
+                    top = y;
+                bottom = y;
+            }
+        return top < 0 ? 0 : bottom - top;
+    };
+    if (right < left)
+        return {0, 0};
+    const int fifth = (right - left) / 5;
+    return {height(left + fifth), height(right - fifth)};
+}
+
 class DigitizeTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
     void SetUp() override { programdecimalmark = QLatin1Char('.'); }
+
+    // Draws the outline in the window, clicks the nasal side, enters the job and a DBL and presses OK.
+    static void digitize(TDigitizeufm &w, const QString &job, const QList<QPoint> &outline, QPoint nasal)
+    {
+        w.digi.scalinga = w.digi.scalingb = 0.05;
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        for (const QPoint &p : outline)
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, nasal);
+        w.Markbtn->click();
+        ASSERT_TRUE(w.DetailsGb->isVisible());
+        w.Jobed->setText(job);
+        w.DBLed->setText(QStringLiteral("18"));
+        ASSERT_TRUE(w.OKbtn->isEnabled());
+        w.OKbtn->click();
+    }
+
+    // Every file under the folder, by its path relative to it.
+    static QStringList filesunder(const QString &folder)
+    {
+        QStringList files;
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << QDir(folder).relativeFilePath(it.next());
+        files.sort();
+        return files;
+    }
 };
 
 TEST_F(DigitizeTest, PointTableOnePointPerDirection)
@@ -162,8 +242,9 @@ TEST_F(DigitizeTest, JobMatchesTheClickedSize)
         EXPECT_NEAR(s->a, 5200, 20);
         EXPECT_NEAR(s->b, 3000, 20);
     }
-    // "Right": the left trace is the outline as entered, the right one its mirror image.
-    EXPECT_EQ(left.findradiusforangle(10), right.findradiusforangle(170));
+    // "Right": the right trace is the outline as entered (its nasal side at +x), the left one its
+    // mirror image.
+    EXPECT_EQ(right.findradiusforangle(10), left.findradiusforangle(170));
 
     const QStringList comma = d.makejob(5200, 3000, 1800, 200, true);
     EXPECT_TRUE(comma.contains(QStringLiteral("DBL=18,00")));
@@ -183,7 +264,7 @@ TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
     d.mark();
     d.click(530, 300);
     const QString path = root + QStringLiteral("1234.oma");
-    ASSERT_TRUE(tdigitizer::writejob(path, d.makejob(5200, 3000, 1800, 0, false)));
+    ASSERT_EQ(tdigitizer::writejob(path, d.makejob(5200, 3000, 1800, 0, false), false), 0);
     const QByteArray bytes = filebytes(path);
     EXPECT_TRUE(
         bytes.startsWith("REQ=FIL\r\nJOB=\"?\"\r\nDO=B\r\nZTILT=0\r\nDBL=18.00\r\nTRCFMT=1;128;E;R;P\r\nR="))
@@ -266,6 +347,155 @@ TEST_F(DigitizeTest, OutputFile)
     EXPECT_EQ(tdigitizer::outputfile(QStringLiteral("/jobs/77.oma"), QStringLiteral("77")), "/jobs/77.oma");
     EXPECT_TRUE(tdigitizer::outputfile(QStringLiteral("/jobs/"), QString())
                     .endsWith(QStringLiteral("/Lastdraw.oma")));
+}
+
+// The Job field is a reference: its file is named as every job of the trace list, inside the output
+// folder, and the list shows the reference as typed. The job number given by the calling program
+// (ORDNO) is named the same way.
+TEST_F(DigitizeTest, JobFieldNamesAFileInTheFolder)
+{
+    scripteddialogs dialogs;
+    const struct {
+        const char *job;
+        const char *file;
+    } rows[] = {
+        {"1234", "1234.oma"},       {"../../dgout", "%2E%2E%2F%2E%2E%2Fdgout.oma"},
+        {"a/b/c", "a%2Fb%2Fc.oma"}, {"..", "%2E%2E.oma"},
+        {"A 1", "A%201.oma"},
+    };
+    const QString traces = root + QStringLiteral("data/traces/");
+    ASSERT_TRUE(QDir().mkpath(traces));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.job);
+        const QStringList before = filesunder(root);
+        TDigitizeufm w;
+        w.omaoutputname = traces;
+        w.resize(900, 700);
+        w.show();
+        digitize(w, QString::fromUtf8(row.job), ellipse(400, 300, 260, 150), QPoint(530, 300));
+        EXPECT_EQ(w.lastwritten, traces + QLatin1String(row.file));
+        QStringList expected = before;
+        expected << QStringLiteral("data/traces/") + QLatin1String(row.file);
+        expected.sort();
+        EXPECT_EQ(filesunder(root), expected);
+        EXPECT_EQ(tracereference(QLatin1String(row.file)), QString::fromUtf8(row.job));
+        w.close();
+    }
+
+    setcommandlineparams(
+        {QStringLiteral("OUTPUT=") + root + QStringLiteral("out"), QStringLiteral("ORDNO=../55")});
+    TDigitizeufm w;
+    w.show();
+    EXPECT_EQ(w.omaoutputname, root + QStringLiteral("out/%2E%2E%2F55.oma"));
+    setcommandlineparams({});
+    w.close();
+}
+
+// A job of that exact name in the folder is replaced only after the question that import asks; No
+// leaves it as it was. A job whose name differs only in letter case is another job.
+TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
+{
+    const QString traces = root + QStringLiteral("traces/");
+    ASSERT_TRUE(QDir().mkpath(traces));
+    tradiilist shape = eggshape(5000, 3000);
+    const QStringList rimless =
+        jobrecords(&shape, &shape,
+                   {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40"),
+                    QStringLiteral("DRILL=L;-10.00;3.00;1.40")});
+    ASSERT_TRUE(writerecords(traces + QStringLiteral("3101.oma"), rimless));
+    ASSERT_TRUE(writerecords(traces + QStringLiteral("case.oma"), rimless));
+    const QByteArray kept = filebytes(traces + QStringLiteral("3101.oma"));
+    ASSERT_TRUE(kept.contains("FTYP=3") && kept.contains("CIRC="));
+
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.omaoutputname = traces;
+    w.resize(900, 700);
+    w.show();
+    dialogs.answer(mrno);
+    digitize(w, QStringLiteral("3101"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, "The job 3101.oma exists already. Replace it?");
+    EXPECT_EQ(filebytes(traces + QStringLiteral("3101.oma")), kept);
+    EXPECT_TRUE(w.DetailsGb->isVisible()) << "the shape stays for another job number";
+
+    dialogs.answer(mryes);
+    w.OKbtn->click();
+    EXPECT_EQ(dialogs.questions().size(), 2);
+    EXPECT_FALSE(w.DetailsGb->isVisible());
+    const QByteArray replaced = filebytes(traces + QStringLiteral("3101.oma"));
+    EXPECT_TRUE(replaced.startsWith("REQ=FIL\r\nJOB=\"?\"")) << replaced.left(40).toStdString();
+    EXPECT_FALSE(replaced.contains("FTYP=3"));
+
+    digitize(w, QStringLiteral("Case"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+    EXPECT_EQ(dialogs.questions().size(), 2) << "no question for another job";
+    EXPECT_EQ(filebytes(traces + QStringLiteral("case.oma")), kept);
+    EXPECT_TRUE(filebytes(traces + QStringLiteral("Case.oma")).startsWith("REQ=FIL"));
+
+    // A folder that cannot take the file (a file stands where it would be): the failure is said,
+    // and the shape stays for another try.
+    ASSERT_TRUE(writerecords(root + QStringLiteral("blocked"), {QStringLiteral("x")}));
+    w.omaoutputname = root + QStringLiteral("blocked/");
+    dialogs.answer(mrok);
+    digitize(w, QStringLiteral("3102"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Could not write ")));
+    EXPECT_TRUE(w.lastwritten.isEmpty());
+    EXPECT_TRUE(w.DetailsGb->isVisible());
+    w.close();
+}
+
+// Every job has the right eye's nasal side at +x: a digitized shape is shown in the trace list's
+// pictures as it was drawn, for the eye whose nasal side was clicked, and mirrored for the other eye.
+TEST_F(DigitizeTest, TheListShowsTheShapeAsDrawn)
+{
+    ASSERT_TRUE(QDir().mkpath(local));
+    ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n", local + tracerininame));
+    TTracerfm list;
+    windowfixture::startwindow(list);
+    list.RefreshTimer->stop();
+    // Drawn taller on the screen's right: the nasal side is clicked on the right ("Right") or, for
+    // a left eye seen from the front, on the left.
+    const QList<QPoint> outline = egg(400, 300, 260, 130, 40);
+    const struct {
+        const char *job;
+        QPoint nasal;
+        const char *eye;
+    } rows[] = {{"R1", QPoint(560, 300), "Right"}, {"L1", QPoint(250, 300), "Left"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.eye);
+        scripteddialogs dialogs;
+        TDigitizeufm w;
+        w.omaoutputname = list.tracefolder;
+        w.resize(900, 700);
+        w.show();
+        w.digi.scalinga = w.digi.scalingb = 0.05;
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        for (const QPoint &p : outline)
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, row.nasal);
+        EXPECT_EQ(w.Eyemesslab->text(), QLatin1String(row.eye));
+        w.Markbtn->click();
+        w.Jobed->setText(QLatin1String(row.job));
+        w.DBLed->setText(QStringLiteral("18"));
+        ASSERT_TRUE(w.OKbtn->isEnabled());
+        w.OKbtn->click();
+        w.close();
+
+        list.RefreshbtnClick();
+        QTreeWidgetItem *item = list.findtracerow(QLatin1String(row.job) + QStringLiteral(".oma"));
+        ASSERT_NE(item, nullptr);
+        list.ListView1->clearSelection();
+        list.ListView1->setCurrentItem(item);
+        item->setSelected(true);
+        list.ListView1Click();
+        const bool right = QLatin1String(row.eye) == QLatin1String("Right");
+        const auto drawn = sideheights((right ? list.RightImage : list.LeftImage)->pixmap().toImage());
+        const auto other = sideheights((right ? list.LeftImage : list.RightImage)->pixmap().toImage());
+        EXPECT_GT(drawn.second, drawn.first + 4) << "taller on the right, as drawn";
+        EXPECT_GT(other.first, other.second + 4) << "the other eye its mirror image";
+    }
+    list.close();
 }
 
 TEST_F(DigitizeTest, WindowClicksDragAndRightClick)

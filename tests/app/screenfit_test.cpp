@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -346,8 +347,9 @@ int savedplaces(const QString &)
     tradiilist l = editorjobs::eggshape(5100, 3100);
     const QString path = folders.root + QStringLiteral("S1.oma");
     if (!editorjobs::writerecords(
-            path, editorjobs::jobrecords(&r, &l, {QStringLiteral("FTYP=3"),
-                                                   QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
+            path,
+            editorjobs::jobrecords(
+                &r, &l, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
         return 101;
 
     // Last places of a window as a 2560 x 1440 screen left them (top, left, height, width).
@@ -418,9 +420,9 @@ int savedplaces(const QString &)
             const QRect work = w->screen()->availableGeometry();
             const QRect frame = w->frameGeometry();
             if (!work.contains(frame)) {
-                std::fprintf(stderr, "%s, %s: the window %d,%d %dx%d is not inside the screen %dx%d\n", win.name,
-                             place.name, frame.x(), frame.y(), frame.width(), frame.height(), work.width(),
-                             work.height());
+                std::fprintf(stderr, "%s, %s: the window %d,%d %dx%d is not inside the screen %dx%d\n",
+                             win.name, place.name, frame.x(), frame.y(), frame.width(), frame.height(),
+                             work.width(), work.height());
                 ++missed;
             }
             for (QWidget *c : w->findChildren<QWidget *>()) {
@@ -428,9 +430,9 @@ int savedplaces(const QString &)
                     continue;
                 const QRect global(c->mapToGlobal(QPoint(0, 0)), c->size());
                 if (!work.contains(global)) {
-                    std::fprintf(stderr, "%s, %s: %s at %d,%d %dx%d is off the screen\n", win.name, place.name,
-                                 qPrintable(c->objectName()), global.x(), global.y(), global.width(),
-                                 global.height());
+                    std::fprintf(stderr, "%s, %s: %s at %d,%d %dx%d is off the screen\n", win.name,
+                                 place.name, qPrintable(c->objectName()), global.x(), global.y(),
+                                 global.width(), global.height());
                     ++missed;
                 }
             }
@@ -506,8 +508,8 @@ bool writelongerlanguage(const QString &code, const QString &langfolder)
 }
 
 // The columns of a list that are not whole in its view: narrower than their caption or their widest
-// cell, or reaching past the view's right edge.
-int columnscut(QTreeWidget *list, const QString &what)
+// cell (the cells of the row skip left out), or reaching past the view's right edge.
+int columnscut(QTreeWidget *list, const QString &what, const QTreeWidgetItem *skip = nullptr)
 {
     int missed = 0;
     QHeaderView *header = list->header();
@@ -516,6 +518,8 @@ int columnscut(QTreeWidget *list, const QString &what)
             continue;
         int needed = header->sectionSizeHint(c);
         for (int row = 0; row < list->topLevelItemCount(); ++row) {
+            if (list->topLevelItem(row) == skip)
+                continue;
             const QModelIndex index = list->model()->index(row, c);
             QStyleOptionViewItem option;
             option.initFrom(list->viewport());
@@ -524,8 +528,7 @@ int columnscut(QTreeWidget *list, const QString &what)
             needed = std::max(needed, list->itemDelegateForIndex(index)->sizeHint(option, index).width());
         }
         const int from = header->sectionViewportPosition(c);
-        if (header->sectionSize(c) < needed || from < 0 ||
-            from + needed > list->viewport()->width()) {
+        if (header->sectionSize(c) < needed || from < 0 || from + needed > list->viewport()->width()) {
             std::fprintf(stderr, "%s: column \"%s\" shows %d px from %d of the %d it needs in a view of %d\n",
                          qPrintable(what), qPrintable(list->headerItem()->text(c)), header->sectionSize(c),
                          from, needed, list->viewport()->width());
@@ -545,7 +548,8 @@ int textscut(QWidget *form, const QString &what)
             continue;
         const auto *label = qobject_cast<QLabel *>(c);
         const auto *button = qobject_cast<QAbstractButton *>(c);
-        if ((label && !label->text().isEmpty() && label->pixmap().isNull()) || (button && !button->text().isEmpty()))
+        if ((label && !label->text().isEmpty() && label->pixmap().isNull()) ||
+            (button && !button->text().isEmpty()))
             texts << c;
     }
     int missed = 0;
@@ -553,8 +557,9 @@ int textscut(QWidget *form, const QString &what)
         const bool narrow = c->width() < c->sizeHint().width();
         const bool out = !c->parentWidget()->rect().contains(c->geometry());
         if (narrow || out) {
-            std::fprintf(stderr, "%s: %s is %d px wide of %d%s\n", qPrintable(what), qPrintable(c->objectName()),
-                         c->width(), c->sizeHint().width(), out ? ", out of its parent" : "");
+            std::fprintf(stderr, "%s: %s is %d px wide of %d%s\n", qPrintable(what),
+                         qPrintable(c->objectName()), c->width(), c->sizeHint().width(),
+                         out ? ", out of its parent" : "");
             ++missed;
         }
     }
@@ -565,8 +570,8 @@ int textscut(QWidget *form, const QString &what)
             if (texts[i]->parentWidget() == texts[j]->parentWidget() && a.intersects(b)) {
                 const QRect both = a.intersected(b);
                 std::fprintf(stderr, "%s: %s and %s overlap by %d x %d px\n", qPrintable(what),
-                             qPrintable(texts[i]->objectName()), qPrintable(texts[j]->objectName()), both.width(),
-                             both.height());
+                             qPrintable(texts[i]->objectName()), qPrintable(texts[j]->objectName()),
+                             both.width(), both.height());
                 ++missed;
             }
         }
@@ -629,10 +634,11 @@ int longertexts(const QString &)
     tradiilist r = editorjobs::eggshape(5000, 3000);
     tradiilist l = editorjobs::eggshape(5100, 3100);
     for (const char *name : {"L1.oma", "L2.oma"}) {
-        if (!editorjobs::writerecords(platform::folderWithSlash(w.tracefolder) + QLatin1String(name),
-                                      editorjobs::jobrecords(&r, &l,
-                                                             {QStringLiteral("FCRV=5.25;4.50"),
-                                                              QStringLiteral("_Uploaded=14 Dec 2026 10:42")})))
+        if (!editorjobs::writerecords(
+                platform::folderWithSlash(w.tracefolder) + QLatin1String(name),
+                editorjobs::jobrecords(
+                    &r, &l,
+                    {QStringLiteral("FCRV=5.25;4.50"), QStringLiteral("_Uploaded=14 Dec 2026 10:42")})))
             return 104;
     }
     w.PageControl->setCurrentWidget(w.Filestab);
@@ -684,12 +690,13 @@ int longertexts(const QString &)
     {
         // A full-rim job, and a rimless one, which shows the drill buttons too.
         const QString rimless = folders.root + QStringLiteral("R3.oma");
-        if (!editorjobs::writerecords(rimless, editorjobs::jobrecords(
-                                                   &r, &l,
-                                                   {QStringLiteral("FTYP=3"),
-                                                    QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
+        if (!editorjobs::writerecords(
+                rimless,
+                editorjobs::jobrecords(
+                    &r, &l, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40;;;;F;0;0")})))
             return 109;
-        for (const QString &job : {platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), rimless}) {
+        for (const QString &job :
+             {platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), rimless}) {
             TShpEditfm shape;
             shape.filenamelab->setText(job);
             shape.Referencelab->setText(QFileInfo(job).completeBaseName());
@@ -702,8 +709,8 @@ int longertexts(const QString &)
             shape.hide();
         }
         TTrace2Fm viewer;
-        viewer.showjob(platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"), QStringLiteral("L1"),
-                       getexefolder(), QStringLiteral("xx"));
+        viewer.showjob(platform::folderWithSlash(w.tracefolder) + QStringLiteral("L1.oma"),
+                       QStringLiteral("L1"), getexefolder(), QStringLiteral("xx"));
         viewer.FormActivate();
         QCoreApplication::processEvents();
         if (viewer.RFcrvcap->text() == QStringLiteral("Frame curve"))
@@ -727,6 +734,100 @@ int longertexts(const QString &)
 }
 
 const bool registeredlonger = testsupport::registerChild("longertexts", longertexts);
+
+// The Traces page with a job whose reference is 200 letters long beside two of ordinary length, in
+// English ("en") or with every text half as long again ("xx", which shows the language choice too):
+// with an ordinary job selected and with the long one, the side panel (reference, DBL, the job's
+// buttons) stands whole on the screen, the page needs no scrolling either way, and every column is
+// whole but for the long reference's cell.
+int longreference(const QString &argument)
+{
+    windowfixture::windowfolders folders;
+    if (!folders.foldersvalid())
+        return 100;
+    if (!writelanlab(folders))
+        return 101;
+    scripteddialogs dialogs;
+    const QString language = argument.section(QLatin1Char(' '), 0, 0);
+    if (language == QLatin1String("xx") &&
+        !writelongerlanguage(QStringLiteral("xx"), folders.root + QStringLiteral("program/lang_files/")))
+        return 102;
+    // With CUSNO the side panel has a customer number field too.
+    if (argument.contains(QLatin1String("CUSNO")))
+        setcommandlineparams({QStringLiteral("LANG=") + language, QStringLiteral("CUSNO")});
+
+    TTracerfm w;
+    w.labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(w);
+    w.RefreshTimer->stop();
+    const QString longname = QString(200, QLatin1Char('W'));
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l = editorjobs::eggshape(5100, 3100);
+    w.PageControl->setCurrentWidget(w.Filestab);
+    const QRect screen = w.screen()->availableGeometry();
+    int missed = 0;
+    // Two ordinary jobs, each selected as it comes, then the long one beside them.
+    for (const QString &name : {QStringLiteral("L1"), QStringLiteral("L2"), longname}) {
+        if (!editorjobs::writerecords(platform::folderWithSlash(w.tracefolder) + name +
+                                          QStringLiteral(".oma"),
+                                      editorjobs::jobrecords(&r, &l, {QStringLiteral("FTYP=3")})))
+            return 104;
+        w.RefreshbtnClick();
+        QCoreApplication::processEvents();
+        QTreeWidgetItem *row = w.findtracerow(name + QStringLiteral(".oma"));
+        if (!row)
+            return 105;
+        w.ListView1->clearSelection();
+        w.ListView1->setCurrentItem(row);
+        row->setSelected(true);
+        w.ListView1Click();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        const QString what = QStringLiteral("%1 selected, %2x%3, %4")
+                                 .arg(name.size() > 20 ? QStringLiteral("a 200-letter reference") : name)
+                                 .arg(screen.width())
+                                 .arg(w.screen()->geometry().height())
+                                 .arg(argument);
+        if (w.Nameed->text() != name) {
+            std::fprintf(stderr, "%s: the job was not shown\n", qPrintable(what));
+            return 106;
+        }
+        missed += cutatright(w.Filestab, what);
+        // Nor does it scroll up and down: the whole panel shows at once.
+        for (QWidget *p = w.Filestab->parentWidget(); p; p = p->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
+                if (scroll->verticalScrollBar()->maximum() > 0) {
+                    std::fprintf(stderr, "%s: the page is %d px high in a view of %d px\n", qPrintable(what),
+                                 scroll->widget()->height(), scroll->viewport()->height());
+                    ++missed;
+                }
+                break;
+            }
+        }
+        // The side panel whole on the screen.
+        for (QWidget *c : {static_cast<QWidget *>(w.Nameed), static_cast<QWidget *>(w.SetRefbtn),
+                           static_cast<QWidget *>(w.DBLed), static_cast<QWidget *>(w.DBLBtn),
+                           static_cast<QWidget *>(w.Edittracebtn), static_cast<QWidget *>(w.Deletebtn),
+                           static_cast<QWidget *>(w.Archivebtn), static_cast<QWidget *>(w.CopyBtn)}) {
+            const QRect global(c->mapToGlobal(QPoint(0, 0)), c->size());
+            // A field may be narrower than it would like, never than it must be; a button shows its text.
+            const int needed =
+                qobject_cast<QLineEdit *>(c) ? c->minimumSizeHint().width() : c->sizeHint().width();
+            if (!c->isVisible() || !screen.contains(global) || c->width() < needed) {
+                std::fprintf(stderr, "%s: %s at %d,%d %dx%d (needs %d) is not whole on the screen\n",
+                             qPrintable(what), qPrintable(c->objectName()), global.x(), global.y(),
+                             global.width(), global.height(), needed);
+                ++missed;
+            }
+        }
+        // Every cell whole, but the long reference's, which is shortened in its cell.
+        missed += columnscut(w.ListView1, what, w.findtracerow(longname + QStringLiteral(".oma")));
+    }
+    w.close();
+    return missed;
+}
+
+const bool longreferenceregistered = testsupport::registerChild("longreference", longreference);
 
 } // namespace
 
@@ -783,4 +884,18 @@ TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
     // Lab set up needs no scrolling sideways, and the shape editor and trace viewer show every text
     // whole.
     testsupport::runChildOnScreen(1366, 768, "longertexts", QString());
+}
+
+// A long reference never pushes the Traces page's side panel out of view, on a small screen and in a
+// language half as long again.
+TEST(ScreenFit, ALongReferenceLeavesTheTracesSidePanelInView)
+{
+    for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
+        for (const char *language : {"en", "xx", "xx CUSNO"}) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 %2").arg(size.width()).arg(QLatin1String(language)).toStdString());
+            testsupport::runChildOnScreen(size.width(), size.height(), "longreference",
+                                          QLatin1String(language));
+        }
+    }
 }

@@ -240,6 +240,7 @@ TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
     EXPECT_EQ(w->FcrvAvglbl->text(), QStringLiteral("4.88"));
     EXPECT_EQ(w->FcrvAvglbl->palette().color(QPalette::WindowText), QColor(Qt::red));
     EXPECT_TRUE(w->Traceerrorlbl->text().isEmpty());
+    EXPECT_TRUE(w->Traceerrorlbl->isHidden());
     w->DBLBtnClick();
     EXPECT_TRUE(w->DBLed->isEnabled());
     EXPECT_TRUE(w->DBLBtn->isHidden());
@@ -261,6 +262,7 @@ TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
     EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3),
               QStringLiteral("Right:Invalid number of points"));
     EXPECT_EQ(w->Traceerrorlbl->text(), QStringLiteral("Right:Invalid number of points"));
+    EXPECT_FALSE(w->Traceerrorlbl->isHidden());
     // A re-list keeps the job highlighted and shown, without asking again.
     w->RefreshbtnClick();
     EXPECT_EQ(dialogs.questions().size(), 1);

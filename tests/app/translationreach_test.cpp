@@ -16,7 +16,10 @@
 #include "foundation/ui/scripteddialogs.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QLabel>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -26,6 +29,139 @@
 
 namespace
 {
+
+// The program's sources, by path relative to the source folder.
+QMap<QString, QString> appsources()
+{
+    QMap<QString, QString> files;
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app");
+    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), QString::fromUtf8(loadfilebytes(path)));
+    }
+    return files;
+}
+
+// The C string literal at text[at] (a '"'), decoded; at moves past it.
+QString readliteral(const QString &text, qsizetype &at)
+{
+    QByteArray bytes;
+    for (++at; at < text.size() && text.at(at) != QLatin1Char('"'); ++at) {
+        QChar c = text.at(at);
+        if (c == QLatin1Char('\\') && at + 1 < text.size()) {
+            c = text.at(++at);
+            if (c == QLatin1Char('n'))
+                c = QLatin1Char('\n');
+            else if (c == QLatin1Char('t'))
+                c = QLatin1Char('\t');
+        }
+        bytes += QString(c).toUtf8();
+    }
+    ++at;
+    return QString::fromUtf8(bytes);
+}
+
+qsizetype skipblanks(const QString &text, qsizetype at)
+{
+    while (at < text.size() && text.at(at).isSpace())
+        ++at;
+    return at;
+}
+
+// The argument list of the call whose "(" is at text[open], up to its matching ")".
+QString callarguments(const QString &text, qsizetype open)
+{
+    int depth = 0;
+    for (qsizetype at = open; at < text.size();) {
+        const QChar c = text.at(at);
+        if (c == QLatin1Char('"')) {
+            readliteral(text, at);
+            continue;
+        }
+        if (c == QLatin1Char('\'') && at + 2 < text.size()) {
+            at = text.indexOf(QLatin1Char('\''), at + (text.at(at + 1) == QLatin1Char('\\') ? 3 : 2)) + 1;
+            if (at <= 0)
+                break;
+            continue;
+        }
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')') && --depth == 0)
+            return text.mid(open + 1, at - open - 1);
+        ++at;
+    }
+    return text.mid(open + 1);
+}
+
+// Every text the sources give programmessage() as a literal (adjacent literals joined).
+QStringList sourcemessages()
+{
+    QStringList messages;
+    const QString call = QStringLiteral("programmessage(");
+    for (const QString &text : appsources()) {
+        for (qsizetype at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + 1)) {
+            qsizetype p = skipblanks(text, at + call.size());
+            for (const char *wrapper : {"QStringLiteral(", "QLatin1String("})
+                if (text.mid(p).startsWith(QLatin1String(wrapper)))
+                    p = skipblanks(text, p + qsizetype(qstrlen(wrapper)));
+            QString message;
+            bool found = false;
+            while (p < text.size() && text.at(p) == QLatin1Char('"')) {
+                message += readliteral(text, p);
+                p = skipblanks(text, p);
+                found = true;
+            }
+            if (found && !messages.contains(message))
+                messages << message;
+        }
+    }
+    return messages;
+}
+
+// The places where a text with a letter reaches the user without programmessage(): a literal among
+// the arguments of a routine that shows a message or asks a question, or a literal assigned to a
+// note, message, reason or refusal that is shown later.
+QStringList untranslatedmessages()
+{
+    const QRegularExpression calls(QStringLiteral(
+        "(?<![A-Za-z0-9_])(showmess|warningmessage|infomessage|showmessagebox|dialogmessage|askyesno|"
+        "inputdialog|inputdialogfiltered|queuewarning)\\("));
+    const QRegularExpression assigned(
+        QStringLiteral("(?<![A-Za-z0-9_])(note|message|reason|refusal)\\s*=\\s*(QStringLiteral|QLatin1String)"
+                       "\\(\\s*\"[^\"]*[A-Za-z]"));
+    const QRegularExpression translated(QStringLiteral("(?<![A-Za-z0-9_])(programmessage|messtext)\\("));
+    QStringList places;
+    const QMap<QString, QString> files = appsources();
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        const QString &text = file.value();
+        auto place = [&](qsizetype at, const QString &what) {
+            return file.key() + QLatin1Char(':') +
+                   QString::number(text.left(at).count(QLatin1Char('\n')) + 1) + QStringLiteral(": ") + what;
+        };
+        for (auto m = calls.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            QString arguments = callarguments(text, match.capturedEnd() - 1);
+            // The translated parts taken out, the literals left are shown as they are.
+            for (auto t = translated.match(arguments); t.hasMatch(); t = translated.match(arguments)) {
+                const QString inner = callarguments(arguments, t.capturedEnd() - 1);
+                arguments.remove(t.capturedStart(), t.capturedLength() + inner.size() + 1);
+            }
+            for (qsizetype at = arguments.indexOf(QLatin1Char('"')); at >= 0;
+                 at = arguments.indexOf(QLatin1Char('"'), at)) {
+                const QString literal = readliteral(arguments, at);
+                if (literal.contains(QRegularExpression(QStringLiteral("[A-Za-z]"))))
+                    places << place(match.capturedStart(), literal);
+            }
+        }
+        for (auto m = assigned.globalMatch(text); m.hasNext();) {
+            const auto match = m.next();
+            places << place(match.capturedStart(), match.captured());
+        }
+    }
+    return places;
+}
 
 class TranslationReach : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -171,6 +307,54 @@ TEST_F(TranslationReach, EveryCaptionAndMessageIsTranslated)
     editor.Langfolder = root + QStringLiteral("program/");
     editor.LoadLanguages();
     EXPECT_EQ(editor.OKtoclosemess, QStringLiteral("xx discard"));
+    w->close();
+}
+
+// Every message the sources show, taken from the sources themselves: each goes through
+// programmessage(), is recorded with CREATE and is shown translated once the language file
+// translates it.
+TEST_F(TranslationReach, EveryMessageOfTheSourcesIsTranslated)
+{
+    EXPECT_EQ(untranslatedmessages(), QStringList());
+
+    const QStringList messages = sourcemessages();
+    ASSERT_FALSE(messages.isEmpty());
+    for (const char *named : {"Unknown laboratory: %1|Nothing was uploaded.", "Web site is not configured",
+                              "Not a number: ", "Row %1: ", "The hole %1 %2"})
+        EXPECT_TRUE(messages.contains(QString::fromUtf8(named))) << named;
+
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
+    start()->close();
+    const QString langfile = langfolder() + QStringLiteral("xx_orbilex.lang");
+    QStringList lines = QString::fromUtf8(loadfilebytes(langfile)).split(QStringLiteral("\r\n"));
+    QStringList translated;
+    for (const QString &message : messages) {
+        SCOPED_TRACE(message.toStdString());
+        const QString record = QStringLiteral("message_") +
+                               langmessagekey(message.section(QLatin1Char('|'), 0, 0)) + QLatin1Char('=');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(record, Qt::CaseInsensitive);
+        });
+        if (line == lines.end()) {
+            ADD_FAILURE() << "not recorded";
+            continue;
+        }
+        // Each key once: the translation says which message it is.
+        *line =
+            record + QStringLiteral("xx message ") + langmessagekey(message.section(QLatin1Char('|'), 0, 0));
+        translated << message;
+    }
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8(), langfile));
+
+    setcommandlineparams({QStringLiteral("LANG=xx")});
+    auto w = start();
+    for (const QString &message : translated) {
+        SCOPED_TRACE(message.toStdString());
+        const QString blank = message.endsWith(QLatin1Char(' ')) ? QStringLiteral(" ") : QString();
+        EXPECT_EQ(programmessage(message), QStringLiteral("xx message ") +
+                                               langmessagekey(message.section(QLatin1Char('|'), 0, 0)) +
+                                               blank);
+    }
     w->close();
 }
 

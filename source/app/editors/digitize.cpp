@@ -2,6 +2,9 @@
 
 #include "app/editors/digitize.h"
 
+#include "app/tracenaming.h"
+#include "app/userconst.h"
+
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
 #include "foundation/switches.h"
@@ -164,7 +167,7 @@ bool tdigitizer::build()
     pixelslist.ylist.sort();
     pixelslist.makeradiilistfromxy();
     if (pixelslist.readcount() < 10) {
-        message = QStringLiteral("Insufficient number of points");
+        message = programmessage(QStringLiteral("Insufficient number of points"));
         pixelslist = tradiilist();
         return false;
     }
@@ -269,13 +272,16 @@ QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npo
     shape.dbl = dblhundredths;
     shape.findabed();
 
+    // Screen x runs to the right, as a job's x: a nasal side clicked right of the centre is at +x,
+    // where every job has the right eye's nasal side. So the outline as drawn is the right eye's,
+    // and with the nasal side on the left it is the left eye's.
     tradiilist right, left;
     if (righteye) {
-        left = shape;
-        right.mirrorshape(shape);
-    } else {
         right = shape;
         left.mirrorshape(shape);
+    } else {
+        left = shape;
+        right.mirrorshape(shape);
     }
     right.trcfmtstr = QStringLiteral("1;%1;E;R;P").arg(n);
     left.trcfmtstr = QStringLiteral("1;%1;E;L;P").arg(n);
@@ -297,20 +303,23 @@ QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npo
 
 QString tdigitizer::outputfile(const QString &outputname, const QString &job)
 {
-    QString name = job.trimmed().isEmpty() ? QString() : outputname;
-    if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
-        name += job.trimmed() + QStringLiteral(".oma");
-    if (name.isEmpty())
-        name = getlocalfolder() + QStringLiteral("Lastdraw.oma");
-    return name;
+    // The Job field is the job's reference: named as every job of the trace list, so a "/" or ".."
+    // never leaves the folder.
+    const QString name = fittracename(encodetracename(job));
+    QString path = name.isEmpty() ? QString() : outputname;
+    if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        path += name + QStringLiteral(".oma");
+    if (path.isEmpty())
+        path = getlocalfolder() + QStringLiteral("Lastdraw.oma");
+    return path;
 }
 
-bool tdigitizer::writejob(const QString &path, const QStringList &records)
+int tdigitizer::writejob(const QString &path, const QStringList &records, bool replace)
 {
     tomafileobj oma;
     oma.omalist = records;
     oma.listtoomastr();
-    return oma.writeomafile(path);
+    return writefileexactly(oma.filebytes(), path, replace);
 }
 
 QString tdigitizer::logname()

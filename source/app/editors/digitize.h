@@ -68,11 +68,12 @@ public:
     // The job: the built shape scaled to width and depth, the eye clicked as nasal given as entered
     // and the other eye its mirror image. The record list as written.
     QStringList makejob(int width, int depth, int dblhundredths, int npoints, bool comma) const;
-    // The file a job goes to: outputname with "<job>.oma" for a folder, as given for a file, or
-    // "Lastdraw.oma" in the local data folder without a job number.
+    // The file a job goes to: for a folder, the job named in it as the trace list names a reference;
+    // a file name as given; "Lastdraw.oma" in the local data folder without a job number.
     static QString outputfile(const QString &outputname, const QString &job);
-    // Writes the record list (atomically).
-    static bool writejob(const QString &path, const QStringList &records);
+    // Writes the record list as exactly this path, through a temporary file: 0, 183 when a file of
+    // that name exists and replace is false, or the code of the failure.
+    static int writejob(const QString &path, const QStringList &records, bool replace);
 
     // A progress line ("HHMMSS: text") appended to the program's log in its files folder, only when the
     // DEBUG switch is given.

@@ -2,6 +2,9 @@
 
 #include "app/editors/digitizefm.h"
 
+#include "app/tracenaming.h"
+#include "app/userconst.h"
+
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -9,6 +12,7 @@
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -315,7 +319,7 @@ void TDigitizeufm::FormShow()
         Jobed->setText(value);
         Jobed->setEnabled(false);
         if (hasoutput)
-            omaoutputname = addpathdelimiter(output) + value + QStringLiteral(".oma");
+            omaoutputname = tdigitizer::outputfile(addpathdelimiter(output), value);
     }
     if (getcommandlineoption(QStringLiteral("POINTS"), value))
         pPoints = std::max(strtointsafe(value), 0);
@@ -441,7 +445,7 @@ void TDigitizeufm::RecalcbtnClick()
 void TDigitizeufm::RestartbtnClick()
 {
     if (digi.haspointsorshape() &&
-        askyesno(QStringLiteral("Are you sure?"), QLatin1Char('0')) != QLatin1Char('1'))
+        askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) != QLatin1Char('1'))
         return;
     digi.clear();
     hidedetails();
@@ -466,8 +470,27 @@ void TDigitizeufm::OKbtnClick()
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
     QDir().mkpath(QFileInfo(lastwritten).path());
     tdigitizer::report(lastwritten);
-    if (!tdigitizer::writejob(lastwritten, records))
-        showmessagebox(QStringLiteral("Could not write ") + lastwritten, true, windowTitle());
+    // A job of that name is replaced only when the user says so; "Lastdraw.oma", the shape without
+    // a job, is no job of the list.
+    const bool scratch = lastwritten == tdigitizer::outputfile(QString(), QString());
+    int code = tdigitizer::writejob(lastwritten, records, scratch);
+    if (code == platform::ErrorAlreadyExists) {
+        if (dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()), tmsgdlgtype::confirmation,
+                          {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
+            // The shape stays, so another job number can be typed.
+            lastwritten.clear();
+            if (Jobed->isEnabled())
+                Jobed->setFocus();
+            return;
+        }
+        code = tdigitizer::writejob(lastwritten, records, true);
+    }
+    if (code != 0) {
+        // Nothing was written (a full disk, a read-only folder): the shape stays for another try.
+        showmessagebox(programmessage(QStringLiteral("Could not write ")) + lastwritten, true, windowTitle());
+        lastwritten.clear();
+        return;
+    }
     digi.clear();
     hidedetails();
     Recalcbtn->setEnabled(false);
@@ -481,7 +504,7 @@ void TDigitizeufm::ReportlabClick()
     const QString name =
         folder + platform::clock().now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".txt");
     savelisttofile(digi.reportlines(), name);
-    showmessagebox(QStringLiteral("Please email ") + name + QStringLiteral(" to ") + supportaddress, false,
+    showmessagebox(programmessage(QStringLiteral("Please email %1 to %2")).arg(name, supportaddress), false,
                    windowTitle());
 }
 

@@ -474,13 +474,16 @@ void tdrilleditwindow::ApplybtnClick()
         // before they are dropped.
         Applybtn->setVisible(true);
         if (result == tdrilledit::twrite::refused)
-            showmessagebox(edit.refusal + QStringLiteral("\nThe holes were not written."), true,
-                           windowTitle());
+            showmessagebox(edit.refusal + QLatin1Char('\n') +
+                               programmessage(QStringLiteral("The holes were not written.")),
+                           true, windowTitle());
         else if (result == tdrilledit::twrite::notread && !edit.filename.isEmpty())
-            showmessagebox(QStringLiteral("The job file could not be read, so the holes were not written."),
+            showmessagebox(programmessage(QStringLiteral(
+                               "The job file could not be read, so the holes were not written.")),
                            true, windowTitle());
         else if (result == tdrilledit::twrite::failed)
-            showmessagebox(QStringLiteral("Could not write ") + edit.filename, true, windowTitle());
+            showmessagebox(programmessage(QStringLiteral("Could not write ")) + edit.filename, true,
+                           windowTitle());
         return;
     }
     showrows();
@@ -572,7 +575,9 @@ void tdrilleditwindow::SavelabClick()
 {
     readrows();
     if (!edit.savecopy() && !edit.refusal.isEmpty())
-        showmessagebox(edit.refusal + QStringLiteral("\nThe holes were not copied."), true, windowTitle());
+        showmessagebox(edit.refusal + QLatin1Char('\n') +
+                           programmessage(QStringLiteral("The holes were not copied.")),
+                       true, windowTitle());
     Loadlab->setVisible(QFileInfo::exists(edit.copyfilename()));
 }
 

@@ -2,6 +2,8 @@
 
 #include "app/editors/jobstamp.h"
 
+#include "app/userconst.h"
+
 #include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +49,7 @@ void tjobstamp::clear()
 
 QString jobchangedquestion(const QString &path)
 {
-    return QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?")
+    return programmessage(
+               QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?"))
         .arg(QFileInfo(path).fileName());
 }

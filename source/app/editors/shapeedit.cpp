@@ -139,7 +139,8 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         for (const auto &side : sides) {
             if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
                 if (message)
-                    *message = QStringLiteral("Invalid %1 size: %2").arg(QLatin1String(side.name), side.text);
+                    *message = programmessage(QStringLiteral("Invalid %1 size: %2"))
+                                   .arg(QLatin1String(side.name), side.text);
                 return tresult::invalidside;
             }
         }

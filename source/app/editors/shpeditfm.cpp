@@ -259,8 +259,8 @@ void TShpEditfm::LoadLanguages()
 }
 
 // The check boxes and drill buttons as wide as their texts, which a translation may make longer than
-// the English, with room for the font the form resizer rounds up; before the window's layout becomes the design the
-// resizer scales, the window grows to hold them.
+// the English, with room for the font the form resizer rounds up; before the window's layout becomes the
+// design the resizer scales, the window grows to hold them.
 void TShpEditfm::fittexts()
 {
     if (FormResizer)
@@ -444,7 +444,7 @@ bool TShpEditfm::writecopy(const QStringList &records)
         return false;
     QString copy;
     if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy)) {
-        showmessagebox(QStringLiteral("Could not write ") + copy, true, windowTitle());
+        showmessagebox(programmessage(QStringLiteral("Could not write ")) + copy, true, windowTitle());
         return false;
     }
     return true;
@@ -578,13 +578,13 @@ void TShpEditfm::drillroad(const std::function<bool(const QString &, const QStri
     job.omalist = records;
     job.listtoomastr();
     if (!job.writeomafile(scratch)) {
-        showmessagebox(QStringLiteral("Could not write ") + scratch, true, windowTitle());
+        showmessagebox(programmessage(QStringLiteral("Could not write ")) + scratch, true, windowTitle());
         return;
     }
     if (!editor || !editor(scratch, Referencelab->text()))
         return;
     if (!tshapeedit::takedrilllines(scratch, records)) {
-        showmessagebox(QStringLiteral("Could not read ") + scratch, true, windowTitle());
+        showmessagebox(programmessage(QStringLiteral("Could not read ")) + scratch, true, windowTitle());
         return;
     }
     if (writecopy(records))

@@ -1,6 +1,7 @@
 #include "app/pages/controlshapes.h"
 
 #include "app/labsettings.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
@@ -169,7 +170,7 @@ bool comparecircumference(const QString &master, const QString &daily, const QSt
     for (const auto &[path, measures] : {std::pair{master, &m}, std::pair{daily, &d}}) {
         if (!readcontrolmeasures(path, *measures)) {
             if (reason)
-                *reason = QStringLiteral("Cannot read ") + QDir::toNativeSeparators(path);
+                *reason = programmessage(QStringLiteral("Cannot read ")) + QDir::toNativeSeparators(path);
             return false;
         }
     }
@@ -183,13 +184,13 @@ tcontrolcheck checkcontrolshape(const QString &folder, const QString &controlday
     const QString master = makemastershapename(folder);
     const QString daily = makedailyshapename(folder, controldateid(today), controldays);
     if (!QFileInfo(master).isFile())
-        check.note = QStringLiteral("Missing Control Shape");
+        check.note = programmessage(QStringLiteral("Missing Control Shape"));
     else if (!QFileInfo(daily).isFile())
-        check.note = QStringLiteral("There is no Control Shape for today");
+        check.note = programmessage(QStringLiteral("There is no Control Shape for today"));
     else {
         check.passed = comparecircumference(master, daily, tolerancetext, check.log, &check.reason);
-        check.note = check.passed ? QStringLiteral("Control Shape Check passed")
-                                  : QStringLiteral("Control Shape Check failed");
+        check.note = check.passed ? programmessage(QStringLiteral("Control Shape Check passed"))
+                                  : programmessage(QStringLiteral("Control Shape Check failed"));
     }
     if (!check.note.endsWith(QLatin1Char('.')))
         check.note += QLatin1Char('.');

@@ -1,6 +1,7 @@
 #include "app/pages/importexportpages.h"
 
 #include "app/pages/pagewidgets.h"
+#include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/userconst.h"
 
@@ -213,8 +214,7 @@ bool TImportpage::importchosen(bool *yestoall)
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
         if (yestoall)
             buttons = {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall};
-        const int answer = dialogmessage(QStringLiteral("The job ") + importjobname(file.path) +
-                                             QStringLiteral(" exists already. Replace it?"),
+        const int answer = dialogmessage(replacejobquestion(importjobname(file.path)),
                                          tmsgdlgtype::confirmation, buttons, 0, tmsgdlgbtn::no);
         if (answer == mryestoall && yestoall)
             *yestoall = true;
@@ -391,7 +391,7 @@ int TExportpage::ExportBtnClick()
     }
     // A job that could not be read or written is named, never left out in silence.
     if (!failed.isEmpty() && m_services.showmess)
-        m_services.showmess(QStringLiteral("Not exported to ") + exportfolder + QStringLiteral(":\n") +
-                            failed.join(QLatin1Char('\n')));
+        m_services.showmess(programmessage(QStringLiteral("Not exported to %1:|%2"))
+                                .arg(exportfolder, failed.join(QLatin1Char('\n'))));
     return written;
 }

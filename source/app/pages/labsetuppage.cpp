@@ -363,8 +363,10 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
             return;
         d.labid = namedid;
     } else if (d.labid != Labidlab->text() && labsetupexists(labfolder(), d.labid) &&
-               dialogmessage(QStringLiteral("A laboratory with the Lab ID ") + d.labid +
-                                 QStringLiteral(" exists already. Replace its settings?"),
+               dialogmessage(programmessage(
+                                 QStringLiteral(
+                                     "A laboratory with the Lab ID %1 exists already. Replace its settings?"))
+                                 .arg(d.labid),
                              tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
                              tmsgdlgbtn::no) != mryes) {
         // Another laboratory's file is replaced only when the user says so.

@@ -258,14 +258,15 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
         tcapturedmeasurement row{name, reference, dates.value(i), QString(), QString()};
         tomafileobj job;
         if (!job.readomafile(slashed(folder) + name)) {
-            row.note = QStringLiteral("Error reading file");
+            row.note = programmessage(QStringLiteral("Error reading file"));
         } else {
             job.omastrtolist();
             row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
             // A measurement whose values are no numbers is noted, so that it is never sent.
             const QStringList refused = measurementnonumbers(measurementfields(job.omalist));
             if (!refused.isEmpty())
-                row.note = QStringLiteral("Not a number: ") + refused.join(QStringLiteral(", "));
+                row.note =
+                    programmessage(QStringLiteral("Not a number: ")) + refused.join(QStringLiteral(", "));
         }
         rows.append(row);
     }

@@ -460,9 +460,11 @@ void TMeasurementspage::CalcInset(QLineEdit *left)
     const bool lefteye = oneeye(LIPDed, LNPDed, LInseted);
     // A value that is no number stays as typed and nothing is worked out from it; the user is told once.
     if ((!right || !lefteye) && left && m_services.showmess)
-        m_services.showmess(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the ") +
-                            (right ? QStringLiteral("left") : QStringLiteral("right")) +
-                            QStringLiteral(" eye's inset was not worked out."));
+        m_services.showmess(
+            right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                  "left eye's inset was not worked out."))
+                  : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                  "right eye's inset was not worked out.")));
 }
 
 void TMeasurementspage::MeasurementsavebtnClick()
@@ -480,23 +482,25 @@ void TMeasurementspage::MeasurementsavebtnClick()
         return;
     }
     QString name;
-    if (!inputdialogfiltered(name, QStringLiteral("Save Measurement as "), QStringLiteral("Filename"),
-                             QString()))
+    if (!inputdialogfiltered(name, programmessage(QStringLiteral("Save Measurement as ")),
+                             programmessage(QStringLiteral("Filename")), QString()))
         name.clear();
     QString filename;
     const tmeasurementsave saved =
         savemanualmeasurement(folder(), name.trimmed(), panelfields(), platform::clock().now(), filename);
     if (saved == tmeasurementsave::exists) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("A measurement named ") + measurementname(filename) +
-                                QStringLiteral(" exists already. Please choose another name."));
+            m_services.showmess(
+                programmessage(
+                    QStringLiteral("A measurement named %1 exists already. Please choose another name."))
+                    .arg(measurementname(filename)));
         return;
     }
     // The typed values stay in the panel when they could not be saved.
     if (saved == tmeasurementsave::failed) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("The measurement ") + measurementname(filename) +
-                                QStringLiteral(" could not be saved."));
+            m_services.showmess(programmessage(QStringLiteral("The measurement %1 could not be saved."))
+                                    .arg(measurementname(filename)));
         return;
     }
     ShowCapturedMeasurements();
@@ -510,7 +514,7 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
                              : QString();
     if (file.isEmpty()) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Lab upload details are not discovered"));
+            m_services.showmess(programmessage(QStringLiteral("Lab upload details are not discovered")));
         return false;
     }
     // An entry of a laboratory with several accounts names the account it sends under.
@@ -521,8 +525,8 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
     if (route.account.isEmpty() && !(m_services.startingup && m_services.startingup())) {
         // The question names the laboratory the user knows, not its file.
         QString answer;
-        if (inputdialog(QStringLiteral("Missing Lab Account number for ") + lab,
-                        QStringLiteral("Your Account number at ") + lab, answer) &&
+        if (inputdialog(programmessage(QStringLiteral("Missing Lab Account number for ")) + lab,
+                        programmessage(QStringLiteral("Your Account number at ")) + lab, answer) &&
             !answer.trimmed().isEmpty()) {
             platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
                                                 answer.trimmed());
@@ -539,16 +543,16 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
 {
     if (!Uploadmeasurementstocb || Uploadmeasurementstocb->currentIndex() < 0) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Please select a lab"));
+            m_services.showmess(programmessage(QStringLiteral("Please select a lab")));
         return;
     }
     if (!UploadmeasurementstocbClick())
         return;
     if (route.account.isEmpty()) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Your account number at ") +
-                                Uploadmeasurementstocb->currentText() +
-                                QStringLiteral(" is missing: nothing was uploaded"));
+            m_services.showmess(
+                programmessage(QStringLiteral("Your account number at %1 is missing: nothing was uploaded"))
+                    .arg(Uploadmeasurementstocb->currentText()));
         return;
     }
     showbusycursor();
@@ -566,7 +570,7 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         if (isnumberstr(note) || note.isEmpty())
             files << folder() + row->text(colfile);
         else if (m_services.showmess)
-            m_services.showmess(QStringLiteral("Not Uploaded ") + row->text(colreference) +
+            m_services.showmess(programmessage(QStringLiteral("Not Uploaded ")) + row->text(colreference) +
                                 QLatin1Char('\n') + note);
     }
     QStringList uploaded;
@@ -576,7 +580,7 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     const QString folderproblem = measurementfolderproblem(route);
     if (files.isEmpty()) {
         if (m_services.showmess)
-            m_services.showmess(QStringLiteral("No measurements are selected"));
+            m_services.showmess(programmessage(QStringLiteral("No measurements are selected")));
     } else if (!folderproblem.isEmpty()) {
         // Measurements go only to a measurement folder of the laboratory's own.
         if (m_services.showmess)
@@ -597,10 +601,11 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     // A run with a failure says so, and only so.
     if (!files.isEmpty() && m_services.send) {
         if (uploaded.size() < files.size())
-            warningmessage(uploadfailedmessage(QStringLiteral("Upload Failed"), failures), QString());
+            warningmessage(uploadfailedmessage(programmessage(QStringLiteral("Upload Failed")), failures),
+                           QString());
         else if (confirm)
-            dialogmessage(QStringLiteral("Upload completed"), tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0,
-                          tmsgdlgbtn::ok);
+            dialogmessage(programmessage(QStringLiteral("Upload completed")), tmsgdlgtype::information,
+                          {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     }
     shownormalcursor();
     DoUploadmeasurementsbtn->setVisible(true);

@@ -15,6 +15,7 @@
 #include "app/pages/singlejob.h"
 #include "app/tracenaming.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -326,7 +327,8 @@ static bool checkcontrolshapeinform(bool passed, bool inform, bool &announcepass
             announcepass = false;
         }
     } else if (inform) {
-        dialogmessage(QStringLiteral("Control Shape Check failed") + QLatin1Char('\n') + reason,
+        dialogmessage(programmessage(QStringLiteral("Control Shape Check failed")) + QLatin1Char('\n') +
+                          reason,
                       tmsgdlgtype::error, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     }
     return passed;

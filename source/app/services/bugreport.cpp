@@ -1,5 +1,7 @@
 #include "app/services/bugreport.h"
 
+#include "app/userconst.h"
+
 #include "foundation/folders.h"
 #include "foundation/ui/listviews.h"
 #include "foundation/ziparchive.h"
@@ -64,7 +66,7 @@ tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringLi
     const QString archive = bugreportarchive();
     QString error;
     if (!addfilestozip(archive, files, &error)) {
-        result.message = QStringLiteral("Debug files not sent: ") + error;
+        result.message = programmessage(QStringLiteral("Debug files not sent: ")) + error;
         return result;
     }
     QVLEmaildatadefn mail;
@@ -72,8 +74,8 @@ tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringLi
     mail.WSuser = settings().wsuser;
     mail.WSPassword = settings().wspassword;
     if (!mail.OKtoemail() || settings().supportaddress.isEmpty()) {
-        result.message =
-            QStringLiteral("Debug files not sent: the bug-report mail account is not configured.");
+        result.message = programmessage(
+            QStringLiteral("Debug files not sent: the bug-report mail account is not configured."));
         return result;
     }
     const QStringList body = bugreportbody(contact, platform::clock().now());
@@ -83,16 +85,18 @@ tbugreportresult sendbugreport(const tbugreportcontact &contact, const QStringLi
     switch (code) {
     case 0:
         result.sent = true;
-        result.message = QString::fromLatin1(bugreportsentmessage);
+        result.message = programmessage(QString::fromLatin1(bugreportsentmessage));
         break;
     case -4:
-        result.message = QStringLiteral("Debug files not sent: the service refused the archive.");
+        result.message =
+            programmessage(QStringLiteral("Debug files not sent: the service refused the archive."));
         break;
     case -6:
-        result.message = QStringLiteral("Debug files not sent: the service refused the mail.");
+        result.message =
+            programmessage(QStringLiteral("Debug files not sent: the service refused the mail."));
         break;
     default:
-        result.message = QStringLiteral("Debug files not sent: ") + mail.lastmessage;
+        result.message = programmessage(QStringLiteral("Debug files not sent: ")) + mail.lastmessage;
         break;
     }
     return result;

@@ -1,5 +1,7 @@
 #include "app/services/supportlinks.h"
 
+#include "app/userconst.h"
+
 #include <QFileInfo>
 
 namespace
@@ -54,5 +56,5 @@ tremotesupport remotesupportplan(const QString &labprogram, const QString &stand
 
 QString closesupportmessage(const QString &name)
 {
-    return QStringLiteral("Please close ") + name + QStringLiteral(" and try again.");
+    return programmessage(QStringLiteral("Please close %1 and try again.")).arg(name);
 }

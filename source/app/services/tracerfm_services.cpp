@@ -14,6 +14,7 @@
 #include "app/services/webordering.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/folders.h"
 #include "foundation/processes.h"
 #include "foundation/switches.h"
@@ -182,7 +183,7 @@ void TTracerfm::SupportImageClick()
                                                   platform::runningProcessNames());
     switch (plan.step) {
     case tstep::none:
-        warningmessage(QStringLiteral("No remote-support program is configured."), QString());
+        warningmessage(programmessage(QStringLiteral("No remote-support program is configured.")), QString());
         return;
     case tstep::close:
         // A copy already running is the user's to close; the program never ends another program.
@@ -343,7 +344,7 @@ void TTracerfm::WebbtnClick(QWidget *page)
         const QString carried =
             text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
         if (ini.isEmpty()) {
-            warningmessage(QStringLiteral("Web site is not configured"), QString());
+            warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
             return;
         }
         const QString address =
@@ -379,7 +380,7 @@ void TTracerfm::WebgobtnClick()
     WeblabcbClick();
     if (labwebsite.isEmpty()) {
         if (!Weblabcb->currentText().isEmpty())
-            warningmessage(QStringLiteral("Web site is not configured"), QString());
+            warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
         return;
     }
     const QString address = webwindowurl(labwebsite, Useraccountnumber, Useraccountpassword, {});

@@ -1,5 +1,7 @@
 #include "app/services/updatecheck.h"
 
+#include "app/userconst.h"
+
 #include "foundation/folders.h"
 #include "foundation/qvlpost.h"
 #include "foundation/ui/dialogs.h"
@@ -64,7 +66,7 @@ bool tupdatecheck::run(bool manual)
     if (force) {
         newer = true;
     } else if (!closed || manual) {
-        label(QStringLiteral("Calling Webservice"), false);
+        label(programmessage(QStringLiteral("Calling Webservice")), false);
         std::unique_ptr<tprocessorservice> processor;
         if (service)
             processor = service();
@@ -74,19 +76,19 @@ bool tupdatecheck::run(bool manual)
         error = processor ? result.error : QStringLiteral("No update service is configured.");
         newer = result.newer;
         if (result.available)
-            label(QStringLiteral("Checking Date/Time"));
+            label(programmessage(QStringLiteral("Checking Date/Time")));
         else if (manual)
-            label(QStringLiteral("Update not available"));
+            label(programmessage(QStringLiteral("Update not available")));
     }
     QGuiApplication::restoreOverrideCursor();
 
     if (manual) {
         if (!error.isEmpty()) {
-            warningmessage(QStringLiteral("The update check failed: ") + error, QString());
+            warningmessage(programmessage(QStringLiteral("The update check failed: ")) + error, QString());
         } else if (newer || indebugger) {
-            if (dialogmessage(QStringLiteral("Install update"), tmsgdlgtype::confirmation,
+            if (dialogmessage(programmessage(QStringLiteral("Install update")), tmsgdlgtype::confirmation,
                               {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) == mryes) {
-                label(QStringLiteral("Downloading New Version"));
+                label(programmessage(QStringLiteral("Downloading New Version")));
                 std::unique_ptr<dialogprogress> shown;
                 tnewsoftware software;
                 software.reportfailures = false;
@@ -101,19 +103,22 @@ bool tupdatecheck::run(bool manual)
                 // An installer that was there before proves nothing: only this download counts.
                 if (placed) {
                     downloaded = target;
-                    infomessage(QStringLiteral("The new version was downloaded to ") + target);
+                    infomessage(programmessage(QStringLiteral("The new version was downloaded to ")) +
+                                target);
                 } else if (software.fetched) {
-                    warningmessage(QStringLiteral("The new version was downloaded but could not be saved: ") +
+                    warningmessage(programmessage(QStringLiteral(
+                                       "The new version was downloaded but could not be saved: ")) +
                                        software.errorstr,
                                    QString());
                 } else {
-                    warningmessage(QStringLiteral("The new version could not be downloaded: ") +
-                                       software.errorstr,
-                                   QString());
+                    warningmessage(
+                        programmessage(QStringLiteral("The new version could not be downloaded: ")) +
+                            software.errorstr,
+                        QString());
                 }
             }
         } else {
-            infomessage(QStringLiteral("The current version is installed"));
+            infomessage(programmessage(QStringLiteral("The current version is installed")));
         }
     }
     if (!indebugger)

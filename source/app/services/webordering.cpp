@@ -1,5 +1,7 @@
 #include "app/services/webordering.h"
 
+#include "app/userconst.h"
+
 #include "foundation/cipher.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -74,7 +76,7 @@ QString makelabweburl(const QString &labname, const QString &uploadini, const QS
     const QString site = ini.readString(sData, QStringLiteral("Website"), QString()).trimmed();
     const QString name = ini.readString(QStringLiteral("Lab"), QStringLiteral("Name"), labname).trimmed();
     if (site.isEmpty()) {
-        warningmessage(QStringLiteral("Web site is not configured"), QString());
+        warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
         return QString();
     }
     account = ini.readString(sData, QStringLiteral("UserAccountnumber"), QString()).trimmed();
@@ -120,7 +122,7 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
     account.clear();
     password.clear();
     if (site.isEmpty()) {
-        warningmessage(QStringLiteral("Web site is not configured"), QString());
+        warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
         return false;
     }
     account = accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),

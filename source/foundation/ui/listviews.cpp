@@ -768,7 +768,7 @@ int widestcell(QTreeWidget *view, int column)
 class tcolumnkeeper : public QObject
 {
 public:
-    explicit tcolumnkeeper(QTreeWidget *view) : QObject(view), m_view(view)
+    tcolumnkeeper(QTreeWidget *view, const QList<int> &elided) : QObject(view), m_view(view), m_elided(elided)
     {
         setObjectName(QStringLiteral("Columnkeeper"));
         QHeaderView *header = view->header();
@@ -825,7 +825,9 @@ private:
         for (int c = 0; c < columns; ++c) {
             if (header->isSectionHidden(c) || header->sectionSize(c) == 0)
                 continue;
-            whole[c] = std::max(header->sectionSizeHint(c), widestcell(view, c));
+            const int cells =
+                m_elided.contains(c) ? std::min(widestcell(view, c), m_designs.at(c)) : widestcell(view, c);
+            whole[c] = std::max(header->sectionSizeHint(c), cells);
             needed += whole[c];
             designs += c == last ? whole[c] : std::max(whole[c], m_designs.at(c));
         }
@@ -845,13 +847,14 @@ private:
 
     QPointer<QTreeWidget> m_view;
     QList<int> m_designs;
+    QList<int> m_elided; // columns whose cells are whole only up to the design width
     bool m_due = false;
 };
 
 } // namespace
 
-void keepcolumnswhole(QTreeWidget *view)
+void keepcolumnswhole(QTreeWidget *view, const QList<int> &elided)
 {
     if (view && !view->findChild<QObject *>(QStringLiteral("Columnkeeper"), Qt::FindDirectChildrenOnly))
-        new tcolumnkeeper(view);
+        new tcolumnkeeper(view, elided);
 }

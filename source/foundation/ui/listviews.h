@@ -48,7 +48,10 @@ void autosizecolumns(QTreeWidget *view, bool captionflag, bool hideempty, const 
 // narrowed from their present widths to what they need when those do not all fit the view. The view
 // keeps a minimum width that holds every column whole, so its layout gives it the room, and none of them
 // is cut or scrolled out of sight. A column of width 0 stays hidden. The last column takes what is left.
-void keepcolumnswhole(QTreeWidget *view);
+// The columns in elided hold texts of any length (a reference the user typed): their cells are whole
+// only up to the column's design width, a longer one is shortened with "…" (the view's elide mode),
+// so one long text never makes the view wider than its window.
+void keepcolumnswhole(QTreeWidget *view, const QList<int> &elided = {});
 
 // The view as delimited lines, columns of width 0 left out, captions quoted, a header line first.
 void exportlistview(QTreeWidget *view, const QString &filename, QChar delimiter, bool sortlines);
