@@ -691,12 +691,20 @@ void TTracerfm::CheckForCorrection(const QString &Filename)
     if ((fullrimtype && correction != fullrim) || (frametype == 3 && correction != pattern)) {
         (fullrimtype ? fullrim : pattern) = correction;
         if (lab) {
+            // The laboratory sent to keeps it, whatever the Traces page was switched to meanwhile;
+            // the page takes it only when it shows that laboratory.
             lab->Fullrimcorr = fullrim;
             lab->Patterncorr = pattern;
+            savelabcorrections(lab->LiveIniname, fullrim, pattern);
+            if (lab->LiveIniname == LiveIniname) {
+                Fullrimcorr = fullrim;
+                Patterncorr = pattern;
+            }
+        } else {
+            Fullrimcorr = fullrim;
+            Patterncorr = pattern;
+            savelabcorrections();
         }
-        Fullrimcorr = fullrim;
-        Patterncorr = pattern;
-        savelabcorrections();
     }
     if (correction.isEmpty())
         return;
@@ -710,7 +718,14 @@ void TTracerfm::savelabcorrections()
     const QString file = labinilist ? labinifilefor(*labinilist, Labcb->currentText()) : QString();
     if (file.isEmpty())
         return;
-    platform::IniFile ini(platform::findPath(platform::folderWithSlash(Labinifolder) + file));
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), Fullrimcorr);
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), Patterncorr);
+    savelabcorrections(platform::folderWithSlash(Labinifolder) + file, Fullrimcorr, Patterncorr);
+}
+
+void TTracerfm::savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern)
+{
+    if (ininame.isEmpty())
+        return;
+    platform::IniFile ini(platform::findPath(ininame));
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), fullrim);
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), pattern);
 }

@@ -463,6 +463,55 @@ TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
               QStringLiteral("0.50"));
 }
 
+// A correction typed for a job is kept by the laboratory the job goes to, also when the Traces page
+// was switched to another laboratory while the upload went on; the page keeps showing that one's own.
+TEST_F(UploadE2E, ACorrectionTypedIsKeptByTheLaboratorySentToWhateverThePageShowsMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"),
+                                     {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]",
+                                      "Fullrim=0.20", "Pattern=0.10"}));
+    QDir().mkpath(lan + QStringLiteral("b"));
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("labb"),
+                                     {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN",
+                                      "Hosttracefolder=" + lan + "b", "UserAccountnumber=ANX",
+                                      "ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.40"}));
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    writejob(QStringLiteral("A2.oma"), jobbytes("A2"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    QStringList offered;
+    w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &name) {
+        offered << name + QLatin1Char(' ') + correction;
+        if (offered.size() == 1) {
+            // The user picks Lab B on the Traces page while the jobs go to Lab A.
+            const int b = w->Labcb->findText(QStringLiteral("Lab B"));
+            w->Labcb->setCurrentIndex(b);
+            Q_EMIT w->Labcb->activated(b);
+            correction = QStringLiteral("0.30");
+        }
+        return mrok;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma"), QStringLiteral("A2.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+
+    // The second job is offered the correction its laboratory now keeps.
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral(" 0.20"))) << offered[0].toStdString();
+    EXPECT_TRUE(offered[1].endsWith(QStringLiteral(" 0.30"))) << offered[1].toStdString();
+    auto fullrim = [this](const QString &labid) {
+        return platform::IniFile(labs + labid + QStringLiteral("upload.ini"))
+            .readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString());
+    };
+    EXPECT_EQ(fullrim(QStringLiteral("laba")), QStringLiteral("0.30"));
+    EXPECT_EQ(fullrim(QStringLiteral("labb")), QStringLiteral("0.50"));
+    EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Lab B"));
+    EXPECT_EQ(w->Fullrimcorr, QStringLiteral("0.50"));
+    EXPECT_EQ(w->Patterncorr, QStringLiteral("0.40"));
+    EXPECT_TRUE(QDir(lan + QStringLiteral("b")).entryList(QDir::Files).isEmpty());
+}
+
 TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
 {
     ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
