@@ -2150,6 +2150,47 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
     }
 }
 
+// The copy that would carry a size correction cannot be made (the disk is full): by every route the
+// job is not sent, the user is told why, and the job in the trace folder stays as it was, unstamped.
+TEST_F(UploadRules, AJobWhoseCopyToSendCannotBeMadeIsNotSentAndStaysAsItWas)
+{
+    QByteArray big = roundjob("BIG");
+    big += "_PAD=" + QByteArray(20000, 'p') + "\r\n";
+    for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
+        SCOPED_TRACE(routename(route));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(route, false, true));
+        const QString job = writejob(QStringLiteral("BIG.oma"), big);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        int offered = 0;
+        w->sizecorrection = [&offered](const QStringList &, QString &, tomafileobj &, const QString &) {
+            ++offered;
+            return mrok;
+        };
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("BIG.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        // A file-size limit makes every copy of the job fail part way, as a full disk would.
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 8000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        w->UploadbtnClick();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldhandler);
+
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\nBIG.oma: ")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(offered, 0);
+        EXPECT_EQ(arrivals(), QList<tarrival>());
+        EXPECT_EQ(readbytes(job), big);
+        EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{QStringLiteral("BIG.oma")});
+    }
+}
+
 // A laboratory without an account: every question names the laboratory (the Traces page's, the
 // Measurements page's), an answer on an FTP laboratory sends the job into the typed account's
 // folder, and a question left unanswered says that nothing was uploaded.
