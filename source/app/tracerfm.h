@@ -626,11 +626,6 @@ public:
     void savelabcorrections();
     // The same into a laboratory's upload ini.
     void savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern);
-    // The laboratory script and web-service senders with the state of the laboratory read last.
-    void uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
-                      QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
-    void uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
-                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
     // Appends lines to the upload log, each after the date and time.
     void appenduploadlog(const QStringList &lines);
     // Upload Log page: "Show Tracer Log" (the upload log) and "Show Transfer Log" (today's FTP log).

@@ -561,30 +561,6 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     return senders;
 }
 
-void TTracerfm::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
-                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
-{
-    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
-    senders.uploadviaphp(ftpfolder, webuser, password, uploadedlist, loglist, flist);
-}
-
-void TTracerfm::uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
-                                    QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
-{
-    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
-    senders.account.Useraccountnumber = Useraccountnumber;
-    senders.account.Useraccountpassword = Useraccountpassword;
-    senders.account.LiveIniname = LiveIniname;
-    senders.account.Controldays = Controldays;
-    const QString checked = userdatachecked(LiveIniname, Useraccountnumber);
-    senders.account.Userlastchecked = checked.isEmpty() ? Userlastchecked : checked;
-    senders.uploadviawebservice(ftpfolder, webuser, password, uploadedlist, loglist, flist);
-    Useraccountpassword = senders.account.Useraccountpassword;
-    Controldays = senders.account.Controldays;
-    Userlastchecked = senders.account.Userlastchecked;
-    setuserdatachecked(LiveIniname, Useraccountnumber, Userlastchecked);
-}
-
 // The day of the last user-data request is kept for the run of the program: reading a laboratory
 // again gives the upload ini's older value.
 QString TTracerfm::userdatachecked(const QString &ininame, const QString &account) const

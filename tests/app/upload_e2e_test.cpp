@@ -1826,7 +1826,10 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             SCOPED_TRACE(std::string(routename(route)) + " / " + roadname(c.road) + " / kind " +
                          std::to_string(int(c.kind)));
             clean();
-            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, false, c.kind == tkind::control));
+            // Laboratory A wants a size correction where what is sent is no job: a measurement, a
+            // control shape and the logs go as they are.
+            const bool notajob = c.kind != tkind::job && c.kind != tkind::twin;
+            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, notajob, c.kind == tkind::control));
             // A control shape of today, sent when laboratory A is read for the day.
             const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
             QDir().mkpath(controlfolder);
