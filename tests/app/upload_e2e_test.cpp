@@ -491,7 +491,8 @@ TEST_F(UploadE2E, ACorrectionTypedIsKeptByTheLaboratorySentToWhateverThePageShow
         }
         return mrok;
     };
-    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma"), QStringLiteral("A2.oma")}));
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma"), QStringLiteral("A2.oma")}));
     scripteddialogs dialogs;
     dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
@@ -1620,8 +1621,13 @@ protected:
             return {"Site=LAN", "Hosttracefolder=" + lan + lanprefix + "traces",
                     "HostMeasurementfolder2=" + encrypttohex(lan + lanprefix + "measurements")};
         case troute::ftp:
-            return {"Site=" + ftp.site(),       "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0",
-                    "Hosttracefolder=traces", "HostMeasurementfolder2=" + encrypttohex("measurements")};
+            return {"Site=" + ftp.site(),
+                    "User=lab",
+                    "Apassword=secret-pw",
+                    "Passive=1",
+                    "PHP=0",
+                    "Hosttracefolder=traces",
+                    "HostMeasurementfolder2=" + encrypttohex("measurements")};
         case troute::script:
             return {"Site=127.0.0.1:" + QString::number(script.port()), "PHP=1", "Hosttracefolder=traces",
                     "HostMeasurementfolder2=" + encrypttohex("measurements")};
@@ -1721,7 +1727,8 @@ protected:
         case troute::ftp:
             return QStringLiteral("ftp:") + kindplace + QLatin1Char('/') + account + QLatin1Char('/') + name;
         case troute::script:
-            return QStringLiteral("post:") + kindplace + QLatin1Char('\\') + account + QLatin1Char('/') + name;
+            return QStringLiteral("post:") + kindplace + QLatin1Char('\\') + account + QLatin1Char('/') +
+                   name;
         case troute::ws:
             return QStringLiteral("ws:") + account + QLatin1Char('/') + name;
         }
@@ -1829,7 +1836,8 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             // Laboratory A wants a size correction where what is sent is no job: a measurement, a
             // control shape and the logs go as they are.
             const bool notajob = c.kind != tkind::job && c.kind != tkind::twin;
-            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, notajob, c.kind == tkind::control));
+            ASSERT_NO_FATAL_FAILURE(
+                writelabs(route, c.kind == tkind::twin, notajob, c.kind == tkind::control));
             // A control shape of today, sent when laboratory A is read for the day.
             const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
             QDir().mkpath(controlfolder);
@@ -1896,7 +1904,8 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 if (route == troute::ftp)
                     expected << tarrival{QStringLiteral("ftp:traces/1234/Quarendelserial.log"),
                                          readbytes(local + QStringLiteral("logs/Quarendelserial.log"))}
-                             << tarrival{QStringLiteral("ftp:traces/1234/Quarendeltracerftp.log"), uploadlogsent};
+                             << tarrival{QStringLiteral("ftp:traces/1234/Quarendeltracerftp.log"),
+                                         uploadlogsent};
                 break;
             }
             EXPECT_EQ(sorted(arrivals()), sorted(expected)) << log.join(QLatin1Char('\n')).toStdString();
@@ -2046,10 +2055,10 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
 
     enum class tcaller { highlighted, neworder, uploadrefs, closedown, external };
     const QList<QPair<tcaller, const char *>> callers{{tcaller::highlighted, "Upload Highlighted"},
-                                                       {tcaller::neworder, "Upload to New Order"},
-                                                       {tcaller::uploadrefs, "UPLOADREFS="},
-                                                       {tcaller::closedown, "TRACE= close-down"},
-                                                       {tcaller::external, "EXTERNAL="}};
+                                                      {tcaller::neworder, "Upload to New Order"},
+                                                      {tcaller::uploadrefs, "UPLOADREFS="},
+                                                      {tcaller::closedown, "TRACE= close-down"},
+                                                      {tcaller::external, "EXTERNAL="}};
     const QList<troute> routes{troute::lan, troute::ftp, troute::script, troute::ws};
 
     // Sends A1 to the laboratory by the caller, as the user or the calling program does.
@@ -2067,7 +2076,7 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
         case tcaller::closedown:
         case tcaller::external: {
             w.reset();
-            const QString job = caller == tcaller::uploadrefs ? QStringLiteral("UPLOADREFS=A1")
+            const QString job = caller == tcaller::uploadrefs  ? QStringLiteral("UPLOADREFS=A1")
                                 : caller == tcaller::closedown ? QStringLiteral("TRACE=A1")
                                                                : QStringLiteral("EXTERNAL=") + outside;
             ASSERT_NO_FATAL_FAILURE(startprogram({job, QStringLiteral("LAB=") + lab}));
@@ -2090,8 +2099,9 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
         const troute routeb = routes[(r + 1) % routes.size()];
         for (const bool wanted : {false, true}) {
             for (const auto &[caller, callername] : callers) {
-                SCOPED_TRACE(std::string("A on ") + routename(routea) + (wanted ? " wanting" : " not wanting") +
-                             " a correction, then B on " + routename(routeb) + " / " + callername);
+                SCOPED_TRACE(std::string("A on ") + routename(routea) +
+                             (wanted ? " wanting" : " not wanting") + " a correction, then B on " +
+                             routename(routeb) + " / " + callername);
                 clean();
                 QDir(outside).removeRecursively();
                 QDir().mkpath(outside);
@@ -2136,8 +2146,8 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
                 EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), stampedonce);
                 EXPECT_EQ(sorted(arrivals()), QList<tarrival>{ata});
 
-                ASSERT_NO_FATAL_FAILURE(
-                    send(caller == tcaller::external ? tcaller::uploadrefs : caller, QStringLiteral("Lab B")));
+                ASSERT_NO_FATAL_FAILURE(send(caller == tcaller::external ? tcaller::uploadrefs : caller,
+                                             QStringLiteral("Lab B")));
                 const tarrival atb{placeof(routeb, QStringLiteral("traces"), QStringLiteral("A1.oma"),
                                            QStringLiteral("ANX"), QStringLiteral("b")),
                                    stampedonce};
