@@ -9,6 +9,7 @@
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folders.h"
 #include "foundation/qvlpost.h"
 #include "foundation/storedpasswords.h"
 #include "foundation/systemqueries.h"
@@ -226,6 +227,25 @@ void tlabsenders::failed(const QString &file, const QString &reason)
     failures << (file.isEmpty() ? reason : QFileInfo(file).fileName() + QStringLiteral(": ") + reason);
 }
 
+tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString &name) const
+{
+    tsendable result;
+    if (!checkforcorrection) {
+        result.path = file;
+        return result;
+    }
+    ensuretempproductfolder();
+    result.folder = std::make_unique<QTemporaryDir>(gettempproductfolder() + QStringLiteral("sendXXXXXX"));
+    const QString copy = result.folder->filePath(name);
+    if (!result.folder->isValid() || copyfilereplacing(file, copy) != 0) {
+        result.error = QStringLiteral("Copy file ") + copy + QStringLiteral(" not made");
+        return result;
+    }
+    correction(copy);
+    result.path = copy;
+    return result;
+}
+
 void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                                 QStringList &loglist, const QStringList &flist)
 {
@@ -242,23 +262,16 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         }
         const QString name = QFileInfo(file).fileName();
         status(settings.uploadtext + QLatin1Char(' ') + name);
-        // The laboratory gets the job once, finished: the size correction is answered on a copy of
-        // it beside the program (under the name it gets at the laboratory), and that copy goes.
-        QString source = file;
-        QTemporaryDir staging;
-        if (checkforcorrection) {
-            const QString staged = staging.filePath(copytarget(folder, name, subfolders).name);
-            if (!staging.isValid() || copyfilereplacing(file, staged) != 0) {
-                loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
-                               QStringLiteral(" Copy file ") + staged + QStringLiteral(" not made");
-                failed(file, loglist.constLast());
-                done();
-                continue;
-            }
-            correction(staged);
-            source = staged;
+        // The correction is answered under the name the job gets at the laboratory.
+        const tsendable sent = sendable(file, copytarget(folder, name, subfolders).name);
+        if (sent.path.isEmpty()) {
+            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
+                           QLatin1Char(' ') + sent.error;
+            failed(file, loglist.constLast());
+            done();
+            continue;
         }
-        const tlancopy copy = copytolanfolder(source, folder, subfolders, name);
+        const tlancopy copy = copytolanfolder(sent.path, folder, subfolders, name);
         loglist << copy.log;
         if (copy.copied)
             uploadedlist << file;
@@ -303,13 +316,21 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
             // The bar is this file's from the moment its name is shown.
             ftp.startprogress(info.size());
             status(settings.uploadtext + QLatin1Char(' ') + info.completeBaseName());
-            correction(file);
+            const tsendable copy = sendable(file, info.fileName());
+            if (copy.path.isEmpty()) {
+                loglist << file + QLatin1Char(':') + copy.error;
+                failed(file, copy.error);
+                done();
+                continue;
+            }
             const QString remote = ftpremotename(info.fileName(), site.singlefolder, site.account);
             ftp.errmessage.clear();
             ftp.errcode = 0;
             // The local size (read after the correction) lets the client refuse a transfer the
             // server cut short.
-            const bool sent = ftp.uploadfile(file, QString(), remote, QFileInfo(file).size(), false, false);
+            const qint64 size = QFileInfo(copy.path).size();
+            ftp.startprogress(size);
+            const bool sent = ftp.uploadfile(copy.path, QString(), remote, size, false, false);
             ftp.savelog();
             if (sent) {
                 loglist << QStringLiteral("Uploaded:") + file;
@@ -343,10 +364,16 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
         for (const QString &file : flist) {
             status(settings.uploadtext + QLatin1Char(' ') + filestem(file));
-            correction(file);
+            const tsendable copy = sendable(file, QFileInfo(file).fileName());
             loglist << QStringLiteral("PHP upload ") + file;
+            if (copy.path.isEmpty()) {
+                loglist << QStringLiteral("Failed ") + copy.error;
+                failed(file, copy.error);
+                done();
+                continue;
+            }
             try {
-                if (post.PostFile(file, customer)) {
+                if (post.PostFile(copy.path, customer)) {
                     uploadedlist << file;
                     loglist << QStringLiteral("Success");
                 } else {
@@ -405,14 +432,15 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             return;
         }
         for (const QString &file : flist) {
-            correction(file);
+            const tsendable copy = sendable(file, QFileInfo(file).fileName());
             const QString job = decodejobname(filestem(file));
             status(settings.uploadtext + QLatin1Char(' ') + job);
             tomafileobj oma;
-            const bool read = oma.readomafile(file);
+            const bool read = !copy.path.isEmpty() && oma.readomafile(copy.path);
             loglist << QStringLiteral("WS upload ") + file;
             if (!read) {
-                loglist << QStringLiteral("FailedCannot read ") + file;
+                loglist << QStringLiteral("FailedCannot read ") + file +
+                               (copy.error.isEmpty() ? QString() : QStringLiteral(": ") + copy.error);
                 failed(file, loglist.constLast());
                 done();
                 continue;

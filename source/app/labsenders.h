@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -93,7 +94,8 @@ public:
     // for the message the user sees.
     QStringList failures;
 
-    // Status line, and the size correction offered before each file is sent (may change the file).
+    // Status line, and the size correction offered before each file is sent. It is offered on the
+    // copy that goes (sendable), never on the file itself.
     std::function<void(const QString &text)> showstatus;
     std::function<void(const QString &filename)> checkforcorrection;
     // Called when a file's lines are in the log list, so the caller can write them at once: a run
@@ -104,10 +106,21 @@ public:
     // Makes the service interface for an address; GetIProcessor when not set.
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
 
+    // What a route sends for a file. With a size correction to offer, the file is copied under the
+    // name given into a folder of its own beside the program, the correction is answered on that copy
+    // and the copy goes: sending never changes the job in the trace folder, so each laboratory gets its
+    // own correction or none, and the laboratory never sees the job before it is finished. Without
+    // one the file itself goes. The folder lives as long as the object; error says why no copy was
+    // made (path is then empty).
+    struct tsendable {
+        QString path;
+        QString error;
+        std::unique_ptr<QTemporaryDir> folder;
+    };
+    tsendable sendable(const QString &file, const QString &name) const;
+
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
-    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. With a
-    // size correction to offer, it is answered on a copy beside the program, which then goes: the
-    // laboratory never sees the job before it is finished.
+    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder.
     void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 
@@ -124,7 +137,7 @@ public:
     // Sends every file over FTP ("Uploaded:" or "<path>:<reason>" per file; "Connection error:" and
     // "Not connected:", "Could not change to ..." and "Disconnection error:"). A file counts as sent
     // only when the server took all of its bytes under its name; the client sends through a temporary
-    // name. The size correction is offered before each file.
+    // name. The size correction is offered before each file (on the copy that goes).
     void uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &uploadedlist, QStringList &loglist,
                       const QStringList &flist);
 

@@ -627,18 +627,15 @@ public:
     void Uploadrequestedtraces();
     // "Upload to New Order": the upload, then the web ordering for the trace that was sent.
     void UploadWebbtnClick();
-    // The size correction offered for one job file before it is sent (when the laboratory asks).
+    // The size correction offered (when the laboratory asks) on the copy of a job that is sent.
     void CheckForCorrection(const QString &Filename);
     // Makes the .nidek copy of a trace with the outside converter and adds it to filelist; a missing
     // converter is logged in loglist.
     void makenidekcopy(const QString &path, QStringList &filelist, QStringList &loglist);
     // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
     void savelabcorrections();
-    // The laboratory script and web-service senders with the state of the laboratory read last.
-    void uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
-                      QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
-    void uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
-                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
+    // The same into a laboratory's upload ini.
+    void savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern);
     // Appends lines to the upload log, each after the date and time.
     void appenduploadlog(const QStringList &lines);
     // Upload Log page: "Show Tracer Log" (the upload log) and "Show Transfer Log" (today's FTP log).

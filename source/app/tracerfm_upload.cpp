@@ -572,30 +572,6 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     return senders;
 }
 
-void TTracerfm::uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
-                             QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
-{
-    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
-    senders.uploadviaphp(ftpfolder, webuser, password, uploadedlist, loglist, flist);
-}
-
-void TTracerfm::uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
-                                    QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
-{
-    tlabsenders senders = makesenders(Hostftpsite, Labwebservice, labwebsite);
-    senders.account.Useraccountnumber = Useraccountnumber;
-    senders.account.Useraccountpassword = Useraccountpassword;
-    senders.account.LiveIniname = LiveIniname;
-    senders.account.Controldays = Controldays;
-    const QString checked = userdatachecked(LiveIniname, Useraccountnumber);
-    senders.account.Userlastchecked = checked.isEmpty() ? Userlastchecked : checked;
-    senders.uploadviawebservice(ftpfolder, webuser, password, uploadedlist, loglist, flist);
-    Useraccountpassword = senders.account.Useraccountpassword;
-    Controldays = senders.account.Controldays;
-    Userlastchecked = senders.account.Userlastchecked;
-    setuserdatachecked(LiveIniname, Useraccountnumber, Userlastchecked);
-}
-
 // The day of the last user-data request is kept for the run of the program: reading a laboratory
 // again gives the upload ini's older value.
 QString TTracerfm::userdatachecked(const QString &ininame, const QString &account) const
@@ -702,12 +678,20 @@ void TTracerfm::CheckForCorrection(const QString &Filename)
     if ((fullrimtype && correction != fullrim) || (frametype == 3 && correction != pattern)) {
         (fullrimtype ? fullrim : pattern) = correction;
         if (lab) {
+            // The laboratory sent to keeps it, whatever the Traces page was switched to meanwhile;
+            // the page takes it only when it shows that laboratory.
             lab->Fullrimcorr = fullrim;
             lab->Patterncorr = pattern;
+            savelabcorrections(lab->LiveIniname, fullrim, pattern);
+            if (lab->LiveIniname == LiveIniname) {
+                Fullrimcorr = fullrim;
+                Patterncorr = pattern;
+            }
+        } else {
+            Fullrimcorr = fullrim;
+            Patterncorr = pattern;
+            savelabcorrections();
         }
-        Fullrimcorr = fullrim;
-        Patterncorr = pattern;
-        savelabcorrections();
     }
     if (correction.isEmpty())
         return;
@@ -721,7 +705,14 @@ void TTracerfm::savelabcorrections()
     const QString file = labinilist ? labinifilefor(*labinilist, Labcb->currentText()) : QString();
     if (file.isEmpty())
         return;
-    platform::IniFile ini(platform::findPath(platform::folderWithSlash(Labinifolder) + file));
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), Fullrimcorr);
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), Patterncorr);
+    savelabcorrections(platform::folderWithSlash(Labinifolder) + file, Fullrimcorr, Patterncorr);
+}
+
+void TTracerfm::savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern)
+{
+    if (ininame.isEmpty())
+        return;
+    platform::IniFile ini(platform::findPath(ininame));
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), fullrim);
+    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), pattern);
 }

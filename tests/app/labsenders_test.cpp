@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,13 +127,23 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         platform::setLocalFolderOverride(dir.path() + QStringLiteral("/local/"));
+        // The copies that go are made in the program's temporary folder.
+        platform::setFolderOverride(platform::SpecialFolder::Temp, dir.path() + QStringLiteral("/temp"));
         folder = dir.path() + QStringLiteral("/jobs/");
         QDir().mkpath(folder);
         senders.settings.scheme = QStringLiteral("http://");
-        senders.checkforcorrection = [this](const QString &file) { corrected << file; };
+        // The correction is offered on a copy named as the job, never on the job itself.
+        senders.checkforcorrection = [this](const QString &file) {
+            corrected << QFileInfo(file).fileName();
+            EXPECT_FALSE(file.startsWith(folder)) << file.toStdString();
+        };
         senders.showstatus = [this](const QString &text) { statuses << text; };
     }
-    void TearDown() override { platform::setLocalFolderOverride(QString()); }
+    void TearDown() override
+    {
+        platform::setLocalFolderOverride(QString());
+        platform::clearFolderOverrides();
+    }
 
     QString writejob(const QString &name, const QByteArray &bytes)
     {
@@ -167,7 +178,7 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
                          QStringLiteral("secret-pw"), uploaded, log, {a, b});
 
     EXPECT_EQ(uploaded, QStringList{a});
-    EXPECT_EQ(corrected, (QStringList{a, b}));
+    EXPECT_EQ(corrected, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Upload A1"), QStringLiteral("Upload B2")}));
 
     const QList<httptest::request> requests = server.requests();
@@ -267,7 +278,7 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
                                 QStringLiteral("secret-pw"), uploaded, log, {a, b, missing});
 
     EXPECT_EQ(uploaded, QStringList{a});
-    EXPECT_EQ(corrected, (QStringList{a, b, missing}));
+    EXPECT_EQ(corrected, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma")}));
     EXPECT_EQ(statuses.at(1), QStringLiteral("Upload B 2"));
 
     const QList<httptest::request> requests = server.requests();

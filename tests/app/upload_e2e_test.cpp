@@ -19,12 +19,14 @@
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/folders.h"
 #include "foundation/qvlpost.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/clock.h"
+#include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "platform/process.h"
 
@@ -52,7 +54,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -457,6 +461,56 @@ TEST_F(UploadE2E, ACorrectionTypedForAPatternIsKeptForTheLaboratory)
               QStringLiteral("0.30"));
     EXPECT_EQ(ini.readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString()),
               QStringLiteral("0.50"));
+}
+
+// A correction typed for a job is kept by the laboratory the job goes to, also when the Traces page
+// was switched to another laboratory while the upload went on; the page keeps showing that one's own.
+TEST_F(UploadE2E, ACorrectionTypedIsKeptByTheLaboratorySentToWhateverThePageShowsMeanwhile)
+{
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"),
+                                     {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234", "ApplyCorrection=1", "[Correction]",
+                                      "Fullrim=0.20", "Pattern=0.10"}));
+    QDir().mkpath(lan + QStringLiteral("b"));
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("labb"),
+                                     {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN",
+                                      "Hosttracefolder=" + lan + "b", "UserAccountnumber=ANX",
+                                      "ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.40"}));
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    writejob(QStringLiteral("A2.oma"), jobbytes("A2"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    QStringList offered;
+    w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &name) {
+        offered << name + QLatin1Char(' ') + correction;
+        if (offered.size() == 1) {
+            // The user picks Lab B on the Traces page while the jobs go to Lab A.
+            const int b = w->Labcb->findText(QStringLiteral("Lab B"));
+            w->Labcb->setCurrentIndex(b);
+            Q_EMIT w->Labcb->activated(b);
+            correction = QStringLiteral("0.30");
+        }
+        return mrok;
+    };
+    ASSERT_NO_FATAL_FAILURE(
+        choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma"), QStringLiteral("A2.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+
+    // The second job is offered the correction its laboratory now keeps.
+    ASSERT_EQ(offered.size(), 2);
+    EXPECT_TRUE(offered[0].endsWith(QStringLiteral(" 0.20"))) << offered[0].toStdString();
+    EXPECT_TRUE(offered[1].endsWith(QStringLiteral(" 0.30"))) << offered[1].toStdString();
+    auto fullrim = [this](const QString &labid) {
+        return platform::IniFile(labs + labid + QStringLiteral("upload.ini"))
+            .readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString());
+    };
+    EXPECT_EQ(fullrim(QStringLiteral("laba")), QStringLiteral("0.30"));
+    EXPECT_EQ(fullrim(QStringLiteral("labb")), QStringLiteral("0.50"));
+    EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Lab B"));
+    EXPECT_EQ(w->Fullrimcorr, QStringLiteral("0.50"));
+    EXPECT_EQ(w->Patterncorr, QStringLiteral("0.40"));
+    EXPECT_TRUE(QDir(lan + QStringLiteral("b")).entryList(QDir::Files).isEmpty());
 }
 
 TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
@@ -1510,7 +1564,23 @@ private:
 struct tarrival {
     QString place;
     QByteArray bytes;
+    bool operator==(const tarrival &) const = default;
+    bool operator<(const tarrival &other) const
+    {
+        return place != other.place ? place < other.place : bytes < other.bytes;
+    }
 };
+
+[[maybe_unused]] void PrintTo(const tarrival &a, std::ostream *os)
+{
+    *os << a.place.toStdString() << " (" << a.bytes.size() << " bytes):\n" << a.bytes.toStdString();
+}
+
+QList<tarrival> sorted(QList<tarrival> list)
+{
+    std::sort(list.begin(), list.end());
+    return list;
+}
 
 class UploadRules : public UploadE2E
 {
@@ -1546,6 +1616,32 @@ protected:
         service.clearrequests();
     }
 
+    // The [Data] lines of a laboratory's route; on a LAN route its folders are the LAN folder's
+    // "<lanprefix>traces" and "<lanprefix>measurements".
+    QStringList routelines(troute route, const QString &lanprefix = QString()) const
+    {
+        switch (route) {
+        case troute::lan:
+            return {"Site=LAN", "Hosttracefolder=" + lan + lanprefix + "traces",
+                    "HostMeasurementfolder2=" + encrypttohex(lan + lanprefix + "measurements")};
+        case troute::ftp:
+            return {"Site=" + ftp.site(),
+                    "User=lab",
+                    "Apassword=secret-pw",
+                    "Passive=1",
+                    "PHP=0",
+                    "Hosttracefolder=traces",
+                    "HostMeasurementfolder2=" + encrypttohex("measurements")};
+        case troute::script:
+            return {"Site=127.0.0.1:" + QString::number(script.port()), "PHP=1", "Hosttracefolder=traces",
+                    "HostMeasurementfolder2=" + encrypttohex("measurements")};
+        case troute::ws:
+            return {"Site=www.quarendel.com", "PHP=0", "WebserviceUpload=" + service.url("/ws/soap"),
+                    "Hosttracefolder=traces", "HostMeasurementfolder2=" + encrypttohex("measurements")};
+        }
+        return {};
+    }
+
     // Laboratory A takes the route under test (account 1234); laboratory B is an FTP laboratory
     // on the same server with its own account (ANX) and ordering site.
     void writelabs(troute route, bool nidek, bool correction, bool control = false)
@@ -1553,32 +1649,7 @@ protected:
         QStringList a{"[Lab]",          "Name=Lab A",
                       "[Data]",         "UserAccountnumber=1234",
                       "Measurements=1", "Website=https://a.example.test/shop"};
-        switch (route) {
-        case troute::lan:
-            a << "Site=LAN"
-              << "Hosttracefolder=" + lan + "traces"
-              << "HostMeasurementfolder2=" + encrypttohex(lan + "measurements");
-            break;
-        case troute::ftp:
-            a << "Site=" + ftp.site() << "User=lab"
-              << "Apassword=secret-pw"
-              << "Passive=1"
-              << "PHP=0"
-              << "Hosttracefolder=traces"
-              << "HostMeasurementfolder2=" + encrypttohex("measurements");
-            break;
-        case troute::script:
-            a << "Site=127.0.0.1:" + QString::number(script.port()) << "PHP=1"
-              << "Hosttracefolder=traces"
-              << "HostMeasurementfolder2=" + encrypttohex("measurements");
-            break;
-        case troute::ws:
-            a << "Site=www.quarendel.com"
-              << "PHP=0"
-              << "WebserviceUpload=" + service.url("/ws/soap") << "Hosttracefolder=traces"
-              << "HostMeasurementfolder2=" + encrypttohex("measurements");
-            break;
-        }
+        a << routelines(route);
         if (nidek)
             a << "Nidek=1";
         if (correction)
@@ -1650,18 +1721,20 @@ protected:
     }
 
     // Where a file of laboratory A arrives by the route, for a kind's place ("traces" or
-    // "measurements").
-    static QString placeof(troute route, const QString &kindplace, const QString &name)
+    // "measurements"); another laboratory's with its account and LAN folders' prefix.
+    static QString placeof(troute route, const QString &kindplace, const QString &name,
+                           const QString &account = QStringLiteral("1234"), const QString &lanprefix = {})
     {
         switch (route) {
         case troute::lan:
-            return QStringLiteral("lan:") + kindplace + QLatin1Char('/') + name;
+            return QStringLiteral("lan:") + lanprefix + kindplace + QLatin1Char('/') + name;
         case troute::ftp:
-            return QStringLiteral("ftp:") + kindplace + QStringLiteral("/1234/") + name;
+            return QStringLiteral("ftp:") + kindplace + QLatin1Char('/') + account + QLatin1Char('/') + name;
         case troute::script:
-            return QStringLiteral("post:") + kindplace + QStringLiteral("\\1234/") + name;
+            return QStringLiteral("post:") + kindplace + QLatin1Char('\\') + account + QLatin1Char('/') +
+                   name;
         case troute::ws:
-            return QStringLiteral("ws:1234/") + name;
+            return QStringLiteral("ws:") + account + QLatin1Char('/') + name;
         }
         return {};
     }
@@ -1764,7 +1837,11 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             SCOPED_TRACE(std::string(routename(route)) + " / " + roadname(c.road) + " / kind " +
                          std::to_string(int(c.kind)));
             clean();
-            ASSERT_NO_FATAL_FAILURE(writelabs(route, c.kind == tkind::twin, false, c.kind == tkind::control));
+            // Laboratory A wants a size correction where what is sent is no job: a measurement, a
+            // control shape and the logs go as they are.
+            const bool notajob = c.kind != tkind::job && c.kind != tkind::twin;
+            ASSERT_NO_FATAL_FAILURE(
+                writelabs(route, c.kind == tkind::twin, notajob, c.kind == tkind::control));
             // A control shape of today, sent when laboratory A is read for the day.
             const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
             QDir().mkpath(controlfolder);
@@ -1793,37 +1870,49 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
             ASSERT_NO_FATAL_FAILURE(startprogram());
             ASSERT_NO_FATAL_FAILURE(switchpages(c.kind == tkind::measurement));
             const QStringList logbefore = uploadlog();
+            const QByteArray uploadlogsent = readbytes(logfile);
+            const QByteArray measurementsent = readbytes(measurement);
             const QStringList files = c.kind == tkind::twin ? QStringList{refused, QStringLiteral("A1.oma")}
                                                             : QStringList{QStringLiteral("A1.oma")};
             ASSERT_NO_FATAL_FAILURE(runroad(c.road, files));
             const QStringList log = uploadlog().mid(logbefore.size());
 
-            QStringList expected;
+            // Where each file arrived and what: the file as the program holds it when it goes. A job
+            // whose trace is already ASCII goes unchanged into its .nidek twin's converter, which
+            // writes "NIDEK:" and its input.
+            QList<tarrival> expected;
             switch (c.kind) {
             case tkind::job:
-                expected << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                expected << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma")),
+                                     jobbytes("A1")};
                 break;
             case tkind::twin:
-                expected << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma"))
-                         << placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek"));
+                expected << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma")),
+                                     jobbytes("A1")}
+                         << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek")),
+                                     "NIDEK:" + jobbytes("A1")};
                 break;
             case tkind::measurement:
-                expected << placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma"));
+                expected << tarrival{placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma")),
+                                     measurementsent};
                 break;
             case tkind::control:
                 // Control shapes go by the laboratory script alone, into the control folder.
                 if (route == troute::script)
-                    expected << QStringLiteral("post:traces\\control_files\\1234/C1.oma");
+                    expected << tarrival{QStringLiteral("post:traces\\control_files\\1234/C1.oma"),
+                                         jobbytes("C1")};
                 break;
             case tkind::log:
-                // The logs go by FTP, to the laboratory chosen on the Traces page, under its account.
+                // The logs go by FTP, to the laboratory chosen on the Traces page, under its account:
+                // the upload log as it stood, and the session log as the program wrote it to send.
                 if (route == troute::ftp)
-                    expected << QStringLiteral("ftp:traces/1234/Quarendelserial.log")
-                             << QStringLiteral("ftp:traces/1234/Quarendeltracerftp.log");
+                    expected << tarrival{QStringLiteral("ftp:traces/1234/Quarendelserial.log"),
+                                         readbytes(local + QStringLiteral("logs/Quarendelserial.log"))}
+                             << tarrival{QStringLiteral("ftp:traces/1234/Quarendeltracerftp.log"),
+                                         uploadlogsent};
                 break;
             }
-            expected.sort();
-            EXPECT_EQ(places(), expected) << log.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(sorted(arrivals()), sorted(expected)) << log.join(QLatin1Char('\n')).toStdString();
 
             // Logged once, stamped; the refused job's twin never made.
             switch (c.kind) {
@@ -1906,6 +1995,216 @@ TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrect
             QString::fromLatin1(arrived[0].bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
                   QStringList{QStringLiteral("_CORRECT=0.20")});
+    }
+}
+
+// A clock whose date and time stand still, so that the stamps a sending writes are known.
+class fixednowclock : public platform::SystemClock
+{
+public:
+    QDateTime now() const override { return QDateTime(QDate(2024, 1, 15), QTime(10, 0)); }
+};
+
+// A job with its _Uploaded record put before its first trace record.
+QByteArray withstamp(QByteArray job, const QByteArray &stamp)
+{
+    job.insert(job.indexOf("TRCFMT="), "_Uploaded=" + stamp + "\r\n");
+    return job;
+}
+
+// roundjob as the size correction by 0.20 mm leaves it, written out from the rules: every radius
+// 0.20 mm longer; the trace records written where the first one stood, ten radii to a line, the box
+// and circumference records after them; the box 48.48 wide and high; CIRC the recorded 151.05 moved
+// by the change of the computed circumference (the sum of the 100 chords between successive radii);
+// and before the first TRCFMT the values before the correction, the correction and its date.
+QByteArray correctedroundjob(const QByteArray &job, const QByteArray &when)
+{
+    auto computed = [](double radius) {
+        return std::nearbyint(100 * radius * std::sqrt(2 - 2 * std::cos(2 * M_PI / 100)));
+    };
+    const int circ = 15105 + int(computed(2424) - computed(2404));
+    const QByteArray circtext =
+        QByteArray::number(circ / 100) + '.' + QByteArray::number(circ % 100).rightJustified(2, '0');
+    QByteArray radii;
+    for (int line = 0; line < 10; ++line) {
+        radii += "R=2424";
+        for (int i = 1; i < 10; ++i)
+            radii += ";2424";
+        radii += "\r\n";
+    }
+    return "REQ=FIL\r\nJOB=" + job +
+           "\r\nFTYP=2\r\nDBL=18.00\r\n_B4CIRC=151.05;151.05\r\n_B4HBOX=48.08;48.08\r\n"
+           "_B4VBOX=48.08;48.08\r\n_CORRECT=0.20\r\n_CORR=" +
+           when + "\r\nTRCFMT=1;100;E;R;F\r\n" + radii + "TRCFMT=1;100;E;L;F\r\n" + radii +
+           "HBOX=48.48;48.48\r\nVBOX=48.48;48.48\r\nCIRC=" + circtext + ';' + circtext + "\r\n";
+}
+
+// Sending never changes the job in the trace folder but for its _Uploaded stamp; a size correction
+// goes only into the copy sent. Over every route of laboratory A, with and without the correction it
+// wants, the same job is then sent to laboratory B, on another route, which keeps a correction but
+// does not want it; each through every caller of the upload: "Upload Highlighted", "Upload to New
+// Order", and the main timer's requested upload with UPLOADREFS=, a single job's close-down (TRACE=)
+// and an outside folder (EXTERNAL=, whose job then goes to B by UPLOADREFS=). The trace folder's job
+// and every file each laboratory received are compared whole with what the rules make of the job.
+TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwnCorrectionOrNone)
+{
+    fixednowclock clock;
+    platform::ClockOverride clockguard(clock);
+    platform::ScopedUserFormatSettings format{platform::FormatSettings()};
+    const QByteArray traced = roundjob("A1");
+    const QByteArray stampedonce = withstamp(traced, "15/01/2024 10:00:00");
+    const QByteArray stampedtwice = withstamp(traced, "15/01/2024");
+    const QByteArray corrected = correctedroundjob("A1", "15/01/2024 10:00:00");
+    const QString outside = root + QStringLiteral("outside/");
+
+    enum class tcaller { highlighted, neworder, uploadrefs, closedown, external };
+    const QList<QPair<tcaller, const char *>> callers{{tcaller::highlighted, "Upload Highlighted"},
+                                                      {tcaller::neworder, "Upload to New Order"},
+                                                      {tcaller::uploadrefs, "UPLOADREFS="},
+                                                      {tcaller::closedown, "TRACE= close-down"},
+                                                      {tcaller::external, "EXTERNAL="}};
+    const QList<troute> routes{troute::lan, troute::ftp, troute::script, troute::ws};
+
+    // Sends A1 to the laboratory by the caller, as the user or the calling program does.
+    auto send = [this, &outside](tcaller caller, const QString &lab) {
+        switch (caller) {
+        case tcaller::highlighted:
+        case tcaller::neworder:
+            if (!w) {
+                ASSERT_NO_FATAL_FAILURE(startprogram());
+            }
+            ASSERT_NO_FATAL_FAILURE(choose(lab, {QStringLiteral("A1.oma")}));
+            (caller == tcaller::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
+            return;
+        case tcaller::uploadrefs:
+        case tcaller::closedown:
+        case tcaller::external: {
+            w.reset();
+            const QString job = caller == tcaller::uploadrefs  ? QStringLiteral("UPLOADREFS=A1")
+                                : caller == tcaller::closedown ? QStringLiteral("TRACE=A1")
+                                                               : QStringLiteral("EXTERNAL=") + outside;
+            ASSERT_NO_FATAL_FAILURE(startprogram({job, QStringLiteral("LAB=") + lab}));
+            if (caller == tcaller::closedown) {
+                // The job traced and saved: the close-down sends it.
+                w->SingleTrace = QStringLiteral("A1");
+                w->SingleTraceClosedown = true;
+            }
+            w->MainTimerTimer();
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_EQ(w->exitstatus(), 0);
+            w.reset();
+            return;
+        }
+        }
+    };
+
+    for (int r = 0; r < routes.size(); ++r) {
+        const troute routea = routes[r];
+        const troute routeb = routes[(r + 1) % routes.size()];
+        for (const bool wanted : {false, true}) {
+            for (const auto &[caller, callername] : callers) {
+                SCOPED_TRACE(std::string("A on ") + routename(routea) +
+                             (wanted ? " wanting" : " not wanting") + " a correction, then B on " +
+                             routename(routeb) + " / " + callername);
+                clean();
+                QDir(outside).removeRecursively();
+                QDir().mkpath(outside);
+                QDir().mkpath(lan + QStringLiteral("btraces"));
+                QStringList a{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
+                a << routelines(routea);
+                if (wanted)
+                    a << "ApplyCorrection=1";
+                a << "[Correction]"
+                  << "Fullrim=0.20"
+                  << "[1234]"
+                  << "Password=" + encrypttohex("pwa");
+                ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), a));
+                QStringList b{"[Lab]", "Name=Lab B", "[Data]", "UserAccountnumber=ANX"};
+                b << routelines(routeb, QStringLiteral("b")) << "[Correction]"
+                  << "Fullrim=0.50"
+                  << "[ANX]"
+                  << "Password=" + encrypttohex("pwb");
+                ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("labb"), b));
+                if (caller == tcaller::external) {
+                    QFile file(outside + QStringLiteral("A1.oma"));
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    file.write(traced);
+                } else {
+                    writejob(QStringLiteral("A1.oma"), traced);
+                }
+
+                // The size-correction window, as the user meets it: OK on the correction it offers.
+                correctiondriver driver;
+                QStringList asked;
+                driver.work = [&asked](TVCACorrectionfm &form) {
+                    asked << form.Jobname + QLatin1Char(' ') + form.Adjusted->text();
+                    form.OKbtn->click();
+                };
+                recordedopener opener;
+
+                ASSERT_NO_FATAL_FAILURE(send(caller, QStringLiteral("Lab A")));
+                const tarrival ata{placeof(routea, QStringLiteral("traces"), QStringLiteral("A1.oma")),
+                                   wanted ? corrected : traced};
+                EXPECT_EQ(asked, wanted ? QStringList{QStringLiteral("A1 0.20")} : QStringList());
+                EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{QStringLiteral("A1.oma")});
+                EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), stampedonce);
+                EXPECT_EQ(sorted(arrivals()), QList<tarrival>{ata});
+
+                ASSERT_NO_FATAL_FAILURE(send(caller == tcaller::external ? tcaller::uploadrefs : caller,
+                                             QStringLiteral("Lab B")));
+                const tarrival atb{placeof(routeb, QStringLiteral("traces"), QStringLiteral("A1.oma"),
+                                           QStringLiteral("ANX"), QStringLiteral("b")),
+                                   stampedonce};
+                EXPECT_EQ(asked.size(), wanted ? 1 : 0) << "B wants no correction";
+                EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{QStringLiteral("A1.oma")});
+                EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), stampedtwice);
+                EXPECT_EQ(sorted(arrivals()), sorted({ata, atb}));
+                EXPECT_EQ(QDir(gettempproductfolder()).entryList({QStringLiteral("send*")}, QDir::AllEntries),
+                          QStringList())
+                    << "no copy made to send is left";
+            }
+        }
+    }
+}
+
+// The copy that would carry a size correction cannot be made (the disk is full): by every route the
+// job is not sent, the user is told why, and the job in the trace folder stays as it was, unstamped.
+TEST_F(UploadRules, AJobWhoseCopyToSendCannotBeMadeIsNotSentAndStaysAsItWas)
+{
+    QByteArray big = roundjob("BIG");
+    big += "_PAD=" + QByteArray(20000, 'p') + "\r\n";
+    for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
+        SCOPED_TRACE(routename(route));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(route, false, true));
+        const QString job = writejob(QStringLiteral("BIG.oma"), big);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        int offered = 0;
+        w->sizecorrection = [&offered](const QStringList &, QString &, tomafileobj &, const QString &) {
+            ++offered;
+            return mrok;
+        };
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("BIG.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        // A file-size limit makes every copy of the job fail part way, as a full disk would.
+        rlimit old{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+        const auto oldhandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = old;
+        limited.rlim_cur = 8000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        w->UploadbtnClick();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, oldhandler);
+
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed\nBIG.oma: ")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(offered, 0);
+        EXPECT_EQ(arrivals(), QList<tarrival>());
+        EXPECT_EQ(readbytes(job), big);
+        EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{QStringLiteral("BIG.oma")});
     }
 }
 

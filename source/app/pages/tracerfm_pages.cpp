@@ -410,12 +410,11 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) && lab.UsePHP && !lab.UseLan) {
         QStringList uploaded;
         QStringList log;
-        // Control shapes are never size-corrected.
-        const bool correction = ApplyCorrection;
-        ApplyCorrection = false;
-        uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
-                     lab.Useraccountpassword, uploaded, log, files);
-        ApplyCorrection = correction;
+        // The laboratory's own script; control shapes are never size-corrected.
+        tlabsenders senders = makesenders(lab.Hostftpsite, lab.Labwebservice, lab.labwebsite);
+        senders.checkforcorrection = {};
+        senders.uploadviaphp(lab.Hosttracefolder + QStringLiteral("/control_files"), lab.Useraccountnumber,
+                             lab.Useraccountpassword, uploaded, log, files);
         addlinestolog(log);
         sent = uploaded.size() >= files.size();
     }
