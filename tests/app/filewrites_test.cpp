@@ -87,7 +87,7 @@ struct twriter {
 const twriter writers[] = {
     {"digitizer: tdigitizer::writejob", "case.oma", "Case.oma", false, false, "JOB=case",
      [](const QString &folder, const QString &) {
-         return tdigitizer::writejob(folder + QStringLiteral("case.oma"), newrecords());
+         return tdigitizer::writejob(folder + QStringLiteral("case.oma"), newrecords(), true) == 0;
      }},
     {"shape editor's copy: tshapeedit::writecopy", "case(Copy).oma", "Case(Copy).oma", false, false,
      "JOB=case",
