@@ -492,20 +492,26 @@ void TTracerfm::checkportvalues()
     // A value the lists lack would leave the combo on the port shown before, whose value would then
     // be opened and saved for this one: the line's default stands in for it.
     const QString port = Portcb->currentText();
-    auto check = [this, &port](bool offered, QString &value, const QString &fallback, const char *what) {
+    auto check = [this, &port](bool offered, QString &value, const QString &fallback, const QString &shown,
+                               const char *what) {
         if (offered)
             return;
         const QString text = programmessage(QStringLiteral("Port %1: the saved %2 \"%3\" is not offered; %4 is used"))
-                                 .arg(port, QLatin1String(what), value, fallback);
+                                 .arg(port, QLatin1String(what), value, shown);
         addtolog(text);
         showstatus(text);
         value = fallback;
     };
-    check(Speedcb->findText(speedstr) >= 0, speedstr, QStringLiteral("9600"), "speed");
-    check(Datacb->findText(datastr) >= 0, datastr, QStringLiteral("8"), "data bits");
-    check(!paritycodetotext(settingscode(paritystr)).isEmpty(), paritystr, QStringLiteral("0"), "parity");
-    check(Stopcb->findText(stopstr) >= 0, stopstr, QStringLiteral("1"), "stop bits");
-    check(!flowcodetotext(settingscode(flowstr)).isEmpty(), flowstr, QStringLiteral("0"), "flow");
+    const QString defaultspeed = QStringLiteral("9600");
+    const QString defaultdata = QStringLiteral("8");
+    const QString defaultstop = QStringLiteral("1");
+    check(Speedcb->findText(speedstr) >= 0, speedstr, defaultspeed, defaultspeed, "speed");
+    check(Datacb->findText(datastr) >= 0, datastr, defaultdata, defaultdata, "data bits");
+    check(!paritycodetotext(settingscode(paritystr)).isEmpty(), paritystr, QStringLiteral("0"),
+          paritycodetotext(0), "parity");
+    check(Stopcb->findText(stopstr) >= 0, stopstr, defaultstop, defaultstop, "stop bits");
+    check(!flowcodetotext(settingscode(flowstr)).isEmpty(), flowstr, QStringLiteral("0"), flowcodetotext(0),
+          "flow");
 }
 
 void TTracerfm::loadnetworksettings()

@@ -92,7 +92,7 @@ bool held(const device &d)
     return false;
 }
 
-enum class way { start, portname, startbutton, reopen, late, formatswitch };
+enum class way { start, portname, portswitch, startbutton, reopen, late, formatswitch };
 enum class situation { replaced, renumbered, freedpty, late };
 
 const char *wayname(way w)
@@ -102,6 +102,8 @@ const char *wayname(way w)
         return "the start with the saved port";
     case way::portname:
         return "the start with the port saved as COM9";
+    case way::portswitch:
+        return "the start with the switch PORT=COM9";
     case way::startbutton:
         return "Start after Stop";
     case way::reopen:
@@ -235,9 +237,9 @@ protected:
         ASSERT_TRUE(capturejobs::writejob(local + tracerininame, lines));
     }
 
-    void start()
+    void start(const QStringList &switches = {})
     {
-        setcommandlineparams({QStringLiteral("SUPER")});
+        setcommandlineparams(QStringList{QStringLiteral("SUPER")} + switches);
         w = std::make_unique<TTracerfm>();
         w->discoveryport = -1;
         windowfixture::startwindow(*w);
@@ -295,7 +297,8 @@ TEST_F(TracerDevice, EveryRoadOpensOnlyTheDeviceThePortWasSetTo)
         situation what;
     };
     std::vector<row> rows;
-    for (way how : {way::start, way::portname, way::startbutton, way::reopen, way::late, way::formatswitch})
+    for (way how : {way::start, way::portname, way::portswitch, way::startbutton, way::reopen, way::late,
+                    way::formatswitch})
         for (situation what : {situation::replaced, situation::renumbered, situation::freedpty, situation::late})
             rows.push_back({how, what});
 
@@ -317,7 +320,8 @@ TEST_F(TracerDevice, EveryRoadOpensOnlyTheDeviceThePortWasSetTo)
         // A freed number is met through a link the tracer makes to its terminal, the port mapped to it;
         // the other situations through the tracer's USB adapter, known by its by-id name.
         const bool mapped = r.what == situation::freedpty;
-        const QString port = r.how == way::portname ? QStringLiteral("9") : QStringLiteral("1");
+        const bool named = r.how == way::portname || r.how == way::portswitch;
+        const QString port = named ? QStringLiteral("9") : QStringLiteral("1");
         const QString byid = dev + QStringLiteral("serial/by-id/usb-Tracer");
         tracerlink = dev + QStringLiteral("tracerlink");
         if (mapped)
@@ -357,12 +361,22 @@ TEST_F(TracerDevice, EveryRoadOpensOnlyTheDeviceThePortWasSetTo)
         switch (r.how) {
         case way::start:
         case way::portname:
+        case way::portswitch:
             // The program was set to the tracer; when it starts, the situation is there already.
             ASSERT_NO_FATAL_FAILURE(setup());
             ASSERT_NO_FATAL_FAILURE(meet());
-            ASSERT_NO_FATAL_FAILURE(
-                writeini(r.how == way::portname ? QStringLiteral("COM9") : port, mapped ? QString() : byid));
-            start();
+            if (r.how == way::portswitch) {
+                // The switch names the port; the file names another one.
+                ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+                if (!mapped)
+                    platform::IniFile(local + tracerininame)
+                        .writeString(QStringLiteral("vcastr9"), QStringLiteral("Device"), byid);
+                start({QStringLiteral("PORT=COM9")});
+            } else {
+                ASSERT_NO_FATAL_FAILURE(
+                    writeini(r.how == way::portname ? QStringLiteral("COM9") : port, mapped ? QString() : byid));
+                start();
+            }
             break;
         case way::late:
             // The program starts while its tracer is away, and meets the situation afterwards.

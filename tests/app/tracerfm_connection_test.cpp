@@ -845,6 +845,7 @@ TEST_F(ConnectionTest, PortValuesTheListsLackGiveWayToTheDefaultsAndAFailedStart
     EXPECT_TRUE(log().contains(QStringLiteral("the saved speed \"1200\" is not offered; 9600 is used")))
         << log().toStdString();
     EXPECT_TRUE(log().contains(QStringLiteral("the saved stop bits \"0\" is not offered; 1 is used")));
+    EXPECT_TRUE(log().contains(QStringLiteral("the saved parity \"7\" is not offered; NO Parity is used")));
 
     // From port 3 to the test port: nothing of port 3 is shown, opened or written for the test port.
     const QString testsection = QStringLiteral("vcastr") + QString::number(testport);
