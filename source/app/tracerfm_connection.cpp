@@ -779,8 +779,10 @@ void TTracerfm::StartbtnClick()
 
     saylinkfailure(QString());
     if (format == formatnodevice) {
-        // "No device" holds no port: nothing is opened, and a running link ends.
+        // "No device" holds no port: nothing is opened, and a running link ends. The main timer still
+        // runs the program's own work (the laboratories' configurations, a requested upload).
         setsession(nullptr);
+        MainTimer->start();
         Startbtn->setEnabled(true);
         Stopbtn->setEnabled(false);
         Simulbtn->setVisible(Simulmode);

@@ -819,7 +819,7 @@ TEST_F(ConnectionTest, TheSavedFormatIsTheFormatItselfWhateverTheListOffers)
     w->Formatcb->setCurrentIndex(w->Formatcb->findText(formatnodevice));
     emit w->Formatcb->activated(w->Formatcb->currentIndex());
     EXPECT_FALSE(w->v);
-    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_TRUE(w->Startbtn->isEnabled());
     platform::IniFile ini(local + tracerininame);
     EXPECT_NE(ini.readString(QStringLiteral("vcastr") + QString::number(testport), QStringLiteral("Format"), {}),
               formatnodevice);
