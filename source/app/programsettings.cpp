@@ -6,6 +6,7 @@
 #include "foundation/conversions.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
+#include "platform/serialports.h"
 
 namespace
 {
@@ -27,6 +28,15 @@ QStringList tracerformats(bool withhoyausb)
     return list;
 }
 
+QString serialporttext(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (isnumberstr(trimmed))
+        return trimmed;
+    const int number = platform::portNumber(trimmed);
+    return number > 0 ? QString::number(number) : QString();
+}
+
 QStringList speedentries()
 {
     return {QStringLiteral("115200"), QStringLiteral("57600"), QStringLiteral("38400"),
@@ -41,7 +51,7 @@ QStringList dataentries()
 
 QStringList stopentries()
 {
-    return {QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")};
+    return {QStringLiteral("1"), QStringLiteral("2")};
 }
 
 QStringList parityentries()
@@ -143,15 +153,20 @@ void programsettings::read(const platform::IniFile &ini, const QString &defaultl
     simulationfile = ini.readString(secorbilex, QStringLiteral("simulationfile"), QString());
     defaultport = ini.readString(secorbilex, QStringLiteral("defaultport"), QStringLiteral("1"));
     defaultdevice = ini.readString(secorbilex, QStringLiteral("defaultdevice"), QString());
-    // Older files kept the network device in defaultport: it is the device, the port the default.
-    if (!isnumberstr(defaultport.trimmed())) {
+    // Older files kept the network device in defaultport: it is the device, the port the default. A
+    // port written as a port name ("COM9") is that port.
+    const QString port = serialporttext(defaultport);
+    if (port.isEmpty()) {
         if (defaultdevice.isEmpty())
             defaultdevice = defaultport;
         defaultport = QStringLiteral("1");
+    } else {
+        defaultport = port;
     }
     language = ini.readString(secconfig, QStringLiteral("Language"), defaultlanguage);
     configset = ini.readBool(secconfig, QStringLiteral("Set"), false);
     lasttimeformat = ini.readInteger(seclasttime, QStringLiteral("format"), -1);
+    lasttimeformatname = ini.readString(seclasttime, QStringLiteral("Formatname"), QString());
     lastupload = ini.readString(seclasttime, QStringLiteral("upload"), QString());
     lastmeasurementsupload = ini.readString(seclasttime, QStringLiteral("measurementsupload"), QString());
     importfolder = ini.readString(QStringLiteral("Import"), QStringLiteral("Folder"), QString());
@@ -168,6 +183,21 @@ void programsettings::read(const platform::IniFile &ini, const QString &defaultl
     netdevices = ini.readSection(secnetdevices);
 }
 
+int programsettings::formatindex(const QStringList &formats, QString *notoffered) const
+{
+    if (!lasttimeformatname.isEmpty()) {
+        const int at = int(formats.indexOf(lasttimeformatname));
+        if (at < 0 && notoffered)
+            *notoffered = lasttimeformatname;
+        return at;
+    }
+    if (lasttimeformat >= 0 && lasttimeformat < formats.size())
+        return lasttimeformat;
+    if (lasttimeformat >= 0 && notoffered)
+        *notoffered = QString::number(lasttimeformat);
+    return -1;
+}
+
 bool programsettings::write(const QString &inifile, const settingsupdate &update)
 {
     platform::IniFile ini(inifile);
@@ -179,6 +209,7 @@ bool programsettings::write(const QString &inifile, const settingsupdate &update
         }
     }
     ok = ini.writeInteger(seclasttime, QStringLiteral("format"), update.formatindex) && ok;
+    ok = ini.writeString(seclasttime, QStringLiteral("Formatname"), update.formatname) && ok;
     if (!update.section.isEmpty())
         ok = update.device.write(ini, update.section) && ok;
     ok = ini.writeBool(seclogging, QStringLiteral("Full"), update.fulllogging) && ok;

@@ -27,7 +27,11 @@ inline const QString formathoyausb = QStringLiteral("Hoya-USB");
 inline const QString formatnodevice = QStringLiteral("No device");
 // The format list; "Hoya-USB" only when offered (switch HOYAUSB or a debugger).
 QStringList tracerformats(bool withhoyausb);
-// Entries of the speed, data-bits, stop-bits, parity and flow combos.
+// The port number a port text names: "9", "COM9" or "\\.\COM9" give "9"; any other text (a network
+// device's name) gives the empty text.
+QString serialporttext(const QString &text);
+// Entries of the speed, data-bits, stop-bits, parity and flow combos. A serial line has one or two
+// stop bits.
 QStringList speedentries();
 QStringList dataentries();
 QStringList stopentries();
@@ -72,6 +76,7 @@ QString devicesection(int formatindex, const QString &porttext, const QString &d
 // What the save routine writes, taken from the window's controls.
 struct settingsupdate {
     int formatindex = -1;
+    QString formatname; // the format itself: its position depends on whether "Hoya-USB" is offered
     QString section; // empty: no device section is known, the device keys are not written
     devicesettings device;
     QStringList netdevices; // written to [NetDevices] as entry=entry when not empty
@@ -93,7 +98,8 @@ struct programsettings {
     QString defaultdevice;                      // [orbilex] defaultdevice: the last network device
     QString language;
     bool configset = false;
-    int lasttimeformat = -1;
+    int lasttimeformat = -1;      // [lasttime] format: the format's position in the list it was saved from
+    QString lasttimeformatname;   // [lasttime] Formatname: the format itself (files of older versions lack it)
     QString lastupload;
     QString lastmeasurementsupload;
     QString importfolder;
@@ -107,6 +113,10 @@ struct programsettings {
     bool digimode = false;
     int controltolerance = 5; // hundredths of a millimetre
     QStringList netdevices;   // key names of [NetDevices]
+
+    // The position of the saved format in the format list: by its name, else (an older file) by its
+    // position; -1 when the list lacks it (notoffered then names it, when known).
+    int formatindex(const QStringList &formats, QString *notoffered = nullptr) const;
 
     // defaultlanguage is the language combo's current text.
     void read(const platform::IniFile &ini, const QString &defaultlanguage);

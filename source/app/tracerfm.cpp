@@ -546,9 +546,8 @@ void TTracerfm::arrangefirstwindow()
 
     // The laboratory lists as the start routine builds them, the chosen laboratory and whether any
     // laboratory wants the daily control shape.
-    const int formatindex = read.lasttimeformat;
-    const bool nodevice = formatindex >= 0 && formatindex < Formatcb->count() &&
-                          Formatcb->itemText(formatindex) == QLatin1String("No device");
+    const int formatindex = read.formatindex(formatlist());
+    const bool nodevice = formatindex >= 0 && Formatcb->itemText(formatindex) == formatnodevice;
     const bool controlallowed =
         !has(QStringLiteral("DIGI")) && !has(QStringLiteral("NOCHECK")) && !has(QStringLiteral("NOCONTROL"));
     QStringList labentries;
@@ -755,11 +754,11 @@ void TTracerfm::Startup()
     if (option(QStringLiteral("EXTERNAL"), value))
         ScanFolder = value;
     portlocked = option(QStringLiteral("PORT"), value);
-    const bool devicelocked = portlocked && !isnumberstr(value.trimmed());
+    const bool devicelocked = portlocked && serialporttext(value).isEmpty();
     if (devicelocked)
         devicetext = value;
     else if (portlocked)
-        porttext = value;
+        porttext = serialporttext(value);
 
     const bool cusno = has(QStringLiteral("CUSNO"));
     Cusnolbl->setVisible(cusno);
@@ -791,8 +790,13 @@ void TTracerfm::Startup()
     Simulmode = option(QStringLiteral("SIMUL"), SimulData);
     Simulbtn->setVisible(Simulmode);
 
-    const int formatindex = settings->lasttimeformat;
-    Formatcb->setCurrentIndex(formatindex >= 0 && formatindex < Formatcb->count() ? formatindex : -1);
+    QString notoffered;
+    const int formatindex = settings->formatindex(formatlist(), &notoffered);
+    Formatcb->setCurrentIndex(formatindex);
+    if (!notoffered.isEmpty())
+        saylinkfailure(programmessage(QStringLiteral("The saved tracer format \"%1\" is not offered: the tracer link "
+                                                     "is not started"))
+                           .arg(notoffered));
     lastupload = settings->lastupload;
     lastmeasurementsupload = settings->lastmeasurementsupload;
     configured = settings->configset;
@@ -994,7 +998,8 @@ void TTracerfm::Startup()
     showstatus(mess.gCheckforNewversionmess);
     NewVersionLbl->setVisible(BespokeInstallername.isEmpty() && checkfornewversion(false));
 
-    showstatus(QString());
+    // A link that could not start stays said where the user looks.
+    showstatus(m_linkfailure);
     if (!MainTimer->isActive())
         RefreshTimer->start();
 }
@@ -1092,6 +1097,7 @@ void TTracerfm::Updatesettings(bool configset)
 
     settingsupdate update;
     update.formatindex = Formatcb->currentIndex();
+    update.formatname = Formatcb->currentText();
     if (update.formatindex == 2 && !IpCb->currentText().isEmpty()) {
         if (IpCb->findText(IpCb->currentText()) < 0)
             IpCb->addItem(IpCb->currentText());
@@ -1099,7 +1105,8 @@ void TTracerfm::Updatesettings(bool configset)
             update.netdevices << IpCb->itemText(i);
     }
     sectionstr = devicesection(update.formatindex, Portcb->currentText(), IpCb->currentText());
-    update.section = sectionstr;
+    // "No device" holds no port: it keeps no settings in any device's section.
+    update.section = Formatcb->currentText() == formatnodevice ? QString() : sectionstr;
 
     speedstr = Speedcb->currentText().trimmed();
     datastr = Datacb->currentText();

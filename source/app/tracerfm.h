@@ -297,6 +297,22 @@ public:
     // The link settings the page shows; a running link whose settings differ is started again.
     QString linksettings() const;
     void linkfollowspage();
+    // A replayed session speaks the protocol of the format shown (Nidek, Hoya or VCA).
+    void setreplayprotocol();
+    // The entries of the format combo.
+    QStringList formatlist() const;
+    // The device a serial port was set to, by its stable name: a mapped port's device, else the one
+    // saved in the port's section ([vcastr<port>] Device), else the one the number names now.
+    QString serialdevice(const QString &port) const;
+    // Saves the device a port was set to in its section (nothing for a mapped port).
+    void saveserialdevice(const QString &port, const QString &device);
+    // A serial link open on a port not yet set to a device is set to the one it opened.
+    void pinserialdevice();
+    // Why the tracer link did not start, in the log and on the status line, where it stays after the
+    // start; an empty text clears it.
+    void saylinkfailure(const QString &text);
+    // Port values the lists lack give way to the defaults; each one is said.
+    void checkportvalues();
     // Fills the port combo with the serial port numbers of the system.
     void PortcbDropDown();
     // Loads the chosen port's settings ("vcastr<port>").
@@ -385,6 +401,7 @@ public:
     int discoveryport = 33511;
     bool m_heardpending = false;     // an announcement waits to be applied
     QString m_linksettings;          // linksettings() of the running link, taken at Start
+    QString m_linkfailure;           // why the link did not start; shown on the status line
     qint64 m_lastannouncedopen = -1; // platform clock ms of the last open an announcement brought about
     bool m_inmaintick = false;       // a main-timer tick is running
     bool m_maintimerstopped = false; // the timer was stopped during the running tick

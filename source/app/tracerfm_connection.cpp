@@ -150,6 +150,11 @@ void fillusbdevices(TTracerfm &w, const QString &wanted)
         w.addtolog(QStringLiteral("%1").arg(i, 6) + QLatin1Char(' ') + line);
         w.addtolog(QStringLiteral("---"));
     }
+    // The tracer the link was set to stays chosen while it is off the bus: another one found is not it.
+    if (!wanted.isEmpty() && w.USBDeviceCB->findText(wanted) < 0) {
+        w.USBDeviceCB->addItem(wanted);
+        w.USBPathCB->addItem(QString());
+    }
     const int at = w.USBDeviceCB->findText(wanted);
     w.USBDeviceCB->setCurrentIndex(at >= 0 ? at : 0);
     w.USBPathCB->setCurrentIndex(w.USBDeviceCB->currentIndex());
@@ -206,8 +211,10 @@ bool openusbdevice(TTracerfm &w)
                     w.addtolog(line);
             }
         }
+        // Only a tracer of the kind chosen: another tracer on the bus is not the one the link was set to.
+        const QString wanted = w.USBDeviceCB->currentText();
         for (const QString &line : finder.pFoundDevices) {
-            if (!opened)
+            if (!opened && (wanted.isEmpty() || TQVLFindUSB::FoundDeviceName(line) == wanted))
                 opened = trypath(TQVLFindUSB::FoundDeviceGUID(line));
         }
         for (const QString &device : finder.pFullDevices) {
@@ -473,12 +480,40 @@ void TTracerfm::loadportsettings()
     Binarycb->setChecked(device.binary);
     CRCcb->setChecked(device.crc);
     SaveAsAsciicb->setChecked(device.saveasascii);
+    checkportvalues();
     setspeedcb();
     setdatacb();
     setparitycb();
     setstopcb();
     setflowcb();
     setloggingcb();
+}
+
+void TTracerfm::checkportvalues()
+{
+    // A value the lists lack would leave the combo on the port shown before, whose value would then
+    // be opened and saved for this one: the line's default stands in for it.
+    const QString port = Portcb->currentText();
+    auto check = [this, &port](bool offered, QString &value, const QString &fallback, const QString &shown,
+                               const char *what) {
+        if (offered)
+            return;
+        const QString text = programmessage(QStringLiteral("Port %1: the saved %2 \"%3\" is not offered; %4 is used"))
+                                 .arg(port, QLatin1String(what), value, shown);
+        addtolog(text);
+        showstatus(text);
+        value = fallback;
+    };
+    const QString defaultspeed = QStringLiteral("9600");
+    const QString defaultdata = QStringLiteral("8");
+    const QString defaultstop = QStringLiteral("1");
+    check(Speedcb->findText(speedstr) >= 0, speedstr, defaultspeed, defaultspeed, "speed");
+    check(Datacb->findText(datastr) >= 0, datastr, defaultdata, defaultdata, "data bits");
+    check(!paritycodetotext(settingscode(paritystr)).isEmpty(), paritystr, QStringLiteral("0"),
+          paritycodetotext(0), "parity");
+    check(Stopcb->findText(stopstr) >= 0, stopstr, defaultstop, defaultstop, "stop bits");
+    check(!flowcodetotext(settingscode(flowstr)).isEmpty(), flowstr, QStringLiteral("0"), flowcodetotext(0),
+          "flow");
 }
 
 void TTracerfm::loadnetworksettings()
@@ -571,14 +606,19 @@ void TTracerfm::PortcbDropDown()
 void TTracerfm::PortcbClick()
 {
     const QString port = Portcb->currentText();
-    if (!formshowrunning && settingsloaded)
+    if (!formshowrunning && settingsloaded) {
         openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
+        // The port is set to the device its number names now; later it is that device, wherever the
+        // kernel lists it.
+        saveserialdevice(port, platform::portIdentity(strtointsafe(port)));
+    }
     loadportsettings();
     // The port keeps the serial format it was used with last; a port never used keeps the format
     // shown. A format of another kind of device is not a port's.
     formatstr = openini()->readString(sectionstr, QStringLiteral("Format"), Formatcb->currentText());
     const int at = Formatcb->findText(formatstr);
-    if (at >= 0 && at != Formatcb->currentIndex() && at != 2 && at != 3 && formatstr != formathoyausb) {
+    if (at >= 0 && at != Formatcb->currentIndex() && at != 2 && at != 3 && formatstr != formathoyausb &&
+        formatstr != formatnodevice) {
         Formatcb->setCurrentIndex(at);
         arrangeformat();
     }
@@ -623,16 +663,88 @@ QString TTracerfm::linksettings() const
         parts << IpCb->currentText() << HostEd->text() << PortEd->text();
     else if (usbformat(Formatcb))
         parts << USBDeviceCB->currentText();
-    else
-        parts << Portcb->currentText() << Speedcb->currentText() << Datacb->currentText()
-              << Paritycb->currentText() << Stopcb->currentText() << Flowcb->currentText();
+    else if (Formatcb->currentText() != formatnodevice)
+        parts << Portcb->currentText() << serialdevice(Portcb->currentText()) << Speedcb->currentText()
+              << Datacb->currentText() << Paritycb->currentText() << Stopcb->currentText()
+              << Flowcb->currentText();
     return parts.join(QLatin1Char('\n'));
+}
+
+QStringList TTracerfm::formatlist() const
+{
+    QStringList formats;
+    for (int i = 0; i < Formatcb->count(); ++i)
+        formats << Formatcb->itemText(i);
+    return formats;
+}
+
+QString TTracerfm::serialdevice(const QString &port) const
+{
+    const int number = strtointsafe(port);
+    if (platform::portMapped(number))
+        return platform::portDevice(number);
+    const QString saved =
+        openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), QString());
+    if (!saved.isEmpty())
+        return saved;
+    // A port never set to a device (a file of an older version) that names none now is set to the
+    // first device that opens under its number.
+    const QString now = platform::portDevice(number);
+    return platform::serialDevices().contains(now) ? platform::deviceIdentity(now) : QString();
+}
+
+void TTracerfm::pinserialdevice()
+{
+    if (!v || v->simulationmode || v->NetMode || v->USBMode || !v->vcacom || !v->vcacom->Opened() ||
+        !v->portsettings.vcadevice.isEmpty())
+        return;
+    const QString device = platform::deviceIdentity(v->vcacom->devicepath());
+    v->portsettings.vcadevice = device;
+    v->vcacom->chosendevice = device;
+    saveserialdevice(QString::number(v->portsettings.vcaport), device);
+    m_linksettings = linksettings();
+}
+
+void TTracerfm::saveserialdevice(const QString &port, const QString &device)
+{
+    if (port.isEmpty() || device.isEmpty() || platform::portMapped(strtointsafe(port)))
+        return;
+    openini()->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), device);
+}
+
+void TTracerfm::saylinkfailure(const QString &text)
+{
+    m_linkfailure = text;
+    if (text.isEmpty())
+        return;
+    addtolog(text);
+    showstatus(text);
+}
+
+void TTracerfm::setreplayprotocol()
+{
+    const bool nidek = Formatcb->currentIndex() == 1;
+    const bool hoya = Formatcb->currentText() == formathoya || Formatcb->currentText() == formathoyausb;
+    if (v->Nidekmode != nidek) {
+        v->SetNidek(nidek);
+        // A replayed Nidek session asks at once, as after a press of Get.
+        if (nidek && v->Nidek)
+            v->Nidek->NidekStatus = tNidekObj::start;
+    }
+    if (v->Hoyamode != hoya)
+        v->SetHoya(hoya);
 }
 
 void TTracerfm::linkfollowspage()
 {
-    // A replayed session has no link to change.
-    if (!v || v->simulationmode || linksettings() == m_linksettings)
+    if (!v)
+        return;
+    // A replayed session has no link to change; it speaks the format shown.
+    if (v->simulationmode) {
+        setreplayprotocol();
+        return;
+    }
+    if (linksettings() == m_linksettings)
         return;
     addtolog(QStringLiteral("Settings changed: the link is started again"));
     StopbtnClick();
@@ -666,6 +778,23 @@ void TTracerfm::StartbtnClick()
     Updatesettings(false);
     const int index = Formatcb->currentIndex();
     const QString format = Formatcb->currentText();
+
+    saylinkfailure(QString());
+    if (format == formatnodevice) {
+        // "No device" holds no port: nothing is opened, and a running link ends. The main timer still
+        // runs the program's own work (the laboratories' configurations, a requested upload).
+        setsession(nullptr);
+        MainTimer->start();
+        Startbtn->setEnabled(true);
+        Stopbtn->setEnabled(false);
+        Simulbtn->setVisible(Simulmode);
+        addtolog(QStringLiteral("No device: the tracer link is not started"));
+        return;
+    }
+    if (index < 0) {
+        saylinkfailure(programmessage(QStringLiteral("No tracer format is chosen: the tracer link is not started")));
+        return;
+    }
 
     Startbtn->setEnabled(false);
     Stopbtn->setEnabled(true);
@@ -712,12 +841,17 @@ void TTracerfm::StartbtnClick()
         opened = openusbdevice(*this);
         Startbtn->setEnabled(!opened);
         Stopbtn->setEnabled(opened);
+        if (!opened)
+            saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) +
+                           (v->vcaUSB ? v->vcaUSB->errortext() : QString()));
     } else {
         const int port = strtointsafe(Portcb->currentText());
         v->portsettings.setportsettings(
             port, strtointsafe(Speedcb->currentText()), strtointsafe(Datacb->currentText()),
             qMax(0, paritytexttocode(Paritycb->currentText())), strtointsafe(Stopcb->currentText()),
             qMax(0, flowtexttocode(Flowcb->currentText())));
+        // The port speaks to the device it was set to, never to whatever now has its number.
+        v->portsettings.vcadevice = serialdevice(Portcb->currentText());
         v->SetNidek(index == 1);
         v->SetHoya(format == formathoya);
         Getbtn->setVisible(index == 1);
@@ -725,6 +859,11 @@ void TTracerfm::StartbtnClick()
         opened = v->vcacom->Opened();
         if (opened) {
             addtolog(QStringLiteral("Port opened. ") + Portcb->currentText());
+            // A port known by its number alone is set to the device it opened.
+            if (openini()->readString(QStringLiteral("vcastr") + Portcb->currentText(), QStringLiteral("Device"),
+                                      QString()).isEmpty())
+                saveserialdevice(Portcb->currentText(), platform::deviceIdentity(v->vcacom->devicepath()));
+            pinserialdevice();
             MainTimer->start();
             if (SingleTrace.isEmpty() && !v->Nidekmode)
                 showstatus(mess.gWaitingforthetracertosenddatamess);
@@ -734,10 +873,16 @@ void TTracerfm::StartbtnClick()
             // taken when it appears: the session keeps trying its port at a calm pace.
             addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
             addtolog(QStringLiteral("Waiting for port ") + Portcb->currentText());
+            showstatus(programmessage(QStringLiteral("Waiting for the tracer on port %1: "))
+                           .arg(Portcb->currentText()) +
+                       v->vcacom->Errormessage());
             MainTimer->start();
             inactivecount = 0;
         } else {
             addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
+            m_linkfailure = programmessage(QStringLiteral("Port %1 not opened: ")).arg(Portcb->currentText()) +
+                            v->vcacom->Errormessage();
+            showstatus(m_linkfailure);
             Startbtn->setEnabled(true);
             Stopbtn->setEnabled(false);
             Simulbtn->setVisible(Simulmode);
@@ -772,6 +917,9 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
     Stopbtn->setEnabled(false);
     addtolog(QStringLiteral("Could not open connection to ") + device + QStringLiteral(" Host:") + host +
              QStringLiteral(" Port:") + port);
+    m_linkfailure = programmessage(QStringLiteral("Could not open connection to ")) + device +
+                    QStringLiteral(" Host:") + host + QStringLiteral(" Port:") + port;
+    showstatus(m_linkfailure);
     if (pollcontrol::retryafterfailure(NetConnectTryCount))
         NetConnectTimer->start(pollcontrol::reconnectinterval);
     else
@@ -852,8 +1000,7 @@ void TTracerfm::SimulbtnClick()
     setsession(std::make_unique<tvcaobj>());
     v->setsimulationmode(file);
     v->portsettings.vcaport = 1;
-    v->SetNidek(Formatcb->currentIndex() == 1);
-    v->SetHoya(Formatcb->currentText() == formathoya || Formatcb->currentText() == formathoyausb);
+    setreplayprotocol();
     v->dataobj->sendcrc = CRCcb->isChecked();
     v->openport();
     MainTimer->start();
@@ -901,6 +1048,8 @@ void TTracerfm::MainTimerTimer()
     m_inmaintick = false;
     session.reset();
     m_retiredsession.reset();
+    // A port that opened during the tick under its number alone is set to that device from now on.
+    pinserialdevice();
     savelostlog();
     if (!m_maintimerstopped)
         MainTimer->start(interval);

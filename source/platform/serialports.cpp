@@ -149,6 +149,51 @@ QString portDevice(int port)
     return devRoot + QStringLiteral("/ttyS") + QString::number(port - 1);
 }
 
+bool portMapped(int port)
+{
+    SerialState &s = state();
+    std::lock_guard lock(s.mutex);
+    return s.mapped.contains(port);
+}
+
+QString deviceIdentity(const QString &path)
+{
+    if (path.isEmpty()) {
+        return {};
+    }
+    QString devRoot;
+    {
+        SerialState &s = state();
+        std::lock_guard lock(s.mutex);
+        devRoot = s.devRoot;
+    }
+    const QString target = QFileInfo(path).canonicalFilePath();
+    const QString byId = devRoot + QStringLiteral("/serial/by-id");
+    if (target.isEmpty() || path.startsWith(byId + QLatin1Char('/'))) {
+        return path;
+    }
+    const QStringList links =
+        QDir(byId).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString &link : links) {
+        const QString linkPath = byId + QLatin1Char('/') + link;
+        if (QFileInfo(linkPath).canonicalFilePath() == target) {
+            return linkPath;
+        }
+    }
+    return path;
+}
+
+QString portIdentity(int port)
+{
+    if (port < 1) {
+        return {};
+    }
+    if (portMapped(port)) {
+        return portDevice(port);
+    }
+    return deviceIdentity(portDevice(port));
+}
+
 QStringList serialPortNames()
 {
     QList<int> numbers;

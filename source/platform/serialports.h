@@ -24,6 +24,17 @@ void clearPortDevices();
 // Empty for a number below 1.
 QString portDevice(int port);
 
+// Whether the port number was pointed at a device (setPortDevice).
+bool portMapped(int port);
+
+// The stable name of a device: the link in serial/by-id that names it (an adapter keeps it whatever
+// number the kernel gives it), else the path itself.
+QString deviceIdentity(const QString &path);
+
+// The stable name of the device a port number names now: a mapped port's device as mapped, else the
+// identity of its device. Empty for a number below 1.
+QString portIdentity(int port);
+
 // "COM1".."COMn" for the devices found, and the mapped port numbers, in numeric order.
 QStringList serialPortNames();
 

@@ -44,11 +44,27 @@ void tHoyaObj::clear()
         LastHoya = '!';
 }
 
+void tHoyaObj::portopened()
+{
+    InputBufferString.clear();
+    datadone = false;
+    LastHoya = '!';
+}
+
 QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
 {
     datataken = false;
     QList<QByteArray> queued;
     const bool collecting = LastHoya == 'T' && !datadone && !InputBufferString.isEmpty();
+    // The tracer's answers are single bytes, but one read may hold several (two ACKs) or an answer and
+    // what follows it: each answer is taken on its own, then the rest.
+    if (input.size() > 1 && (input.at(0) == ACK || input.at(0) == NAK) && iscommand(input.at(0), collecting)) {
+        queued = step(input.left(1), datataken);
+        bool rest = false;
+        queued += step(input.mid(1), rest);
+        datataken = datataken || rest;
+        return queued;
+    }
     if (input.isEmpty()) {
         if (LastHoya == '!') {
             LastHoya = 'C';

@@ -38,6 +38,9 @@ public:
 
     // Empties the collected bytes; a new exchange becomes ready ("!").
     void clear();
+    // The port opened (again): whatever was sent before went nowhere, so the exchange starts afresh
+    // and "C" goes out at the next poll without input.
+    void portopened();
 
     // One poll's input (empty when nothing came). Returns the texts to queue, in order. datataken is set
     // when the record was taken into HoyaDatastr: complete, or cut short by a stall (badtrace says so).

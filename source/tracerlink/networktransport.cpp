@@ -196,19 +196,16 @@ bool TQVLNetDetect::UDPRead(const QByteArray &AData)
     const auto same = [](const QString &a, const QString &b) {
         return !a.isEmpty() && a.compare(b, Qt::CaseInsensitive) == 0;
     };
-    const auto atsameaddress = [&address](const TQVLNetDevice &known) {
-        return QHostAddress(known.Host).isEqual(address, QHostAddress::TolerantConversion);
-    };
-    auto known = std::find_if(pDevices.begin(), pDevices.end(), atsameaddress);
-    if (known == pDevices.end()) {
-        known = std::find_if(pDevices.begin(), pDevices.end(),
-                             [&](const TQVLNetDevice &d) { return same(d.Name, name); });
-        if (known != pDevices.end()) {
+    // One entry per tracer, known by its name: two tracers behind one address (a gateway, one host
+    // running two) are two entries, each with its own port.
+    const auto known = std::find_if(pDevices.begin(), pDevices.end(),
+                                    [&](const TQVLNetDevice &d) { return same(d.Name, name); });
+    if (known != pDevices.end()) {
+        // A tracer that restarted is reached where it says it is now (another spelling of its address
+        // is the same address).
+        if (!QHostAddress(known->Host).isEqual(address, QHostAddress::TolerantConversion)) {
             known->Host = address.toString();
         }
-    }
-    if (known != pDevices.end()) {
-        // A tracer that restarted is reached where it says it is now.
         known->Port = port;
         known->Heard = now;
         heard();

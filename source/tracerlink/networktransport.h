@@ -29,8 +29,8 @@ using TQVLNetDevices = QList<TQVLNetDevice>;
 
 // Collects the tracers that announce themselves by UDP. An announcement is lines of name "=" value:
 // "IP" (identifies the device), "PORT" (its TCP port), "MNAME" (model), "SN" (serial number).
-// A device is known by its address (compared as an address, so spellings of one address are one
-// device), else by its name; it keeps its first entry and name, and each announcement brings its host
+// A device is known by its name (model and serial number, case ignored): two tracers that announce
+// from one address are two devices. It keeps its first entry, and each announcement brings its host
 // and port up to date (a tracer that restarts may listen on another port, or get another address).
 // Any host on the network can send datagrams, so an announcement without a usable address, with
 // a port outside 1 to 65535, or with a name that is overlong or holds control characters is refused,

@@ -51,6 +51,27 @@ bool barepty(const QString &device)
     return ::statfs(folder.constData(), &fs) == 0 && static_cast<long>(fs.f_type) == devptsmagic;
 }
 
+qint64 changetime(const struct stat &st)
+{
+    return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// A link (or a chain of links) that names a pseudo-terminal made after the link: its tracer made the link
+// for a terminal of its own that has closed since, and the number now is another program's.
+bool stalelink(const QString &device)
+{
+    const QByteArray path = device.toLocal8Bit();
+    struct stat link = {};
+    if (::lstat(path.constData(), &link) != 0 || !S_ISLNK(link.st_mode)) {
+        return false;
+    }
+    struct stat target = {};
+    if (::stat(path.constData(), &target) != 0 || !S_ISCHR(target.st_mode) || !ptydevice(target.st_rdev)) {
+        return false;
+    }
+    return changetime(target) > changetime(link);
+}
+
 // The errors of a device that is not there (yet).
 bool absent(int err)
 {
@@ -511,16 +532,22 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
     p.dtr = adtr;
     p.buffersize = bufsize;
 
-    const QString device = platform::portDevice(aportno);
+    const QString device = devicepath();
     comportdata = std::make_unique<termiosport>();
     QString error;
+    bool stale = false;
     if (device.isEmpty()) {
         error = QStringLiteral("COM%1 has no device").arg(aportno);
+    } else if (stalelink(device)) {
+        stale = true;
+        error = QStringLiteral("%1 names a pseudo-terminal that is another program's now; waiting for the "
+                               "tracer to make it anew")
+                    .arg(device);
     } else if (comportdata->open(device, p, error)) {
         error.clear();
     }
     if (!comportdata->isopen()) {
-        missing = !device.isEmpty() && absent(comportdata->openerrno()) && !barepty(device);
+        missing = stale || (!device.isEmpty() && absent(comportdata->openerrno()) && !barepty(device));
         comportdata.reset();
         errormess = error;
     } else {
@@ -536,7 +563,7 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
             identity.link = true;
             identity.linkdev = st.st_dev;
             identity.linkino = st.st_ino;
-            identity.linkchanged = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+            identity.linkchanged = changetime(st);
         }
     }
     setportflag(Opened());
@@ -559,7 +586,7 @@ bool tqvlserial::stilltracers(const QString &device) const
     if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
         return false;
     }
-    const qint64 changed = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    const qint64 changed = changetime(st);
     return st.st_dev != identity.linkdev || st.st_ino != identity.linkino || changed != identity.linkchanged;
 }
 
@@ -576,7 +603,7 @@ bool tqvlserial::reopen()
         return false;
     }
     if (lost) {
-        const QString device = platform::portDevice(portno);
+        const QString device = devicepath();
         if (!stilltracers(device)) {
             errormess =
                 identity.link
@@ -590,6 +617,11 @@ bool tqvlserial::reopen()
         }
     }
     return initserial(portno, bufsize, baud, parity, databits, stopbits, softwareflow, dtr);
+}
+
+QString tqvlserial::devicepath() const
+{
+    return chosendevice.isEmpty() ? platform::portDevice(portno) : chosendevice;
 }
 
 bool tqvlserial::Opened() const

@@ -21,6 +21,7 @@ public:
     int vcastop = 0;    // stop bits
     int vcaflow = 0;    // 0 "Hardware", 1 "Xon/Xoff"
     int vcabufsize = 0; // receive and transmit buffer size
+    QString vcadevice;  // the device the port was set to (its stable name); empty: the number's device
 
     // Stores the six settings; the buffer size becomes 16384.
     void setportsettings(int pport, int pspeed, int pdata, int pparity, int pstop, int pflow);
@@ -63,7 +64,8 @@ public:
     tqvlserial();
     ~tqvlserial() override;
 
-    // Opens COM port aportno (mapped to a device by platform::portDevice) with the given line settings.
+    // Opens COM port aportno with the given line settings, on chosendevice when it is set, else on the
+    // device platform::portDevice maps the number to.
     // Parity: 0 none, 1 odd, 2 even, any other none. asoftwareflow set: XON/XOFF in both directions;
     // not set: hardware flow (RTS/CTS), the "Hardware" setting. abufsize sizes the transmit buffer
     // (outside 1..65535 the default 16384). Port numbers outside 0..32 give "Invalid COM port".
@@ -113,7 +115,8 @@ public:
     // tracertransport
     // Opens the port again with its last settings. After a hang-up, a pseudo-terminal is only taken
     // again through a link that its tracer made anew: a bare number, or a link still naming the closed
-    // terminal, may be another program's now (the error text says so).
+    // terminal, may be another program's now (the error text says so). Every open, the first too,
+    // refuses a link whose pseudo-terminal was made after the link: the number went to another program.
     bool reopen() override;
     bool isopen() override { return Opened(); }
     int closelink() override { return closeserial(); }
@@ -121,6 +124,12 @@ public:
     int readbytes(QByteArray &chunk) override;
     QString errortext() const override { return errormess; }
     QString takewritelog() override;
+
+    // The device the port was set to, by its stable name (a serial/by-id link, or a path); every open
+    // and reopen takes this device and no other. Empty: the device the port number names.
+    QString chosendevice;
+    // The device the last open tried.
+    QString devicepath() const;
 
     QString errormess;
     int lastinqsize = 0; // receive queue size at the last read that delivered; -1 after opening

@@ -268,6 +268,10 @@ void tvcaobj::readfromport()
                 lastreaderror.clear();
                 lastretryerror.clear();
                 lastportretry = -1;
+                // A Hoya tracer behind a port that opened only now has not had its "C".
+                if (Hoyamode && Hoya) {
+                    Hoya->portopened();
+                }
                 addtologging(QLatin1Char('M'),
                              (lost ? QStringLiteral("Port reopened ") : QStringLiteral("Port opened ")) +
                                  QString::number(vcacom->portno));

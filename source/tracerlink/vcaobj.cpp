@@ -115,6 +115,7 @@ void tvcaobj::openport()
         return;
     }
     const tportsettings &ps = portsettings;
+    vcacom->chosendevice = ps.vcadevice;
     vcacom->initserial(ps.vcaport, ps.vcabufsize, ps.vcaspeed, ps.vcaparity, ps.vcadata, ps.vcastop,
                        ps.vcaflow != 0, !Nidekmode);
     if (!vcacom->Opened()) {

@@ -207,6 +207,15 @@ TEST_F(ProgramSettingsTest, TheLastPortAndTheLastNetworkDeviceAreKeptApart)
     s.read(platform::IniFile(path), QString());
     EXPECT_EQ(s.defaultport, QStringLiteral("1"));
     EXPECT_EQ(s.defaultdevice, QStringLiteral("Lab tracer"));
+    // A port written by its name is that port, never a device's name.
+    for (const char *name : {"COM9", "com9", " COM9 ", "\\\\.\\COM9"}) {
+        SCOPED_TRACE(name);
+        write(QByteArray("[orbilex]\r\ndefaultport=") + name + "\r\n");
+        programsettings named;
+        named.read(platform::IniFile(path), QString());
+        EXPECT_EQ(named.defaultport, QStringLiteral("9"));
+        EXPECT_TRUE(named.defaultdevice.isEmpty());
+    }
 }
 
 } // namespace

@@ -203,12 +203,36 @@ TEST_F(ConnectionTest, EveryFormatStarts)
     EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("udev rule")));
     w->StopbtnClick();
 
-    // "No device" starts the serial link on the port of the hidden port combo.
+    // "No device" holds no port: Start opens nothing.
     w->Formatcb->setCurrentText(formatnodevice);
     w->FormatcbClick();
     EXPECT_TRUE(w->Portcb->isHidden());
     w->StartbtnClick();
-    EXPECT_TRUE(w->v);
+    EXPECT_FALSE(w->v);
+    EXPECT_TRUE(w->Startbtn->isEnabled());
+}
+
+TEST_F(ConnectionTest, TheUsbLinkOpensOnlyTheTracerItWasSetTo)
+{
+    writeini(3, true, {QStringLiteral("[vcausb]"), QStringLiteral("USB=TOPCON FR-5000")});
+    fakeusbbackend bus;
+    fakeusbdevice hoya(fakeinfo(1, 6, 0x11d0, 0x5202));
+    fakeusbdevice topcon(fakeinfo(1, 7, 0x11d0, 0x5201));
+    bus.bus = {&hoya};
+    start({QStringLiteral("SUPER")});
+    // The chosen tracer is off the bus: the other one is neither shown in its place nor opened.
+    EXPECT_EQ(w->USBDeviceCB->currentText(), QStringLiteral("TOPCON FR-5000"));
+    EXPECT_EQ(hoya.opens, 0) << log().toStdString();
+    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("The USB tracer could not be opened")))
+        << w->Statuslbl->text().toStdString();
+
+    bus.bus = {&hoya, &topcon};
+    w->StartbtnClick();
+    EXPECT_EQ(hoya.opens, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("Opened:usb:1:7"))) << log().toStdString();
+    EXPECT_TRUE(w->MainTimer->isActive());
+    w.reset(); // before the bus goes
 }
 
 TEST_F(ConnectionTest, PageShowsTheControlsOfTheFormat)
@@ -706,3 +730,148 @@ TEST_F(ConnectionTest, SessionLogIsMovedAndTheMemoCut)
 }
 
 } // namespace
+
+TEST_F(ConnectionTest, AFormatChangeSwitchesTheProtocolOfTheRunningReplay)
+{
+    const QString simfile = root + QStringLiteral("session.log");
+    capturejobs::writejob(simfile, {QStringLiteral("10:00:00 D <#6>")});
+    writeini(0, true);
+    start({QStringLiteral("SIMUL=") + simfile, QStringLiteral("HOYAUSB"), QStringLiteral("SUPER")});
+    ASSERT_TRUE(w->v && w->v->simulationmode);
+    const tvcaobj *replay = w->v.get();
+    const struct {
+        QString format;
+        bool nidek;
+        bool hoya;
+    } rows[] = {
+        {formatnidek, true, false}, {formathoya, false, true}, {formathoyausb, false, true},
+        {formatoma, false, false},  {formatnidek, true, false}, {formatoma, false, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.format.toStdString());
+        w->Formatcb->setCurrentIndex(w->Formatcb->findText(r.format));
+        emit w->Formatcb->activated(w->Formatcb->currentIndex());
+        ASSERT_EQ(w->v.get(), replay) << "the replay goes on";
+        EXPECT_TRUE(w->v->simulationmode);
+        EXPECT_EQ(w->v->Nidekmode, r.nidek);
+        EXPECT_EQ(w->v->Nidek != nullptr, r.nidek);
+        EXPECT_EQ(w->v->Hoyamode, r.hoya);
+        EXPECT_EQ(w->v->Hoya != nullptr, r.hoya);
+    }
+}
+
+TEST_F(ConnectionTest, TheSavedFormatIsTheFormatItselfWhateverTheListOffers)
+{
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    const struct {
+        const char *name;
+        QStringList saved; // [lasttime] lines
+        bool hoyausb;      // the run offers "Hoya-USB"
+        QString shown;     // empty: none
+        bool said;         // the screen says the saved format is not offered
+    } rows[] = {
+        {"Hoya-USB saved, not offered", {QStringLiteral("format=5"), QStringLiteral("Formatname=Hoya-USB")},
+         false, QString(), true},
+        {"No device saved while Hoya-USB was offered", {QStringLiteral("format=6"), QStringLiteral("Formatname=No device")},
+         false, formatnodevice, false},
+        {"No device saved, Hoya-USB offered now", {QStringLiteral("format=5"), QStringLiteral("Formatname=No device")},
+         true, formatnodevice, false},
+        {"an older file's position", {QStringLiteral("format=4")}, false, formathoya, false},
+        {"an older file's position past the list", {QStringLiteral("format=17")}, false, QString(), true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        w.reset();
+        QStringList lines{QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]")};
+        lines << r.saved << QStringLiteral("[orbilex]") << QStringLiteral("defaultport=") + QString::number(testport);
+        capturejobs::writejob(local + tracerininame, lines);
+        start(r.hoyausb ? QStringList{QStringLiteral("HOYAUSB"), QStringLiteral("SUPER")}
+                        : QStringList{QStringLiteral("SUPER")});
+        EXPECT_EQ(w->Formatcb->currentText(), r.shown);
+        // No link for a format the run lacks, and none for "No device": its port is not opened.
+        if (r.shown.isEmpty() || r.shown == formatnodevice) {
+            EXPECT_FALSE(w->v) << log().toStdString();
+        }
+        EXPECT_EQ(w->Statuslbl->text().contains(QStringLiteral("is not offered")), r.said)
+            << w->Statuslbl->text().toStdString();
+    }
+
+    // Saved by a run that offers "Hoya-USB", the format comes back as itself in a run that offers it.
+    w.reset();
+    writeini(0, true);
+    start({QStringLiteral("HOYAUSB"), QStringLiteral("SUPER")});
+    ASSERT_TRUE(w->v);
+    w->Formatcb->setCurrentIndex(w->Formatcb->findText(formathoyausb));
+    emit w->Formatcb->activated(w->Formatcb->currentIndex());
+    w.reset();
+    start({QStringLiteral("HOYAUSB"), QStringLiteral("SUPER")});
+    EXPECT_EQ(w->Formatcb->currentText(), formathoyausb);
+    w.reset();
+    start({QStringLiteral("SUPER")});
+    EXPECT_EQ(w->Formatcb->currentText(), QString()) << "not taken for the format at its position";
+    EXPECT_FALSE(w->v);
+
+    // "No device" chosen while the link runs ends the link and keeps no settings for the port.
+    w.reset();
+    writeini(0, true);
+    start({QStringLiteral("SUPER")});
+    ASSERT_TRUE(w->v);
+    w->Formatcb->setCurrentIndex(w->Formatcb->findText(formatnodevice));
+    emit w->Formatcb->activated(w->Formatcb->currentIndex());
+    EXPECT_FALSE(w->v);
+    EXPECT_TRUE(w->Startbtn->isEnabled());
+    platform::IniFile ini(local + tracerininame);
+    EXPECT_NE(ini.readString(QStringLiteral("vcastr") + QString::number(testport), QStringLiteral("Format"), {}),
+              formatnodevice);
+    EXPECT_EQ(ini.readString(QStringLiteral("lasttime"), QStringLiteral("Formatname"), {}), formatnodevice);
+}
+
+TEST_F(ConnectionTest, PortValuesTheListsLackGiveWayToTheDefaultsAndAFailedStartIsSaid)
+{
+    EXPECT_EQ(stopentries(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    ASSERT_NO_FATAL_FAILURE(openpty());
+    platform::setPortDevice(3, root + QStringLiteral("no-port-3"));
+    // Port 3 has settings the lists offer; the test port has a speed and stop bits they lack.
+    writeini(0, true,
+             {QStringLiteral("[vcastr3]"), QStringLiteral("Baud=19200"), QStringLiteral("Stop=2"),
+              QStringLiteral("[vcastr") + QString::number(testport) + QLatin1Char(']'), QStringLiteral("Baud=1200"),
+              QStringLiteral("Stop=0"), QStringLiteral("Parity=7")});
+    start({QStringLiteral("SUPER")});
+    ASSERT_TRUE(w->v) << log().toStdString();
+    EXPECT_TRUE(w->v->vcacom->Opened()) << log().toStdString();
+    EXPECT_EQ(w->v->vcacom->baud, 9600);
+    EXPECT_EQ(w->v->vcacom->stopbits, 1);
+    EXPECT_EQ(w->v->vcacom->parity, 0);
+    EXPECT_TRUE(log().contains(QStringLiteral("the saved speed \"1200\" is not offered; 9600 is used")))
+        << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("the saved stop bits \"0\" is not offered; 1 is used")));
+    EXPECT_TRUE(log().contains(QStringLiteral("the saved parity \"7\" is not offered; NO Parity is used")));
+
+    // From port 3 to the test port: nothing of port 3 is shown, opened or written for the test port.
+    const QString testsection = QStringLiteral("vcastr") + QString::number(testport);
+    for (const QString &port : {QStringLiteral("3"), QString::number(testport)}) {
+        if (w->Portcb->findText(port) < 0)
+            w->Portcb->addItem(port);
+        w->Portcb->setCurrentIndex(w->Portcb->findText(port));
+        emit w->Portcb->activated(w->Portcb->currentIndex());
+    }
+    EXPECT_EQ(w->Speedcb->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(w->Stopcb->currentText(), QStringLiteral("1"));
+    ASSERT_TRUE(w->v);
+    EXPECT_EQ(w->v->vcacom->baud, 9600);
+    platform::IniFile ini(local + tracerininame);
+    EXPECT_NE(ini.readString(testsection, QStringLiteral("Baud"), {}), QStringLiteral("19200"));
+    EXPECT_NE(ini.readString(testsection, QStringLiteral("Stop"), {}), QStringLiteral("2"));
+    EXPECT_EQ(ini.readString(QStringLiteral("vcastr3"), QStringLiteral("Baud"), {}), QStringLiteral("19200"));
+
+    // A port that is no serial port fails the start: the status line says so once the start is over.
+    w.reset();
+    const QString notaport = root + QStringLiteral("notaport");
+    capturejobs::writejob(notaport, {QStringLiteral("x")});
+    platform::setPortDevice(testport, notaport);
+    start({QStringLiteral("SUPER")});
+    EXPECT_FALSE(w->v);
+    EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("Port %1 not opened: ").arg(testport)))
+        << w->Statuslbl->text().toStdString();
+    platform::setPortDevice(3, QString());
+}

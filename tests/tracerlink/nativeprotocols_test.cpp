@@ -11,13 +11,18 @@
 
 #include "foundation/fileroutines.h"
 #include "platform/clock.h"
+#include "platform/serialports.h"
 
 #include <QFile>
+#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -541,6 +546,105 @@ TEST_F(HoyaObj, SixteenBitFieldsAreUnsignedAndTheDumpHasEveryRecordByte)
 }
 
 } // namespace
+
+TEST_F(HoyaObj, AnswersThatShareOneReadAreEachTaken)
+{
+    const QByteArray ack(1, 6);
+    const QByteArray nak(1, 21);
+    const struct {
+        const char *name;
+        QByteArray read;
+        QList<QByteArray> sent;
+        QByteArray header;
+    } rows[] = {
+        {"two ACKs", ack + ack, {"I", "I"}, {}},
+        {"an ACK and the header with its RT", ack + "HDR1RT", {"I", "TS"}, "HDR1"},
+        {"a NAK and the header", nak + "HDR2", {"I"}, "HDR2"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        tHoyaObj fresh(&clock);
+        fresh.clear();
+        bool taken = false;
+        EXPECT_EQ(fresh.step({}, taken), QList<QByteArray>{"C"});
+        EXPECT_EQ(fresh.step(r.read, taken), r.sent);
+        EXPECT_EQ(fresh.HoyaHeaderstr, r.header);
+    }
+}
+
+// A Hoya tracer whose port opens only after the session started (switched on late, or plugged in
+// again) gets its "C" once the port is open, every time it opens.
+TEST(HoyaLatePort, EveryOpenOfThePortSendsTheStart)
+{
+    constexpr int hoyaport = 15;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString link = dir.filePath(QStringLiteral("hoya"));
+    platform::setPortDevice(hoyaport, link);
+    platform::FakeClock clock;
+    tvcaobj session(&clock);
+    session.portsettings.setportsettings(hoyaport, 9600, 8, 0, 1, 0);
+    session.SetHoya(true);
+    session.Hoya->logfolder = dir.path();
+    session.openport();
+    ASSERT_FALSE(session.vcacom->Opened());
+    ASSERT_TRUE(session.vcacom->Waiting());
+    for (int poll = 0; poll < 5; ++poll)
+        session.process(); // the "C" of these polls goes nowhere
+
+    // The tracer's side of a line: "C" must reach it; its two ACKs in one read bring "I" twice.
+    const auto served = [&](int &master) {
+        int slave = -1;
+        char name[256] = {};
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), link));
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+        clock.advance(tvcaobj::portretrymsecs);
+        QByteArray got;
+        const auto readmaster = [&] {
+            char buf[64];
+            const ssize_t n = ::read(master, buf, sizeof buf);
+            if (n > 0)
+                got += QByteArray(buf, n);
+        };
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                session.process();
+                readmaster();
+                return got.contains('C');
+            },
+            5000))
+            << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(session.vcacom->Opened());
+        got.clear();
+        ASSERT_EQ(::write(master, "\x06\x06", 2), 2);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                session.process();
+                readmaster();
+                return got.count('I') == 2;
+            },
+            5000))
+            << got.toStdString();
+    };
+    int first = -1;
+    ASSERT_NO_FATAL_FAILURE(served(first));
+    // Unplugged and plugged in again: the line hangs up, the tracer makes its link anew.
+    ::close(first);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            session.process();
+            return session.vcacom->Lost();
+        },
+        5000));
+    int second = -1;
+    ASSERT_NO_FATAL_FAILURE(served(second));
+    ::close(second);
+    session.closeport();
+    platform::setPortDevice(hoyaport, {});
+}
 
 // The Hoya tracer's bytes may come split over the reads at any point: the tracer's answers to the host
 // (its ACK, its header with "RT", its "T" and record) are cut at one split point each and delivered one

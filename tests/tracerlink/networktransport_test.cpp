@@ -55,10 +55,13 @@ TEST(NetDetect, AnnouncementsMakeDevices)
         {"names in any case, CR lines",
          {"ip=10.0.0.7\rport=80\rmname=T1\rsn=A\r"},
          "T1 (sn: A)|10.0.0.7|80;"},
-        {"same address again keeps the first entry and name, and takes the new port",
+        {"two tracers at one address are two devices, each keeping its own port",
          {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.5\nPORT=6000\nMNAME=Other\nSN=8",
-          "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9"},
-         "FR 20 (sn: 7)|10.0.0.5|6000;B (sn: 9)|10.0.0.9|5000;"},
+          "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9", "IP=10.0.0.5\nPORT=6001\nMNAME=Other\nSN=8"},
+         "FR 20 (sn: 7)|10.0.0.5|5000;Other (sn: 8)|10.0.0.5|6001;B (sn: 9)|10.0.0.9|5000;"},
+        {"the same tracer again keeps its first entry and name, and takes the new port",
+         {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.5\nPORT=6000\nMNAME=fr 20\nSN=7"},
+         "FR 20 (sn: 7)|10.0.0.5|6000;"},
         {"same name at another address moves the device there",
          {"IP=10.0.0.5\nPORT=5000\nMNAME=FR 20\nSN=7", "IP=10.0.0.9\nPORT=5000\nMNAME=B\nSN=9",
           "IP=10.0.0.6\nPORT=5100\nMNAME=fr 20\nSN=7"},
@@ -77,10 +80,10 @@ TEST(NetDetect, AnnouncementsMakeDevices)
           "IP=0.0.0.0\nPORT=5000\nMNAME=A\nSN=1", "IP=224.0.0.1\nPORT=5000\nMNAME=A\nSN=1",
           "IP=10.0.0.3;rm\nPORT=5000\nMNAME=A\nSN=1", "IP=::1\nPORT=5000\nMNAME=B\nSN=2"},
          "B (sn: 2)|::1|5000;"},
-        {"spellings of one address are one device",
-         {"IP=10.0.0.5\nPORT=5000\nMNAME=A\nSN=1", "IP= 10.0.0.5\nPORT=5001\nMNAME=A\nSN=2",
-          "IP=10.0.0.5 \nPORT=5002\nMNAME=A\nSN=3", "IP=\t10.0.0.5\t\nPORT=5003\nMNAME=A\nSN=4",
-          "IP=::ffff:10.0.0.5\nPORT=5004\nMNAME=A\nSN=5", "IP=::FFFF:10.0.0.5 \nPORT=5005\nMNAME=A\nSN=6"},
+        {"spellings of one tracer's address are one device",
+         {"IP=10.0.0.5\nPORT=5000\nMNAME=A\nSN=1", "IP= 10.0.0.5\nPORT=5001\nMNAME=A\nSN=1",
+          "IP=10.0.0.5 \nPORT=5002\nMNAME=A\nSN=1", "IP=\t10.0.0.5\t\nPORT=5003\nMNAME=A\nSN=1",
+          "IP=::ffff:10.0.0.5\nPORT=5004\nMNAME=A\nSN=1", "IP=::FFFF:10.0.0.5 \nPORT=5005\nMNAME=A\nSN=1"},
          "A (sn: 1)|10.0.0.5|5005;"},
         {"names with control characters refused",
          {"IP=10.0.0.8\nPORT=5000\nMNAME=A" + QByteArray(1, '\0') + QByteArray("\x1b[Config]") + "\nSN=1",
@@ -206,11 +209,12 @@ TEST(NetDetect, ListensForDatagrams)
                   d.size());
     };
     send("IP=192.168.1.20\r\nPORT=4000\r\nMNAME=\"GT 5000\"\r\nSN=123\r\n");
-    send("IP=192.168.1.20\r\nPORT=4001\r\nMNAME=Renamed\r\nSN=124\r\n");
+    send("IP=192.168.1.20\r\nPORT=4001\r\nMNAME=GT 5000\r\nSN=123\r\n");
+    send("IP=192.168.1.20\r\nPORT=4002\r\nMNAME=Second\r\nSN=124\r\n");
     send("IP=192.168.1.21\r\nPORT=4000\r\nMNAME=LT 9\r\nSN=5\r\n");
-    ASSERT_TRUE(waitfor([&] { return detect.Count() == 2; }));
-    EXPECT_EQ(describe(detect.Devices()),
-              QStringLiteral("GT 5000 (sn: 123)|192.168.1.20|4001;LT 9 (sn: 5)|192.168.1.21|4000;"));
+    ASSERT_TRUE(waitfor([&] { return detect.Count() == 3; }));
+    EXPECT_EQ(describe(detect.Devices()), QStringLiteral("GT 5000 (sn: 123)|192.168.1.20|4001;Second (sn: "
+                                                         "124)|192.168.1.20|4002;LT 9 (sn: 5)|192.168.1.21|4000;"));
 }
 
 TEST(NetDetect, BusyPortLeavesTheListenerSilent)

@@ -1,0 +1,544 @@
+// The link opens only the device it was set to. Every road that chooses and opens a serial port (the
+// start with the saved port, the port saved as a port name, Start, the reopen after a hang-up, a port
+// that appears late, a format switch) meets another device in the tracer's place, adapters renumbered
+// and a freed pseudo-terminal number taken by another program; every road that opens a networked
+// tracer (the start, the Device list, Start, a format switch) meets two tracers behind one address.
+// Serial devices are pseudo-terminals under a /dev of the test's own, with serial/by-id links as udev
+// makes them; networked tracers are simulators on loopback.
+
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "capturejobs.h"
+#include "simlink.h"
+#include "windowfixture.h"
+
+#include "foundation/switches.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "platform/serialports.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/serialtransport.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <pty.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace
+{
+
+// FS, the records each with CR LF, RS, GS.
+QByteArray framed(const QStringList &records)
+{
+    QByteArray out(1, '\x1c');
+    for (const QString &record : records)
+        out += record.toLatin1() + "\r\n";
+    return out + "\x1e\x1d";
+}
+
+// One serial device: the master of a pseudo-terminal the test holds; the program opens its slave.
+struct device {
+    int master = -1;
+    QString pts;
+};
+
+void closedevice(device &d)
+{
+    if (d.master >= 0)
+        ::close(d.master);
+    d.master = -1;
+}
+
+// A new pseudo-terminal; only its master stays open here.
+bool newdevice(device &d)
+{
+    int slave = -1;
+    char name[256] = {};
+    if (::openpty(&d.master, &slave, name, nullptr, nullptr) != 0)
+        return false;
+    ::close(slave);
+    d.pts = QString::fromLocal8Bit(name);
+    return true;
+}
+
+// Whether this process (the program under test) holds the device open.
+bool held(const device &d)
+{
+    if (d.pts.isEmpty())
+        return false;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        if (QFile::symLinkTarget(fds.filePath(fd)) == d.pts)
+            return true;
+    }
+    return false;
+}
+
+enum class way { start, portname, portswitch, startbutton, reopen, late, formatswitch };
+enum class situation { replaced, renumbered, freedpty, late };
+
+const char *wayname(way w)
+{
+    switch (w) {
+    case way::start:
+        return "the start with the saved port";
+    case way::portname:
+        return "the start with the port saved as COM9";
+    case way::portswitch:
+        return "the start with the switch PORT=COM9";
+    case way::startbutton:
+        return "Start after Stop";
+    case way::reopen:
+        return "the reopen after a hang-up";
+    case way::late:
+        return "a port that appears after the start";
+    case way::formatswitch:
+        return "a format switch and back";
+    }
+    return "";
+}
+
+const char *situationname(situation s)
+{
+    switch (s) {
+    case situation::replaced:
+        return "another device in the tracer's place";
+    case situation::renumbered:
+        return "adapters renumbered";
+    case situation::freedpty:
+        return "the freed pseudo-terminal number taken by another program";
+    case situation::late:
+        return "the tracer there only later";
+    }
+    return "";
+}
+
+class TracerDevice : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
+    }
+
+    void TearDown() override
+    {
+        w.reset();
+        for (device *d : {&tracer, &other})
+            closedevice(*d);
+        for (int fd : heldterminals)
+            ::close(fd);
+        platform::setSerialDeviceRoot(QStringLiteral("/dev"), QStringLiteral("/sys/class/tty"));
+        platform::clearPortDevices();
+    }
+
+    // A /dev of the row's own, empty.
+    void freshdev(int row)
+    {
+        dev = root + QStringLiteral("dev%1/").arg(row);
+        ASSERT_TRUE(QDir().mkpath(dev + QStringLiteral("serial/by-id")));
+        platform::setSerialDeviceRoot(dev, QString());
+    }
+
+    // The device appears as the kernel's node, with its by-id link (none when byid is empty).
+    void plug(device &d, const QString &node, const QString &byid)
+    {
+        ASSERT_TRUE(newdevice(d));
+        ASSERT_TRUE(QFile::link(d.pts, dev + node));
+        if (!byid.isEmpty()) {
+            ASSERT_TRUE(QFile::link(QStringLiteral("../../") + node, dev + QStringLiteral("serial/by-id/") + byid));
+        }
+    }
+
+    // The device is pulled out: its node and by-id link go, its line hangs up.
+    void pull(device &d)
+    {
+        for (const QString &path : QDir(dev).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(dev + path) == d.pts)
+                QFile::remove(dev + path);
+        const QString byid = dev + QStringLiteral("serial/by-id/");
+        for (const QString &name : QDir(byid).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot))
+            if (QFileInfo(byid + name).canonicalFilePath().isEmpty())
+                QFile::remove(byid + name);
+        closedevice(d);
+    }
+
+    // Another program gets a pseudo-terminal of the number the device had, later than the tracer made
+    // its link (file times are coarse: a terminal made within the same tick is awaited past it).
+    void takenumber(device &d, const QString &number)
+    {
+        const auto changed = [](const QString &path) {
+            struct stat st = {};
+            ::lstat(QFile::encodeName(path).constData(), &st);
+            return qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+        };
+        const QString probe = dev + QStringLiteral("probe");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                QFile::remove(probe);
+                QFile(probe).open(QIODevice::WriteOnly);
+                return changed(probe) > changed(tracerlink);
+            },
+            5000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                device next;
+                if (!newdevice(next))
+                    return false;
+                if (next.pts == number) {
+                    d = next;
+                    return true;
+                }
+                heldterminals.push_back(next.master);
+                return false;
+            },
+            10000))
+            << "the number " << number.toStdString() << " went to another program meanwhile";
+    }
+
+    // The tracer's link (the port mapped to it, as ORBILEX_PORTS does) made anew to a new terminal.
+    void relink(device &d)
+    {
+        ASSERT_TRUE(newdevice(d));
+        QFile::remove(tracerlink);
+        ASSERT_TRUE(QFile::link(d.pts, tracerlink));
+    }
+
+    void writeini(const QString &port, const QString &devicekey)
+    {
+        QStringList lines{QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                          QStringLiteral("format=0"), QStringLiteral("[orbilex]"),
+                          QStringLiteral("defaultport=") + port, QStringLiteral("[Misc]"),
+                          QStringLiteral("ShapeOnTrace=0")};
+        if (!devicekey.isEmpty())
+            lines << QStringLiteral("[vcastr%1]").arg(platform::portNumber(port) > 0
+                                                          ? QString::number(platform::portNumber(port))
+                                                          : port)
+                  << QStringLiteral("Device=") + devicekey;
+        ASSERT_TRUE(capturejobs::writejob(local + tracerininame, lines));
+    }
+
+    void start(const QStringList &switches = {})
+    {
+        setcommandlineparams(QStringList{QStringLiteral("SUPER")} + switches);
+        w = std::make_unique<TTracerfm>();
+        w->discoveryport = -1;
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        w->NetDiscoveryTimer->stop();
+    }
+
+    // Ticks of the main timer a retry interval apart; the other device must never be held meanwhile.
+    void tick(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            clock.advance(tvcaobj::portretrymsecs);
+            w->MainTimerTimer();
+            QCoreApplication::processEvents();
+            otherheld = otherheld || held(other);
+        }
+    }
+
+    // The tracer sends the job once the program holds it; true when the job was saved.
+    bool tracersends(const QString &job)
+    {
+        bool sent = false;
+        const QString file = w->tracefolder + job + QStringLiteral(".oma");
+        return QTest::qWaitFor(
+            [&] {
+                tick(1);
+                if (!sent && held(tracer)) {
+                    const QByteArray bytes = framed(capturejobs::jobrecords(job, QStringLiteral("18.00")));
+                    sent = ::write(tracer.master, bytes.constData(), size_t(bytes.size())) == bytes.size();
+                }
+                return QFileInfo::exists(file);
+            },
+            15000);
+    }
+
+    QString log() const { return w ? w->Logmemo->toPlainText() : QString(); }
+
+    platform::FakeClock clock;
+    platform::ClockOverride clockguard{clock};
+    QString dev;
+    QString tracerlink;
+    device tracer;
+    device other;
+    std::vector<int> heldterminals;
+    bool otherheld = false;
+    std::unique_ptr<TTracerfm> w;
+};
+
+} // namespace
+
+TEST_F(TracerDevice, EveryRoadOpensOnlyTheDeviceThePortWasSetTo)
+{
+    struct row {
+        way how;
+        situation what;
+    };
+    std::vector<row> rows;
+    for (way how : {way::start, way::portname, way::portswitch, way::startbutton, way::reopen, way::late,
+                    way::formatswitch})
+        for (situation what : {situation::replaced, situation::renumbered, situation::freedpty, situation::late})
+            rows.push_back({how, what});
+
+    int number = 0;
+    for (const row &r : rows) {
+        ++number;
+        const std::string name = std::string(wayname(r.how)) + ", " + situationname(r.what);
+        SCOPED_TRACE(name);
+        w.reset();
+        closedevice(tracer);
+        closedevice(other);
+        tracer = {};
+        other = {};
+        otherheld = false;
+        platform::clearPortDevices();
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        const QString job = QString::number(360000 + number);
+
+        // A freed number is met through a link the tracer makes to its terminal, the port mapped to it;
+        // the other situations through the tracer's USB adapter, known by its by-id name.
+        const bool mapped = r.what == situation::freedpty;
+        const bool named = r.how == way::portname || r.how == way::portswitch;
+        const QString port = named ? QStringLiteral("9") : QStringLiteral("1");
+        const QString byid = dev + QStringLiteral("serial/by-id/usb-Tracer");
+        tracerlink = dev + QStringLiteral("tracerlink");
+        if (mapped)
+            platform::setPortDevice(port.toInt(), tracerlink);
+
+        // What the program meets, from the tracer there and taken: its device goes, and the situation
+        // takes its place. Afterwards, comesback() brings the tracer where it now is.
+        QString freed;
+        const auto meet = [&] {
+            if (mapped) {
+                freed = tracer.pts;
+                closedevice(tracer);
+                if (!freed.isEmpty())
+                    takenumber(other, freed);
+                return;
+            }
+            pull(tracer);
+            if (r.what == situation::replaced || r.what == situation::renumbered)
+                plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+            if (r.what == situation::renumbered)
+                plug(tracer, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Tracer"));
+        };
+        const auto comesback = [&] {
+            if (mapped)
+                relink(tracer);
+            else if (r.what != situation::renumbered)
+                plug(tracer, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Tracer"));
+        };
+        // The tracer as it was set up: on its adapter, or behind its link.
+        const auto setup = [&] {
+            if (mapped)
+                relink(tracer);
+            else
+                plug(tracer, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Tracer"));
+        };
+
+        switch (r.how) {
+        case way::start:
+        case way::portname:
+        case way::portswitch:
+            // The program was set to the tracer; when it starts, the situation is there already.
+            ASSERT_NO_FATAL_FAILURE(setup());
+            ASSERT_NO_FATAL_FAILURE(meet());
+            if (r.how == way::portswitch) {
+                // The switch names the port; the file names another one.
+                ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+                if (!mapped)
+                    platform::IniFile(local + tracerininame)
+                        .writeString(QStringLiteral("vcastr9"), QStringLiteral("Device"), byid);
+                start({QStringLiteral("PORT=COM9")});
+            } else {
+                ASSERT_NO_FATAL_FAILURE(
+                    writeini(r.how == way::portname ? QStringLiteral("COM9") : port, mapped ? QString() : byid));
+                start();
+            }
+            break;
+        case way::late:
+            // The program starts while its tracer is away, and meets the situation afterwards.
+            ASSERT_NO_FATAL_FAILURE(setup());
+            if (mapped) {
+                freed = tracer.pts;
+                closedevice(tracer);
+            } else {
+                pull(tracer);
+            }
+            ASSERT_NO_FATAL_FAILURE(writeini(port, mapped ? QString() : byid));
+            start();
+            ASSERT_TRUE(w->v) << log().toStdString();
+            tick(2);
+            if (mapped) {
+                takenumber(other, freed);
+            } else {
+                if (r.what == situation::replaced || r.what == situation::renumbered)
+                    plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+                if (r.what == situation::renumbered)
+                    plug(tracer, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Tracer"));
+            }
+            break;
+        case way::startbutton:
+        case way::reopen:
+        case way::formatswitch:
+            // A file of an older version: the port is known by its number only; the first open sets it
+            // to the device it found.
+            ASSERT_NO_FATAL_FAILURE(setup());
+            ASSERT_NO_FATAL_FAILURE(writeini(port, QString()));
+            start();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return held(tracer); }, 5000)) << log().toStdString();
+            if (r.how == way::startbutton) {
+                w->StopbtnClick();
+                ASSERT_NO_FATAL_FAILURE(meet());
+                w->Startbtn->click();
+            } else if (r.how == way::reopen) {
+                ASSERT_NO_FATAL_FAILURE(meet());
+            } else {
+                w->Formatcb->setCurrentIndex(w->Formatcb->findText(formatnetwork));
+                emit w->Formatcb->activated(w->Formatcb->currentIndex());
+                ASSERT_NO_FATAL_FAILURE(meet());
+                w->Formatcb->setCurrentIndex(w->Formatcb->findText(formatoma));
+                emit w->Formatcb->activated(w->Formatcb->currentIndex());
+            }
+            break;
+        }
+        ASSERT_TRUE(w->v) << log().toStdString();
+
+        // Ten seconds: whatever took the tracer's place or number is never opened.
+        tick(10);
+        EXPECT_FALSE(otherheld) << log().toStdString();
+        ASSERT_NO_FATAL_FAILURE(comesback());
+        EXPECT_TRUE(tracersends(job)) << log().toStdString();
+        EXPECT_FALSE(otherheld) << log().toStdString();
+        if (!mapped) {
+            // The port stays set to the tracer's adapter by its stable name.
+            platform::IniFile ini(local + tracerininame);
+            EXPECT_EQ(ini.readString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), QString()), byid);
+        }
+    }
+}
+
+TEST_F(TracerDevice, EveryRoadOpensTheChosenOfTwoTracersBehindOneAddress)
+{
+    const QString lab = QStringLiteral("Lab Tracer (sn: 0001)");
+    const QString shop = QStringLiteral("Shop Tracer (sn: 0002)");
+    enum class netway { start, devicelist, startbutton, formatswitch };
+    const struct {
+        const char *name;
+        netway how;
+    } rows[] = {
+        {"the start with the saved device", netway::start},
+        {"the Device list", netway::devicelist},
+        {"Start after Stop", netway::startbutton},
+        {"a format switch", netway::formatswitch},
+    };
+    int number = 100;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++number;
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        QUdpSocket probe;
+        ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+        const quint16 discovery = probe.localPort();
+        probe.close();
+
+        // Two tracers on one host, each on its own port, announcing themselves from one address; the
+        // second one announces first.
+        const QString labjob = QString::number(370000 + number);
+        std::unique_ptr<tracersimlink> tracers[2];
+        for (int i : {1, 0}) {
+            tracersimoptions options;
+            options.mname = i == 0 ? QStringLiteral("Lab Tracer") : QStringLiteral("Shop Tracer");
+            options.sn = i == 0 ? QStringLiteral("0001") : QStringLiteral("0002");
+            options.jobs = {i == 0 ? labjob : QString::number(380000 + number)};
+            options.trcfmts = {QStringLiteral("1;400;E;B;F")};
+            simlinkoptions carried;
+            carried.tcpport = 0;
+            carried.announceport = discovery;
+            carried.announcemsecs = 200;
+            carried.jobmsecs = 50;
+            tracers[i] = std::make_unique<tracersimlink>(options, carried);
+            QString error;
+            ASSERT_TRUE(tracers[i]->open(error)) << error.toStdString();
+        }
+        const QString labport = QString::number(tracers[0]->tcpport());
+
+        const bool network = r.how != netway::formatswitch;
+        QStringList lines{QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                          QStringLiteral("format=") + (network ? QStringLiteral("2") : QStringLiteral("0")),
+                          QStringLiteral("[orbilex]"), QStringLiteral("defaultport=1"),
+                          QStringLiteral("defaultdevice=") +
+                              (r.how == netway::devicelist ? QStringLiteral("User Configured") : lab),
+                          QStringLiteral("[Misc]"), QStringLiteral("ShapeOnTrace=0")};
+        ASSERT_TRUE(capturejobs::writejob(local + tracerininame, lines));
+        setcommandlineparams({QStringLiteral("SUPER")});
+        w = std::make_unique<TTracerfm>();
+        windowfixture::startwindow(*w);
+        // Before the event loop runs: the first discovery look listens on the test's port.
+        w->discoveryport = discovery;
+        w->RefreshTimer->stop();
+
+        const auto await = [&](const std::function<bool()> &condition) {
+            return QTest::qWaitFor(
+                [&] {
+                    clock.advance(200);
+                    return condition();
+                },
+                20000);
+        };
+        if (r.how == netway::devicelist) {
+            ASSERT_TRUE(await([&] { return w->IpCb->findText(lab) >= 0; })) << log().toStdString();
+            w->IpCb->setCurrentIndex(w->IpCb->findText(lab));
+            emit w->IpCb->activated(w->IpCb->currentIndex());
+        } else if (r.how == netway::formatswitch) {
+            w->Formatcb->setCurrentIndex(w->Formatcb->findText(formatnetwork));
+            emit w->Formatcb->activated(w->Formatcb->currentIndex());
+        }
+        const QString labfile = w->tracefolder + labjob + QStringLiteral(".oma");
+        ASSERT_TRUE(await([&] { return QFileInfo::exists(labfile); })) << log().toStdString();
+        if (r.how == netway::startbutton) {
+            w->StopbtnClick();
+            QFile::remove(labfile);
+            w->Startbtn->click();
+            ASSERT_TRUE(await([&] { return QFileInfo::exists(labfile); })) << log().toStdString();
+        }
+        // Each tracer keeps its own entry; only the chosen one was ever connected to, and its saved
+        // port is its own.
+        ASSERT_TRUE(w->pNetDevices);
+        QStringList heard;
+        for (const TQVLNetDevice &d : w->pNetDevices->Devices())
+            heard << d.Name + QLatin1Char('|') + QString::number(d.Port);
+        heard.sort();
+        EXPECT_EQ(heard, (QStringList{lab + QLatin1Char('|') + labport,
+                                      shop + QLatin1Char('|') + QString::number(tracers[1]->tcpport())}));
+        EXPECT_EQ(tracers[1]->tracer(), nullptr) << log().toStdString();
+        EXPECT_EQ(w->PortEd->text(), labport);
+        platform::IniFile ini(local + tracerininame);
+        EXPECT_EQ(ini.readString(QStringLiteral("vcanet") + lab, QStringLiteral("Port"), QString()), labport);
+        EXPECT_FALSE(QFileInfo::exists(w->tracefolder + QString::number(380000 + number) + QStringLiteral(".oma")));
+        w.reset();
+    }
+}
