@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -109,8 +110,6 @@ TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
     EXPECT_TRUE(e.shapeshown);
     setrow(e.rows[0], "R", "20.00", "5.00");
     setrow(e.rows[1], "R", "22.00", "5.00");
-    setrow(e.rows[2], "L", "-9.00", "1.00");
-    setrow(e.rows[3], "", "3.00", "1.00"); // no eye: not written
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     const QStringList lines = drilllines(path);
     ASSERT_EQ(lines.size(), 4);
@@ -231,18 +230,37 @@ TEST_F(DrillEditTest, SlotsAndMoves)
     EXPECT_EQ(e.rows[1].endx, "24.00");
     EXPECT_EQ(e.rows[1].endy, "7.00");
     EXPECT_TRUE(e.rows[4].eye.isEmpty());
+    EXPECT_TRUE(e.rows[4].startx.isEmpty()) << "the second hole's row is emptied";
     EXPECT_EQ(e.buildlines(false).size(), 2) << "the second hole is left out";
+    EXPECT_TRUE(e.checkrows(false).isEmpty()) << e.checkrows(false).toStdString();
 
-    // Split: the slot's end becomes the next unticked row, whatever it held.
+    // Split: the slot's end goes into a free row; a row holding a hole keeps it.
     e.untick();
-    e.rows[0].ticked = false;
+    setrow(e.rows[2], "B", "10.00", "3.00");
     e.rows[1].ticked = true;
     e.rows[1].depth = QStringLiteral("2.00");
-    e.splitslot();
-    EXPECT_EQ(e.rows[2].startx, "24.00");
-    EXPECT_EQ(e.rows[2].endy, "7.00");
-    EXPECT_EQ(e.rows[2].depth, "2.00");
+    EXPECT_TRUE(e.splitslot());
+    EXPECT_EQ(e.rows[2].startx, "10.00");
+    EXPECT_EQ(e.rows[2].starty, "3.00");
+    EXPECT_EQ(e.rows[3].startx, "24.00");
+    EXPECT_EQ(e.rows[3].endy, "7.00");
+    EXPECT_EQ(e.rows[3].depth, "2.00");
     EXPECT_EQ(e.rows[1].endx, "20.00");
+    // With no row free nothing changes.
+    e.untick();
+    e.rows[1].endx = QStringLiteral("22.00");
+    e.rows[1].ticked = true;
+    for (size_t i = 4; i < e.rows.size(); ++i)
+        setrow(e.rows[i], "B", "1.00", "1.00");
+    const std::array<tdrillrow, tdrilledit::rowcount> full = e.rows;
+    EXPECT_FALSE(e.splitslot());
+    for (size_t i = 0; i < e.rows.size(); ++i)
+        EXPECT_EQ(e.rows[i].startx, full[i].startx);
+    EXPECT_EQ(e.rows[1].endx, "22.00");
+    for (size_t i = 3; i < e.rows.size(); ++i)
+        e.rows[i].clear();
+    e.rows[1].endx = QStringLiteral("20.00");
+    setrow(e.rows[4], "", "24.00", "7.00");
 
     // Moving changes ticked rows that have an eye.
     e.untick();

@@ -546,7 +546,9 @@ void tdrilleditwindow::MakeSlotlabClick()
 void tdrilleditwindow::SplitSlotlabClick()
 {
     readrows();
-    edit.splitslot();
+    if (!edit.splitslot())
+        showmessagebox(programmessage(QStringLiteral("No row is free for the slot's end: nothing was split.")),
+                       true, windowTitle());
     showrows();
     rowschanged();
     clearslots();
