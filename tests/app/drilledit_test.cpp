@@ -45,9 +45,12 @@ protected:
 
     QString job(const QStringList &holes, bool shape = true, const QString &name = QStringLiteral("7.oma"))
     {
+        // Both eyes: a hole for both (B) may be typed on it.
         tradiilist r = eggshape(5000, 3000);
+        tradiilist l;
+        l.mirrorshape(r);
         const QString path = root + name;
-        EXPECT_TRUE(writerecords(path, jobrecords(shape ? &r : nullptr, nullptr, holes)));
+        EXPECT_TRUE(writerecords(path, jobrecords(shape ? &r : nullptr, shape ? &l : nullptr, holes)));
         return path;
     }
     static QStringList drilllines(const QString &path)
@@ -151,7 +154,15 @@ TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
         e.filename = path;
         ASSERT_TRUE(e.load());
         ASSERT_TRUE(e.addclick(100, 100, 200, 200));
-        setrow(e.rows[2], right ? "L" : "R", "-9.00", "1.00");
+        // A row typed for the eye the job lacks, or for both, is refused with its row named.
+        const QByteArray before = filebytes(path);
+        for (const char *eye : {right ? "L" : "R", "B"}) {
+            setrow(e.rows[2], eye, "-9.00", "1.00");
+            EXPECT_EQ(e.apply(), tdrilledit::twrite::refused) << eye;
+            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 3: this job has only the"))) << e.refusal.toStdString();
+            EXPECT_EQ(filebytes(path), before);
+        }
+        e.deleterow(2);
         ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
         const QStringList lines = drilllines(path);
         ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
@@ -535,7 +546,7 @@ TEST_F(DrillEditTest, DrillHoleNotSavedOverAChangedJobIsNotDroppedInSilence)
     w.Applybtn->click();
     EXPECT_TRUE(w.Applybtn->isHidden());
     ASSERT_EQ(drilllines(path).size(), 1);
-    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=R;0.00;0.00;1.40")));
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
     EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
     w.Closebtn->click();
     EXPECT_EQ(dialogs.questions().size(), 3) << "nothing left to discard: no question";
@@ -608,10 +619,11 @@ TEST_F(DrillEditTest, DrilleRecordBytesWithFractionalAngles)
     e.rows[0].vertangle = QStringLiteral("-12.25");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     // The right eye's hole with its end point left out as the line had it, then its mirror image for
-    // the left eye (x negated, angles kept); angles are degrees with two decimals and a point.
+    // the left eye (as far from its temporal edge, angles kept); angles are degrees with two decimals
+    // and a point.
     EXPECT_EQ(filebytes(path), QByteArray("JOB=9\r\nDBL=18.00\r\n"
                                           "DRILLE=R;ET;21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
-                                          "DRILLE=L;ET;-21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
+                                          "DRILLE=L;ET;21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
                                           "FCRV=5.25\r\n"));
 }
 
@@ -672,7 +684,7 @@ TEST_F(DrillEditTest, DrilleEditorWritesOnlyOnApply)
     EXPECT_TRUE(w.Drillupdated);
     const QStringList written = drilllines(path);
     ASSERT_EQ(written.size(), 5);
-    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=R;C;1.00;0.00;1.40")))
+    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=B;C;1.00;0.00;1.40")))
         << written[4].toStdString();
 
     const QByteArray applied = filebytes(path);

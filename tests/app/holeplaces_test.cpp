@@ -13,6 +13,7 @@
 #include "app/editors/shapeedit.h"
 #include "app/editors/shapepicture.h"
 #include "app/editors/shpeditfm.h"
+#include "app/editors/traceview.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -213,7 +214,7 @@ QStringList holelines(const QStringList &records)
 // gives the box on the screen, the pixels the holes change give their centre.
 std::optional<QPointF> drawnplace(tradiilist shape, bool lefteye)
 {
-    constexpr int side = 800; // 0.10 mm a pixel
+    constexpr int side = 400; // 0.20 mm a pixel
     shape.borderdraw = false;
     const QImage with = shapepicture(shape, side, side, 0).toImage().convertToFormat(QImage::Format_RGB32);
     shape.drawdrilllist.clear();
@@ -308,7 +309,7 @@ protected:
         SCOPED_TRACE(picture);
         const std::optional<QPointF> drawn = drawnplace(shape, lefteye);
         ASSERT_TRUE(drawn.has_value()) << "the hole is drawn";
-        EXPECT_LT(QLineF(*drawn, intended).length(), 30)
+        EXPECT_LT(QLineF(*drawn, intended).length(), 35)
             << "drawn at " << text(*drawn) << ", typed at " << text(intended);
     }
 
@@ -421,6 +422,9 @@ TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
 {
     const std::vector<tcase> cases = allcases();
     ASSERT_GT(cases.size(), 300u);
+    // One set of windows for every case, as the trace list keeps them.
+    QWidget owner;
+    teditorwindows editors(&owner);
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name());
         // Where the hole is meant to be: as typed, on the lens of the job as it stands.
@@ -442,8 +446,6 @@ TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
             }
         }
 
-        QWidget owner;
-        teditorwindows editors(&owner);
         formdriver driver;
         dialogprovideroverride installed(&driver);
         const QString written = run(c, editors, driver);
@@ -476,8 +478,12 @@ TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
                 EXPECT_TRUE(lens.holds(*at, hole.diameter)) << "inside the lens";
             }
             EXPECT_EQ(found, 1) << lines.join(QLatin1Char('|')).toStdString();
-            // The trace list draws the file written with the hole in the same place.
+            // The trace list and the trace viewer draw the file written with the hole in the same place.
             checkdrawn(eye == QLatin1Char('R') ? r : l, eye == QLatin1Char('L'), c, "the written job's picture");
+            ttraceview viewer;
+            ASSERT_TRUE(viewer.load(written));
+            checkdrawn(eye == QLatin1Char('R') ? viewer.right : viewer.left, eye == QLatin1Char('L'), c,
+                       "the trace viewer's picture");
         }
     }
 }

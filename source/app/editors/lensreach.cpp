@@ -83,8 +83,9 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
             continue;
         const bool atend = startroom >= 0 && endroom < 0;
         const QPointF p = atend ? end : start;
-        // Named by its y when it lies above or below the lens, else by its x.
-        const bool byy = p.y() > lens.top() || p.y() < lens.bottom();
+        // Named by its y when only its height lies beyond the lens's box, else by its x.
+        const bool byy = (p.y() > lens.top() || p.y() < lens.bottom()) && p.x() >= lens.left() &&
+                         p.x() <= lens.right();
         const double past = -std::min({startroom, endroom, slotroom});
         return toutside{
             (atend ? 2 : 0) + (byy ? 1 : 0),
