@@ -253,6 +253,24 @@ std::string text(QPointF p)
     return "(" + std::to_string(p.x() / 100) + ", " + std::to_string(p.y() / 100) + ")";
 }
 
+// The eyes whose lens carries the hole in the file the road writes.
+QList<QChar> carriers(const tcase &c)
+{
+    const QChar held = c.eyes == teyes::left ? QLatin1Char('L') : QLatin1Char('R');
+    const QChar other = held == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    switch (c.road) {
+    case troad::flip:
+        return {other};
+    case troad::mirror:
+    case troad::mirrorfromempty:
+        return {QLatin1Char('R'), QLatin1Char('L')};
+    default:
+        if (c.holeeye == QLatin1Char('B'))
+            return {QLatin1Char('R'), QLatin1Char('L')};
+        return {c.holeeye};
+    }
+}
+
 class HolePlacesTest : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
@@ -371,62 +389,9 @@ protected:
         return tshapeedit::copyname(path);
     }
 
-    QPointF intended;
-};
-
-// The eyes whose lens carries the hole in the file the road writes.
-QList<QChar> carriers(const tcase &c)
-{
-    const QChar held = c.eyes == teyes::left ? QLatin1Char('L') : QLatin1Char('R');
-    const QChar other = held == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    switch (c.road) {
-    case troad::flip:
-        return {other};
-    case troad::mirror:
-    case troad::mirrorfromempty:
-        return {QLatin1Char('R'), QLatin1Char('L')};
-    default:
-        if (c.holeeye == QLatin1Char('B'))
-            return {QLatin1Char('R'), QLatin1Char('L')};
-        return {c.holeeye};
-    }
-}
-
-std::vector<tcase> allcases()
-{
-    std::vector<tcase> cases;
-    for (const QString &ref : references)
-        for (const teyes eyes : {teyes::right, teyes::left, teyes::both})
-            for (const QChar holeeye : {QLatin1Char('R'), QLatin1Char('L'), QLatin1Char('B')}) {
-                // A job of one eye takes holes for that eye; a job of two, holes for both or the right.
-                if (eyes == teyes::right ? holeeye != QLatin1Char('R')
-                    : eyes == teyes::left ? holeeye != QLatin1Char('L')
-                                          : holeeye == QLatin1Char('L'))
-                    continue;
-                for (const bool offcentre : {false, true})
-                    for (const troad road : {troad::editdrill, troad::editdrille, troad::save, troad::mirror,
-                                             troad::mirrorfromempty, troad::flip, troad::drill, troad::drille}) {
-                        const tcase c{ref, eyes, holeeye, offcentre, road};
-                        // The DRILL editor types holes from the centre; the DRILLE editor any.
-                        if ((road == troad::editdrill || road == troad::drill) != !c.drille())
-                            continue;
-                        if ((road == troad::flip || road == troad::mirrorfromempty) && eyes == teyes::both)
-                            continue;
-                        cases.push_back(c);
-                    }
-            }
-    return cases;
-}
-
-TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
-{
-    const std::vector<tcase> cases = allcases();
-    ASSERT_GT(cases.size(), 300u);
-    // One set of windows for every case, as the trace list keeps them.
-    QWidget owner;
-    teditorwindows editors(&owner);
-    for (const tcase &c : cases) {
-        SCOPED_TRACE(c.name());
+    // One row of the table: its asserts end that row only.
+    void checkcase(const tcase &c, teditorwindows &editors)
+    {
         // Where the hole is meant to be: as typed, on the lens of the job as it stands.
         const tlenses before(jobwith(c, {}));
         const tlens &typedon = before.of(c.holeeye == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('R'));
@@ -485,6 +450,47 @@ TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
             checkdrawn(eye == QLatin1Char('R') ? viewer.right : viewer.left, eye == QLatin1Char('L'), c,
                        "the trace viewer's picture");
         }
+    }
+
+    QPointF intended;
+};
+
+std::vector<tcase> allcases()
+{
+    std::vector<tcase> cases;
+    for (const QString &ref : references)
+        for (const teyes eyes : {teyes::right, teyes::left, teyes::both})
+            for (const QChar holeeye : {QLatin1Char('R'), QLatin1Char('L'), QLatin1Char('B')}) {
+                // A job of one eye takes holes for that eye; a job of two, holes for both or the right.
+                if (eyes == teyes::right ? holeeye != QLatin1Char('R')
+                    : eyes == teyes::left ? holeeye != QLatin1Char('L')
+                                          : holeeye == QLatin1Char('L'))
+                    continue;
+                for (const bool offcentre : {false, true})
+                    for (const troad road : {troad::editdrill, troad::editdrille, troad::save, troad::mirror,
+                                             troad::mirrorfromempty, troad::flip, troad::drill, troad::drille}) {
+                        const tcase c{ref, eyes, holeeye, offcentre, road};
+                        // The DRILL editor types holes from the centre; the DRILLE editor any.
+                        if ((road == troad::editdrill || road == troad::drill) != !c.drille())
+                            continue;
+                        if ((road == troad::flip || road == troad::mirrorfromempty) && eyes == teyes::both)
+                            continue;
+                        cases.push_back(c);
+                    }
+            }
+    return cases;
+}
+
+TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
+{
+    const std::vector<tcase> cases = allcases();
+    ASSERT_GT(cases.size(), 300u);
+    // One set of windows for every case, as the trace list keeps them.
+    QWidget owner;
+    teditorwindows editors(&owner);
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name());
+        checkcase(c, editors);
     }
 }
 
