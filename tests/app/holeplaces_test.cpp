@@ -19,6 +19,7 @@
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
+#include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
 
 #include <QCheckBox>
@@ -597,14 +598,25 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
 {
     const QString right = QStringLiteral("DRILL=R;10.00;3.00;1.40");
     const QString left = QStringLiteral("DRILL=L;-12.00;4.00;1.40");
-    enum class tstep { click, typeleft, noeye, botheyesonleftjob, righteyeonleftjob };
-    const char *const stepnames[] = {"a click", "a typed left row", "a typed row without an eye",
-                                     "a typed B row on a left-only job", "a typed R row on a left-only job"};
+    enum class tstep { click, typeleft, noeye, botheyesonleftjob, righteyeonleftjob, pastebothonleftjob };
+    const char *const stepnames[] = {"a click",
+                                     "a typed left row",
+                                     "a typed row without an eye",
+                                     "a typed B row on a left-only job",
+                                     "a typed R row on a left-only job",
+                                     "a B hole pasted on a left-only job"};
+    // The holes "Save" copied from another job, for "Load" to paste.
+    for (const char *name : {"Save_drill.txt", "Saved_drill.txt"}) {
+        QFile copied(getlocalfolder() + QLatin1String(name));
+        ASSERT_TRUE(copied.open(QIODevice::WriteOnly));
+        copied.write("DRILL=B;-15.00;-5.00;1.40\r\n");
+    }
     for (const troad road : {troad::editdrill, troad::editdrille, troad::drill, troad::drille})
         for (const tstep step : {tstep::click, tstep::typeleft, tstep::noeye, tstep::botheyesonleftjob,
-                                 tstep::righteyeonleftjob}) {
+                                 tstep::righteyeonleftjob, tstep::pastebothonleftjob}) {
             SCOPED_TRACE(std::string(roadnames[int(road)]) + ", " + stepnames[int(step)]);
-            const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob;
+            const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob ||
+                                 step == tstep::pastebothonleftjob;
             const bool refused = step != tstep::click && step != tstep::typeleft;
             const tcase c{QStringLiteral("DRILL"), leftjob ? teyes::left : teyes::both, QLatin1Char('B'), true,
                           road};
@@ -620,7 +632,9 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
                 auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
                 ASSERT_NE(editor, nullptr);
                 const QByteArray before = filebytes(editor->edit.filename);
-                if (step == tstep::click) {
+                if (step == tstep::pastebothonleftjob) {
+                    editor->LoadlabClick();
+                } else if (step == tstep::click) {
                     const int w = editor->Image1->width();
                     QTest::mouseClick(editor->Image1, Qt::LeftButton, {},
                                       QPoint(w / 2 - w / 8, editor->Image1->height() / 2));

@@ -506,12 +506,22 @@ bool tdrilledit::loadcopy()
     loadlistfromfile(lines, copyfilename());
     // The rows as they stand, then the pasted lines.
     QStringList current;
+    QList<bool> typed;
     for (const tdrillrow &row : rows) {
         drilllinedefn hole;
-        if (buildrow(row, hole))
+        if (buildrow(row, hole)) {
             current << (shownasread(row) ? row.sourceline : hole.encodedrill());
+            typed << !shownasread(row);
+        }
     }
     workdrilllines = current + hiddenlines;
+    // The rows the job's own lines fill; the pasted ones follow.
+    int own = 0;
+    for (const QString &line : std::as_const(workdrilllines)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        own += showneye(hole.eyecode) ? 1 : 0;
+    }
     // Only drill records are pasted: any other line of the file would become a record of the job.
     for (const QString &line : lines) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
@@ -520,5 +530,10 @@ bool tdrilledit::loadcopy()
             workdrilllines << line.trimmed();
     }
     display();
+    // A pasted hole is new to this job, and a typed row stays typed: each is judged as typed (its eye
+    // among them).
+    for (int r = 0; r < rowcount; ++r)
+        if (r >= own || (r < typed.size() && typed.at(r)))
+            rows[size_t(r)].sourceline.clear();
     return true;
 }
