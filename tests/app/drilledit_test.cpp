@@ -159,7 +159,8 @@ TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
         for (const char *eye : {right ? "L" : "R", "B"}) {
             setrow(e.rows[2], eye, "-9.00", "1.00");
             EXPECT_EQ(e.apply(), tdrilledit::twrite::refused) << eye;
-            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 3: this job has only the"))) << e.refusal.toStdString();
+            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 3: this job has only the")))
+                << e.refusal.toStdString();
             EXPECT_EQ(filebytes(path), before);
         }
         e.deleterow(2);

@@ -125,8 +125,14 @@ struct tlens {
 enum class teyes { right, left, both };
 enum class troad { editdrill, editdrille, save, mirror, mirrorfromempty, flip, drill, drille };
 const char *const eyesnames[] = {"right only", "left only", "two eyes"};
-const char *const roadnames[] = {"Edit Drill (DRILL)", "Edit Drill (DRILLE)", "Save", "Mirror to other eye",
-                                 "Mirror to other eye from the empty eye", "Flip", "Drill", "DrillE"};
+const char *const roadnames[] = {"Edit Drill (DRILL)",
+                                 "Edit Drill (DRILLE)",
+                                 "Save",
+                                 "Mirror to other eye",
+                                 "Mirror to other eye from the empty eye",
+                                 "Flip",
+                                 "Drill",
+                                 "DrillE"};
 
 // Every reference the DRILLE editor offers that names a place; "DRILL" is the short form.
 const QStringList references{
@@ -144,12 +150,16 @@ struct tcase {
 
     bool centreheld() const { return ref == QLatin1String("DRILL") || ref.startsWith(QLatin1Char('C')); }
     bool drille() const { return ref != QLatin1String("DRILL"); }
-    bool typed() const { return road == troad::editdrill || road == troad::editdrille || road == troad::drill ||
-                                road == troad::drille; }
+    bool typed() const
+    {
+        return road == troad::editdrill || road == troad::editdrille || road == troad::drill ||
+               road == troad::drille;
+    }
     std::string name() const
     {
         return ref.toStdString() + ", " + eyesnames[int(eyes)] + ", hole for " + char(holeeye.unicode()) +
-               (offcentre ? ", box 0.96 mm off the tracer centre, " : ", box centred, ") + roadnames[int(road)];
+               (offcentre ? ", box 0.96 mm off the tracer centre, " : ", box centred, ") +
+               roadnames[int(road)];
     }
 };
 
@@ -408,7 +418,8 @@ protected:
             for (const QChar eye : {QLatin1Char('R'), QLatin1Char('L')}) {
                 const bool carried = c.holeeye == QLatin1Char('B') || c.holeeye == eye;
                 if (carried && (eye == QLatin1Char('R') ? r : l).readcount() > 10)
-                    checkdrawn(eye == QLatin1Char('R') ? r : l, eye == QLatin1Char('L'), c, "the trace list's picture");
+                    checkdrawn(eye == QLatin1Char('R') ? r : l, eye == QLatin1Char('L'), c,
+                               "the trace list's picture");
             }
         }
 
@@ -445,7 +456,8 @@ protected:
             }
             EXPECT_EQ(found, 1) << lines.join(QLatin1Char('|')).toStdString();
             // The trace list and the trace viewer draw the file written with the hole in the same place.
-            checkdrawn(eye == QLatin1Char('R') ? r : l, eye == QLatin1Char('L'), c, "the written job's picture");
+            checkdrawn(eye == QLatin1Char('R') ? r : l, eye == QLatin1Char('L'), c,
+                       "the written job's picture");
             ttraceview viewer;
             ASSERT_TRUE(viewer.load(written));
             checkdrawn(eye == QLatin1Char('R') ? viewer.right : viewer.left, eye == QLatin1Char('L'), c,
@@ -463,13 +475,14 @@ std::vector<tcase> allcases()
         for (const teyes eyes : {teyes::right, teyes::left, teyes::both})
             for (const QChar holeeye : {QLatin1Char('R'), QLatin1Char('L'), QLatin1Char('B')}) {
                 // A job of one eye takes holes for that eye; a job of two, holes for both or the right.
-                if (eyes == teyes::right ? holeeye != QLatin1Char('R')
+                if (eyes == teyes::right  ? holeeye != QLatin1Char('R')
                     : eyes == teyes::left ? holeeye != QLatin1Char('L')
                                           : holeeye == QLatin1Char('L'))
                     continue;
                 for (const bool offcentre : {false, true})
-                    for (const troad road : {troad::editdrill, troad::editdrille, troad::save, troad::mirror,
-                                             troad::mirrorfromempty, troad::flip, troad::drill, troad::drille}) {
+                    for (const troad road :
+                         {troad::editdrill, troad::editdrille, troad::save, troad::mirror,
+                          troad::mirrorfromempty, troad::flip, troad::drill, troad::drille}) {
                         const tcase c{ref, eyes, holeeye, offcentre, road};
                         // The DRILL editor types holes from the centre; the DRILLE editor any.
                         if ((road == troad::editdrill || road == troad::drill) != !c.drille())
@@ -563,8 +576,8 @@ TEST_F(HolePlacesTest, ClickedHoleLiesWhereTheLensWasClicked)
                             if (picture.pixel(x, y) != qRgb(255, 255, 255))
                                 box |= QRect(x, y, 1, 1);
                     const double perpixel = 8000.0 / w;
-                    const int px = int(std::lround((box.left() + box.right()) / 2.0 +
-                                                   (lefteye ? 1500 : -1500) / perpixel));
+                    const int px = int(
+                        std::lround((box.left() + box.right()) / 2.0 + (lefteye ? 1500 : -1500) / perpixel));
                     const int py = int(std::lround((box.top() + box.bottom()) / 2.0 - 100 / perpixel));
                     clicked = QPointF((lefteye ? -1 : 1) * (px - (box.left() + box.right()) / 2.0) * perpixel,
                                       -(py - (box.top() + box.bottom()) / 2.0) * perpixel);
@@ -577,7 +590,8 @@ TEST_F(HolePlacesTest, ClickedHoleLiesWhereTheLensWasClicked)
                     editors.drilleeditor(path, QStringLiteral("123"));
                 else
                     editors.drilleditor(path, QStringLiteral("123"));
-                EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
                 const QStringList records = filerecords(path);
                 const QStringList lines = holelines(records);
                 ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
@@ -589,7 +603,6 @@ TEST_F(HolePlacesTest, ClickedHoleLiesWhereTheLensWasClicked)
                     << "written at " << text(*at) << ", clicked at " << text(clicked);
             }
 }
-
 
 // The holes the user did not touch stay as they were, on every road through the drill-hole editors: a
 // click or a typed row of one eye leaves the other eye's own holes alone; a typed row without an eye,
@@ -618,8 +631,8 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
             const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob ||
                                  step == tstep::pastebothonleftjob;
             const bool refused = step != tstep::click && step != tstep::typeleft;
-            const tcase c{QStringLiteral("DRILL"), leftjob ? teyes::left : teyes::both, QLatin1Char('B'), true,
-                          road};
+            const tcase c{QStringLiteral("DRILL"), leftjob ? teyes::left : teyes::both, QLatin1Char('B'),
+                          true, road};
             const QStringList own = leftjob ? QStringList{left} : QStringList{right, left};
             const QString path = root + QStringLiteral("123.oma");
             ASSERT_TRUE(writerecords(path, jobwith(c, own)));
@@ -658,12 +671,14 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
                     editor->Applybtn->click();
                 if (refused) {
                     ASSERT_EQ(driver.messages.size(), asked + 1) << "the row is refused";
-                    EXPECT_TRUE(driver.messages.last().startsWith(QStringLiteral("Row %1: ").arg(own.size() + 1)))
+                    EXPECT_TRUE(
+                        driver.messages.last().startsWith(QStringLiteral("Row %1: ").arg(own.size() + 1)))
                         << driver.messages.last().toStdString();
                     EXPECT_EQ(filebytes(editor->edit.filename), before) << "nothing written";
                     editor->DelimgClick(int(own.size()));
                 } else {
-                    EXPECT_EQ(driver.messages.size(), asked) << driver.messages.join(QLatin1Char('|')).toStdString();
+                    EXPECT_EQ(driver.messages.size(), asked)
+                        << driver.messages.join(QLatin1Char('|')).toStdString();
                 }
                 editor->Closebtn->click();
             };
@@ -692,7 +707,7 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
             const QStringList lines = holelines(filerecords(written));
             for (const QString &line : own)
                 EXPECT_TRUE(lines.contains(line)) << "kept as it was: " << line.toStdString() << " in "
-                                                   << lines.join(QLatin1Char('|')).toStdString();
+                                                  << lines.join(QLatin1Char('|')).toStdString();
             const int added = refused ? 0 : 1;
             EXPECT_EQ(lines.size(), own.size() + added) << lines.join(QLatin1Char('|')).toStdString();
             if (step == tstep::typeleft) {
@@ -703,7 +718,8 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
                     found = found || (hole.eyecode == QLatin1Char('L') && hole.startx == -1500 &&
                                       hole.starty == -500 && hole.diameter == 140);
                 }
-                EXPECT_TRUE(found) << "the typed row is written: " << lines.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(found) << "the typed row is written: "
+                                   << lines.join(QLatin1Char('|')).toStdString();
             }
         }
 }

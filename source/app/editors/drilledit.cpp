@@ -262,7 +262,8 @@ QString tdrilledit::checkrows(bool checkticked) const
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
         // A row the user typed or changed is written only as a hole of an eye the job can take.
         const bool typed = !shownasread(row);
-        const bool filled = !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
+        const bool filled =
+            !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
         if (typed && row.startx.trimmed().isEmpty() && filled)
             return rowname + programmessage(QStringLiteral("give its Start X, or empty the row."));
         if (typed && !row.startx.isEmpty() && !simpledrill) {
@@ -270,10 +271,11 @@ QString tdrilledit::checkrows(bool checkticked) const
             if (!showneye(eye))
                 return rowname + programmessage(QStringLiteral("choose its eye: B, R or L."));
             if (readok && righteye != lefteye && eye != (righteye ? QLatin1Char('R') : QLatin1Char('L')))
-                return rowname +
-                       (righteye
-                            ? programmessage(QStringLiteral("this job has only the right eye: give the hole the eye R."))
-                            : programmessage(QStringLiteral("this job has only the left eye: give the hole the eye L.")));
+                return rowname + (righteye
+                                      ? programmessage(QStringLiteral(
+                                            "this job has only the right eye: give the hole the eye R."))
+                                      : programmessage(QStringLiteral(
+                                            "this job has only the left eye: give the hole the eye L.")));
         }
         drilllinedefn hole;
         if (!buildrow(row, hole))
@@ -289,7 +291,8 @@ QString tdrilledit::checkrows(bool checkticked) const
         }
         if (where.found()) {
             const char *captions[] = {"Start X", "Start Y", "End X", "End Y", "Diameter", "Depth"};
-            const QString *texts[] = {&row.startx, &row.starty, &row.endx, &row.endy, &row.diameter, &row.depth};
+            const QString *texts[] = {&row.startx, &row.starty,   &row.endx,
+                                      &row.endy,   &row.diameter, &row.depth};
             const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy, hole.diameter, hole.depth};
             QString text = texts[where.point]->trimmed();
             if (text.isEmpty())

@@ -547,8 +547,9 @@ void tdrilleditwindow::SplitSlotlabClick()
 {
     readrows();
     if (!edit.splitslot())
-        showmessagebox(programmessage(QStringLiteral("No row is free for the slot's end: nothing was split.")),
-                       true, windowTitle());
+        showmessagebox(
+            programmessage(QStringLiteral("No row is free for the slot's end: nothing was split.")), true,
+            windowTitle());
     showrows();
     rowschanged();
     clearslots();

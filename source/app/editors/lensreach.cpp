@@ -52,9 +52,9 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
     if (hole.diameter <= 0)
         return toutside{4, programmessage(QStringLiteral("must be more than %1.")).arg(hundredthstostr(0))};
     if (!hole.nulldepth && (hole.depth < 0 || hole.depth > maxdepth))
-        return toutside{
-            5, programmessage(QStringLiteral("lies outside the lens: a depth is from %1 to %2 mm."))
-                   .arg(hundredthstostr(0), hundredthstostr(maxdepth))};
+        return toutside{5,
+                        programmessage(QStringLiteral("lies outside the lens: a depth is from %1 to %2 mm."))
+                            .arg(hundredthstostr(0), hundredthstostr(maxdepth))};
 
     // The lenses the hole is drilled on; for an eye the job lacks, the other eye's shape mirrored.
     QList<tlensoutline> lenses;
@@ -73,8 +73,8 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
     for (const tlensoutline &lens : std::as_const(lenses)) {
         QPointF start, end;
         if (!lens.place(hole, start, end))
-            return toutside{
-                0, programmessage(QStringLiteral("lies outside the lens: the lens has no edge at that height."))};
+            return toutside{0, programmessage(QStringLiteral(
+                                   "lies outside the lens: the lens has no edge at that height."))};
         const bool slot = start != end;
         const double startroom = lens.clearance(start, start, hole.diameter);
         const double endroom = slot ? lens.clearance(end, end, hole.diameter) : startroom;
@@ -84,8 +84,8 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
         const bool atend = startroom >= 0 && endroom < 0;
         const QPointF p = atend ? end : start;
         // Named by its y when only its height lies beyond the lens's box, else by its x.
-        const bool byy = (p.y() > lens.top() || p.y() < lens.bottom()) && p.x() >= lens.left() &&
-                         p.x() <= lens.right();
+        const bool byy =
+            (p.y() > lens.top() || p.y() < lens.bottom()) && p.x() >= lens.left() && p.x() <= lens.right();
         const double past = -std::min({startroom, endroom, slotroom});
         return toutside{
             (atend ? 2 : 0) + (byy ? 1 : 0),
