@@ -1,5 +1,7 @@
 #include "tracedata/drilllist.h"
 
+#include "tracedata/holeplace.h"
+
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 
@@ -246,13 +248,17 @@ void drilllinedefn::mirror()
         eyecode = QLatin1Char('L');
     else if (eyecode == QLatin1Char('L'))
         eyecode = QLatin1Char('R');
+    // A hole measured from an edge keeps its distance from that edge of the other eye.
+    const tholereference ref = holereference(reflocation);
+    if (ref == tholereference::edge || ref == tholereference::box)
+        return;
     startx = clampedint(-qint64(startx));
     endx = clampedint(-qint64(endx));
 }
 
 void drilllinedefn::movedrill(int pnasal, int ptemporal, int pupper, int plower)
 {
-    if (reflocation != QLatin1String("C") || (m_unparsed && holdsresetvalues()))
+    if (holereference(reflocation) != tholereference::centre || (m_unparsed && holdsresetvalues()))
         return;
     // The hole keeps its distance to the edge of its own half of the shape. The box centre moves by
     // half the difference of the two sides' growth, so seen from it each edge moves out by half the

@@ -48,7 +48,8 @@ struct drilllinedefn {
     int vertanglehundredths() const;
     QString toDrillE();
     QString fromDrillE();
-    // The other eye's hole: R and L swap, x values change sign.
+    // The other eye's hole: R and L swap; x values change sign, except for a hole measured from an
+    // edge or a side of the box, which keeps its distance from that edge.
     void mirror();
     // Moves a hole referenced to the box centre with the growth of the shape's sides, so that it keeps
     // its distance to the edge of the half it lies in (x above 0, else below; y likewise).

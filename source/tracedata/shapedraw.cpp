@@ -1,6 +1,7 @@
 // The shape's checking, resampling, smoothing, drawing and pictures.
 
 #include "tracedata/drilllist.h"
+#include "tracedata/holeplace.h"
 #include "tracedata/optics.h"
 #include "tracedata/radiilist.h"
 #include "tracedata/shapemath.h"
@@ -604,80 +605,35 @@ void tradiilist::drawshaperel(QPainter &canvas, int pleft, int ptop, int imwidth
         canvas.setPen(tocolor(drillcolor));
         canvas.setBrush(tocolor(drillcolor));
         const QChar shapeeye = drilleye == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('R');
-        if (xlist.size() != n || ylist.size() != n)
-            makexylists();
-        auto hole = [&](double x, double y, int diameter) {
+        // Each hole where it lies on the lens, mirrored with the outline when the outline is.
+        const tlensoutline lens(*this, shapeeye);
+        auto onscreen = [&](QPointF p) { return toscreen(m * p.x(), p.y()); };
+        auto hole = [&](QPointF p, int diameter) {
             const int r = diameter / 2;
-            const QPoint tl = toscreen(x - r, y + r);
-            const QPoint br = toscreen(x + r, y - r);
-            canvas.drawEllipse(QRect(tl, br));
+            const QPoint tl = onscreen(p + QPointF(-m * r, r));
+            const QPoint br = onscreen(p + QPointF(m * r, -r));
+            canvas.drawEllipse(QRect(tl, br).normalized());
         };
         for (const QString &line : std::as_const(drawdrilllist)) {
             drilllinedefn d;
             d.clear();
             d.decodedrill(line);
-            if (d.diameter <= 0)
+            QPointF start, end;
+            if (d.diameter <= 0 || !lens.carries(d) || !lens.place(d, start, end))
                 continue;
-            if (d.eyecode != QLatin1Char('B') && d.eyecode != shapeeye)
-                continue;
-            const QChar ref = d.reflocation.isEmpty() ? QChar() : d.reflocation.at(0);
-            if (ref == QLatin1Char('C')) {
-                // A slot is every circle from its start to its end: a stroke of the hole's diameter
-                // with round ends.
-                const double sign =
-                    (d.eyecode == QLatin1Char('B') && shapeeye == QLatin1Char('L')) ? -1.0 : 1.0;
-                const QPoint from = toscreen(sign * d.startx, d.starty);
-                const QPoint to = toscreen(sign * d.endx, d.endy);
-                hole(sign * d.startx, d.starty, d.diameter);
-                if (from != to) {
-                    hole(sign * d.endx, d.endy, d.diameter);
-                    QPen slot(tocolor(drillcolor), std::max(1.0, (d.diameter / 2) * 2 * scale), Qt::SolidLine,
-                              Qt::RoundCap);
-                    canvas.save();
-                    canvas.setPen(slot);
-                    canvas.drawLine(from, to);
-                    canvas.restore();
-                }
-            } else if (ref == QLatin1Char('E')) {
-                const QChar side = d.reflocation.size() > 1 ? d.reflocation.at(1) : QChar();
-                const int quarter = n / 4;
-                int first = quarter, last = 3 * quarter; // temporal half
-                if (side == QLatin1Char('N')) {
-                    if (d.starty >= 0) {
-                        first = 0;
-                        last = quarter;
-                    } else {
-                        first = n - quarter;
-                        last = n;
-                    }
-                }
-                int found = -1;
-                int previous = -1;
-                double previousdist = 0;
-                for (int k = first; k < last && k < n;) {
-                    const double dist = std::abs(static_cast<double>(ylist.value(k)) - d.starty);
-                    if (dist > 100) {
-                        previous = -1;
-                        k += dist <= 200 ? 1 : dist <= 500 ? 2 : dist <= 1000 ? 3 : 4;
-                        continue;
-                    }
-                    if (previous >= 0 && dist > previousdist) {
-                        found = previous;
-                        break;
-                    }
-                    previous = k;
-                    previousdist = dist;
-                    ++k;
-                }
-                if (found < 0)
-                    found = previous;
-                if (found >= 0) {
-                    const double ox = xlist.value(found);
-                    const double oy = ylist.value(found);
-                    const QChar measure = d.reflocation.size() > 1 ? d.reflocation.at(1) : QChar();
-                    const double x = measure == QLatin1Char('T') ? ox + d.startx : ox - d.startx;
-                    hole(x, oy, d.diameter);
-                }
+            // A slot is every circle from its start to its end: a stroke of the hole's diameter with
+            // round ends.
+            hole(start, d.diameter);
+            const QPoint from = onscreen(start);
+            const QPoint to = onscreen(end);
+            if (from != to) {
+                hole(end, d.diameter);
+                QPen slot(tocolor(drillcolor), std::max(1.0, (d.diameter / 2) * 2 * scale), Qt::SolidLine,
+                          Qt::RoundCap);
+                canvas.save();
+                canvas.setPen(slot);
+                canvas.drawLine(from, to);
+                canvas.restore();
             }
         }
         canvas.restore();

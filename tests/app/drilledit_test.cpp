@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -44,9 +45,12 @@ protected:
 
     QString job(const QStringList &holes, bool shape = true, const QString &name = QStringLiteral("7.oma"))
     {
+        // Both eyes: a hole for both (B) may be typed on it.
         tradiilist r = eggshape(5000, 3000);
+        tradiilist l;
+        l.mirrorshape(r);
         const QString path = root + name;
-        EXPECT_TRUE(writerecords(path, jobrecords(shape ? &r : nullptr, nullptr, holes)));
+        EXPECT_TRUE(writerecords(path, jobrecords(shape ? &r : nullptr, shape ? &l : nullptr, holes)));
         return path;
     }
     static QStringList drilllines(const QString &path)
@@ -109,8 +113,6 @@ TEST_F(DrillEditTest, ApplyMirrorsOneEyeAndWritesTheJob)
     EXPECT_TRUE(e.shapeshown);
     setrow(e.rows[0], "R", "20.00", "5.00");
     setrow(e.rows[1], "R", "22.00", "5.00");
-    setrow(e.rows[2], "L", "-9.00", "1.00");
-    setrow(e.rows[3], "", "3.00", "1.00"); // no eye: not written
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     const QStringList lines = drilllines(path);
     ASSERT_EQ(lines.size(), 4);
@@ -152,7 +154,16 @@ TEST_F(DrillEditTest, OneEyeJobGetsNoHolesForTheEyeItLacks)
         e.filename = path;
         ASSERT_TRUE(e.load());
         ASSERT_TRUE(e.addclick(100, 100, 200, 200));
-        setrow(e.rows[2], right ? "L" : "R", "-9.00", "1.00");
+        // A row typed for the eye the job lacks, or for both, is refused with its row named.
+        const QByteArray before = filebytes(path);
+        for (const char *eye : {right ? "L" : "R", "B"}) {
+            setrow(e.rows[2], eye, "-9.00", "1.00");
+            EXPECT_EQ(e.apply(), tdrilledit::twrite::refused) << eye;
+            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 3: this job has only the")))
+                << e.refusal.toStdString();
+            EXPECT_EQ(filebytes(path), before);
+        }
+        e.deleterow(2);
         ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
         const QStringList lines = drilllines(path);
         ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
@@ -231,18 +242,37 @@ TEST_F(DrillEditTest, SlotsAndMoves)
     EXPECT_EQ(e.rows[1].endx, "24.00");
     EXPECT_EQ(e.rows[1].endy, "7.00");
     EXPECT_TRUE(e.rows[4].eye.isEmpty());
+    EXPECT_TRUE(e.rows[4].startx.isEmpty()) << "the second hole's row is emptied";
     EXPECT_EQ(e.buildlines(false).size(), 2) << "the second hole is left out";
+    EXPECT_TRUE(e.checkrows(false).isEmpty()) << e.checkrows(false).toStdString();
 
-    // Split: the slot's end becomes the next unticked row, whatever it held.
+    // Split: the slot's end goes into a free row; a row holding a hole keeps it.
     e.untick();
-    e.rows[0].ticked = false;
+    setrow(e.rows[2], "B", "10.00", "3.00");
     e.rows[1].ticked = true;
     e.rows[1].depth = QStringLiteral("2.00");
-    e.splitslot();
-    EXPECT_EQ(e.rows[2].startx, "24.00");
-    EXPECT_EQ(e.rows[2].endy, "7.00");
-    EXPECT_EQ(e.rows[2].depth, "2.00");
+    EXPECT_TRUE(e.splitslot());
+    EXPECT_EQ(e.rows[2].startx, "10.00");
+    EXPECT_EQ(e.rows[2].starty, "3.00");
+    EXPECT_EQ(e.rows[3].startx, "24.00");
+    EXPECT_EQ(e.rows[3].endy, "7.00");
+    EXPECT_EQ(e.rows[3].depth, "2.00");
     EXPECT_EQ(e.rows[1].endx, "20.00");
+    // With no row free nothing changes.
+    e.untick();
+    e.rows[1].endx = QStringLiteral("22.00");
+    e.rows[1].ticked = true;
+    for (size_t i = 4; i < e.rows.size(); ++i)
+        setrow(e.rows[i], "B", "1.00", "1.00");
+    const std::array<tdrillrow, tdrilledit::rowcount> full = e.rows;
+    EXPECT_FALSE(e.splitslot());
+    for (size_t i = 0; i < e.rows.size(); ++i)
+        EXPECT_EQ(e.rows[i].startx, full[i].startx);
+    EXPECT_EQ(e.rows[1].endx, "22.00");
+    for (size_t i = 3; i < e.rows.size(); ++i)
+        e.rows[i].clear();
+    e.rows[1].endx = QStringLiteral("20.00");
+    setrow(e.rows[4], "", "24.00", "7.00");
 
     // Moving changes ticked rows that have an eye.
     e.untick();
@@ -517,7 +547,7 @@ TEST_F(DrillEditTest, DrillHoleNotSavedOverAChangedJobIsNotDroppedInSilence)
     w.Applybtn->click();
     EXPECT_TRUE(w.Applybtn->isHidden());
     ASSERT_EQ(drilllines(path).size(), 1);
-    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=R;0.00;0.00;1.40")));
+    EXPECT_TRUE(drilllines(path).at(0).startsWith(QStringLiteral("DRILL=B;0.00;0.00;1.40")));
     EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
     w.Closebtn->click();
     EXPECT_EQ(dialogs.questions().size(), 3) << "nothing left to discard: no question";
@@ -590,10 +620,11 @@ TEST_F(DrillEditTest, DrilleRecordBytesWithFractionalAngles)
     e.rows[0].vertangle = QStringLiteral("-12.25");
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     // The right eye's hole with its end point left out as the line had it, then its mirror image for
-    // the left eye (x negated, angles kept); angles are degrees with two decimals and a point.
+    // the left eye (as far from its temporal edge, angles kept); angles are degrees with two decimals
+    // and a point.
     EXPECT_EQ(filebytes(path), QByteArray("JOB=9\r\nDBL=18.00\r\n"
                                           "DRILLE=R;ET;21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
-                                          "DRILLE=L;ET;-21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
+                                          "DRILLE=L;ET;21.50;3.00;1.40;;;2.00;H;A;0.50;-12.25\r\n"
                                           "FCRV=5.25\r\n"));
 }
 
@@ -654,7 +685,7 @@ TEST_F(DrillEditTest, DrilleEditorWritesOnlyOnApply)
     EXPECT_TRUE(w.Drillupdated);
     const QStringList written = drilllines(path);
     ASSERT_EQ(written.size(), 5);
-    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=R;C;1.00;0.00;1.40")))
+    EXPECT_TRUE(written[4].startsWith(QStringLiteral("DRILLE=B;C;1.00;0.00;1.40")))
         << written[4].toStdString();
 
     const QByteArray applied = filebytes(path);

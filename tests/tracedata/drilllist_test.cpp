@@ -238,6 +238,15 @@ TEST(DrillLine, MirrorAndMove)
     hole.mirror();
     EXPECT_EQ(hole.eyecode, QLatin1Char('R'));
     EXPECT_EQ(hole.startx, 1000);
+    // A hole measured from an edge or a side of the box keeps its distance from it on the other eye.
+    for (const char *line : {"DRILLE=R;EN;3;2;1.4", "DRILLE=R;ETF;3;2;1.4;4;2", "DRILLE=R;BN;3;2;1.4"}) {
+        SCOPED_TRACE(line);
+        hole = parsed(QString::fromLatin1(line));
+        hole.mirror();
+        EXPECT_EQ(hole.eyecode, QLatin1Char('L'));
+        EXPECT_EQ(hole.startx, 300);
+        EXPECT_EQ(hole.endx, QByteArray(line).contains(";4;") ? 400 : 300);
+    }
 
     struct MoveCase {
         const char *line;

@@ -509,7 +509,8 @@ TEST(JobFileMirror, OnlyEyesWithFewerThanTenPointsAreMissing)
 TEST(JobFileMirror, DrillHolesFollowOnlyTheMirroredEye)
 {
     const QStringList rightholes = {QStringLiteral("DRILL=R;-22.50;3.00;1.40"),
-                                    QStringLiteral("DRILLE=R;C;21.00;2.50;1.40;;;;0;F;0;0")};
+                                    QStringLiteral("DRILLE=R;C;21.00;2.50;1.40;;;;0;F;0;0"),
+                                    QStringLiteral("DRILLE=R;EN;3.00;2.00;1.40;;;;0")};
     const QStringList leftholes = {QStringLiteral("DRILL=L;20.00;1.00;1.20")};
 
     // Both eyes traced: every hole stays as it is.
@@ -535,9 +536,14 @@ TEST(JobFileMirror, DrillHolesFollowOnlyTheMirroredEye)
     }
     EXPECT_EQ(holes, expected);
     drilllinedefn made;
-    made.decodedrill(holes.at(2));
+    made.decodedrill(holes.at(3));
     EXPECT_EQ(made.eyecode, QLatin1Char('L'));
     EXPECT_EQ(made.startx, 2250);
+    // A hole measured from the nasal edge stays as far from the left eye's nasal edge.
+    made.decodedrill(holes.at(5));
+    EXPECT_EQ(made.eyecode, QLatin1Char('L'));
+    EXPECT_EQ(made.reflocation, QStringLiteral("EN"));
+    EXPECT_EQ(made.startx, 300);
 
     // Right made from the left.
     tomafileobj leftonly;

@@ -303,15 +303,28 @@ TEST_F(ShapeDraw, DrillHoles)
     EXPECT_EQ(at(image, 1000, 1000), rgbof(s.shapecolor));
     EXPECT_EQ(at(image, 1500, -1000), rgbof(red));
 
-    // Mirroring the outline for a left eye does not move holes given for that eye.
-    s.drawdrilllist = QStringList{QStringLiteral("DRILL=L;15.00;0.00;2.00")};
+    // An outline drawn mirrored takes its holes with it: each stays on its lens.
+    s.drawdrilllist = QStringList{QStringLiteral("DRILL=L;10.00;0.00;2.00")};
     tradiilist d = makeshape(360, [](double t) { return t <= 90 || t >= 270 ? 2000 : 1000; });
     d.drilleye = QLatin1Char('L');
     d.drillcolor = red;
     d.drawdrilllist = s.drawdrilllist;
     image = render(d, 1);
-    EXPECT_EQ(at(image, 1500, 0), rgbof(red));
-    EXPECT_EQ(at(image, -1500, 0), rgbof(d.shapecolor));
+    // The box runs from -10.00 to 20.00: its centre is 5.00 to the positive side, drawn mirrored.
+    EXPECT_EQ(at(image, -1500, 0), rgbof(red));
+    EXPECT_EQ(at(image, 1500, 0), white);
+
+    // Edge holes are measured from the eye's own nasal or temporal edge: a left eye's nasal side is
+    // its negative-x half.
+    tradiilist e = circle(360, 2500);
+    e.drillcolor = red;
+    e.drilleye = QLatin1Char('L');
+    e.drawdrilllist = QStringList{QStringLiteral("DRILLE=L;EN;3.00;0.00;1.60"),
+                                  QStringLiteral("DRILLE=L;BT;4.00;5.00;1.60")};
+    image = render(e);
+    EXPECT_EQ(at(image, -2200, 0), rgbof(red));
+    EXPECT_EQ(at(image, 2200, 0), rgbof(e.shapecolor));
+    EXPECT_EQ(at(image, 2100, 500), rgbof(red));
 
     // Nothing of a line that cannot be read.
     d.drawdrilllist = QStringList{QStringLiteral("DRILL=R;1;2;3")};

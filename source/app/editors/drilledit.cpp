@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 namespace
@@ -84,6 +85,8 @@ bool tdrilledit::load()
         shapeshown = true;
     }
     if (shapeshown) {
+        // Drawn with its box centre at the picture's centre, where the holes are measured from.
+        shape.centreshape();
         shape.drawdrilllist = workdrilllines;
         shape.drilleye = shapeisleft ? QLatin1Char('L') : QLatin1Char('R');
     }
@@ -173,7 +176,7 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     hole.nulldepth =
         row.hassource && row.source.nulldepth && (row.depth.trimmed().isEmpty() || row.depth == shown.depth);
     if (kind == tkind::drill) {
-        hole.eyecode = simpledrill ? QLatin1Char('B') : firstof(row.eye);
+        hole.eyecode = simpledrill ? simpleeye() : firstof(row.eye);
         if (hole.tagstr != QLatin1String("DRILLE"))
             hole.tagstr = QStringLiteral("DRILL");
     } else {
@@ -208,7 +211,17 @@ QStringList tdrilledit::buildlines(bool checkticked) const
     }
     if (!checkticked)
         list.drilllines << hiddenlines;
-    list.mirrordrilllines();
+    // One eye's holes are carried to the other eye only while that eye has none of its own: a hole
+    // the user gave the other eye stays as it was.
+    bool right = false, left = false;
+    for (const QString &line : std::as_const(list.drilllines)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        right = right || hole.eyecode == QLatin1Char('R');
+        left = left || hole.eyecode == QLatin1Char('L');
+    }
+    if (!(right && left))
+        list.mirrordrilllines();
     if (!checkticked)
         dropmissingeye(list.drilllines);
     return list.drilllines;
@@ -232,34 +245,61 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
     return oma.writeomafile(path);
 }
 
+// In simple mode every hole is for both eyes, or for the one eye of a job that has one.
+QChar tdrilledit::simpleeye() const
+{
+    if (righteye != lefteye)
+        return righteye ? QLatin1Char('R') : QLatin1Char('L');
+    return QLatin1Char('B');
+}
+
 QString tdrilledit::checkrows(bool checkticked) const
 {
     for (int r = 0; r < rowcount; ++r) {
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
+        const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
+        // A row the user typed or changed is written only as a hole of an eye the job can take.
+        const bool typed = !shownasread(row);
+        const bool filled =
+            !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
+        if (typed && row.startx.trimmed().isEmpty() && filled)
+            return rowname + programmessage(QStringLiteral("give its Start X, or empty the row."));
+        if (typed && !row.startx.isEmpty() && !simpledrill) {
+            const QChar eye = firstof(row.eye);
+            if (!showneye(eye))
+                return rowname + programmessage(QStringLiteral("choose its eye: B, R or L."));
+            if (readok && righteye != lefteye && eye != (righteye ? QLatin1Char('R') : QLatin1Char('L')))
+                return rowname + (righteye
+                                      ? programmessage(QStringLiteral(
+                                            "this job has only the right eye: give the hole the eye R."))
+                                      : programmessage(QStringLiteral(
+                                            "this job has only the left eye: give the hole the eye L.")));
+        }
         drilllinedefn hole;
         if (!buildrow(row, hole))
             continue;
-        const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
         const tlensreach::toutside where = reach.outside(hole);
-        if (where.found()) {
-            const char *captions[] = {"Start X", "Start Y", "End X", "End Y"};
-            const QString *texts[] = {&row.startx, &row.starty, &row.endx, &row.endy};
-            const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy};
-            QString text = texts[where.point]->trimmed();
-            if (text.isEmpty())
-                text = hundredthstostr(values[where.point]);
-            return rowname + QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text +
-                   QLatin1Char(' ') + tlensreach::reason(where);
-        }
-        if (hole.diameter <= 0)
+        if (where.point == 4) {
             return rowname +
                    (row.diameter.trimmed().isEmpty()
                         ? programmessage(QStringLiteral("the Diameter must be more than %1 (none given)."))
                               .arg(hundredthstostr(0))
                         : programmessage(QStringLiteral("the Diameter must be more than %1 (%2 given)."))
                               .arg(hundredthstostr(0), row.diameter.trimmed()));
+        }
+        if (where.found()) {
+            const char *captions[] = {"Start X", "Start Y", "End X", "End Y", "Diameter", "Depth"};
+            const QString *texts[] = {&row.startx, &row.starty,   &row.endx,
+                                      &row.endy,   &row.diameter, &row.depth};
+            const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy, hole.diameter, hole.depth};
+            QString text = texts[where.point]->trimmed();
+            if (text.isEmpty())
+                text = hundredthstostr(values[where.point]);
+            return rowname + QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text +
+                   QLatin1Char(' ') + where.why;
+        }
         if (kind == tkind::drille) {
             for (const auto &[caption, text] :
                  {std::pair{"Lat Angle", &row.latangle}, std::pair{"Vert Angle", &row.vertangle}}) {
@@ -372,33 +412,44 @@ void tdrilledit::makeslot()
         }
         first->endx = row.startx;
         first->endy = row.starty;
-        row.eye.clear();
-        if (kind == tkind::drille)
-            row.ref.clear();
+        // The second hole is now the slot's end: its row is emptied, so it is no hole of its own.
+        row.clear();
+        row.ticked = true;
         break;
     }
 }
 
-void tdrilledit::splitslot()
+bool tdrilledit::splitslot()
 {
     for (size_t i = 0; i < rows.size(); ++i) {
         tdrillrow &slot = rows[i];
         if (!slot.ticked || (slot.startx == slot.endx && slot.starty == slot.endy))
             continue;
-        for (size_t j = i + 1; j < rows.size(); ++j) {
-            tdrillrow &target = rows[j];
-            if (target.ticked)
-                continue;
-            target = slot;
-            target.ticked = false;
-            target.startx = target.endx = slot.endx;
-            target.starty = target.endy = slot.endy;
-            slot.endx = slot.startx;
-            slot.endy = slot.starty;
-            return;
+        // The end goes into a free row, after the slot when one is free there: a row holding a hole
+        // keeps it.
+        std::optional<size_t> free;
+        for (size_t k = 1; k < rows.size() && !free; ++k) {
+            const size_t j = (i + k) % rows.size();
+            if (rows[j].startx.trimmed().isEmpty() && rows[j].eye.trimmed().isEmpty() && !rows[j].ticked &&
+                (rows[j].starty + rows[j].endx + rows[j].endy + rows[j].diameter + rows[j].depth)
+                    .trimmed()
+                    .isEmpty())
+                free = j;
         }
-        return;
+        if (!free)
+            return false;
+        tdrillrow &target = rows[*free];
+        target = slot;
+        target.ticked = false;
+        target.hassource = false;
+        target.sourceline.clear();
+        target.startx = target.endx = slot.endx;
+        target.starty = target.endy = slot.endy;
+        slot.endx = slot.startx;
+        slot.endy = slot.starty;
+        return true;
     }
+    return true;
 }
 
 void tdrilledit::moveby(int ax, int ay)
@@ -458,12 +509,22 @@ bool tdrilledit::loadcopy()
     loadlistfromfile(lines, copyfilename());
     // The rows as they stand, then the pasted lines.
     QStringList current;
+    QList<bool> typed;
     for (const tdrillrow &row : rows) {
         drilllinedefn hole;
-        if (buildrow(row, hole))
+        if (buildrow(row, hole)) {
             current << (shownasread(row) ? row.sourceline : hole.encodedrill());
+            typed << !shownasread(row);
+        }
     }
     workdrilllines = current + hiddenlines;
+    // The rows the job's own lines fill; the pasted ones follow.
+    int own = 0;
+    for (const QString &line : std::as_const(workdrilllines)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        own += showneye(hole.eyecode) ? 1 : 0;
+    }
     // Only drill records are pasted: any other line of the file would become a record of the job.
     for (const QString &line : lines) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
@@ -472,5 +533,10 @@ bool tdrilledit::loadcopy()
             workdrilllines << line.trimmed();
     }
     display();
+    // A pasted hole is new to this job, and a typed row stays typed: each is judged as typed (its eye
+    // among them).
+    for (int r = 0; r < rowcount; ++r)
+        if (r >= own || (r < typed.size() && typed.at(r)))
+            rows[size_t(r)].sourceline.clear();
     return true;
 }

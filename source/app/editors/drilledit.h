@@ -61,9 +61,9 @@ public:
     // first line is for one eye; without checkticked the lines kept aside follow the rows' lines.
     QStringList buildlines(bool checkticked) const;
     // The first row (only ticked rows with checkticked) holding a hole no lens can have, as a message
-    // saying which row and why; empty when every row can be made. A hole's centre (and a slot's end)
-    // lies within the box of each eye it is for on the side it is on (see tlensreach), its diameter is
-    // more than 0 and a DRILLE angle is at most a full turn either way.
+    // saying which row and why; empty when every row can be made. A row the user typed or changed
+    // names an eye the job has; every hole lies on the lens of each eye it is for (see tlensreach) and
+    // a DRILLE angle is at most a full turn either way.
     QString checkrows(bool checkticked) const;
     // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
     // for rows that checkrows refuses (refusal then says why), and, unless force is set, for a job that
@@ -80,8 +80,9 @@ public:
     void untick();
     // The first two ticked rows: the first runs to the start of the second, which is dropped.
     void makeslot();
-    // The first ticked slot: its end becomes a hole in the next unticked row.
-    void splitslot();
+    // The first ticked slot: its end becomes a hole in a free row. False, and nothing changed, when no
+    // row is free.
+    bool splitslot();
     // Ticked rows with an eye move by (ax, ay) hundredths.
     void moveby(int ax, int ay);
     void deleterow(int row);
@@ -122,4 +123,5 @@ private:
     bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
     bool writelines(const QString &path, const QStringList &lines, bool needread);
     void dropmissingeye(QStringList &lines) const;
+    QChar simpleeye() const;
 };

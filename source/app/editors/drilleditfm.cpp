@@ -549,7 +549,10 @@ void tdrilleditwindow::MakeSlotlabClick()
 void tdrilleditwindow::SplitSlotlabClick()
 {
     readrows();
-    edit.splitslot();
+    if (!edit.splitslot())
+        showmessagebox(
+            programmessage(QStringLiteral("No row is free for the slot's end: nothing was split.")), true,
+            windowTitle());
     showrows();
     rowschanged();
     clearslots();

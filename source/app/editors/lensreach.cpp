@@ -1,4 +1,4 @@
-// Where a drill hole may lie on a job's lenses.
+// Whether a drill hole can be drilled on a job's lenses.
 
 #include "app/editors/lensreach.h"
 
@@ -7,34 +7,37 @@
 #include "foundation/conversions.h"
 #include "tracedata/omafile.h"
 
-#include <cstdlib>
+#include <cmath>
 
 namespace
 {
 
-// Half the picture's width: the reach when no shape is known.
-constexpr int picturereach = 4000;
-
-tlensreach::tside sideof(tradiilist &shape)
+// The lens a hole is judged on when the job has no shape: a round lens as wide as the picture.
+tradiilist picturelens()
 {
-    tlensreach::tside side;
-    if (shape.readcount() <= 10)
-        return side;
-    shape.findabed();
-    side.known = true;
-    side.minx = shape.getmina();
-    side.maxx = shape.getmaxa();
-    side.miny = shape.getminb();
-    side.maxy = shape.getmaxb();
-    return side;
+    tradiilist round;
+    for (int i = 0; i < 360; ++i)
+        round.addradiilist(i, 4000);
+    return round;
+}
+
+QString mm(double hundredths)
+{
+    return hundredthstostr(int(std::lround(hundredths)));
 }
 
 } // namespace
 
-void tlensreach::take(tradiilist r, tradiilist l)
+void tlensreach::take(const tradiilist &r, const tradiilist &l)
 {
-    right = sideof(r);
-    left = sideof(l);
+    right = tlensoutline(r, QLatin1Char('R'));
+    left = tlensoutline(l, QLatin1Char('L'));
+    lacking = tlensoutline();
+    if (right.known() != left.known()) {
+        tradiilist mirrored;
+        mirrored.mirrorshape(right.known() ? r : l);
+        lacking = tlensoutline(mirrored, right.known() ? QLatin1Char('L') : QLatin1Char('R'));
+    }
 }
 
 void tlensreach::takerecords(const QStringList &records)
@@ -46,58 +49,50 @@ void tlensreach::takerecords(const QStringList &records)
 
 tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
 {
-    // The frames the hole is judged in: an eye's side, and whether the hole's x is mirrored into it.
-    struct tframe {
-        tside side;
-        bool mirrored;
-    };
-    QList<tframe> frames;
-    const QChar eye = hole.eyecode;
-    if (eye != QLatin1Char('L') && right.known)
-        frames << tframe{right, false};
-    if (eye != QLatin1Char('R') && left.known)
-        frames << tframe{left, eye != QLatin1Char('L')};
-    if (frames.isEmpty() && right.known)
-        frames << tframe{right, eye == QLatin1Char('L')};
-    if (frames.isEmpty() && left.known)
-        frames << tframe{left, eye != QLatin1Char('L')};
-    if (frames.isEmpty())
-        frames << tframe{tside{true, -picturereach, picturereach, -picturereach, picturereach}, false};
+    if (hole.diameter <= 0)
+        return toutside{4, programmessage(QStringLiteral("must be more than %1.")).arg(hundredthstostr(0))};
+    if (!hole.nulldepth && (hole.depth < 0 || hole.depth > maxdepth))
+        return toutside{5,
+                        programmessage(QStringLiteral("lies outside the lens: a depth is from %1 to %2 mm."))
+                            .arg(hundredthstostr(0), hundredthstostr(maxdepth))};
 
-    const QString ref = hole.reflocation.trimmed().toUpper();
-    const bool fromcentre = ref.isEmpty() || ref.startsWith(QLatin1Char('C'));
-    const int points[] = {hole.startx, hole.starty, hole.endx, hole.endy};
-    for (const tframe &frame : std::as_const(frames)) {
-        const tside &s = frame.side;
-        for (int p = 0; p < 4; ++p) {
-            const bool isx = p % 2 == 0;
-            const qint64 v = (isx && frame.mirrored) ? -qint64(points[p]) : qint64(points[p]);
-            if (!fromcentre) {
-                const int across = isx ? s.maxx - s.minx : s.maxy - s.miny;
-                if (std::llabs(v) > across)
-                    return toutside{p, points[p] < 0 ? -across : across, true};
-                continue;
-            }
-            const int low = isx ? s.minx : s.miny;
-            const int high = isx ? s.maxx : s.maxy;
-            if (v < low || v > high) {
-                const int bound = v < low ? low : high;
-                return toutside{p, (isx && frame.mirrored) ? -bound : bound, false};
-            }
-        }
+    // The lenses the hole is drilled on; for an eye the job lacks, the other eye's shape mirrored.
+    QList<tlensoutline> lenses;
+    for (const tlensoutline *lens : {&right, &left})
+        if (lens->known() && lens->carries(hole))
+            lenses << *lens;
+    if (lenses.isEmpty() && lacking.known())
+        lenses << lacking;
+    if (lenses.isEmpty())
+        lenses << tlensoutline(picturelens(),
+                               hole.eyecode == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('R'));
+
+    // A reference the program does not know names no place to judge.
+    if (holereference(hole.reflocation) == tholereference::unknown)
+        return {};
+    for (const tlensoutline &lens : std::as_const(lenses)) {
+        QPointF start, end;
+        if (!lens.place(hole, start, end))
+            return toutside{0, programmessage(QStringLiteral(
+                                   "lies outside the lens: the lens has no edge at that height."))};
+        const bool slot = start != end;
+        const double startroom = lens.clearance(start, start, hole.diameter);
+        const double endroom = slot ? lens.clearance(end, end, hole.diameter) : startroom;
+        const double slotroom = slot ? lens.clearance(start, end, hole.diameter) : startroom;
+        if (startroom >= 0 && endroom >= 0 && slotroom >= 0)
+            continue;
+        const bool atend = startroom >= 0 && endroom < 0;
+        const QPointF p = atend ? end : start;
+        // Named by its y when only its height lies beyond the lens's box, else by its x.
+        const bool byy =
+            (p.y() > lens.top() || p.y() < lens.bottom()) && p.x() >= lens.left() && p.x() <= lens.right();
+        const double past = -std::min({startroom, endroom, slotroom});
+        return toutside{
+            (atend ? 2 : 0) + (byy ? 1 : 0),
+            programmessage(QStringLiteral("lies outside the lens: its circle reaches %1 mm past the edge."))
+                .arg(mm(past))};
     }
     return {};
-}
-
-QString tlensreach::reason(const toutside &where)
-{
-    if (where.fromedge)
-        return programmessage(
-                   QStringLiteral("lies outside the lens: its box reaches %1 mm from the reference point."))
-            .arg(hundredthstostr(std::abs(where.limit)));
-    return programmessage(
-               QStringLiteral("lies outside the lens: on that side its box reaches %1 mm from its centre."))
-        .arg(hundredthstostr(where.limit));
 }
 
 QString tlensreach::checkrecords(const QStringList &records) const
@@ -109,11 +104,12 @@ QString tlensreach::checkrecords(const QStringList &records) const
     for (const QString &line : std::as_const(lines)) {
         drilllinedefn hole;
         hole.decodedrill(line);
+        // A line of no diameter is no hole: it is neither drawn nor drilled.
         if (hole.diameter <= 0)
             continue;
         const toutside where = outside(hole);
         if (where.found())
-            return programmessage(QStringLiteral("The hole %1 %2")).arg(line, reason(where));
+            return programmessage(QStringLiteral("The hole %1 %2")).arg(line, where.why);
     }
     return {};
 }

@@ -1,11 +1,10 @@
 #pragma once
-// Where a drill hole may lie on a job's lenses. A hole is placed in the frame of its eye's shape, as it
-// is drawn and drilled (a B hole as given on the right eye and mirrored on the left one); it lies within
-// the lens when each of its points lies within the shape's extent on the side that point is on: a box
-// made off-centre reaches less far on its short side. A DRILLE hole measured from an edge or a corner of
-// the box lies within the box's width and height of it.
+// Whether a drill hole can be drilled on a job's lenses: each lens it is for (a B hole on both, an R
+// or L hole on its own eye's) holds its whole circle, from its start to its end, where tlensoutline
+// places it; its diameter is more than 0 and its depth, when given, lies within a lens.
 
 #include "tracedata/drilllist.h"
+#include "tracedata/holeplace.h"
 #include "tracedata/radiilist.h"
 
 #include <QString>
@@ -14,34 +13,31 @@
 class tlensreach
 {
 public:
-    // The extent of one eye's shape from the centre of its frame, in hundredths.
-    struct tside {
-        bool known = false;
-        int minx = 0, maxx = 0, miny = 0, maxy = 0;
-    };
-    // A point of a hole outside its lens: which one (0 start x, 1 start y, 2 end x, 3 end y), the limit
-    // it passes in the hole's own coordinates, and whether it is measured from an edge.
+    // The deepest hole a lens can take, in hundredths.
+    static constexpr int maxdepth = 1000;
+
+    // What keeps a hole off its lens: the field at fault (0 start x, 1 start y, 2 end x, 3 end y,
+    // 4 diameter, 5 depth) and why, as the end of a sentence naming the field.
     struct toutside {
         int point = -1;
-        int limit = 0;
-        bool fromedge = false;
+        QString why;
         bool found() const { return point >= 0; }
     };
 
     // The eyes of shapes with more than 10 radii.
-    void take(tradiilist right, tradiilist left);
+    void take(const tradiilist &right, const tradiilist &left);
     void takerecords(const QStringList &records);
-    bool any() const { return right.known || left.known; }
+    bool any() const { return right.known() || left.known(); }
 
-    // The first point of the hole outside the lens of an eye it is for. A hole for an eye the job lacks
-    // is judged on the other eye's shape mirrored; with no shape at all, on the picture's 80 mm.
+    // The first fault of the hole on a lens it is for. A hole for an eye the job lacks is judged on the
+    // other eye's shape mirrored; with no shape at all, on a round lens of the picture's 80 mm.
     toutside outside(const drilllinedefn &hole) const;
-    // The first hole of the records outside its lens, as a message naming it; empty when none is.
+    // The first hole of the records that cannot be drilled, as a message naming it; empty when none.
     QString checkrecords(const QStringList &records) const;
-    // "lies outside the lens: its box reaches ..." for a point found by outside.
-    static QString reason(const toutside &where);
 
-    tside right, left;
+    tlensoutline right, left;
+    // The eye a job of one eye lacks, as the mirror image of the other.
+    tlensoutline lacking;
 };
 
 // Holes for an eye a job of one eye lacks are dropped (a job of two eyes or none keeps them all).

@@ -495,6 +495,9 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
     tomafileobj copy;
     copy.omalist = oma.omalist;
     if (mirrorheld) {
+        // Both eyes centred, as Save writes the eye it edits; the holes are measured from the box
+        // centre, so they keep their places.
+        o.centreshape();
         e.mirrorshape(o);
         e.findcirc();
         mirrorholes(copy.omalist, othereye);
