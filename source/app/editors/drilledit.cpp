@@ -2,6 +2,7 @@
 
 #include "app/editors/drilledit.h"
 
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -232,6 +233,32 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
     return oma.writeomafile(path);
 }
 
+QString tdrilledit::rowtypo(const tdrillrow &row) const
+{
+    struct field {
+        const QString *text;
+        tvaluekind kind;
+        const char *caption;
+        bool emptyallowed;
+    };
+    const field fields[] = {{&row.startx, tvaluekind::holecoord, "Start X", false},
+                            {&row.starty, tvaluekind::holecoord, "Start Y", false},
+                            {&row.endx, tvaluekind::holecoord, "End X", true},
+                            {&row.endy, tvaluekind::holecoord, "End Y", true},
+                            {&row.diameter, tvaluekind::diameter, "Diameter", true},
+                            {&row.depth, tvaluekind::depth, "Depth", true},
+                            {&row.latangle, tvaluekind::angle, "Lat Angle", true},
+                            {&row.vertangle, tvaluekind::angle, "Vert Angle", true}};
+    for (const field &f : fields) {
+        if (kind == tkind::drill && (f.text == &row.latangle || f.text == &row.vertangle))
+            continue;
+        const ttypedvalue typed = readtypedvalue(f.kind, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
+        if (!typed.accepted)
+            return typed.message;
+    }
+    return {};
+}
+
 QString tdrilledit::checkrows(bool checkticked) const
 {
     for (int r = 0; r < rowcount; ++r) {
@@ -242,6 +269,9 @@ QString tdrilledit::checkrows(bool checkticked) const
         if (!buildrow(row, hole))
             continue;
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
+        const QString typo = rowtypo(row);
+        if (!typo.isEmpty())
+            return rowname + typo;
         const tlensreach::toutside where = reach.outside(hole);
         if (where.found()) {
             const char *captions[] = {"Start X", "Start Y", "End X", "End Y"};

@@ -3,6 +3,7 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -116,30 +117,37 @@ void tshapeedit::growsides(tradiilist &s, bool lefteye, int nasal, int temporal,
 tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message)
 {
     const tshapesizes before = sizes();
-    const int r = strtohundredths(edits.rotate);
-    const int h = strtohundredths(edits.overall) / 2; // toward zero
-    const int c = strtohundredths(edits.circchange);
-
-    if (h == 0 && c == 0 && r == 0) {
-        // An empty or unreadable size would collapse its side to nothing: refuse it.
-        const struct {
-            const QString &text;
-            const char *name;
-        } sides[] = {{edits.nasal, "Nasal"},
-                     {edits.temporal, "Temporal"},
-                     {edits.upper, "Upper"},
-                     {edits.lower, "Lower"}};
-        if (newlist.readcount() > 10) {
-            for (const auto &side : sides) {
-                if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
-                    if (message)
-                        *message =
-                            QStringLiteral("Invalid %1 size: %2").arg(QLatin1String(side.name), side.text);
-                    return tresult::invalidside;
-                }
-            }
+    // Every field is read by the typed-value reader first: a value it refuses is named, and nothing
+    // changes. An empty change is none; a side of a shape needs a size.
+    const bool oneoff = !edits.overall.trimmed().isEmpty() || !edits.circchange.trimmed().isEmpty() ||
+                        !edits.rotate.trimmed().isEmpty();
+    const bool shaped = newlist.readcount() > 10 && !oneoff;
+    const struct {
+        const QString &text;
+        tvaluekind kind;
+        const char *name;
+        bool emptyallowed;
+    } fields[] = {{edits.nasal, tvaluekind::sidesize, "Nasal", !shaped},
+                  {edits.temporal, tvaluekind::sidesize, "Temporal", !shaped},
+                  {edits.upper, tvaluekind::sidesize, "Upper", !shaped},
+                  {edits.lower, tvaluekind::sidesize, "Lower", !shaped},
+                  {edits.overall, tvaluekind::change, "Overall", true},
+                  {edits.circchange, tvaluekind::change, "Circ. Change", true},
+                  {edits.rotate, tvaluekind::angle, "Rotate", true}};
+    int values[std::size(fields)] = {};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        const ttypedvalue typed =
+            readtypedvalue(fields[i].kind, QLatin1String(fields[i].name), fields[i].text, fields[i].emptyallowed);
+        if (!typed.accepted) {
+            if (message)
+                *message = typed.message;
+            return tresult::invalidside;
         }
+        values[i] = typed.hundredths;
     }
+    const int r = values[6];
+    const int h = values[4] / 2; // toward zero
+    const int c = values[5];
 
     totrotate += r;
     totoverall += h;
@@ -157,10 +165,10 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
             newlist.adjustcirc(c);
         }
     } else if (newlist.readcount() > 10) {
-        const int dn = strtohundredths(edits.nasal) - before.nasal;
-        const int dt = strtohundredths(edits.temporal) - before.temporal;
-        const int du = strtohundredths(edits.upper) - before.upper;
-        const int dl = strtohundredths(edits.lower) - before.lower;
+        const int dn = values[0] - before.nasal;
+        const int dt = values[1] - before.temporal;
+        const int du = values[2] - before.upper;
+        const int dl = values[3] - before.lower;
         shapechanged = dn != 0 || dt != 0 || du != 0 || dl != 0;
         modified = modified || shapechanged;
         growsides(newlist, usingleft, dn, dt, du, dl);

@@ -71,6 +71,11 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid);
 // the copy route a full path (a relative one would be a folder of the program's working folder).
 QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 
+// Reads the six size corrections as a correction is read (sizecorrection.h); each accepted one is put
+// in the form its record takes ("0.20", nothing typed stays empty). The first refused one's message,
+// its field named; empty when every one is accepted.
+QString labsetupcorrectionsproblem(tlabsetupdata &data);
+
 // The result of writing a laboratory.
 struct tlabsetupwrite {
     bool written = false;       // false without a lab id (nothing is written)
