@@ -135,6 +135,45 @@ inline QList<QWidget *> inputfields(QWidget *root)
     return fields;
 }
 
+// The digits of an object's name: a row number ("Del3img" is 3).
+inline QString rowdigits(const QObject *o)
+{
+    QString digits;
+    for (const QChar c : o->objectName())
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+// Of a row of like buttons (named alike but for their row number, as Del1img ... Del12img), only the one
+// in the field's own row (else the first) is pressed: each acts on its own row only.
+inline QList<QAbstractButton *> forfield(const QList<QAbstractButton *> &buttons, QWidget *field)
+{
+    QMap<QString, QList<QAbstractButton *>> rows;
+    for (QAbstractButton *b : buttons) {
+        QString pattern = b->objectName();
+        pattern.remove(QRegularExpression(QStringLiteral("[0-9]")));
+        rows[pattern.isEmpty() ? QString::number(quintptr(b)) : pattern] << b;
+    }
+    QList<QAbstractButton *> chosen;
+    for (QAbstractButton *b : buttons) {
+        QString pattern = b->objectName();
+        pattern.remove(QRegularExpression(QStringLiteral("[0-9]")));
+        const QList<QAbstractButton *> &row = rows[pattern.isEmpty() ? QString::number(quintptr(b)) : pattern];
+        if (row.size() == 1) {
+            chosen << b;
+            continue;
+        }
+        QAbstractButton *own = row.first();
+        for (QAbstractButton *r : row)
+            if (rowdigits(r) == rowdigits(field))
+                own = r;
+        if (own == b)
+            chosen << b;
+    }
+    return chosen;
+}
+
 // The buttons under root a user can press now.
 inline QList<QAbstractButton *> pressable(QWidget *root)
 {
@@ -398,12 +437,16 @@ inline int sweep(twindow &window, bool comma)
                 root = window.root();
                 if (window.reset)
                     window.reset();
-                for (auto it = shown.cbegin(); it != shown.cend(); ++it)
-                    setfieldtext(it.key(), it.value());
+                for (auto it = shown.cbegin(); it != shown.cend(); ++it) {
+                    if (fieldtext(it.key()) != it.value())
+                        setfieldtext(it.key(), it.value());
+                }
                 typeinto(field, value);
             };
             start();
-            QList<QAbstractButton *> buttons = pressable(root);
+            for (const QString &text : shownlabels(root))
+                named = named || (!what.caption.isEmpty() && text.contains(what.caption));
+            QList<QAbstractButton *> buttons = forfield(pressable(root), field);
             for (qsizetype b = 0; b < buttons.size(); ++b) {
                 if (b > 0)
                     start();

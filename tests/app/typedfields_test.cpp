@@ -24,6 +24,7 @@
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
+#include <QCheckBox>
 #include <QMouseEvent>
 #include <QTabWidget>
 
@@ -236,9 +237,23 @@ TEST_F(TypedFieldSweep, DrillEditors)
                            return static_cast<QWidget *>(w);
                        },
                        drillfield, [&dialogs] { return dialogs.messages; }, {}, {}};
+        const QByteArray bytes = editorjobs::filebytes(path);
+        // Each press starts from the job as written, shown afresh when a press changed it or its rows
+        // (a deleted row is back).
+        auto rowstate = [w] {
+            QList<int> state;
+            for (QComboBox *combo : w->findChildren<QComboBox *>())
+                state << combo->currentIndex();
+            for (QCheckBox *box : w->findChildren<QCheckBox *>())
+                state << box->isChecked();
+            return state;
+        };
+        const QList<int> shownrows = rowstate();
         window.reset = [&] {
-            if (editorjobs::filerecords(path) != records) {
+            const bool written = editorjobs::filebytes(path) != bytes;
+            if (written)
                 editorjobs::writerecords(path, records);
+            if (written || rowstate() != shownrows) {
                 w->hide();
                 w->show();
             }

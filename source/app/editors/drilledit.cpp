@@ -249,12 +249,18 @@ QString tdrilledit::rowtypo(const tdrillrow &row) const
                             {&row.depth, tvaluekind::depth, "Depth", true},
                             {&row.latangle, tvaluekind::angle, "Lat Angle", true},
                             {&row.vertangle, tvaluekind::angle, "Vert Angle", true}};
+    // A row left empty holds no hole and no typo.
+    bool typed = false;
+    for (const field &f : fields)
+        typed = typed || !f.text->trimmed().isEmpty();
+    if (!typed)
+        return {};
     for (const field &f : fields) {
         if (kind == tkind::drill && (f.text == &row.latangle || f.text == &row.vertangle))
             continue;
-        const ttypedvalue typed = readtypedvalue(f.kind, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
-        if (!typed.accepted)
-            return typed.message;
+        const ttypedvalue value = readtypedvalue(f.kind, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
+        if (!value.accepted)
+            return value.message;
     }
     return {};
 }
@@ -265,13 +271,14 @@ QString tdrilledit::checkrows(bool checkticked) const
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
-        drilllinedefn hole;
-        if (!buildrow(row, hole))
-            continue;
+        // A typo is named in any row that holds one, whether or not the row makes a hole.
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
         const QString typo = rowtypo(row);
         if (!typo.isEmpty())
             return rowname + typo;
+        drilllinedefn hole;
+        if (!buildrow(row, hole))
+            continue;
         const tlensreach::toutside where = reach.outside(hole);
         if (where.found()) {
             const char *captions[] = {"Start X", "Start Y", "End X", "End Y"};
