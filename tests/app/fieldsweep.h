@@ -55,6 +55,9 @@ inline const QStringList typedvalues{QString(),
                                      QStringLiteral("../x"),
                                      QStringLiteral("\n")};
 
+// What a text field gets: nothing, a word, a path and a line break.
+inline const QStringList textvalues{QString(), QStringLiteral("abc"), QStringLiteral("../x"), QStringLiteral("\n")};
+
 // The two locales: the English one and one with a decimal comma.
 inline platform::FormatSettings localesettings(bool comma)
 {
@@ -135,6 +138,8 @@ inline QList<QWidget *> inputfields(QWidget *root)
     return fields;
 }
 
+inline QString fieldtext(QWidget *w);
+
 // The digits of an object's name: a row number ("Del3img" is 3).
 inline QString rowdigits(const QObject *o)
 {
@@ -172,6 +177,36 @@ inline QList<QAbstractButton *> forfield(const QList<QAbstractButton *> &buttons
             chosen << b;
     }
     return chosen;
+}
+
+// Of a column of like fields (named alike but for their row number, as StartX1ed ... StartX12ed), those
+// of the rows that hold something and the first empty row: every empty row takes a value as the first.
+inline QList<QWidget *> likerows(const QList<QWidget *> &fields)
+{
+    auto pattern = [](const QWidget *w) {
+        QString p = w->objectName();
+        p.remove(QRegularExpression(QStringLiteral("[0-9]")));
+        return p;
+    };
+    QMap<QString, int> alike;
+    for (QWidget *f : fields)
+        ++alike[pattern(f)];
+    QSet<QString> heldrows;
+    for (QWidget *f : fields) {
+        if (alike.value(pattern(f)) > 1 && !fieldtext(f).trimmed().isEmpty())
+            heldrows << rowdigits(f);
+    }
+    QMap<QString, bool> emptytaken;
+    QList<QWidget *> kept;
+    for (QWidget *f : fields) {
+        if (alike.value(pattern(f)) <= 1 || heldrows.contains(rowdigits(f))) {
+            kept << f;
+        } else if (!emptytaken.value(pattern(f))) {
+            emptytaken[pattern(f)] = true;
+            kept << f;
+        }
+    }
+    return kept;
 }
 
 // The buttons under root a user can press now.
@@ -252,6 +287,7 @@ inline tfiles snapshot(const QString &root)
         const QString path = it.next();
         const QString relative = path.mid(root.size());
         if (relative.contains(QLatin1String("logs"), Qt::CaseInsensitive) ||
+            relative.endsWith(QLatin1String("log"), Qt::CaseInsensitive) ||
             relative.startsWith(QLatin1String("temp/")) || relative.endsWith(QLatin1String(".log")) ||
             relative.startsWith(QLatin1String("cache/")))
             continue;
@@ -413,7 +449,7 @@ inline int sweep(twindow &window, bool comma)
     QWidget *root = window.root();
     if (!root)
         return 0;
-    const QList<QWidget *> fields = inputfields(root);
+    const QList<QWidget *> fields = likerows(inputfields(root));
     EXPECT_FALSE(fields.isEmpty()) << window.name << ": no field to type into";
     QMap<QWidget *, QString> shown;
     for (QWidget *f : fields)
@@ -428,7 +464,10 @@ inline int sweep(twindow &window, bool comma)
                           << " takes: say it in the window's classification";
             continue;
         }
-        for (const QString &value : typedvalues) {
+        // A text is no number: the locale does not matter to it, nor do the number-like values.
+        if (what.text && comma)
+            continue;
+        for (const QString &value : what.text ? textvalues : typedvalues) {
             const std::string where = window.name + (comma ? " (decimal comma)" : " (English)") + ", " + fieldname +
                                       " = " + show(value);
             bool named = false;

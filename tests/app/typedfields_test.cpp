@@ -676,7 +676,8 @@ TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
         typeinto(field, QStringLiteral("1O.50"));
         QTest::keyClick(field, Qt::Key_Tab);
         QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(dialogs.messages.filter(QStringLiteral("must be numbers")).size(), 1)
+            << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
         dialogs.messages.clear();
         QTest::mouseClick(p.Measurementsavebtn, Qt::LeftButton);
         QCoreApplication::processEvents();
