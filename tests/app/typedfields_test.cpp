@@ -294,7 +294,7 @@ TEST_F(TypedFieldSweep, SizeCorrectionWindow)
                 ASSERT_EQ(field, form.Adjusted) << "a field of the window not swept: " << field->objectName().toStdString();
                 typeinto(field, value);
                 const std::string where = show(value) + (comma ? " (decimal comma)" : " (English)");
-                const ttypedvalue typed = tsizecorrection::read(value);
+                const ttypedvalue typed = readtypedvalue(tvaluekind::correction, {-200, 200}, QString(), value, true);
                 for (QAbstractButton *button : pressable(&form))
                     QTest::mouseClick(button, Qt::LeftButton);
                 if (typed.accepted) {
