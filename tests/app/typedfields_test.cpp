@@ -208,8 +208,13 @@ tfield drillfield(QWidget *f)
                    {"latangle", tvaluekind::angle, "Lat Angle"},  {"vertangle", tvaluekind::angle, "Vert Angle"},
                    {"Movebyed", tvaluekind::holecoord, "Move by"}};
     for (const auto &n : numbers) {
+        // A place is judged by the lens check, a diameter of 0 or less too: the sweep holds them to a
+        // lens's reach.
+        tvaluerange range = valuerange(n.kind);
+        if (n.kind == tvaluekind::diameter)
+            range.lowest = -100000;
         if (name.startsWith(QLatin1String(n.prefix)))
-            return numberfield(n.kind, QString::fromLatin1(n.caption));
+            return numberfield(n.kind, range, QString::fromLatin1(n.caption));
     }
     if (name.startsWith(QLatin1String("Feature")))
         return textfield();

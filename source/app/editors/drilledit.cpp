@@ -258,7 +258,15 @@ QString tdrilledit::rowtypo(const tdrillrow &row) const
     for (const field &f : fields) {
         if (kind == tkind::drill && (f.text == &row.latangle || f.text == &row.vertangle))
             continue;
-        const ttypedvalue value = readtypedvalue(f.kind, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
+        // The lens check below judges where a hole may lie, a diameter of 0 or less and an angle past a
+        // full turn; here a typo, a number past any lens (a metre either way), a diameter or a depth
+        // beyond its kind's range is refused.
+        const tvaluerange own = valuerange(f.kind);
+        const tvaluerange range = f.kind == tvaluekind::depth      ? own
+                                  : f.kind == tvaluekind::diameter ? tvaluerange{-100000, own.highest}
+                                                                   : tvaluerange{-100000, 100000};
+        const ttypedvalue value =
+            readtypedvalue(f.kind, range, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
         if (!value.accepted)
             return value.message;
     }

@@ -121,21 +121,22 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
     // changes. An empty change is none; a side of a shape needs a size.
     const bool oneoff = !edits.overall.trimmed().isEmpty() || !edits.circchange.trimmed().isEmpty() ||
                         !edits.rotate.trimmed().isEmpty();
-    const bool shaped = newlist.readcount() > 10 && !oneoff;
+    // An eye without a shape has no sides to read.
+    const bool shaped = newlist.readcount() > 10;
     const struct {
         const QString &text;
         tvaluekind kind;
         const char *name;
         bool emptyallowed;
-    } fields[] = {{edits.nasal, tvaluekind::sidesize, "Nasal", !shaped},
-                  {edits.temporal, tvaluekind::sidesize, "Temporal", !shaped},
-                  {edits.upper, tvaluekind::sidesize, "Upper", !shaped},
-                  {edits.lower, tvaluekind::sidesize, "Lower", !shaped},
+    } fields[] = {{edits.nasal, tvaluekind::sidesize, "Nasal", oneoff},
+                  {edits.temporal, tvaluekind::sidesize, "Temporal", oneoff},
+                  {edits.upper, tvaluekind::sidesize, "Upper", oneoff},
+                  {edits.lower, tvaluekind::sidesize, "Lower", oneoff},
                   {edits.overall, tvaluekind::change, "Overall", true},
                   {edits.circchange, tvaluekind::change, "Circ. Change", true},
                   {edits.rotate, tvaluekind::angle, "Rotate", true}};
     int values[std::size(fields)] = {};
-    for (size_t i = 0; i < std::size(fields); ++i) {
+    for (size_t i = shaped ? 0 : 4; i < std::size(fields); ++i) {
         const ttypedvalue typed =
             readtypedvalue(fields[i].kind, QLatin1String(fields[i].name), fields[i].text, fields[i].emptyallowed);
         if (!typed.accepted) {
