@@ -22,7 +22,8 @@ dblentry readdblentry(const QString &text)
     dblentry entry;
     // Read as any typed length, with a range wide enough to tell a number outside the DBL's range from
     // a text that is no number.
-    const ttypedvalue typed = readtypedvalue(tvaluekind::length, {-9999999, 9999999}, QStringLiteral("DBL"), text);
+    const ttypedvalue typed =
+        readtypedvalue(tvaluekind::length, {-9999999, 9999999}, QStringLiteral("DBL"), text);
     if (typed.empty)
         return entry;
     entry.hundredths = typed.hundredths;

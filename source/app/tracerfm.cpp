@@ -1087,8 +1087,8 @@ void TTracerfm::Updatesettings(bool configset)
     if (formshowrunning || !settingsloaded)
         return;
     // The typed numbers are read first: one refused is named, and nothing is saved.
-    const ttypedvalue minjob = readtypedvalue(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"),
-                                              MinJobNoLened->text(), true);
+    const ttypedvalue minjob = readtypedvalue(
+        tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"), MinJobNoLened->text(), true);
     const ttypedvalue netport =
         readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), PortEd->text(), true);
     for (const ttypedvalue *typed : {&minjob, &netport}) {

@@ -124,8 +124,9 @@ ttypedvalue readtypedvalue(tvaluekind kind, const tvaluerange &range, const QStr
     if (*value >= std::numeric_limits<int>::min() && *value <= std::numeric_limits<int>::max())
         v.hundredths = int(*value);
     if (*value < range.lowest || *value > range.highest) {
-        v.message = programmessage(QStringLiteral("%1: %2 is outside %3 to %4."))
-                        .arg(field, t.left(40), rangetext(kind, range.lowest), rangetext(kind, range.highest));
+        v.message =
+            programmessage(QStringLiteral("%1: %2 is outside %3 to %4."))
+                .arg(field, t.left(40), rangetext(kind, range.lowest), rangetext(kind, range.highest));
         return v;
     }
     v.accepted = true;

@@ -36,8 +36,8 @@ struct ttypedvalue {
     bool empty = false;  // nothing was typed (accepted only where the caller allows it)
     bool number = false; // a number was typed, maybe outside the range
     int hundredths = 0;  // a count in units; for a number outside the range, as read when it fits
-    QString text;       // the record's text: "1.25", "-0.50"; a count as digits; empty for nothing typed
-    QString message;    // for a refused value: the field named and why
+    QString text;        // the record's text: "1.25", "-0.50"; a count as digits; empty for nothing typed
+    QString message;     // for a refused value: the field named and why
 };
 
 // Reads what was typed into the field called caption. emptyallowed: nothing typed is accepted as

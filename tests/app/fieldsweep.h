@@ -56,7 +56,8 @@ inline const QStringList typedvalues{QString(),
                                      QStringLiteral("\n")};
 
 // What a text field gets: nothing, a word, a path and a line break.
-inline const QStringList textvalues{QString(), QStringLiteral("abc"), QStringLiteral("../x"), QStringLiteral("\n")};
+inline const QStringList textvalues{QString(), QStringLiteral("abc"), QStringLiteral("../x"),
+                                    QStringLiteral("\n")};
 
 // The two locales: the English one and one with a decimal comma.
 inline platform::FormatSettings localesettings(bool comma)
@@ -164,7 +165,8 @@ inline QList<QAbstractButton *> forfield(const QList<QAbstractButton *> &buttons
     for (QAbstractButton *b : buttons) {
         QString pattern = b->objectName();
         pattern.remove(QRegularExpression(QStringLiteral("[0-9]")));
-        const QList<QAbstractButton *> &row = rows[pattern.isEmpty() ? QString::number(quintptr(b)) : pattern];
+        const QList<QAbstractButton *> &row =
+            rows[pattern.isEmpty() ? QString::number(quintptr(b)) : pattern];
         if (row.size() == 1) {
             chosen << b;
             continue;
@@ -295,7 +297,8 @@ inline tfiles snapshot(const QString &root)
             files.insert(relative + QLatin1Char('/'), QByteArray());
         } else {
             QFile f(path);
-            files.insert(relative, f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>"));
+            files.insert(relative,
+                         f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>"));
         }
     }
     return files;
@@ -343,7 +346,8 @@ public:
     {
         QObject::connect(&m_closer, &QTimer::timeout, [] {
             if (QWidget *modal = QApplication::activeModalWidget()) {
-                if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && !dialog->property("swept").toBool())
+                if (auto *dialog = qobject_cast<QDialog *>(modal);
+                    dialog && !dialog->property("swept").toBool())
                     dialog->reject();
             }
         });
@@ -424,8 +428,9 @@ inline void judgepress(const tfield &field, const QString &value, const tfiles &
     }
     const ttypedvalue typed = readtypedvalue(field.kind, field.range, field.caption, value, true);
     if (!typed.accepted) {
-        EXPECT_TRUE(changed.isEmpty()) << where << ": " << show(value) << " is no " << field.caption.toStdString()
-                                       << ", yet " << show(changed.join(QStringLiteral(", "))) << " changed";
+        EXPECT_TRUE(changed.isEmpty())
+            << where << ": " << show(value) << " is no " << field.caption.toStdString() << ", yet "
+            << show(changed.join(QStringLiteral(", "))) << " changed";
         return;
     }
     // Written as the reader reads it: a typed form other than the record's own never reaches a file.
@@ -457,8 +462,9 @@ inline int sweep(twindow &window, bool comma)
     int presses = 0;
     for (QWidget *field : fields) {
         const tfield what = window.classify(field);
-        const std::string fieldname = field->objectName().isEmpty() ? std::string(field->metaObject()->className())
-                                                                    : field->objectName().toStdString();
+        const std::string fieldname = field->objectName().isEmpty()
+                                          ? std::string(field->metaObject()->className())
+                                          : field->objectName().toStdString();
         if (!what.known) {
             ADD_FAILURE() << window.name << ": the sweep cannot tell what the field " << fieldname
                           << " takes: say it in the window's classification";
@@ -468,8 +474,8 @@ inline int sweep(twindow &window, bool comma)
         if (what.text && comma)
             continue;
         for (const QString &value : what.text ? textvalues : typedvalues) {
-            const std::string where = window.name + (comma ? " (decimal comma)" : " (English)") + ", " + fieldname +
-                                      " = " + show(value);
+            const std::string where = window.name + (comma ? " (decimal comma)" : " (English)") + ", " +
+                                      fieldname + " = " + show(value);
             bool named = false;
             // The buttons as they stand once the value is typed; each press starts from the same state.
             auto start = [&] {
@@ -499,7 +505,9 @@ inline int sweep(twindow &window, bool comma)
                 const tfiles after = snapshot(window.dataroot);
                 judgepress(what, value, window.written ? window.written(before) : before,
                            window.written ? window.written(after) : after,
-                           where + ", " + (button->objectName().isEmpty() ? button->text() : button->objectName()).toStdString());
+                           where + ", " +
+                               (button->objectName().isEmpty() ? button->text() : button->objectName())
+                                   .toStdString());
                 QStringList now = window.said().mid(told);
                 if (root->isVisible())
                     now << shownlabels(root);
@@ -510,8 +518,8 @@ inline int sweep(twindow &window, bool comma)
             if (!what.text) {
                 const ttypedvalue typed = readtypedvalue(what.kind, what.range, what.caption, value, true);
                 if (!typed.accepted) {
-                    EXPECT_TRUE(named) << where << ": refused without its field named (" << what.caption.toStdString()
-                                       << ")";
+                    EXPECT_TRUE(named) << where << ": refused without its field named ("
+                                       << what.caption.toStdString() << ")";
                 }
             }
         }

@@ -85,7 +85,8 @@ TEST(TypedValueReader, EveryKindReadsANumberInItsRangeAndNamesWhatItRefuses)
         const localescope locale(comma);
         for (const row &r : rows) {
             SCOPED_TRACE(std::string(r.typed) + (comma ? " (decimal comma)" : ""));
-            const ttypedvalue v = readtypedvalue(r.kind, QStringLiteral("Field"), QString::fromLatin1(r.typed));
+            const ttypedvalue v =
+                readtypedvalue(r.kind, QStringLiteral("Field"), QString::fromLatin1(r.typed));
             EXPECT_EQ(v.accepted, r.accepted);
             EXPECT_EQ(v.text, QString::fromLatin1(r.text));
             if (r.accepted || r.hundredths != 0) {
@@ -97,7 +98,8 @@ TEST(TypedValueReader, EveryKindReadsANumberInItsRangeAndNamesWhatItRefuses)
             }
         }
         // Nothing typed is refused unless the caller takes it as nothing.
-        EXPECT_FALSE(readtypedvalue(tvaluekind::length, QStringLiteral("Field"), QStringLiteral(" ")).accepted);
+        EXPECT_FALSE(
+            readtypedvalue(tvaluekind::length, QStringLiteral("Field"), QStringLiteral(" ")).accepted);
         const ttypedvalue none = readtypedvalue(tvaluekind::length, QStringLiteral("Field"), QString(), true);
         EXPECT_TRUE(none.accepted && none.empty && none.text.isEmpty());
     }
@@ -122,7 +124,8 @@ QStringList job1002drille()
     tradiilist l;
     l.mirrorshape(r);
     return editorjobs::jobrecords(&r, &l,
-                                  {QStringLiteral("FTYP=3"), QStringLiteral("DRILLE=R;C;10.00;3.00;1.40;;;;0"),
+                                  {QStringLiteral("FTYP=3"),
+                                   QStringLiteral("DRILLE=R;C;10.00;3.00;1.40;;;;0"),
                                    QStringLiteral("DRILLE=L;C;-10.00;3.00;1.40;;;;0")});
 }
 
@@ -169,7 +172,9 @@ TEST_F(TypedFieldSweep, ShapeEditor)
         {QStringLiteral("Overalled"), numberfield(tvaluekind::change, QStringLiteral("Overall"))},
         {QStringLiteral("Circed"), numberfield(tvaluekind::change, QStringLiteral("Circ. Change"))},
         {QStringLiteral("Rotateed"), numberfield(tvaluekind::angle, QStringLiteral("Rotate"))}};
-    twindow window{"shape editor", root, [w] {
+    twindow window{"shape editor",
+                   root,
+                   [w] {
                        if (!w->isVisible())
                            w->show();
                        return static_cast<QWidget *>(w);
@@ -178,7 +183,9 @@ TEST_F(TypedFieldSweep, ShapeEditor)
                        const auto it = fields.find(f->objectName());
                        return it == fields.end() ? tfield() : it->second;
                    },
-                   [&dialogs] { return dialogs.messages; }, {}, {}};
+                   [&dialogs] { return dialogs.messages; },
+                   {},
+                   {}};
     // Each press starts from the job as traced, so a change the sweep made is never judged twice.
     const QStringList records = job1002();
     window.reset = [&] {
@@ -202,11 +209,12 @@ tfield drillfield(QWidget *f)
         const char *prefix;
         tvaluekind kind;
         const char *caption;
-    } numbers[] = {{"StartX", tvaluekind::holecoord, "Start X"},  {"StartY", tvaluekind::holecoord, "Start Y"},
-                   {"EndX", tvaluekind::holecoord, "End X"},      {"EndY", tvaluekind::holecoord, "End Y"},
-                   {"Diameter", tvaluekind::diameter, "Diameter"}, {"Depth", tvaluekind::depth, "Depth"},
-                   {"latangle", tvaluekind::angle, "Lat Angle"},  {"vertangle", tvaluekind::angle, "Vert Angle"},
-                   {"Movebyed", tvaluekind::holecoord, "Move by"}};
+    } numbers[] = {
+        {"StartX", tvaluekind::holecoord, "Start X"},   {"StartY", tvaluekind::holecoord, "Start Y"},
+        {"EndX", tvaluekind::holecoord, "End X"},       {"EndY", tvaluekind::holecoord, "End Y"},
+        {"Diameter", tvaluekind::diameter, "Diameter"}, {"Depth", tvaluekind::depth, "Depth"},
+        {"latangle", tvaluekind::angle, "Lat Angle"},   {"vertangle", tvaluekind::angle, "Vert Angle"},
+        {"Movebyed", tvaluekind::holecoord, "Move by"}};
     for (const auto &n : numbers) {
         // A place is judged by the lens check, a diameter of 0 or less too: the sweep holds them to a
         // lens's reach.
@@ -235,13 +243,17 @@ TEST_F(TypedFieldSweep, DrillEditors)
         w->filenamelab->setText(path);
         w->Referencelab->setText(QStringLiteral("1002"));
         w->show();
-        twindow window{drille ? "DRILLE editor" : "DRILL editor", root,
+        twindow window{drille ? "DRILLE editor" : "DRILL editor",
+                       root,
                        [w] {
                            if (!w->isVisible())
                                w->show();
                            return static_cast<QWidget *>(w);
                        },
-                       drillfield, [&dialogs] { return dialogs.messages; }, {}, {}};
+                       drillfield,
+                       [&dialogs] { return dialogs.messages; },
+                       {},
+                       {}};
         const QByteArray bytes = editorjobs::filebytes(path);
         // Each press starts from the job as written, shown afresh when a press changed it or its rows
         // (a deleted row is back).
@@ -296,10 +308,12 @@ TEST_F(TypedFieldSweep, SizeCorrectionWindow)
             const QList<QWidget *> fields = inputfields(&form);
             ASSERT_FALSE(fields.isEmpty());
             for (QWidget *field : fields) {
-                ASSERT_EQ(field, form.Adjusted) << "a field of the window not swept: " << field->objectName().toStdString();
+                ASSERT_EQ(field, form.Adjusted)
+                    << "a field of the window not swept: " << field->objectName().toStdString();
                 typeinto(field, value);
                 const std::string where = show(value) + (comma ? " (decimal comma)" : " (English)");
-                const ttypedvalue typed = readtypedvalue(tvaluekind::correction, {-200, 200}, QString(), value, true);
+                const ttypedvalue typed =
+                    readtypedvalue(tvaluekind::correction, {-200, 200}, QString(), value, true);
                 for (QAbstractButton *button : pressable(&form))
                     QTest::mouseClick(button, Qt::LeftButton);
                 if (typed.accepted) {
@@ -309,7 +323,8 @@ TEST_F(TypedFieldSweep, SizeCorrectionWindow)
                     tradiilist after, afterleft;
                     scratch.extractradiilistfromomalist2(job.omalist, &after, &afterleft, true);
                     ASSERT_EQ(after.readcount(), before.readcount());
-                    EXPECT_EQ(after.extractradiuselement(0), before.extractradiuselement(0) + typed.hundredths)
+                    EXPECT_EQ(after.extractradiuselement(0),
+                              before.extractradiuselement(0) + typed.hundredths)
                         << where;
                 } else {
                     EXPECT_TRUE(form.isVisible()) << where << ": OK does nothing for a refused value";
@@ -344,11 +359,13 @@ TEST_F(TypedFieldSweep, Digitizer)
         QList<QPoint> points;
         for (int i = 0; i < 360; i += 2) {
             const double t = i * M_PI / 180;
-            points << QPoint(400 + int(std::lround(260 * std::cos(t))), 300 + int(std::lround(150 * std::sin(t))));
+            points << QPoint(400 + int(std::lround(260 * std::cos(t))),
+                             300 + int(std::lround(150 * std::sin(t))));
         }
         QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, points.first());
         for (const QPoint &p : points) {
-            QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton, {});
+            QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             {});
             QCoreApplication::sendEvent(w.Drawarea, &move);
         }
         QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, points.last());
@@ -365,7 +382,8 @@ TEST_F(TypedFieldSweep, Digitizer)
         {QStringLiteral("Widthed"), numberfield(tvaluekind::length, {3000, 8000}, QStringLiteral("Width"))},
         {QStringLiteral("Depthed"), numberfield(tvaluekind::length, {2000, 8000}, QStringLiteral("Depth"))},
         {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {100, 3000}, QStringLiteral("DBL"))}};
-    twindow window{"digitizer", root,
+    twindow window{"digitizer",
+                   root,
                    [&w, &draw] {
                        draw();
                        return static_cast<QWidget *>(w.DetailsGb);
@@ -374,7 +392,9 @@ TEST_F(TypedFieldSweep, Digitizer)
                        const auto it = fields.find(f->objectName());
                        return it == fields.end() ? tfield() : it->second;
                    },
-                   [&dialogs] { return dialogs.messages; }, {}, {}};
+                   [&dialogs] { return dialogs.messages; },
+                   {},
+                   {}};
     sweepboth(window);
     w.hide();
 }
@@ -401,12 +421,13 @@ protected:
         // A relative folder typed lands in the temporary folder, where the sweep sees it.
         keptcurrent = QDir::currentPath();
         QDir::setCurrent(root);
-        writelab(QStringLiteral("lanlab"),
-                 {QStringLiteral("[Lab]"), QStringLiteral("Name=Lan Lab"), QStringLiteral("[Data]"),
-                  QStringLiteral("Site=LAN"), QStringLiteral("Hosttracefolder=") + root + QStringLiteral("lan/"),
-                  QStringLiteral("UserAccountnumber=1234"), QStringLiteral("ApplyCorrection=1"),
-                  QStringLiteral("[Correction]"), QStringLiteral("Plastic=0.10"), QStringLiteral("Metal=0.20"),
-                  QStringLiteral("Fullrim=0.20"), QStringLiteral("Pattern=0.30")});
+        writelab(
+            QStringLiteral("lanlab"),
+            {QStringLiteral("[Lab]"), QStringLiteral("Name=Lan Lab"), QStringLiteral("[Data]"),
+             QStringLiteral("Site=LAN"), QStringLiteral("Hosttracefolder=") + root + QStringLiteral("lan/"),
+             QStringLiteral("UserAccountnumber=1234"), QStringLiteral("ApplyCorrection=1"),
+             QStringLiteral("[Correction]"), QStringLiteral("Plastic=0.10"), QStringLiteral("Metal=0.20"),
+             QStringLiteral("Fullrim=0.20"), QStringLiteral("Pattern=0.30")});
         QDir().mkpath(root + QStringLiteral("lan"));
         ASSERT_TRUE(editorjobs::writerecords(traces + QStringLiteral("1002.oma"), job1002()));
     }
@@ -419,8 +440,9 @@ protected:
     twindow page(const std::string &name, QWidget *top, sweepdialogs &dialogs,
                  std::function<tfield(QWidget *)> classify)
     {
-        return twindow{name, root, [top] { return top; }, std::move(classify),
-                       [&dialogs] { return dialogs.messages; }, {}, {}};
+        return twindow{
+            name, root, [top] { return top; }, std::move(classify), [&dialogs] { return dialogs.messages; },
+            {},   {}};
     }
 
     QString keptcurrent;
@@ -436,23 +458,25 @@ TEST_F(TypedPageSweep, ManualPanel)
     p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
     p.MeasurementdevicecbClick();
     ASSERT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
-    std::map<QString, tfield> fields{{QStringLiteral("Pantoed"), numberfield(tvaluekind::angle, QStringLiteral("Pantoscopic Ang."))},
-                                     {QStringLiteral("ZTilted"), numberfield(tvaluekind::angle, QStringLiteral("Wrap Angle"))},
-                                     {QStringLiteral("Initialsed"), textfield()},
-                                     {QStringLiteral("HEed"), numberfield(tvaluekind::length, QStringLiteral("HE"))},
-                                     {QStringLiteral("STed"), numberfield(tvaluekind::length, QStringLiteral("ST"))},
-                                     {QStringLiteral("CAPEed"), numberfield(tvaluekind::angle, QStringLiteral("CAPE"))}};
+    std::map<QString, tfield> fields{
+        {QStringLiteral("Pantoed"), numberfield(tvaluekind::angle, QStringLiteral("Pantoscopic Ang."))},
+        {QStringLiteral("ZTilted"), numberfield(tvaluekind::angle, QStringLiteral("Wrap Angle"))},
+        {QStringLiteral("Initialsed"), textfield()},
+        {QStringLiteral("HEed"), numberfield(tvaluekind::length, QStringLiteral("HE"))},
+        {QStringLiteral("STed"), numberfield(tvaluekind::length, QStringLiteral("ST"))},
+        {QStringLiteral("CAPEed"), numberfield(tvaluekind::angle, QStringLiteral("CAPE"))}};
     const struct {
         const char *name;
         tvaluekind kind;
         const char *caption;
-    } pairs[] = {{"BVD", tvaluekind::length, "BVD"},      {"IPD", tvaluekind::length, "IPD"},
-                 {"NPD", tvaluekind::length, "NPD"},      {"Inset", tvaluekind::change, "Inset"},
-                 {"ERCD", tvaluekind::length, "ERCD"},    {"SGHT", tvaluekind::length, "Seg Ht"},
+    } pairs[] = {{"BVD", tvaluekind::length, "BVD"},   {"IPD", tvaluekind::length, "IPD"},
+                 {"NPD", tvaluekind::length, "NPD"},   {"Inset", tvaluekind::change, "Inset"},
+                 {"ERCD", tvaluekind::length, "ERCD"}, {"SGHT", tvaluekind::length, "Seg Ht"},
                  {"OCht", tvaluekind::length, "OC Ht"}};
     for (const auto &pair : pairs) {
         const QString name = QString::fromLatin1(pair.name) + QStringLiteral("ed");
-        fields[name] = fields[QLatin1Char('L') + name] = numberfield(pair.kind, QString::fromLatin1(pair.caption));
+        fields[name] = fields[QLatin1Char('L') + name] =
+            numberfield(pair.kind, QString::fromLatin1(pair.caption));
     }
     twindow window = page("Manual panel", p.Measurementdetailspnl, dialogs,
                           [&fields](QWidget *f) { return byname(fields, f); });
@@ -477,12 +501,18 @@ TEST_F(TypedPageSweep, LabSetUp)
         {QStringLiteral("Fullrimed"), numberfield(tvaluekind::correction, QStringLiteral("Full Rim"))},
         {QStringLiteral("Patterned"), numberfield(tvaluekind::correction, QStringLiteral("Pattern"))}};
     // Names, sites, folders, accounts and passwords are text.
-    const QSet<QString> texts{QStringLiteral("Labnameed"),     QStringLiteral("Websiteed"),
-                              QStringLiteral("FTPHosted"),     QStringLiteral("FTPUsernameed"),
-                              QStringLiteral("FTPUserpassworded"), QStringLiteral("Tracefoldered"),
-                              QStringLiteral("Measurementsfoldered"), QStringLiteral("Accounted"),
-                              QStringLiteral("Passworded"),    QStringLiteral("AccountLEdit"),
-                              QStringLiteral("PasswordLedit"), QStringLiteral("FTPPassed")};
+    const QSet<QString> texts{QStringLiteral("Labnameed"),
+                              QStringLiteral("Websiteed"),
+                              QStringLiteral("FTPHosted"),
+                              QStringLiteral("FTPUsernameed"),
+                              QStringLiteral("FTPUserpassworded"),
+                              QStringLiteral("Tracefoldered"),
+                              QStringLiteral("Measurementsfoldered"),
+                              QStringLiteral("Accounted"),
+                              QStringLiteral("Passworded"),
+                              QStringLiteral("AccountLEdit"),
+                              QStringLiteral("PasswordLedit"),
+                              QStringLiteral("FTPPassed")};
     twindow window = page("Lab set up", &p, dialogs, [&](QWidget *f) {
         return texts.contains(f->objectName()) ? textfield() : byname(corrections, f);
     });
@@ -508,7 +538,8 @@ TEST_F(TypedPageSweep, CommunicationImportAndExportPages)
     ASSERT_NO_FATAL_FAILURE(startprogram());
     sweepdialogs dialogs;
     const std::map<QString, tfield> fields{
-        {QStringLiteral("MinJobNoLened"), numberfield(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"))},
+        {QStringLiteral("MinJobNoLened"),
+         numberfield(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"))},
         {QStringLiteral("PortEd"), numberfield(tvaluekind::count, {1, 65535}, QStringLiteral("Port"))},
         {QStringLiteral("HostEd"), textfield()},
         {QStringLiteral("Serialpassed"), textfield()},
@@ -534,9 +565,11 @@ TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
     w->PageControl->setCurrentWidget(w->Filestab);
     const QString job = traces + QStringLiteral("1002.oma");
     const QByteArray bytes = pagetest::readbytes(job);
-    const std::map<QString, tfield> fields{{QStringLiteral("Nameed"), textfield()},
-                                           {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {501, 2999}, QStringLiteral("DBL"))}};
-    twindow window = page("Traces page", w->DBLpnl, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("Nameed"), textfield()},
+        {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {501, 2999}, QStringLiteral("DBL"))}};
+    twindow window =
+        page("Traces page", w->DBLpnl, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
     window.reset = [&] {
         if (pagetest::readbytes(job) != bytes) {
             pagetest::writebytes(job, bytes);
@@ -588,8 +621,9 @@ TEST_F(TypedPageSweep, ACorrectionTypedOnTheUploadIsReadAsANumber)
         const char *typed;
         const char *sent; // the _CORRECT record, empty for none
         const char *kept; // Fullrim afterwards
-    } rows[] = {{false, "0.2x", "", "0.20"}, {true, "0.2x", "", "0.20"},      {false, "abc", "", "0.20"},
-                {true, "0,25", "0.25", "0.25"}, {false, "0,15", "0.15", "0.15"}, {true, "0.35", "0.35", "0.35"}};
+    } rows[] = {{false, "0.2x", "", "0.20"},     {true, "0.2x", "", "0.20"},
+                {false, "abc", "", "0.20"},      {true, "0,25", "0.25", "0.25"},
+                {false, "0,15", "0.15", "0.15"}, {true, "0.35", "0.35", "0.35"}};
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.typed) + (r.comma ? " (decimal comma)" : ""));
         const localescope locale(r.comma);
@@ -609,8 +643,9 @@ TEST_F(TypedPageSweep, ACorrectionTypedOnTheUploadIsReadAsANumber)
         const QStringList sent = pagetest::readlines(lan + QStringLiteral("A1.oma"));
         ASSERT_FALSE(sent.isEmpty());
         EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
-                  QByteArray(r.sent).isEmpty() ? QStringList()
-                                               : QStringList{QStringLiteral("_CORRECT=") + QLatin1String(r.sent)});
+                  QByteArray(r.sent).isEmpty()
+                      ? QStringList()
+                      : QStringList{QStringLiteral("_CORRECT=") + QLatin1String(r.sent)});
         EXPECT_EQ(fullrim(), QLatin1String(r.kept));
     }
 
@@ -625,7 +660,8 @@ TEST_F(TypedPageSweep, ACorrectionTypedOnTheUploadIsReadAsANumber)
     p.Fullrimed->setText(QStringLiteral("1.2x"));
     p.UpdateftpconfigbtnClick();
     ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages.first().contains(QLatin1String("Full Rim"))) << dialogs.messages.first().toStdString();
+    EXPECT_TRUE(dialogs.messages.first().contains(QLatin1String("Full Rim")))
+        << dialogs.messages.first().toStdString();
     EXPECT_EQ(fullrim(), QStringLiteral("0.35"));
     p.Fullrimed->setText(QStringLiteral("1,25"));
     p.UpdateftpconfigbtnClick();

@@ -249,7 +249,8 @@ bool validsize(const char *caption, const QString &text, QString &msg, double mi
     int code = 0;
     const bool ok = validatenumbervalue(typed.hundredths / 100.0, code, minimum, maximum, 0.5);
     const auto number = [](double value) {
-        return QString::number(value).replace(QLatin1Char('.'), platform::userFormatSettings().decimalSeparator);
+        return QString::number(value).replace(QLatin1Char('.'),
+                                              platform::userFormatSettings().decimalSeparator);
     };
     const QString reasons[] = {QString(), QString(), QStringLiteral("Below Minimum value ") + number(minimum),
                                QStringLiteral("Above Maximum value ") + number(maximum),

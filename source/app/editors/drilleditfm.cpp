@@ -174,7 +174,8 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     connect(Reloadbtn, &QPushButton::clicked, this, [this] { ReloadbtnClick(); });
     // A step that is no number in range is named, and nothing moves.
     auto step = [this](int sx, int sy) {
-        const ttypedvalue typed = readtypedvalue(tvaluekind::holecoord, QStringLiteral("Move by"), Movebyed->text());
+        const ttypedvalue typed =
+            readtypedvalue(tvaluekind::holecoord, QStringLiteral("Move by"), Movebyed->text());
         if (!typed.accepted) {
             showmessagebox(typed.message, true, windowTitle());
             return;

@@ -137,8 +137,8 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
                   {edits.rotate, tvaluekind::angle, "Rotate", true}};
     int values[std::size(fields)] = {};
     for (size_t i = shaped ? 0 : 4; i < std::size(fields); ++i) {
-        const ttypedvalue typed =
-            readtypedvalue(fields[i].kind, QLatin1String(fields[i].name), fields[i].text, fields[i].emptyallowed);
+        const ttypedvalue typed = readtypedvalue(fields[i].kind, QLatin1String(fields[i].name),
+                                                 fields[i].text, fields[i].emptyallowed);
         if (!typed.accepted) {
             if (message)
                 *message = typed.message;

@@ -172,9 +172,9 @@ QString labsetupcorrectionsproblem(tlabsetupdata &data)
         {&data.plastic, "Plastic"}, {&data.metal, "Metal"},      {&data.rimless, "Rimless"},
         {&data.supra, "Supra"},     {&data.fullrim, "Full Rim"}, {&data.pattern, "Pattern"}};
     for (const auto &[text, caption] : fields) {
-        const ttypedvalue typed = readtypedvalue(
-            tvaluekind::correction, {-tsizecorrection::maximum, tsizecorrection::maximum},
-            QString::fromLatin1(caption), *text, true);
+        const ttypedvalue typed =
+            readtypedvalue(tvaluekind::correction, {-tsizecorrection::maximum, tsizecorrection::maximum},
+                           QString::fromLatin1(caption), *text, true);
         if (!typed.accepted)
             return typed.message;
         *text = typed.text;

@@ -239,8 +239,8 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
         return tmeasurementsave::exists;
     tomafileobj job;
     // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.
-    job.omalist =
-        measurementrecords(measurementname(filename) + QStringLiteral(".oma"), measurementrecordtexts(fields));
+    job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"),
+                                     measurementrecordtexts(fields));
     job.listtoomastr();
     return job.writeomafile(path) ? tmeasurementsave::saved : tmeasurementsave::failed;
 }
