@@ -2,6 +2,7 @@
 
 #include "app/dblrules.h"
 
+#include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 
@@ -19,23 +20,24 @@ QString dblrangemessage()
 dblentry readdblentry(const QString &text)
 {
     dblentry entry;
-    QString typed = text.trimmed();
-    if (typed.isEmpty())
+    // Read as any typed length, with a range wide enough to tell a number outside the DBL's range from
+    // a text that is no number.
+    const ttypedvalue typed =
+        readtypedvalue(tvaluekind::length, {-9999999, 9999999}, QStringLiteral("DBL"), text);
+    if (typed.empty)
         return entry;
-    const qsizetype comma = typed.indexOf(QLatin1Char(','));
-    if (comma >= 0)
-        typed[comma] = programdecimalmark;
-    entry.hundredths = strtohundredths(typed);
-    if (entry.hundredths == 0) {
+    entry.hundredths = typed.hundredths;
+    if (!typed.number || entry.hundredths == 0) {
         entry.status = dblentry::tstatus::invalid;
+        entry.hundredths = 0;
         return entry;
     }
-    if (!dblinrange(entry.hundredths)) {
+    if (!typed.accepted || !dblinrange(entry.hundredths)) {
         entry.status = dblentry::tstatus::outofrange;
         return entry;
     }
     entry.status = dblentry::tstatus::accepted;
-    entry.value = hundredthstodotstr(entry.hundredths);
+    entry.value = typed.text;
     return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/sizecorrection.h"
 
+#include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 #include "platform/formatsettings.h"
@@ -41,10 +42,15 @@ int mmtohundredths(const QString &text)
     return strtohundredths(t);
 }
 
+ttypedvalue tsizecorrection::read(const QString &text)
+{
+    return readtypedvalue(tvaluekind::correction, {-maximum, maximum}, QStringLiteral("Adjust Radii by (mm)"),
+                          text, true);
+}
+
 bool tsizecorrection::allowed(const QString &text)
 {
-    const int d = mmtohundredths(text);
-    return d >= -maximum && d <= maximum;
+    return read(text).accepted;
 }
 
 void tsizecorrection::load(const tomafileobj &job)
@@ -55,7 +61,7 @@ void tsizecorrection::load(const tomafileobj &job)
     // The earlier correction comes off both eyes; the recorded circumference goes with it.
     previouscorrection = job.findvalue(QStringLiteral("_Correct"));
     previousrefused = !allowed(previouscorrection);
-    const int previous = previousrefused ? 0 : mmtohundredths(previouscorrection);
+    const int previous = previousrefused ? 0 : read(previouscorrection).hundredths;
     if (previous != 0) {
         rightlist.explode(-previous);
         leftlist.explode(-previous);
@@ -76,10 +82,12 @@ void tsizecorrection::load(const tomafileobj &job)
 
 bool tsizecorrection::apply(const QString &text, tomafileobj &job)
 {
-    if (!allowed(text))
+    const ttypedvalue typed = read(text);
+    if (!typed.accepted)
         return false;
-    const int d = mmtohundredths(text);
+    const int d = typed.hundredths;
     correction = d;
+    correctiontext = typed.text;
 
     auto correct = [d](const tradiilist &from, tradiilist &to) {
         to = tradiilist();

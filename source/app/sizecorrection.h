@@ -6,6 +6,7 @@
 //
 // Lengths are hundredths of a millimetre.
 
+#include "app/typedvalue.h"
 #include "tracedata/radiilist.h"
 
 #include <QString>
@@ -38,8 +39,10 @@ public:
     // A correction beyond this, either way, is refused.
     static constexpr int maximum = 200;
 
-    // Whether a correction text (read as hundredths; empty or invalid is 0) lies within the limits.
-    // A refused correction is never applied, kept as the laboratory's or sent with a job.
+    // A correction text read as the typed-value reader reads a correction within the limits; nothing
+    // typed is no correction (0). A refused correction is never applied, kept as the laboratory's or
+    // sent with a job.
+    static ttypedvalue read(const QString &text);
     static bool allowed(const QString &text);
 
     // Reads both shapes from the job's records and takes off the correction it carries. A correction
@@ -47,7 +50,7 @@ public:
     // (previousrefused is then set).
     void load(const tomafileobj &job);
 
-    // Applies the correction text (read as hundredths; empty or invalid is 0) to the uncorrected
+    // Applies the correction text (read by read(); nothing typed is 0) to the uncorrected
     // shapes and writes them into the job's records, with the moved circumferences in CIRC. Eyes
     // with 10 radii or fewer are not written. False, and the job untouched, for a correction beyond
     // maximum.
@@ -64,7 +67,8 @@ public:
     tradiilist leftlist;
 
     // After apply.
-    int correction = 0; // the correction applied
+    int correction = 0;     // the correction applied
+    QString correctiontext; // as a record writes it: "0.20"; empty for nothing typed
     int newrcirc = 0;   // computed from the corrected radii
     int newlcirc = 0;
     int rdiff = 0; // newrcirc - rcalccirc

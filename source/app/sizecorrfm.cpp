@@ -238,6 +238,7 @@ void TVCACorrectionfm::AdjustedChange()
     // A refused value is never the one OK ends with: the job keeps the last valid correction, and
     // OK waits for a value within the limits.
     if (!corr.apply(Adjusted->text(), OMA ? *OMA : scratch)) {
+        Errlab->setToolTip(tsizecorrection::read(Adjusted->text()).message);
         Errlab->setVisible(true);
         OKbtn->setEnabled(false);
         return;
@@ -261,8 +262,10 @@ void TVCACorrectionfm::FrametypergClick()
 
 void TVCACorrectionfm::FormClose()
 {
+    // The correction goes on as a record writes it, with a decimal point, whatever the user typed.
+    const ttypedvalue typed = tsizecorrection::read(Adjusted->text());
+    Correction = typed.accepted ? typed.text : Adjusted->text();
     corr = tsizecorrection();
-    Correction = Adjusted->text();
     FormClosing = true;
     Adjusted->clear();
     FormShown = false;

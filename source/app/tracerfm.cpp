@@ -7,6 +7,7 @@
 #include "app/labsettings.h"
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
+#include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
@@ -1094,6 +1095,21 @@ void TTracerfm::Updatesettings(bool configset)
     // Nothing is written while the settings are being loaded, nor before they were.
     if (formshowrunning || !settingsloaded)
         return;
+    // The typed numbers are read first: one refused is named, and nothing is saved.
+    const ttypedvalue minjob = readtypedvalue(
+        tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"), MinJobNoLened->text(), true);
+    const ttypedvalue netport =
+        readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), PortEd->text(), true);
+    for (const ttypedvalue *typed : {&minjob, &netport}) {
+        if (!typed->accepted) {
+            if (!settingsrefusalshown) {
+                settingsrefusalshown = true;
+                showmess(typed->message);
+                settingsrefusalshown = false;
+            }
+            return;
+        }
+    }
 
     settingsupdate update;
     update.formatindex = Formatcb->currentIndex();
@@ -1124,7 +1140,7 @@ void TTracerfm::Updatesettings(bool configset)
     update.device.binary = Binarycb->isChecked();
     update.device.crc = CRCcb->isChecked();
     update.device.hostname = HostEd->text();
-    update.device.port = PortEd->text();
+    update.device.port = netport.text;
     // The USB tracer's name is the USB formats' own; any other keeps the one saved.
     if (update.formatindex == 3 || Formatcb->currentText() == formathoyausb)
         update.device.usb = USBDeviceCB->currentText();
@@ -1142,7 +1158,7 @@ void TTracerfm::Updatesettings(bool configset)
     update.nossl = NoSSLcb->isChecked();
     FHttpOrHttps = choosehttporhttps();
     update.shapeontrace = ShapeOnTracecb->isChecked();
-    update.minjobnolen = MinJobNoLened->text();
+    update.minjobnolen = minjob.text;
     update.digimode = DigiModecb->isChecked();
 
     if (!programsettings::write(tracerinifile(), update))

@@ -546,6 +546,7 @@ public:
     // Called while a listing runs, once it has read the folder and the filter (tests type there).
     std::function<void()> tracelistinghook;
     bool dblexitbusy = false; // DBL entry runs (its message would end the edit again)
+    bool settingsrefusalshown = false; // a refused typed setting is being told (its box may end an edit)
 
     // ------------------------------------------------------------------------------------------------
     // Laboratory settings (tracerfm_labs.cpp)

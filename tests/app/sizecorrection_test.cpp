@@ -83,7 +83,7 @@ TEST(SizeCorrection, RadiiMoveAndTheRecordedCircumferenceFollows)
     struct row {
         const char *text;
         int delta; // hundredths
-    } const rows[] = {{"0.50", 50}, {"-0.25", -25}, {"", 0}, {"abc", 0}, {"2.00", 200}, {"-2.00", -200}};
+    } const rows[] = {{"0.50", 50}, {"-0.25", -25}, {"", 0}, {"0,20", 20}, {"2.00", 200}, {"-2.00", -200}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.text);
         tomafileobj job;
@@ -106,9 +106,10 @@ TEST(SizeCorrection, RadiiMoveAndTheRecordedCircumferenceFollows)
     }
 }
 
-TEST(SizeCorrection, BeyondTwoMillimetresIsRefusedAndTheJobKept)
+TEST(SizeCorrection, BeyondTwoMillimetresOrNoNumberIsRefusedAndTheJobKept)
 {
-    for (const char *text : {"2.01", "-2.01", "15"}) {
+    // Beyond the limits, and typos that are no number: nothing is applied.
+    for (const char *text : {"2.01", "-2.01", "15", "abc", "0.2x", "1O.50", "99999999999", "../x", "1\n2"}) {
         SCOPED_TRACE(text);
         tomafileobj job;
         makejob(job, 2500, 2500, {});

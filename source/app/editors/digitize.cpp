@@ -3,6 +3,7 @@
 #include "app/editors/digitize.h"
 
 #include "app/tracenaming.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -10,6 +11,7 @@
 #include "foundation/switches.h"
 #include "foundation/textroutines.h"
 #include "platform/clock.h"
+#include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracedata/optics.h"
@@ -18,6 +20,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 
 tdigitizer::tdigitizer()
@@ -234,19 +237,51 @@ int tdigitizer::roundtohalfmm(int hundredths)
     return static_cast<int>(std::nearbyint(hundredths / 50.0)) * 50;
 }
 
+namespace
+{
+
+// A size typed in half millimetres between minimum and maximum: first read as any typed length, so a
+// typo is named as such; then its limits and steps.
+bool validsize(const char *caption, const QString &text, QString &msg, double minimum, double maximum)
+{
+    const ttypedvalue typed = readtypedvalue(tvaluekind::length, QString::fromLatin1(caption), text);
+    if (!typed.accepted) {
+        msg = typed.message;
+        return false;
+    }
+    int code = 0;
+    const bool ok = validatenumbervalue(typed.hundredths / 100.0, code, minimum, maximum, 0.5);
+    const auto number = [](double value) {
+        return QString::number(value).replace(QLatin1Char('.'),
+                                              platform::userFormatSettings().decimalSeparator);
+    };
+    const QString reasons[] = {QString(), QString(), QStringLiteral("Below Minimum value ") + number(minimum),
+                               QStringLiteral("Above Maximum value ") + number(maximum),
+                               QStringLiteral("In Wrong steps ") + number(0.5)};
+    msg = ok ? QString() : QString::fromLatin1(caption) + QLatin1Char(' ') + reasons[std::clamp(code, 0, 4)];
+    return ok;
+}
+
+} // namespace
+
 bool tdigitizer::validwidth(const QString &text, QString &msg)
 {
-    return validatenumbermess(QStringLiteral("Width"), text, msg, 30, 80, 0.5);
+    return validsize("Width", text, msg, 30, 80);
 }
 
 bool tdigitizer::validdepth(const QString &text, QString &msg)
 {
-    return validatenumbermess(QStringLiteral("Depth"), text, msg, 20, 80, 0.5);
+    return validsize("Depth", text, msg, 20, 80);
 }
 
 bool tdigitizer::validdbl(const QString &text, QString &msg)
 {
-    return validatenumbermess(QStringLiteral("DBL"), text, msg, 1, 30, 0.5);
+    return validsize("DBL", text, msg, 1, 30);
+}
+
+int tdigitizer::typedsize(const QString &text)
+{
+    return readtypedvalue(tvaluekind::length, QString(), text).hundredths;
 }
 
 QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npoints, bool comma) const

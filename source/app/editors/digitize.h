@@ -64,6 +64,8 @@ public:
     static bool validwidth(const QString &text, QString &message);
     static bool validdepth(const QString &text, QString &message);
     static bool validdbl(const QString &text, QString &message);
+    // A size the checks above accepted, in hundredths.
+    static int typedsize(const QString &text);
 
     // The job: the built shape scaled to width and depth, the eye clicked as nasal given as entered
     // and the other eye its mirror image. The record list as written.

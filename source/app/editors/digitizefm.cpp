@@ -463,10 +463,14 @@ void TDigitizeufm::CalibratebtnClick()
 void TDigitizeufm::OKbtnClick()
 {
     tdigitizer::report(QStringLiteral("OK pressed"));
-    const int w = strtohundredths(Widthed->text());
-    const int d = strtohundredths(Depthed->text());
+    // OK is pressed only with every size accepted; they are read as the checks read them.
+    checkokbtn();
+    if (!OKbtn->isEnabled())
+        return;
+    const int w = tdigitizer::typedsize(Widthed->text());
+    const int d = tdigitizer::typedsize(Depthed->text());
     const QStringList records =
-        digi.makejob(w, d, strtohundredths(DBLed->text()), pPoints, CommaChk->isChecked());
+        digi.makejob(w, d, tdigitizer::typedsize(DBLed->text()), pPoints, CommaChk->isChecked());
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
     QDir().mkpath(QFileInfo(lastwritten).path());
     tdigitizer::report(lastwritten);

@@ -2,6 +2,7 @@
 
 #include "app/editors/drilledit.h"
 
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -253,13 +254,57 @@ QChar tdrilledit::simpleeye() const
     return QLatin1Char('B');
 }
 
+QString tdrilledit::rowtypo(const tdrillrow &row) const
+{
+    struct field {
+        const QString *text;
+        tvaluekind kind;
+        const char *caption;
+        bool emptyallowed;
+    };
+    const field fields[] = {{&row.startx, tvaluekind::holecoord, "Start X", false},
+                            {&row.starty, tvaluekind::holecoord, "Start Y", false},
+                            {&row.endx, tvaluekind::holecoord, "End X", true},
+                            {&row.endy, tvaluekind::holecoord, "End Y", true},
+                            {&row.diameter, tvaluekind::diameter, "Diameter", true},
+                            {&row.depth, tvaluekind::depth, "Depth", true},
+                            {&row.latangle, tvaluekind::angle, "Lat Angle", true},
+                            {&row.vertangle, tvaluekind::angle, "Vert Angle", true}};
+    // A row left empty holds no hole and no typo.
+    bool typed = false;
+    for (const field &f : fields)
+        typed = typed || !f.text->trimmed().isEmpty();
+    if (!typed)
+        return {};
+    for (const field &f : fields) {
+        if (kind == tkind::drill && (f.text == &row.latangle || f.text == &row.vertangle))
+            continue;
+        // The lens check below judges where a hole may lie, a diameter of 0 or less and an angle past a
+        // full turn; here a typo, a number past any lens (a metre either way), a diameter or a depth
+        // beyond its kind's range is refused.
+        const tvaluerange own = valuerange(f.kind);
+        const tvaluerange range = f.kind == tvaluekind::depth      ? own
+                                  : f.kind == tvaluekind::diameter ? tvaluerange{-100000, own.highest}
+                                                                   : tvaluerange{-100000, 100000};
+        const ttypedvalue value =
+            readtypedvalue(f.kind, range, QString::fromLatin1(f.caption), *f.text, f.emptyallowed);
+        if (!value.accepted)
+            return value.message;
+    }
+    return {};
+}
+
 QString tdrilledit::checkrows(bool checkticked) const
 {
     for (int r = 0; r < rowcount; ++r) {
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
+        // A typo is named in any row that holds one, whether or not the row makes a hole.
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
+        const QString typo = rowtypo(row);
+        if (!typo.isEmpty())
+            return rowname + typo;
         // A row the user typed or changed is written only as a hole of an eye the job can take.
         const bool typed = !shownasread(row);
         const bool filled =

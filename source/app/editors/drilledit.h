@@ -65,6 +65,8 @@ public:
     // names an eye the job has; every hole lies on the lens of each eye it is for (see tlensreach) and
     // a DRILLE angle is at most a full turn either way.
     QString checkrows(bool checkticked) const;
+    // The first field of the row that the typed-value reader refuses, named with why; empty when none.
+    QString rowtypo(const tdrillrow &row) const;
     // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
     // for rows that checkrows refuses (refusal then says why), and, unless force is set, for a job that
     // changed on disk since it was read.

@@ -3,6 +3,7 @@
 #include "app/editors/drilleditfm.h"
 
 #include "app/editors/shapepicture.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
@@ -171,11 +172,20 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     connect(Applybtn, &QPushButton::clicked, this, [this] { ApplybtnClick(); });
     connect(Closebtn, &QPushButton::clicked, this, [this] { closebuttonclick(); });
     connect(Reloadbtn, &QPushButton::clicked, this, [this] { ReloadbtnClick(); });
-    auto step = [this] { return strtohundredths(Movebyed->text()); };
-    connect(RightImg, &QToolButton::clicked, this, [this, step] { moveby(step(), 0); });
-    connect(LeftImg, &QToolButton::clicked, this, [this, step] { moveby(-step(), 0); });
-    connect(UpImg, &QToolButton::clicked, this, [this, step] { moveby(0, step()); });
-    connect(DownImg, &QToolButton::clicked, this, [this, step] { moveby(0, -step()); });
+    // A step that is no number in range is named, and nothing moves.
+    auto step = [this](int sx, int sy) {
+        const ttypedvalue typed =
+            readtypedvalue(tvaluekind::holecoord, QStringLiteral("Move by"), Movebyed->text());
+        if (!typed.accepted) {
+            showmessagebox(typed.message, true, windowTitle());
+            return;
+        }
+        moveby(sx * typed.hundredths, sy * typed.hundredths);
+    };
+    connect(RightImg, &QToolButton::clicked, this, [step] { step(1, 0); });
+    connect(LeftImg, &QToolButton::clicked, this, [step] { step(-1, 0); });
+    connect(UpImg, &QToolButton::clicked, this, [step] { step(0, 1); });
+    connect(DownImg, &QToolButton::clicked, this, [step] { step(0, -1); });
     Applybtn->setVisible(false);
 }
 

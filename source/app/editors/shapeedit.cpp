@@ -3,6 +3,7 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -121,30 +122,39 @@ void tshapeedit::growsides(tradiilist &s, bool lefteye, int nasal, int temporal,
 tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message)
 {
     const tshapesizes before = sizes();
-    const int r = strtohundredths(edits.rotate);
-    const int h = strtohundredths(edits.overall) / 2; // toward zero
-    const int c = strtohundredths(edits.circchange);
+    // Every field is read by the typed-value reader first: a value it refuses is named, and nothing
+    // changes. An empty change is none; a side of a shape needs a size.
+    const bool oneoff = !edits.overall.trimmed().isEmpty() || !edits.circchange.trimmed().isEmpty() ||
+                        !edits.rotate.trimmed().isEmpty();
+    // An eye without a shape has no sides to read.
     const bool held = newlist.readcount() > 10;
-
     const struct {
         const QString &text;
+        tvaluekind kind;
         const char *name;
-        int size;
-    } sides[] = {{edits.nasal, "Nasal", before.nasal},
-                 {edits.temporal, "Temporal", before.temporal},
-                 {edits.upper, "Upper", before.upper},
-                 {edits.lower, "Lower", before.lower}};
-    if (h == 0 && c == 0 && r == 0 && held) {
-        // An empty or unreadable size would collapse its side to nothing: refuse it.
-        for (const auto &side : sides) {
-            if (!isnumberstrnonempty(side.text.trimmed()) || strtohundredths(side.text) <= 0) {
-                if (message)
-                    *message = programmessage(QStringLiteral("Invalid %1 size: %2"))
-                                   .arg(QLatin1String(side.name), side.text);
-                return tresult::invalidside;
-            }
+        bool emptyallowed;
+    } fields[] = {{edits.nasal, tvaluekind::sidesize, "Nasal", oneoff},
+                  {edits.temporal, tvaluekind::sidesize, "Temporal", oneoff},
+                  {edits.upper, tvaluekind::sidesize, "Upper", oneoff},
+                  {edits.lower, tvaluekind::sidesize, "Lower", oneoff},
+                  {edits.overall, tvaluekind::change, "Overall", true},
+                  {edits.circchange, tvaluekind::change, "Circ. Change", true},
+                  {edits.rotate, tvaluekind::angle, "Rotate", true}};
+    int values[std::size(fields)] = {};
+    for (size_t i = held ? 0 : 4; i < std::size(fields); ++i) {
+        const ttypedvalue typed = readtypedvalue(fields[i].kind, QLatin1String(fields[i].name),
+                                                 fields[i].text, fields[i].emptyallowed);
+        if (!typed.accepted) {
+            if (message)
+                *message = typed.message;
+            return tresult::invalidside;
         }
+        values[i] = typed.hundredths;
     }
+    const int r = values[6];
+    const int h = values[4] / 2; // toward zero
+    const int c = values[5];
+    const int sizesbefore[] = {before.nasal, before.temporal, before.upper, before.lower};
 
     // The change is made on a copy of the working shape, which takes it only when the result is a lens.
     tradiilist working = newlist;
@@ -164,16 +174,16 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         field = QStringLiteral("Circ. Change ") + edits.circchange.trimmed();
         working.adjustcirc(c);
     } else if (held) {
-        dn = strtohundredths(edits.nasal) - before.nasal;
-        dt = strtohundredths(edits.temporal) - before.temporal;
-        du = strtohundredths(edits.upper) - before.upper;
-        dl = strtohundredths(edits.lower) - before.lower;
+        dn = values[0] - before.nasal;
+        dt = values[1] - before.temporal;
+        du = values[2] - before.upper;
+        dl = values[3] - before.lower;
         asked = {QLatin1Char('S'), 0, before.nasal + dn, before.temporal + dt, before.upper + du,
                  before.lower + dl};
         QStringList changed;
-        for (const auto &side : sides)
-            if (strtohundredths(side.text) != side.size)
-                changed << QLatin1String(side.name) + QLatin1Char(' ') + side.text.trimmed();
+        for (size_t i = 0; i < std::size(sizesbefore); ++i)
+            if (values[i] != sizesbefore[i])
+                changed << QLatin1String(fields[i].name) + QLatin1Char(' ') + fields[i].text.trimmed();
         field = changed.join(QStringLiteral(", "));
         growsides(working, usingleft, dn, dt, du, dl);
     }

@@ -382,8 +382,9 @@ bool TShpEditfm::ApplybtnClick()
         showmessagebox(message, true, windowTitle());
         return false;
     }
-    if (strtohundredths(edits.overall) / 2 != 0 || strtohundredths(edits.circchange) != 0 ||
-        strtohundredths(edits.rotate) != 0) {
+    // A one-off change is taken once: applied, its fields empty again.
+    if (!edits.overall.trimmed().isEmpty() || !edits.circchange.trimmed().isEmpty() ||
+        !edits.rotate.trimmed().isEmpty()) {
         Overalled->clear();
         Circed->clear();
         Rotateed->clear();

@@ -1,6 +1,8 @@
 #include "app/pages/labsetup.h"
 
 #include "app/labsettings.h"
+#include "app/sizecorrection.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
@@ -196,6 +198,22 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
             QStringLiteral("The measurement folder is not a full path: please give Measurements "
                            "the whole path of the laboratory's folder."));
     return QString();
+}
+
+QString labsetupcorrectionsproblem(tlabsetupdata &data)
+{
+    const std::pair<QString *, const char *> fields[] = {
+        {&data.plastic, "Plastic"}, {&data.metal, "Metal"},      {&data.rimless, "Rimless"},
+        {&data.supra, "Supra"},     {&data.fullrim, "Full Rim"}, {&data.pattern, "Pattern"}};
+    for (const auto &[text, caption] : fields) {
+        const ttypedvalue typed =
+            readtypedvalue(tvaluekind::correction, {-tsizecorrection::maximum, tsizecorrection::maximum},
+                           QString::fromLatin1(caption), *text, true);
+        if (!typed.accepted)
+            return typed.message;
+        *text = typed.text;
+    }
+    return {};
 }
 
 tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)

@@ -78,6 +78,11 @@ QString labsetupfolderproblem(const tlabsetupdata &data);
 // lacks (the file would lose the value, or the whole write would fail). Empty when every value fits.
 QStringList labsetupunstorable(const tlabsetupdata &data);
 
+// Reads the six size corrections as a correction is read (sizecorrection.h); each accepted one is put
+// in the form its record takes ("0.20", nothing typed stays empty). The first refused one's message,
+// its field named; empty when every one is accepted.
+QString labsetupcorrectionsproblem(tlabsetupdata &data);
+
 // The result of writing a laboratory.
 struct tlabsetupwrite {
     bool written = false;       // false without a lab id (nothing is written)

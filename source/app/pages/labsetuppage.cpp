@@ -350,6 +350,12 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     d.labid = labsetupid(d.labid, m_shownname, d.name);
     if (d.labid.isEmpty())
         return;
+    // A correction that is no number within the limits is named, and nothing is written.
+    const QString refused = labsetupcorrectionsproblem(d);
+    if (!refused.isEmpty()) {
+        warningmessage(refused, QString());
+        return;
+    }
     const bool sameshown = d.labid == Labidlab->text() && d.name == m_shownname;
     const QString namedid = sameshown ? QString() : labidnamed(labfolder(), d.name, d.labid);
     if (!namedid.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "app/labsettings.h"
 #include "app/tracenaming.h"
+#include "app/typedvalue.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/cipher.h"
@@ -239,7 +240,8 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
         return tmeasurementsave::exists;
     tomafileobj job;
     // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.
-    job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"), fields);
+    job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"),
+                                     measurementrecordtexts(fields));
     job.listtoomastr();
     return job.writeomafile(path) ? tmeasurementsave::saved : tmeasurementsave::failed;
 }
@@ -338,29 +340,61 @@ QString measurementfolderproblem(const tmeasurementroute &route)
     return QString();
 }
 
-QStringList measurementnonumbers(const tmeasurementfields &f)
+namespace
 {
-    const QList<QPair<const char *, QStringList>> fields{{"Pantoscopic Ang.", {f.panto}},
-                                                         {"Wrap Angle", {f.ztilt}},
-                                                         {"HE", {f.he}},
-                                                         {"ST", {f.st}},
-                                                         {"CAPE", {f.cape}},
-                                                         {"BVD", {f.bvdr, f.bvdl}},
-                                                         {"IPD", {f.ipdr, f.ipdl}},
-                                                         {"NPD", {f.npdr, f.npdl}},
-                                                         {"Inset", {f.insetr, f.insetl}},
-                                                         {"ERCD", {f.ercdr, f.ercdl}},
-                                                         {"Seg Ht", {f.seghtr, f.seghtl}},
-                                                         {"OC Ht", {f.ochtr, f.ochtl}}};
+
+// The typed measurement's number fields: caption, kind and text.
+struct tnumberfield {
+    const char *caption;
+    tvaluekind kind;
+    QString *text;
+};
+
+QList<tnumberfield> numberfields(tmeasurementfields &f)
+{
+    return {{"Pantoscopic Ang.", tvaluekind::angle, &f.panto},
+            {"Wrap Angle", tvaluekind::angle, &f.ztilt},
+            {"HE", tvaluekind::length, &f.he},
+            {"ST", tvaluekind::length, &f.st},
+            {"CAPE", tvaluekind::angle, &f.cape},
+            {"BVD", tvaluekind::length, &f.bvdr},
+            {"BVD", tvaluekind::length, &f.bvdl},
+            {"IPD", tvaluekind::length, &f.ipdr},
+            {"IPD", tvaluekind::length, &f.ipdl},
+            {"NPD", tvaluekind::length, &f.npdr},
+            {"NPD", tvaluekind::length, &f.npdl},
+            {"Inset", tvaluekind::change, &f.insetr},
+            {"Inset", tvaluekind::change, &f.insetl},
+            {"ERCD", tvaluekind::length, &f.ercdr},
+            {"ERCD", tvaluekind::length, &f.ercdl},
+            {"Seg Ht", tvaluekind::length, &f.seghtr},
+            {"Seg Ht", tvaluekind::length, &f.seghtl},
+            {"OC Ht", tvaluekind::length, &f.ochtr},
+            {"OC Ht", tvaluekind::length, &f.ochtl}};
+}
+
+} // namespace
+
+QStringList measurementnonumbers(const tmeasurementfields &given)
+{
+    tmeasurementfields f = given;
     QStringList refused;
-    for (const auto &field : fields) {
-        for (const QString &value : field.second) {
-            // A value is a number, or nothing; a ";" would split the right;left pair.
-            if (!isnumberstr(value) || value.contains(QLatin1Char(';'))) {
-                refused << QLatin1String(field.first);
-                break;
-            }
-        }
+    for (const tnumberfield &field : numberfields(f)) {
+        // A value is a number in its range, or nothing.
+        const QString caption = QString::fromLatin1(field.caption);
+        if (!readtypedvalue(field.kind, caption, *field.text, true).accepted && !refused.contains(caption))
+            refused << caption;
     }
     return refused;
+}
+
+tmeasurementfields measurementrecordtexts(const tmeasurementfields &given)
+{
+    tmeasurementfields f = given;
+    for (const tnumberfield &field : numberfields(f)) {
+        const ttypedvalue typed = readtypedvalue(field.kind, QString(), *field.text, true);
+        if (typed.accepted)
+            *field.text = typed.text;
+    }
+    return f;
 }

@@ -126,3 +126,5 @@ QString measurementfolderproblem(const tmeasurementroute &route);
 // The captions of the typed measurement's fields that hold something other than a number (Initials
 // aside); a value the panel refuses is never saved.
 QStringList measurementnonumbers(const tmeasurementfields &fields);
+// The fields with every number in the form its record takes ("12.50"), whatever the decimal mark typed.
+tmeasurementfields measurementrecordtexts(const tmeasurementfields &fields);

@@ -691,8 +691,15 @@ bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (event->type() == QEvent::FocusOut) {
         SyncMeasurements = false;
-        if (pupil || edit == LIPDed || edit == LNPDed || edit == LInseted)
+        // The user leaving the field counts; the box that CalcInset may show takes the focus away
+        // from the next field too, which is no leaving of it.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if ((pupil || edit == LIPDed || edit == LNPDed || edit == LInseted) && !m_calcinsetshowing &&
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            m_calcinsetshowing = true;
             CalcInset(edit);
+            m_calcinsetshowing = false;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

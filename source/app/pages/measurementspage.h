@@ -69,6 +69,8 @@ public:
     tmeasurementroute route;
     bool ManualMeasurementdevice = false;
     bool SyncMeasurements = false;
+    // CalcInset runs from a field's focus-out: its message box must not start another.
+    bool m_calcinsetshowing = false;
     QString LastMeasurementfilenameshown;
 
     QComboBox *Uploadmeasurementstocb = nullptr; // not owned

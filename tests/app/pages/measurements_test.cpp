@@ -136,14 +136,14 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
     QTemporaryDir dir;
     tmeasurementfields f;
     f.panto = QStringLiteral("8");
-    f.ipdr = QStringLiteral("32.00");
+    f.ipdr = QStringLiteral("32,00");
     const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
     QString name;
     EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
               tmeasurementsave::saved);
     EXPECT_EQ(name, QStringLiteral("Smith%2FJ%201.oma"));
     EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).mid(0, 3),
-              (QStringList{"JOB=Smith/J 1.oma", "PANTO=8", "BVD=;"}));
+              (QStringList{"JOB=Smith/J 1.oma", "PANTO=8.00", "BVD=;"}));
     EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
               tmeasurementsave::exists);
     EXPECT_EQ(savemanualmeasurement(dir.path(), QString(), f, now, name), tmeasurementsave::saved);
@@ -151,7 +151,8 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
     const tmeasurementfields back =
         measurementfields(readlines(dir.path() + QStringLiteral("/Smith%2FJ%201.oma")));
     EXPECT_EQ(back.ipdr, QStringLiteral("32.00"));
-    EXPECT_EQ(back.panto, QStringLiteral("8"));
+    // Numbers are written with two decimals after a point, whatever mark was typed.
+    EXPECT_EQ(back.panto, QStringLiteral("8.00"));
     EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("JOB 7/x"), f, now, name),
               tmeasurementsave::saved);
     EXPECT_EQ(name, QStringLiteral("JOB%207%2Fx.oma"));

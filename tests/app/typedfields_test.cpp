@@ -1,0 +1,732 @@
+// Every typed value through one reader: the reader's own table, then the sweep (fieldsweep.h) over every
+// field of the shape editor, the DRILL and DRILLE editors, the digitizer, the size-correction window, the
+// Manual panel, Lab set up, the Communication page, the Import and Export pages and the Traces page's
+// reference and DBL, on jobs shaped like the tracer simulator's 1002 (rimless, two holes, the box centre
+// 0.96 mm off the tracer's centre).
+
+#include "app/editors/digitizefm.h"
+#include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
+#include "app/editors/shpeditfm.h"
+#include "app/pages/importexportpages.h"
+#include "app/pages/labsetuppage.h"
+#include "app/pages/measurementspage.h"
+#include "app/services/settingslocks.h"
+#include "app/sizecorrfm.h"
+#include "app/typedvalue.h"
+
+#include "editorjobs.h"
+#include "fieldsweep.h"
+#include "pages/pagefixture.h"
+
+#include "foundation/stringlists.h"
+#include "platform/clock.h"
+#include "platform/inifile.h"
+#include "tracedata/omafile.h"
+
+#include <QCheckBox>
+#include <QMouseEvent>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace
+{
+
+using namespace fieldsweep;
+
+// ---- The reader ------------------------------------------------------------------------------------------
+
+TEST(TypedValueReader, EveryKindReadsANumberInItsRangeAndNamesWhatItRefuses)
+{
+    struct row {
+        tvaluekind kind;
+        const char *typed;
+        bool accepted;
+        int hundredths;
+        const char *text;
+    } const rows[] = {
+        {tvaluekind::length, "12.5", true, 1250, "12.50"},
+        {tvaluekind::length, "12,5", true, 1250, "12.50"},
+        {tvaluekind::length, " 7 ", true, 700, "7.00"},
+        {tvaluekind::length, "0.125", true, 12, "0.12"},
+        {tvaluekind::length, "0.135", true, 14, "0.14"},
+        {tvaluekind::length, "abc", false, 0, ""},
+        {tvaluekind::length, "1O.50", false, 0, ""},
+        {tvaluekind::length, "0.2x", false, 0, ""},
+        {tvaluekind::length, "1.2.3", false, 0, ""},
+        {tvaluekind::length, "1,2.3", false, 0, ""},
+        {tvaluekind::length, "../x", false, 0, ""},
+        {tvaluekind::length, "1\n2", false, 0, ""},
+        {tvaluekind::length, "-", false, 0, ""},
+        {tvaluekind::length, ".", false, 0, ""},
+        {tvaluekind::length, "-60", false, -6000, ""},
+        {tvaluekind::length, "999", false, 99900, ""},
+        {tvaluekind::length, "99999999999", false, 0, ""},
+        {tvaluekind::length, "99999999999999999999999", false, 0, ""},
+        {tvaluekind::sidesize, "0", false, 0, ""},
+        {tvaluekind::sidesize, "25.00", true, 2500, "25.00"},
+        {tvaluekind::change, "-0.5", true, -50, "-0.50"},
+        {tvaluekind::change, "-60", false, -6000, ""},
+        {tvaluekind::holecoord, "-23.50", true, -2350, "-23.50"},
+        {tvaluekind::diameter, "0", false, 0, ""},
+        {tvaluekind::depth, "-5", true, -500, "-5.00"},
+        {tvaluekind::angle, "-60", true, -6000, "-60.00"},
+        {tvaluekind::angle, "999", false, 99900, ""},
+        {tvaluekind::correction, "0,20", true, 20, "0.20"},
+        {tvaluekind::correction, "+0.2", true, 20, "0.20"},
+        {tvaluekind::correction, "2.01", false, 201, ""},
+        {tvaluekind::count, "12", true, 12, "12"},
+        {tvaluekind::count, "1.5", false, 0, ""},
+    };
+    for (bool comma : {false, true}) {
+        const localescope locale(comma);
+        for (const row &r : rows) {
+            SCOPED_TRACE(std::string(r.typed) + (comma ? " (decimal comma)" : ""));
+            const ttypedvalue v =
+                readtypedvalue(r.kind, QStringLiteral("Field"), QString::fromLatin1(r.typed));
+            EXPECT_EQ(v.accepted, r.accepted);
+            EXPECT_EQ(v.text, QString::fromLatin1(r.text));
+            if (r.accepted || r.hundredths != 0) {
+                EXPECT_EQ(v.hundredths, r.hundredths);
+            }
+            EXPECT_EQ(v.message.isEmpty(), r.accepted);
+            if (!r.accepted) {
+                EXPECT_TRUE(v.message.startsWith(QStringLiteral("Field: "))) << v.message.toStdString();
+            }
+        }
+        // Nothing typed is refused unless the caller takes it as nothing.
+        EXPECT_FALSE(
+            readtypedvalue(tvaluekind::length, QStringLiteral("Field"), QStringLiteral(" ")).accepted);
+        const ttypedvalue none = readtypedvalue(tvaluekind::length, QStringLiteral("Field"), QString(), true);
+        EXPECT_TRUE(none.accepted && none.empty && none.text.isEmpty());
+    }
+}
+
+// ---- The sweep over the editors ------------------------------------------------------------------------
+
+// A rimless job of two eyes with one hole each, its box centre 0.96 mm right of the tracer's centre.
+QStringList job1002()
+{
+    tradiilist r = editorjobs::eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    return editorjobs::jobrecords(&r, &l,
+                                  {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40"),
+                                   QStringLiteral("DRILL=L;-10.00;3.00;1.40")});
+}
+
+QStringList job1002drille()
+{
+    tradiilist r = editorjobs::eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    return editorjobs::jobrecords(&r, &l,
+                                  {QStringLiteral("FTYP=3"),
+                                   QStringLiteral("DRILLE=R;C;10.00;3.00;1.40;;;;0"),
+                                   QStringLiteral("DRILLE=L;C;-10.00;3.00;1.40;;;;0")});
+}
+
+void sweepboth(twindow &window)
+{
+    QElapsedTimer clock;
+    clock.start();
+    int presses = 0;
+    for (bool comma : {false, true})
+        presses += sweep(window, comma);
+    EXPECT_GT(presses, 0) << window.name;
+    std::printf("[ sweep    ] %s: %d presses in %lld ms\n", window.name.c_str(), presses,
+                static_cast<long long>(clock.elapsed()));
+}
+
+class TypedFieldSweep : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        traces = local + QStringLiteral("Quarendeltraces/");
+        QDir().mkpath(traces);
+    }
+
+    QString traces;
+};
+
+TEST_F(TypedFieldSweep, ShapeEditor)
+{
+    const QString path = traces + QStringLiteral("1002.oma");
+    ASSERT_TRUE(editorjobs::writerecords(path, job1002()));
+    sweepdialogs dialogs;
+    QWidget owner;
+    teditorwindows editors(&owner);
+    TShpEditfm *w = editors.shapeeditorform();
+    w->filenamelab->setText(path);
+    w->Referencelab->setText(QStringLiteral("1002"));
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("Nasaled"), numberfield(tvaluekind::sidesize, QStringLiteral("Nasal"))},
+        {QStringLiteral("Temporaled"), numberfield(tvaluekind::sidesize, QStringLiteral("Temporal"))},
+        {QStringLiteral("Uppered"), numberfield(tvaluekind::sidesize, QStringLiteral("Upper"))},
+        {QStringLiteral("Lowered"), numberfield(tvaluekind::sidesize, QStringLiteral("Lower"))},
+        {QStringLiteral("Overalled"), numberfield(tvaluekind::change, QStringLiteral("Overall"))},
+        {QStringLiteral("Circed"), numberfield(tvaluekind::change, QStringLiteral("Circ. Change"))},
+        {QStringLiteral("Rotateed"), numberfield(tvaluekind::angle, QStringLiteral("Rotate"))}};
+    twindow window{"shape editor",
+                   root,
+                   [w] {
+                       if (!w->isVisible())
+                           w->show();
+                       return static_cast<QWidget *>(w);
+                   },
+                   [&fields](QWidget *f) {
+                       const auto it = fields.find(f->objectName());
+                       return it == fields.end() ? tfield() : it->second;
+                   },
+                   [&dialogs] { return dialogs.messages; },
+                   {},
+                   {}};
+    // Each press starts from the job as traced, so a change the sweep made is never judged twice.
+    const QStringList records = job1002();
+    window.reset = [&] {
+        if (editorjobs::filerecords(path) != records) {
+            editorjobs::writerecords(path, records);
+            QFile::remove(tshapeedit::copyname(path));
+            w->hide();
+            w->show();
+        }
+    };
+    sweepboth(window);
+    w->hide();
+}
+
+// The drill-hole editors' fields by their names: Start X ... Depth, the DRILLE angles and feature, and
+// the step of the arrows.
+tfield drillfield(QWidget *f)
+{
+    const QString name = f->objectName();
+    const struct {
+        const char *prefix;
+        tvaluekind kind;
+        const char *caption;
+    } numbers[] = {
+        {"StartX", tvaluekind::holecoord, "Start X"},   {"StartY", tvaluekind::holecoord, "Start Y"},
+        {"EndX", tvaluekind::holecoord, "End X"},       {"EndY", tvaluekind::holecoord, "End Y"},
+        {"Diameter", tvaluekind::diameter, "Diameter"}, {"Depth", tvaluekind::depth, "Depth"},
+        {"latangle", tvaluekind::angle, "Lat Angle"},   {"vertangle", tvaluekind::angle, "Vert Angle"},
+        {"Movebyed", tvaluekind::holecoord, "Move by"}};
+    for (const auto &n : numbers) {
+        // A place is judged by the lens check, a diameter of 0 or less too: the sweep holds them to a
+        // lens's reach.
+        tvaluerange range = valuerange(n.kind);
+        if (n.kind == tvaluekind::diameter)
+            range.lowest = -100000;
+        if (name.startsWith(QLatin1String(n.prefix)))
+            return numberfield(n.kind, range, QString::fromLatin1(n.caption));
+    }
+    if (name.startsWith(QLatin1String("Feature")))
+        return textfield();
+    return {};
+}
+
+TEST_F(TypedFieldSweep, DrillEditors)
+{
+    for (bool drille : {false, true}) {
+        const QString path = traces + QStringLiteral("1002.oma");
+        const QStringList records = drille ? job1002drille() : job1002();
+        ASSERT_TRUE(editorjobs::writerecords(path, records));
+        sweepdialogs dialogs;
+        QWidget owner;
+        teditorwindows editors(&owner);
+        tdrilleditwindow *w = drille ? static_cast<tdrilleditwindow *>(editors.drilleeditorform())
+                                     : static_cast<tdrilleditwindow *>(editors.drilleditorform());
+        w->filenamelab->setText(path);
+        w->Referencelab->setText(QStringLiteral("1002"));
+        w->show();
+        twindow window{drille ? "DRILLE editor" : "DRILL editor",
+                       root,
+                       [w] {
+                           if (!w->isVisible())
+                               w->show();
+                           return static_cast<QWidget *>(w);
+                       },
+                       drillfield,
+                       [&dialogs] { return dialogs.messages; },
+                       {},
+                       {}};
+        const QByteArray bytes = editorjobs::filebytes(path);
+        // Each press starts from the job as written, shown afresh when a press changed it or its rows
+        // (a deleted row is back).
+        auto rowstate = [w] {
+            QList<int> state;
+            for (QComboBox *combo : w->findChildren<QComboBox *>())
+                state << combo->currentIndex();
+            for (QCheckBox *box : w->findChildren<QCheckBox *>())
+                state << box->isChecked();
+            return state;
+        };
+        const QList<int> shownrows = rowstate();
+        window.reset = [&] {
+            const bool written = editorjobs::filebytes(path) != bytes;
+            if (written)
+                editorjobs::writerecords(path, records);
+            if (written || rowstate() != shownrows) {
+                w->hide();
+                w->show();
+            }
+        };
+        sweepboth(window);
+        w->hide();
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The size-correction window writes no file itself: what OK hands on is the correction the caller writes
+// into the job sent and the laboratory's file. Each typed value either ends OK with that correction in
+// its record form and the radii moved by it, or OK does nothing and the field is named.
+TEST_F(TypedFieldSweep, SizeCorrectionWindow)
+{
+    TVCACorrectionfm form;
+    for (bool comma : {false, true}) {
+        const localescope locale(comma);
+        for (const QString &value : typedvalues) {
+            tomafileobj job;
+            job.omalist = job1002();
+            job.listtoomastr();
+            tradiilist scratch, before, beforeleft;
+            scratch.extractradiilistfromomalist2(job.omalist, &before, &beforeleft, true);
+            form.Shapecorr = {QStringLiteral("0.10"), QStringLiteral("0.20"), QStringLiteral("0.40"),
+                              QStringLiteral("0.30")};
+            form.setframetypeindex(-1);
+            form.OMA = &job;
+            form.Correction = QStringLiteral("0.10");
+            form.show();
+            const QList<QWidget *> fields = inputfields(&form);
+            ASSERT_FALSE(fields.isEmpty());
+            for (QWidget *field : fields) {
+                ASSERT_EQ(field, form.Adjusted)
+                    << "a field of the window not swept: " << field->objectName().toStdString();
+                typeinto(field, value);
+                const std::string where = show(value) + (comma ? " (decimal comma)" : " (English)");
+                const ttypedvalue typed =
+                    readtypedvalue(tvaluekind::correction, {-200, 200}, QString(), value, true);
+                for (QAbstractButton *button : pressable(&form))
+                    QTest::mouseClick(button, Qt::LeftButton);
+                if (typed.accepted) {
+                    EXPECT_FALSE(form.isVisible()) << where << ": OK ends the window";
+                    EXPECT_EQ(form.result(), mrok) << where;
+                    EXPECT_EQ(form.Correction, typed.text) << where << ": the correction in its record form";
+                    tradiilist after, afterleft;
+                    scratch.extractradiilistfromomalist2(job.omalist, &after, &afterleft, true);
+                    ASSERT_EQ(after.readcount(), before.readcount());
+                    EXPECT_EQ(after.extractradiuselement(0),
+                              before.extractradiuselement(0) + typed.hundredths)
+                        << where;
+                } else {
+                    EXPECT_TRUE(form.isVisible()) << where << ": OK does nothing for a refused value";
+                    EXPECT_FALSE(form.Errlab->isHidden()) << where;
+                    EXPECT_TRUE(form.Errlab->toolTip().contains(QLatin1String("Adjust Radii by"))) << where;
+                    EXPECT_FALSE(form.OKbtn->isEnabled()) << where;
+                }
+            }
+            if (form.isVisible())
+                form.reject();
+        }
+    }
+    form.OMA = nullptr;
+}
+
+// The digitizer: a shape drawn, its details panel filled in, then every field swept. The Job field takes
+// a name (the trace list names the file); the sizes are lengths in half millimetres.
+TEST_F(TypedFieldSweep, Digitizer)
+{
+    sweepdialogs dialogs;
+    TDigitizeufm w;
+    w.omaoutputname = traces;
+    w.resize(900, 700);
+    auto draw = [&w] {
+        w.show();
+        w.digi.scalinga = w.digi.scalingb = 0.05;
+        if (w.DetailsGb->isVisible())
+            return;
+        w.digi.clear();
+        QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        QList<QPoint> points;
+        for (int i = 0; i < 360; i += 2) {
+            const double t = i * M_PI / 180;
+            points << QPoint(400 + int(std::lround(260 * std::cos(t))),
+                             300 + int(std::lround(150 * std::sin(t))));
+        }
+        QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, points.first());
+        for (const QPoint &p : points) {
+            QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                             {});
+            QCoreApplication::sendEvent(w.Drawarea, &move);
+        }
+        QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, points.last());
+        QTest::mouseClick(w.Drawarea, Qt::RightButton, {}, QPoint(10, 10));
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(250, 300));
+        w.Markbtn->click();
+        w.Jobed->setText(QStringLiteral("4711"));
+        w.DBLed->setText(QStringLiteral("18"));
+    };
+    draw();
+    ASSERT_TRUE(w.DetailsGb->isVisible());
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("Jobed"), textfield()},
+        {QStringLiteral("Widthed"), numberfield(tvaluekind::length, {3000, 8000}, QStringLiteral("Width"))},
+        {QStringLiteral("Depthed"), numberfield(tvaluekind::length, {2000, 8000}, QStringLiteral("Depth"))},
+        {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {100, 3000}, QStringLiteral("DBL"))}};
+    twindow window{"digitizer",
+                   root,
+                   [&w, &draw] {
+                       draw();
+                       return static_cast<QWidget *>(w.DetailsGb);
+                   },
+                   [&fields](QWidget *f) {
+                       const auto it = fields.find(f->objectName());
+                       return it == fields.end() ? tfield() : it->second;
+                   },
+                   [&dialogs] { return dialogs.messages; },
+                   {},
+                   {}};
+    sweepboth(window);
+    w.hide();
+}
+
+} // namespace
+
+namespace
+{
+
+// ---- The sweep over the main window's pages ----------------------------------------------------------
+
+tfield byname(const std::map<QString, tfield> &fields, QWidget *f)
+{
+    const auto it = fields.find(f->objectName());
+    return it == fields.end() ? tfield() : it->second;
+}
+
+class TypedPageSweep : public pagetest::programfixture
+{
+protected:
+    void SetUp() override
+    {
+        programfixture::SetUp();
+        // A relative folder typed lands in the temporary folder, where the sweep sees it.
+        keptcurrent = QDir::currentPath();
+        QDir::setCurrent(root);
+        writelab(
+            QStringLiteral("lanlab"),
+            {QStringLiteral("[Lab]"), QStringLiteral("Name=Lan Lab"), QStringLiteral("[Data]"),
+             QStringLiteral("Site=LAN"), QStringLiteral("Hosttracefolder=") + root + QStringLiteral("lan/"),
+             QStringLiteral("UserAccountnumber=1234"), QStringLiteral("ApplyCorrection=1"),
+             QStringLiteral("[Correction]"), QStringLiteral("Plastic=0.10"), QStringLiteral("Metal=0.20"),
+             QStringLiteral("Fullrim=0.20"), QStringLiteral("Pattern=0.30")});
+        QDir().mkpath(root + QStringLiteral("lan"));
+        ASSERT_TRUE(editorjobs::writerecords(traces + QStringLiteral("1002.oma"), job1002()));
+    }
+    void TearDown() override
+    {
+        programfixture::TearDown();
+        QDir::setCurrent(keptcurrent);
+    }
+
+    twindow page(const std::string &name, QWidget *top, sweepdialogs &dialogs,
+                 std::function<tfield(QWidget *)> classify)
+    {
+        return twindow{
+            name, root, [top] { return top; }, std::move(classify), [&dialogs] { return dialogs.messages; },
+            {},   {}};
+    }
+
+    QString keptcurrent;
+};
+
+TEST_F(TypedPageSweep, ManualPanel)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    sweepdialogs dialogs;
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    ASSERT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
+    std::map<QString, tfield> fields{
+        {QStringLiteral("Pantoed"), numberfield(tvaluekind::angle, QStringLiteral("Pantoscopic Ang."))},
+        {QStringLiteral("ZTilted"), numberfield(tvaluekind::angle, QStringLiteral("Wrap Angle"))},
+        {QStringLiteral("Initialsed"), textfield()},
+        {QStringLiteral("HEed"), numberfield(tvaluekind::length, QStringLiteral("HE"))},
+        {QStringLiteral("STed"), numberfield(tvaluekind::length, QStringLiteral("ST"))},
+        {QStringLiteral("CAPEed"), numberfield(tvaluekind::angle, QStringLiteral("CAPE"))}};
+    const struct {
+        const char *name;
+        tvaluekind kind;
+        const char *caption;
+    } pairs[] = {{"BVD", tvaluekind::length, "BVD"},   {"IPD", tvaluekind::length, "IPD"},
+                 {"NPD", tvaluekind::length, "NPD"},   {"Inset", tvaluekind::change, "Inset"},
+                 {"ERCD", tvaluekind::length, "ERCD"}, {"SGHT", tvaluekind::length, "Seg Ht"},
+                 {"OCht", tvaluekind::length, "OC Ht"}};
+    for (const auto &pair : pairs) {
+        const QString name = QString::fromLatin1(pair.name) + QStringLiteral("ed");
+        fields[name] = fields[QLatin1Char('L') + name] =
+            numberfield(pair.kind, QString::fromLatin1(pair.caption));
+    }
+    twindow window = page("Manual panel", p.Measurementdetailspnl, dialogs,
+                          [&fields](QWidget *f) { return byname(fields, f); });
+    sweepboth(window);
+}
+
+TEST_F(TypedPageSweep, LabSetUp)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    sweepdialogs dialogs;
+    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+    TLabsetuppage &p = *w->Labsetuppage;
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    ASSERT_EQ(p.Labnameed->text(), QStringLiteral("Lan Lab"));
+    const std::map<QString, tfield> corrections{
+        {QStringLiteral("Plasticed"), numberfield(tvaluekind::correction, QStringLiteral("Plastic"))},
+        {QStringLiteral("Metaled"), numberfield(tvaluekind::correction, QStringLiteral("Metal"))},
+        {QStringLiteral("Rimlessed"), numberfield(tvaluekind::correction, QStringLiteral("Rimless"))},
+        {QStringLiteral("Supraed"), numberfield(tvaluekind::correction, QStringLiteral("Supra"))},
+        {QStringLiteral("Fullrimed"), numberfield(tvaluekind::correction, QStringLiteral("Full Rim"))},
+        {QStringLiteral("Patterned"), numberfield(tvaluekind::correction, QStringLiteral("Pattern"))}};
+    // Names, sites, folders, accounts and passwords are text.
+    const QSet<QString> texts{QStringLiteral("Labnameed"),
+                              QStringLiteral("Websiteed"),
+                              QStringLiteral("FTPHosted"),
+                              QStringLiteral("FTPUsernameed"),
+                              QStringLiteral("FTPUserpassworded"),
+                              QStringLiteral("Tracefoldered"),
+                              QStringLiteral("Measurementsfoldered"),
+                              QStringLiteral("Accounted"),
+                              QStringLiteral("Passworded"),
+                              QStringLiteral("AccountLEdit"),
+                              QStringLiteral("PasswordLedit"),
+                              QStringLiteral("FTPPassed")};
+    twindow window = page("Lab set up", &p, dialogs, [&](QWidget *f) {
+        return texts.contains(f->objectName()) ? textfield() : byname(corrections, f);
+    });
+    // Each press starts from the laboratory as written, shown again.
+    const QByteArray lab = pagetest::readbytes(labs + QStringLiteral("lanlabupload.ini"));
+    window.reset = [&] {
+        const QStringList made = QDir(labs).entryList({QStringLiteral("*upload.ini")}, QDir::Files);
+        if (made != QStringList{QStringLiteral("lanlabupload.ini")} ||
+            pagetest::readbytes(labs + QStringLiteral("lanlabupload.ini")) != lab) {
+            for (const QString &file : made)
+                QFile::remove(labs + file);
+            pagetest::writebytes(labs + QStringLiteral("lanlabupload.ini"), lab);
+            w->setlabcb(false);
+            w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+            p.labstvClick();
+        }
+    };
+    sweepboth(window);
+}
+
+TEST_F(TypedPageSweep, CommunicationImportAndExportPages)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    sweepdialogs dialogs;
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("MinJobNoLened"),
+         numberfield(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"))},
+        {QStringLiteral("PortEd"), numberfield(tvaluekind::count, {1, 65535}, QStringLiteral("Port"))},
+        {QStringLiteral("HostEd"), textfield()},
+        {QStringLiteral("Serialpassed"), textfield()},
+        {QStringLiteral("ImportFolderEd"), textfield()},
+        {QStringLiteral("ImportExtEd"), textfield()},
+        {QStringLiteral("ExportFolderEd"), textfield()},
+        {QStringLiteral("ExportFilterEd"), textfield()}};
+    for (QWidget *tab : {w->Serialtab, w->Importtab, w->ExportTab}) {
+        w->PageControl->setTabVisible(w->PageControl->indexOf(tab), true);
+        w->PageControl->setCurrentWidget(tab);
+        twindow window = page(tab->objectName().toStdString(), tab, dialogs,
+                              [&fields](QWidget *f) { return byname(fields, f); });
+        sweepboth(window);
+    }
+}
+
+// The Traces page's reference and DBL, on a job chosen in the list. Its other buttons (copy, archive,
+// delete) act on files for reasons of their own: the sweep judges the DBL and JOB records of every job.
+TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    sweepdialogs dialogs;
+    w->PageControl->setCurrentWidget(w->Filestab);
+    const QString job = traces + QStringLiteral("1002.oma");
+    const QByteArray bytes = pagetest::readbytes(job);
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("Nameed"), textfield()},
+        {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {501, 2999}, QStringLiteral("DBL"))}};
+    twindow window =
+        page("Traces page", w->DBLpnl, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
+    window.reset = [&] {
+        if (pagetest::readbytes(job) != bytes) {
+            pagetest::writebytes(job, bytes);
+            w->RefreshbtnClick();
+        }
+        w->ListView1->clearSelection();
+        if (QTreeWidgetItem *row = w->findtracerow(QStringLiteral("1002.oma"))) {
+            w->ListView1->setCurrentItem(row);
+            row->setSelected(true);
+        }
+        w->DBLed->setEnabled(true);
+    };
+    window.written = [](const tfiles &files) {
+        tfiles records;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!it.key().endsWith(QLatin1String(".oma"), Qt::CaseInsensitive))
+                continue;
+            // The DBL the job had goes with a copy, an archive or a delete; any other is written.
+            for (const QString &line : QString::fromLatin1(it.value()).split(QStringLiteral("\r\n"))) {
+                if (line.startsWith(QLatin1String("DBL=")) && line != QLatin1String("DBL=18.00"))
+                    records.insert(QStringLiteral("DBL/") + line.mid(4), QByteArray());
+            }
+        }
+        return records;
+    };
+    window.reset();
+    sweepboth(window);
+}
+
+} // namespace
+
+namespace
+{
+
+// The size correction on its road: a laboratory that wants one, a full-rim job sent by LAN copy. A value
+// the window refuses goes nowhere; one it takes is sent and kept with a decimal point in either locale;
+// Lab set up refuses to save a correction that is no number.
+TEST_F(TypedPageSweep, ACorrectionTypedOnTheUploadIsReadAsANumber)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    pagetest::writebytes(traces + QStringLiteral("A1.oma"), pagetest::jobbytes("A1"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    auto fullrim = [this] {
+        return platform::IniFile(labs + QStringLiteral("lanlabupload.ini"))
+            .readString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), QString());
+    };
+    const struct {
+        bool comma;
+        const char *typed;
+        const char *sent; // the _CORRECT record, empty for none
+        const char *kept; // Fullrim afterwards
+    } rows[] = {{false, "0.2x", "", "0.20"},     {true, "0.2x", "", "0.20"},
+                {false, "abc", "", "0.20"},      {true, "0,25", "0.25", "0.25"},
+                {false, "0,15", "0.15", "0.15"}, {true, "0.35", "0.35", "0.35"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.typed) + (r.comma ? " (decimal comma)" : ""));
+        const localescope locale(r.comma);
+        QFile::remove(lan + QStringLiteral("A1.oma"));
+        sweepdialogs dialogs;
+        bool refusedshown = false;
+        dialogs.work = [&](QDialog *dialog) {
+            auto *form = qobject_cast<TVCACorrectionfm *>(dialog);
+            ASSERT_NE(form, nullptr);
+            typeinto(form->Adjusted, QString::fromLatin1(r.typed));
+            refusedshown = !form->Errlab->isHidden() && !form->OKbtn->isEnabled();
+            QTest::mouseClick(form->OKbtn, Qt::LeftButton);
+        };
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        w->UploadbtnClick();
+        EXPECT_EQ(refusedshown, QByteArray(r.sent).isEmpty());
+        const QStringList sent = pagetest::readlines(lan + QStringLiteral("A1.oma"));
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
+                  QByteArray(r.sent).isEmpty()
+                      ? QStringList()
+                      : QStringList{QStringLiteral("_CORRECT=") + QLatin1String(r.sent)});
+        EXPECT_EQ(fullrim(), QLatin1String(r.kept));
+    }
+
+    // Lab set up keeps a correction only when it is a number within the limits, written with a point.
+    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+    TLabsetuppage &p = *w->Labsetuppage;
+    p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+    w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+    p.labstvClick();
+    const localescope locale(true);
+    sweepdialogs dialogs;
+    p.Fullrimed->setText(QStringLiteral("1.2x"));
+    p.UpdateftpconfigbtnClick();
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages.first().contains(QLatin1String("Full Rim")))
+        << dialogs.messages.first().toStdString();
+    EXPECT_EQ(fullrim(), QStringLiteral("0.35"));
+    p.Fullrimed->setText(QStringLiteral("1,25"));
+    p.UpdateftpconfigbtnClick();
+    EXPECT_EQ(fullrim(), QStringLiteral("1.25"));
+}
+
+// A Tab out of a Manual panel field that is no number: one box, and the next OK click is the user's.
+class focustaker : public dialogprovider
+{
+public:
+    QStringList messages;
+    QWidget *main = nullptr;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        // A real box takes the keyboard from the window while it is up.
+        QDialog box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
+        box.hide();
+        if (main)
+            QApplication::setActiveWindow(main);
+        QCoreApplication::processEvents();
+        if (request.mode == tdialogmode::input)
+            request.value = QStringLiteral("focus%1").arg(messages.size());
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrcancel; }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    focustaker dialogs;
+    dialogs.main = w.get();
+    for (QLineEdit *field : {p.IPDed, p.NPDed, p.LIPDed, p.LNPDed, p.Inseted, p.LInseted}) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        dialogs.messages.clear();
+        field->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(field->hasFocus());
+        typeinto(field, QStringLiteral("1O.50"));
+        QTest::keyClick(field, Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialogs.messages.filter(QStringLiteral("must be numbers")).size(), 1)
+            << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        dialogs.messages.clear();
+        QTest::mouseClick(p.Measurementsavebtn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(dialogs.messages.isEmpty());
+        EXPECT_TRUE(dialogs.messages.last().startsWith(QLatin1String("Values must be numbers")))
+            << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        field->clear();
+    }
+}
+
+} // namespace
