@@ -386,11 +386,11 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     d.measurementsworkedout = leftasshown && (another || !m_workedoutmeasurements.isEmpty());
     // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
     // A value the file cannot hold would be lost, or would stop the write part way: nothing is written.
-    if (const QStringList refused = labsetupunstorable(d); !refused.isEmpty()) {
+    if (const QStringList unstorable = labsetupunstorable(d); !unstorable.isEmpty()) {
         warningmessage(programmessage(QStringLiteral("The laboratory's file cannot hold these values as typed "
                                                      "(a line break or a character it has no code for): %1. "
                                                      "Nothing was written."))
-                           .arg(refused.join(QStringLiteral(", "))),
+                           .arg(unstorable.join(QStringLiteral(", "))),
                        QString());
         return;
     }
