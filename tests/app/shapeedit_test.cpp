@@ -1062,21 +1062,22 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
 TEST_F(ShapeEditTest, OtherEyeThatCannotTakeTheChangesIsRefused)
 {
     tradiilist r = eggshape(6000, 5000, 0);
-    tradiilist l;
-    l.mirrorshape(eggshape(3000, 2600, 0));
     const struct {
         QLineEdit *TShpEditfm::*field;
         const char *typed;
         const char *named;
+        int otherdepth; // the other eye's depth: small enough for the change to spoil it
     } changes[] = {
-        {&TShpEditfm::Overalled, "-24", "Overall: the change would shrink the other eye's lens"},
-        {&TShpEditfm::Circed, "-80", "Circ. Change: the change would shrink the other eye's lens"},
+        {&TShpEditfm::Overalled, "-24", "Overall: the change would shrink the other eye's lens", 2600},
+        {&TShpEditfm::Circed, "-50", "Circ. Change: the change would shrink the other eye's lens", 2200},
         {&TShpEditfm::Nasaled, "14.00",
-         "Nasal: the change would turn the other eye's lens through its centre"},
+         "Nasal: the change would turn the other eye's lens through its centre", 2600},
     };
     QDir().mkpath(local);
     const QString scratch = local + QStringLiteral("drillapply.oma");
     for (const auto &change : changes) {
+        tradiilist l;
+        l.mirrorshape(eggshape(3000, change.otherdepth, 0));
         for (const char *road : {"Save", "Drill", "DrillE", "tshapeedit::save"}) {
             SCOPED_TRACE(std::string(change.named) + ", " + road);
             const QString path = job(jobrecords(&r, &l, {QStringLiteral("FTYP=3")}));
