@@ -955,17 +955,22 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
                                      "fixed area cleared"};
     // The job as the simulator's 1002: A 48.08 with its box 0.96 mm off the tracer's centre, B 30.00.
     tradiilist r = eggshape(4616, 3000, 192);
+    // A change past the range a change may be typed in is refused as it is read; one inside it is
+    // judged by the lens it would make.
     const struct {
         QLineEdit *TShpEditfm::*field;
         const char *typed;
         const char *named;
+        bool judged;
     } changes[] = {
-        {&TShpEditfm::Overalled, "-60", "Overall -60: the change would turn the lens through its centre"},
-        {&TShpEditfm::Circed, "-130",
-         "Circ. Change -130: the change would shrink the lens below a radius of 5.00"},
-        {&TShpEditfm::Nasaled, "999",
-         "Nasal 999: the change would stretch the lens beyond a radius of 45.00"},
-        {&TShpEditfm::Uppered, "1.00", "Upper 1.00: the change would shrink the lens below a radius of 5.00"},
+        {&TShpEditfm::Overalled, "-40", "Overall -40: the change would turn the lens through its centre", true},
+        {&TShpEditfm::Overalled, "-60", "Overall: -60 is outside -50.00 to 50.00.", false},
+        {&TShpEditfm::Circed, "-130", "Circ. Change: -130 is outside -50.00 to 50.00.", false},
+        {&TShpEditfm::Nasaled, "60.00", "Nasal 60.00: the change would stretch the lens beyond a radius of 45.00",
+         true},
+        {&TShpEditfm::Nasaled, "999", "Nasal: 999 is outside 0.01 to 100.00.", false},
+        {&TShpEditfm::Uppered, "1.00", "Upper 1.00: the change would shrink the lens below a radius of 5.00",
+         true},
     };
     QDir().mkpath(local);
     const QString scratch = local + QStringLiteral("drillapply.oma");
@@ -1035,7 +1040,9 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
             ASSERT_EQ(driver.messages.size(), 1) << driver.messages.join(QLatin1Char('|')).toStdString();
             EXPECT_TRUE(driver.messages.at(0).startsWith(QString::fromLatin1(change.named)))
                 << driver.messages.at(0).toStdString();
-            EXPECT_TRUE(driver.messages.at(0).endsWith(QStringLiteral("Nothing was applied.")));
+            if (change.judged) {
+                EXPECT_TRUE(driver.messages.at(0).endsWith(QStringLiteral("Nothing was applied.")));
+            }
             EXPECT_TRUE(w.isVisible());
             EXPECT_EQ(field->text(), QString::fromLatin1(change.typed)) << "the value stays to be mended";
             EXPECT_EQ(w.edit.newlist.radiilist.size(), before.radiilist.size());
