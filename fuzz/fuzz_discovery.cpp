@@ -1,6 +1,6 @@
 // Feeds datagrams to the discovery listener as any host on the network could send them: the input is
 // cut into datagrams at each byte 0xFF. Whatever arrives, the device list stays bounded and holds only
-// connectable entries, one per address, with names free of control characters.
+// connectable entries, one per tracer name, with names free of control characters.
 
 #include "fuzzcheck.h"
 
@@ -29,11 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (const QChar c : device.Name)
             check(c.unicode() >= 32 && c.unicode() != 127);
         check(device.Host == device.Host.trimmed() && !QHostAddress(device.Host).isNull());
-        // One entry per address, however it was spelt.
+        // One entry per tracer, known by its name whatever its letter case; two tracers behind one
+        // address are two entries.
         for (const TQVLNetDevice &other : detect.Devices())
-            check(&other == &device ||
-                  !QHostAddress(other.Host)
-                       .isEqual(QHostAddress(device.Host), QHostAddress::TolerantConversion));
+            check(&other == &device || other.Name.compare(device.Name, Qt::CaseInsensitive) != 0);
     }
     return 0;
 }
