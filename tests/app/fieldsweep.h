@@ -390,6 +390,9 @@ struct twindow {
     // Optional: what of the data the window's fields write, for a window whose buttons also act on
     // files for reasons of their own (copy, archive): the judge then compares only this.
     std::function<tfiles(const tfiles &)> written;
+    // False for a window whose labels are fixed captions only (a field's own caption among them): a
+    // refusal is then named only in what the user was told.
+    bool labelsname = true;
 };
 
 // What a window shows the user besides message boxes: the texts and tips of its shown labels.
@@ -489,7 +492,7 @@ inline int sweep(twindow &window, bool comma)
                 typeinto(field, value);
             };
             start();
-            for (const QString &text : shownlabels(root))
+            for (const QString &text : window.labelsname ? shownlabels(root) : QStringList())
                 named = named || (!what.caption.isEmpty() && text.contains(what.caption));
             QList<QAbstractButton *> buttons = forfield(pressable(root), field);
             for (qsizetype b = 0; b < buttons.size(); ++b) {
@@ -509,7 +512,7 @@ inline int sweep(twindow &window, bool comma)
                                (button->objectName().isEmpty() ? button->text() : button->objectName())
                                    .toStdString());
                 QStringList now = window.said().mid(told);
-                if (root->isVisible())
+                if (root->isVisible() && window.labelsname)
                     now << shownlabels(root);
                 for (const QString &text : now)
                     named = named || (!what.caption.isEmpty() && text.contains(what.caption));

@@ -8,6 +8,8 @@
 #include "app/editors/drilleditfm.h"
 #include "app/editors/editorwindows.h"
 #include "app/editors/shpeditfm.h"
+#include "app/pages/controlpage.h"
+#include "app/pages/controlshapes.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
@@ -556,20 +558,23 @@ TEST_F(TypedPageSweep, CommunicationImportAndExportPages)
     }
 }
 
-// The Traces page's reference and DBL, on a job chosen in the list. Its other buttons (copy, archive,
-// delete) act on files for reasons of their own: the sweep judges the DBL and JOB records of every job.
+// The Traces page's filter, customer number, reference and DBL, on a job chosen in the list. Its other
+// buttons (copy, archive, delete) act on files for reasons of their own: the sweep judges the folders and
+// the DBL records of every job.
 TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
 {
-    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("SUPER"), QStringLiteral("CUSNO")}));
     sweepdialogs dialogs;
     w->PageControl->setCurrentWidget(w->Filestab);
     const QString job = traces + QStringLiteral("1002.oma");
     const QByteArray bytes = pagetest::readbytes(job);
     const std::map<QString, tfield> fields{
         {QStringLiteral("Nameed"), textfield()},
+        {QStringLiteral("Cusnoed"), textfield()},
+        {QStringLiteral("Filtered"), textfield()},
         {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {501, 2999}, QStringLiteral("DBL"))}};
     twindow window =
-        page("Traces page", w->DBLpnl, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
+        page("Traces page", w->Filestab, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
     window.reset = [&] {
         if (pagetest::readbytes(job) != bytes) {
             pagetest::writebytes(job, bytes);
@@ -580,11 +585,16 @@ TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
             w->ListView1->setCurrentItem(row);
             row->setSelected(true);
         }
+        // The chosen job is shown (its reference, customer number and DBL) as the user sees it.
+        QCoreApplication::processEvents();
         w->DBLed->setEnabled(true);
     };
     window.written = [](const tfiles &files) {
         tfiles records;
         for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            // A folder is made by no button for a typed value.
+            if (it.key().endsWith(QLatin1Char('/')))
+                records.insert(it.key(), QByteArray());
             if (!it.key().endsWith(QLatin1String(".oma"), Qt::CaseInsensitive))
                 continue;
             // The DBL the job had goes with a copy, an archive or a delete; any other is written.
@@ -595,7 +605,62 @@ TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
         }
         return records;
     };
+    // Archive makes its folder for reasons of its own: it is there from the start.
+    QDir().mkpath(traces + QStringLiteral("archive"));
     window.reset();
+    // The filter and the customer number are swept with the reference.
+    const QList<QWidget *> typed = inputfields(w->Filestab);
+    EXPECT_TRUE(typed.contains(w->Filtered));
+    ASSERT_TRUE(typed.contains(w->Cusnoed));
+    sweepboth(window);
+}
+
+// The Control page with a master shape, its Tolerance open to typing. Leaving the tolerance saves it in
+// the program's ini; "Reset Master" erases the master for reasons of its own: the sweep judges the saved
+// tolerance.
+TEST_F(TypedPageSweep, ControlPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("SUPER"), QStringLiteral("Tolerance")}));
+    sweepdialogs dialogs;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Controltab), true);
+    w->PageControl->setCurrentWidget(w->Controltab);
+    w->EstablishControlShapefolder();
+    const QString master = makemastershapename(w->ControlShapefolder);
+    const QStringList records = job1002();
+    ASSERT_TRUE(editorjobs::writerecords(master, records));
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    const std::map<QString, tfield> fields{
+        {QStringLiteral("ControlToleranceEd"),
+         numberfield(tvaluekind::length, {1, controltolerancemax}, QStringLiteral("Tolerance"))},
+        {QStringLiteral("ControlPassworded"), textfield()}};
+    twindow window = page("Control page", w->Controltab, dialogs,
+                          [&fields](QWidget *f) { return byname(fields, f); });
+    // The page's labels are captions ("Tolerance" among them): a refusal is told in a box.
+    window.labelsname = false;
+    window.reset = [&] {
+        if (editorjobs::filerecords(master) != records) {
+            editorjobs::writerecords(master, records);
+        }
+        w->Controlpage->ShowControlShapes(false);
+        w->Controlpage->ResetMasterbtn->setEnabled(true);
+    };
+    const QString ini = tracerininame;
+    window.written = [&ini](const tfiles &files) {
+        tfiles saved;
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (!it.key().endsWith(ini))
+                continue;
+            const QByteArray bytes = it.value();
+            const int control = bytes.indexOf("[Control]");
+            if (control >= 0)
+                saved.insert(it.key(), bytes.mid(control, bytes.indexOf('[', control + 1) - control));
+        }
+        return saved;
+    };
+    window.reset();
+    ASSERT_TRUE(w->Controlpage->ResetMasterbtn->isVisibleTo(w->Controltab));
+    ASSERT_FALSE(w->ControlToleranceEd->isReadOnly());
     sweepboth(window);
 }
 

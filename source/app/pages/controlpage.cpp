@@ -5,6 +5,7 @@
 #include "app/pages/controlshapes.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/ui/dialogs.h"
 #include "platform/formatsettings.h"
 #include "tracedata/radiilist.h"
 
@@ -192,7 +193,17 @@ void TControlpage::ControlToleranceedExit()
 {
     if (!ControlToleranceEd)
         return;
-    const int t = strtohundredths(ControlToleranceEd->text());
-    if (t >= 1 && t <= controltolerancemax && m_services.savetolerance)
-        m_services.savetolerance(t);
+    // A value that is no tolerance is named once and nothing is saved; the box taking the focus must
+    // not tell it again.
+    if (m_refusing)
+        return;
+    const ttypedvalue t = readcontroltolerance(ControlToleranceEd->text());
+    if (!t.accepted) {
+        m_refusing = true;
+        showmessagebox(t.message, false, QString());
+        m_refusing = false;
+        return;
+    }
+    if (m_services.savetolerance)
+        m_services.savetolerance(t.hundredths);
 }

@@ -56,4 +56,5 @@ private:
     QString folder() const;
 
     services m_services;
+    bool m_refusing = false; // a refused tolerance is being told
 };

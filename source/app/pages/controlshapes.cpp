@@ -94,10 +94,15 @@ QString makedailyshapename(const QString &folder, const QString &dateid, const Q
     return asked;
 }
 
+ttypedvalue readcontroltolerance(const QString &text)
+{
+    return readtypedvalue(tvaluekind::length, {1, controltolerancemax}, QStringLiteral("Tolerance"), text);
+}
+
 int controltolerance(const QString &text)
 {
-    const int t = strtohundredths(text);
-    return t < 1 || t > controltolerancemax ? controltolerancemax : t;
+    const ttypedvalue t = readcontroltolerance(text);
+    return t.accepted ? t.hundredths : controltolerancemax;
 }
 
 bool readcontrolmeasures(const QString &path, tcontrolmeasures &m)

@@ -3,6 +3,8 @@
 // shape; the daily shape must match the master within a tolerance. The folder the shapes live in,
 // their names, the comparison, the day's check, and which shapes go to the laboratory.
 
+#include "app/typedvalue.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -33,6 +35,8 @@ QString controldateid(const QDate &date);
 QDate controldatefromid(const QString &dateid);
 
 // The tolerance in hundredths from the edit's text: outside 1 to 30 it is 30.
+// The tolerance as typed: a length from 0.01 mm to the largest, refused with the field named.
+ttypedvalue readcontroltolerance(const QString &text);
 int controltolerance(const QString &text);
 
 // What the comparison takes of a shape: circumference and box, each eye, in hundredths.

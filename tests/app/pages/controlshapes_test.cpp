@@ -277,11 +277,16 @@ TEST_F(programfixture, ResetMasterNeedsTheMasterDateAsPassword)
               QStringLiteral("Control Shape Check failed\nMissing Control Shape."));
     EXPECT_TRUE(w->ControlTracecb->isChecked());
 
-    // The tolerance is kept only inside its range.
+    // The tolerance is kept only inside its range; one outside it is refused with the field named.
     w->ControlToleranceEd->setText(QStringLiteral("0.12"));
     page.ControlToleranceedExit();
+    const qsizetype asked = dialogs.questions().size();
+    dialogs.answer(mrok);
     w->ControlToleranceEd->setText(QStringLiteral("0.50"));
     page.ControlToleranceedExit();
+    ASSERT_EQ(dialogs.questions().size(), asked + 1);
+    EXPECT_TRUE(dialogs.questions().last().message.startsWith(QLatin1String("Tolerance: ")))
+        << dialogs.questions().last().message.toStdString();
     EXPECT_EQ(platform::IniFile(local + tracerininame)
                   .readInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), 0),
               12);
