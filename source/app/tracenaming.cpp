@@ -72,6 +72,13 @@ bool referencefitsname(const QString &reference)
     return fittracename(encoded) == encoded;
 }
 
+QString referencetoolongmessage(const QString &reference)
+{
+    return programmessage(
+               QStringLiteral("The reference %1 is too long for a job name: no job is saved under it"))
+        .arg(reference);
+}
+
 QString uniquedatetimename(const QString &folder, const QString &name)
 {
     const QString base = platform::folderWithSlash(folder);

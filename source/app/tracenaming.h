@@ -45,6 +45,8 @@ QString fittracename(const QString &name);
 // True when the reference's job name needs no cutting: a single job is saved under its reference
 // whole, or not at all (a cut name would never be found by that reference again).
 bool referencefitsname(const QString &reference);
+// What the user is told when a reference is refused for its length.
+QString referencetoolongmessage(const QString &reference);
 
 // A date-time name (see datetimetracename) that no job file of the folder has yet: the name itself,
 // else the name with "_2", "_3", ... after it. Jobs without a number never replace one another.

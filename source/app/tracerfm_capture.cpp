@@ -223,10 +223,7 @@ void TTracerfm::jobnotsaved(const QString &path, int code)
 void TTracerfm::refusesinglereference(const QString &reference)
 {
     m_runwritefailed = true;
-    const QString text =
-        programmessage(
-            QStringLiteral("The reference %1 is too long for a job name: no job is saved under it"))
-            .arg(reference);
+    const QString text = referencetoolongmessage(reference);
     addtolog(text);
     showmess(text);
 }

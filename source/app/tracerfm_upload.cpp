@@ -438,28 +438,44 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
 QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                                     bool &copyroute, bool &stamped)
 {
-    // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs.
+    // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs. A
+    // laboratory that wants ASCII reads the file byte for byte: a job whose copy cannot be made is
+    // not sent (nor its .nidek twin), stays unstamped and counts as a failure of the run.
     QStringList files = filelist;
+    QStringList copyfailures;
     if (lab.ForceAscii) {
         const QString temp = gettempfolder();
         QDir().mkpath(temp);
+        QStringList notsent;
         for (QString &file : files) {
             if (isnidekfile(file))
                 continue;
             tomafileobj job;
-            if (!job.readomafile(file))
-                continue;
-            job.omastrtolist();
             tomafileobj copy;
-            if (!job.omafileasascii(&copy.omalist, false, 0, false))
-                continue;
-            copy.listtoomastr();
+            bool made = job.readomafile(file);
+            if (made) {
+                job.omastrtolist();
+                made = job.omafileasascii(&copy.omalist, false, 0, false);
+            }
             const QString target = temp + QFileInfo(file).fileName();
-            if (copy.writeomafile(target))
+            if (made) {
+                copy.listtoomastr();
+                made = copy.writeomafile(target);
+            }
+            if (made) {
                 file = target;
-            else
-                loglist << QStringLiteral("ASCII copy not written: ") + target;
+                continue;
+            }
+            const QString reason = programmessage(QStringLiteral("ASCII copy not written: %1"))
+                                       .arg(platform::winErrorText(lastfileerror));
+            loglist << QStringLiteral("ASCII copy not written: ") + target;
+            copyfailures << QFileInfo(file).fileName() + QStringLiteral(": ") + reason;
+            const QFileInfo info(file);
+            notsent << file
+                    << platform::folderWithSlash(info.path()) + info.completeBaseName() +
+                           QStringLiteral(".nidek");
         }
+        files.removeIf([&notsent](const QString &file) { return notsent.contains(file); });
     }
 
     QStringList uploaded;
@@ -482,61 +498,63 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
     senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
 
-    switch (route) {
-    case tuploadroute::copy:
-        senders.uploadviacopy(lab.Hosttracefolder, true, uploaded, loglist, files);
-        break;
-    case tuploadroute::webservice:
-    case tuploadroute::script:
-        if (route == tuploadroute::webservice) {
-            lab.UseWebService = true;
-            senders.uploadviawebservice(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
-                                        uploaded, loglist, files);
-        } else {
-            senders.uploadviaphp(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
-                                 uploaded, loglist, files);
+    // Nothing left to send (every ASCII copy failed): no laboratory is asked.
+    if (!files.isEmpty())
+        switch (route) {
+        case tuploadroute::copy:
+            senders.uploadviacopy(lab.Hosttracefolder, true, uploaded, loglist, files);
+            break;
+        case tuploadroute::webservice:
+        case tuploadroute::script:
+            if (route == tuploadroute::webservice) {
+                lab.UseWebService = true;
+                senders.uploadviawebservice(lab.Hosttracefolder, lab.Useraccountnumber,
+                                            lab.Useraccountpassword, uploaded, loglist, files);
+            } else {
+                senders.uploadviaphp(lab.Hosttracefolder, lab.Useraccountnumber, lab.Useraccountpassword,
+                                     uploaded, loglist, files);
+            }
+            lab.Useraccountpassword = senders.account.Useraccountpassword;
+            lab.Controldays = senders.account.Controldays;
+            setuserdatachecked(lab.LiveIniname, lab.Useraccountnumber, senders.account.Userlastchecked);
+            // The window keeps what the run learnt of the laboratory it last read.
+            if (lab.LiveIniname == LiveIniname && lab.Useraccountnumber == Useraccountnumber) {
+                Useraccountpassword = lab.Useraccountpassword;
+                Controldays = lab.Controldays;
+                Userlastchecked = senders.account.Userlastchecked;
+            }
+            break;
+        case tuploadroute::ftp: {
+            tlabsenders::tftpsite site;
+            site.site = lab.Hostftpsite;
+            site.user = lab.ftpuser;
+            site.password = lab.ftppassword;
+            site.passive = lab.passive;
+            site.folders = ftpremotefolders(Fenwrightupload, Fenwrighttracefolder, lab.Hosttracefolder,
+                                            lab.Singlefolder, lab.Useraccountnumber);
+            site.singlefolder = lab.Singlefolder;
+            site.account = lab.Useraccountnumber;
+            {
+                shownprogress progress(*Uploadpb);
+                qvlftp1->setprogress(&progress);
+                senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
+                qvlftp1->setprogress(nullptr);
+            }
+            break;
         }
-        lab.Useraccountpassword = senders.account.Useraccountpassword;
-        lab.Controldays = senders.account.Controldays;
-        setuserdatachecked(lab.LiveIniname, lab.Useraccountnumber, senders.account.Userlastchecked);
-        // The window keeps what the run learnt of the laboratory it last read.
-        if (lab.LiveIniname == LiveIniname && lab.Useraccountnumber == Useraccountnumber) {
-            Useraccountpassword = lab.Useraccountpassword;
-            Controldays = lab.Controldays;
-            Userlastchecked = senders.account.Userlastchecked;
         }
-        break;
-    case tuploadroute::ftp: {
-        tlabsenders::tftpsite site;
-        site.site = lab.Hostftpsite;
-        site.user = lab.ftpuser;
-        site.password = lab.ftppassword;
-        site.passive = lab.passive;
-        site.folders = ftpremotefolders(Fenwrightupload, Fenwrighttracefolder, lab.Hosttracefolder,
-                                        lab.Singlefolder, lab.Useraccountnumber);
-        site.singlefolder = lab.Singlefolder;
-        site.account = lab.Useraccountnumber;
-        {
-            shownprogress progress(*Uploadpb);
-            qvlftp1->setprogress(&progress);
-            senders.uploadviaftp(*qvlftp1, site, uploaded, loglist, files);
-            qvlftp1->setprogress(nullptr);
-        }
-        break;
-    }
-    }
     writelog();
     // The jobs that went out are stamped before any box: a program closed, or a machine switched
     // off, while a box waits must not leave them to be offered and sent again.
     stamped = stampuploads(uploaded);
     // A run with a failure opens with "Upload Failed", never with "Upload completed".
-    if (route == tuploadroute::ftp && !uploaded.isEmpty() && uploaded.size() >= files.size() &&
-        !SingleTraceClosedown)
+    const bool failed = uploaded.size() < files.size() || !copyfailures.isEmpty();
+    if (route == tuploadroute::ftp && !uploaded.isEmpty() && !failed && !SingleTraceClosedown)
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
-    if (uploaded.size() < files.size())
+    if (failed)
         warningmessage(uploadfailedmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")),
-                                           senders.failures),
+                                           copyfailures + senders.failures),
                        QString());
     else if (route == tuploadroute::copy && !SingleTraceClosedown && Uploadrefs.isEmpty())
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),

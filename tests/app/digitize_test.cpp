@@ -355,30 +355,56 @@ TEST_F(DigitizeTest, OutputFile)
 TEST_F(DigitizeTest, JobFieldNamesAFileInTheFolder)
 {
     scripteddialogs dialogs;
+    // A refused Job (a reference too long for a job name, or one another job of the folder holds)
+    // writes nothing, says why and keeps the shape.
+    const QString toolong(300, QLatin1Char('x'));
     const struct {
-        const char *job;
+        QString job;
         const char *file;
+        const char *existing = nullptr; // a job of the folder before OK
+        QString refusal = {};
     } rows[] = {
-        {"1234", "1234.oma"},       {"../../dgout", "%2E%2E%2F%2E%2E%2Fdgout.oma"},
-        {"a/b/c", "a%2Fb%2Fc.oma"}, {"..", "%2E%2E.oma"},
-        {"A 1", "A%201.oma"},
+        {QStringLiteral("1234"), "1234.oma"},
+        {QStringLiteral("../../dgout"), "%2E%2E%2F%2E%2E%2Fdgout.oma"},
+        {QStringLiteral("a/b/c"), "a%2Fb%2Fc.oma"},
+        {QStringLiteral(".."), "%2E%2E.oma"},
+        {QStringLiteral("A 1"), "A%201.oma"},
+        {QStringLiteral("a b"), nullptr, "a b.oma", QStringLiteral("Reference already in use\na b.oma")},
+        {toolong, nullptr, nullptr,
+         QStringLiteral("The reference %1 is too long for a job name: no job is saved under it")
+             .arg(toolong)},
     };
     const QString traces = root + QStringLiteral("data/traces/");
     ASSERT_TRUE(QDir().mkpath(traces));
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.job);
+        SCOPED_TRACE(row.job.left(20).toStdString());
+        if (row.existing) {
+            ASSERT_TRUE(writerecords(traces + QLatin1String(row.existing), {QStringLiteral("REQ=FIL")}));
+        }
         const QStringList before = filesunder(root);
         TDigitizeufm w;
         w.omaoutputname = traces;
         w.resize(900, 700);
         w.show();
-        digitize(w, QString::fromUtf8(row.job), ellipse(400, 300, 260, 150), QPoint(530, 300));
+        const qsizetype asked = dialogs.questions().size();
+        if (!row.refusal.isEmpty())
+            dialogs.answer(mrok);
+        digitize(w, row.job, ellipse(400, 300, 260, 150), QPoint(530, 300));
+        if (!row.refusal.isEmpty()) {
+            EXPECT_TRUE(w.lastwritten.isEmpty());
+            EXPECT_EQ(filesunder(root), before);
+            ASSERT_EQ(dialogs.questions().size(), asked + 1);
+            EXPECT_EQ(dialogs.lastquestion().message, row.refusal);
+            EXPECT_TRUE(w.DetailsGb->isVisible()) << "the shape stays for another Job";
+            w.close();
+            continue;
+        }
         EXPECT_EQ(w.lastwritten, traces + QLatin1String(row.file));
         QStringList expected = before;
         expected << QStringLiteral("data/traces/") + QLatin1String(row.file);
         expected.sort();
         EXPECT_EQ(filesunder(root), expected);
-        EXPECT_EQ(tracereference(QLatin1String(row.file)), QString::fromUtf8(row.job));
+        EXPECT_EQ(tracereference(QLatin1String(row.file)), row.job);
         w.close();
     }
 

@@ -26,6 +26,7 @@
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "platform/process.h"
@@ -945,6 +946,50 @@ TEST_F(UploadFtpE2E, JobArrivesInTheAccountFolderAsAsciiAndIsStamped)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
     EXPECT_FALSE(readbytes(TQVLFtp::daylogfilename()).contains("secret-pw"));
     EXPECT_FALSE(w->Ftplogmemo->toPlainText().isEmpty());
+}
+
+// A laboratory that wants ASCII gets no job whose ASCII copy cannot be written: that job is not sent,
+// keeps its bytes unstamped, and the run says "Upload Failed" with the cause; the others go.
+TEST_F(UploadFtpE2E, AJobWhoseAsciiCopyCannotBeWrittenIsNotSent)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "ForceASCII=1",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    const QString temp = root + QStringLiteral("temp/");
+    platform::setOpenHook([temp](const QString &path, QIODevice::OpenMode mode) {
+        // The copy (or its temporary name) in the temporary folder itself; the senders' own
+        // folders below it are left alone.
+        const QFileInfo info(path);
+        return info.path() + QLatin1Char('/') == temp && info.fileName().contains(QLatin1String("B2")) &&
+                       (mode & QIODevice::WriteOnly)
+                   ? int(platform::ErrorDiskFull)
+                   : 0;
+    });
+    struct unhook {
+        ~unhook() { platform::clearOpenFailures(); }
+    } unhooked;
+    for (const QString &lab : {QStringLiteral("FTP Lab"), QStringLiteral("Lan Lab")}) {
+        SCOPED_TRACE(lab.toStdString());
+        const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(lab, {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        w->UploadbtnClick();
+
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("Upload Failed\nB2.oma: ASCII copy not written: ") +
+                      platform::winErrorText(platform::ErrorDiskFull));
+        EXPECT_TRUE(stamped(a));
+        EXPECT_EQ(readbytes(b), jobbytes("B2"));
+        EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/B2.oma"))));
+        EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("B2.oma")));
+        w.reset();
+    }
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/1234/A1.oma"))));
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("A1.oma")));
 }
 
 // The dialog layer's stand-in that looks, when "Upload completed" is shown, whether the job sent is

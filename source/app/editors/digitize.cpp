@@ -340,7 +340,8 @@ QString tdigitizer::outputfile(const QString &outputname, const QString &job)
 {
     // The Job field is the job's reference: named as every job of the trace list, so a "/" or ".."
     // never leaves the folder.
-    const QString name = fittracename(encodetracename(job));
+    // A reference too long for a job name is refused at OK, never cut here.
+    const QString name = encodetracename(job);
     QString path = name.isEmpty() ? QString() : outputname;
     if (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
         path += name + QStringLiteral(".oma");

@@ -2,6 +2,7 @@
 
 #include "app/editors/digitizefm.h"
 
+#include "app/pages/importexport.h"
 #include "app/tracenaming.h"
 #include "app/userconst.h"
 
@@ -472,6 +473,23 @@ void TDigitizeufm::OKbtnClick()
     const QStringList records =
         digi.makejob(w, d, tdigitizer::typedsize(DBLed->text()), pPoints, CommaChk->isChecked());
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
+    // The Job field is a reference as capture and import take one: one too long for a job name, or
+    // one another job of the folder holds, is refused and the shape stays for another Job.
+    QString refusal;
+    const QString reference = Jobed->text();
+    if (!reference.isEmpty() && !referencefitsname(reference))
+        refusal = referencetoolongmessage(reference);
+    else if (const QString holder =
+                 referenceholder(QFileInfo(lastwritten).path(), QFileInfo(lastwritten).fileName());
+             !reference.isEmpty() && !holder.isEmpty())
+        refusal = programmessage(QStringLiteral("Reference already in use")) + QLatin1Char('\n') + holder;
+    if (!refusal.isEmpty()) {
+        showmessagebox(refusal, true, windowTitle());
+        lastwritten.clear();
+        if (Jobed->isEnabled())
+            Jobed->setFocus();
+        return;
+    }
     QDir().mkpath(QFileInfo(lastwritten).path());
     tdigitizer::report(lastwritten);
     // A job of that name is replaced only when the user says so; "Lastdraw.oma", the shape without
