@@ -331,6 +331,7 @@ public:
     void GetbtnClick();
     void NetworkRefreshBtnClick();
     void MainTimerTimer();
+    void runwithoutlink();
     void NetConnectTimerTimer();
     void NetDiscoveryTimerTimer();
     void RefreshTimerTimer();

@@ -230,7 +230,6 @@ bool openusbdevice(TTracerfm &w)
         w.MainTimer->start();
         return true;
     }
-    w.MainTimer->stop();
     const int at = w.USBPathCB->findText(kept);
     if (at >= 0)
         w.USBPathCB->setCurrentIndex(at);
@@ -781,10 +780,8 @@ void TTracerfm::StartbtnClick()
 
     saylinkfailure(QString());
     if (format == formatnodevice) {
-        // "No device" holds no port: nothing is opened, and a running link ends. The main timer still
-        // runs the program's own work (the laboratories' configurations, a requested upload).
-        setsession(nullptr);
-        MainTimer->start();
+        // "No device" holds no port: nothing is opened, and a running link ends.
+        runwithoutlink();
         Startbtn->setEnabled(true);
         Stopbtn->setEnabled(false);
         Simulbtn->setVisible(Simulmode);
@@ -841,9 +838,11 @@ void TTracerfm::StartbtnClick()
         opened = openusbdevice(*this);
         Startbtn->setEnabled(!opened);
         Stopbtn->setEnabled(opened);
-        if (!opened)
+        if (!opened) {
             saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) +
                            (v->vcaUSB ? v->vcaUSB->errortext() : QString()));
+            runwithoutlink();
+        }
     } else {
         const int port = strtointsafe(Portcb->currentText());
         v->portsettings.setportsettings(
@@ -891,7 +890,7 @@ void TTracerfm::StartbtnClick()
             Passwordpnl->setVisible(false);
             PageControl->setTabVisible(PageControl->indexOf(Serialtab), true);
             PageControl->setCurrentWidget(Serialtab);
-            setsession(nullptr);
+            runwithoutlink();
         }
     }
 
@@ -915,6 +914,9 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
     }
     Startbtn->setEnabled(true);
     Stopbtn->setEnabled(false);
+    // The session stays for the reconnect; a link that is down is not polled, and the main tick goes
+    // on with the program's own work.
+    MainTimer->start();
     addtolog(QStringLiteral("Could not open connection to ") + device + QStringLiteral(" Host:") + host +
              QStringLiteral(" Port:") + port);
     m_linkfailure = programmessage(QStringLiteral("Could not open connection to ")) + device +
@@ -948,6 +950,15 @@ void TTracerfm::applydiscovered()
     m_lastannouncedopen = now;
     NetConnectTimer->stop();
     StartbtnClick();
+}
+
+// A link that did not start holds no session, so no port that is not open is polled; the main tick
+// goes on with the program's own work (the laboratories' configurations, a requested upload, the
+// steps of a single job), which would otherwise never run and never end the run.
+void TTracerfm::runwithoutlink()
+{
+    setsession(nullptr);
+    MainTimer->start();
 }
 
 void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)

@@ -128,7 +128,7 @@ TEST_F(ConnectionTest, ConfigurationIsConfirmedOnlyByAnOpenedPort)
     EXPECT_TRUE(log().contains(QStringLiteral("Port not opened. ")));
     EXPECT_TRUE(w->Startbtn->isEnabled());
     EXPECT_FALSE(w->Stopbtn->isEnabled());
-    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_TRUE(w->MainTimer->isActive()) << "the program's own work goes on without the link";
     EXPECT_TRUE(tabvisible(w->Serialtab));
     EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
     EXPECT_FALSE(w->Passwordrequired);
@@ -197,7 +197,8 @@ TEST_F(ConnectionTest, EveryFormatStarts)
     tracer.openfails = true;
     w->StartbtnClick();
     EXPECT_TRUE(w->Startbtn->isEnabled());
-    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_FALSE(w->v) << "no session polls a tracer that is not open";
+    EXPECT_TRUE(w->MainTimer->isActive());
     EXPECT_TRUE(log().contains(QStringLiteral("Open problem Could not open handle.")));
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("udev rule")));
@@ -223,7 +224,8 @@ TEST_F(ConnectionTest, TheUsbLinkOpensOnlyTheTracerItWasSetTo)
     // The chosen tracer is off the bus: the other one is neither shown in its place nor opened.
     EXPECT_EQ(w->USBDeviceCB->currentText(), QStringLiteral("TOPCON FR-5000"));
     EXPECT_EQ(hoya.opens, 0) << log().toStdString();
-    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_FALSE(w->v);
+    EXPECT_TRUE(w->MainTimer->isActive());
     EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("The USB tracer could not be opened")))
         << w->Statuslbl->text().toStdString();
 

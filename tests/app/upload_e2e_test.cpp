@@ -30,6 +30,7 @@
 #include "platform/formatsettings.h"
 #include "platform/inifile.h"
 #include "platform/process.h"
+#include "platform/serialports.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -178,6 +179,53 @@ protected:
     QString traces, labs, lan;
     std::unique_ptr<TTracerfm> w;
 };
+
+// A tracer port that does not open (and is not waited for) leaves the tracer link stopped, the
+// failure said on the status line; the jobs a calling program asked for with UPLOADREFS= still go,
+// and the run ends with their status.
+TEST_F(UploadE2E, RequestedUploadGoesWhenTheTracerPortFailsToOpen)
+{
+    constexpr int port = 19;
+    QDir().mkpath(lan + QStringLiteral("traces"));
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=LAN Lab", "[Data]", "UserAccountnumber=1234", "Site=LAN",
+                                      "Hosttracefolder=" + lan + "traces"}));
+    const QByteArray job = jobbytes("A1");
+    writejob(QStringLiteral("A1.oma"), job);
+    {
+        QFile ini(local + tracerininame);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=" +
+                  QByteArray::number(port) + "\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+    }
+    // A plain file is no serial port: the open fails at once, and not for a device that is absent.
+    const QString notaport = root + QStringLiteral("notaport");
+    {
+        QFile file(notaport);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    platform::setPortDevice(port, notaport);
+    setcommandlineparams({QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB=LAN Lab")});
+    w = std::make_unique<TTracerfm>();
+    w->labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(*w);
+    w->RefreshTimer->stop();
+    EXPECT_FALSE(w->v) << "no session polls a port that is not open";
+    EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("Port %1 not opened: ").arg(port)))
+        << w->Statuslbl->text().toStdString();
+
+    // The program's own tick runs: the requested job is sent and the run ends.
+    scripteddialogs dialogs;
+    QDeadlineTimer deadline(30000);
+    while (w->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    platform::setPortDevice(port, QString());
+    EXPECT_FALSE(w->isVisible()) << "the run never ended";
+    EXPECT_EQ(readbytes(lan + QStringLiteral("traces/A1.oma")), job);
+    EXPECT_EQ(w->exitstatus(), 0);
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+}
 
 TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
 {

@@ -98,8 +98,8 @@ void TTracerfm::buildpages()
             if (!names.isEmpty()) {
                 RefreshbtnClick();
                 Uploadrefs = names.join(QLatin1Char(';'));
-            } else if (v) {
-                // Nothing came: the tracer link goes on as before.
+            } else {
+                // Nothing came: the main tick goes on as before, polling the tracer link if it runs.
                 MainTimer->start();
             }
             return;
