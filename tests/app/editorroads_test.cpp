@@ -306,8 +306,9 @@ protected:
             w->filenamelab->setText(path);
             w->Referencelab->setText(QStringLiteral("123"));
             w->show();
-            if (!c.onright())
-                w->Leftchk->setChecked(true);
+            EXPECT_EQ(w->edit.usingright, c.hasright()) << "a job of one eye opens on that eye";
+            if (w->edit.usingright != c.onright())
+                (c.onright() ? w->Rightchk : w->Leftchk)->setChecked(true);
             EXPECT_EQ(w->edit.usingright, c.onright());
             // The loaded shape of the eye edited, or of the eye that holds one when the empty eye is, and
             // the same after the change.

@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -962,12 +963,15 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
         const char *typed;
         const char *named;
         bool judged;
+        bool emptyeye = false; // typed on the eye without a shape
     } changes[] = {
-        {&TShpEditfm::Overalled, "-40", "Overall -40: the change would turn the lens through its centre", true},
+        {&TShpEditfm::Overalled, "-40", "Overall -40: the change would turn the lens through its centre",
+         true},
+        {&TShpEditfm::Nasaled, "26.60", "Nasal 26.60: the left eye holds no shape", true, true},
         {&TShpEditfm::Overalled, "-60", "Overall: -60 is outside -50.00 to 50.00.", false},
         {&TShpEditfm::Circed, "-130", "Circ. Change: -130 is outside -50.00 to 50.00.", false},
-        {&TShpEditfm::Nasaled, "60.00", "Nasal 60.00: the change would stretch the lens beyond a radius of 45.00",
-         true},
+        {&TShpEditfm::Nasaled, "60.00",
+         "Nasal 60.00: the change would stretch the lens beyond a radius of 45.00", true},
         {&TShpEditfm::Nasaled, "999", "Nasal: 999 is outside 0.01 to 100.00.", false},
         {&TShpEditfm::Uppered, "1.00", "Upper 1.00: the change would shrink the lens below a radius of 5.00",
          true},
@@ -991,6 +995,10 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
                 return true;
             };
             open(w, path);
+            if (change.emptyeye) {
+                w.Leftchk->setChecked(true);
+                ASSERT_TRUE(w.edit.usingleft);
+            }
             if (how == troad::fixclear) {
                 // A fixed area set first, on the temporal side.
                 w.Fixchk->setChecked(true);
@@ -1306,6 +1314,257 @@ TEST_F(ShapeEditTest, FixedAreaKeepsTheSameStretchOfTheOtherEye)
         for (int degree = 0; degree < 360; ++degree)
             gap = std::max(gap, std::abs(cr.findradiusforangle(degree) - ml.findradiusforangle(degree)));
         EXPECT_LE(gap, 6);
+    }
+}
+
+// A job of one eye opens on that eye. On its empty eye a one-off change is carried to the eye that holds
+// the shape, and that eye's holes go with its lens as an applied change moves them (a rotation leaves
+// them where they are): on every road that makes the copy - Save, Drill, DrillE and tshapeedit::save -
+// each hole keeps its distance to the edges of its lens, the hole of that eye and the one for both eyes.
+TEST_F(ShapeEditTest, AChangeOnTheEmptyEyeTakesTheHeldEyesHolesAlong)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    const struct {
+        QLineEdit *TShpEditfm::*field;
+        const char *typed;
+        bool moves;
+        int growth; // of the box width, about
+    } changes[] = {{&TShpEditfm::Overalled, "1.00", true, 100},
+                   {&TShpEditfm::Circed, "3.00", true, 96},
+                   {&TShpEditfm::Rotateed, "5.00", false, -13}};
+    QDir().mkpath(local);
+    for (const bool leftonly : {true, false}) {
+        for (const auto &change : changes) {
+            for (const char *road : {"Save", "Save with Mirror", "Drill", "DrillE", "tshapeedit::save"}) {
+                SCOPED_TRACE(std::string(leftonly ? "left only, " : "right only, ") + change.typed + ", " +
+                             road);
+                const bool mirror = std::string(road) == "Save with Mirror";
+                const QString eyehole = leftonly ? QStringLiteral("DRILL=L;-10.00;3.00;1.40")
+                                                 : QStringLiteral("DRILL=R;10.00;3.00;1.40");
+                const QString path = job(jobrecords(
+                    leftonly ? nullptr : &r, leftonly ? &l : nullptr,
+                    {QStringLiteral("FTYP=3"), eyehole, QStringLiteral("DRILL=B;8.00;-4.00;1.20")}));
+                // Each hole's distance to the edges of the box half it lies in, on the lens of the job.
+                auto distances = [leftonly](const QString &file) {
+                    tradiilist sr, sl;
+                    shapesof(file, sr, sl);
+                    tradiilist &s = leftonly ? sl : sr;
+                    s.findabed();
+                    QList<QPoint> found;
+                    for (const QString &line : filerecords(file)) {
+                        if (!line.startsWith(QLatin1String("DRILL")))
+                            continue;
+                        drilllinedefn hole;
+                        hole.decodedrill(line);
+                        found << QPoint(s.a / 2 - std::abs(hole.startx), s.b / 2 - std::abs(hole.starty));
+                    }
+                    return found;
+                };
+                const QList<QPoint> before = distances(path);
+                ASSERT_EQ(before.size(), 2);
+                formdriver driver;
+                dialogprovideroverride installed(&driver);
+                TShpEditfm w;
+                w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+                open(w, path);
+                EXPECT_EQ(w.edit.usingleft, leftonly) << "opened on the eye that holds the shape";
+                EXPECT_EQ(w.Leftchk->isChecked(), leftonly);
+                EXPECT_EQ(w.Nasaled->text(), "25.00");
+                (leftonly ? w.Rightchk : w.Leftchk)->setChecked(true);
+                ASSERT_EQ(w.edit.usingleft, !leftonly);
+                ASSERT_EQ(w.edit.newlist.readcount(), 0);
+                (w.*change.field)->setText(QString::fromLatin1(change.typed));
+                ASSERT_TRUE(w.ApplybtnClick());
+                const QString which = QString::fromLatin1(road);
+                if (mirror)
+                    w.Mirrorchk->setChecked(true);
+                if (which == QLatin1String("tshapeedit::save")) {
+                    ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, false));
+                } else {
+                    (which == QLatin1String("Drill")    ? w.Drillbtn
+                     : which == QLatin1String("DrillE") ? w.DrillEBtn
+                                                        : w.Savebtn)
+                        ->click();
+                    EXPECT_EQ(w.result(), mrok);
+                }
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                const QString copy = tshapeedit::copyname(path);
+                tradiilist cr, cl;
+                shapesof(copy, cr, cl);
+                tradiilist &held = leftonly ? cl : cr;
+                held.findabed();
+                // With Mirror the empty eye becomes the mirror image of the changed one, with its hole.
+                EXPECT_EQ((leftonly ? cr : cl).readcount() > 10, mirror);
+                EXPECT_NEAR(held.a, 4808 + change.growth, 8) << "the change reached the held eye";
+                const QList<QPoint> after = distances(copy);
+                ASSERT_EQ(after.size(), before.size() + (mirror ? 1 : 0));
+                if (mirror) {
+                    EXPECT_EQ(after.last(), after.first()) << "the mirrored hole where the held eye's is";
+                }
+                const QStringList holes = holesof(filerecords(copy));
+                for (qsizetype i = 0; i < before.size(); ++i) {
+                    SCOPED_TRACE(holes.join(QLatin1Char(',')).toStdString());
+                    if (change.moves) {
+                        EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
+                        EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
+                    }
+                }
+                if (!change.moves && !mirror) {
+                    EXPECT_EQ(holes, holesof(filerecords(path)));
+                }
+                QFile::remove(copy);
+                if (w.isVisible()) {
+                    driver.answers << mryes;
+                    w.ClosebtnClick();
+                }
+            }
+        }
+    }
+}
+
+// "Mirror to other eye" makes the other eye the mirror image of the edited one, and that eye keeps the
+// holes of its own, each at its distance to the edges of the lens it is now: on Save, Drill, DrillE and
+// tshapeedit::save, whichever eye is edited. An eye without holes of its own takes the edited eye's
+// mirrored (MirroredEyeGetsTheHolesFlipGives).
+TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(eggshape(5300, 3200));
+    QStringList records =
+        jobrecords(&r, &l,
+                   {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;19.00;4.00;1.60"),
+                    QStringLiteral("DRILL=L;-20.00;5.00;1.40"), QStringLiteral("DRILL=L;21.00;-6.00;1.40")});
+    setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("160.00;170.00"));
+    QDir().mkpath(local);
+    for (const bool editright : {true, false}) {
+        for (const char *road : {"Save", "Drill", "DrillE", "tshapeedit::save"}) {
+            SCOPED_TRACE(std::string(editright ? "right edited, " : "left edited, ") + road);
+            const QString path = job(records);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            TShpEditfm w;
+            w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+            open(w, path);
+            if (!editright)
+                w.Leftchk->setChecked(true);
+            ASSERT_EQ(w.edit.usingright, editright);
+            w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + 100));
+            ASSERT_TRUE(w.ApplybtnClick());
+            w.Mirrorchk->setChecked(true);
+            const QString which = QString::fromLatin1(road);
+            if (which == QLatin1String("tshapeedit::save")) {
+                ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, true));
+            } else {
+                (which == QLatin1String("Save")    ? w.Savebtn
+                 : which == QLatin1String("Drill") ? w.Drillbtn
+                                                   : w.DrillEBtn)
+                    ->click();
+                EXPECT_EQ(w.result(), mrok);
+            }
+            EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+            const QString copy = tshapeedit::copyname(path);
+            const QStringList holes = holesof(filerecords(copy));
+            ASSERT_EQ(holes.size(), 3) << holes.join(QLatin1Char(',')).toStdString();
+            EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^R "))).size(), 1);
+            EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^L "))).size(), 2);
+            // Every hole at its distance to the edges of its lens: the edited eye's moved with the side,
+            // the other eye's with the box its lens has now.
+            const QList<QPoint> before = edgedistances(path);
+            const QList<QPoint> after = edgedistances(copy);
+            ASSERT_EQ(after.size(), 3);
+            for (qsizetype i = 0; i < before.size(); ++i) {
+                SCOPED_TRACE(i);
+                EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
+                EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
+            }
+            QFile::remove(copy);
+            if (w.isVisible()) {
+                driver.answers << mryes;
+                w.ClosebtnClick();
+            }
+        }
+    }
+}
+
+// What was typed but not applied is not dropped without a question: Close, Escape, the other eye and
+// Reload ask "Discard Changes?" for a side size or a one-off change typed, No keeping it on screen and
+// Yes dropping it; a value typed as the size shown ("25.0" for 25.00) is no change and asks nothing.
+TEST_F(ShapeEditTest, TypedButNotAppliedIsAskedForBeforeItIsDropped)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    const QString path = job(jobrecords(&r, &l));
+    const struct {
+        QLineEdit *TShpEditfm::*field;
+        const char *typed;
+        bool asks;
+    } typings[] = {{&TShpEditfm::Nasaled, "26.60", true},  {&TShpEditfm::Lowered, "abc", true},
+                   {&TShpEditfm::Overalled, "1.00", true}, {&TShpEditfm::Rotateed, "5", true},
+                   {&TShpEditfm::Nasaled, "25.0", false},  {&TShpEditfm::Nasaled, " 25.00 ", false}};
+    for (const auto &typing : typings) {
+        for (const char *road : {"Close", "Escape", "Left", "Reload"}) {
+            SCOPED_TRACE(std::string(typing.typed) + ", " + road);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            TShpEditfm w;
+            open(w, path);
+            ASSERT_EQ(w.Nasaled->text(), "25.00");
+            QLineEdit *field = w.*typing.field;
+            field->setText(QString::fromLatin1(typing.typed));
+            const QString which = QString::fromLatin1(road);
+            auto go = [&] {
+                if (which == QLatin1String("Close"))
+                    w.Closebtn->click();
+                else if (which == QLatin1String("Escape"))
+                    QTest::keyClick(&w, Qt::Key_Escape);
+                else if (which == QLatin1String("Left"))
+                    w.Leftchk->setChecked(true);
+                else
+                    w.Reloadbtn->click();
+            };
+            const bool leaves = which == QLatin1String("Close") || which == QLatin1String("Escape");
+            if (!typing.asks) {
+                go();
+                EXPECT_TRUE(driver.messages.isEmpty());
+                EXPECT_EQ(w.isVisible(), !leaves);
+                if (w.isVisible())
+                    w.Closebtn->click();
+                continue;
+            }
+            driver.answers << mrno;
+            go();
+            ASSERT_EQ(driver.messages, QStringList{QStringLiteral("Discard Changes?")});
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_TRUE(w.edit.usingright);
+            EXPECT_TRUE(w.Rightchk->isChecked());
+            EXPECT_EQ(field->text(), QString::fromLatin1(typing.typed)) << "kept on screen";
+            driver.answers << mryes;
+            go();
+            EXPECT_EQ(driver.messages.size(), 2);
+            EXPECT_EQ(w.isVisible(), !leaves);
+            if (!leaves) {
+                EXPECT_EQ(w.edit.usingright, which != QLatin1String("Left"));
+                EXPECT_EQ(w.Nasaled->text(), "25.00");
+                EXPECT_TRUE(w.Overalled->text().isEmpty());
+                w.Closebtn->click();
+                EXPECT_EQ(driver.messages.size(), 2) << "nothing left to ask about";
+            } else {
+                // The window is used again for the next job: nothing typed for this one meets it.
+                open(w, path);
+                for (QLineEdit *oneoff : {w.Overalled, w.Circed, w.Rotateed})
+                    EXPECT_TRUE(oneoff->text().isEmpty()) << oneoff->objectName().toStdString();
+                EXPECT_EQ(w.Nasaled->text(), "25.00");
+                w.Closebtn->click();
+                EXPECT_EQ(driver.messages.size(), 2);
+            }
+            EXPECT_FALSE(w.isVisible());
+            EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+        }
     }
 }
 

@@ -634,8 +634,8 @@ TEST_F(TypedPageSweep, ControlPage)
         {QStringLiteral("ControlToleranceEd"),
          numberfield(tvaluekind::length, {1, controltolerancemax}, QStringLiteral("Tolerance"))},
         {QStringLiteral("ControlPassworded"), textfield()}};
-    twindow window = page("Control page", w->Controltab, dialogs,
-                          [&fields](QWidget *f) { return byname(fields, f); });
+    twindow window =
+        page("Control page", w->Controltab, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
     // The page's labels are captions ("Tolerance" among them): a refusal is told in a box.
     window.labelsname = false;
     window.reset = [&] {
@@ -739,6 +739,7 @@ class focustaker : public dialogprovider
 public:
     QStringList messages;
     QWidget *main = nullptr;
+    int named = 0;
     int execute(tdialogrequest &request) override
     {
         messages << request.message;
@@ -752,7 +753,7 @@ public:
             QApplication::setActiveWindow(main);
         QCoreApplication::processEvents();
         if (request.mode == tdialogmode::input)
-            request.value = QStringLiteral("focus%1").arg(messages.size());
+            request.value = QStringLiteral("focus%1").arg(++named);
         return mrok;
     }
     int showblocked(QWidget *, QDialog *) override { return mrcancel; }
@@ -785,12 +786,25 @@ TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
         EXPECT_EQ(dialogs.messages.filter(QStringLiteral("must be numbers")).size(), 1)
             << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
         dialogs.messages.clear();
+        // The OK pressed is taken: the box the press would show again while the value stands (the copy
+        // in the left eye's field left for OK) would swallow the press.
         QTest::mouseClick(p.Measurementsavebtn, Qt::LeftButton);
         QCoreApplication::processEvents();
-        ASSERT_FALSE(dialogs.messages.isEmpty());
+        ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(dialogs.messages.last().startsWith(QLatin1String("Values must be numbers")))
             << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
-        field->clear();
+        // Corrected (a right eye's copy in the left eye's field follows it), the first OK saves.
+        dialogs.messages.clear();
+        const int saved = p.MeasurementsCapturedlv->topLevelItemCount();
+        typeinto(field, QStringLiteral("10.50"));
+        QTest::mouseClick(p.Measurementsavebtn, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_EQ(dialogs.messages.last(), QStringLiteral("Filename"))
+            << "the name of the measurement asked for";
+        EXPECT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), saved + 1);
+        for (QLineEdit *each : {p.IPDed, p.NPDed, p.LIPDed, p.LNPDed, p.Inseted, p.LInseted})
+            each->clear();
     }
 }
 

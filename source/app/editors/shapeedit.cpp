@@ -79,6 +79,7 @@ void tshapeedit::load(const QString &path)
     seteyeofholes();
     shapechanged = false;
     modified = false;
+    holewidth = holeheight = 0;
     totnasal = tottemporal = totupper = totlower = 0;
     totoverall = totcircchange = totrotate = 0;
     actionlist.clear();
@@ -141,6 +142,25 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
                   {edits.circchange, tvaluekind::change, "Circ. Change", true},
                   {edits.rotate, tvaluekind::angle, "Rotate", true}};
     int values[std::size(fields)] = {};
+    if (!held) {
+        // The fields of an eye without a shape show 0.00; a size typed there would change nothing.
+        for (size_t i = 0; i < 4; ++i) {
+            const QString text = fields[i].text.trimmed();
+            const ttypedvalue typed = readtypedvalue(tvaluekind::change, QString(), text, true);
+            if (typed.empty || (typed.accepted && typed.hundredths == 0))
+                continue;
+            if (message) {
+                *message = (usingleft ? programmessage(QStringLiteral("%1: the left eye holds no shape, so "
+                                                                      "it has no side to change. Nothing "
+                                                                      "was applied."))
+                                      : programmessage(QStringLiteral("%1: the right eye holds no shape, so "
+                                                                      "it has no side to change. Nothing "
+                                                                      "was applied.")))
+                               .arg(QLatin1String(fields[i].name) + QLatin1Char(' ') + text);
+            }
+            return tresult::invalidside;
+        }
+    }
     for (size_t i = held ? 0 : 4; i < std::size(fields); ++i) {
         const ttypedvalue typed = readtypedvalue(fields[i].kind, QLatin1String(fields[i].name),
                                                  fields[i].text, fields[i].emptyallowed);
@@ -226,6 +246,26 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
     return tresult::applied;
 }
 
+bool tshapeedit::typedbutnotapplied(const tshapeedits &edits)
+{
+    if (!edits.overall.trimmed().isEmpty() || !edits.circchange.trimmed().isEmpty() ||
+        !edits.rotate.trimmed().isEmpty())
+        return true;
+    const tshapesizes shown = sizes();
+    const std::pair<const QString &, int> sides[] = {{edits.nasal, shown.nasal},
+                                                     {edits.temporal, shown.temporal},
+                                                     {edits.upper, shown.upper},
+                                                     {edits.lower, shown.lower}};
+    for (const auto &[text, size] : sides) {
+        if (text.trimmed() == hundredthstostr(size))
+            continue;
+        const ttypedvalue typed = readtypedvalue(tvaluekind::change, QString(), text, false);
+        if (!typed.accepted || typed.hundredths != size)
+            return true;
+    }
+    return false;
+}
+
 QString tshapeedit::judgechange(const tradiilist &before, const tradiilist &after, const tasked &asked,
                                 const QString &field, bool othereye)
 {
@@ -278,29 +318,44 @@ QString tshapeedit::judgechange(const tradiilist &before, const tradiilist &afte
     return {};
 }
 
-// Holes referenced to the box centre move with the sides.
+// The holes of the edited eye, and those for both eyes, move with its sides; the other eye's holes
+// follow its own lens when Save changes it.
 void tshapeedit::movedrills(const tshapesizes &before)
 {
     const tshapesizes after = sizes();
     QStringList lines;
     oma.extractdrilllines(lines);
-    const bool moved = after.nasal != before.nasal || after.temporal != before.temporal ||
-                       after.upper != before.upper || after.lower != before.lower;
+    const int width = (after.nasal - before.nasal) + (after.temporal - before.temporal);
+    const int height = (after.upper - before.upper) + (after.lower - before.lower);
     // Holes stay as they were written until a side moves them.
-    if (moved) {
-        for (QString &line : lines) {
-            drilllinedefn hole;
-            hole.decodedrill(line);
-            hole.movedrill(after.nasal - before.nasal, after.temporal - before.temporal,
-                           after.upper - before.upper, after.lower - before.lower);
-            const QString encoded = hole.encodedrill();
-            if (!encoded.isEmpty())
-                line = encoded;
-        }
-        if (!lines.isEmpty())
-            oma.loaddrilllines(lines);
-    }
+    if (moveholes(lines, usingleft ? QLatin1Char('L') : QLatin1Char('R'), true, width, height))
+        oma.loaddrilllines(lines);
+    holewidth += width;
+    holeheight += height;
     newlist.drawdrilllist = lines;
+}
+
+bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height)
+{
+    if (width == 0 && height == 0)
+        return false;
+    bool moved = false;
+    for (QString &line : lines) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        const bool own = hole.eyecode == eye;
+        const bool foreither = hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L');
+        if (!own && !(shared && foreither))
+            continue;
+        // Only the sums of the sides' growth move a hole: each edge moves out by half the box's growth.
+        hole.movedrill(width, 0, height, 0);
+        const QString encoded = hole.encodedrill();
+        if (!encoded.isEmpty() && encoded != line) {
+            line = encoded;
+            moved = true;
+        }
+    }
+    return moved;
 }
 
 void tshapeedit::centre()
@@ -384,8 +439,9 @@ QString tshapeedit::copyname(const QString &jobpath)
     return addpathdelimiter(info.path()) + filenamenoext(jobpath) + QStringLiteral("(Copy).oma");
 }
 
-QString tshapeedit::replayonother(tradiilist &o) const
+QString tshapeedit::replayonother(tradiilist &o, int &width, int &height) const
 {
+    width = height = 0;
     const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
     const bool sides = totnasal != 0 || tottemporal != 0 || totupper != 0 || totlower != 0;
     if (!steps && !sides)
@@ -426,6 +482,11 @@ QString tshapeedit::replayonother(tradiilist &o) const
             const QString refusal = judgechange(prior, o, {letter, v}, field, true);
             if (!refusal.isEmpty())
                 return refusal;
+            // The holes follow every step as Apply moves them: a rotation leaves them where they are.
+            if (letter != QLatin1Char('R')) {
+                width += o.a - prior.a;
+                height += o.b - prior.b;
+            }
         }
         o.findabed();
         o.findcirc();
@@ -457,6 +518,8 @@ QString tshapeedit::replayonother(tradiilist &o) const
                                             changed.join(QStringLiteral(", ")), true);
         if (!refusal.isEmpty())
             return refusal;
+        width += o.a - prior.a;
+        height += o.b - prior.b;
     }
     // Centred like the edited eye, so that both boxes keep their centres where the holes are measured.
     o.centreshape();
@@ -505,6 +568,21 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
     tomafileobj copy;
     copy.omalist = oma.omalist;
     if (mirrorheld) {
+        // A change made on the empty eye goes to the eye that holds the shape first, as without mirror,
+        // with its holes (those for both eyes too: there is no other lens yet).
+        if (applyother) {
+            int width = 0, height = 0;
+            const QString refused = replayonother(o, width, height);
+            if (!refused.isEmpty()) {
+                if (refusal)
+                    *refusal = refused;
+                return {};
+            }
+            QStringList lines;
+            if (drillshown && copy.extractdrilllines(lines) &&
+                moveholes(lines, othereye, true, width, height))
+                copy.loaddrilllines(lines);
+        }
         // Both eyes centred, as Save writes the eye it edits; the holes are measured from the box
         // centre, so they keep their places.
         o.centreshape();
@@ -512,17 +590,34 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
         e.findcirc();
         mirrorholes(copy.omalist, othereye);
     } else if ((o.readcount() > 10 && applyother) || mirror) {
+        const bool otherheld = o.readcount() > 10;
+        int width = 0, height = 0;
         if (same || mirror) {
+            // The other eye's lens becomes the edited one as shown: its holes move as the edited eye's
+            // were moved, from the box it had to the box the edited eye had when loaded.
+            if (otherheld) {
+                tradiilist loadedother = o;
+                tradiilist loadededited = usingright ? rightlist : leftlist;
+                loadedother.findabed();
+                loadededited.findabed();
+                width = loadededited.a - loadedother.a + holewidth;
+                height = loadededited.b - loadedother.b + holeheight;
+            }
             o.mirrorshape(working);
             o.findcirc();
         } else {
-            const QString refused = replayonother(o);
+            const QString refused = replayonother(o, width, height);
             if (!refused.isEmpty()) {
                 if (refusal)
                     *refusal = refused;
                 return {};
             }
         }
+        QStringList lines;
+        // On the empty eye, the holes for both eyes are drilled only on the other eye's lens.
+        if (otherheld && drillshown && copy.extractdrilllines(lines) &&
+            moveholes(lines, othereye, working.readcount() <= 10, width, height))
+            copy.loaddrilllines(lines);
         if (mirror && o.readcount() > 10)
             mirrorholes(copy.omalist, editedeye);
     }
@@ -554,8 +649,9 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
     return copy.omalist;
 }
 
-// An eye made as the mirror image of the edited one takes its holes mirrored, as Flip moves them;
-// holes for both eyes stay as they are.
+// An eye made as the mirror image of the edited one takes its holes mirrored, as Flip moves them, unless
+// it has holes of its own: those stay, as the drill-hole editors keep them. Holes for both eyes stay as
+// they are.
 void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
 {
     tomafileobj job;
@@ -564,13 +660,12 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     if (!job.extractdrilllines(lines))
         return;
     const QChar othereye = editedeye == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    QStringList kept, mirrored;
+    QStringList mirrored;
     for (const QString &line : std::as_const(lines)) {
         drilllinedefn hole;
         hole.decodedrill(line);
         if (hole.eyecode == othereye)
-            continue;
-        kept << line;
+            return;
         if (hole.eyecode != editedeye)
             continue;
         hole.mirror();
@@ -578,7 +673,7 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
         if (!encoded.isEmpty())
             mirrored << encoded;
     }
-    job.loaddrilllines(kept + mirrored);
+    job.loaddrilllines(lines + mirrored);
     records = job.omalist;
 }
 

@@ -62,8 +62,12 @@ public:
     // Apply: one overall, rotation or circumference step when any is given (in that order of
     // preference), else the side sizes. A side size that is empty, not a number or not above 0 is
     // refused (invalidside), and so is a change that would empty the lens, blow it up or turn it
-    // through its centre (refused); then nothing changes and message names the field.
+    // through its centre (refused); then nothing changes and message names the field. An eye without a
+    // shape has no sides: a side size typed there is refused (invalidside) with the eye named.
     tresult apply(const tshapeedits &edits, QString *message = nullptr);
+    // Whether the edits hold something typed but not applied: a one-off change, or a side size other
+    // than the one shown.
+    bool typedbutnotapplied(const tshapeedits &edits);
     void centre();
     // The fixed area on all three shapes (angles in degrees); clear sets both to 0.
     void setfixedarea(double start, double end);
@@ -75,10 +79,12 @@ public:
     bool flip();
     // The records of the copy: the edited eye, a _COPY record holding the reference before TRCFMT, and
     // the other eye with the changes when it holds a shape and applyother is set (the mirror image when
-    // both eyes had the same circumference, else the steps replayed), or its mirror image with mirror;
-    // an eye made by mirror gets the edited eye's holes mirrored. On the empty eye of a one-eye job,
-    // mirror makes it the mirror image of the eye that holds the shape. An eye without a shape gets
-    // no holes. The loaded shapes are left as they
+    // both eyes had the same circumference, else the steps replayed), or its mirror image with mirror.
+    // The other eye's holes move with its lens as the edited eye's moved with the changes applied (a
+    // replayed step moves them as that step applied moves them); an eye made by mirror keeps the holes
+    // of its own, and takes the edited eye's holes mirrored only when it has none. On the empty eye of a
+    // one-eye job, mirror makes it the mirror image of the eye that holds the shape. An eye without a
+    // shape gets no holes. The loaded shapes are left as they
     // are, so every call gives the same records. The caller applies the edits first. The copy holds no
     // correction records: it is a new job, sized as it was edited. When the other eye cannot take the
     // changes (they would empty, blow up or turn its lens), no records are given and refusal says why.
@@ -127,6 +133,8 @@ public:
     bool flipshown = false;    // one eye holds a shape and the other none
     bool showoriginal = false; // the loaded shape's outline is shown over the working one
     bool modified = false;     // changes were applied since loading
+    // The growth of the box the edited eye's holes were moved by since loading.
+    int holewidth = 0, holeheight = 0;
 
     // What a change asked of a shape: one step ('A' overall by value on each side, 'C' circumference,
     // 'R' rotation) or the sides ('S'), with the side sizes asked for.
@@ -144,10 +152,14 @@ public:
 
 private:
     void movedrills(const tshapesizes &before);
+    // Moves the holes the lens of eye carries (with shared, also those for both eyes or none) with the
+    // growth of its box, so that each keeps its place on the lens; false when nothing moved.
+    static bool moveholes(QStringList &lines, QChar eye, bool shared, int width, int height);
     // Grows the four sides of one eye's shape, named as that eye's own sides.
     static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
-    // The changes made again on the other eye; why it cannot take them, or empty.
-    QString replayonother(tradiilist &other) const;
+    // The changes made again on the other eye; why it cannot take them, or empty. width and height
+    // get the growth of its box its holes move by: that of every step but a rotation.
+    QString replayonother(tradiilist &other, int &width, int &height) const;
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
 };

@@ -308,6 +308,13 @@ void TShpEditfm::FormShow()
     setchecked(Rightchk, true);
     setchecked(Leftchk, false);
     loadjob();
+    // A job of one eye opens on that eye: the empty one has no sides to change.
+    if (edit.flipshown && edit.newlist.readcount() <= 10) {
+        edit.seteye(!edit.usingright);
+        setchecked(Rightchk, edit.usingright);
+        setchecked(Leftchk, edit.usingleft);
+        loadjob();
+    }
     informshow = false;
 }
 
@@ -370,13 +377,21 @@ void TShpEditfm::loadjob()
     OrigCirclab->setText(inttostrsafe(edit.origcirc));
     OrigCalcCirclab->setText(inttostrsafe(edit.origcalccirc));
     fillsizes();
+    // What was typed for the job as it was is dropped with it, and never meets the next job.
     Overalled->clear();
+    Circed->clear();
+    Rotateed->clear();
+}
+
+tshapeedits TShpEditfm::typededits() const
+{
+    return {Nasaled->text(),   Temporaled->text(), Uppered->text(), Lowered->text(),
+            Overalled->text(), Circed->text(),     Rotateed->text()};
 }
 
 bool TShpEditfm::ApplybtnClick()
 {
-    tshapeedits edits{Nasaled->text(),   Temporaled->text(), Uppered->text(), Lowered->text(),
-                      Overalled->text(), Circed->text(),     Rotateed->text()};
+    const tshapeedits edits = typededits();
     QString message;
     if (edit.apply(edits, &message) != tshapeedit::tresult::applied) {
         showmessagebox(message, true, windowTitle());
@@ -609,10 +624,11 @@ bool TShpEditfm::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-// Applied changes are kept only by Save: closing without it asks first, No keeping the window open.
+// Applied changes, and what was typed but not applied, are kept only by Save: closing without it asks
+// first, No keeping the window open.
 bool TShpEditfm::closequery()
 {
-    if (!edit.modified)
+    if (!edit.modified && !edit.typedbutnotapplied(typededits()))
         return true;
     return askyesno(OKtoclosemess, QLatin1Char('0')) == QLatin1Char('1');
 }

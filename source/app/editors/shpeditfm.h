@@ -33,7 +33,7 @@ public:
     void FormShow();
     void FormActivate();
     void FormClose();
-    // Asks "Discard Changes?" first when changes were applied.
+    // Asks "Discard Changes?" first when changes were applied or typed.
     void ReloadbtnClick();
     // False when a side size was refused.
     bool ApplybtnClick();
@@ -119,6 +119,8 @@ private:
     void fittexts();
     void drillroad(const std::function<bool(const QString &, const QString &)> &editor);
     QStringList copyrecords();
+    // The fields as typed.
+    tshapeedits typededits() const;
     bool copyallowed(const QStringList &records);
     bool writecopy(const QStringList &records);
     void eyechosen(bool right);

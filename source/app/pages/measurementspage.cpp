@@ -13,6 +13,7 @@
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -372,6 +373,7 @@ void TMeasurementspage::ClearMeasurementpanel()
     for (QLineEdit *edit : paneledits())
         edit->clear();
     LastMeasurementfilenameshown.clear();
+    m_toldnonumbers.clear();
 }
 
 tmeasurementfields TMeasurementspage::panelfields() const
@@ -458,8 +460,25 @@ void TMeasurementspage::CalcInset(QLineEdit *left)
     };
     const bool right = oneeye(IPDed, NPDed, Inseted);
     const bool lefteye = oneeye(LIPDed, LNPDed, LInseted);
-    // A value that is no number stays as typed and nothing is worked out from it; the user is told once.
-    if ((!right || !lefteye) && left && m_services.showmess)
+    // A value that is no number stays as typed and nothing is worked out from it; the user is told once
+    // for it, not again on leaving another field while it stands (the copy in the left eye's field, the
+    // field the user goes to next).
+    if (!left)
+        return;
+    QStringList refused;
+    if (!right)
+        refused << IPDed->text() << NPDed->text() << Inseted->text();
+    if (!lefteye)
+        refused << QStringLiteral("L") << LIPDed->text() << LNPDed->text() << LInseted->text();
+    // Leaving a field for OK says nothing: Save names every value that is no number itself, and a box
+    // shown while the button is pressed would swallow the press.
+    if (QApplication::focusWidget() == Measurementsavebtn) {
+        m_toldnonumbers.clear();
+        return;
+    }
+    const bool told = refused == m_toldnonumbers;
+    m_toldnonumbers = refused;
+    if ((!right || !lefteye) && !told && m_services.showmess)
         m_services.showmess(
             right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
                                                   "left eye's inset was not worked out."))

@@ -119,4 +119,6 @@ private:
     QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
     bool m_devicesortdir = false;
     bool m_capturedsortdir = false;
+    // The values that are no numbers the user was last told about (IPD, NPD and Inset of each eye).
+    QStringList m_toldnonumbers;
 };
