@@ -5,6 +5,7 @@
 #include "app/labsettings.h"
 #include "app/tracereference.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
@@ -24,6 +25,7 @@
 #include "tracedata/omafile.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -251,6 +253,8 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
 {
     // A folder that can take no copy is said for each file before any size correction is asked.
     const QString folderproblem = lanfolderproblem(folder);
+    // The targets copied so far, with the names of the files that went there.
+    QHash<QString, QString> written;
     for (const QString &file : flist) {
         loglist << QStringLiteral("Copying:") + file;
         if (!folderproblem.isEmpty()) {
@@ -262,8 +266,22 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         }
         const QString name = QFileInfo(file).fileName();
         status(settings.uploadtext + QLatin1Char(' ') + name);
+        // A name that cannot be placed, or that lands on a file this run copied, goes nowhere:
+        // before any correction is asked.
+        const tcopytarget target = copytarget(folder, name, subfolders);
+        QString refusal = target.refusal;
+        if (refusal.isEmpty() && written.contains(target.key()))
+            refusal = programmessage(QStringLiteral("%1 would replace %2, copied by this upload: not copied"))
+                          .arg(name, written.value(target.key()));
+        if (!refusal.isEmpty()) {
+            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorInvalidName) +
+                           QLatin1Char(' ') + refusal;
+            failed(file, loglist.constLast());
+            done();
+            continue;
+        }
         // The correction is answered under the name the job gets at the laboratory.
-        const tsendable sent = sendable(file, copytarget(folder, name, subfolders).name);
+        const tsendable sent = sendable(file, target.name);
         if (sent.path.isEmpty()) {
             loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
                            QLatin1Char(' ') + sent.error;
@@ -273,9 +291,10 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         }
         const tlancopy copy = copytolanfolder(sent.path, folder, subfolders, name);
         loglist << copy.log;
-        if (copy.copied)
+        if (copy.copied) {
             uploadedlist << file;
-        else
+            written.insert(target.key(), name);
+        } else
             failed(file, copy.log);
         done();
     }

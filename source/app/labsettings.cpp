@@ -88,16 +88,35 @@ QString findaccountvalue(const QString &def, const QString &account, const QStri
     return def;
 }
 
-void splitlabentry(const QString &entry, QString &labname, QString &account)
+tlabentryname readlabentryname(const tstringlist &labinilist, const QString &entry)
 {
-    const qsizetype colon = entry.indexOf(QLatin1Char(':'));
-    if (colon < 0) {
-        labname = entry;
-        account.clear();
-    } else {
-        labname = entry.left(colon);
-        account = entry.mid(colon + 1);
+    tlabentryname read;
+    read.name = entry;
+    read.file = labinifilefor(labinilist, entry);
+    if (!read.file.isEmpty())
+        return read;
+    for (qsizetype colon = entry.lastIndexOf(QLatin1Char(':')); colon >= 0;
+         colon = colon > 0 ? entry.lastIndexOf(QLatin1Char(':'), colon - 1) : -1) {
+        const QString name = entry.left(colon);
+        const QString file = labinifilefor(labinilist, name);
+        if (!file.isEmpty()) {
+            read.name = name;
+            read.account = entry.mid(colon + 1);
+            read.file = file;
+            return read;
+        }
     }
+    // No laboratory: the entry as a name and an account, as the lists make them.
+    if (const qsizetype colon = entry.indexOf(QLatin1Char(':')); colon >= 0) {
+        read.name = entry.left(colon);
+        read.account = entry.mid(colon + 1);
+    }
+    return read;
+}
+
+QString labentrytext(const QString &labname, const QString &account)
+{
+    return account.isEmpty() ? labname : labname + QLatin1Char(':') + account;
 }
 
 QString labinifilefor(const tstringlist &labinilist, const QString &labname)
@@ -234,13 +253,10 @@ tlabsettings readlabsettings(const QString &inipath, const QString &account)
 bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const QString &entry,
                   tlabsettings &settings)
 {
-    QString name;
-    QString account;
-    splitlabentry(entry, name, account);
-    const QString file = labinifilefor(labinilist, name);
-    if (file.isEmpty())
+    const tlabentryname lab = readlabentryname(labinilist, entry);
+    if (lab.file.isEmpty())
         return false;
-    settings = readlabsettings(ensureslash(labfolder) + file, account);
+    settings = readlabsettings(ensureslash(labfolder) + lab.file, lab.account);
     return true;
 }
 

@@ -34,8 +34,19 @@ QStringList labinifilenames(const QString &folder);
 // entry whose account equals the given one (letter case ignored); def when none does.
 QString findaccountvalue(const QString &def, const QString &account, const QString &list);
 
-// A laboratory entry of the trace combo: a name, or a name, ":" and an account.
-void splitlabentry(const QString &entry, QString &labname, QString &account);
+// A laboratory entry of the pages' lists, read against labinilist. The entry whole when a laboratory
+// has that name (a name may hold ":"); else a laboratory's name, ":" and the account (an account
+// never holds ":"; the longest name that is a laboratory's is taken); else the text before the first
+// ":" and the rest, which name no laboratory. file is the laboratory's upload ini, empty when none.
+struct tlabentryname {
+    QString name;
+    QString account;
+    QString file;
+};
+tlabentryname readlabentryname(const tstringlist &labinilist, const QString &entry);
+// The entry that the pages' lists show for a laboratory and one of its accounts (none: the name).
+QString labentrytext(const QString &labname, const QString &account);
+
 // The file name of the last "name=file" line of labinilist whose name equals labname exactly;
 // empty when none does.
 QString labinifilefor(const tstringlist &labinilist, const QString &labname);

@@ -2,6 +2,8 @@
 
 #include "app/programsettings.h"
 
+#include "app/typedvalue.h"
+
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "platform/filelookup.h"
@@ -31,10 +33,29 @@ QStringList tracerformats(bool withhoyausb)
 QString serialporttext(const QString &text)
 {
     const QString trimmed = text.trimmed();
-    if (isnumberstr(trimmed))
-        return trimmed;
+    const ttypedvalue typed = readtypedvalue(tvaluekind::count, {1, 999999}, QStringLiteral("Port"), trimmed);
+    if (typed.accepted)
+        return typed.text;
     const int number = platform::portNumber(trimmed);
     return number > 0 ? QString::number(number) : QString();
+}
+
+bool refusedporttext(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty() || !serialporttext(trimmed).isEmpty())
+        return false;
+    if (readtypedvalue(tvaluekind::count, QStringLiteral("Port"), trimmed).number)
+        return true;
+    const QChar first = trimmed.front();
+    if (first.isDigit() || first == QLatin1Char('-') || first == QLatin1Char('+') ||
+        first == QLatin1Char('.') || first == QLatin1Char(','))
+        return true;
+    for (const QChar c : trimmed) {
+        if (c.category() == QChar::Other_Control || c == QLatin1Char('/') || c == QLatin1Char('\\'))
+            return true;
+    }
+    return false;
 }
 
 QStringList speedentries()
@@ -156,7 +177,12 @@ void programsettings::read(const platform::IniFile &ini, const QString &defaultl
     // Older files kept the network device in defaultport: it is the device, the port the default. A
     // port written as a port name ("COM9") is that port.
     const QString port = serialporttext(defaultport);
-    if (port.isEmpty()) {
+    refusedport.clear();
+    // A device of the [NetDevices] list is that device, whatever its name looks like.
+    if (refusedporttext(defaultport) && !ini.readSection(secnetdevices).contains(defaultport.trimmed())) {
+        refusedport = defaultport;
+        defaultport = QStringLiteral("1");
+    } else if (port.isEmpty()) {
         if (defaultdevice.isEmpty())
             defaultdevice = defaultport;
         defaultport = QStringLiteral("1");

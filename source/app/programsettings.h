@@ -30,6 +30,10 @@ QStringList tracerformats(bool withhoyausb);
 // The port number a port text names: "9", "COM9" or "\\.\COM9" give "9"; any other text (a network
 // device's name) gives the empty text.
 QString serialporttext(const QString &text);
+// Whether a port text (defaultport, PORT=) is neither a port nor a network device's name: a number
+// that is no port's ("0", "-60", "1.5", "99999999"), or a text a device is never named by ("1O", "../x",
+// a line break). Such a text is refused: no port is opened for it.
+bool refusedporttext(const QString &text);
 // Entries of the speed, data-bits, stop-bits, parity and flow combos. A serial line has one or two
 // stop bits.
 QStringList speedentries();
@@ -95,11 +99,12 @@ struct programsettings {
     QString password; // deciphered settings-lock password
     QString simulationfile;
     QString defaultport = QStringLiteral("1"); // [orbilex] defaultport: the last serial port
-    QString defaultdevice;                      // [orbilex] defaultdevice: the last network device
+    QString defaultdevice;                     // [orbilex] defaultdevice: the last network device
+    QString refusedport; // [orbilex] defaultport as written when it names no port nor device
     QString language;
     bool configset = false;
-    int lasttimeformat = -1;      // [lasttime] format: the format's position in the list it was saved from
-    QString lasttimeformatname;   // [lasttime] Formatname: the format itself (files of older versions lack it)
+    int lasttimeformat = -1;    // [lasttime] format: the format's position in the list it was saved from
+    QString lasttimeformatname; // [lasttime] Formatname: the format itself (files of older versions lack it)
     QString lastupload;
     QString lastmeasurementsupload;
     QString importfolder;

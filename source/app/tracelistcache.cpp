@@ -4,6 +4,7 @@
 
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
+#include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
@@ -209,10 +210,8 @@ tracenote splittracelvvalue(const QString &value)
 
 int daysoldlimit(const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || !isnumberstr(t) || t.contains(QLatin1Char('.')) || t.contains(QLatin1Char(',')))
-        return 0;
-    return std::max(0, strtointsafe(t));
+    const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("DAYSOLD"), text);
+    return typed.accepted ? typed.hundredths : 0;
 }
 
 QDateTime oldtracecutoff(int days, const QDateTime &now)
@@ -399,7 +398,9 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         if (value) {
             note = splittracelvvalue(*value);
         } else {
-            note = readtracenote(folder + row.filename, options.defaultdbl, options.texts);
+            note = readtracenote(
+                folder + row.filename,
+                options.defaultdblfor.contains(row.filename) ? options.defaultdbl : QString(), options.texts);
             // Also over the entry of a file written again within its time stamp's second.
             if (cacheable) {
                 m_contents.updatenamevalue(key, tracelvvalue(note));

@@ -88,7 +88,10 @@ struct tracelistoptions {
     QString folder;  // the trace folder
     QString filter;  // only references holding this text (letter case ignored)
     int daysold = 0; // only files younger than this many days; 0 for all
+    // The DBL a zero DBL takes, in the files named in defaultdblfor alone (the jobs the command line
+    // named): a listing never writes it into another job.
     QString defaultdbl;
+    QStringList defaultdblfor;
     tracenotetexts texts;
 };
 

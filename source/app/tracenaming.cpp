@@ -3,6 +3,7 @@
 #include "app/tracenaming.h"
 
 #include "app/tracereference.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -209,7 +210,10 @@ tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoble
 {
     tracenamechoice choice;
     choice.name = datetimetracename(now);
-    choice.jobvalue = padjobnumber(jobvalue, strtointsafe(minjoblength));
+    // The length as typed on the Communication page; one that is no length pads nothing.
+    const ttypedvalue length = readtypedvalue(
+        tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"), minjoblength, true);
+    choice.jobvalue = padjobnumber(jobvalue, length.accepted ? length.hundredths : 0);
     const QString &value = choice.jobvalue;
     if (!value.isEmpty() && !value.contains(QLatin1Char('?')) && value.size() > 3) {
         // A value of blanks or quotes alone would leave no name: the date-time name stays then.

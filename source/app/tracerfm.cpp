@@ -4,7 +4,9 @@
 
 #include "app/pages/labsetuppage.h"
 
+#include "app/dblrules.h"
 #include "app/labsettings.h"
+#include "app/namematch.h"
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
 #include "app/typedvalue.h"
@@ -560,7 +562,7 @@ void TTracerfm::arrangefirstwindow()
             labentries << entry.name;
         } else {
             for (const QString &account : entry.accounts)
-                labentries << entry.name + QLatin1Char(':') + account;
+                labentries << labentrytext(entry.name, account);
         }
         inilist.add(entry.name + QLatin1Char('=') + file);
         controlshape = controlshape || (controlallowed && labwantscontrolshape(entry, nodevice));
@@ -569,17 +571,11 @@ void TTracerfm::arrangefirstwindow()
         QString wanted;
         if (!getstartupoption(QStringLiteral("LAB"), wanted, &ini))
             wanted = read.lastupload;
-        QString chosen = labentries.first();
-        for (const QString &entry : labentries) {
-            if (labentries.size() > 1 && entry.compare(wanted, Qt::CaseInsensitive) == 0)
-                chosen = entry;
-        }
-        QString name;
-        QString account;
-        splitlabentry(chosen, name, account);
-        const QString file = labinifilefor(inilist, name);
-        if (!file.isEmpty()) {
-            settabvisible(Measurementstab, readlabsettings(labfolder + file, account).Measurements);
+        const int index = matchname(labentries, wanted).index;
+        const tlabentryname chosen = readlabentryname(inilist, labentries.at(index >= 0 ? index : 0));
+        if (!chosen.file.isEmpty()) {
+            settabvisible(Measurementstab,
+                          readlabsettings(labfolder + chosen.file, chosen.account).Measurements);
             Labidlbl2->setVisible(false);
         }
     } else {
@@ -706,9 +702,12 @@ void TTracerfm::selectlab(QComboBox *combo, const QString &wanted)
 {
     if (combo->count() == 0)
         return;
-    combo->setCurrentIndex(0);
-    if (combo->count() > 1)
-        selectlastmatch(combo, wanted, Qt::CaseInsensitive);
+    QStringList entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries << combo->itemText(i);
+    // An entry that only looks like the one wanted is never taken when another looks like it too.
+    const tnamematch match = matchname(entries, wanted);
+    combo->setCurrentIndex(match.index >= 0 ? match.index : 0);
 }
 
 void TTracerfm::Startup()
@@ -754,8 +753,14 @@ void TTracerfm::Startup()
         Callingprogram = value;
     if (option(QStringLiteral("EXTERNAL"), value))
         ScanFolder = value;
+    // A port text that names no port nor device opens nothing: the link is not started, and that is said.
+    QString refusedport = settings->refusedport;
     portlocked = option(QStringLiteral("PORT"), value);
-    const bool devicelocked = portlocked && serialporttext(value).isEmpty();
+    const bool portrefused =
+        portlocked && refusedporttext(value) && !settings->netdevices.contains(value.trimmed());
+    if (portlocked)
+        refusedport = portrefused ? value : QString();
+    const bool devicelocked = portlocked && !portrefused && serialporttext(value).isEmpty();
     if (devicelocked)
         devicetext = value;
     else if (portlocked)
@@ -772,14 +777,26 @@ void TTracerfm::Startup()
     if (hastrace || has(QStringLiteral("UPLOADREFS"))) {
         SingleTrace = hastrace ? trace : QString();
         showstatus(mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
-        if (option(QStringLiteral("DBL"), value))
-            DefaultDBL = value;
+        // DBL= is a DBL as typed: one that is no DBL is said, and no job gets it.
+        if (option(QStringLiteral("DBL"), value)) {
+            const dblentry dbl = readdblentry(value);
+            if (dbl.status == dblentry::tstatus::accepted) {
+                DefaultDBL = dbl.value;
+            } else {
+                const QString text = programmessage(QStringLiteral("DBL=%1 is refused: %2|No job gets it."))
+                                         .arg(value, dblrangemessage());
+                addtolog(text);
+                showmess(text);
+            }
+        }
     }
 
     if (option(QStringLiteral("PIXELS"), value)) {
-        Lasttracepixels = strtointsafe(value);
-        if (Lasttracepixels <= 0)
-            Lasttracepixels = 200;
+        const ttypedvalue typed =
+            readtypedvalue(tvaluekind::count, {1, 999999}, QStringLiteral("PIXELS"), value);
+        Lasttracepixels = typed.accepted ? typed.hundredths : 200;
+        if (!typed.accepted)
+            addtolog(typed.message);
     }
     Fenwrightupload = has(QStringLiteral("UPLOAD"));
     if (option(QStringLiteral("UPLOADREFS"), value))
@@ -960,6 +977,11 @@ void TTracerfm::Startup()
     Referenceset = false;
 
     showstatus(mess.gStartingCommsmess);
+    if (!refusedport.isEmpty()) {
+        Commstostart = false;
+        saylinkfailure(programmessage(QStringLiteral("The port \"%1\" is no port: no port was opened"))
+                           .arg(refusedport));
+    }
     if (Commstostart) {
         Commstostart = false;
         if (!Simulbtn->isHidden())

@@ -493,7 +493,8 @@ public:
     // The first selected row in list order, or nullptr; and its job file's full path.
     class QTreeWidgetItem *selectedtracerow() const;
     QString selectedtracepath() const;
-    // The row of a job file name (letter case ignored), or nullptr.
+    // The row of a job file name: of that very name, else the one row whose name differs from it only
+    // in letter case; nullptr when none is, or two are.
     class QTreeWidgetItem *findtracerow(const QString &filename) const;
 
     // The windows the trace list opens. They are built by later work and install themselves here;
@@ -726,6 +727,9 @@ private:
     bool m_uploadrunning = false;
     // The last upload run sent every highlighted job (false when it sent none, fell short or did not start).
     bool m_lastuploadcomplete = false;
+    // Copy mode's upload of the single job: not run, or its outcome (the run's exit status).
+    enum class tcopymodeupload { none, failed, sent };
+    tcopymodeupload m_copymodeupload = tcopymodeupload::none;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
     // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
@@ -794,7 +798,8 @@ public:
     // Tells the calling program (CALL=) that the single job is done (platform/callerinform.h).
     void Informcallingprogram();
     // The exit status of the run: 1 when a single job was asked for and not done, or when an upload
-    // asked for on the command line did not send every job; else 0.
+    // asked for on the command line did not send every job; in copy mode, 1 unless the copy made the
+    // single job and was sent whole; else 0.
     int exitstatus() const;
 
     deferredpage<TLabsetuppage> Labsetuppage{this};

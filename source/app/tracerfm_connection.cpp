@@ -7,6 +7,7 @@
 #include "app/pages/pagewidgets.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -821,7 +822,13 @@ void TTracerfm::StartbtnClick()
         // The connection and the tracer's pause after it pass on the event loop; the window stays
         // alive. Stop (or another Start) ends the session and with it the open.
         const tvcaobj *session = v.get();
-        v->vcaNet->beginopen(host, strtointsafe(port), [this, session, device, host, port](bool opened) {
+        // A port that is no number (or none) is said; the open then fails as for a port not answering.
+        const ttypedvalue portnumber =
+            readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), port);
+        if (!portnumber.accepted && !port.isEmpty())
+            addtolog(portnumber.message);
+        const int netport = portnumber.accepted ? portnumber.hundredths : 0;
+        v->vcaNet->beginopen(host, netport, [this, session, device, host, port](bool opened) {
             if (v.get() == session)
                 networkopened(opened, device, host, port);
         });
@@ -1068,6 +1075,9 @@ void TTracerfm::MainTimerTimer()
     if (!m_queuedwarnings.isEmpty())
         QTimer::singleShot(0, this, [this] { showqueuedwarnings(); });
 
+    // The close-down waits while a box is open: the user reads it before the window goes.
+    if (opendialogs() > 0)
+        return;
     if (singlejobtick)
         singlejobtick();
 

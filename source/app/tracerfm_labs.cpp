@@ -94,23 +94,20 @@ void TTracerfm::WeblabcbClick()
         return;
     // The trace combo takes the laboratory: its entry stays when it is one of this laboratory (a name,
     // or a name and an account), else the first entry of it.
-    QString name;
-    QString carried;
-    splitlabentry(Labcb->currentText(), name, carried);
-    if (name != lab || Labcb->currentIndex() < 0) {
+    const tlabentryname shown = readlabentryname(*labinilist, Labcb->currentText());
+    QString carried = shown.account;
+    if (shown.name != lab || Labcb->currentIndex() < 0) {
         carried.clear();
         for (int i = 0; i < Labcb->count(); ++i) {
-            QString entryname;
-            QString entryaccount;
-            splitlabentry(Labcb->itemText(i), entryname, entryaccount);
-            if (entryname == lab) {
+            const tlabentryname entry = readlabentryname(*labinilist, Labcb->itemText(i));
+            if (entry.name == lab) {
                 Labcb->setCurrentIndex(i);
-                carried = entryaccount;
+                carried = entry.account;
                 break;
             }
         }
     }
-    if (Labcb->currentIndex() >= 0 && Labcb->currentText().section(QLatin1Char(':'), 0, 0) == lab)
+    if (Labcb->currentIndex() >= 0 && readlabentryname(*labinilist, Labcb->currentText()).name == lab)
         LabcbClick();
     const QString file = labinifilefor(*labinilist, lab);
     if (file.isEmpty())
@@ -167,7 +164,7 @@ void TTracerfm::setlabcb(bool forcecheck)
             Labcb->addItem(entry.name);
         } else {
             for (const QString &account : entry.accounts)
-                Labcb->addItem(entry.name + QLatin1Char(':') + account);
+                Labcb->addItem(labentrytext(entry.name, account));
         }
         // The Measurements page offers the laboratory's accounts as the Traces page does.
         if (Measurementlabcb) {
@@ -175,7 +172,7 @@ void TTracerfm::setlabcb(bool forcecheck)
                 Measurementlabcb->addItem(entry.name);
             } else {
                 for (const QString &account : entry.accounts)
-                    Measurementlabcb->addItem(entry.name + QLatin1Char(':') + account);
+                    Measurementlabcb->addItem(labentrytext(entry.name, account));
             }
         }
         Weblabcb->addItem(entry.name);
@@ -223,15 +220,14 @@ void TTracerfm::setlabcb(bool forcecheck)
 void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
 {
     const bool full = !getcontroldays;
-    QString name;
-    QString account;
-    splitlabentry(labname, name, account);
-    const QString file = labinifilefor(*labinilist, name);
-    if (file.isEmpty()) {
+    const tlabentryname lab = readlabentryname(*labinilist, labname);
+    const QString &name = lab.name;
+    const QString &account = lab.account;
+    if (lab.file.isEmpty()) {
         showmess(mess.gLabdetailsnotdiscoveredmess);
         return;
     }
-    const QString path = Labinifolder + file;
+    const QString path = Labinifolder + lab.file;
     tlabsettings s = readlabsettings(path, account);
 
     // An account asked for once start-up is over; the values that depend on it are read again.
@@ -350,9 +346,9 @@ void TTracerfm::relistlabs()
             continue;
         tchosen c{combo, QString(), QString(), combo->count() == 0};
         if (combo->currentIndex() >= 0) {
-            QString name;
-            splitlabentry(combo->currentText(), name, c.account);
-            c.file = labinifilefor(*labinilist, name);
+            const tlabentryname lab = readlabentryname(*labinilist, combo->currentText());
+            c.account = lab.account;
+            c.file = lab.file;
         }
         chosen << c;
     }
@@ -360,10 +356,8 @@ void TTracerfm::relistlabs()
     for (const tchosen &c : std::as_const(chosen)) {
         int found = c.empty && c.combo->count() > 0 ? 0 : -1;
         for (int i = 0; i < c.combo->count() && found < 0 && !c.file.isEmpty(); ++i) {
-            QString name;
-            QString account;
-            splitlabentry(c.combo->itemText(i), name, account);
-            if (account == c.account && labinifilefor(*labinilist, name) == c.file)
+            const tlabentryname lab = readlabentryname(*labinilist, c.combo->itemText(i));
+            if (lab.account == c.account && lab.file == c.file)
                 found = i;
         }
         c.combo->setCurrentIndex(found);

@@ -4,6 +4,7 @@
 
 #include "app/dblrules.h"
 #include "app/firstwindowstamp.h"
+#include "app/namematch.h"
 #include "app/tracearchive.h"
 #include "app/tracecheck.h"
 #include "app/traceextras.h"
@@ -327,7 +328,15 @@ QString TTracerfm::selectedtracepath() const
 
 QTreeWidgetItem *TTracerfm::findtracerow(const QString &filename) const
 {
-    return ListView1 ? findlistitem(ListView1, filename) : nullptr;
+    if (!ListView1)
+        return nullptr;
+    // "Case.oma" is never the row of "case.oma": the job of that very name, else the one job whose
+    // name differs only in letter case; two of those are none.
+    QStringList names;
+    for (int i = 0; i < ListView1->topLevelItemCount(); ++i)
+        names << ListView1->topLevelItem(i)->text(colfilename);
+    const int index = matchname(names, filename).index;
+    return index < 0 ? nullptr : ListView1->topLevelItem(index);
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -393,6 +402,17 @@ void TTracerfm::listtraces()
         options.filter = Filtered->text();
         options.daysold = daysoldlimit(fDaysOldStr);
         options.defaultdbl = DefaultDBL;
+        // DBL= is for the jobs the command line names: the single job, and the references asked for.
+        if (!DefaultDBL.isEmpty()) {
+            QStringList named{SingleTrace};
+            named << Uploadrefs.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            for (const QString &reference : std::as_const(named)) {
+                if (reference.isEmpty())
+                    continue;
+                options.defaultdblfor << reference + QStringLiteral(".oma")
+                                      << encodetracename(reference) + QStringLiteral(".oma");
+            }
+        }
         options.texts.dbliszero = messtext(mess.gdbliszeromess, options.texts.dbliszero);
         options.texts.dblnotset = messtext(mess.gdblnotsetmess, options.texts.dblnotset);
         options.texts.errorreading = messtext(mess.gErrorreadingfilemess, options.texts.errorreading);

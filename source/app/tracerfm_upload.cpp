@@ -5,6 +5,7 @@
 
 #include "app/labsenders.h"
 #include "app/labsettings.h"
+#include "app/namematch.h"
 #include "app/pollcontrol.h"
 #include "app/services/webordering.h"
 #include "app/sizecorrfm.h"
@@ -205,19 +206,26 @@ void TTracerfm::Uploadrequestedtraces()
 {
     // The laboratory the caller named gets the jobs, or none does: a name the list does not hold
     // never falls back on another laboratory.
-    if (!Uploadlab.isEmpty() && (!Labcb || Labcb->findText(Uploadlab, Qt::MatchFixedString) < 0)) {
+    // An entry that differs from the name given only in letter case is taken when it is the only one;
+    // two such entries (and none of that very name) are both named, and nothing goes.
+    QStringList labentries;
+    for (int i = 0; Labcb && i < Labcb->count(); ++i)
+        labentries << Labcb->itemText(i);
+    const tnamematch labmatch = Uploadlab.isEmpty() ? tnamematch() : matchname(labentries, Uploadlab);
+    if (!Uploadlab.isEmpty() && labmatch.index < 0) {
         // A laboratory of several accounts is named with the account, as its entries show it.
         QStringList entries;
-        for (int i = 0; Labcb && i < Labcb->count(); ++i) {
-            QString name;
-            QString account;
-            splitlabentry(Labcb->itemText(i), name, account);
-            if (!account.isEmpty() && name.compare(Uploadlab, Qt::CaseInsensitive) == 0)
-                entries << Labcb->itemText(i);
+        for (const QString &entry : std::as_const(labentries)) {
+            const tlabentryname lab = readlabentryname(*labinilist, entry);
+            if (!lab.account.isEmpty() && lab.name == Uploadlab)
+                entries << entry;
         }
         const QString text =
-            entries.isEmpty()
-                ? programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded.")).arg(Uploadlab)
+            !labmatch.twins.isEmpty() ? nametwinsmessage(Uploadlab, labmatch.twins) +
+                                            programmessage(QStringLiteral("|Nothing was uploaded."))
+            : entries.isEmpty()
+                ? programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded."))
+                      .arg(Uploadlab)
                 : programmessage(QStringLiteral("%1 has several accounts: name one with LAB=, as %2|Nothing "
                                                 "was uploaded."))
                       .arg(Uploadlab, entries.join(QStringLiteral(", ")));
@@ -226,6 +234,11 @@ void TTracerfm::Uploadrequestedtraces()
         m_requesteduploadasked = true;
         m_requesteduploadsent = false;
         return;
+    }
+    // The laboratory named is the one sent to, whatever the page showed.
+    if (labmatch.index >= 0 && Labcb->currentIndex() != labmatch.index) {
+        Labcb->setCurrentIndex(labmatch.index);
+        GetLabinfo(Labcb->currentText(), false);
     }
     QStringList references;
     strtolist(Uploadrefs, references, QLatin1Char(';'));
@@ -324,11 +337,46 @@ void TTracerfm::UploadbtnClick()
     };
     QList<tpicked> rows = highlighted();
 
-    // Copy mode: the one highlighted job is first copied under the single-job name.
-    const QString singlename = SingleTrace + QStringLiteral(".oma");
-    if (CopyMode && rows.size() == 1 && !SingleTrace.isEmpty() && plainfilename(singlename)) {
-        if (copyfileblocks(tracefolder + rows.first().filename, tracefolder + singlename) > 0)
-            showmess(lasterrortext);
+    // The run's end, whether it sent or not.
+    auto endrun = [this] {
+        showstatus(QString());
+        shownormalcursor();
+        Uploadbtn->setVisible(true);
+        Uploadbtn2->setVisible(true);
+        m_uploadlab = nullptr;
+        m_uploadrunning = false;
+    };
+
+    // Copy mode: the one highlighted job is first copied under the single-job name, and the copy is
+    // the job sent. A job of that name is replaced only when the user says so; a copy that is not made
+    // sends nothing.
+    if (CopyMode && rows.size() == 1 && !SingleTrace.isEmpty()) {
+        m_copymodeupload = tcopymodeupload::failed;
+        const QString singlename = SingleTrace + QStringLiteral(".oma");
+        const QString target = platform::folderWithSlash(tracefolder) + singlename;
+        QString refusal;
+        if (!plainfilename(singlename)) {
+            refusal = programmessage(QStringLiteral("Invalid reference"));
+        } else if (rows.first().filename != singlename) {
+            if (QFileInfo::exists(target) &&
+                dialogmessage(replacejobquestion(singlename), tmsgdlgtype::confirmation,
+                              {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
+                refusal = programmessage(QStringLiteral("%1 was kept as it was")).arg(singlename);
+            } else if (const int code = copyfileblocks(tracefolder + rows.first().filename, target);
+                       code > 0) {
+                refusal =
+                    lasterrortext.isEmpty() ? programmessage(QStringLiteral("Copy failed")) : lasterrortext;
+            }
+        }
+        if (!refusal.isEmpty()) {
+            const QString text =
+                refusal + QLatin1Char('\n') + programmessage(QStringLiteral("Nothing was uploaded."));
+            addtolog(text);
+            endrun();
+            showmess(text);
+            ClosebtnClick();
+            return;
+        }
         RefreshbtnClick();
         ListView1->clearSelection();
         if (QTreeWidgetItem *row = findtracerow(singlename)) {
@@ -382,13 +430,9 @@ void TTracerfm::UploadbtnClick()
             }
         }
     }
-    showstatus(QString());
-
-    shownormalcursor();
-    Uploadbtn->setVisible(true);
-    Uploadbtn2->setVisible(true);
-    m_uploadlab = nullptr;
-    m_uploadrunning = false;
+    endrun();
+    if (m_copymodeupload == tcopymodeupload::failed && m_lastuploadcomplete)
+        m_copymodeupload = tcopymodeupload::sent;
     if (CopyMode || startupswitch(QStringLiteral("CLOSEAFTERUPLOAD"))) {
         ClosebtnClick();
         return;
@@ -720,7 +764,7 @@ void TTracerfm::CheckForCorrection(const QString &Filename)
 
 void TTracerfm::savelabcorrections()
 {
-    const QString file = labinilist ? labinifilefor(*labinilist, Labcb->currentText()) : QString();
+    const QString file = labinilist ? readlabentryname(*labinilist, Labcb->currentText()).file : QString();
     if (file.isEmpty())
         return;
     savelabcorrections(platform::folderWithSlash(Labinifolder) + file, Fullrimcorr, Patterncorr);

@@ -92,10 +92,19 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
     const QString sub = filename.left(dash);
     if (sub == QLatin1String(".") || sub == QLatin1String(".."))
         return target;
-    if (!sub.isEmpty())
-        target.folder += sub + QLatin1Char('/');
+    if (sub.isEmpty()) {
+        target.refusal =
+            programmessage(QStringLiteral("%1 names no customer before \"-\": not copied")).arg(filename);
+        return target;
+    }
+    target.folder += sub + QLatin1Char('/');
     target.name = filename.mid(dash + 1);
     return target;
+}
+
+QString tcopytarget::key() const
+{
+    return folder.normalized(QString::NormalizationForm_C).toCaseFolded() + name;
 }
 
 QString lanfolderproblem(const QString &hosttracefolder)
@@ -121,6 +130,9 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     if (const QString problem = lanfolderproblem(hosttracefolder); !problem.isEmpty()) {
         code = platform::ErrorPathNotFound;
         text = problem;
+    } else if (!target.refusal.isEmpty()) {
+        code = platform::ErrorInvalidName;
+        text = target.refusal;
     } else if (!QFileInfo(base).isDir()) {
         code = platform::ErrorPathNotFound;
         text = QStringLiteral("Copy file ") + hosttracefolder + QStringLiteral(" not found");

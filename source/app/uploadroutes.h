@@ -35,12 +35,16 @@ ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
 
 // Where a LAN copy of a job file lands. With subfolders, a name holding "-" goes into the sub-folder
 // named by the part before the first "-", under the part after it (a sub-folder "." or ".." would
-// leave the target folder: the file then keeps its whole name in the target folder itself). Without,
-// every file keeps its name in the folder.
+// leave the target folder: the file then keeps its whole name in the target folder itself); a name
+// that starts with "-" names no sub-folder and is refused (refusal says why), for "-R1" would land
+// as "R1". Without subfolders, every file keeps its name in the folder.
 struct tcopytarget {
     QString folder; // with a trailing "/"
     QString name;
+    QString refusal;
     QString path() const { return folder + name; }
+    // The target as the laboratory's file system finds it: its folders in any letter case.
+    QString key() const;
 };
 tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, bool subfolders = true);
 

@@ -3,6 +3,7 @@
 // program's HTTP client against a loopback server).
 
 #include "app/labsettings.h"
+#include "app/namematch.h"
 
 #include "../foundation/httptestserver.h"
 
@@ -114,10 +115,76 @@ TEST(LabIniList, LastExactNameWins)
     EXPECT_EQ(labinifilefor(list, QStringLiteral("ACME")), QString());
     EXPECT_EQ(labinifilefor(list, QStringLiteral("Acm")), QString());
 
-    QString name, account;
-    splitlabentry(QStringLiteral("Acme:200:x"), name, account);
-    EXPECT_EQ(name, QStringLiteral("Acme"));
-    EXPECT_EQ(account, QStringLiteral("200:x"));
+    const tlabentryname entry = readlabentryname(list, QStringLiteral("Acme:200:x"));
+    EXPECT_EQ(entry.name, QStringLiteral("Acme"));
+    EXPECT_EQ(entry.account, QStringLiteral("200:x"));
+    EXPECT_EQ(entry.file, QStringLiteral("a2upload.ini"));
+}
+
+// A laboratory's name may hold ":": an entry that names a laboratory whole is that laboratory, and
+// an entry of a laboratory and one of its accounts keeps the longest name that is a laboratory's.
+TEST(LabIniList, AnEntryIsReadAsTheLaboratoryItNamesWhole)
+{
+    tstringlist list;
+    for (const char *line : {"Acme=acmeupload.ini", "Acme: North=northupload.ini", "Demo Lab=demoupload.ini",
+                             "DEMO LAB=shoutupload.ini"})
+        list.add(QString::fromLatin1(line));
+    const struct {
+        const char *entry, *name, *account, *file;
+    } rows[] = {
+        {"Acme: North", "Acme: North", "", "northupload.ini"},
+        {"Acme: North:12", "Acme: North", "12", "northupload.ini"},
+        {"Acme:12", "Acme", "12", "acmeupload.ini"},
+        {"Acme", "Acme", "", "acmeupload.ini"},
+        {"acme: north", "acme", " north", ""},
+        {"Demo Lab", "Demo Lab", "", "demoupload.ini"},
+        {"DEMO LAB", "DEMO LAB", "", "shoutupload.ini"},
+        {"Demo lab", "Demo lab", "", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.entry);
+        const tlabentryname entry = readlabentryname(list, QString::fromLatin1(row.entry));
+        EXPECT_EQ(entry.name, QString::fromLatin1(row.name));
+        EXPECT_EQ(entry.account, QString::fromLatin1(row.account));
+        EXPECT_EQ(entry.file, QString::fromLatin1(row.file));
+        if (entry.file.isEmpty())
+            continue;
+        // The lists show the entry read back as it was made.
+        EXPECT_EQ(labentrytext(entry.name, entry.account), QString::fromLatin1(row.entry));
+    }
+}
+
+// A name chooses the entry equal to it, else the one entry that differs only in letter case or
+// Unicode normalisation; two such entries choose none and are both named.
+TEST(LabIniList, ANameChoosesItsOwnEntryAndRefusesTwoLookAlikes)
+{
+    const QString nfc = QStringLiteral("Caf\u00e9");
+    const QString nfd = QStringLiteral("Cafe\u0301");
+    const QStringList entries{QStringLiteral("Demo Lab"), QStringLiteral("DEMO LAB"), nfc,
+                              QStringLiteral("Acme")};
+    const struct {
+        QString name;
+        int index;
+        QStringList twins;
+    } rows[] = {
+        {QStringLiteral("DEMO LAB"), 1, {}},
+        {QStringLiteral("Demo Lab"), 0, {}},
+        {QStringLiteral("demo lab"), -1, {QStringLiteral("Demo Lab"), QStringLiteral("DEMO LAB")}},
+        {QStringLiteral("ACME"), 3, {}},
+        {nfd, 2, {}},
+        {QStringLiteral("cafe\u0301"), 2, {}},
+        {QStringLiteral("Acm"), -1, {}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        const tnamematch match = matchname(entries, row.name);
+        EXPECT_EQ(match.index, row.index);
+        EXPECT_EQ(match.twins, row.twins);
+    }
+    const QString text = nametwinsmessage(QStringLiteral("demo lab"),
+                                          {QStringLiteral("Demo Lab"), QStringLiteral("DEMO LAB")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Demo Lab")) && text.contains(QStringLiteral("DEMO LAB")))
+        << text.toStdString();
 }
 
 TEST_F(LabSettingsTest, RouteFlagsComeFromTheLaboratorysOwnFile)

@@ -187,6 +187,53 @@ TEST_F(TracerfmTest, SettingsSurviveARestart)
     w->close();
 }
 
+// The port of the ini (defaultport) and of the switch PORT= as typed values: a port's number or name
+// opens that port, a network device's name is that device; any other text opens nothing (never port 1)
+// and is said where the user looks.
+TEST_F(TracerfmTest, APortTextThatNamesNoPortOpensNothing)
+{
+    mapport(1);
+    mapport(3);
+    const struct {
+        const char *defaultport; // the ini's value
+        const char *portswitch;  // PORT=, none when null
+        bool opens;
+        const char *port; // the port shown
+    } rows[] = {
+        {"3", nullptr, true, "3"},
+        {"COM3", nullptr, true, "3"},
+        {"1O", nullptr, false, nullptr},
+        {"0", nullptr, false, nullptr},
+        {"-60", nullptr, false, nullptr},
+        {"1.5", nullptr, false, nullptr},
+        {"0,20", nullptr, false, nullptr},
+        {"99999999999", nullptr, false, nullptr},
+        {"../x", nullptr, false, nullptr},
+        {"3", "1O", false, nullptr},
+        {"1O", "3", true, "3"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.defaultport) + " PORT=" + (row.portswitch ? row.portswitch : "-"));
+        writeconfigured(inipath(), QStringLiteral("[orbilex]\r\ndefaultport=") +
+                                       QString::fromLatin1(row.defaultport) + QStringLiteral("\r\n"));
+        setcommandlineparams(row.portswitch
+                                 ? QStringList{QStringLiteral("PORT=") + QString::fromLatin1(row.portswitch)}
+                                 : QStringList());
+        auto w = start();
+        EXPECT_EQ(w->v != nullptr, row.opens);
+        if (row.port) {
+            EXPECT_EQ(w->Portcb->currentText(), QString::fromLatin1(row.port));
+        }
+        if (!row.opens) {
+            const QString refused = QString::fromLatin1(row.portswitch ? row.portswitch : row.defaultport);
+            EXPECT_TRUE(w->Statuslbl->text().contains(refused)) << w->Statuslbl->text().toStdString();
+            EXPECT_TRUE(w->Logmemo->toPlainText().contains(refused));
+        }
+        w->close();
+    }
+    setcommandlineparams({});
+}
+
 TEST_F(TracerfmTest, NoFormatStartsNoTracerLink)
 {
     writefile(inipath(), "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n");

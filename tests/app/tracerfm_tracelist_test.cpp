@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -145,6 +146,100 @@ protected:
     QString traces;
     std::unique_ptr<TTracerfm> w;
 };
+
+// A job's row is the row of its very name: "Case.oma" is never the row of "case.oma". Each road that
+// finds a row by the name of a job it saved or chose: the saved job highlighted, and clicked; its
+// note shown; the rows a name selects. Another spelling finds the one job that has it, never one of two.
+TEST_F(TraceListTest, AJobsRowIsTheRowOfItsVeryName)
+{
+    ASSERT_NO_FATAL_FAILURE(start());
+    writejob(QStringLiteral("Case.oma"), jobrecords(QStringLiteral("Case"), QStringLiteral("18.00")), 1200);
+    writejob(QStringLiteral("case.oma"), jobrecords(QStringLiteral("case"), QStringLiteral("18.00")), 600);
+    writejob(QStringLiteral("Solo.oma"), jobrecords(QStringLiteral("Solo"), QStringLiteral("18.00")), 300);
+    const struct {
+        const char *name, *row;
+    } rows[] = {
+        {"case.oma", "case.oma"}, {"Case.oma", "Case.oma"}, {"CASE.oma", nullptr}, {"solo.oma", "Solo.oma"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QString::fromLatin1(row.name);
+        const QStringList expected = row.row ? QStringList{QString::fromLatin1(row.row)} : QStringList();
+        w->RefreshbtnClick();
+        auto selected = [this] {
+            QStringList names;
+            for (const QTreeWidgetItem *item : w->ListView1->selectedItems())
+                names << item->text(0);
+            return names;
+        };
+        QTreeWidgetItem *found = w->findtracerow(name);
+        EXPECT_EQ(found ? QStringList{found->text(0)} : QStringList(), expected);
+        for (bool click : {false, true}) {
+            w->ListView1->clearSelection();
+            w->showsavedtrace(name, click);
+            EXPECT_EQ(selected(), expected) << "click " << click;
+        }
+        w->shownote(name, QStringLiteral("noted"));
+        QStringList noted;
+        for (int i = 0; i < w->ListView1->topLevelItemCount(); ++i) {
+            if (w->ListView1->topLevelItem(i)->text(3) == QLatin1String("noted"))
+                noted << w->ListView1->topLevelItem(i)->text(0);
+        }
+        EXPECT_EQ(noted, expected);
+    }
+}
+
+// DBL= of the command line is a DBL as typed, for the jobs the command line names alone: a listing
+// gives it to a named job whose DBL is zero and never to another; a DBL= that is no DBL is refused,
+// said, and given to no job.
+TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
+{
+    const struct {
+        const char *switches; // besides DBL=
+        const char *dbl;
+        const char *named; // the DBL the named job Z0 gets; null: none (refused)
+    } rows[] = {
+        {"UPLOADREFS=Z0", "18.50", "18.50"}, {"UPLOADREFS=Z0", "18,5", "18.50"},
+        {"TRACE=Z0", "20", "20.00"},         {"UPLOADREFS=Z0", "99", nullptr},
+        {"UPLOADREFS=Z0", "abc", nullptr},   {"UPLOADREFS=Z0", "0,20", nullptr},
+        {"UPLOADREFS=Z0", "-60", nullptr},
+    };
+    int age = 600;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.switches) + " DBL=" + row.dbl);
+        w.reset();
+        scripteddialogs dialogs;
+        if (!row.named)
+            dialogs.answer(mrok);
+        ASSERT_NO_FATAL_FAILURE(start(
+            {QString::fromLatin1(row.switches), QStringLiteral("DBL=") + QString::fromLatin1(row.dbl)}));
+        // Each row's files are new to the trace list's cache.
+        age += 10;
+        writejob(QStringLiteral("Z0.oma"), jobrecords(QStringLiteral("Z0"), QStringLiteral("0.00")), age);
+        writejob(QStringLiteral("OTHER.oma"), jobrecords(QStringLiteral("OTHER"), QStringLiteral("0.00")),
+                 age);
+        const QByteArray other = [this] {
+            QFile file(traces + QStringLiteral("OTHER.oma"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        w->RefreshbtnClick();
+        const QStringList z0 = capturejobs::readlines(traces + QStringLiteral("Z0.oma"));
+        EXPECT_EQ(z0.filter(QRegularExpression(QStringLiteral("^DBL="))),
+                  QStringList{QStringLiteral("DBL=") + QString::fromLatin1(row.named ? row.named : "0.00")});
+        QFile file(traces + QStringLiteral("OTHER.oma"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), other) << "a job the command line does not name is never written";
+        if (!row.named) {
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            EXPECT_TRUE(dialogs.questions()[0].message.contains(QStringLiteral("DBL=") +
+                                                                QString::fromLatin1(row.dbl)))
+                << dialogs.questions()[0].message.toStdString();
+        } else {
+            EXPECT_TRUE(dialogs.questions().isEmpty());
+        }
+    }
+    w.reset();
+    setcommandlineparams({});
+}
 
 TEST_F(TraceListTest, ListingShowsTheJobsNewestFirstAndKeepsTheCache)
 {

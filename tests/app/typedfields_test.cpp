@@ -27,11 +27,16 @@
 #include "tracedata/omafile.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -40,6 +45,101 @@ namespace
 using namespace fieldsweep;
 
 // ---- The reader ------------------------------------------------------------------------------------------
+
+// The program's sources, every parse of text as a number outside the typed-value reader
+// (app/typedvalue.cpp): each is of text that is no typed value and stands in the list below with why.
+// A parse of a field's or a switch's text anywhere else goes around the reader and fails here.
+TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
+{
+    const QRegularExpression parse(QStringLiteral(
+        "\\b(toDouble|toFloat|toInt|toUInt|toLong|toLongLong|toULong|toULongLong|toShort|toUShort|strtod|"
+        "strtof|strtol|strtoul|strtoll|strtoull|atof|atoi|atol|stod|stof|stoi|stol|sscanf|strtointsafe|"
+        "strtoint64safe|ansistrtointsafe|strtofloatsafe|strtoroundedint|strtohundredths|validatenumber|"
+        "validatenumbermess|validatenumbervalue)\\s*\\("));
+    // The scan sees a parse where one is.
+    ASSERT_TRUE(parse.match(QStringLiteral("x = Ed->text().toDouble();")).hasMatch());
+    ASSERT_TRUE(parse.match(QStringLiteral("n = strtointsafe(value);")).hasMatch());
+    ASSERT_FALSE(parse.match(QStringLiteral("x = readtypedvalue(kind, caption, text);")).hasMatch());
+
+    struct tallowed {
+        const char *file;
+        const char *line; // a part of the line that holds the parse
+    };
+    const tallowed allowed[] = {
+        // Records of job files and of the program's own files (ini values, the trace list's cache).
+        {"editors/shapeedit.cpp", "strtohundredths(valuepart(entry))"}, // the editor's own change list
+        {"uploadroutes.cpp", "return strtointsafe(value);"},            // FTYP
+        {"tracecheck.cpp", "field.trimmed().toInt(&ok)"},               // TRCFMT
+        {"tracecheck.cpp", "fields.value(1).trimmed().toInt(&ok)"},     // TRCFMT
+        {"tracerfm_capture.cpp", "QStringLiteral(\"DBL\"))) == 0"},     // DBL
+        {"tracerfm_capture.cpp", "QStringLiteral(\"DBL\"))) != 0"},     // DBL
+        {"tracelistcache.cpp", "strtohundredths(dbl) == 0"},            // DBL
+        {"traceextras.cpp", "strtohundredths(right)"},                  // FCRV
+        {"traceextras.cpp", "strtohundredths(left)"},                   // FCRV
+        {"sizecorrection.cpp", "return strtohundredths(t);"},           // CIRC
+        {"pages/measurements.cpp", "strtohundredths(ir) - strtohundredths(nr)"}, // a device's export
+        {"pages/measurements.cpp", "strtohundredths(il) - strtohundredths(nl)"}, // a device's export
+        {"tracerfm.cpp", "strtointsafe(paritystr)"},                             // a code the program made
+        {"tracerfm.cpp", "strtointsafe(flowstr)"},                               // a code the program made
+        {"programsettings.cpp", "return strtointsafe(text);"},                   // device section codes
+        {"tracerfm_labs.cpp", "strtointsafe(Controldays)"},                      // a laboratory's ini
+        {"labsettings.cpp", "strtointsafe(entry.controldays)"},                  // a laboratory's ini
+        {"pages/controlshapes.cpp", "strtointsafe(controldays)"},                // a laboratory's ini
+        {"pages/measurementspage.cpp", "QStringLiteral(\"Defaultdevice\")).toInt()"}, // program ini
+        // The program's own list entries and texts it made (port numbers, speeds, codes).
+        {"tracerfm.cpp", "strtointsafe(porttext)"}, // read by serialporttext
+        {"tracerfm.cpp", "strtointsafe(Portcb->itemText(0))"},
+        {"tracerfm.cpp", "strtointsafe(Portcb->itemText(i))"},
+        {"tracerfm_connection.cpp", "platform::portIdentity(strtointsafe(port))"},
+        {"tracerfm_connection.cpp", "const int number = strtointsafe(port);"},
+        {"tracerfm_connection.cpp", "platform::portMapped(strtointsafe(port))"},
+        {"tracerfm_connection.cpp", "strtointsafe(Portcb->currentText())"},
+        {"tracerfm_connection.cpp", "strtointsafe(Speedcb->currentText())"},
+        {"tracerfm_connection.cpp", "strtointsafe(Stopcb->currentText())"},
+        {"editors/drilleditfm.cpp", "property(basewidthproperty).toInt()"}, // a widget's property
+        // Values the reader accepted first: the drill rows are judged by rowtypo before they are read.
+        {"editors/drilledit.cpp", "strtohundredths(row."},
+        {"editors/drilledit.cpp", "strtohundredths(*text)"},
+        {"editors/digitize.cpp", "validatenumbervalue(typed.hundredths"},
+        // A percent-encoded name's hexadecimal digit.
+        {"tracereference.cpp", "QString(text.at(i)).toInt(nullptr, 16)"},
+        // The test seam of the port list (ORBILEX_PORTS in the environment).
+        {"main.cpp", "entry.left(eq).trimmed().toInt(&ok)"},
+    };
+
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app");
+    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList around;
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = QDir(folder).relativeFilePath(path);
+        if (file == QLatin1String("typedvalue.cpp"))
+            continue;
+        ++files;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
+            if (const qsizetype comment = line.indexOf(QLatin1String("//"));
+                comment >= 0 && !line.left(comment).contains(QLatin1Char('"')))
+                line.truncate(comment);
+            if (!parse.match(line).hasMatch())
+                continue;
+            const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
+                return file == QLatin1String(a.file) && line.contains(QLatin1String(a.line));
+            });
+            if (!listed)
+                around << file + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(": ") +
+                              line.trimmed();
+        }
+    }
+    EXPECT_GT(files, 100) << "the program's sources were not found in " << folder.toStdString();
+    EXPECT_TRUE(around.isEmpty()) << "parsed outside readtypedvalue():\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+}
 
 TEST(TypedValueReader, EveryKindReadsANumberInItsRangeAndNamesWhatItRefuses)
 {

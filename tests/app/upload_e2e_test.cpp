@@ -2361,4 +2361,362 @@ TEST_F(UploadRules, TheAccountAskedForIsTheLaboratorysAndTheJobGoesUnderIt)
     EXPECT_FALSE(stamped(local + QStringLiteral("Measurements/M1.oma")));
 }
 
+// Laboratories whose names hold ":" or differ only in letter case. Every road that reads a page's
+// laboratory entry reaches the laboratory the entry names whole; LAB= and the start's own choice take
+// the entry of that very name; a name that only looks like two laboratories chooses neither.
+TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
+{
+    struct tlab {
+        const char *id, *name, *prefix, *account;
+    };
+    const tlab lanlabs[] = {{"north", "Acme: North", "north/", "22"},
+                            {"demo", "Demo Lab", "demo/", "33"},
+                            {"shout", "DEMO LAB", "shout/", "44"}};
+    auto writenamedlabs = [&] {
+        // "Acme" goes by FTP, the others by a copy into their own folders.
+        QStringList acme{"[Lab]",          "Name=Acme",
+                         "[Data]",         "UserAccountnumber=11",
+                         "Measurements=1", "URL=https://acme.example.test/"};
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("acme"), acme + routelines(troute::ftp)));
+        for (const tlab &l : lanlabs) {
+            const QString prefix = QString::fromLatin1(l.prefix);
+            QStringList lines{
+                "[Lab]",          "Name=" + QString::fromLatin1(l.name),
+                "[Data]",         "UserAccountnumber=" + QString::fromLatin1(l.account),
+                "Measurements=1", "URL=https://" + QString::fromLatin1(l.id) + ".example.test/"};
+            ASSERT_NO_FATAL_FAILURE(
+                writelab(QString::fromLatin1(l.id), lines + routelines(troute::lan, prefix)));
+            for (const char *kind : {"traces", "measurements"})
+                QDir().mkpath(lan + prefix + QLatin1String(kind));
+        }
+    };
+    auto writemeasurement = [this] {
+        QFile file(local + QStringLiteral("Measurements/A1.oma"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JOB=A1\r\nPANTO=8\r\nZTILT=5\r\nBVD=12.00;12.00\r\nIPD=32.00;31.50\r\n"
+                   "NPD=30.50;30.00\r\nSEGHT=;\r\nOCHT=;\r\nERCD=;\r\nInset=1.50;1.50\r\n"
+                   "INITIALS=AB\r\n");
+    };
+
+    // The pages' roads, each with the entry the user picks.
+    enum class tpageroad { highlighted, measurements, website };
+    const struct {
+        const char *entry;
+        tpageroad road;
+        const char *place; // where the file arrives, or the address opened
+        const char *account;
+    } pagerows[] = {
+        {"Acme: North", tpageroad::highlighted, "lan:north/traces/A1.oma", "22"},
+        {"Acme: North", tpageroad::measurements, "lan:north/measurements/A1.oma", "22"},
+        {"Acme: North", tpageroad::website, "https://north.example.test/", "22"},
+        {"DEMO LAB", tpageroad::highlighted, "lan:shout/traces/A1.oma", "44"},
+        {"Demo Lab", tpageroad::measurements, "lan:demo/measurements/A1.oma", "33"},
+        {"Acme", tpageroad::website, "https://acme.example.test/", "11"},
+    };
+    for (const auto &row : pagerows) {
+        SCOPED_TRACE(std::string(row.entry) + " / road " + std::to_string(int(row.road)));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writenamedlabs());
+        writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        ASSERT_NO_FATAL_FAILURE(writemeasurement());
+        recordedopener opener;
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        const QString entry = QString::fromLatin1(row.entry);
+        switch (row.road) {
+        case tpageroad::highlighted:
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, entry));
+            EXPECT_EQ(w->Labidlbl1->text(), QString::fromLatin1(row.account));
+            ASSERT_NO_FATAL_FAILURE(choose(entry, {QStringLiteral("A1.oma")}));
+            w->Uploadbtn->click();
+            break;
+        case tpageroad::measurements:
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, entry));
+            ASSERT_NO_FATAL_FAILURE(runroad(troad::measurements, {QStringLiteral("A1.oma")}));
+            break;
+        case tpageroad::website:
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, entry));
+            EXPECT_EQ(w->Labidlbl1->text(), QString::fromLatin1(row.account));
+            w->TraceWebbtn->click();
+            EXPECT_EQ(opener.opened, QStringList{QString::fromLatin1(row.place)});
+            break;
+        }
+        EXPECT_EQ(places(), row.road == tpageroad::website ? QStringList() : QStringList{row.place})
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+    }
+
+    // The single-job caller's LAB= and the laboratory chosen last time, through the program's own tick.
+    const struct {
+        const char *lab; // LAB=, empty for none
+        const char *lastupload;
+        const char *shown; // the Traces page's entry after the start
+        const char *place; // where A1 arrives; empty for nowhere
+        int exitstatus;
+    } startrows[] = {
+        {"Acme: North", "", "Acme: North", "lan:north/traces/A1.oma", 0},
+        {"Demo Lab", "", "Demo Lab", "lan:demo/traces/A1.oma", 0},
+        {"DEMO LAB", "", "DEMO LAB", "lan:shout/traces/A1.oma", 0},
+        {"demo lab", "", nullptr, "", 1},
+        {"", "Demo Lab", "Demo Lab", "", 0},
+        {"", "Acme: North", "Acme: North", "", 0},
+    };
+    for (const auto &row : startrows) {
+        SCOPED_TRACE(std::string("LAB=") + row.lab + " last " + row.lastupload);
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writenamedlabs());
+        writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const bool requested = *row.lab != 0;
+        {
+            // A tracer port that fails to open: the main tick runs and serves the requested upload.
+            QFile ini(local + tracerininame);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write(QByteArray("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=") + (requested ? "0" : "-1") +
+                      "\r\nupload=" + row.lastupload +
+                      "\r\n[orbilex]\r\ndefaultport=19\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+        }
+        const QString notaport = root + QStringLiteral("notaport");
+        {
+            QFile file(notaport);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        platform::setPortDevice(19, notaport);
+        setcommandlineparams(requested ? QStringList{QStringLiteral("UPLOADREFS=A1"),
+                                                     QStringLiteral("LAB=") + QString::fromUtf8(row.lab)}
+                                       : QStringList());
+        answerall boxes;
+        w = std::make_unique<TTracerfm>();
+        w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        if (row.shown) {
+            EXPECT_EQ(w->Labcb->currentText(), QString::fromLatin1(row.shown));
+        }
+        if (requested) {
+            QDeadlineTimer deadline(30000);
+            while (w->isVisible() && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+            EXPECT_FALSE(w->isVisible()) << "the run never ended";
+            EXPECT_EQ(w->exitstatus(), row.exitstatus);
+        }
+        platform::setPortDevice(19, QString());
+        EXPECT_EQ(places(), *row.place ? QStringList{row.place} : QStringList())
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        if (row.exitstatus != 0) {
+            // Both laboratories the name fits are named.
+            EXPECT_EQ(
+                boxes.messages.filter(QStringLiteral("Demo Lab")).filter(QStringLiteral("DEMO LAB")).size(),
+                1)
+                << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        }
+        w.reset();
+    }
+}
+
+// A copy laboratory files "ACC-R2" as R2 in the customer folder ACC. A name with no customer before
+// its "-" is refused, never filed as another job's name, and a file that would land where an earlier
+// file of the same upload landed is refused: neither is stamped, and the run says it failed.
+TEST_F(UploadRules, ACopyNeverLandsOnAnotherJobOfTheSameUpload)
+{
+    clean();
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"),
+                                     QStringList{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"} +
+                                         routelines(troute::lan)));
+    const QStringList names{QStringLiteral("-R1.oma"), QStringLiteral("R1.oma"), QStringLiteral("ACC-R2.oma"),
+                            QStringLiteral("acc-R2.oma")};
+    for (const QString &name : names)
+        writejob(name, jobbytes(QFileInfo(name).completeBaseName().toLatin1()));
+    answerall boxes;
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+    ASSERT_NO_FATAL_FAILURE(runroad(troad::single, names));
+    const QList<tarrival> got = arrivals();
+    // R1 as itself; one of the two customer files, the other refused.
+    ASSERT_EQ(got.size(), 2) << boxes.messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(got.contains(tarrival{QStringLiteral("lan:traces/R1.oma"), jobbytes("R1")}));
+    QStringList stampedones;
+    for (const QString &name : names) {
+        if (stamped(traces + name))
+            stampedones << name;
+    }
+    EXPECT_FALSE(stampedones.contains(QStringLiteral("-R1.oma")));
+    EXPECT_TRUE(stampedones.contains(QStringLiteral("R1.oma")));
+    EXPECT_EQ(stampedones.size(), 2) << stampedones.join(QLatin1Char(' ')).toStdString();
+    for (const tarrival &a : got) {
+        if (a.place == QLatin1String("lan:traces/R1.oma"))
+            continue;
+        const QString sent = stampedones.contains(QStringLiteral("ACC-R2.oma")) ? QStringLiteral("ACC-R2")
+                                                                                : QStringLiteral("acc-R2");
+        EXPECT_EQ(a.bytes, jobbytes(sent.toLatin1()));
+        EXPECT_EQ(a.place.toLower(), QStringLiteral("lan:traces/acc/r2.oma"));
+    }
+    EXPECT_EQ(w->exitstatus(), 1) << "the run says it failed";
+    const QString said = boxes.messages.join(QLatin1Char('\n'));
+    EXPECT_TRUE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("-R1.oma"))) << said.toStdString();
+}
+
+// Every box answered, a question about replacing a job with the answer given.
+class replyto : public dialogprovider
+{
+public:
+    explicit replyto(int answer) : m_answer(answer) {}
+    QStringList messages;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return request.message.endsWith(QLatin1String("Replace it?")) ? m_answer : mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    int m_answer;
+    dialogprovideroverride m_install{this};
+};
+
+// Copy mode (COPY TRACE=<name>): the one job highlighted is copied under the single job's name and
+// that copy is sent. The copy lands under exactly that name ("Case.oma" is not "case"); a job of that
+// name is replaced only when the user says so; a copy that fails sends nothing (never the older job of
+// that name). What the boxes say, the exit status says.
+TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
+{
+    const struct {
+        const char *single;
+        bool older;          // a job of the single name lies in the trace folder already
+        int answer;          // to "Replace it?"
+        bool fails;          // the copy's write fails (a full disk)
+        const char *arrives; // the name at the laboratory, holding X's bytes; empty: nothing arrives
+        const char *said;    // a text the boxes show
+        int exitstatus;
+    } rows[] = {
+        {"REF", false, mryes, false, "REF.oma", "Upload completed", 0},
+        {"J72", true, mrno, false, "", "Nothing was uploaded.", 1},
+        {"J72", true, mryes, false, "J72.oma", "Upload completed", 0},
+        {"case", false, mrno, false, "case.oma", "Upload completed", 0},
+        {"REF", true, mryes, true, "", "Nothing was uploaded.", 1},
+        {"REF", false, mryes, true, "", "Nothing was uploaded.", 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.single) + (row.older ? " older" : "") + (row.fails ? " fails" : "") +
+                     " answer " + std::to_string(row.answer));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelab(
+            QStringLiteral("laba"), QStringList{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"} +
+                                        routelines(troute::lan)));
+        const QString single = QString::fromLatin1(row.single);
+        writejob(QStringLiteral("X.oma"), jobbytes("X"));
+        // A job whose name differs from the single job's only in letter case.
+        writejob(QStringLiteral("Case.oma"), jobbytes("Case"));
+        if (row.older)
+            writejob(single + QStringLiteral(".oma"), jobbytes(row.single));
+        QMap<QString, QByteArray> before;
+        for (const QString &name : QDir(traces).entryList(QDir::Files))
+            before[name] = readbytes(traces + name);
+        replyto boxes(row.answer);
+        ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("COPY"), QStringLiteral("TRACE=") + single}));
+        if (row.fails) {
+            const QString target = traces + single + QStringLiteral(".oma");
+            platform::setOpenHook([target](const QString &path, QIODevice::OpenMode mode) {
+                return path.startsWith(target) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorDiskFull)
+                                                                                : 0;
+            });
+        }
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("X.oma")}));
+        w->Uploadbtn->click();
+        platform::setOpenHook({});
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        EXPECT_TRUE(said.contains(QString::fromLatin1(row.said))) << said.toStdString();
+        EXPECT_EQ(boxes.messages.filter(QStringLiteral("Replace it?")).size(), row.older ? 1 : 0)
+            << said.toStdString();
+        EXPECT_EQ(w->exitstatus(), row.exitstatus);
+        const QList<tarrival> expected =
+            *row.arrives ? QList<tarrival>{{QStringLiteral("lan:traces/") + QString::fromLatin1(row.arrives),
+                                            jobbytes("X")}}
+                         : QList<tarrival>();
+        EXPECT_EQ(arrivals(), expected) << said.toStdString();
+        // The trace folder: the copy where one was made and sent, every other job as it was.
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (*row.arrives && it.key() == QLatin1String(row.arrives))
+                continue;
+            EXPECT_EQ(readbytes(traces + it.key()), it.value()) << it.key().toStdString();
+        }
+        if (*row.arrives) {
+            const QString copy = traces + QString::fromLatin1(row.arrives);
+            EXPECT_TRUE(stamped(copy));
+            QByteArray unstamped;
+            for (const QString &line : readlines(copy)) {
+                if (!line.startsWith(QLatin1String("_Uploaded=")))
+                    unstamped += line.toLatin1() + "\r\n";
+            }
+            EXPECT_EQ(unstamped, jobbytes("X"));
+        } else {
+            EXPECT_EQ(QDir(traces).entryList(QDir::Files).size(), before.size());
+        }
+        w.reset();
+    }
+}
+
+// A box the single-job caller's user must read stays until it is answered: the main timer ticks on
+// while it is open and ends nothing; once it is answered the run ends as the box said.
+class readslowly : public dialogprovider
+{
+public:
+    explicit readslowly(QTimer *&timer) : m_timer(timer) {}
+    QStringList messages;
+    QList<bool> shownwhileopen; // the window still shown once the timer ticked while the box was open
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        int ticks = 0;
+        QMetaObject::Connection counted = QObject::connect(m_timer, &QTimer::timeout, [&ticks] { ++ticks; });
+        QDeadlineTimer deadline(10000);
+        while (ticks < 5 && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QObject::disconnect(counted);
+        shownwhileopen << (ticks >= 5 && mainform() && mainform()->isVisible());
+        return mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    QTimer *&m_timer;
+    dialogprovideroverride m_install{this};
+};
+
+TEST_F(UploadE2E, ARefusalOfTheSingleJobStaysUntilItIsAnswered)
+{
+    {
+        QFile ini(local + tracerininame);
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=19\r\n"
+                  "[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+    }
+    const QString notaport = root + QStringLiteral("notaport");
+    {
+        QFile file(notaport);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    platform::setPortDevice(19, notaport);
+    // 42 Greek letters: too long for a job's name.
+    setcommandlineparams({QStringLiteral("TRACE=") + QString(42, QChar(0x03a9))});
+    QTimer *timer = nullptr;
+    readslowly boxes(timer);
+    w = std::make_unique<TTracerfm>();
+    timer = w->MainTimer;
+    w->labconfigdownload = [](const QString &, const QString &) { return false; };
+    windowfixture::startwindow(*w);
+    w->RefreshTimer->stop();
+    QDeadlineTimer deadline(30000);
+    while (w->isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    platform::setPortDevice(19, QString());
+    EXPECT_FALSE(w->isVisible()) << "the run never ended";
+    ASSERT_FALSE(boxes.messages.isEmpty());
+    EXPECT_TRUE(boxes.messages.first().contains(QStringLiteral("too long")))
+        << boxes.messages.first().toStdString();
+    EXPECT_EQ(boxes.shownwhileopen.first(), true) << "the window went while its box was open";
+    EXPECT_EQ(w->exitstatus(), 1);
+}
+
 } // namespace

@@ -90,16 +90,25 @@ TEST(UploadRoutes, CopyTargetTakesTheSubFolderBeforeTheFirstDash)
         {"ACC12-job7.oma", "/lan/in/ACC12/job7.oma"},
         {"ACC12-job-7.oma", "/lan/in/ACC12/job-7.oma"},
         {"job7.oma", "/lan/in/job7.oma"},
-        {"-job7.oma", "/lan/in/job7.oma"},
+        // No customer before the "-": refused, never "job7.oma" in the folder itself.
+        {"-job7.oma", nullptr},
         // A sub-folder that would leave the target folder is not taken.
         {"..-job7.oma", "/lan/in/..-job7.oma"},
         {".-job7.oma", "/lan/in/.-job7.oma"},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(copytarget(QStringLiteral("/lan/in"), QString::fromLatin1(c.file)).path(),
-                  QString::fromLatin1(c.path));
+        const tcopytarget target = copytarget(QStringLiteral("/lan/in"), QString::fromLatin1(c.file));
+        if (!c.path) {
+            EXPECT_TRUE(target.refusal.contains(QString::fromLatin1(c.file))) << target.refusal.toStdString();
+            continue;
+        }
+        EXPECT_EQ(target.path(), QString::fromLatin1(c.path));
+        EXPECT_TRUE(target.refusal.isEmpty());
     }
+    // Without sub-folders every name is taken whole.
+    EXPECT_EQ(copytarget(QStringLiteral("/lan/in"), QStringLiteral("-job7.oma"), false).path(),
+              QStringLiteral("/lan/in/-job7.oma"));
     EXPECT_EQ(copytarget(QStringLiteral("\\\\lan\\in\\"), QStringLiteral("a.oma")).folder,
               QStringLiteral("//lan/in/"));
 }

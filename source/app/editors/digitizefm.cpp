@@ -4,6 +4,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -322,8 +323,10 @@ void TDigitizeufm::FormShow()
         if (hasoutput)
             omaoutputname = tdigitizer::outputfile(addpathdelimiter(output), value);
     }
-    if (getcommandlineoption(QStringLiteral("POINTS"), value))
-        pPoints = std::max(strtointsafe(value), 0);
+    if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
+        const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
+        pPoints = typed.accepted ? typed.hundredths : 0;
+    }
     ShowInstruction();
 }
 

@@ -33,9 +33,11 @@ bool showneye(QChar eye)
     return eye == QLatin1Char('B') || eye == QLatin1Char('R') || eye == QLatin1Char('L');
 }
 
+// A field moved by the step; one that holds no number (an end left out) stays as it is.
 QString addhundredths(const QString &text, int delta)
 {
-    return hundredthstostr(strtohundredths(text) + delta);
+    const ttypedvalue typed = readtypedvalue(tvaluekind::holecoord, {-9999999, 9999999}, QString(), text);
+    return typed.number ? hundredthstostr(typed.hundredths + delta) : text;
 }
 
 // A full turn in hundredths of a degree.

@@ -149,13 +149,19 @@ bool capturemeasurement(const QString &location, const tdevicemeasurement &row, 
 
 bool calcinset(QString &ipdtext, QString &npdtext, QString &insettext, tinsetfield typed)
 {
-    for (const QString *text : {&ipdtext, &npdtext, &insettext}) {
-        if (!isnumberstr(*text))
+    // Each field as typed: empty is nothing given (0); a text that is no length derives nothing.
+    int values[3] = {0, 0, 0};
+    const QString *texts[] = {&ipdtext, &npdtext, &insettext};
+    for (int i = 0; i < 3; ++i) {
+        const ttypedvalue read =
+            readtypedvalue(tvaluekind::length, {-20000, 20000}, QString(), *texts[i], true);
+        if (!read.accepted)
             return false;
+        values[i] = read.hundredths;
     }
-    int ipd = strtohundredths(ipdtext);
-    int npd = strtohundredths(npdtext);
-    int inset = strtohundredths(insettext);
+    int ipd = values[0];
+    int npd = values[1];
+    int inset = values[2];
     // A value is only derived from two the user gave: an empty inset beside a single PD is no inset of 0.
     const bool hasinset = !trimblanksandcontrols(insettext).isEmpty();
     if (ipd != 0) {

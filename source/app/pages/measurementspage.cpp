@@ -528,19 +528,18 @@ void TMeasurementspage::MeasurementsavebtnClick()
 
 bool TMeasurementspage::UploadmeasurementstocbClick()
 {
-    const QString file = Uploadmeasurementstocb && m_services.labinifile
-                             ? m_services.labinifile(Uploadmeasurementstocb->currentText())
-                             : QString();
+    // An entry of a laboratory with several accounts names the account it sends under.
+    const tlabentryname entry = Uploadmeasurementstocb && m_services.labentry
+                                    ? m_services.labentry(Uploadmeasurementstocb->currentText())
+                                    : tlabentryname();
+    const QString &file = entry.file;
     if (file.isEmpty()) {
         if (m_services.showmess)
             m_services.showmess(programmessage(QStringLiteral("Lab upload details are not discovered")));
         return false;
     }
-    // An entry of a laboratory with several accounts names the account it sends under.
-    QString lab;
-    QString account;
-    splitlabentry(Uploadmeasurementstocb->currentText(), lab, account);
-    route = readmeasurementroute(file, account);
+    const QString &lab = entry.name;
+    route = readmeasurementroute(file, entry.account);
     if (route.account.isEmpty() && !(m_services.startingup && m_services.startingup())) {
         // The question names the laboratory the user knows, not its file.
         QString answer;

@@ -3,6 +3,7 @@
 // the captured measurements with their detail panel, typing a measurement by hand, deleting, and the
 // upload to the measurement laboratory. The rules are in measurements.h.
 
+#include "app/labsettings.h"
 #include "app/pages/measurements.h"
 
 #include <QWidget>
@@ -25,8 +26,9 @@ public:
         std::function<QString()> folder; // the measurements folder
         std::function<QString(const QString &, const QString &)> readini;
         std::function<void(const QString &, const QString &, const QString &)> writeini;
-        // The upload ini of a laboratory of the combo; empty when there is none.
-        std::function<QString(const QString &)> labinifile;
+        // A laboratory entry of the combo read as the pages read it: its name, account and upload ini
+        // (the full path; empty when no laboratory has the name).
+        std::function<tlabentryname(const QString &)> labentry;
         // Sends the files by the laboratory's route through the program's senders (the ones of the
         // trace upload), with the route's folder and account and no size correction. Fills the
         // uploaded list, the log lines and the reasons of failures, and shows no box: true when the

@@ -209,12 +209,11 @@ void TTracerfm::builddeferredpages()
         services.writeini = [this](const QString &section, const QString &key, const QString &value) {
             openini()->writeString(section, key, value);
         };
-        services.labinifile = [this](const QString &entry) {
-            QString labname;
-            QString account;
-            splitlabentry(entry, labname, account);
-            const QString file = labinilist ? labinifilefor(*labinilist, labname) : QString();
-            return file.isEmpty() ? QString() : Labinifolder + file;
+        services.labentry = [this](const QString &entry) {
+            tlabentryname lab = labinilist ? readlabentryname(*labinilist, entry) : tlabentryname();
+            if (!lab.file.isEmpty())
+                lab.file = Labinifolder + lab.file;
+            return lab;
         };
         services.send = [this](const tmeasurementroute &route, const QStringList &files,
                                QStringList &uploaded, QStringList &log, QStringList &failures) {
@@ -290,6 +289,9 @@ int TTracerfm::exitstatus() const
 {
     if (m_runwritefailed)
         return 1;
+    // In copy mode the copy sent is the single job: the run says what its upload said.
+    if (m_copymodeupload != tcopymodeupload::none)
+        return m_copymodeupload == tcopymodeupload::sent ? 0 : 1;
     return singlejobexitstatus(!SingleTrace.isEmpty(), SingleTraceClosedown, m_requesteduploadasked,
                                m_requesteduploadsent);
 }
@@ -395,8 +397,7 @@ void TTracerfm::SaveControlTrace()
 void TTracerfm::Uploadcontroldata(int lastdate)
 {
     const QString file =
-        labinilist && Labcb ? labinifilefor(*labinilist, Labcb->currentText().section(QLatin1Char(':'), 0, 0))
-                            : QString();
+        labinilist && Labcb ? readlabentryname(*labinilist, Labcb->currentText()).file : QString();
     if (file.isEmpty())
         return;
     EstablishControlShapefolder();

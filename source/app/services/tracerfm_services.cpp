@@ -299,22 +299,6 @@ bool TTracerfm::checkfornewversion(bool manual)
 
 // ---- Web ordering ----
 
-namespace
-{
-
-// The upload ini of a laboratory name: the last entry of that name.
-QString labiniof(const tstringlist &list, const QString &folder, const QString &name)
-{
-    QString file;
-    for (int i = 0; i < list.count(); ++i) {
-        if (list.nameat(i) == name)
-            file = list.valueat(i);
-    }
-    return file.isEmpty() ? QString() : platform::folderWithSlash(folder) + file;
-}
-
-} // namespace
-
 void TTracerfm::WebbtnClick(QWidget *page)
 {
     if (!page)
@@ -333,16 +317,17 @@ void TTracerfm::WebbtnClick(QWidget *page)
         reference = TraceSpecified;
     TraceSpecified.clear();
     TraceSpecifiedLab.clear();
-    const QString name = text.section(QLatin1Char(':'), 0, 0);
-    const QString ini = name.isEmpty() ? QString() : labiniof(*labinilist, Labinifolder, name);
+    const tlabentryname lab = readlabentryname(*labinilist, text);
+    const QString &name = lab.name;
+    const QString ini =
+        text.isEmpty() || lab.file.isEmpty() ? QString() : platform::folderWithSlash(Labinifolder) + lab.file;
     // The page's own laboratory's address, never that of the laboratory read last.
     if (const QString url = laburltocall(ini); !url.isEmpty()) {
         openwebaddress(url);
         return;
     }
     if (UseExtBrowser) {
-        const QString carried =
-            text.contains(QLatin1Char(':')) ? text.section(QLatin1Char(':'), 1) : QString();
+        const QString &carried = lab.account;
         if (ini.isEmpty()) {
             warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
             return;

@@ -325,10 +325,31 @@ QWidget *activeform()
 // ---------------------------------------------------------------------------------------------
 // The routines
 
+namespace
+{
+
+int g_opendialogs = 0;
+
+// Counts a dialog as open for as long as it lives.
+struct opendialog {
+    opendialog() { ++g_opendialogs; }
+    ~opendialog() { --g_opendialogs; }
+    opendialog(const opendialog &) = delete;
+    opendialog &operator=(const opendialog &) = delete;
+};
+
+} // namespace
+
+int opendialogs()
+{
+    return g_opendialogs;
+}
+
 int showformblocked(QWidget *owner, QDialog *dialog)
 {
     if (!owner)
         return mrnone;
+    const opendialog open;
     return currentdialogprovider().showblocked(owner, dialog);
 }
 
@@ -344,6 +365,7 @@ void showmessagebox(const QString &message, bool warning, const QString &title)
     const bool bigenough =
         active && active->width() >= minimumownersize && active->height() >= minimumownersize;
     request.owner = bigenough ? active : mainform();
+    const opendialog open;
     currentdialogprovider().execute(request);
 }
 
@@ -359,6 +381,7 @@ int dialogmessage(const QString &message, tmsgdlgtype dlgtype, tmsgdlgbuttons bu
     request.owner = activeform();
     if (!request.owner)
         request.kind = tdialogrequest::tkind::standard;
+    const opendialog open;
     return currentdialogprovider().execute(request);
 }
 
@@ -373,6 +396,7 @@ bool inputdialog(const QString &title, const QString &prompt, QString &value)
     request.defaultbtn = tmsgdlgbtn::ok;
     request.mode = tdialogmode::input;
     request.owner = activeform();
+    const opendialog open;
     if (currentdialogprovider().execute(request) != mrok)
         return false;
     value = request.value.toString();

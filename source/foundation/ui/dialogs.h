@@ -139,6 +139,10 @@ void setmainform(QWidget *form);
 // window that was active last (when still shown), else the main form when shown; else nullptr.
 QWidget *activeform();
 
+// How many dialogs of the routines below are open now: their modal loops run timers, and what a timer
+// would close or end waits until none is.
+int opendialogs();
+
 // The routines. All modal; each returns when the dialog is closed.
 int showformblocked(QWidget *owner, QDialog *dialog);
 void showmessagebox(const QString &message, bool warning, const QString &title);
