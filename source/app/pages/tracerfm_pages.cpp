@@ -98,6 +98,10 @@ void TTracerfm::buildpages()
             if (!names.isEmpty()) {
                 RefreshbtnClick();
                 Uploadrefs = names.join(QLatin1Char(';'));
+            } else if (!copied.failures.isEmpty()) {
+                // Files came and none could be copied: the run ends with the failure said.
+                m_singlejobhandled = true;
+                close();
             } else {
                 // Nothing came: the main tick goes on as before, polling the tracer link if it runs.
                 MainTimer->start();
