@@ -73,6 +73,16 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
     return copied;
 }
 
+QString uploadrefstext(const QStringList &names)
+{
+    QStringList fields;
+    for (const QString &name : names) {
+        const bool quote = name.contains(QLatin1Char(';')) || name.startsWith(QLatin1Char('"'));
+        fields << (quote ? QLatin1Char('"') + name + QLatin1Char('"') : name);
+    }
+    return fields.join(QLatin1Char(';'));
+}
+
 int singlejobexitstatus(bool singlejobmode, bool jobdone, bool uploadasked, bool uploadsent)
 {
     if (uploadasked && !uploadsent)

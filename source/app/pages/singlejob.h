@@ -23,6 +23,9 @@ struct texternalcopy {
     QStringList failures;
 };
 texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder);
+// The job names as the text of a requested upload (references joined by ";"): a name that holds ";"
+// or begins with a double quote is quoted, so the list reads back into exactly these names.
+QString uploadrefstext(const QStringList &names);
 
 // The exit status of a run: 1 when an upload asked for on the command line (the single job's, or
 // UPLOADREFS= and EXTERNAL= jobs) did not send every job, or in single-job mode when the job was not

@@ -411,7 +411,9 @@ QList<toutsidename> outsidenames()
          true},
         {"dash first", QStringLiteral("-R1.oma"), QStringLiteral("-R1.oma"), {}, {}, true},
         {"dot first", QStringLiteral(".hidden.oma"), {}, QStringLiteral(".hidden.oma"), {}, false},
-        {"colon and semicolon-free text", QStringLiteral("a:b.oma"), QStringLiteral("a:b.oma"), {}, {}, true},
+        {"a colon", QStringLiteral("a:b.oma"), QStringLiteral("a:b.oma"), {}, {}, true},
+        {"a semicolon", QStringLiteral("c;d.oma"), QStringLiteral("c;d.oma"), {}, {}, true},
+        {"a double quote first", QStringLiteral("\"q.oma"), QStringLiteral("\"q.oma"), {}, {}, true},
         {"backslashes and dot-dot",
          QStringLiteral("archive\\..\\..\\x.oma"),
          {},
@@ -479,9 +481,13 @@ TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
         ASSERT_NO_FATAL_FAILURE(
             startprogram({QStringLiteral("EXTERNAL=") + source, QStringLiteral("LAB=Lan Lab")}));
         w->MainTimerTimer();
-        // Files were refused: the run ends, and not with success.
+        // Files were refused: the run ends, and not with success; the jobs taken in went out, each
+        // under its whole name.
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->exitstatus(), 1);
+        for (const char *sent : {"c;d.oma", "\"q.oma", "a:b.oma", "50%25.oma"})
+            EXPECT_TRUE(QFileInfo::exists(lan + QString::fromLatin1(sent)))
+                << sent << " | " << boxes.said().toStdString();
     } else {
         ASSERT_NO_FATAL_FAILURE(startprogram());
         TImportpage &page = *w->Importpage;
