@@ -161,6 +161,12 @@ tracetarget jobtarget(const QString &folder, const QString &reference, const QSt
         target.status = tracetarget::tstatus::same;
         return target;
     }
+    // Written whole or not at all: a longer name could not be written where jobs go (an export, a
+    // laboratory's folder, a temporary name beside it).
+    if (fittracename(encoded) != encoded) {
+        target.status = tracetarget::tstatus::toolong;
+        return target;
+    }
     // A name differing from the job's own file only in letter case renames that file.
     const QString current = currentname.isEmpty()
                                 ? QString()

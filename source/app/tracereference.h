@@ -42,11 +42,12 @@ bool tracefiltermatch(const QString &reference, const QString &filter);
 // Where a job may go under a new reference in the trace folder (ending in "/").
 struct tracetarget {
     enum class tstatus {
-        ok,     // path is free
-        empty,  // no reference given
-        same,   // the reference names the job's own file: nothing to do
-        inuse,  // a file of that name (or of its decoded name) exists
-        outside // the name would leave the trace folder
+        ok,      // path is free
+        empty,   // no reference given
+        same,    // the reference names the job's own file: nothing to do
+        inuse,   // a file of that name (or of its decoded name) exists
+        outside, // the name would leave the trace folder
+        toolong  // the name is longer than a job name may be (maxtracenamebytes)
     };
     tstatus status = tstatus::empty;
     QString filename; // "<encoded reference>.oma"

@@ -724,6 +724,9 @@ void TTracerfm::NameedExit()
     case tracetarget::tstatus::inuse:
         showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
         return;
+    case tracetarget::tstatus::toolong:
+        showmess(referencetoolongmessage(reference));
+        return;
     case tracetarget::tstatus::empty:
     case tracetarget::tstatus::outside:
         showmess(programmessage(QStringLiteral("Invalid reference")));
@@ -926,6 +929,9 @@ void TTracerfm::CopyBtnClick()
         break;
     case tracetarget::tstatus::inuse:
         showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
+        return;
+    case tracetarget::tstatus::toolong:
+        showmess(referencetoolongmessage(answer));
         return;
     case tracetarget::tstatus::same:
     case tracetarget::tstatus::empty:

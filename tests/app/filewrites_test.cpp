@@ -100,8 +100,9 @@ const twriter writers[] = {
      [](const QString &folder, const QString &elsewhere) {
          if (!put(elsewhere + QStringLiteral("export1.oma"), joined(newrecords())))
              return false;
+         // Replacing, as after the page's question.
          return capturemeasurement(elsewhere, {QStringLiteral("export1.oma"), QStringLiteral("case"), {}},
-                                   QStringLiteral("oma"), folder);
+                                   QStringLiteral("oma"), folder, true) == tcaptureresult::written;
      }},
     {"typed measurement: savemanualmeasurement", "case.oma", "Case.oma", false, true, "JOB=case",
      [](const QString &folder, const QString &) {

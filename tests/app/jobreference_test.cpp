@@ -227,6 +227,17 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
                 EXPECT_EQ(files(traces), QStringList{kind.other});
                 break;
             }
+            if (kind.other.compare(kind.name, Qt::CaseInsensitive) == 0) {
+                // A name that differs from another job's only in letter case: refused, both named.
+                dialogs.answer(mrok);
+                EXPECT_FALSE(page.ImportfilebtnClick());
+                ASSERT_EQ(dialogs.questions().size(), 1);
+                EXPECT_TRUE(dialogs.questions()[0].message.contains(kind.name) &&
+                            dialogs.questions()[0].message.contains(kind.other))
+                    << dialogs.questions()[0].message.toStdString();
+                EXPECT_EQ(files(traces), QStringList{kind.other});
+                break;
+            }
             EXPECT_TRUE(page.ImportfilebtnClick());
             EXPECT_TRUE(dialogs.questions().isEmpty());
             w->RefreshbtnClick();

@@ -2,6 +2,7 @@
 
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/textroutines.h"
@@ -67,6 +68,13 @@ bool islabelmarkup(const QString &line)
 
 } // namespace
 
+QString scannedfolder(const timportfile &file)
+{
+    if (!file.relative.isEmpty() && file.path.endsWith(file.relative))
+        return file.path.left(file.path.size() - file.relative.size());
+    return QFileInfo(file.path).path();
+}
+
 QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, bool subfolders)
 {
     QList<timportfile> files;
@@ -99,8 +107,10 @@ QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, 
         } else {
             if (info.size() > importmaxvcasize)
                 continue;
-            bool ok = false;
-            const QByteArray bytes = readfilebytes(path, &ok);
+            // Read by exactly its name: a name holding a backslash is a name here, never a path.
+            QFile exact(path);
+            const bool ok = exact.open(QIODevice::ReadOnly);
+            const QByteArray bytes = ok ? exact.read(importmaxvcasize + 1) : QByteArray();
             // 16-bit text holds the marker with a zero byte after each character.
             static const QByteArray wide("T\0R\0C\0F\0M\0T\0=\0", 14);
             if (!ok || (!bytes.contains("TRCFMT=") && !bytes.contains(wide)))
@@ -178,6 +188,8 @@ QStringList nidekfiletorecords(const QString &path)
 
 QStringList importrecords(const timportfile &file)
 {
+    if (!outsidefileproblem(file.path, scannedfolder(file)).isEmpty())
+        return {};
     if (file.format == QLatin1String("Nidek"))
         return nidekfiletorecords(file.path);
     tomafileobj job;
@@ -197,8 +209,104 @@ QString importjobname(const QString &path)
     // own name and stays; any other name holding "%" is taken as the reference and given the name
     // the program gives that reference.
     if (name.contains(QLatin1Char('%')) && !isencodedjobname(name))
-        name = fittracename(encodejobname(name));
+        name = encodejobname(name);
     return name + QStringLiteral(".oma");
+}
+
+namespace
+{
+
+bool isomaname(const QString &name)
+{
+    return name.endsWith(QLatin1String(".oma"), Qt::CaseInsensitive);
+}
+
+// A job name as the user reads it, for finding twins: its reference with accented letters composed
+// and letter case folded.
+QString twinkey(const QString &jobname)
+{
+    const QString stem = isomaname(jobname) ? jobname.chopped(4) : jobname;
+    return decodejobname(stem).normalized(QString::NormalizationForm_C).toCaseFolded();
+}
+
+} // namespace
+
+QString outsidefileproblem(const QString &path, const QString &folder)
+{
+    const QString name = QFileInfo(path).fileName();
+    // Paths are read with "\" as a separator as well: such a name would be a path.
+    if (name.contains(QLatin1Char('\\')))
+        return programmessage(QStringLiteral("A job name cannot hold \"\\\"."));
+    if (hascontrolcharacter(name))
+        return programmessage(QStringLiteral("A job name cannot hold a line break."));
+    // A file that is not there is for the reading to say; a link is followed only inside the folder.
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return {};
+    const QString canonical = info.canonicalFilePath();
+    const QString root = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || root.isEmpty() || !canonical.startsWith(root + QLatin1Char('/')))
+        return programmessage(QStringLiteral("It is a link to a file outside its folder."));
+    return {};
+}
+
+toutsidejob outsidejob(const QString &path, const QString &folder, const QString &tracefolder,
+                       const QStringList &taken)
+{
+    toutsidejob job;
+    job.why = outsidefileproblem(path, folder);
+    if (!job.why.isEmpty())
+        return job;
+    const QString stem = QFileInfo(path).completeBaseName().trimmed();
+    job.name = importjobname(path);
+    if (job.name.isEmpty()) {
+        job.why = programmessage(QStringLiteral("No job name is left of the file's name."));
+        return job;
+    }
+    if (stem.startsWith(QLatin1Char('.'))) {
+        job.why = programmessage(QStringLiteral("A job name cannot begin with \".\"."));
+        return job;
+    }
+    const qsizetype bytes = QFile::encodeName(job.name.chopped(4)).size();
+    if (bytes > maxtracenamebytes) {
+        // A cut name would be another job's name, or one its reference never finds again.
+        job.why = programmessage(QStringLiteral("The name is too long for a job name: %1 bytes, at most %2."))
+                      .arg(bytes)
+                      .arg(maxtracenamebytes);
+        return job;
+    }
+    const QString key = twinkey(job.name);
+    for (const QString &other : taken) {
+        if (twinkey(other) == key) {
+            job.other = other;
+            job.why = programmessage(QStringLiteral("Another file of this run gave the job %1 already."))
+                          .arg(other);
+            return job;
+        }
+    }
+    // An exact match wins: a job of exactly this name is the one asked about or replaced.
+    if (QFileInfo::exists(platform::folderWithSlash(tracefolder) + job.name)) {
+        job.status = toutsidejob::tstatus::ok;
+        return job;
+    }
+    const QString reference = decodejobname(job.name.chopped(4));
+    const QStringList jobs =
+        QDir(tracefolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString &other : jobs) {
+        if (other == job.name || !isomaname(other) || twinkey(other) != key)
+            continue;
+        job.other = other;
+        if (decodejobname(other.chopped(4)) == reference) {
+            job.status = toutsidejob::tstatus::referenceinuse;
+            return job;
+        }
+        job.why = programmessage(QStringLiteral("Reference already in use: %1 differs from it only in letter "
+                                                "case or in the form of its letters."))
+                      .arg(other);
+        return job;
+    }
+    job.status = toutsidejob::tstatus::ok;
+    return job;
 }
 
 QString referenceholder(const QString &tracefolder, const QString &name)
@@ -216,15 +324,16 @@ QString referenceholder(const QString &tracefolder, const QString &name)
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
                         bool overwrite, bool jpeg)
 {
-    const QString name = importjobname(file.path);
-    if (records.isEmpty() || name.isEmpty())
-        return timportresult::failed;
-    // The job of exactly this name: "case.oma" and "Case.oma" are two jobs, and importing one never
-    // writes the other.
-    const QString target = slashed(tracefolder) + name;
-    const bool exists = QFileInfo::exists(target);
-    if (!referenceholder(tracefolder, name).isEmpty())
+    const toutsidejob outside = outsidejob(file.path, scannedfolder(file), tracefolder);
+    if (outside.status == toutsidejob::tstatus::refused)
+        return timportresult::refused;
+    if (outside.status == toutsidejob::tstatus::referenceinuse)
         return timportresult::referenceinuse;
+    if (records.isEmpty())
+        return timportresult::failed;
+    // The job of exactly this name; one whose name differs only in letter case was refused above.
+    const QString target = slashed(tracefolder) + outside.name;
+    const bool exists = QFileInfo::exists(target);
     if (!overwrite && exists)
         return timportresult::exists;
     tomafileobj job;
@@ -318,11 +427,16 @@ bool exportrecords(const QString &path, const QString &program, const QString &v
 }
 
 texportresult exportjob(const QString &path, const QString &exportfolder, const QString &program,
-                        const QString &version, const QDateTime &now, bool replace)
+                        const QString &version, const QDateTime &now, bool replace, QString *why)
 {
     QStringList records;
-    if (!exportrecords(path, program, version, now, records))
+    if (!exportrecords(path, program, version, now, records)) {
+        if (why)
+            *why = programmessage(QStringLiteral("The job cannot be read: %1"))
+                       .arg(platform::winErrorText(QFileInfo::exists(path) ? platform::ErrorAccessDenied
+                                                                           : platform::ErrorFileNotFound));
         return texportresult::failed;
+    }
     tomafileobj job;
     job.omalist = records;
     job.listtoomastr();
@@ -330,5 +444,7 @@ texportresult exportjob(const QString &path, const QString &exportfolder, const 
     const int code = writefileexactly(job.filebytes(), target, replace);
     if (code == platform::ErrorAlreadyExists)
         return texportresult::exists;
+    if (code != 0 && why)
+        *why = platform::winErrorText(code);
     return code == 0 ? texportresult::written : texportresult::failed;
 }

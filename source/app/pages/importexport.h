@@ -23,6 +23,10 @@ struct timportfile {
     QString format;   // "VCA" or "Nidek"
 };
 
+// The folder a scanned file was found under (the path without its relative part); the file's own
+// folder when it has no relative part.
+QString scannedfolder(const timportfile &file);
+
 // The files of the folder (with subfolders, the whole tree) matching the mask ("*.*" when empty;
 // several masks separated by ";", case ignored): ".SCN" and ".NIDEK" files as "Nidek", other files
 // of at most importmaxvcasize bytes with a line holding "TRCFMT=" as "VCA". In path order.
@@ -52,14 +56,40 @@ QStringList importrecords(const timportfile &file);
 
 // The job name a file is imported under: its name without folder and extension, trimmed, ".oma"; a
 // name holding "%" percent-encoded as a reference is, so the job's reference is that name. Empty
-// when nothing is left.
+// when nothing is left. Whether the job may take that name is outsidejob's to say.
 QString importjobname(const QString &path);
+
+// The job a file from outside (a file the Import page scanned, a file of the EXTERNAL= folder) becomes
+// in the trace folder, the one routine that reads such a name. The name is read whole, never as a
+// path: one holding "\" or "/" or a line break, one beginning with "." or leaving no name, a link to
+// a file outside its folder and a name too long for a job are refused. An exact job name wins; a job
+// of the trace folder whose name differs only in letter case or in the Unicode form of its letters
+// (an accented letter as one character or as letter and accent) is in the way, and so is a job of
+// the same reference under another name. taken: the job names the same run wrote already; a second
+// file that gives one of them (or its twin) is refused.
+struct toutsidejob {
+    enum class tstatus {
+        ok,
+        refused,       // why says why; other names the job in the way, when there is one
+        referenceinuse // other holds the job's reference under another name
+    };
+    tstatus status = tstatus::refused;
+    QString name;  // "<job name>.oma"
+    QString other; // the job in the way
+    QString why;   // the reason of a refusal, for the user
+};
+toutsidejob outsidejob(const QString &path, const QString &folder, const QString &tracefolder,
+                       const QStringList &taken = {});
+// What makes the file itself unreadable as a job from outside (a name that would be read as a path,
+// a link out of its folder); empty when nothing does. The file's records are read only then.
+QString outsidefileproblem(const QString &path, const QString &folder);
 
 enum class timportresult {
     saved,
     exists,         // a job of that name is in the trace folder and overwrite was not given
     referenceinuse, // another job of the trace folder has the job's reference under another name
-    failed          // no records, no name, or the file could not be written
+    refused,        // outsidejob refuses the name
+    failed          // no records, or the file could not be written
 };
 // The job of the trace folder that has the reference of the job file name (with ".oma") under
 // another name ("a b.oma" beside "a%20b.oma"); empty when there is none.
@@ -94,6 +124,8 @@ bool exportrecords(const QString &path, const QString &program, const QString &v
 // differs only in letter case is another file and stays); a file of that name is replaced only with
 // replace. exists when it was there and replace not given; failed when the job could not be read or
 // written (the file there then stays as it was).
+// why, when given, gets the reason of a failure.
 enum class texportresult { written, exists, failed };
 texportresult exportjob(const QString &path, const QString &exportfolder, const QString &program,
-                        const QString &version, const QDateTime &now, bool replace = false);
+                        const QString &version, const QDateTime &now, bool replace = false,
+                        QString *why = nullptr);

@@ -194,28 +194,38 @@ void TImportpage::showimportshape()
 bool TImportpage::importchosen(bool *yestoall)
 {
     QTreeWidgetItem *row = Importfileslv->currentItem();
-    if (!row || importrecordsshown.isEmpty())
+    if (!row)
         return false;
     timportfile file;
     file.path = row->data(colfile, Qt::UserRole).toString();
+    file.relative = row->text(colfile);
     file.format = row->text(2);
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const bool jpeg = m_services.super && m_services.super() && ImportJpegcb->isChecked();
-    if (hascontrolcharacter(QFileInfo(file.path).completeBaseName())) {
-        // A line break in a job name would split the job's row in every list that holds it.
+    // A job that does not go in is said, never dropped in silence.
+    auto notimported = [this, row](const QString &why) {
         if (m_services.showmess)
             m_services.showmess(
-                programmessage(QStringLiteral("Not imported: %1|A job name cannot hold a line break."))
-                    .arg(row->text(colfile)));
+                programmessage(QStringLiteral("Not imported: %1|%2")).arg(row->text(colfile), why));
         return false;
-    }
+    };
+    const QString scanned = scannedfolder(file);
+    const toutsidejob outside = outsidejob(file.path, scanned, folder);
+    if (outside.status == toutsidejob::tstatus::refused)
+        return notimported(outside.why);
+    if (importrecordsshown.isEmpty())
+        // The file went, or cannot be read, since the scan listed it.
+        return notimported(programmessage(QStringLiteral("The file cannot be read: %1"))
+                               .arg(QFileInfo::exists(file.path)
+                                        ? platform::winErrorText(platform::ErrorAccessDenied)
+                                        : platform::winErrorText(platform::ErrorFileNotFound)));
     timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
     if (result == timportresult::exists) {
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
         if (yestoall)
             buttons = {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall};
-        const int answer = dialogmessage(replacejobquestion(importjobname(file.path)),
-                                         tmsgdlgtype::confirmation, buttons, 0, tmsgdlgbtn::no);
+        const int answer = dialogmessage(replacejobquestion(outside.name), tmsgdlgtype::confirmation, buttons,
+                                         0, tmsgdlgbtn::no);
         if (answer == mryestoall && yestoall)
             *yestoall = true;
         if (answer == mryes || answer == mryestoall)
@@ -223,16 +233,14 @@ bool TImportpage::importchosen(bool *yestoall)
         else
             return false;
     }
-    // A job that did not go in is said, never dropped in silence.
-    QString why;
     if (result == timportresult::referenceinuse)
-        why = messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
-              QLatin1Char('\n') + referenceholder(folder, importjobname(file.path));
-    else if (result == timportresult::failed)
-        why = platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied);
-    if (!why.isEmpty() && m_services.showmess)
-        m_services.showmess(
-            programmessage(QStringLiteral("Not imported: %1|%2")).arg(row->text(colfile), why));
+        return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
+                           QLatin1Char('\n') + outsidejob(file.path, scanned, folder).other);
+    if (result == timportresult::refused)
+        return notimported(outsidejob(file.path, scanned, folder).why);
+    if (result == timportresult::failed)
+        return notimported(
+            platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
     return result == timportresult::saved;
 }
 
@@ -354,8 +362,16 @@ int TExportpage::ExportBtnClick()
     const QString exportfolder = ExportFolderEd->text();
     if (m_services.writeini)
         m_services.writeini(QStringLiteral("Export"), QStringLiteral("Folder"), exportfolder);
-    if (exportfolder.isEmpty() || !QFileInfo(exportfolder).isDir())
+    if (exportfolder.isEmpty())
         return 0;
+    if (!QFileInfo(exportfolder).isDir()) {
+        // The folder went after it was chosen: said, and the button follows it again.
+        ExportFolderEdExit();
+        if (m_services.showmess)
+            m_services.showmess(programmessage(QStringLiteral("Not exported: the folder %1 does not exist."))
+                                    .arg(exportfolder));
+        return 0;
+    }
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const QDateTime now = platform::clock().now();
     int written = 0;
@@ -368,8 +384,9 @@ int TExportpage::ExportBtnClick()
         const texportrow row{item->text(0), item->text(1), item->text(2),
                              item->data(0, Qt::UserRole).toString()};
         const QString source = exportsourcepath(row, folder);
+        QString why;
         texportresult result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
-                                         QStringLiteral("2.37"), now, yestoall);
+                                         QStringLiteral("2.37"), now, yestoall, &why);
         if (result == texportresult::exists) {
             // A file of the job's name in the export folder is replaced only when the user says so.
             const int answer =
@@ -382,12 +399,13 @@ int TExportpage::ExportBtnClick()
             if (answer != mryes && answer != mryestoall)
                 continue;
             result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
-                               QStringLiteral("2.37"), now, true);
+                               QStringLiteral("2.37"), now, true, &why);
         }
         if (result == texportresult::written)
             ++written;
         else
-            failed << row.reference;
+            failed << row.reference +
+                          (why.isEmpty() ? QString() : QStringLiteral(" (") + why + QLatin1Char(')'));
     }
     // A job that could not be read or written is named, never left out in silence.
     if (!failed.isEmpty() && m_services.showmess)

@@ -11,6 +11,7 @@
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
@@ -132,19 +133,43 @@ QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const 
     return rows;
 }
 
-bool capturemeasurement(const QString &location, const tdevicemeasurement &row, const QString &extension,
-                        const QString &folder)
+QString capturedfilename(const tdevicemeasurement &row)
+{
+    const QString stem = encodetracename(row.reference);
+    return stem.isEmpty() ? QString() : stem + QStringLiteral(".oma");
+}
+
+tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurement &row,
+                                  const QString &extension, const QString &folder, bool replace, QString *why)
 {
     if (extension.compare(QLatin1String("oma"), Qt::CaseInsensitive) != 0)
-        return false;
+        return tcaptureresult::notrecords;
+    // A measurement without a client name would be a hidden ".oma" that the next one replaces.
+    const QString filename = capturedfilename(row);
+    if (filename.isEmpty()) {
+        if (why)
+            *why = programmessage(QStringLiteral("The device file gives no client name."));
+        return tcaptureresult::noname;
+    }
     tomafileobj job;
-    if (!job.readomafile(slashed(location) + row.filename))
-        return false;
+    if (!job.readomafile(slashed(location) + row.filename)) {
+        if (why)
+            *why = platform::winErrorText(platform::ErrorFileNotFound);
+        return tcaptureresult::failed;
+    }
     job.omastrtolist();
     convertdevicemeasurement(job.omalist);
     job.listtoomastr();
     QDir().mkpath(folder);
-    return job.writeomafile(slashed(folder) + encodetracename(row.reference) + QStringLiteral(".oma"));
+    const int code = writefileexactly(job.filebytes(), slashed(folder) + filename, replace);
+    if (code == platform::ErrorAlreadyExists)
+        return tcaptureresult::exists;
+    if (code != 0) {
+        if (why)
+            *why = platform::winErrorText(code);
+        return tcaptureresult::failed;
+    }
+    return tcaptureresult::written;
 }
 
 bool calcinset(QString &ipdtext, QString &npdtext, QString &insettext, tinsetfield typed)

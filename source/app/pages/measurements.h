@@ -50,9 +50,15 @@ struct tdevicemeasurement {
 QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device);
 
 // Captures a device file into "<reference>.oma" of the measurements folder (the reference percent-
-// encoded like every job name). Only "oma" files are captured; false for anything else.
-bool capturemeasurement(const QString &location, const tdevicemeasurement &row, const QString &extension,
-                        const QString &folder);
+// encoded like every job name, written under exactly that name). Only "oma" files are captured. A
+// measurement of that name is replaced only with replace (the page asks first); a device file without
+// a client name is refused. why gets the reason of a failure.
+enum class tcaptureresult { written, exists, noname, notrecords, failed };
+tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurement &row,
+                                  const QString &extension, const QString &folder, bool replace = false,
+                                  QString *why = nullptr);
+// The file a device row is captured into, without folder; empty when the row has no client name.
+QString capturedfilename(const tdevicemeasurement &row);
 
 // The inset rule on one eye's texts (empty as 0): with an IPD and an NPD, Inset := IPD - NPD, unless the
 // user has just typed the inset, which then gives NPD := IPD - Inset; with an IPD and an inset but no NPD,

@@ -306,14 +306,33 @@ int TMeasurementspage::CaptureHighlightedbtnClick()
 {
     int written = 0;
     const QString ext = extension();
+    QStringList failed;
     for (QTreeWidgetItem *row : DeviceMeasurementslv->selectedItems()) {
         const tdevicemeasurement device{row->text(0), row->text(1), row->text(2)};
-        if (capturemeasurement(Measurementlocationed->text(), device, ext, folder()))
+        QString why;
+        tcaptureresult result =
+            capturemeasurement(Measurementlocationed->text(), device, ext, folder(), false, &why);
+        if (result == tcaptureresult::exists) {
+            // Another device file of the same client, or a measurement captured before: never replaced
+            // unseen.
+            const int answer = dialogmessage(
+                programmessage(QStringLiteral("The measurement %1 exists already. Replace it with %2?"))
+                    .arg(device.reference, device.filename),
+                tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
+            if (answer == mryes)
+                result = capturemeasurement(Measurementlocationed->text(), device, ext, folder(), true, &why);
+        }
+        if (result == tcaptureresult::written)
             ++written;
+        else if (result == tcaptureresult::noname || result == tcaptureresult::failed)
+            failed << device.filename + QStringLiteral(" (") + why + QLatin1Char(')');
         row->setSelected(false);
     }
     CaptureHighlightedbtn->setEnabled(false);
     ShowCapturedMeasurements();
+    if (!failed.isEmpty() && m_services.showmess)
+        m_services.showmess(
+            programmessage(QStringLiteral("Not captured:|%1")).arg(failed.join(QLatin1Char('\n'))));
     return written;
 }
 
@@ -352,12 +371,20 @@ void TMeasurementspage::RefreshmeasurementsbtnClick()
 
 void TMeasurementspage::DeleteMeasurementsbtnClick()
 {
+    QStringList kept;
     for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems()) {
         const QString name = row->text(colfile);
-        if (!name.contains(QLatin1Char('/')) && !name.isEmpty())
-            QFile::remove(folder() + name);
+        if (name.contains(QLatin1Char('/')) || name.isEmpty())
+            continue;
+        QFile file(folder() + name);
+        if (!file.remove() && file.exists())
+            kept << row->text(colreference) + QStringLiteral(" (") + file.errorString() + QLatin1Char(')');
     }
     ShowCapturedMeasurements();
+    // A measurement that stays (a write-protected folder) is said, never left for the user to find.
+    if (!kept.isEmpty() && m_services.showmess)
+        m_services.showmess(
+            programmessage(QStringLiteral("Not deleted:|%1")).arg(kept.join(QLatin1Char('\n'))));
 }
 
 QList<QLineEdit *> TMeasurementspage::paneledits() const

@@ -1,11 +1,17 @@
 #include "app/pages/singlejob.h"
 
+#include "app/pages/importexport.h"
+#include "app/tracenaming.h"
+#include "app/userconst.h"
+
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool uploadanyway)
 {
@@ -23,19 +29,58 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
     texternalcopy copied;
     const QString source = platform::folderWithSlash(platform::findPath(folder));
     const QString target = platform::folderWithSlash(tracefolder);
-    QStringList files;
-    listfiles(source, QStringLiteral("*.oma"), &files);
-    for (const QString &file : std::as_const(files)) {
-        const QString name = QFileInfo(file).fileName();
-        const int code = copyfileblocks(source + name, target + name);
+    // Every "*.oma" entry, hidden ones and links included, so that each one refused is named.
+    QStringList entries;
+    for (const QString &name : QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.endsWith(QLatin1String(".oma"), Qt::CaseInsensitive))
+            entries << name;
+    }
+    // An exact match wins: a file named exactly as its job goes before one that only becomes that job
+    // ("A1.oma" before "A1.OMA"); else in the order of the names' characters.
+    std::sort(entries.begin(), entries.end(), [&source](const QString &a, const QString &b) {
+        const bool aexact = importjobname(source + a) == a;
+        const bool bexact = importjobname(source + b) == b;
+        return aexact != bexact ? aexact : a < b;
+    });
+    QStringList taken;
+    for (const QString &name : std::as_const(entries)) {
+        // A line break in a name is shown as "\n", so the line of the message stays one.
+        QString shown = name;
+        shown.replace(QLatin1Char('\n'), QStringLiteral("\\n"))
+            .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
+        const toutsidejob job = outsidejob(source + name, source, target, taken);
+        if (job.status != toutsidejob::tstatus::ok) {
+            copied.failures
+                << shown + QStringLiteral(" (") +
+                       (job.status == toutsidejob::tstatus::referenceinuse
+                            ? programmessage(QStringLiteral("the job %1 has its reference")).arg(job.other)
+                            : job.why) +
+                       QLatin1Char(')');
+            continue;
+        }
+        bool ok = false;
+        const QByteArray bytes = readfilebytes(source + name, &ok);
+        int code = ok ? 0 : (lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied));
         if (code == 0)
-            copied.names << QFileInfo(name).completeBaseName();
-        else
-            copied.failures << name + QStringLiteral(" (") +
-                                   (code > 0 ? platform::winErrorText(code) : lasterrortext) +
-                                   QLatin1Char(')');
+            code = writefileexactly(bytes, target + job.name, true);
+        if (code == 0) {
+            taken << job.name;
+            copied.names << job.name.chopped(4);
+        } else {
+            copied.failures << shown + QStringLiteral(" (") + platform::winErrorText(code) + QLatin1Char(')');
+        }
     }
     return copied;
+}
+
+QString uploadrefstext(const QStringList &names)
+{
+    QStringList fields;
+    for (const QString &name : names) {
+        const bool quote = name.contains(QLatin1Char(';')) || name.startsWith(QLatin1Char('"'));
+        fields << (quote ? QLatin1Char('"') + name + QLatin1Char('"') : name);
+    }
+    return fields.join(QLatin1Char(';'));
 }
 
 int singlejobexitstatus(bool singlejobmode, bool jobdone, bool uploadasked, bool uploadsent)

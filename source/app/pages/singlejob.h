@@ -13,15 +13,19 @@ enum class tclosedown {
 };
 tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool uploadanyway);
 
-// Copies every "*.oma" of the folder into the trace folder under exactly its own name (a job there
-// whose name differs only in letter case stays as it is; one of the same name is replaced whole, or,
-// when the copy fails, kept whole). names: the names (without extension) of the files copied;
-// failures: one line for each file that was not, with why.
+// Copies every "*.oma" of the folder into the trace folder as the job the Import page takes it for
+// (outsidejob: its name read whole; a name that would be a path, a hidden name, a link out of the
+// folder, a name too long, a twin of a job there or of another file of the run is refused). A job of
+// exactly that name is replaced whole, or, when the copy fails, kept whole. names: the job names
+// (without extension) of the files copied; failures: one line for each file that was not, with why.
 struct texternalcopy {
     QStringList names;
     QStringList failures;
 };
 texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder);
+// The job names as the text of a requested upload (references joined by ";"): a name that holds ";"
+// or begins with a double quote is quoted, so the list reads back into exactly these names.
+QString uploadrefstext(const QStringList &names);
 
 // The exit status of a run: 1 when an upload asked for on the command line (the single job's, or
 // UPLOADREFS= and EXTERNAL= jobs) did not send every job, or in single-job mode when the job was not

@@ -97,7 +97,12 @@ void TTracerfm::buildpages()
             }
             if (!names.isEmpty()) {
                 RefreshbtnClick();
-                Uploadrefs = names.join(QLatin1Char(';'));
+                // A job name may hold ";": it is never split into two references.
+                Uploadrefs = uploadrefstext(names);
+            } else if (!copied.failures.isEmpty()) {
+                // Files came and none could be copied: the run ends with the failure said.
+                m_singlejobhandled = true;
+                close();
             } else {
                 // Nothing came: the main tick goes on as before, polling the tracer link if it runs.
                 MainTimer->start();

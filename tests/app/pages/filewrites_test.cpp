@@ -267,7 +267,7 @@ const FileWrites::troad roads[] = {
              QString::fromLatin1(casejob()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
          f.w->savetracetolocalfile();
      }},
-    {"import: TImportpage::importchosen", FileWrites::tplace::traces, FileWrites::tsame::kept, false, true,
+    {"import: TImportpage::importchosen", FileWrites::tplace::traces, FileWrites::tsame::kept, true, true,
      "Not imported",
      [](FileWrites &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("in/case.oma"), casejob())); },
      [](FileWrites &f, recorder &) {
@@ -280,7 +280,7 @@ const FileWrites::troad roads[] = {
          page.ImportfileslvClick();
          page.ImportfilebtnClick();
      }},
-    {"import all: TImportpage::ImportAllBtnClick", FileWrites::tplace::traces, FileWrites::tsame::kept, false,
+    {"import all: TImportpage::ImportAllBtnClick", FileWrites::tplace::traces, FileWrites::tsame::kept, true,
      true, "Not imported",
      [](FileWrites &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("in/case.oma"), casejob())); },
      [](FileWrites &f, recorder &) {
@@ -314,7 +314,7 @@ const FileWrites::troad roads[] = {
          f.choose(QStringLiteral("Lan Lab"), {QStringLiteral("case.oma")});
          f.w->UploadbtnClick();
      }},
-    {"EXTERNAL=: copyexternaljobs", FileWrites::tplace::traces, FileWrites::tsame::replaced, false, true,
+    {"EXTERNAL=: copyexternaljobs", FileWrites::tplace::traces, FileWrites::tsame::replaced, true, true,
      "Not copied into the trace folder",
      [](FileWrites &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("ext/case.oma"), casejob())); },
      [](FileWrites &f, recorder &) {

@@ -8,6 +8,7 @@
 
 #include "pagefixture.h"
 
+#include "common/smalldisk.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -356,4 +357,264 @@ TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
     // Too short to hold a record: its records say why the trace is bad.
     EXPECT_TRUE(nidekdatatorecords(QByteArray(100, 'F'), logs.path())
                     .contains(QStringLiteral("BAD=Short Nidek data: 100 of 1007 bytes")));
+}
+
+// ---- Names from outside -----------------------------------------------------------------------------------
+
+namespace
+{
+
+// A file from outside and what it becomes in the trace folder, whichever caller takes it in.
+struct toutsidename {
+    const char *label;
+    QString file;  // its name in the outside folder
+    QString job;   // the job it becomes; empty: refused, and named
+    QString shown; // a part of the file's name that the refusal shows
+    QString other; // the job in the way, named with it
+    bool scanned;  // the Import page's scan lists it (not hidden, a job's records)
+};
+
+QList<toutsidename> outsidenames()
+{
+    const QString nfd = QStringLiteral("e") + QChar(0x0301);
+    return {
+        {"a letter-case twin of a job",
+         QStringLiteral("Case.oma"),
+         {},
+         QStringLiteral("Case.oma"),
+         QStringLiteral("case.oma"),
+         true},
+        {"a Unicode twin (NFD beside NFC)",
+         nfd + QStringLiteral(".oma"),
+         {},
+         nfd + QStringLiteral(".oma"),
+         QStringLiteral("%E9.oma"),
+         true},
+        {"the reference of a job under another name",
+         QStringLiteral("a b.oma"),
+         {},
+         QStringLiteral("a b.oma"),
+         QStringLiteral("a%20b.oma"),
+         true},
+        {"percent", QStringLiteral("50%.oma"), QStringLiteral("50%25.oma"), {}, {}, true},
+        {"percent, 241 bytes",
+         QStringLiteral("%") + QString(236, QLatin1Char('p')) + QStringLiteral(".oma"),
+         {},
+         QStringLiteral("%ppppppppppppppp"),
+         {},
+         true},
+        {"244 bytes",
+         QString(240, QLatin1Char('q')) + QStringLiteral(".oma"),
+         {},
+         QStringLiteral("qqqqqqqqqqqqqqqq"),
+         {},
+         true},
+        {"dash first", QStringLiteral("-R1.oma"), QStringLiteral("-R1.oma"), {}, {}, true},
+        {"dot first", QStringLiteral(".hidden.oma"), {}, QStringLiteral(".hidden.oma"), {}, false},
+        {"a colon", QStringLiteral("a:b.oma"), QStringLiteral("a:b.oma"), {}, {}, true},
+        {"a semicolon", QStringLiteral("c;d.oma"), QStringLiteral("c;d.oma"), {}, {}, true},
+        {"a double quote first", QStringLiteral("\"q.oma"), QStringLiteral("\"q.oma"), {}, {}, true},
+        {"backslashes and dot-dot",
+         QStringLiteral("archive\\..\\..\\x.oma"),
+         {},
+         QStringLiteral("archive\\"),
+         {},
+         true},
+        {"a line break", QStringLiteral("nl\nnewline.oma"), {}, QStringLiteral("newline.oma"), {}, true},
+        {"a trailing space", QStringLiteral("trail .oma"), QStringLiteral("trail.oma"), {}, {}, true},
+        {"a trailing dot", QStringLiteral("dot..oma"), QStringLiteral("dot..oma"), {}, {}, true},
+        {"Greek", QStringLiteral("Ωμέγα.oma"), QStringLiteral("Ωμέγα.oma"), {}, {}, true},
+        {"CJK", QStringLiteral("漢字.oma"), QStringLiteral("漢字.oma"), {}, {}, true},
+        {"a link to a job outside the folder",
+         QStringLiteral("link.oma"),
+         {},
+         QStringLiteral("link.oma"),
+         {},
+         true},
+        {"a link to a system file", QStringLiteral("pw.oma"), {}, QStringLiteral("pw.oma"), {}, false},
+    };
+}
+
+enum class toutsidecaller { importone, importall, external };
+
+class Outsidenames : public programfixture, public ::testing::WithParamInterface<toutsidecaller>
+{
+};
+
+} // namespace
+
+// Every caller of the routine that reads a file name from outside (outsidejob): the Import page's one
+// file and all files, and the single-job caller's EXTERNAL= folder, over the names a file may have.
+// A name is taken whole or refused and named; it never becomes a path, a cut name or a twin.
+TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
+{
+    const toutsidecaller caller = GetParam();
+    const QString source = root + QStringLiteral("outside/");
+    const QString elsewhere = root + QStringLiteral("elsewhere/");
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("case.oma"), jobbytes("tcase")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("%E9.oma"), jobbytes("te")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("a%20b.oma"), jobbytes("tab")));
+    ASSERT_TRUE(QDir().mkpath(traces + QStringLiteral("archive")));
+    ASSERT_TRUE(writebytes(elsewhere + QStringLiteral("L.oma"), jobbytes("outsider")));
+    ASSERT_TRUE(writebytes(elsewhere + QStringLiteral("passwd"), "root:x:0:0:root:/root:/bin/bash\n"));
+    const QList<toutsidename> names = outsidenames();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const toutsidename &n = names[i];
+        bool made = false;
+        if (n.file == QLatin1String("link.oma"))
+            made = QFile::link(elsewhere + QStringLiteral("L.oma"), source + n.file);
+        else if (n.file == QLatin1String("pw.oma"))
+            made = QFile::link(elsewhere + QStringLiteral("passwd"), source + n.file);
+        else
+            made = writebytes(source + n.file, jobbytes("S" + QByteArray::number(i)));
+        ASSERT_TRUE(made) << n.file.toStdString();
+    }
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const auto before = testsupport::filesunder(traces);
+
+    boxrecorder boxes;
+    if (caller == toutsidecaller::external) {
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("EXTERNAL=") + source, QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        // Files were refused: the run ends, and not with success; the jobs taken in went out, each
+        // under its whole name.
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 1);
+        for (const char *sent : {"c;d.oma", "\"q.oma", "a:b.oma", "50%25.oma"})
+            EXPECT_TRUE(QFileInfo::exists(lan + QString::fromLatin1(sent)))
+                << sent << " | " << boxes.said().toStdString();
+    } else {
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        TImportpage &page = *w->Importpage;
+        page.ImportFolderEd->setText(source);
+        page.ImportExtEd->setText(QStringLiteral("*.oma"));
+        page.ImportScanbtnClick();
+        if (caller == toutsidecaller::importall) {
+            page.ImportAllBtnClick();
+        } else {
+            for (int i = 0; i < page.Importfileslv->topLevelItemCount(); ++i) {
+                page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(i));
+                page.ImportfileslvClick();
+                page.ImportfilebtnClick();
+            }
+        }
+    }
+    const auto after = testsupport::filesunder(traces);
+
+    QStringList expected = before.keys();
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const toutsidename &n = names[i];
+        SCOPED_TRACE(n.label);
+        if (!n.job.isEmpty()) {
+            expected << n.job;
+            EXPECT_TRUE(after.value(n.job).contains("JOB=S" + QByteArray::number(i) + "\r\n"))
+                << n.job.toStdString() << " | " << boxes.said().toStdString();
+            continue;
+        }
+        // Refused: said (where the caller sees the file), naming the file and the job in the way.
+        if (caller == toutsidecaller::external || n.scanned) {
+            const QStringList saying = boxes.messages.filter(n.shown);
+            ASSERT_EQ(saying.size(), 1) << boxes.said().toStdString();
+            if (!n.other.isEmpty()) {
+                EXPECT_TRUE(saying[0].contains(n.other)) << saying[0].toStdString();
+            }
+        }
+    }
+    expected.sort();
+    EXPECT_EQ(after.keys(), expected) << testsupport::changedfiles(before, after).join(' ').toStdString();
+    for (const QString &job : before.keys())
+        EXPECT_EQ(after.value(job), before.value(job)) << job.toStdString();
+    // Nothing landed beside the trace folder, where "archive\..\..\x.oma" as a path would lead.
+    EXPECT_FALSE(QFileInfo::exists(local + QStringLiteral("x.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("x.oma")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, Outsidenames,
+                         ::testing::Values(toutsidecaller::importone, toutsidecaller::importall,
+                                           toutsidecaller::external),
+                         [](const ::testing::TestParamInfo<toutsidecaller> &caller) {
+                             switch (caller.param) {
+                             case toutsidecaller::importone:
+                                 return std::string("ImportShape");
+                             case toutsidecaller::importall:
+                                 return std::string("ImportAll");
+                             case toutsidecaller::external:
+                                 return std::string("External");
+                             }
+                             return std::string();
+                         });
+
+// What goes wrong between choosing and acting is said: a scanned file removed before Import All, an
+// export folder removed after it was typed, a job name the export folder cannot hold; and a reference
+// too long for a job name is refused by Set Reference, the job keeping its name.
+TEST_F(programfixture, FailuresBetweenChoosingAndActingAreSaid)
+{
+    const QString source = root + QStringLiteral("source/");
+    ASSERT_TRUE(writebytes(source + QStringLiteral("K1.oma"), jobbytes("K1")));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("K2.oma"), jobbytes("K2")));
+    const QString older = QString(245, QLatin1Char('r')) + QStringLiteral(".oma");
+    ASSERT_TRUE(writebytes(traces + older, jobbytes("R")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    {
+        TImportpage &page = *w->Importpage;
+        page.ImportFolderEd->setText(source);
+        page.ImportExtEd->setText(QStringLiteral("*.oma"));
+        page.ImportScanbtnClick();
+        ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 2);
+        ASSERT_TRUE(QFile::remove(source + QStringLiteral("K1.oma")));
+        boxrecorder boxes;
+        page.ImportAllBtnClick();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(boxes.messages[0].startsWith(QLatin1String("Not imported: K1.oma\n")));
+        EXPECT_TRUE(boxes.messages[0].contains(QLatin1String("File not found")));
+        EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("K1.oma")));
+        EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("K2.oma")));
+    }
+    {
+        TExportpage &out = *w->Exportpage;
+        const QString exportfolder = root + QStringLiteral("export/");
+        QDir().mkpath(exportfolder);
+        out.ExportFolderEd->setText(exportfolder);
+        out.ExportTabShow();
+        ASSERT_TRUE(out.ExportBtn->isEnabled());
+        for (int i = 0; i < out.ExportLV->topLevelItemCount(); ++i)
+            out.ExportLV->topLevelItem(i)->setSelected(true);
+        {
+            boxrecorder boxes;
+            EXPECT_EQ(out.ExportBtnClick(), 1);
+            ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+            EXPECT_TRUE(boxes.messages[0].contains(QLatin1String("rrrrrrrr (The file name is too long)")))
+                << boxes.messages[0].toStdString();
+        }
+        ASSERT_TRUE(QDir(exportfolder).removeRecursively());
+        boxrecorder boxes;
+        EXPECT_EQ(out.ExportBtnClick(), 0);
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_EQ(boxes.messages[0],
+                  QStringLiteral("Not exported: the folder %1 does not exist.").arg(exportfolder));
+        EXPECT_FALSE(out.ExportBtn->isEnabled());
+    }
+    {
+        w->RefreshbtnClick();
+        QTreeWidgetItem *row = w->findtracerow(QStringLiteral("K2.oma"));
+        ASSERT_TRUE(row);
+        w->ListView1->clearSelection();
+        row->setSelected(true);
+        w->ListView1->setCurrentItem(row);
+        w->ListView1Click();
+        const QString reference(250, QLatin1Char('s'));
+        w->Nameed->setText(reference);
+        w->NameedChange();
+        boxrecorder boxes;
+        w->NameedExit();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(boxes.messages[0].contains(QLatin1String("too long"))) << boxes.messages[0].toStdString();
+        EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("K2.oma")));
+        EXPECT_FALSE(QFileInfo::exists(traces + reference + QStringLiteral(".oma")));
+    }
 }

@@ -9,6 +9,7 @@
 #include "../../labconnect/ftpserver.h"
 #include "pagefixture.h"
 
+#include "common/smalldisk.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
 
@@ -121,11 +122,12 @@ TEST(Measurements, DeviceFilesAreListedWithTheirReferencesAndOnlyRecordFilesCapt
     EXPECT_EQ(vr[0].reference, QStringLiteral("VR-77'"));
 
     // The reference names the file, encoded so it stays in the folder; a VisuReal file writes nothing.
-    EXPECT_TRUE(capturemeasurement(device, vis[0], QStringLiteral("oma"), folder));
+    EXPECT_EQ(capturemeasurement(device, vis[0], QStringLiteral("oma"), folder), tcaptureresult::written);
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("AB%2F12.oma")));
     ASSERT_EQ(listcapturedmeasurements(folder, QString()).size(), 1);
     EXPECT_EQ(listcapturedmeasurements(folder, QString())[0].reference, QStringLiteral("AB/12"));
-    EXPECT_FALSE(capturemeasurement(device, vr[0], QStringLiteral("edifact"), folder));
+    EXPECT_EQ(capturemeasurement(device, vr[0], QStringLiteral("edifact"), folder),
+              tcaptureresult::notrecords);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 1);
 }
 
@@ -874,4 +876,63 @@ TEST_F(Measurementspage, WhatWentOutIsStampedAndWhatThePanelRefusesIsNeverSavedO
         send(lab, {typed});
         EXPECT_EQ(stamps(typed), 1);
     }
+}
+
+// Two device files of one client never leave one measurement in silence: the second asks before it
+// replaces the first, and No keeps it. A device file without a client is refused and named, not
+// written as a hidden ".oma". A delete that the folder refuses is said.
+TEST_F(Measurementspage, CaptureAsksBeforeReplacingRefusesAnEmptyClientAndAFailedDeleteIsSaid)
+{
+    const QString device = root + QStringLiteral("visioffice/");
+    QByteArray first = visioffice("SMITH");
+    QByteArray second = visioffice("SMITH");
+    second.replace("PANTO=8", "PANTO=11");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("a1.oma"), first));
+    ASSERT_TRUE(writebytes(device + QStringLiteral("a2.oma"), second));
+    ASSERT_TRUE(writebytes(device + QStringLiteral("a3.oma"), visioffice("")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    p.Measurementlocationed->setText(device);
+    p.MeasurementlocationedExit();
+    ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 3);
+    const QString folder = local + QStringLiteral("Measurements/");
+    const QString smith = folder + QStringLiteral("SMITH.oma");
+    for (const int answer : {mrno, mryes}) {
+        SCOPED_TRACE(answer == mrno ? "No keeps the first" : "Yes takes the second");
+        QFile::remove(smith);
+        p.ShowDeviceMeasurements();
+        for (int i = 0; i < p.DeviceMeasurementslv->topLevelItemCount(); ++i)
+            p.DeviceMeasurementslv->topLevelItem(i)->setSelected(true);
+        scripteddialogs dialogs;
+        dialogs.answer(answer); // SMITH exists already
+        dialogs.answer(mrok);   // the refused file
+        EXPECT_EQ(p.CaptureHighlightedbtnClick(), answer == mryes ? 2 : 1);
+        ASSERT_EQ(dialogs.questions().size(), 2);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("SMITH")));
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("a2.oma")));
+        EXPECT_EQ(dialogs.questions()[1].message,
+                  QStringLiteral("Not captured:\na3.oma (The device file gives no client name.)"));
+        EXPECT_TRUE(readlines(smith).contains(answer == mryes ? QStringLiteral("PANTO=11")
+                                                              : QStringLiteral("PANTO=8")));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QStringLiteral("SMITH.oma")});
+    }
+
+    // Delete in a write-protected folder: the measurement stays, and the box says so.
+    testsupport::smalldisk disk(local + QStringLiteral("Measurements"), 128);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(writebytes(smith, first));
+    ASSERT_TRUE(disk.makereadonly());
+    p.ShowCapturedMeasurements();
+    ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+    p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    p.DeleteMeasurementsbtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QLatin1String("Not deleted:\nSMITH (")))
+        << dialogs.questions()[0].message.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(smith));
 }

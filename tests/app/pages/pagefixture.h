@@ -9,6 +9,7 @@
 #include "../windowfixture.h"
 
 #include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/serialports.h"
 
@@ -67,6 +68,24 @@ inline QByteArray jobbytes(const QByteArray &job, int radius = 2500)
            "TRCFMT=1;8;E;R;F\r\n" +
            r + "\r\nTRCFMT=1;8;E;L;F\r\n" + r + "\r\n_NOTE=x\r\n_A=1\r\n_B=2\r\n";
 }
+
+// Records every box and answers it: No where it may, else OK; for roads whose boxes a test reads
+// rather than scripts.
+class boxrecorder : public dialogprovider
+{
+public:
+    QStringList messages;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return request.buttons.contains(tmsgdlgbtn::no) ? mrno : mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+    QString said() const { return messages.join(QStringLiteral(" / ")); }
+
+private:
+    dialogprovideroverride m_install{this};
+};
 
 class programfixture : public ::testing::Test, public windowfixture::windowfolders
 {

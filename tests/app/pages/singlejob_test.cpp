@@ -6,6 +6,7 @@
 
 #include "pagefixture.h"
 
+#include "common/smalldisk.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
 #include "platform/serialports.h"
@@ -61,7 +62,9 @@ TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
     QStringList names = copyexternaljobs(ext, traces).names;
     names.sort();
     EXPECT_EQ(names, (QStringList{"E1", "E2"}));
-    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("E2.OMA")));
+    // Taken in as Import takes it: the job's name ends in ".oma".
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("E2.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("E2.OMA")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("note.txt")));
     EXPECT_TRUE(copyexternaljobs(dir.path() + QStringLiteral("/none"), traces).names.isEmpty());
 }
@@ -238,6 +241,55 @@ TEST_F(programfixture, ExternalFolderJobsAreUploadedOnTheFirstTickOrTheProgramSt
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("E1.oma")));
     EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("E2.oma")));
+}
+
+// EXTERNAL= copies what Import takes: of two files that give one job ("A1.oma" and "A1.OMA") the one
+// named exactly so goes in, the other is refused and named, and the run ends with failure though the
+// jobs that came in were sent. When no file can be copied (the trace folder is full) the run ends with
+// the failure said, not left waiting.
+TEST_F(programfixture, ExternalFolderRunsEndAndFailWhenAFileIsRefusedOrNoneCanBeCopied)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const QString ext = root + QStringLiteral("ext/");
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("A1.OMA"), jobbytes("upper")));
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("A1.oma"), jobbytes("lower")));
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("B2.oma"), jobbytes("B2")));
+    {
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 1);
+        const QStringList refusal = boxes.messages.filter(QStringLiteral("Not copied into the trace folder"));
+        ASSERT_EQ(refusal.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(refusal[0].startsWith(QLatin1String("Not copied into the trace folder:\nA1.OMA (")))
+            << refusal[0].toStdString();
+        EXPECT_TRUE(refusal[0].contains(QLatin1String("A1.oma already"))) << refusal[0].toStdString();
+        EXPECT_TRUE(readbytes(traces + QStringLiteral("A1.oma")).contains("JOB=lower\r\n"));
+        EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.OMA")));
+        EXPECT_TRUE(readbytes(lan + QStringLiteral("A1.oma")).contains("JOB=lower\r\n"));
+        EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("B2.oma")));
+        w.reset();
+    }
+    QFile::remove(ext + QStringLiteral("A1.OMA"));
+    QDir(traces).removeRecursively();
+    testsupport::smalldisk disk(traces.chopped(1), 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    boxrecorder boxes;
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=Lan Lab")}));
+    ASSERT_TRUE(disk.fill());
+    w->MainTimerTimer();
+    ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+    EXPECT_TRUE(boxes.messages[0].contains(QLatin1String("A1.oma (The disk is full)")))
+        << boxes.messages[0].toStdString();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_FALSE(w->MainTimer->isActive());
+    EXPECT_EQ(w->exitstatus(), 1);
 }
 
 #include "singlejob_test.moc"
