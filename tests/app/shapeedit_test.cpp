@@ -469,6 +469,63 @@ TEST_F(ShapeEditTest, FixedAreaKeepsItsPointsOnSideChanges)
     EXPECT_GT(e.newlist.findradiusforangle(90), loaded.findradiusforangle(90));
 }
 
+// A fixed area is set only while "Set Fixed Area" is ticked: on every road that unticks it (by hand, and
+// through Reload and a change of eye, which untick it as they load the job) a click on the picture that
+// was waiting for its start point sets none afterwards, so the copy takes the side changes whole; the
+// fixed area ticked and clicked keeps its stretch.
+TEST_F(ShapeEditTest, PictureClicksSetNoFixedAreaOnceTheBoxIsUnticked)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5400, 3300);
+    const QString path = job(jobrecords(&r, &l));
+    // Nasal and temporal both 2.00 larger, with the clicks (if any) on the temporal side of the picture.
+    auto saved = [&](const std::function<void(TShpEditfm &)> &road) {
+        scripteddialogs dialogs;
+        QFile::remove(tshapeedit::copyname(path));
+        TShpEditfm w;
+        open(w, path);
+        road(w);
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 160));
+        w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + 200));
+        w.Temporaled->setText(hundredthstostr(w.edit.sizes().temporal + 200));
+        w.SavebtnClick();
+        EXPECT_EQ(w.result(), mrok);
+        tshapeedit copy;
+        copy.load(tshapeedit::copyname(path));
+        return copy.sizes().a;
+    };
+    const int whole = saved([](TShpEditfm &) {});
+    EXPECT_NEAR(whole, r.a + 400, 4);
+    const struct {
+        const char *road;
+        std::function<void(TShpEditfm &)> untick;
+    } roads[] = {
+        {"unticked by hand",
+         [](TShpEditfm &w) {
+             w.Fixchk->setChecked(true);
+             w.Fixchk->setChecked(false);
+         }},
+        {"Reload",
+         [](TShpEditfm &w) {
+             w.Fixchk->setChecked(true);
+             w.Reloadbtn->click();
+         }},
+        {"other eye and back",
+         [](TShpEditfm &w) {
+             w.Fixchk->setChecked(true);
+             w.Leftchk->setChecked(true);
+             w.Rightchk->setChecked(true);
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        EXPECT_EQ(saved(road.untick), whole);
+    }
+    // Ticked, the same clicks hold the temporal side where it was.
+    EXPECT_LT(saved([](TShpEditfm &w) { w.Fixchk->setChecked(true); }), whole - 100);
+}
+
 TEST_F(ShapeEditTest, UnreadableJobGivesEmptyShapes)
 {
     tshapeedit e;

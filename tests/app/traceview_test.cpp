@@ -87,6 +87,45 @@ TEST_F(TraceViewTest, OneEyeMissingFileAndBadTrace)
     EXPECT_EQ(missing.caption, "kept");
 }
 
+// A job file that is gone shows none of the measures of the job drawn before it, on every road that
+// draws: the viewer shown for it, shown again while open, and a click on a job removed since.
+TEST_F(TraceViewTest, AJobFileThatIsGoneShowsNoMeasuresOfAnother)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5200, 3100);
+    const QString shown =
+        job(QStringLiteral("5002.oma"), jobrecords(&r, &l, {QStringLiteral("FCRV=5.25;4.50")}));
+    const struct {
+        const char *road;
+        bool removeshown; // the job shown is removed, then the panel clicked
+    } roads[] = {{"shown again for a job that is gone", false}, {"clicked after the job was removed", true}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        ASSERT_TRUE(QFile::exists(shown) ||
+                    writerecords(shown, jobrecords(&r, &l, {QStringLiteral("FCRV=5.25;4.50")})));
+        TTrace2Fm w;
+        w.showjob(shown, QStringLiteral("5002"), root, QString());
+        ASSERT_EQ(w.RAlab->text(), hundredthstostr(r.a));
+        ASSERT_EQ(w.DBLLab->text(), "18.00");
+        if (road.removeshown) {
+            ASSERT_TRUE(QFile::remove(shown));
+            w.Panel1Click();
+        } else {
+            w.showjob(root + QStringLiteral("6001"), QStringLiteral("6001"), root, QString());
+        }
+        EXPECT_FALSE(w.RImage->isVisible());
+        EXPECT_FALSE(w.Limage->isVisible());
+        for (QLabel *label :
+             {w.rcirclab, w.RAlab, w.RBlab, w.RFcrvlab, w.lcirclab, w.LAlab, w.LBLab, w.LFcrvLab, w.DBLLab})
+            EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
+        EXPECT_TRUE(w.Errorlab->isVisible());
+        EXPECT_TRUE(
+            w.Errorlab->text().contains(road.removeshown ? QStringLiteral("5002") : QStringLiteral("6001")))
+            << w.Errorlab->text().toStdString();
+        w.close();
+    }
+}
+
 TEST(TraceViewProportions, WidthTwiceHeight)
 {
     // 1000 x 400 proposes a height of (500 + 400) / 2 = 450: the window becomes 900 x 450 with
@@ -145,11 +184,11 @@ TEST_F(TraceViewTest, WindowShowsBothEyesAndRedrawsOnClick)
     QTest::mouseClick(w->Panel1, Qt::LeftButton);
     EXPECT_EQ(w->DBLLab->text(), "20.00");
 
-    // A job that is gone hides the pictures and keeps the labels.
+    // A job that is gone hides the pictures and empties the labels: it has no measures to show.
     QFile::remove(path);
     w->Panel1Click();
     EXPECT_FALSE(w->RImage->isVisible());
-    EXPECT_EQ(w->DBLLab->text(), "20.00");
+    EXPECT_TRUE(w->DBLLab->text().isEmpty());
     w->close();
 }
 

@@ -24,6 +24,9 @@ void tfixobj::clear()
     startangle = 0;
     endangle = 0;
     startpx = startpy = endpx = endpy = notset;
+    // A tool cleared waits for no click: a click on the picture after "Set Fixed Area" was unticked
+    // would otherwise set a fixed area the box does not show, and side changes would leave it behind.
+    fixaction = idle;
 }
 
 QString tfixobj::prompt() const

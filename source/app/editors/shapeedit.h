@@ -32,6 +32,7 @@ public:
     static constexpr int notset = -9999;
     enum tstep { idle = 0, waitstart = 1, waitend = 2, done = 9 };
 
+    // No points, and no click awaited.
     void clear();
     bool startmissing() const { return startpx == notset; }
     bool endmissing() const { return endpx == notset; }

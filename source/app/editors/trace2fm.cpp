@@ -3,6 +3,8 @@
 #include "app/editors/trace2fm.h"
 
 #include "app/editors/shapepicture.h"
+#include "app/tracereference.h"
+#include "app/userconst.h"
 #include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/formresizer.h"
@@ -388,8 +390,15 @@ void TTrace2Fm::drawshape()
 {
     ttraceview next;
     if (!next.load(shapefilename)) {
+        // No measure of the job drawn before stays beside a job that is gone: the window names the
+        // job it was asked for, or the one it showed, and says its file is missing.
         RImage->setVisible(false);
         Limage->setVisible(false);
+        for (QLabel *label : {rcirclab, RAlab, RBlab, RFcrvlab, lcirclab, LAlab, LBLab, LFcrvLab, DBLLab})
+            label->clear();
+        Errorlab->setText(
+            programmessage(QStringLiteral("The job %1 does not exist.")).arg(tracereference(shapefilename)));
+        Errorlab->setVisible(true);
         FormShown = true;
         return;
     }
