@@ -29,6 +29,12 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
     texternalcopy copied;
     const QString source = platform::folderWithSlash(platform::findPath(folder));
     const QString target = platform::folderWithSlash(tracefolder);
+    // A folder that is not there is no empty folder: the caller named files that never come.
+    if (!QFileInfo(source).isDir()) {
+        copied.failures << folder + QStringLiteral(" (") +
+                               platform::winErrorText(platform::ErrorPathNotFound) + QLatin1Char(')');
+        return copied;
+    }
     // Every "*.oma" entry, hidden ones and links included, so that each one refused is named.
     QStringList entries;
     for (const QString &name : QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System)) {

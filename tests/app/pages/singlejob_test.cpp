@@ -292,6 +292,33 @@ TEST_F(programfixture, ExternalFolderRunsEndAndFailWhenAFileIsRefusedOrNoneCanBe
     EXPECT_EQ(w->exitstatus(), 1);
 }
 
+// EXTERNAL= naming a folder that is not there (a typing error, a share not mounted) is no empty
+// folder: the run names the folder and ends with failure, not left waiting in silence.
+TEST_F(programfixture, ExternalFolderThatIsNotThereIsSaidAndFails)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    ASSERT_TRUE(writebytes(root + QStringLiteral("afile"), "x"));
+    for (const QString &folder : {root + QStringLiteral("missing"), root + QStringLiteral("afile")}) {
+        SCOPED_TRACE(folder.toStdString());
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("EXTERNAL=") + folder, QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(boxes.messages[0].contains(folder + QStringLiteral(" (Path not found)")))
+            << boxes.messages[0].toStdString();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 1);
+        EXPECT_TRUE(QDir(lan).isEmpty());
+        EXPECT_TRUE(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
+        w.reset();
+    }
+}
+
 #include "singlejob_test.moc"
 
 TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
