@@ -64,6 +64,19 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
                        QLatin1Char(')');
             continue;
         }
+        // A file larger than any job (a file of gigabytes named ".oma") is never read into memory,
+        // nor copied in as a job; Import does not take it either.
+        const qint64 size = QFileInfo(source + name).size();
+        if (size > importmaxvcasize) {
+            copied.failures << shown + QStringLiteral(" (") +
+                                   programmessage(
+                                       QStringLiteral("The file is too large for a job: %1 bytes, at "
+                                                      "most %2."))
+                                       .arg(size)
+                                       .arg(importmaxvcasize) +
+                                   QLatin1Char(')');
+            continue;
+        }
         bool ok = false;
         const QByteArray bytes = readfilebytes(source + name, &ok);
         int code = ok ? 0 : (lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied));
