@@ -15,6 +15,7 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
+#include "foundation/samefile.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
@@ -861,7 +862,9 @@ void TTracerfm::ArchivebtnClick()
     QString chosen;
     choosefolderold(this, QStringLiteral("Archive Highlighted"), start, chosen);
     chosen = platform::folderWithSlash(chosen);
-    if (chosen == folder || chosen.isEmpty())
+    // The trace folder itself, however it is spelt or linked, is no archive: a job "archived" there
+    // would be asked about as archived already, and kept under another job's name.
+    if (chosen.isEmpty() || chosen == folder || samefile(chosen, folder))
         return;
     if (!QFileInfo(chosen).isDir())
         QDir().mkpath(chosen);

@@ -1,4 +1,5 @@
 #include "foundation/fileroutines.h"
+#include "foundation/samefile.h"
 
 #include "foundation/conversions.h"
 #include "foundation/folders.h"
@@ -866,19 +867,6 @@ bool savetextasbytes(const QString &text, const QString &name)
 namespace
 {
 
-// Whether the two disk paths name one file: the same name, or one file reached through links.
-// Names that differ only in letter case are two files.
-bool samefile(const QString &src, const QString &dst)
-{
-    if (src == dst)
-        return true;
-    struct stat a = {};
-    struct stat b = {};
-    return ::stat(QFile::encodeName(src).constData(), &a) == 0 &&
-           ::stat(QFile::encodeName(dst).constData(), &b) == 0 && a.st_dev == b.st_dev &&
-           a.st_ino == b.st_ino;
-}
-
 // Records why a copy failed and hands back its code.
 int copyfailed(int code, const QString &text)
 {
@@ -921,6 +909,17 @@ int copyfilereplacing(const QString &source, const QString &target)
     if (code != 0)
         return copyfailed(code, target + QStringLiteral(" close error: ") + platform::winErrorText(code));
     return 0;
+}
+
+bool samefile(const QString &src, const QString &dst)
+{
+    if (src == dst)
+        return true;
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(src).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(dst).constData(), &b) == 0 && a.st_dev == b.st_dev &&
+           a.st_ino == b.st_ino;
 }
 
 namespace

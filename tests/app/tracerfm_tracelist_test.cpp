@@ -549,6 +549,33 @@ TEST_F(TraceListTest, ArchivingOverAnArchivedJobAsksAndKeepsBothUnlessTold)
     EXPECT_EQ(readlines(archive + QStringLiteral("B2_2.nidek")), QStringList{"other"});
 }
 
+// The trace folder itself, chosen as the archive under another spelling or through a link, archives
+// nothing: no question is asked, and no job is moved or renamed.
+TEST_F(TraceListTest, TheTraceFolderChosenAsArchiveUnderAnotherSpellingMovesNothing)
+{
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("B2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 700);
+    ASSERT_TRUE(QFile::link(traces, root + QStringLiteral("tracelink")));
+    QDir().mkpath(traces + QStringLiteral("archive"));
+    for (const QString &spelling : {root + QStringLiteral("tracelink"), traces + QStringLiteral("./"),
+                                    traces + QStringLiteral("archive/..")}) {
+        SCOPED_TRACE(spelling.toStdString());
+        setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+            folder = spelling;
+            return true;
+        });
+        w->RefreshbtnClick();
+        select({QStringLiteral("B2.oma")});
+        const QStringList before = QDir(traces).entryList(QDir::Files);
+        w->ArchivebtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+        dialogs.clear();
+        EXPECT_EQ(QDir(traces).entryList(QDir::Files), before);
+        EXPECT_TRUE(readlines(traces + QStringLiteral("B2.oma")).contains(QStringLiteral("JOB=2")));
+    }
+}
+
 TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
 {
     const QString folder = local + QStringLiteral("Quarendeltraces/");

@@ -5,6 +5,7 @@
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/samefile.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
@@ -309,6 +310,11 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
     return job;
 }
 
+QString onefilemessage()
+{
+    return programmessage(QStringLiteral("It is the job's own file in the trace folder."));
+}
+
 QString referenceholder(const QString &tracefolder, const QString &name)
 {
     const QString folder = slashed(tracefolder);
@@ -322,9 +328,11 @@ QString referenceholder(const QString &tracefolder, const QString &name)
 }
 
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
-                        bool overwrite, bool jpeg)
+                        bool overwrite, bool jpeg, QString *why)
 {
     const toutsidejob outside = outsidejob(file.path, scannedfolder(file), tracefolder);
+    if (why)
+        *why = outside.why;
     if (outside.status == toutsidejob::tstatus::refused)
         return timportresult::refused;
     if (outside.status == toutsidejob::tstatus::referenceinuse)
@@ -334,6 +342,13 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     // The job of exactly this name; one whose name differs only in letter case was refused above.
     const QString target = slashed(tracefolder) + outside.name;
     const bool exists = QFileInfo::exists(target);
+    // A job of the trace folder scanned as a file is never imported over itself: its records as
+    // filtered would replace the job as it was.
+    if (exists && samefile(file.path, target)) {
+        if (why)
+            *why = onefilemessage();
+        return timportresult::refused;
+    }
     if (!overwrite && exists)
         return timportresult::exists;
     tomafileobj job;
@@ -437,10 +452,17 @@ texportresult exportjob(const QString &path, const QString &exportfolder, const 
                                                                            : platform::ErrorFileNotFound));
         return texportresult::failed;
     }
+    const QString target = platform::findPath(slashed(exportfolder)) + QFileInfo(path).fileName();
+    // An export folder that is the trace folder (or a link to it) would replace the job by its
+    // exported records: both eyes, a file request and a stamp.
+    if (samefile(path, target)) {
+        if (why)
+            *why = onefilemessage();
+        return texportresult::failed;
+    }
     tomafileobj job;
     job.omalist = records;
     job.listtoomastr();
-    const QString target = platform::findPath(slashed(exportfolder)) + QFileInfo(path).fileName();
     const int code = writefileexactly(job.filebytes(), target, replace);
     if (code == platform::ErrorAlreadyExists)
         return texportresult::exists;

@@ -95,9 +95,12 @@ enum class timportresult {
 // another name ("a b.oma" beside "a%20b.oma"); empty when there is none.
 QString referenceholder(const QString &tracefolder, const QString &name);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
-// ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg".
+// ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg". The job's
+// own file (the trace folder scanned) is refused. why, when given, gets the reason of a refusal.
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
-                        bool overwrite, bool jpeg);
+                        bool overwrite, bool jpeg, QString *why = nullptr);
+// Why a file is not imported or exported onto itself.
+QString onefilemessage();
 
 // ---- Export ---------------------------------------------------------------------------------------------
 
@@ -123,7 +126,7 @@ bool exportrecords(const QString &path, const QString &program, const QString &v
 // Exports one job into the folder under exactly the file name of path (a file there whose name
 // differs only in letter case is another file and stays); a file of that name is replaced only with
 // replace. exists when it was there and replace not given; failed when the job could not be read or
-// written (the file there then stays as it was).
+// written (the file there then stays as it was), or when the export folder holds the job's own file.
 // why, when given, gets the reason of a failure.
 enum class texportresult { written, exists, failed };
 texportresult exportjob(const QString &path, const QString &exportfolder, const QString &program,

@@ -9,6 +9,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/clock.h"
+#include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "tracedata/radiilist.h"
 
@@ -25,6 +26,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -110,7 +112,9 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
 
     connect(ImportLookbtn, &QPushButton::clicked, this, [this] { ImportLookbtnClick(); });
     connect(ImportScanbtn, &QPushButton::clicked, this, [this] { ImportScanbtnClick(); });
-    connect(Importfileslv, &QTreeWidget::itemClicked, this, [this] { ImportfileslvClick(); });
+    // The shape shown follows the current row however it moves (a click, the arrow keys, a sort), so
+    // Import Shape takes the records of the file its row names.
+    connect(Importfileslv, &QTreeWidget::currentItemChanged, this, [this] { ImportfileslvClick(); });
     connect(Importfilebtn, &QPushButton::clicked, this, [this] { ImportfilebtnClick(); });
     connect(ImportAllBtn, &QPushButton::clicked, this, [this] { ImportAllBtnClick(); });
     connect(Importfileslv->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -146,7 +150,21 @@ void TImportpage::ImportScanbtnClick()
     }
     Importfilebtn->setEnabled(false);
     Importfileslv->clear();
-    m_files = scanimportfolder(ImportFolderEd->text(), ImportExtEd->text(), Subfolderscb->isChecked());
+    // Nothing of the list before stays shown or chosen.
+    importrecordsshown.clear();
+    m_shownpath.clear();
+    Nidekpathlbl->clear();
+    showimportshape();
+    const QString scanned = ImportFolderEd->text();
+    // A folder that is not there lists nothing, as an empty one does: it is said.
+    if (!scanned.trimmed().isEmpty() && !QFileInfo(platform::findPath(scanned)).isDir()) {
+        if (m_services.showmess)
+            m_services.showmess(
+                programmessage(QStringLiteral("Not scanned: the folder %1 does not exist.")).arg(scanned));
+        m_files.clear();
+        return;
+    }
+    m_files = scanimportfolder(scanned, ImportExtEd->text(), Subfolderscb->isChecked());
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const timportfile &file = m_files.at(i);
         auto *row = new QTreeWidgetItem(Importfileslv, QStringList{file.relative, file.date, file.format});
@@ -158,9 +176,13 @@ void TImportpage::ImportfileslvClick()
 {
     Nidekpathlbl->clear();
     importrecordsshown.clear();
+    m_shownpath.clear();
     QTreeWidgetItem *row = Importfileslv->currentItem();
-    if (!row)
+    if (!row) {
+        Importfilebtn->setEnabled(false);
+        showimportshape();
         return;
+    }
     timportfile file;
     file.path = row->data(colfile, Qt::UserRole).toString();
     file.relative = row->text(colfile);
@@ -176,6 +198,7 @@ void TImportpage::ImportfileslvClick()
                                 QLatin1Char('\n') + bad);
     }
     importrecordsshown = records;
+    m_shownpath = file.path;
     Importfilebtn->setEnabled(!records.isEmpty());
     showimportshape();
 }
@@ -200,6 +223,9 @@ bool TImportpage::importchosen(bool *yestoall)
     file.path = row->data(colfile, Qt::UserRole).toString();
     file.relative = row->text(colfile);
     file.format = row->text(2);
+    // The records imported are those of the row's own file, shown before they go in.
+    if (m_shownpath != file.path)
+        ImportfileslvClick();
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const bool jpeg = m_services.super && m_services.super() && ImportJpegcb->isChecked();
     // A job that does not go in is said, never dropped in silence.
@@ -219,7 +245,8 @@ bool TImportpage::importchosen(bool *yestoall)
                                .arg(QFileInfo::exists(file.path)
                                         ? platform::winErrorText(platform::ErrorAccessDenied)
                                         : platform::winErrorText(platform::ErrorFileNotFound)));
-    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
+    QString why;
+    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg, &why);
     if (result == timportresult::exists) {
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
         if (yestoall)
@@ -229,7 +256,7 @@ bool TImportpage::importchosen(bool *yestoall)
         if (answer == mryestoall && yestoall)
             *yestoall = true;
         if (answer == mryes || answer == mryestoall)
-            result = importjob(file, importrecordsshown, folder, true, jpeg);
+            result = importjob(file, importrecordsshown, folder, true, jpeg, &why);
         else
             return false;
     }
@@ -237,7 +264,7 @@ bool TImportpage::importchosen(bool *yestoall)
         return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
                            QLatin1Char('\n') + outsidejob(file.path, scanned, folder).other);
     if (result == timportresult::refused)
-        return notimported(outsidejob(file.path, scanned, folder).why);
+        return notimported(why);
     if (result == timportresult::failed)
         return notimported(
             platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
@@ -267,7 +294,11 @@ void TImportpage::ImportAllBtnClick()
     } else {
         bool yestoall = false;
         for (int i = 0; i < Importfileslv->topLevelItemCount(); ++i) {
-            Importfileslv->setCurrentItem(Importfileslv->topLevelItem(i));
+            {
+                // Each file is read once, now, also the row that was current already.
+                const QSignalBlocker blocker(Importfileslv);
+                Importfileslv->setCurrentItem(Importfileslv->topLevelItem(i));
+            }
             ImportfileslvClick();
             importchosen(&yestoall);
         }

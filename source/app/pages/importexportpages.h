@@ -66,6 +66,7 @@ private:
 
     timportexportservices m_services;
     QList<timportfile> m_files;
+    QString m_shownpath; // the file importrecordsshown was read from
     bool m_sortdir = false;
 };
 

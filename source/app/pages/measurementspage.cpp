@@ -7,9 +7,11 @@
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
@@ -637,8 +639,24 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     // What went out is stamped and logged before any box: a program closed or killed while a box
     // waits must not leave a sent measurement unmarked, to be offered and sent again.
     const QDateTime now = platform::clock().now();
-    for (const QString &file : std::as_const(uploaded))
-        stampmeasurement(file, now);
+    QStringList unstamped;
+    for (const QString &file : std::as_const(uploaded)) {
+        lastfileerror = 0;
+        if (!stampmeasurement(file, now))
+            unstamped << QFileInfo(file).fileName() + QStringLiteral(" (") +
+                             platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                                       : int(platform::ErrorAccessDenied)) +
+                             QLatin1Char(')');
+    }
+    // A measurement sent but not stamped would be offered again as never sent: said, not dropped.
+    if (!unstamped.isEmpty()) {
+        const QString text =
+            programmessage(QStringLiteral("Sent, but the upload stamp could not be written:|%1"))
+                .arg(unstamped.join(QLatin1Char('\n')));
+        log << text;
+        if (m_services.showmess)
+            m_services.showmess(text);
+    }
     if (m_services.uploadlog)
         m_services.uploadlog(log);
     if (m_services.status)

@@ -29,6 +29,12 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
     texternalcopy copied;
     const QString source = platform::folderWithSlash(platform::findPath(folder));
     const QString target = platform::folderWithSlash(tracefolder);
+    // A folder that is not there is no empty folder: the caller named files that never come.
+    if (!QFileInfo(source).isDir()) {
+        copied.failures << folder + QStringLiteral(" (") +
+                               platform::winErrorText(platform::ErrorPathNotFound) + QLatin1Char(')');
+        return copied;
+    }
     // Every "*.oma" entry, hidden ones and links included, so that each one refused is named.
     QStringList entries;
     for (const QString &name : QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
@@ -56,6 +62,19 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
                             ? programmessage(QStringLiteral("the job %1 has its reference")).arg(job.other)
                             : job.why) +
                        QLatin1Char(')');
+            continue;
+        }
+        // A file larger than any job (a file of gigabytes named ".oma") is never read into memory,
+        // nor copied in as a job; Import does not take it either.
+        const qint64 size = QFileInfo(source + name).size();
+        if (size > importmaxvcasize) {
+            copied.failures << shown + QStringLiteral(" (") +
+                                   programmessage(
+                                       QStringLiteral("The file is too large for a job: %1 bytes, at "
+                                                      "most %2."))
+                                       .arg(size)
+                                       .arg(importmaxvcasize) +
+                                   QLatin1Char(')');
             continue;
         }
         bool ok = false;

@@ -618,3 +618,145 @@ TEST_F(programfixture, FailuresBetweenChoosingAndActingAreSaid)
         EXPECT_FALSE(QFileInfo::exists(traces + reference + QStringLiteral(".oma")));
     }
 }
+
+// The shape shown is the file imported: the current row moved by the arrow keys or by a sort shows its
+// own file, and Import Shape writes that file's records under that file's name; a rescan leaves no
+// earlier file's records to import.
+TEST_F(programfixture, ImportShapeTakesTheFileOfTheRowShownHoweverTheRowWasChosen)
+{
+    const QString source = root + QStringLiteral("source/");
+    ASSERT_TRUE(writebytes(source + QStringLiteral("A1.oma"), jobbytes("A1", 2500)));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("B2.oma"), jobbytes("B2", 2200)));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("C3.oma"), jobbytes("C3", 2300)));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TImportpage &page = *w->Importpage;
+    page.ImportFolderEd->setText(source);
+    page.ImportExtEd->setText(QStringLiteral("*.oma"));
+    page.ImportScanbtnClick();
+    ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 3);
+    QTreeWidget &list = *page.Importfileslv;
+    auto click = [&list](int index) {
+        QTreeWidgetItem *item = list.topLevelItem(index);
+        const QRect place = list.visualItemRect(item);
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, place.center());
+    };
+    w->PageControl->setCurrentWidget(w->Importtab);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(list.isVisible());
+    boxrecorder boxes;
+
+    struct road {
+        const char *label;
+        std::function<void()> choose;
+        QString file;
+        QByteArray job;
+    };
+    const QList<road> roads{
+        {"a click", [&] { click(0); }, QStringLiteral("A1.oma"), "A1"},
+        {"the arrow key after a click",
+         [&] {
+             click(0);
+             QTest::keyClick(&list, Qt::Key_Down);
+         },
+         QStringLiteral("B2.oma"), "B2"},
+        {"two arrow keys",
+         [&] {
+             click(0);
+             QTest::keyClick(&list, Qt::Key_Down);
+             QTest::keyClick(&list, Qt::Key_Down);
+         },
+         QStringLiteral("C3.oma"), "C3"},
+    };
+    for (const road &r : roads) {
+        SCOPED_TRACE(r.label);
+        for (const QString &name : QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files))
+            QFile::remove(traces + name);
+        r.choose();
+        ASSERT_TRUE(list.currentItem());
+        ASSERT_EQ(list.currentItem()->text(0), r.file);
+        EXPECT_TRUE(page.Importfilebtn->isEnabled());
+        EXPECT_TRUE(page.importrecordsshown.contains(QStringLiteral("JOB=") + QString::fromLatin1(r.job)))
+            << page.importrecordsshown.join(' ').toStdString();
+        EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
+        EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{r.file});
+        EXPECT_TRUE(readbytes(traces + r.file).contains("JOB=" + r.job + "\r\n"))
+            << readbytes(traces + r.file).toStdString();
+    }
+
+    // After a rescan nothing of the list before is chosen: the button waits for a row.
+    page.ImportScanbtnClick();
+    EXPECT_FALSE(page.Importfilebtn->isEnabled());
+    EXPECT_TRUE(page.importrecordsshown.isEmpty());
+    EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.said().toStdString();
+
+    // A folder that is not there is said, not shown as an empty list; nothing of the list before stays.
+    page.ImportFolderEd->setText(root + QStringLiteral("missing"));
+    page.ImportScanbtnClick();
+    ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+    EXPECT_EQ(
+        boxes.messages[0],
+        QStringLiteral("Not scanned: the folder %1 does not exist.").arg(root + QStringLiteral("missing")));
+    EXPECT_EQ(list.topLevelItemCount(), 0);
+}
+
+// A job is never imported or exported onto itself: the trace folder scanned for import, or given (or
+// linked) as the export folder, leaves every job as it was, and each job not written is named.
+TEST_F(programfixture, AJobIsNeverImportedOrExportedOverItself)
+{
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("J1.oma"), jobbytes("J1") + "NOTE LINE\r\n_LATE=1\r\n"));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("J2.oma"), jobbytes("J2")));
+    const QString linked = root + QStringLiteral("linked");
+    ASSERT_TRUE(QFile::link(traces, linked));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const auto before = testsupport::filesunder(traces);
+
+    struct road {
+        const char *label;
+        std::function<void()> run;
+    };
+    TImportpage &page = *w->Importpage;
+    TExportpage &out = *w->Exportpage;
+    auto scan = [&page, this] {
+        page.ImportFolderEd->setText(traces);
+        page.ImportExtEd->setText(QStringLiteral("*.oma"));
+        page.ImportScanbtnClick();
+        ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 2);
+    };
+    auto exportall = [&out](const QString &folder) {
+        out.ExportFolderEd->setText(folder);
+        out.ExportTabShow();
+        for (int i = 0; i < out.ExportLV->topLevelItemCount(); ++i)
+            out.ExportLV->topLevelItem(i)->setSelected(true);
+        EXPECT_EQ(out.ExportBtnClick(), 0);
+    };
+    const QList<road> roads{
+        {"Import Shape",
+         [&] {
+             scan();
+             for (int i = 0; i < 2; ++i) {
+                 page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(i));
+                 EXPECT_FALSE(page.ImportfilebtnClick());
+             }
+         }},
+        {"Import All",
+         [&] {
+             scan();
+             page.ImportAllBtnClick();
+         }},
+        {"Export into the trace folder", [&] { exportall(traces); }},
+        {"Export into a link to the trace folder", [&] { exportall(linked); }},
+    };
+    for (const road &r : roads) {
+        SCOPED_TRACE(r.label);
+        boxrecorder boxes;
+        r.run();
+        const auto after = testsupport::filesunder(traces);
+        EXPECT_EQ(after, before) << testsupport::changedfiles(before, after).join(' ').toStdString();
+        // Each job is named with the reason, and nothing is asked.
+        const QString said = boxes.said();
+        for (const char *job : {"J1", "J2"})
+            EXPECT_TRUE(said.contains(QLatin1String(job))) << said.toStdString();
+        EXPECT_TRUE(said.contains(onefilemessage())) << said.toStdString();
+        EXPECT_FALSE(said.contains(QLatin1String("Replace"))) << said.toStdString();
+    }
+}

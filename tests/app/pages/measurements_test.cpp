@@ -936,3 +936,41 @@ TEST_F(Measurementspage, CaptureAsksBeforeReplacingRefusesAnEmptyClientAndAFaile
         << dialogs.questions()[0].message.toStdString();
     EXPECT_TRUE(QFileInfo::exists(smith));
 }
+
+// A measurement that went out but whose stamp cannot be written (a full disk, a write-protected
+// measurements folder) is said with its reason, kept whole, and logged; the laboratory has it.
+TEST_F(Measurementspage, ASentMeasurementWhoseStampCannotBeWrittenIsSaid)
+{
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    const QString folder = local + QStringLiteral("Measurements/");
+    for (const bool readonly : {true, false}) {
+        SCOPED_TRACE(readonly ? "a write-protected folder" : "a full disk");
+        testsupport::smalldisk disk(local + QStringLiteral("Measurements"), 64);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        ASSERT_TRUE(writebytes(folder + QStringLiteral("L1.oma"), visioffice("L1")));
+        ASSERT_TRUE(readonly ? disk.makereadonly() : disk.fill());
+        const auto before = testsupport::filesunder(folder);
+        QFile::remove(root + QStringLiteral("lan/measurements/L1.oma"));
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        dialogs.answer(mrok);
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(readbytes(root + QStringLiteral("lan/measurements/L1.oma")), visioffice("L1"));
+        EXPECT_EQ(testsupport::filesunder(folder), before);
+        QStringList said;
+        for (const auto &q : dialogs.questions())
+            said << q.message;
+        ASSERT_FALSE(said.filter(QStringLiteral("Sent, but the upload stamp could not be written:\nL1.oma ("))
+                         .isEmpty())
+            << said.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_TRUE(
+            uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("upload stamp could not be written")));
+    }
+}

@@ -292,6 +292,71 @@ TEST_F(programfixture, ExternalFolderRunsEndAndFailWhenAFileIsRefusedOrNoneCanBe
     EXPECT_EQ(w->exitstatus(), 1);
 }
 
+// EXTERNAL= naming a folder that is not there (a typing error, a share not mounted) is no empty
+// folder: the run names the folder and ends with failure, not left waiting in silence.
+TEST_F(programfixture, ExternalFolderThatIsNotThereIsSaidAndFails)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    ASSERT_TRUE(writebytes(root + QStringLiteral("afile"), "x"));
+    for (const QString &folder : {root + QStringLiteral("missing"), root + QStringLiteral("afile")}) {
+        SCOPED_TRACE(folder.toStdString());
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("EXTERNAL=") + folder, QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(boxes.messages[0].contains(folder + QStringLiteral(" (Path not found)")))
+            << boxes.messages[0].toStdString();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 1);
+        EXPECT_TRUE(QDir(lan).isEmpty());
+        EXPECT_TRUE(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
+        w.reset();
+    }
+}
+
+// A file of the EXTERNAL= folder larger than any job Import takes is refused unread and named; the
+// jobs beside it go, and the run ends with failure.
+TEST_F(programfixture, ExternalFileLargerThanAJobIsRefusedUnread)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const QString ext = root + QStringLiteral("ext/");
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("G1.oma"), jobbytes("G1")));
+    QByteArray padded = jobbytes("BIG");
+    padded += QByteArray(60000 - padded.size(), 'x');
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("BIG.oma"), padded));
+    {
+        // A file of 64 MB, most of it a hole on the disk.
+        QFile huge(ext + QStringLiteral("HUGE.oma"));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(64) << 20));
+    }
+    boxrecorder boxes;
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=Lan Lab")}));
+    w->MainTimerTimer();
+    const QStringList refusal = boxes.messages.filter(QStringLiteral("Not copied into the trace folder"));
+    ASSERT_EQ(refusal.size(), 1) << boxes.said().toStdString();
+    EXPECT_TRUE(refusal[0].contains(QLatin1String("BIG.oma (The file is too large for a job: 60000 bytes")))
+        << refusal[0].toStdString();
+    EXPECT_TRUE(
+        refusal[0].contains(QLatin1String("HUGE.oma (The file is too large for a job: 67108864 bytes")))
+        << refusal[0].toStdString();
+    EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{"G1.oma"});
+    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("G1.oma")));
+    EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("BIG.oma")));
+    EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("HUGE.oma")));
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->exitstatus(), 1);
+}
+
 #include "singlejob_test.moc"
 
 TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
