@@ -219,7 +219,8 @@ bool TImportpage::importchosen(bool *yestoall)
                                .arg(QFileInfo::exists(file.path)
                                         ? platform::winErrorText(platform::ErrorAccessDenied)
                                         : platform::winErrorText(platform::ErrorFileNotFound)));
-    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg);
+    QString why;
+    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg, &why);
     if (result == timportresult::exists) {
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
         if (yestoall)
@@ -229,7 +230,7 @@ bool TImportpage::importchosen(bool *yestoall)
         if (answer == mryestoall && yestoall)
             *yestoall = true;
         if (answer == mryes || answer == mryestoall)
-            result = importjob(file, importrecordsshown, folder, true, jpeg);
+            result = importjob(file, importrecordsshown, folder, true, jpeg, &why);
         else
             return false;
     }
@@ -240,7 +241,9 @@ bool TImportpage::importchosen(bool *yestoall)
         return notimported(outsidejob(file.path, scanned, folder).why);
     if (result == timportresult::failed)
         return notimported(
-            platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
+            !why.isEmpty()
+                ? why
+                : platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
     return result == timportresult::saved;
 }
 
