@@ -49,16 +49,10 @@ QString filestem(const QString &path)
     return QFileInfo(path).completeBaseName();
 }
 
-// The ".Nidek" file beside a job (any letter case), or empty.
-QString nidekcompanion(const QString &path)
+// A job's twin under the job's name: "<name>.nidek".
+QString twinname(const QString &jobname)
 {
-    const QFileInfo info(path);
-    const QString companion = platform::findPath(info.path() + QLatin1Char('/') + info.completeBaseName() +
-                                                 QStringLiteral(".Nidek"));
-    if (companion.compare(platform::findPath(path), Qt::CaseInsensitive) == 0 ||
-        !QFileInfo(companion).isFile())
-        return {};
-    return companion;
+    return QFileInfo(jobname).completeBaseName() + QStringLiteral(".nidek");
 }
 
 QStringList replylines(const QString &reply)
@@ -248,6 +242,30 @@ tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString 
     return result;
 }
 
+bool tlabsenders::twinned(tsendable &sent, const QString &file, const QString &name, QStringList &loglist)
+{
+    if (!maketwin)
+        return true;
+    if (!sent.folder) {
+        ensuretempproductfolder();
+        sent.folder = std::make_unique<QTemporaryDir>(gettempproductfolder() + QStringLiteral("twinXXXXXX"));
+    }
+    QString note;
+    const QString twin = sent.folder->isValid() ? sent.folder->filePath(twinname(name)) : QString();
+    const bool made = !twin.isEmpty() && maketwin(sent.path, twin, note);
+    if (!note.isEmpty())
+        loglist << note;
+    if (!made) {
+        const QString reason = QStringLiteral("Nidek file not created: ") + twinname(name);
+        loglist << reason;
+        failed(file, reason);
+        return false;
+    }
+    if (QFileInfo(twin).isFile())
+        sent.twin = twin;
+    return true;
+}
+
 void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                                 QStringList &loglist, const QStringList &flist)
 {
@@ -281,7 +299,7 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
             continue;
         }
         // The correction is answered under the name the job gets at the laboratory.
-        const tsendable sent = sendable(file, target.name);
+        tsendable sent = sendable(file, target.name);
         if (sent.path.isEmpty()) {
             loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
                            QLatin1Char(' ') + sent.error;
@@ -289,13 +307,28 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
             done();
             continue;
         }
+        // A job whose twin cannot be made does not go without it.
+        if (!twinned(sent, file, target.name, loglist)) {
+            done();
+            continue;
+        }
         const tlancopy copy = copytolanfolder(sent.path, folder, subfolders, name);
         loglist << copy.log;
-        if (copy.copied) {
+        bool copied = copy.copied;
+        if (!copied)
+            failed(file, copy.log);
+        if (copied && !sent.twin.isEmpty()) {
+            loglist << QStringLiteral("Copying:") + sent.twin;
+            const tlancopy twin = copytolanfolder(sent.twin, folder, subfolders, twinname(name));
+            loglist << twin.log;
+            copied = twin.copied;
+            if (!copied)
+                failed(file, twin.log);
+        }
+        if (copied) {
             uploadedlist << file;
             written.insert(target.key(), name);
-        } else
-            failed(file, copy.log);
+        }
         done();
     }
 }
@@ -335,10 +368,14 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
             // The bar is this file's from the moment its name is shown.
             ftp.startprogress(info.size());
             status(settings.uploadtext + QLatin1Char(' ') + info.completeBaseName());
-            const tsendable copy = sendable(file, info.fileName());
+            tsendable copy = sendable(file, info.fileName());
             if (copy.path.isEmpty()) {
                 loglist << file + QLatin1Char(':') + copy.error;
                 failed(file, copy.error);
+                done();
+                continue;
+            }
+            if (!twinned(copy, file, info.fileName(), loglist)) {
                 done();
                 continue;
             }
@@ -349,8 +386,21 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
             // server cut short.
             const qint64 size = QFileInfo(copy.path).size();
             ftp.startprogress(size);
-            const bool sent = ftp.uploadfile(copy.path, QString(), remote, size, false, false);
+            bool sent = ftp.uploadfile(copy.path, QString(), remote, size, false, false);
             ftp.savelog();
+            // The twin follows its job; a job whose twin did not go is not counted as sent.
+            if (sent && !copy.twin.isEmpty()) {
+                const QString twinremote =
+                    ftpremotename(twinname(info.fileName()), site.singlefolder, site.account);
+                ftp.errmessage.clear();
+                ftp.errcode = 0;
+                const qint64 twinsize = QFileInfo(copy.twin).size();
+                ftp.startprogress(twinsize);
+                sent = ftp.uploadfile(copy.twin, QString(), twinremote, twinsize, false, false);
+                ftp.savelog();
+                if (sent)
+                    loglist << QStringLiteral("Uploaded:") + copy.twin;
+            }
             if (sent) {
                 loglist << QStringLiteral("Uploaded:") + file;
                 uploadedlist << file;
@@ -383,7 +433,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
         for (const QString &file : flist) {
             status(settings.uploadtext + QLatin1Char(' ') + filestem(file));
-            const tsendable copy = sendable(file, QFileInfo(file).fileName());
+            tsendable copy = sendable(file, QFileInfo(file).fileName());
             loglist << QStringLiteral("PHP upload ") + file;
             if (copy.path.isEmpty()) {
                 loglist << QStringLiteral("Failed ") + copy.error;
@@ -391,39 +441,38 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
                 done();
                 continue;
             }
-            try {
-                if (post.PostFile(copy.path, customer)) {
-                    uploadedlist << file;
-                    loglist << QStringLiteral("Success");
-                } else {
-                    loglist << QStringLiteral("Failed");
-                    failed(file, QStringLiteral("Failed ") + post.ResponseText);
-                }
-            } catch (const std::exception &e) {
-                loglist << QStringLiteral("Failed") + exceptiontext(e);
-                failed(file, loglist.constLast());
-            }
-            loglist << post.ResponseText;
-
-            // The companion goes with its job but is not one of the files the caller counts; one the
-            // caller sends itself goes once, as its own entry.
-            QString companion = nidekcompanion(file);
-            if (std::any_of(flist.cbegin(), flist.cend(), [&companion](const QString &f) {
-                    return platform::findPath(f).compare(companion, Qt::CaseInsensitive) == 0;
-                }))
-                companion.clear();
-            if (companion.isEmpty()) {
+            if (!twinned(copy, file, QFileInfo(file).fileName(), loglist)) {
                 done();
                 continue;
             }
-            loglist << QStringLiteral("PHP upload ") + companion;
-            try {
-                loglist << (post.PostFile(companion, customer) ? QStringLiteral("Success")
-                                                               : QStringLiteral("Failed"));
+            // The job, then its twin (made of the job as it goes): the job counts as sent only when
+            // both went.
+            QStringList posts{copy.path};
+            if (!copy.twin.isEmpty())
+                posts << copy.twin;
+            bool sent = true;
+            for (const QString &part : std::as_const(posts)) {
+                if (part != copy.path)
+                    loglist << QStringLiteral("PHP upload ") + part;
+                try {
+                    if (post.PostFile(part, customer)) {
+                        loglist << QStringLiteral("Success");
+                    } else {
+                        loglist << QStringLiteral("Failed");
+                        failed(file, QStringLiteral("Failed ") + post.ResponseText);
+                        sent = false;
+                    }
+                } catch (const std::exception &e) {
+                    loglist << QStringLiteral("Failed") + exceptiontext(e);
+                    failed(file, loglist.constLast());
+                    sent = false;
+                }
                 loglist << post.ResponseText;
-            } catch (const std::exception &e) {
-                loglist << QStringLiteral("Failed ") + companion + QLatin1Char(' ') + exceptiontext(e);
+                if (!sent)
+                    break;
             }
+            if (sent)
+                uploadedlist << file;
             done();
         }
     } catch (const std::exception &e) {
@@ -453,6 +502,9 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         for (const QString &file : flist) {
             const tsendable copy = sendable(file, QFileInfo(file).fileName());
             const QString job = decodejobname(filestem(file));
+            // The service files what it gets by job name: a twin sent there would be kept as the job.
+            if (maketwin)
+                loglist << QStringLiteral("Nidek file not sent: the web service takes jobs only: ") + file;
             status(settings.uploadtext + QLatin1Char(' ') + job);
             tomafileobj oma;
             const bool read = !copy.path.isEmpty() && oma.readomafile(copy.path);

@@ -105,6 +105,11 @@ public:
     std::function<void()> processevents;
     // Makes the service interface for an address; GetIProcessor when not set.
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
+    // Set only for a laboratory that wants a job's twin (its ".nidek" file): makes it at twin from the
+    // file that goes (sent: the copy with this laboratory's correction), at the moment it goes. False
+    // when it could not be made; true with no file at twin when none can be made here (note says why,
+    // for the log). A job whose twin could not be made or sent is not counted as sent.
+    std::function<bool(const QString &sent, const QString &twin, QString &note)> maketwin;
 
     // What a route sends for a file. With a size correction to offer, the file is copied under the
     // name given into a folder of its own beside the program, the correction is answered on that copy
@@ -116,8 +121,12 @@ public:
         QString path;
         QString error;
         std::unique_ptr<QTemporaryDir> folder;
+        QString twin; // the twin made of path (twinned), or empty when none goes
     };
     tsendable sendable(const QString &file, const QString &name) const;
+    // Makes the sendable's twin under the job's name at the laboratory (maketwin), in the sendable's
+    // folder; false, with the failure logged and counted, when it could not be made.
+    bool twinned(tsendable &sent, const QString &file, const QString &name, QStringList &loglist);
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
     // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder.
@@ -141,12 +150,13 @@ public:
     void uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &uploadedlist, QStringList &loglist,
                       const QStringList &flist);
 
-    // Posts every file to the laboratory script ("customer" = folder and account); a file whose
-    // ".Nidek" companion exists is followed by it. The password is not sent.
+    // Posts every file to the laboratory script ("customer" = folder and account), each followed by
+    // its twin when the laboratory wants one (maketwin). The password is not sent.
     void uploadviaphp(const QString &ftpfolder, const QString &webuser, const QString &password,
                       QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
     // Calls the web service once per file; then, once a day (every time under the debugger) when
-    // the laboratory reports control days, the user-data request.
+    // the laboratory reports control days, the user-data request. The service takes jobs only: a
+    // twin is never sent by it, as a job or otherwise, and the log says so.
     void uploadviawebservice(const QString &ftpfolder, const QString &webuser, const QString &password,
                              QStringList &uploadedlist, QStringList &loglist, const QStringList &flist);
     // The daily user-data request over the run's interface: asks for a missing password first (and

@@ -427,6 +427,8 @@ public:
     // Says on screen that a job file could not be written, and why; in single-job mode the run then
     // ends with a failure status.
     void jobnotsaved(const QString &path, int code);
+    // Logs the twins a job's road found at its new name without their job, and removed.
+    void saystrays(const QStringList &removed);
     // Says that the single job's reference is too long for a job name; the run then ends with a
     // failure status.
     void refusesinglereference(const QString &reference);
@@ -547,7 +549,7 @@ public:
     bool tracelistbusy = false;          // a listing runs
     // Called while a listing runs, once it has read the folder and the filter (tests type there).
     std::function<void()> tracelistinghook;
-    bool dblexitbusy = false; // DBL entry runs (its message would end the edit again)
+    bool dblexitbusy = false;          // DBL entry runs (its message would end the edit again)
     bool settingsrefusalshown = false; // a refused typed setting is being told (its box may end an edit)
 
     // ------------------------------------------------------------------------------------------------
@@ -649,9 +651,10 @@ public:
     void UploadWebbtnClick();
     // The size correction offered (when the laboratory asks) on the copy of a job that is sent.
     void CheckForCorrection(const QString &Filename);
-    // Makes the .nidek copy of a trace with the outside converter and adds it to filelist; a missing
-    // converter is logged in loglist.
-    void makenidekcopy(const QString &path, QStringList &filelist, QStringList &loglist);
+    // Makes a laboratory's .nidek twin at twin of the job file sent (the copy that goes, corrected for
+    // that laboratory) with the outside converter. False when it could not be made; true without a
+    // file when there is no converter. note says why, for the upload log.
+    bool makenidektwin(const QString &sent, const QString &twin, QString &note);
     // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
     void savelabcorrections();
     // The same into a laboratory's upload ini.

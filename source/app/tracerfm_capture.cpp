@@ -5,6 +5,7 @@
 #include "app/tracerfm.h"
 
 #include "app/dblrules.h"
+#include "app/jobfamily.h"
 #include "app/tracecheck.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
@@ -99,24 +100,37 @@ void TTracerfm::savetracetolocalfile()
         return;
     }
     const QString jobtext = Omafileobj->omastr;
+    // The job and the twins it comes with (the raw Nidek record) are saved together or not at all;
+    // twins of an older job of that name go, they are not this job's.
+    QList<tfamilytwin> twins;
+    if (!nidekdata.isEmpty())
+        twins << bytestwin(QStringLiteral(".nidek"), nidekdata);
     // A job without a number never replaces another, also one another program saved meanwhile.
     int savecode = 0;
     if (choice.name.startsWith(QLatin1Char('_'))) {
         lastfileerror = 0;
-        if (!writejobundernewname(*Omafileobj, tracefolder, choice.name, path))
+        if (!writejobundernewname(*Omafileobj, tracefolder, choice.name, path)) {
             savecode = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
+        } else {
+            const tfamilyresult set = writejobfamily(path, nullptr, twins, true);
+            if (!set.ok()) {
+                addtolog(QStringLiteral("Not saved: ") + set.failuretext());
+                QFile::remove(path);
+                savecode = set.code;
+            }
+        }
     } else {
-        savecode = writefileexactly(Omafileobj->filebytes(), path, true);
+        const QByteArray bytes = Omafileobj->filebytes();
+        const tfamilyresult saved = writejobfamily(path, &bytes, twins, true);
+        if (!saved.ok())
+            addtolog(QStringLiteral("Not saved: ") + saved.failuretext());
+        savecode = saved.code;
     }
     if (savecode != 0) {
         jobnotsaved(path, savecode);
         return;
     }
     lastsavedtrace = path;
-    // The raw Nidek record beside the job.
-    if (!nidekdata.isEmpty() &&
-        writefileexactly(nidekdata, tracefolder + choice.name + QStringLiteral(".nidek"), true) != 0)
-        addtolog(QStringLiteral("Not saved: ") + tracefolder + choice.name + QStringLiteral(".nidek"));
 
     // A bad trace (damaged on the way, or not readable) is marked before the list shows it; its
     // warning waits in the queue, so the link goes on. A single job's bad trace is deleted and the job
@@ -130,7 +144,7 @@ void TTracerfm::savetracetolocalfile()
         if (QFileInfo::exists(errorfile))
             QFile::remove(errorfile);
         markbadtrace(path, errors);
-        if (!SingleTrace.isEmpty() && QFile::remove(path)) {
+        if (!SingleTrace.isEmpty() && deletejobfamily(path).ok()) {
             addtolog(QStringLiteral("Deleted:") + path);
             lastsavedtrace.clear();
             RefreshbtnClick();
@@ -164,7 +178,7 @@ void TTracerfm::savetracetolocalfile()
             if (checksavedtrace(path))
                 SingleTraceClosedown = true;
             else
-                deleted = QFile::remove(path);
+                deleted = deletejobfamily(path).ok();
         } else {
             QString answer;
             const dblentry entry = inputdialog(programmessage(QStringLiteral("DBL")),
@@ -185,7 +199,7 @@ void TTracerfm::savetracetolocalfile()
                     showsavedtrace(QFileInfo(path).fileName(), true);
                     SingleTraceClosedown = true;
                 } else {
-                    deleted = QFile::remove(path);
+                    deleted = deletejobfamily(path).ok();
                 }
             }
         }
@@ -218,6 +232,13 @@ void TTracerfm::jobnotsaved(const QString &path, int code)
     // The single job cannot be done: the caller is not left waiting; the run ends with a failure.
     m_runwritefailed = true;
     showmess(text);
+}
+
+void TTracerfm::saystrays(const QStringList &removed)
+{
+    for (const QString &name : removed)
+        addtolog(programmessage(QStringLiteral("Removed %1: it lay in the trace folder without its job"))
+                     .arg(name));
 }
 
 void TTracerfm::refusesinglereference(const QString &reference)

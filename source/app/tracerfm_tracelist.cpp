@@ -4,6 +4,7 @@
 
 #include "app/dblrules.h"
 #include "app/firstwindowstamp.h"
+#include "app/jobfamily.h"
 #include "app/namematch.h"
 #include "app/tracearchive.h"
 #include "app/tracecheck.h"
@@ -95,12 +96,6 @@ QTreeWidgetItem *referencedrow(TTracerfm &w)
         return nullptr;
     }
     return row;
-}
-
-// The ".nidek" twin of a job file.
-QString nidektwin(const QString &path)
-{
-    return jobtwinpath(path);
 }
 
 QPixmap shapepicture(tradiilist &shape)
@@ -736,26 +731,14 @@ void TTracerfm::NameedExit()
         break;
     }
     // Exact names on both sides: a change of letter case alone renames the file itself, and no
-    // other job is ever renamed over.
-    const QString twin = nidektwin(folder + oldname);
-    const int code = renamenoreplace(folder + oldname, target.path);
-    if (code != 0) {
+    // other job is ever renamed over. The job's twins go with it, or nothing moves.
+    const tfamilyresult renamed = movejobfamily(folder + oldname, target.path, false);
+    if (!renamed.ok()) {
         showmess(programmessage(QStringLiteral("Rename failed: %1 (%2)"))
-                     .arg(oldname, platform::winErrorText(code)));
+                     .arg(renamed.file, platform::winErrorText(renamed.code)));
         return;
     }
-    // The raw Nidek record follows its job. A twin left under the new name belongs to no job (the
-    // job name was free): the renamed job's own record takes its place.
-    if (QFileInfo::exists(twin)) {
-        const QString newtwin =
-            folder + QFileInfo(target.filename).completeBaseName() + QStringLiteral(".nidek");
-        if (QFileInfo::exists(newtwin) && QFileInfo(newtwin) != QFileInfo(twin))
-            QFile::remove(newtwin);
-        const int twincode = renamenoreplace(twin, newtwin);
-        if (twincode != 0)
-            showmess(programmessage(QStringLiteral("Rename failed: %1 (%2)"))
-                         .arg(QFileInfo(twin).fileName(), platform::winErrorText(twincode)));
-    }
+    saystrays(renamed.removed);
     RefreshbtnClick();
 
     const QString newbase = QFileInfo(target.filename).completeBaseName();
@@ -830,11 +813,10 @@ void TTracerfm::DeletebtnClick()
     QStringList failed;
     for (QTreeWidgetItem *row : ListView1->selectedItems()) {
         const QString path = folder + row->text(colfilename);
-        const QString twin = nidektwin(path);
-        if (!QFile::remove(path))
-            failed << row->text(colreference);
-        else if (QFileInfo::exists(twin))
-            QFile::remove(twin);
+        // The job and its twins: a twin left behind would be taken by the next job of its name.
+        const tfamilyresult deleted = deletejobfamily(path);
+        if (!deleted.ok())
+            failed << row->text(colreference) + QStringLiteral(": ") + deleted.failuretext();
         // A window still showing the job would show a job that is gone.
         if (Editorwindows && !QFileInfo::exists(path))
             Editorwindows->jobgone(path);
@@ -885,8 +867,9 @@ void TTracerfm::ArchivebtnClick()
             if (answer != mryes)
                 stem = place.freestem;
         }
-        if (archivejob(folder, name, chosen, stem) != 0)
-            failed << row->text(colreference);
+        QString why;
+        if (archivejob(folder, name, chosen, stem, &why) != 0)
+            failed << row->text(colreference) + QStringLiteral(": ") + why;
     }
     RefreshbtnClick();
     if (!failed.isEmpty())
@@ -909,8 +892,16 @@ void TTracerfm::archiveoldtraces()
         QDir().mkpath(archive);
     // As the archive button does, without asking: an archived job of the same name is kept, this
     // one goes in beside it under a free name, with its twin.
-    for (const QString &line : archivejobsbeside(folder, names, archive))
+    // A job that stays in the trace folder is said on screen, not only in the log.
+    QStringList notarchived;
+    for (const QString &line : archivejobsbeside(folder, names, archive)) {
         addtolog(line);
+        if (line.startsWith(QLatin1String("Not archived: ")))
+            notarchived << line.mid(14);
+    }
+    if (!notarchived.isEmpty())
+        queuewarning(programmessage(QStringLiteral("Not archived in %1:|%2"))
+                         .arg(archive, notarchived.join(QLatin1Char('\n'))));
 }
 
 void TTracerfm::CopyBtnClick()
@@ -942,11 +933,14 @@ void TTracerfm::CopyBtnClick()
         showmess(programmessage(QStringLiteral("Invalid reference")));
         return;
     }
-    const int code = copyfileblocks(folder + row->text(colfilename), target.path);
-    if (code != 0) {
-        showmess(lasterrortext.isEmpty() ? programmessage(QStringLiteral("Copy failed")) : lasterrortext);
+    // The job with its twins, or nothing; a twin lying at the new name without its job is not taken.
+    const tfamilyresult copied = copyjobfamily(folder + row->text(colfilename), target.path, false);
+    if (!copied.ok()) {
+        showmess(programmessage(QStringLiteral("Copy file %1 not made: %2"))
+                     .arg(target.filename, copied.failuretext()));
         return;
     }
+    saystrays(copied.removed);
     RefreshbtnClick();
     if (ListView1->topLevelItemCount() > 0 &&
         ListView1->topLevelItem(0)->text(colfilename) == target.filename) {

@@ -1,8 +1,10 @@
 // Upload of traces from the main window: the choice of jobs, the copy, script, web-service and FTP
-// routes, .nidek and ASCII copies, the size correction, the upload log and the _Uploaded stamps.
+// routes, the .nidek twins and ASCII copies, the size correction, the upload log and the _Uploaded
+// stamps.
 
 #include "app/tracerfm.h"
 
+#include "app/jobfamily.h"
 #include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
@@ -362,10 +364,11 @@ void TTracerfm::UploadbtnClick()
                 dialogmessage(replacejobquestion(singlename), tmsgdlgtype::confirmation,
                               {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
                 refusal = programmessage(QStringLiteral("%1 was kept as it was")).arg(singlename);
-            } else if (const int code = copyfileblocks(tracefolder + rows.first().filename, target);
-                       code > 0) {
-                refusal =
-                    lasterrortext.isEmpty() ? programmessage(QStringLiteral("Copy failed")) : lasterrortext;
+            } else if (const tfamilyresult copied =
+                           copyjobfamily(tracefolder + rows.first().filename, target, true);
+                       !copied.ok()) {
+                refusal = programmessage(QStringLiteral("Copy file %1 not made: %2"))
+                              .arg(singlename, copied.failuretext());
             }
         }
         if (!refusal.isEmpty()) {
@@ -393,15 +396,14 @@ void TTracerfm::UploadbtnClick()
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
         const ttraceentrycheck check = checktraceentry(row.reference, row.note, notuploaded);
-        // A refused job sends nothing: no twin is made of it either.
+        // A refused job sends nothing: no twin is made of it either. A laboratory's twin is made by
+        // the route, of the job as it goes.
         if (!check.accepted) {
             showmess(check.message);
             refused = true;
             continue;
         }
         filelist << path;
-        if (lab.UseNidek)
-            makenidekcopy(path, filelist, loglist);
     }
 
     TraceSpecified.clear();
@@ -482,9 +484,9 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
 QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                                     bool &copyroute, bool &stamped)
 {
-    // ASCII copies in the temporary folder stand in for the jobs; .nidek files are not jobs. A
-    // laboratory that wants ASCII reads the file byte for byte: a job whose copy cannot be made is
-    // not sent (nor its .nidek twin), stays unstamped and counts as a failure of the run.
+    // ASCII copies in the temporary folder stand in for the jobs. A laboratory that wants ASCII reads
+    // the file byte for byte: a job whose copy cannot be made is not sent (nor its twin), stays
+    // unstamped and counts as a failure of the run.
     QStringList files = filelist;
     QStringList copyfailures;
     if (lab.ForceAscii) {
@@ -492,8 +494,6 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
         QDir().mkpath(temp);
         QStringList notsent;
         for (QString &file : files) {
-            if (isnidekfile(file))
-                continue;
             tomafileobj job;
             tomafileobj copy;
             bool made = job.readomafile(file);
@@ -514,10 +514,7 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
                                        .arg(platform::winErrorText(lastfileerror));
             loglist << QStringLiteral("ASCII copy not written: ") + target;
             copyfailures << QFileInfo(file).fileName() + QStringLiteral(": ") + reason;
-            const QFileInfo info(file);
-            notsent << file
-                    << platform::folderWithSlash(info.path()) + info.completeBaseName() +
-                           QStringLiteral(".nidek");
+            notsent << file;
         }
         files.removeIf([&notsent](const QString &file) { return notsent.contains(file); });
     }
@@ -539,6 +536,11 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     senders.account.LiveIniname = lab.LiveIniname;
     senders.account.Controldays = lab.Controldays;
     senders.filedone = writelog;
+    // The laboratory's twins, made only for a laboratory that wants them.
+    if (lab.UseNidek)
+        senders.maketwin = [this](const QString &sent, const QString &twin, QString &note) {
+            return makenidektwin(sent, twin, note);
+        };
     const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
     senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
 
@@ -657,19 +659,19 @@ void TTracerfm::setuserdatachecked(const QString &ininame, const QString &accoun
 }
 
 // ---------------------------------------------------------------------------------------------------
-// Nidek copies
+// Nidek twins
 
-void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStringList &loglist)
+bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QString &note)
 {
     const QString converter = platform::findPath(getexefolder() + nidekconvertername);
     if (!QFileInfo(converter).isFile()) {
-        loglist << QStringLiteral("Nidek converter not found: ") + converter;
-        return;
+        note = QStringLiteral("Nidek converter not found: ") + converter;
+        return true;
     }
     tomafileobj job;
-    if (!job.readomafile(path)) {
-        loglist << QStringLiteral("Nidek copy: cannot read ") + path;
-        return;
+    if (!job.readomafile(sent)) {
+        note = QStringLiteral("Nidek copy: cannot read ") + sent;
+        return false;
     }
     job.omastrtolist();
     tomafileobj ascii;
@@ -681,24 +683,22 @@ void TTracerfm::makenidekcopy(const QString &path, QStringList &filelist, QStrin
     // An output left by an earlier job must not pass for this one's.
     erasediskfile(output);
     if (!ascii.writeomafile(asciipath)) {
-        loglist << QStringLiteral("Nidek copy: cannot write ") + asciipath;
-        return;
+        note = QStringLiteral("Nidek copy: cannot write ") + asciipath;
+        return false;
     }
     runandwait(converter, QLatin1Char('"') + asciipath + QLatin1Char('"'));
 
     const QString made = platform::findPath(output);
     if (!QFileInfo(made).isFile()) {
-        showmess(programmessage(QStringLiteral("Nidek file not created")) + QLatin1Char('\n') + output);
-        return;
+        note = QStringLiteral("Nidek file not created: ") + output;
+        return false;
     }
-    const QFileInfo info(path);
-    const QString target =
-        platform::folderWithSlash(info.path()) + info.completeBaseName() + QStringLiteral(".nidek");
-    movefilebycopy(made, target);
-    if (QFileInfo(target).isFile())
-        filelist << target;
-    else
-        showmess(programmessage(QStringLiteral("Missing ")) + target);
+    const int code = movefilebycopy(made, twin);
+    if (code != 0 || !QFileInfo(twin).isFile()) {
+        note = QStringLiteral("Nidek copy: cannot write ") + twin;
+        return false;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------------

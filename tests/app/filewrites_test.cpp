@@ -4,6 +4,7 @@
 // folder. Every file of the folder is compared before and after.
 
 #include "app/editors/digitize.h"
+#include "app/editors/drilledit.h"
 #include "app/editors/shapeedit.h"
 #include "app/pages/measurements.h"
 #include "app/tracecheck.h"
@@ -12,7 +13,10 @@
 #include "common/smalldisk.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -116,6 +120,15 @@ const twriter writers[] = {
      [](const QString &folder, const QString &) {
          return stampmeasurement(folder + QStringLiteral("case.oma"), QDateTime::currentDateTime());
      }},
+    // Edit Drill's Apply rewrites the job it shows with the holes of its rows.
+    {"drill editor's Apply: tdrilledit::apply through writelines", "case.oma", "Case.oma", true, false,
+     "DRILL=",
+     [](const QString &folder, const QString &) {
+         tdrilledit editor(tdrilledit::tkind::drill);
+         editor.filename = folder + QStringLiteral("case.oma");
+         return editor.load() && editor.addclick(100, 100, 200, 200) &&
+                editor.apply() == tdrilledit::twrite::written;
+     }},
     {"bad-trace mark: writebadmark", "case.oma", "Case.oma", true, false, "BAD=retrace",
      [](const QString &folder, const QString &) {
          return writebadmark(folder + QStringLiteral("case.oma"), QStringLiteral("retrace"));
@@ -182,4 +195,84 @@ TEST(FileWriters, EachWritesExactlyItsFileAndAFailureChangesNothing)
             }
         }
     }
+}
+
+// Every line of the sources that opens a file for writing, or copies one, by its own means: the job
+// files, lists, logs and settings the program owns are written through the atomic save of
+// fileroutines.cpp (a temporary name, then a rename). A write anywhere else, or a further one in a
+// file listed here, fails this test by its file and line, until it goes through that routine or is
+// listed with why it may not.
+TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
+{
+    const struct {
+        const char *file;
+        int lines;
+        const char *why;
+    } listed[] = {
+        {"foundation/fileroutines.cpp", 8, "the atomic save itself, and the appending text files (logs)"},
+        {"platform/fileopen.cpp", 16, "the file-open seam every routine opens through"},
+        {"platform/inifile.cpp", 3, "the ini files: QSaveFile (a temporary name renamed) under a lock file"},
+        {"tracedata/shapedraw.cpp", 4, "pictures: QSaveFile, and images encoded into memory"},
+        {"app/editors/digitize.cpp", 1, "the digitizer's own log, appended"},
+        {"app/services/bugreport.cpp", 2, "the communications log copied for a report: QSaveFile"},
+        {"app/services/sendlogs.cpp", 2, "the serial log copied to send: QSaveFile"},
+        {"app/pollcontrol.cpp", 2, "the session log kept: QSaveFile"},
+        {"app/tracerfm.cpp", 2, "the dummy file of the start: QSaveFile"},
+        {"orderengine/intake/scaninbox.cpp", 1, "a claim file made new, never over another"},
+        {"orderfiles/xml/rhein_orderformat.cpp", 1, "an order file for a laboratory's own reader"},
+        {"orderfiles/layouts/layoutmanu.cpp", 1, "a picture encoded into memory"},
+        {"labconnect/qvlftp.cpp", 1, "a file fetched from a server into the folder asked for"},
+        {"labconnect/versioncheck.cpp", 2, "the version stamp: QSaveFile"},
+        {"labdata/jar/mysqlsqlruns.cpp", 1, "the database client's options, private to one run"},
+        {"foundation/backups.cpp", 1, "a backup made new, never followed through a link"},
+        {"foundation/ui/updlangfm.cpp", 1, "a language file taken from the program's own"},
+        {"foundation/ui/langfile.cpp", 2, "language files: QSaveFile"},
+        {"foundation/cipher.cpp", 2, "enciphered files: QSaveFile"},
+        {"foundation/qvlpost.cpp", 2, "a download: QSaveFile"},
+        {"foundation/systemqueries.cpp", 2, "QSaveFile"},
+        {"foundation/langeditor.cpp", 2, "the language editor's file: QSaveFile"},
+        {"tracerlink/serialtransport.cpp", 1, "the serial port, opened to read and write"},
+        {"tracerlink/networktransport.cpp", 2, "the network device list: QSaveFile"},
+    };
+    // Opening for writing, appending or truncating, by Qt, by the system or by the C and C++
+    // libraries; a copy by Qt; the routines that rewrite a text file in place.
+    const QRegularExpression write(QStringLiteral(
+        R"(QIODevice::(WriteOnly|ReadWrite|Append|Truncate)|\bQSaveFile\s+\w|\bO_(WRONLY|RDWR|TRUNC)\b|)"
+        R"(\bfopen\s*\(|\bofstream\b|QFile::copy\s*\(|\bQFile::resize\s*\(|[^\w]opentextfilewrite\s*\(|)"
+        R"(\bOpentextfile\s*\()"));
+    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/");
+    QMap<QString, QStringList> found;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++files;
+        const QString relative = path.mid(root.size());
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines.at(i).trimmed();
+            if (line.startsWith(QLatin1String("//")) || line.startsWith(QLatin1String("#include")))
+                continue;
+            // The declarations and definition of the text routines are theirs.
+            if (relative == QLatin1String("foundation/fileroutines.h"))
+                continue;
+            if (write.match(line).hasMatch())
+                found[relative] << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line);
+        }
+    }
+    ASSERT_GT(files, 300) << "the sources were not found at " << root.toStdString();
+    QStringList outside;
+    for (auto f = found.cbegin(); f != found.cend(); ++f) {
+        int allowed = 0;
+        for (const auto &l : listed)
+            if (f.key() == QLatin1String(l.file))
+                allowed = l.lines;
+        if (f.value().size() > allowed)
+            outside << f.value();
+    }
+    EXPECT_TRUE(outside.isEmpty()) << "written outside the save routine:\n"
+                                   << outside.join(QLatin1Char('\n')).toStdString();
 }

@@ -172,18 +172,32 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
     senders.settings.hostftpsite = QStringLiteral("127.0.0.1:") + QString::number(server.port());
 
     const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
-    const QString nidek = writejob(QStringLiteral("A1.NIDEK"), "nidek data");
+    // A twin left beside the job by an earlier road is never sent: the laboratory's twin is made of
+    // the job as it goes.
+    writejob(QStringLiteral("A1.NIDEK"), "stale nidek data");
     const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    QStringList twinnedfrom;
+    senders.maketwin = [&twinnedfrom](const QString &sent, const QString &twin, QString &) {
+        twinnedfrom << sent;
+        QFile in(sent);
+        QFile out(twin);
+        return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
+               out.write("twin of " + in.readAll()) > 0;
+    };
     senders.uploadviaphp(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
                          QStringLiteral("secret-pw"), uploaded, log, {a, b});
 
     EXPECT_EQ(uploaded, QStringList{a});
     EXPECT_EQ(corrected, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B2.oma")}));
     EXPECT_EQ(statuses, (QStringList{QStringLiteral("Upload A1"), QStringLiteral("Upload B2")}));
+    // Each twin is made of the corrected copy that goes, never of the job in its folder.
+    ASSERT_EQ(twinnedfrom.size(), 2);
+    for (const QString &sent : std::as_const(twinnedfrom))
+        EXPECT_FALSE(sent.startsWith(folder)) << sent.toStdString();
 
     const QList<httptest::request> requests = server.requests();
-    ASSERT_EQ(requests.size(), 3); // the job, its companion, the second job
-    const QByteArray expectedfiles[] = {"A1.oma", "A1.NIDEK", "B2.oma"};
+    ASSERT_EQ(requests.size(), 3); // the job, its twin, the second job (refused: its twin stays)
+    const QByteArray expectedfiles[] = {"A1.oma", "A1.nidek", "B2.oma"};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(requests[i].path(), "/cgi-bin/fw.php");
@@ -201,15 +215,27 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
         EXPECT_FALSE(requests[i].body.contains("secret-pw"));
     }
     EXPECT_EQ(httptest::parseform(requests[0]).last().data, jobbytes("A1"));
+    EXPECT_EQ(httptest::parseform(requests[1]).last().data, "twin of " + jobbytes("A1"));
 
     EXPECT_EQ(log.first(), QStringLiteral("Upload via PHP private/folder/acme/traces 1234  2 files"));
     EXPECT_EQ(log.mid(1, 3), (QStringList{QStringLiteral("PHP upload ") + a, QStringLiteral("Success"),
                                           QStringLiteral("HTTP/1.1 200 OK")}));
-    EXPECT_EQ(log.mid(4, 3), (QStringList{QStringLiteral("PHP upload ") + nidek, QStringLiteral("Success"),
-                                          QStringLiteral("HTTP/1.1 200 OK")}));
+    EXPECT_TRUE(log.at(4).startsWith(QStringLiteral("PHP upload "))) << log.at(4).toStdString();
+    EXPECT_TRUE(log.at(4).endsWith(QStringLiteral("/A1.nidek"))) << log.at(4).toStdString();
+    EXPECT_EQ(log.mid(5, 2), (QStringList{QStringLiteral("Success"), QStringLiteral("HTTP/1.1 200 OK")}));
     EXPECT_EQ(log.at(7), QStringLiteral("PHP upload ") + b);
     EXPECT_EQ(log.at(8), QStringLiteral("Failed"));
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
+
+    // A laboratory that wants no twin gets the jobs alone, whatever lies beside them.
+    server.clearrequests();
+    uploaded.clear();
+    senders.maketwin = nullptr;
+    senders.uploadviaphp(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
+                         QStringLiteral("secret-pw"), uploaded, log, {a});
+    EXPECT_EQ(uploaded, QStringList{a});
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(httptest::parseform(server.requests()[0]).last().data, jobbytes("A1"));
 }
 
 TEST_F(LabSendersRun, AScriptThatNeverAnswersFailsAfterTheStallTimeAndTheRunGoesOn)

@@ -187,9 +187,9 @@ TEST_F(UploadE2E, RequestedUploadGoesWhenTheTracerPortFailsToOpen)
 {
     constexpr int port = 19;
     QDir().mkpath(lan + QStringLiteral("traces"));
-    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
-                                     {"[Lab]", "Name=LAN Lab", "[Data]", "UserAccountnumber=1234", "Site=LAN",
-                                      "Hosttracefolder=" + lan + "traces"}));
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=LAN Lab", "[Data]", "UserAccountnumber=1234",
+                                            "Site=LAN", "Hosttracefolder=" + lan + "traces"}));
     const QByteArray job = jobbytes("A1");
     writejob(QStringLiteral("A1.oma"), job);
     {
@@ -270,11 +270,11 @@ TEST_F(UploadE2E, CopyToALanFolderWithSubFolderNidekCopyAndCorrection)
     const QStringList copy = readlines(copied);
     EXPECT_TRUE(copy.contains(QStringLiteral("_CORRECT=0.50")));
     EXPECT_TRUE(copy.contains(QStringLiteral("_B4CIRC=150.00;150.20")));
-    // The job's .nidek copy went, not size-corrected; the refused trace sent nothing, no twin either
-    // (none is made of it); the job in the trace folder is stamped.
+    // The job's .nidek twin went, made of the job as it went, with the correction; the refused trace
+    // sent nothing, no twin either (none is made of it); the job in the trace folder is stamped.
     EXPECT_TRUE(readbytes(lan + QStringLiteral("ACC12/job7.nidek")).startsWith("NIDEK:"));
     EXPECT_TRUE(
-        readlines(lan + QStringLiteral("ACC12/job7.nidek")).filter(QStringLiteral("_CORR")).isEmpty());
+        readlines(lan + QStringLiteral("ACC12/job7.nidek")).contains(QStringLiteral("_CORRECT=0.50")));
     EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("NODBL.nidek")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("NODBL.nidek")));
     EXPECT_TRUE(stamped(job));
@@ -1981,9 +1981,11 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 break;
             case tkind::twin:
                 expected << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma")),
-                                     jobbytes("A1")}
-                         << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek")),
-                                     "NIDEK:" + jobbytes("A1")};
+                                     jobbytes("A1")};
+                // The web service files what it gets by job name: it is sent no twin.
+                if (route != troute::ws)
+                    expected << tarrival{placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek")),
+                                         "NIDEK:" + jobbytes("A1")};
                 break;
             case tkind::measurement:
                 expected << tarrival{placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma")),
@@ -2018,7 +2020,13 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                               .size(),
                           0);
                 if (c.kind == tkind::twin) {
-                    EXPECT_EQ(loggedsends(log, traces + QStringLiteral("A1.nidek")), 1);
+                    // The twin is made for the sending, never left in the trace folder.
+                    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.nidek")));
+                    EXPECT_EQ(log.filter(QRegularExpression(QStringLiteral(
+                                             "(Copying:|Uploaded:|PHP upload |WS upload ).*A1\\.nidek$")))
+                                  .size(),
+                              route == troute::ws ? 0 : 1)
+                        << log.join(QLatin1Char('\n')).toStdString();
                     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("_261214044439.nidek")));
                     EXPECT_EQ(log.filter(QStringLiteral("_261214044439")).size(), 0);
                     EXPECT_FALSE(stamped(traces + refused));
@@ -2088,6 +2096,59 @@ TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrect
             QString::fromLatin1(arrived[0].bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
                   QStringList{QStringLiteral("_CORRECT=0.20")});
+    }
+}
+
+// A laboratory's twin is made of the job as it goes, with that laboratory's correction, and only for
+// a laboratory that wants it; the web service is sent no twin, and says so; a twin an earlier road
+// left beside the job never goes.
+TEST_F(UploadRules, ATwinIsMadeOfTheJobAsItGoesAndOnlyForALaboratoryThatWantsIt)
+{
+    for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
+        for (const bool nidek : {true, false}) {
+            SCOPED_TRACE(std::string(routename(route)) + (nidek ? " / Nidek=1" : " / no Nidek"));
+            clean();
+            ASSERT_NO_FATAL_FAILURE(writelabs(route, nidek, true));
+            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            // Left by an earlier sending of an older trace of A1.
+            writejob(QStringLiteral("A1.nidek"), "NIDEK:stale");
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            recordedopener opener;
+            answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(switchpages(false));
+            w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &,
+                                    const QString &) {
+                correction = QStringLiteral("0.20");
+                return mrok;
+            };
+            ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+            const QStringList log = uploadlog();
+            QByteArray job;
+            QByteArray twin;
+            for (const tarrival &a : arrivals()) {
+                if (a.place == placeof(route, QStringLiteral("traces"), QStringLiteral("A1.oma")))
+                    job = a.bytes;
+                else if (a.place == placeof(route, QStringLiteral("traces"), QStringLiteral("A1.nidek")))
+                    twin = a.bytes;
+                else
+                    ADD_FAILURE() << a.place.toStdString();
+            }
+            ASSERT_TRUE(job.contains("_CORRECT=0.20")) << log.join(QLatin1Char('\n')).toStdString();
+            if (nidek && route != troute::ws) {
+                EXPECT_TRUE(twin.startsWith("NIDEK:")) << twin.toStdString();
+                EXPECT_TRUE(twin.contains("_CORRECT=0.20")) << twin.toStdString();
+            } else {
+                EXPECT_TRUE(twin.isEmpty()) << twin.toStdString();
+            }
+            if (nidek && route == troute::ws) {
+                EXPECT_EQ(
+                    log.filter(QStringLiteral("Nidek file not sent: the web service takes jobs only")).size(),
+                    1)
+                    << log.join(QLatin1Char('\n')).toStdString();
+            }
+            EXPECT_TRUE(stamped(traces + QStringLiteral("A1.oma")));
+            EXPECT_EQ(readbytes(traces + QStringLiteral("A1.nidek")), QByteArray("NIDEK:stale"));
+        }
     }
 }
 

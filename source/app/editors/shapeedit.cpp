@@ -3,10 +3,12 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/jobfamily.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "tracedata/shapemath.h"
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 // ---- Fixed-area tool ------------------------------------------------------------------------------------
 
@@ -700,17 +703,23 @@ bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copyp
     const QString target = copyname(filename);
     if (copypath)
         *copypath = target;
-    if (!copy.writeomafile(target))
-        return false;
+    // The copy is a job of its own: written with its picture, or without one and any picture an
+    // earlier copy of that name left.
+    QList<tfamilytwin> twins;
     if (jpeg) {
-        tradiilist scratch, r, l;
-        scratch.extractradiilistfromomafile2(target, &r, &l, true);
-        if (r.readcount() > 0) {
-            QString jpegname = target + QStringLiteral(".jpeg");
-            r.makejpeg(481, 481, jpegname, 0);
-        }
+        auto right = std::make_shared<tradiilist>();
+        tradiilist scratch, left;
+        scratch.extractradiilistfromomalist2(copy.omalist, right.get(), &left, true);
+        if (right->readcount() > 0)
+            twins << tfamilytwin{QStringLiteral(".jpeg"), [right](const QString &path) {
+                                     return right->saveasjpeg(481, 481, 0, path, false);
+                                 }};
     }
-    return true;
+    const QByteArray bytes = copy.filebytes();
+    const tfamilyresult written = writejobfamily(target, &bytes, twins, true);
+    if (!written.ok())
+        lastfileerror = written.code;
+    return written.ok();
 }
 
 bool tshapeedit::takedrilllines(const QString &scratchpath, QStringList &records)

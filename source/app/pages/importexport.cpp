@@ -1,5 +1,6 @@
 #include "app/pages/importexport.h"
 
+#include "app/jobfamily.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/userconst.h"
@@ -19,6 +20,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -354,27 +356,41 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     tomafileobj job;
     job.omalist = records;
     job.listtoomastr();
-    const int code = writefileexactly(job.filebytes(), target, exists);
-    if (code == platform::ErrorAlreadyExists)
-        return timportresult::exists;
-    if (code != 0) {
-        lastfileerror = code;
-        return timportresult::failed;
-    }
-    const QString stem = target.left(target.size() - 4);
+    // The job goes in with its twins or not at all; a job it replaces takes its own twins along.
+    QList<tfamilytwin> twins;
     if (file.format == QLatin1String("Nidek")) {
         bool ok = false;
         const QByteArray raw = readfilebytes(file.path, &ok);
-        if (ok)
-            writefileexactly(raw, stem + QStringLiteral(".nidek"), true);
+        if (!ok) {
+            lastfileerror = lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied);
+            if (why)
+                *why = QFileInfo(file.path).fileName() + QStringLiteral(" (") +
+                       platform::winErrorText(lastfileerror) + QLatin1Char(')');
+            return timportresult::failed;
+        }
+        twins << bytestwin(QStringLiteral(".nidek"), raw);
     }
     if (jpeg) {
         tradiilist right;
         tradiilist left;
         tradiilist shown;
         shown.extractradiilistfromomalist2(records, &right, &left, true);
-        if (right.readcount() > 0)
-            right.saveasjpeg(481, 481, 0, stem + QStringLiteral(".jpg"), false);
+        if (right.readcount() > 0) {
+            auto picture = std::make_shared<tradiilist>(right);
+            twins << tfamilytwin{QStringLiteral(".jpg"), [picture](const QString &path) {
+                                     return picture->saveasjpeg(481, 481, 0, path, false);
+                                 }};
+        }
+    }
+    const QByteArray bytes = job.filebytes();
+    const tfamilyresult written = writejobfamily(target, &bytes, twins, exists);
+    if (written.code == platform::ErrorAlreadyExists && written.file == outside.name)
+        return timportresult::exists;
+    if (!written.ok()) {
+        lastfileerror = written.code;
+        if (why)
+            *why = written.failuretext();
+        return timportresult::failed;
     }
     return timportresult::saved;
 }

@@ -95,8 +95,10 @@ enum class timportresult {
 // another name ("a b.oma" beside "a%20b.oma"); empty when there is none.
 QString referenceholder(const QString &tracefolder, const QString &name);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
-// ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg". The job's
-// own file (the trace folder scanned) is refused. why, when given, gets the reason of a refusal.
+// ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg". The job
+// and these twins go in together or not at all (jobfamily.h), and a job replaced takes its other twins
+// along. The job's own file (the trace folder scanned) is refused. why (when given) names the file that
+// failed and the reason.
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
                         bool overwrite, bool jpeg, QString *why = nullptr);
 // Why a file is not imported or exported onto itself.

@@ -267,7 +267,9 @@ bool TImportpage::importchosen(bool *yestoall)
         return notimported(why);
     if (result == timportresult::failed)
         return notimported(
-            platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
+            !why.isEmpty()
+                ? why
+                : platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
     return result == timportresult::saved;
 }
 

@@ -1,5 +1,6 @@
 #include "app/pages/singlejob.h"
 
+#include "app/jobfamily.h"
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
 #include "app/userconst.h"
@@ -80,8 +81,9 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
         bool ok = false;
         const QByteArray bytes = readfilebytes(source + name, &ok);
         int code = ok ? 0 : (lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied));
+        // A job of that name is replaced with its family: its twins are not the new job's.
         if (code == 0)
-            code = writefileexactly(bytes, target + job.name, true);
+            code = writejobfamily(target + job.name, &bytes, {}, true).code;
         if (code == 0) {
             taken << job.name;
             copied.names << job.name.chopped(4);

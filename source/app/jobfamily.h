@@ -1,0 +1,61 @@
+#pragma once
+// A job of the trace folder is a family of files: its job file and the twins that belong to it, the
+// raw Nidek record "<name>.nidek", the picture "<name>.jpg" that Import draws and the picture
+// "<name>.oma.jpeg" that the shape editor draws of a copy. Every road that renames, copies, replaces,
+// archives, deletes or imports a job acts on the whole family through these routines: all of it, or
+// nothing, with the file that stood in the way named. A twin lying at a name whose job is not the one
+// acting (left there without its job) is never taken by the job that comes to that name: it goes.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The names a job's twins take, from the job file's name, in a fixed order.
+QStringList jobtwinnames(const QString &jobname);
+
+// The twins of a job file that are on disk. A twin is found under its exact name, or spelt otherwise
+// when no job of that other spelling is there (a "Case.nidek" is not the twin of "case.oma" while
+// "Case.oma" is there).
+QStringList jobtwins(const QString &jobpath);
+
+// What a family road did. code 0: all of it; else nothing (a delete: the job stays, or the twins named
+// in file stayed) and file names the member that failed.
+struct tfamilyresult {
+    int code = 0;
+    QString file;        // the file name (without folder) that failed
+    QStringList removed; // twins found without their job at the target's names, and removed
+    bool ok() const { return code == 0; }
+    // "<file> (<reason>)" for a message.
+    QString failuretext() const;
+};
+
+// Moves the job and its twins to targetpath (a job file path, in this folder or another); with
+// replace a job there is replaced, else the name must be free (183 when not). Across disks every
+// member is first copied beside its target, so a disk too small for one of them leaves all of them
+// where they were.
+tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, bool replace);
+
+// Copies the job and its twins to targetpath, as movejobfamily does, the source left as it is.
+tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, bool replace);
+
+// Deletes the job, then its twins. A job that cannot be deleted keeps its twins; a twin that cannot
+// be deleted is named.
+tfamilyresult deletejobfamily(const QString &jobpath);
+
+// A twin a road writes: its name's ending as jobtwinnames gives it (".nidek", ".jpg") and the writer
+// of its bytes into the path given.
+struct tfamilytwin {
+    QString suffix;
+    std::function<bool(const QString &path)> write;
+};
+// Writes the job (when jobbytes is given) and the twins given, every one first beside its target;
+// only when all are written do they take their names, and the job's other twins (of an older job of
+// that name, or left without a job) go. With replace a job there is replaced, else the name must be
+// free. Without jobbytes only the twins are set, the job left as it is.
+tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
+                             const QList<tfamilytwin> &twins, bool replace);
+// A twin written from bytes.
+tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);

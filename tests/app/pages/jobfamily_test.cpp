@@ -1,0 +1,441 @@
+// A job is a family of files: its job file and its twins (the raw Nidek record, the pictures). Every
+// road that renames, copies, archives, deletes, imports or captures a job, each through its own
+// button or tick, against a job without twins, a job with twins, twins lying at the target's name
+// without their job (or an older job's), and a twin too large for the disk it goes to. Every file of
+// the folders the road touches is compared before and after: the whole family moves, or nothing does
+// and the failure is said.
+
+#include "app/editors/shapeedit.h"
+#include "app/jobfamily.h"
+#include "app/pages/importexport.h"
+#include "app/pages/importexportpages.h"
+
+#include "common/smalldisk.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
+#include "pagefixture.h"
+#include "tracerlink/nidekobj.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+
+#include <sys/statvfs.h>
+#include <sys/time.h>
+
+#include <functional>
+
+namespace
+{
+
+using namespace pagetest;
+using testsupport::changedfiles;
+using testsupport::filesunder;
+
+enum class tcase {
+    plain, // a job without twins
+    twins, // a job with its twins: the raw Nidek record (40 KB) and a picture
+    stray, // twins at the target's name without their job (or an older job's, replaced)
+    nofit  // the twins, to a disk with 16 KB left
+};
+const tcase allcases[] = {tcase::plain, tcase::twins, tcase::stray, tcase::nofit};
+
+const char *casename(tcase c)
+{
+    switch (c) {
+    case tcase::plain:
+        return "a job without twins";
+    case tcase::twins:
+        return "a job with twins";
+    case tcase::stray:
+        return "twins of the target's name lying there";
+    case tcase::nofit:
+        return "a twin that does not fit on the disk";
+    }
+    return "";
+}
+
+QByteArray rawnidek()
+{
+    return QByteArray(40 * 1024, 'N');
+}
+
+// The job's records as the session or a decoder gives them.
+QStringList records(const QByteArray &job)
+{
+    return QString::fromLatin1(jobbytes(job)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+// Every box recorded and answered Yes (replace, archive over); an input with the queued text.
+class recorder : public dialogprovider
+{
+public:
+    QStringList messages;
+    QStringList inputs;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        if (request.mode == tdialogmode::input) {
+            request.value = inputs.isEmpty() ? QString() : inputs.takeFirst();
+            return mrok;
+        }
+        return request.buttons.contains(tmsgdlgbtn::yes) ? mryes : mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+    bool said(const QString &fragment) const { return messages.join(QLatin1Char('\n')).contains(fragment); }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+// Leaves about room bytes free on the disk of the folder.
+bool leaveroom(const QString &folder, qint64 room)
+{
+    struct statvfs fs = {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &fs) != 0)
+        return false;
+    const qint64 free = qint64(fs.f_bavail) * qint64(fs.f_frsize);
+    if (free <= room)
+        return true;
+    return writebytes(folder + QStringLiteral("/.filler"), QByteArray(free - room, 'f'));
+}
+
+class JobFamily : public programfixture
+{
+public:
+    using programfixture::traces;
+    using programfixture::w;
+
+    enum class tkind {
+        move,   // the source's family goes to the target
+        copy,   // the source's family is copied to the target
+        remove, // the source's family goes
+        write   // a new job comes to the target with the twins the road brings
+    };
+    struct troad {
+        const char *name; // the caller, through its own road
+        tkind kind;
+        const char *dest;   // the folder below root written into, ending in "/"
+        const char *target; // the target job file there (empty: none)
+        // With twins, what the road brings: twin ending -> bytes (empty bytes: any bytes, e.g. a
+        // picture drawn by the road).
+        QMap<QString, QByteArray> brought;
+        bool needsroom;                                  // the twin takes room on the destination's disk
+        // Where the job goes when twins lie at the target's name, when not there: beside them, under
+        // a free name, the twins left to whoever they belong to.
+        const char *besidestray;
+        const char *failure;                             // what it says when it cannot
+        std::function<void(JobFamily &, tcase)> prepare; // before the program starts
+        std::function<void(JobFamily &, recorder &, tcase)> act;
+    };
+
+    void selectonly(const QString &file)
+    {
+        w->RefreshbtnClick();
+        w->ListView1->clearSelection();
+        QTreeWidgetItem *row = w->findtracerow(file);
+        ASSERT_TRUE(row) << file.toStdString();
+        row->setSelected(true);
+        w->ListView1->setCurrentItem(row);
+        w->ListView1Click();
+    }
+
+    // The files of the folders a road touches, by their path below root; the last-trace pictures and
+    // summaries, the list cache and the filler are not the road's.
+    QMap<QString, QByteArray> touched() const
+    {
+        QMap<QString, QByteArray> files;
+        for (const QString &folder : {QStringLiteral("traces/"), QStringLiteral("kept/")}) {
+            const QString base = folder == QLatin1String("traces/") ? traces : root + folder;
+            const auto under = filesunder(base);
+            for (auto it = under.cbegin(); it != under.cend(); ++it) {
+                const QString name = QFileInfo(it.key()).fileName();
+                if (name.startsWith(QLatin1String("lasttrace")) || name == QLatin1String("error.txt") ||
+                    name == QLatin1String(".filler") || name.startsWith(QLatin1String("TraceLVContents")))
+                    continue;
+                files.insert(folder + it.key(), it.value());
+            }
+        }
+        return files;
+    }
+
+    // The files a road that did all it was for leaves.
+    QMap<QString, QByteArray> expected(const troad &road, tcase c, QMap<QString, QByteArray> files) const
+    {
+        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        const QString target =
+            QLatin1String(road.dest) +
+            QLatin1String(c == tcase::stray && *road.besidestray ? road.besidestray : road.target);
+        QMap<QString, QByteArray> family; // job name ending -> bytes
+        if (road.kind != tkind::write) {
+            const QStringList members =
+                QStringList{QStringLiteral("X100.oma")} + jobtwinnames(QStringLiteral("X100.oma"));
+            for (const QString &twin : members) {
+                const QString path = QStringLiteral("traces/") + twin;
+                if (files.contains(path))
+                    family.insert(twin.mid(4), files.value(path));
+                if (road.kind != tkind::copy)
+                    files.remove(path);
+            }
+        } else {
+            family.insert(QStringLiteral(".oma"), QByteArray());
+            if (withtwins)
+                for (auto it = road.brought.cbegin(); it != road.brought.cend(); ++it)
+                    family.insert(it.key(), it.value());
+        }
+        if (road.kind == tkind::remove)
+            return files;
+        // Whatever lay at the target's names goes; the family takes them.
+        const QString stem = target.chopped(4);
+        for (const QString &ending : {QStringLiteral(".oma"), QStringLiteral(".nidek"),
+                                      QStringLiteral(".jpg"), QStringLiteral(".oma.jpeg")})
+            files.remove(stem + ending);
+        for (auto it = family.cbegin(); it != family.cend(); ++it)
+            files.insert(stem + it.key(), it.value());
+        return files;
+    }
+
+    void runroad(const troad &road, tcase c)
+    {
+        const QString place = QLatin1String(road.dest);
+        const QString dest =
+            place.startsWith(QLatin1String("traces/")) ? traces + place.mid(7) : root + place;
+        const QString archive = root + QStringLiteral("kept/");
+        QDir().mkpath(dest);
+        QDir().mkpath(archive);
+        std::unique_ptr<testsupport::smalldisk> disk;
+        if (c == tcase::nofit) {
+            disk = std::make_unique<testsupport::smalldisk>(dest.chopped(1), 256);
+            ASSERT_TRUE(disk->mounted()) << "cannot mount a small disk: " << disk->error().toStdString();
+        }
+        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        // The job the roads act on, with its twins.
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), jobbytes("X100")));
+        if (withtwins) {
+            ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.nidek"), rawnidek()));
+            ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.jpg"), "picture of X100"));
+        }
+        if (c == tcase::stray && *road.target) {
+            const QString stem = dest + QString::fromLatin1(road.target).chopped(4);
+            // A road writing a new job replaces an older one there; any other finds its twins alone.
+            if (road.kind == tkind::write) {
+                ASSERT_TRUE(writebytes(stem + QStringLiteral(".oma"), jobbytes("older")));
+            }
+            ASSERT_TRUE(writebytes(stem + QStringLiteral(".nidek"), "older raw record"));
+            ASSERT_TRUE(writebytes(stem + QStringLiteral(".jpg"), "older picture"));
+        }
+        if (road.prepare)
+            road.prepare(*this, c);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        if (c == tcase::nofit) {
+            ASSERT_TRUE(leaveroom(dest, 16 * 1024));
+        }
+        const auto before = touched();
+        recorder dialogs;
+        road.act(*this, dialogs, c);
+        QCoreApplication::processEvents();
+        const auto after = touched();
+        const QString said = dialogs.messages.join(QStringLiteral(" / "));
+        const QString changes =
+            changedfiles(before, after).join(QLatin1Char(' ')) + QStringLiteral(" | ") + said;
+
+        if (c == tcase::nofit && road.needsroom) {
+            EXPECT_EQ(after, before) << changes.toStdString();
+            EXPECT_TRUE(dialogs.said(QLatin1String(road.failure))) << "not said: " << said.toStdString();
+            return;
+        }
+        auto want = expected(road, c, before);
+        // A job the road writes anew is compared by its job, bytes any; a picture it draws by its being.
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            if (it.value().isEmpty() && after.contains(it.key()))
+                it.value() = after.value(it.key());
+        }
+        EXPECT_EQ(after, want) << changes.toStdString();
+        if (road.kind == tkind::write) {
+            const QString job = QLatin1String(road.dest) + QLatin1String(road.target);
+            EXPECT_TRUE(after.value(job).contains("JOB=B200\r\n")) << changes.toStdString();
+        }
+    }
+};
+
+const JobFamily::troad roads[] = {
+    {"rename: NameedExit",
+     JobFamily::tkind::move,
+     "traces/",
+     "B200.oma",
+     {},
+     false,
+     "",
+     "Rename failed",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase) {
+         f.selectonly(QStringLiteral("X100.oma"));
+         f.w->Nameed->setText(QStringLiteral("B200"));
+         f.w->NameedChange();
+         f.w->NameedExit();
+     }},
+    {"copy: CopyBtnClick",
+     JobFamily::tkind::copy,
+     "traces/",
+     "B200.oma",
+     {},
+     true,
+     "",
+     "Copy file",
+     nullptr,
+     [](JobFamily &f, recorder &dialogs, tcase) {
+         f.selectonly(QStringLiteral("X100.oma"));
+         dialogs.inputs << QStringLiteral("B200");
+         f.w->CopyBtnClick();
+     }},
+    {"delete: DeletebtnClick",
+     JobFamily::tkind::remove,
+     "traces/",
+     "",
+     {},
+     false,
+     "",
+     "Not deleted",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase) {
+         f.selectonly(QStringLiteral("X100.oma"));
+         f.w->DeletebtnClick();
+     }},
+    {"Archive button: ArchivebtnClick",
+     JobFamily::tkind::move,
+     "kept/",
+     "X100.oma",
+     {},
+     true,
+     "",
+     "Not archived",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase) {
+         const QString chosen = f.root + QStringLiteral("kept/");
+         setfolderpicker([chosen](QWidget *, const QString &, const QString &, QString &folder) {
+             folder = chosen;
+             return true;
+         });
+         f.selectonly(QStringLiteral("X100.oma"));
+         f.w->ArchivebtnClick();
+         setfolderpicker({});
+     }},
+    {"archive at start: archiveoldtraces",
+     JobFamily::tkind::move,
+     "traces/Archive/",
+     "X100.oma",
+     {},
+     true,
+     "X100_2.oma",
+     "Not archived",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase) {
+         // The job and its twins were last written ten days ago.
+         const QDateTime old = QDateTime::currentDateTime().addDays(-10);
+         for (const char *name : {"X100.oma", "X100.nidek", "X100.jpg"}) {
+             QFile file(f.traces + QLatin1String(name));
+             if (file.exists() && file.open(QIODevice::ReadWrite))
+                 file.setFileTime(old, QFileDevice::FileModificationTime);
+         }
+         f.w->fDaysOldStr = QStringLiteral("2");
+         f.w->archiveoldtraces();
+     }},
+    {"import: TImportpage::ImportfilebtnClick",
+     JobFamily::tkind::write,
+     "traces/",
+     "B200.oma",
+     {{QStringLiteral(".nidek"), rawnidek()}, {QStringLiteral(".jpg"), QByteArray()}},
+     true,
+     "",
+     "Not imported",
+     [](JobFamily &f, tcase c) {
+         const bool nidek = c == tcase::twins || c == tcase::nofit;
+         ASSERT_TRUE(
+             writebytes(f.root + (nidek ? QStringLiteral("in/B200.nidek") : QStringLiteral("in/B200.oma")),
+                        nidek ? rawnidek() : jobbytes("B200")));
+     },
+     [](JobFamily &f, recorder &, tcase c) {
+         setnidekdecoder([](const QByteArray &) { return records("B200").mid(1); });
+         TImportpage &page = *f.w->Importpage;
+         page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
+         page.ImportExtEd->setText(QStringLiteral("*.*"));
+         page.ImportJpegcb->setChecked(c == tcase::twins || c == tcase::nofit);
+         page.ImportScanbtnClick();
+         ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
+         page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
+         page.ImportfileslvClick();
+         page.ImportfilebtnClick();
+         setnidekdecoder({});
+     }},
+    {"EXTERNAL=: copyexternaljobs",
+     JobFamily::tkind::write,
+     "traces/",
+     "B200.oma",
+     {},
+     false,
+     "",
+     "Not copied into the trace folder",
+     [](JobFamily &f, tcase) {
+         ASSERT_TRUE(writebytes(f.root + QStringLiteral("ext/B200.oma"), jobbytes("B200")));
+     },
+     [](JobFamily &f, recorder &, tcase) {
+         f.w->ScanFolder = f.root + QStringLiteral("ext/");
+         f.w->singlejobtick();
+     }},
+    {"capture: savetracetolocalfile",
+     JobFamily::tkind::write,
+     "traces/",
+     "B200.oma",
+     {{QStringLiteral(".nidek"), rawnidek()}},
+     true,
+     "",
+     "could not be saved",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase c) {
+         f.w->v = std::make_unique<tvcaobj>();
+         f.w->v->dataobj->jobdatalist = records("B200");
+         if (c == tcase::twins || c == tcase::nofit) {
+             f.w->v->SetNidek(true);
+             f.w->v->Nidek->NidekData = rawnidek();
+         }
+         f.w->savetracetolocalfile();
+     }},
+    {"shape editor's copy: tshapeedit::writecopy",
+     JobFamily::tkind::write,
+     "traces/",
+     "B200(Copy).oma",
+     {{QStringLiteral(".oma.jpeg"), QByteArray()}},
+     false,
+     "",
+     "",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase c) {
+         tshapeedit editor;
+         editor.filename = f.traces + QStringLiteral("B200.oma");
+         QStringList job = records("B200");
+         EXPECT_TRUE(editor.writecopy(job, c == tcase::twins || c == tcase::nofit));
+     }},
+};
+
+} // namespace
+
+TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
+{
+    for (const troad &road : roads) {
+        for (const tcase c : allcases) {
+            // A picture the editor draws may take the little room left: that road meets no small disk.
+            if (c == tcase::nofit && !road.needsroom && road.kind == tkind::write && !road.brought.isEmpty())
+                continue;
+            SCOPED_TRACE(std::string(road.name) + " with " + casename(c));
+            w.reset();
+            QDir(root + QStringLiteral("kept")).removeRecursively();
+            QDir(root + QStringLiteral("in")).removeRecursively();
+            QDir(root + QStringLiteral("ext")).removeRecursively();
+            QDir(traces).removeRecursively();
+            QDir().mkpath(traces);
+            runroad(road, c);
+            w.reset();
+        }
+    }
+}
