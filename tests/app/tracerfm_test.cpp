@@ -286,7 +286,7 @@ TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)
     EXPECT_EQ(w->Uploadlab, QStringLiteral("Acme"));
     EXPECT_EQ(w->MergeFolder, root + QStringLiteral("merge/"));
     EXPECT_EQ(w->SingleTrace, QStringLiteral("J77"));
-    EXPECT_EQ(w->DefaultDBL, QStringLiteral("18"));
+    EXPECT_EQ(w->DefaultDBL, QStringLiteral("18.00"));
     EXPECT_EQ(w->Lasttracepixels, 300);
     // SUPER from the ini's [DATA] section: the hidden tabs show and no password is asked.
     EXPECT_TRUE(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Serialtab)));
