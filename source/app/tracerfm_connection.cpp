@@ -838,12 +838,17 @@ QString TTracerfm::portdevicetext(int number) const
 
 void TTracerfm::showportdevice()
 {
+    // The entries are the program's own port numbers.
+    const auto portdevice = [this](const QString &port) {
+        const int number = strtointsafe(port);
+        return portdevicetext(number);
+    };
     for (int i = 0; i < Portcb->count(); ++i) {
-        const QString text = portdevicetext(strtointsafe(Portcb->itemText(i)));
+        const QString text = portdevice(Portcb->itemText(i));
         Portcb->setItemData(i, text, portdevicerole);
         Portcb->setItemData(i, text, Qt::ToolTipRole);
     }
-    Portdevicelbl->setText(portdevicetext(strtointsafe(Portcb->currentText())));
+    Portdevicelbl->setText(portdevice(Portcb->currentText()));
 }
 
 void TTracerfm::saylinkfailure(const QString &text)
