@@ -860,6 +860,8 @@ void TTracerfm::Startup()
         found = Portcb->count() - 1;
     }
     Portcb->setCurrentIndex(found);
+    m_shownport = Portcb->currentText();
+    showportdevice();
     Portcb->setEnabled(!portlocked || devicelocked);
     for (const QString &device : settings->netdevices) {
         if (IpCb->findText(device) < 0)

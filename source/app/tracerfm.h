@@ -17,6 +17,7 @@
 
 #include <QColor>
 #include <QMainWindow>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
@@ -304,10 +305,24 @@ public:
     // The device a serial port was set to, by its stable name: a mapped port's device, else the one
     // saved in the port's section ([vcastr<port>] Device), else the one the number names now.
     QString serialdevice(const QString &port) const;
-    // Saves the device a port was set to in its section (nothing for a mapped port).
+    // The device saved in the port's section ([vcastr<port>] Device); empty when none is.
+    QString saveddevice(const QString &port) const;
+    // The adapter saved with a device known by its path alone ([vcastr<port>] Adapter).
+    QString serialadapter(const QString &port) const;
+    // Saves the device a port was set to in its section (nothing for a mapped port), with its adapter
+    // when the device has no stable name.
     void saveserialdevice(const QString &port, const QString &device);
-    // A serial link open on a port not yet set to a device is set to the one it opened.
+    // A serial link keeps to the device it opened; a port known by its number alone is set to that
+    // device once a tracer has spoken on it.
     void pinserialdevice();
+    // What the Port list says of a port number's device: its mapping, the device it was set to (and
+    // whether it is plugged in), else the device the number names now, or none.
+    QString portdevicetext(int number) const;
+    // The Port list's entries and the label beside it name each number's device.
+    void showportdevice();
+    // A port picked in the Port list: the port shown keeps its device (the user is asked before it
+    // moves to another adapter holding its number); another port is a move, and said.
+    void choosenportdevice(const QString &port);
     // Why the tracer link did not start, in the log and on the status line, where it stays after the
     // start; an empty text clears it.
     void saylinkfailure(const QString &text);
@@ -362,6 +377,9 @@ public:
 
     QComboBox *Formatcb = nullptr;
     QComboBox *Portcb = nullptr;
+    QLabel *Portdevicelbl = nullptr; // the device of the port shown
+    // The Port list's item role holding the text of the number's device.
+    static constexpr int portdevicerole = Qt::UserRole + 1;
     QComboBox *Speedcb = nullptr;
     QComboBox *Datacb = nullptr;
     QComboBox *Paritycb = nullptr;
@@ -403,6 +421,11 @@ public:
     bool m_heardpending = false;     // an announcement waits to be applied
     QString m_linksettings;          // linksettings() of the running link, taken at Start
     QString m_linkfailure;           // why the link did not start; shown on the status line
+    bool m_linkwaiting = false;      // m_linkfailure says the port is waited for; cleared when it opens
+    bool m_pinpending = false;       // the running port is known by its number alone until a tracer speaks
+    QString m_shownport;             // the port the Port list showed before the user's pick
+    // Ports known by their number alone, by the device each opened in this run (kept for the run only).
+    QMap<QString, QString> m_rundevices;
     qint64 m_lastannouncedopen = -1; // platform clock ms of the last open an announcement brought about
     bool m_inmaintick = false;       // a main-timer tick is running
     bool m_maintimerstopped = false; // the timer was stopped during the running tick

@@ -39,6 +39,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTimer>
@@ -77,6 +78,22 @@ protected:
 
 private:
     std::function<void()> m_action;
+};
+
+// The Port list's entries: each number with its device.
+class portitemdelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString device = index.data(TTracerfm::portdevicerole).toString();
+        if (!device.isEmpty())
+            option->text += QStringLiteral("  ") + device;
+    }
 };
 
 // The window as the poll sees it.
@@ -271,6 +288,10 @@ void TTracerfm::buildSerialtab()
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Formatlbl"), QStringLiteral("Format")),
                  Formatcb);
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Portlbl"), QStringLiteral("Port")), Portcb);
+    Portcb->setItemDelegate(new portitemdelegate(Portcb));
+    Portdevicelbl = named<QLabel>(box, "Portdevicelbl");
+    Portdevicelbl->setWordWrap(true);
+    form->addRow(QString(), Portdevicelbl);
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Speedlbl"), QStringLiteral("Speed")),
                  Speedcb);
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Datalbl"), QStringLiteral("Data bits")),
@@ -567,7 +588,7 @@ void TTracerfm::arrangeformat()
     const bool network = networkformat(Formatcb);
     const bool usb = usbformat(Formatcb);
     const bool serial = !network && !usb && text != formatnodevice;
-    showrows(form, {Portcb, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, serial);
+    showrows(form, {Portcb, Portdevicelbl, Speedcb, Datacb, Paritycb, Stopcb, Flowcb}, serial);
     showrows(form, {IpCb, HostEd, PortEd}, network);
     refilldevices();
     showrows(form, {USBDeviceCB}, usb);
@@ -601,6 +622,7 @@ void TTracerfm::PortcbDropDown()
             Portcb->addItem(current);
         Portcb->setCurrentIndex(Portcb->findText(current));
     }
+    showportdevice();
 }
 
 void TTracerfm::PortcbClick()
@@ -608,10 +630,10 @@ void TTracerfm::PortcbClick()
     const QString port = Portcb->currentText();
     if (!formshowrunning && settingsloaded) {
         openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
-        // The port is set to the device its number names now; later it is that device, wherever the
-        // kernel lists it.
-        saveserialdevice(port, platform::portIdentity(strtointsafe(port)));
+        choosenportdevice(port);
     }
+    m_shownport = port;
+    showportdevice();
     loadportsettings();
     // The port keeps the serial format it was used with last; a port never used keeps the format
     // shown. A format of another kind of device is not a port's.
@@ -622,6 +644,43 @@ void TTracerfm::PortcbClick()
         Formatcb->setCurrentIndex(at);
         arrangeformat();
     }
+}
+
+void TTracerfm::choosenportdevice(const QString &port)
+{
+    const int number = strtointsafe(port);
+    if (platform::portMapped(number))
+        return;
+    const QString saved = saveddevice(port);
+    if (port != m_shownport) {
+        // Another port is another device: the move is said.
+        const QString text = programmessage(QStringLiteral("The tracer is now looked for on port %1: %2"))
+                                 .arg(port, portdevicetext(number));
+        addtolog(text);
+        showstatus(text);
+        return;
+    }
+    // The port shown keeps its device. Only when that device is away and another holds the number is
+    // the user asked whether the port moves to it.
+    const QStringList devices = platform::serialDevices();
+    if (saved.isEmpty() || QFileInfo::exists(saved) || number > devices.size())
+        return;
+    const QString other = platform::deviceIdentity(devices.at(number - 1));
+    if (other == saved)
+        return;
+    if (dialogmessage(programmessage(QStringLiteral("Port %1 is set to %2, which is not plugged in. %3 has "
+                                                    "its number now.|Set port %1 to %3?"))
+                          .arg(port, saved, other),
+                      tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                      tmsgdlgbtn::no) != mryes) {
+        addtolog(programmessage(QStringLiteral("Port %1 stays set to %2")).arg(port, saved));
+        return;
+    }
+    saveserialdevice(port, other);
+    const QString text =
+        programmessage(QStringLiteral("Port %1 is set to %2 instead of %3")).arg(port, other, saved);
+    addtolog(text);
+    showstatus(text);
 }
 
 void TTracerfm::IpCbClick()
@@ -678,15 +737,29 @@ QStringList TTracerfm::formatlist() const
     return formats;
 }
 
+QString TTracerfm::saveddevice(const QString &port) const
+{
+    return openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), QString());
+}
+
+QString TTracerfm::serialadapter(const QString &port) const
+{
+    if (platform::portMapped(strtointsafe(port)))
+        return {};
+    return openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), QString());
+}
+
 QString TTracerfm::serialdevice(const QString &port) const
 {
     const int number = strtointsafe(port);
     if (platform::portMapped(number))
         return platform::portDevice(number);
-    const QString saved =
-        openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), QString());
+    const QString saved = saveddevice(port);
     if (!saved.isEmpty())
         return saved;
+    // Opened earlier in this run: the port keeps to that device until the program ends.
+    if (const QString opened = m_rundevices.value(port); !opened.isEmpty())
+        return opened;
     // A port never set to a device (a file of an older version) that names none now is set to the
     // first device that opens under its number.
     const QString now = platform::portDevice(number);
@@ -695,21 +768,87 @@ QString TTracerfm::serialdevice(const QString &port) const
 
 void TTracerfm::pinserialdevice()
 {
-    if (!v || v->simulationmode || v->NetMode || v->USBMode || !v->vcacom || !v->vcacom->Opened() ||
-        !v->portsettings.vcadevice.isEmpty())
+    if (!v || v->simulationmode || v->NetMode || v->USBMode || !v->vcacom || !v->vcacom->Opened())
         return;
-    const QString device = platform::deviceIdentity(v->vcacom->devicepath());
-    v->portsettings.vcadevice = device;
-    v->vcacom->chosendevice = device;
-    saveserialdevice(QString::number(v->portsettings.vcaport), device);
+    const QString port = QString::number(v->portsettings.vcaport);
+    if (m_linkwaiting) {
+        // The port waited for opened: the status line no longer says it is waited for.
+        m_linkwaiting = false;
+        m_linkfailure.clear();
+        if (SingleTrace.isEmpty() && !v->Nidekmode)
+            showstatus(mess.gWaitingforthetracertosenddatamess);
+    }
+    // The session, and the run, keep to the device it opened, whatever takes its number later.
+    if (v->portsettings.vcadevice.isEmpty()) {
+        v->portsettings.vcadevice = platform::deviceIdentity(v->vcacom->devicepath());
+        v->vcacom->chosendevice = v->portsettings.vcadevice;
+        m_linksettings = linksettings();
+    }
+    if (m_pinpending && !platform::portMapped(v->portsettings.vcaport))
+        m_rundevices.insert(port, v->portsettings.vcadevice);
+    // A port known by its number alone is set to the device once a tracer has spoken on it: another
+    // adapter that happens to hold the number is never kept for the tracer.
+    if (!m_pinpending || !v->tracerheard)
+        return;
+    m_pinpending = false;
+    const QString device = v->portsettings.vcadevice;
+    saveserialdevice(port, device);
+    v->portsettings.vcaadapter = serialadapter(port);
+    v->vcacom->chosenadapter = v->portsettings.vcaadapter;
+    addtolog(programmessage(QStringLiteral("Port %1 is set to %2, the device the tracer sent on"))
+                 .arg(port, device));
     m_linksettings = linksettings();
+    showportdevice();
 }
 
 void TTracerfm::saveserialdevice(const QString &port, const QString &device)
 {
     if (port.isEmpty() || device.isEmpty() || platform::portMapped(strtointsafe(port)))
         return;
-    openini()->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), device);
+    const auto ini = openini();
+    ini->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), device);
+    // A device known by its path alone keeps the adapter it is on, so that another adapter given the
+    // path is told from it.
+    const QString adapter =
+        device.contains(QStringLiteral("/serial/by-id/")) ? QString() : platform::adapterIdentity(device);
+    if (!adapter.isEmpty())
+        ini->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), adapter);
+    else if (!ini->readString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), QString())
+                  .isEmpty())
+        ini->deleteKey(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"));
+}
+
+QString TTracerfm::portdevicetext(int number) const
+{
+    if (number < 1)
+        return {};
+    if (platform::portMapped(number))
+        return platform::portDevice(number);
+    const QString saved = saveddevice(QString::number(number));
+    if (!saved.isEmpty())
+        return QFileInfo::exists(saved) ? saved
+                                        : programmessage(QStringLiteral("%1 (not plugged in)")).arg(saved);
+    const QString opened = m_rundevices.value(QString::number(number));
+    const QStringList devices = platform::serialDevices();
+    if (!opened.isEmpty() || number <= devices.size())
+        return programmessage(QStringLiteral("%1 (set once a tracer sends on it)"))
+            .arg(!opened.isEmpty() ? opened : platform::deviceIdentity(devices.at(number - 1)));
+    return programmessage(QStringLiteral("no device"));
+}
+
+void TTracerfm::showportdevice()
+{
+    // The entries are the program's own port numbers.
+    const auto portdevice = [this](const QString &port) {
+        const int number = strtointsafe(port);
+        return portdevicetext(number);
+    };
+    for (int i = 0; i < Portcb->count(); ++i) {
+        const QString text = portdevice(Portcb->itemText(i));
+        Portcb->setItemData(i, text, portdevicerole);
+        Portcb->setItemData(i, text, Qt::ToolTipRole);
+    }
+    Portdevicelbl->setText(portdevice(Portcb->currentText()));
 }
 
 void TTracerfm::saylinkfailure(const QString &text)
@@ -858,6 +997,14 @@ void TTracerfm::StartbtnClick()
             qMax(0, flowtexttocode(Flowcb->currentText())));
         // The port speaks to the device it was set to, never to whatever now has its number.
         v->portsettings.vcadevice = serialdevice(Portcb->currentText());
+        v->portsettings.vcaadapter = serialadapter(Portcb->currentText());
+        // A device known by its path alone learns its adapter when the tracer speaks, as a port known by
+        // its number alone learns its device.
+        const QString saved = saveddevice(Portcb->currentText());
+        m_pinpending = !platform::portMapped(port) &&
+                       (saved.isEmpty() || (!saved.contains(QStringLiteral("/serial/by-id/")) &&
+                                            v->portsettings.vcaadapter.isEmpty()));
+        m_linkwaiting = false;
         v->SetNidek(index == 1);
         v->SetHoya(format == formathoya);
         Getbtn->setVisible(index == 1);
@@ -865,23 +1012,28 @@ void TTracerfm::StartbtnClick()
         opened = v->vcacom->Opened();
         if (opened) {
             addtolog(QStringLiteral("Port opened. ") + Portcb->currentText());
-            // A port known by its number alone is set to the device it opened.
-            if (openini()->readString(QStringLiteral("vcastr") + Portcb->currentText(), QStringLiteral("Device"),
-                                      QString()).isEmpty())
-                saveserialdevice(Portcb->currentText(), platform::deviceIdentity(v->vcacom->devicepath()));
             pinserialdevice();
             MainTimer->start();
             if (SingleTrace.isEmpty() && !v->Nidekmode)
                 showstatus(mess.gWaitingforthetracertosenddatamess);
+            // A port known by its number alone is set to its device only once a tracer speaks on it:
+            // until then the page says which device the number opened.
+            if (m_pinpending && saveddevice(Portcb->currentText()).isEmpty())
+                addtolog(programmessage(QStringLiteral("Port %1 opened %2; it is set to this device once a "
+                                                       "tracer sends on it"))
+                             .arg(Portcb->currentText(), platform::deviceIdentity(v->vcacom->devicepath())));
             inactivecount = 0;
         } else if (configured && v->vcacom->Waiting()) {
             // A configured tracer that is not there yet (switched off, its adapter not plugged in) is
             // taken when it appears: the session keeps trying its port at a calm pace.
             addtolog(QStringLiteral("Port not opened. ") + v->vcacom->Errormessage());
             addtolog(QStringLiteral("Waiting for port ") + Portcb->currentText());
-            showstatus(programmessage(QStringLiteral("Waiting for the tracer on port %1: "))
-                           .arg(Portcb->currentText()) +
-                       v->vcacom->Errormessage());
+            // Said until the port opens: a refresh of the list does not take it away.
+            m_linkfailure = programmessage(QStringLiteral("Waiting for the tracer on port %1: "))
+                                .arg(Portcb->currentText()) +
+                            v->vcacom->Errormessage();
+            m_linkwaiting = true;
+            showstatus(m_linkfailure);
             MainTimer->start();
             inactivecount = 0;
         } else {

@@ -490,7 +490,8 @@ void TTracerfm::listtraces()
     // Rows come newest first; the sorter's direction is as after one date sort.
     ListView1sortdirection = true;
 
-    showstatus(QString());
+    // What the tracer link could not do stays said.
+    showstatus(m_linkfailure);
     Refreshbtn->setEnabled(true);
     ListView1->setUpdatesEnabled(true);
     tracelistbusy = false;

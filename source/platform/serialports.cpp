@@ -183,6 +183,40 @@ QString deviceIdentity(const QString &path)
     return path;
 }
 
+QString adapterIdentity(const QString &path)
+{
+    QString sysRoot;
+    {
+        SerialState &s = state();
+        std::lock_guard lock(s.mutex);
+        sysRoot = s.sysRoot;
+    }
+    if (sysRoot.isEmpty() || path.isEmpty()) {
+        return {};
+    }
+    // The kernel's name of the device: the path's own, or the one its link names.
+    QString name = QFileInfo(path).fileName();
+    if (!QFileInfo::exists(sysRoot + QLatin1Char('/') + name)) {
+        name = QFileInfo(QFileInfo(path).canonicalFilePath()).fileName();
+    }
+    // The USB device holding the tty's interface carries the numbers, a few folders up.
+    QString folder =
+        QFileInfo(sysRoot + QLatin1Char('/') + name + QStringLiteral("/device")).canonicalFilePath();
+    for (int up = 0; up < 4 && !folder.isEmpty() && folder != QStringLiteral("/"); ++up) {
+        QFile vendor(folder + QStringLiteral("/idVendor"));
+        if (vendor.open(QIODevice::ReadOnly)) {
+            auto read = [&folder](const char *file) {
+                QFile f(folder + QLatin1Char('/') + QLatin1String(file));
+                return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()).trimmed() : QString();
+            };
+            return QString::fromUtf8(vendor.readAll()).trimmed() + QLatin1Char(':') + read("idProduct") +
+                   QLatin1Char(':') + read("serial");
+        }
+        folder = QFileInfo(folder).path();
+    }
+    return {};
+}
+
 QString portIdentity(int port)
 {
     if (port < 1) {

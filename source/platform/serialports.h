@@ -31,6 +31,11 @@ bool portMapped(int port);
 // number the kernel gives it), else the path itself.
 QString deviceIdentity(const QString &path);
 
+// What the system says of the adapter behind a device that has no serial/by-id link: the USB maker and
+// model numbers and the serial number (as "vendor:product:serial") read from the tty folder; empty when
+// the system says nothing (a built-in port, a pseudo-terminal).
+QString adapterIdentity(const QString &path);
+
 // The stable name of the device a port number names now: a mapped port's device as mapped, else the
 // identity of its device. Empty for a number below 1.
 QString portIdentity(int port);

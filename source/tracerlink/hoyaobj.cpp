@@ -115,6 +115,7 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
             datadone = false;
             queued << QByteArray("TS");
         }
+        boundheader();
     }
     if (LastHoya == 'T' && !InputBufferString.isEmpty()) {
         LastInput = clock().msecsSinceStart();
@@ -125,6 +126,7 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
             datataken = true;
         }
     }
+    boundstray();
     return queued;
 }
 
@@ -146,7 +148,35 @@ bool tHoyaObj::iscommand(char byte, bool collecting) const
 void tHoyaObj::awaitheader()
 {
     LastHoya = 'I';
+    // The headers of earlier exchanges are kept up to the bound too: the oldest bytes go first.
+    if (HoyaHeaderstr.size() > maxheaderbytes) {
+        const qsizetype excess = HoyaHeaderstr.size() - maxheaderbytes;
+        HoyaHeaderstr.remove(0, excess);
+        headerdropped += excess;
+        m_dropped += excess;
+    }
     headerstart = HoyaHeaderstr.size();
+}
+
+void tHoyaObj::boundheader()
+{
+    const qsizetype excess = HoyaHeaderstr.size() - headerstart - maxheaderbytes;
+    if (excess <= 0)
+        return;
+    HoyaHeaderstr.remove(headerstart, excess);
+    headerdropped += excess;
+    m_dropped += excess;
+}
+
+void tHoyaObj::boundstray()
+{
+    // While the data is awaited, the input is taken once it holds a record; elsewhere it is only kept
+    // until a command byte empties it.
+    if (InputBufferString.size() <= maxstraybytes)
+        return;
+    const qsizetype excess = InputBufferString.size() - maxstraybytes;
+    InputBufferString.remove(0, excess);
+    m_dropped += excess;
 }
 
 void tHoyaObj::takedata(qsizetype length)
@@ -208,6 +238,8 @@ void tHoyaObj::dump()
     if (HoyaDatastr.size() < recordsize)
         HoyaDatastr.append(QByteArray(recordsize - HoyaDatastr.size(), '\0'));
     QStringList lines{QStringLiteral("Header")};
+    if (headerdropped > 0)
+        lines << QStringLiteral("%1 header bytes dropped before these").arg(headerdropped);
     dumpbytes(HoyaHeaderstr, lines);
     lines << QStringLiteral("Data");
     dumpbytes(HoyaDatastr, lines);

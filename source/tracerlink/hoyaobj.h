@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace platform
 {
 class Clock;
@@ -31,6 +33,11 @@ class tHoyaObj
 public:
     static constexpr qsizetype recordsize = 3058;
     static constexpr qint64 stallmsecs = 2000;
+    // What is kept of one exchange's header, far above a real one; a tracer that floods its header
+    // keeps its last bytes (where its "RT" comes), and the rest is dropped and counted.
+    static constexpr qsizetype maxheaderbytes = 4096;
+    // What is kept of input that belongs to no header and no record; more is dropped and counted.
+    static constexpr qsizetype maxstraybytes = recordsize + maxheaderbytes;
     static constexpr char SOH = 1;
     static constexpr char EOT = 4;
 
@@ -49,8 +56,11 @@ public:
     // Fills the record from HoyaDatastr (zeros past its end) and decodes both eyes. An eye whose steps
     // are not all in the data is left empty.
     bool DecodeHoyaData();
-    // The debug dump of the header and the record, one line per byte, to hoyadebug.txt in logfolder.
+    // The debug dump of the header and the record, one line per byte, to hoyadebug.txt in logfolder;
+    // header bytes dropped over the bound are said in a line of their own.
     void dump();
+    // Bytes dropped over the bounds since the last call (the session logs them once per poll).
+    qsizetype takedropped() { return std::exchange(m_dropped, 0); }
     // The job records of the decoded shapes, as the session puts them in its job list. A short record
     // gives no trace records (so no job is saved), only its BAD record; so does one out of step.
     QStringList jobrecords();
@@ -74,6 +84,7 @@ public:
     bool datadone = false; // the record of this exchange was taken; only a command byte starts over
     qint64 LastInput = 0;  // clock milliseconds of the last growth of the data
     qsizetype headerstart = 0; // where in HoyaHeaderstr the header of this exchange begins
+    qsizetype headerdropped = 0; // header bytes dropped over the bound since the header began to be kept
 
     QString badtrace; // why the last record is not a good trace; empty when it is
     // The record taken was short or out of step (its bytes are not where they belong): it is no job,
@@ -86,9 +97,13 @@ private:
     // Whether a byte that came on its own is a command rather than a piece of a header or the data.
     bool iscommand(char byte, bool collecting) const;
     void awaitheader();
+    // Keeps this exchange's header and the stray input within their bounds.
+    void boundheader();
+    void boundstray();
     void takedata(qsizetype length);
     // Decodes one eye's page starting at its start radius; false (shape empty) when the data lacks it.
     bool decodeeye(qsizetype startoffset, tradiilist &shape) const;
 
     platform::Clock *m_clock = nullptr;
+    qsizetype m_dropped = 0;
 };

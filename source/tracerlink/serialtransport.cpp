@@ -543,6 +543,12 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
         error = QStringLiteral("%1 names a pseudo-terminal that is another program's now; waiting for the "
                                "tracer to make it anew")
                     .arg(device);
+    } else if (const QString adapter = platform::adapterIdentity(device);
+               !chosenadapter.isEmpty() && !adapter.isEmpty() && adapter != chosenadapter) {
+        stale = true;
+        error = QStringLiteral("%1 is another adapter (%2) than the tracer's (%3); it is not opened, and the "
+                               "tracer's is waited for")
+                    .arg(device, adapter, chosenadapter);
     } else if (comportdata->open(device, p, error)) {
         error.clear();
     }

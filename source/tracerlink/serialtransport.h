@@ -22,6 +22,7 @@ public:
     int vcaflow = 0;    // 0 "Hardware", 1 "Xon/Xoff"
     int vcabufsize = 0; // receive and transmit buffer size
     QString vcadevice;  // the device the port was set to (its stable name); empty: the number's device
+    QString vcaadapter; // the adapter of a device known by its path alone (platform::adapterIdentity)
 
     // Stores the six settings; the buffer size becomes 16384.
     void setportsettings(int pport, int pspeed, int pdata, int pparity, int pstop, int pflow);
@@ -128,6 +129,9 @@ public:
     // The device the port was set to, by its stable name (a serial/by-id link, or a path); every open
     // and reopen takes this device and no other. Empty: the device the port number names.
     QString chosendevice;
+    // The adapter the chosen device was on when it has no stable name (platform::adapterIdentity):
+    // another adapter at that path is not opened, and the port waits for the tracer's. Empty: none known.
+    QString chosenadapter;
     // The device the last open tried.
     QString devicepath() const;
 

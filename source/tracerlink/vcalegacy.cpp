@@ -67,6 +67,7 @@ void tvcaobj::legacystep()
 {
     tvcadataobj &data = *dataobj;
     const QString input = vcabytestotext(readinput());
+    tracerheard = true;
 
     if (Lohmode) {
         data.d.jobno = input;

@@ -42,6 +42,7 @@ void tvcaobj::nidekstep()
         convertNidek();
         inputcomplete = true;
         tracefound = true;
+        tracerheard = true;
         addtologging(M, QStringLiteral("Nidek data decoded"));
         if (!nidek.badtrace.isEmpty()) {
             addtologging(M, QStringLiteral("Bad trace: ") + nidek.badtrace);
@@ -54,10 +55,18 @@ void tvcaobj::hoyastep()
     tHoyaObj &hoya = *Hoya;
     const QByteArray input = readinput();
     if (!input.isEmpty()) {
-        addtologging(QLatin1Char('H'), showcontrolchars(input));
+        // A read is logged up to the line bound, so a flood cannot grow the session log.
+        QString line = showcontrolchars(input.left(maxlinebytes));
+        if (input.size() > maxlinebytes) {
+            line += QStringLiteral(" ... (%1 more bytes)").arg(input.size() - maxlinebytes);
+        }
+        addtologging(QLatin1Char('H'), line);
     }
     bool taken = false;
     const QList<QByteArray> queued = hoya.step(input, taken);
+    if (const qsizetype dropped = hoya.takedropped(); dropped > 0) {
+        addtolostlog(QStringLiteral("Hoya input over its bound: %1 bytes dropped").arg(dropped));
+    }
     for (const QByteArray &text : queued) {
         writeout(vcabytestotext(text));
     }
@@ -72,6 +81,7 @@ void tvcaobj::hoyastep()
         datareceived = true;
         jobdatasentbydev = true;
         tracefound = true;
+        tracerheard = true;
         dataobj->d.jobno = QStringLiteral("?");
         hoya.DecodeHoyaData();
         hoya.dump();

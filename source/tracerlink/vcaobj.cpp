@@ -116,6 +116,7 @@ void tvcaobj::openport()
     }
     const tportsettings &ps = portsettings;
     vcacom->chosendevice = ps.vcadevice;
+    vcacom->chosenadapter = ps.vcaadapter;
     vcacom->initserial(ps.vcaport, ps.vcabufsize, ps.vcaspeed, ps.vcaparity, ps.vcadata, ps.vcastop,
                        ps.vcaflow != 0, !Nidekmode);
     if (!vcacom->Opened()) {
@@ -258,6 +259,9 @@ void tvcaobj::handlevcamessages()
             break;
         }
         inputbuf = cut.unit;
+        if (cut.what == vcainputcut::kind::message) {
+            tracerheard = true;
+        }
         handlevcainput();
         held = std::exchange(inputbuf, QByteArray());
         if (tracefound && !tracefolder.isEmpty()) {

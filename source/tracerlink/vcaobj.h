@@ -182,6 +182,9 @@ public:
     bool jobdatasentbyhost = false;
     bool jobdatasentbydev = false;
     bool tracefound = false;
+    // A device spoke the tracer's protocol on this link (a whole message, a request, a native record):
+    // it is a tracer, not noise on a line. Set once, never cleared by the session.
+    bool tracerheard = false;
     bool jobrequested = false;
     bool limitedinitialisation = false;
     bool jobrequirestrace = false;

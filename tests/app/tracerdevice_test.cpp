@@ -14,6 +14,8 @@
 #include "windowfixture.h"
 
 #include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "platform/serialports.h"
@@ -23,12 +25,14 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QUdpSocket>
@@ -40,6 +44,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -541,4 +546,296 @@ TEST_F(TracerDevice, EveryRoadOpensTheChosenOfTwoTracersBehindOneAddress)
         EXPECT_FALSE(QFileInfo::exists(w->tracefolder + QString::number(380000 + number) + QStringLiteral(".oma")));
         w.reset();
     }
+}
+
+namespace
+{
+
+// The ini's device of a port ("" when none is kept).
+QString keptdevice(const QString &ininame, const QString &port, const QString &key = QStringLiteral("Device"))
+{
+    return platform::IniFile(ininame).readString(QStringLiteral("vcastr") + port, key, QString());
+}
+
+} // namespace
+
+// A port known by its number alone (a file of an older version) opens the device its number names
+// now, and is set to it only once a tracer has sent on it: another adapter that held the number is
+// never kept for the tracer.
+TEST_F(TracerDevice, APortKnownByItsNumberIsSetToItsDeviceOnlyOnceATracerSends)
+{
+    const struct {
+        const char *name;
+        const char *port;
+        bool othertoo;  // another adapter is plugged in, as ttyUSB0 (the tracer then is ttyUSB1)
+        bool tracertoo; // the tracer's adapter is plugged in
+    } rows[] = {
+        {"port 1, only another adapter", "1", true, false},
+        {"port 1, only the tracer", "1", false, true},
+        {"port 2, the tracer behind another adapter", "2", true, true},
+    };
+    int number = 200;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++number;
+        w.reset();
+        closedevice(tracer);
+        closedevice(other);
+        tracer = {};
+        other = {};
+        otherheld = false;
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        if (r.othertoo)
+            plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+        if (r.tracertoo)
+            plug(tracer, r.othertoo ? QStringLiteral("ttyUSB1") : QStringLiteral("ttyUSB0"),
+                 QStringLiteral("usb-Tracer"));
+        ASSERT_NO_FATAL_FAILURE(writeini(QLatin1String(r.port), QString()));
+        start();
+        ASSERT_TRUE(w->v) << log().toStdString();
+        const QString port = QLatin1String(r.port);
+        tick(3);
+        if (!r.tracertoo) {
+            // The other adapter's line is open, but nothing a tracer says came on it: nothing is kept,
+            // and the page names the device the number opened.
+            ASSERT_GT(other.master, -1);
+            const QByteArray noise("\x05junk\r\n");
+            ASSERT_EQ(::write(other.master, noise.constData(), size_t(noise.size())), noise.size());
+            tick(3);
+            EXPECT_TRUE(keptdevice(local + tracerininame, port).isEmpty()) << log().toStdString();
+            EXPECT_TRUE(w->Portdevicelbl->text().contains(QStringLiteral("usb-Other")))
+                << w->Portdevicelbl->text().toStdString();
+            EXPECT_TRUE(log().contains(QStringLiteral("once a tracer sends on it"))) << log().toStdString();
+            continue;
+        }
+        const QString job = QString::number(390000 + number);
+        EXPECT_TRUE(tracersends(job)) << log().toStdString();
+        EXPECT_FALSE(otherheld) << log().toStdString();
+        EXPECT_EQ(keptdevice(local + tracerininame, port), dev + QStringLiteral("serial/by-id/usb-Tracer"));
+        EXPECT_TRUE(w->Portdevicelbl->text().contains(QStringLiteral("usb-Tracer")))
+            << w->Portdevicelbl->text().toStdString();
+    }
+}
+
+// The Port box: its list names each number's device; picking the port shown keeps its device (the user
+// is asked before it moves to another adapter that took its number); picking another port says the move.
+// A port picked there is set to the tracer's stable name, and Start and the reopen after renumbering
+// open the tracer.
+TEST_F(TracerDevice, ThePortListNamesEachNumbersDeviceAndPickingThePortShownKeepsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(freshdev(300));
+    const QString tracerid = dev + QStringLiteral("serial/by-id/usb-Tracer");
+    const QString otherid = dev + QStringLiteral("serial/by-id/usb-Other");
+    plug(tracer, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Tracer"));
+    plug(other, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Other"));
+    ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+    start();
+    ASSERT_TRUE(w->v) << log().toStdString();
+    const auto pick = [&](const QString &port) {
+        w->PortcbDropDown();
+        // A number with no device now is added to the list for the pick.
+        if (w->Portcb->findText(port) < 0)
+            w->Portcb->addItem(port);
+        w->Portcb->setCurrentIndex(w->Portcb->findText(port));
+        emit w->Portcb->activated(w->Portcb->currentIndex());
+    };
+    const auto named = [&](const QString &port) {
+        return w->Portcb->itemData(w->Portcb->findText(port), TTracerfm::portdevicerole).toString();
+    };
+
+    // The port shown picked in the Port box, the tracer sends: the port is set to its stable name.
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("1")));
+    EXPECT_TRUE(tracersends(QStringLiteral("391001"))) << log().toStdString();
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), tracerid);
+    w->PortcbDropDown();
+    EXPECT_EQ(named(QStringLiteral("1")), tracerid);
+    EXPECT_TRUE(named(QStringLiteral("2")).startsWith(otherid)) << named(QStringLiteral("2")).toStdString();
+
+    // Renumbered: Start after Stop, and the reopen after a hang-up, open the tracer and no other.
+    pull(tracer);
+    pull(other);
+    plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+    plug(tracer, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Tracer"));
+    w->StopbtnClick();
+    w->Startbtn->click();
+    EXPECT_TRUE(tracersends(QStringLiteral("391002"))) << log().toStdString();
+    pull(tracer);
+    tick(2);
+    plug(tracer, QStringLiteral("ttyUSB2"), QStringLiteral("usb-Tracer"));
+    EXPECT_TRUE(tracersends(QStringLiteral("391003"))) << log().toStdString();
+    EXPECT_FALSE(otherheld) << log().toStdString();
+
+    // The tracer's adapter pulled, the other one holds number 1: the list says so, and picking "1"
+    // keeps the tracer's device unless the user says it moves.
+    pull(tracer);
+    tick(2);
+    w->PortcbDropDown();
+    EXPECT_TRUE(named(QStringLiteral("1")).startsWith(tracerid)) << named(QStringLiteral("1")).toStdString();
+    EXPECT_TRUE(named(QStringLiteral("1")).contains(QStringLiteral("not plugged in")));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrno);
+        ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("1")));
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions().at(0).message.contains(otherid));
+    }
+    tick(5);
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), tracerid);
+    EXPECT_FALSE(otherheld) << log().toStdString();
+
+    // Another port picked: the move is said.
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("2")));
+    EXPECT_TRUE(log().contains(QStringLiteral("The tracer is now looked for on port 2: ")))
+        << log().toStdString();
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), tracerid);
+
+    // Back on port 1, the user lets it move to the other adapter: the move is made and said.
+    ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("1")));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mryes);
+        ASSERT_NO_FATAL_FAILURE(pick(QStringLiteral("1")));
+        ASSERT_EQ(dialogs.questions().size(), 1);
+    }
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), otherid);
+    EXPECT_TRUE(log().contains(QStringLiteral("Port 1 is set to %1 instead of %2").arg(otherid, tracerid)))
+        << log().toStdString();
+}
+
+// Without serial/by-id links, a device is known by its path and the adapter the system describes:
+// another adapter given the tracer's path is not opened, the page says why, and the tracer's is opened
+// when it is back.
+TEST_F(TracerDevice, WithoutByIdLinksAnotherAdapterAtTheTracersPathIsNotOpened)
+{
+    ASSERT_NO_FATAL_FAILURE(freshdev(400));
+    const QString sys = root + QStringLiteral("sys400/");
+    // The system's view: the tty's folder names the USB interface, whose device holds the numbers.
+    const auto describe = [&](const QString &serial) {
+        const QString usb = sys + QStringLiteral("devices/usb1/1-1/");
+        QDir(usb).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(usb + QStringLiteral("1-1:1.0")));
+        for (const auto &[file, text] :
+             {std::pair{"idVendor", QStringLiteral("0403")}, std::pair{"idProduct", QStringLiteral("6001")},
+              std::pair{"serial", serial}})
+            ASSERT_TRUE(capturejobs::writejob(usb + QLatin1String(file), {text}));
+        ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("class")));
+        QFile::remove(sys + QStringLiteral("class/ttyUSB0"));
+        ASSERT_TRUE(QDir().mkpath(sys + QStringLiteral("class/ttyUSB0")));
+        QFile::remove(sys + QStringLiteral("class/ttyUSB0/device"));
+        ASSERT_TRUE(
+            QFile::link(usb + QStringLiteral("1-1:1.0"), sys + QStringLiteral("class/ttyUSB0/device")));
+    };
+    platform::setSerialDeviceRoot(dev, sys + QStringLiteral("class"));
+    ASSERT_NO_FATAL_FAILURE(describe(QStringLiteral("TRACER1")));
+    plug(tracer, QStringLiteral("ttyUSB0"), QString());
+    // A file that knows the device by its path alone: the tracer's first job teaches it the adapter.
+    ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), dev + QStringLiteral("ttyUSB0")));
+    start();
+    ASSERT_TRUE(w->v) << log().toStdString();
+    EXPECT_TRUE(tracersends(QStringLiteral("392001"))) << log().toStdString();
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1"), QStringLiteral("Adapter")),
+              QStringLiteral("0403:6001:TRACER1"));
+
+    // Another adapter of the same model takes the path, after a hang-up and at a new start.
+    pull(tracer);
+    ASSERT_NO_FATAL_FAILURE(describe(QStringLiteral("OTHER2")));
+    plug(other, QStringLiteral("ttyUSB0"), QString());
+    tick(5);
+    EXPECT_FALSE(otherheld) << log().toStdString();
+    w.reset();
+    start();
+    ASSERT_TRUE(w->v) << log().toStdString();
+    tick(5);
+    EXPECT_FALSE(otherheld) << log().toStdString();
+    EXPECT_TRUE(w->Statuslbl->text().contains(QStringLiteral("another adapter")))
+        << w->Statuslbl->text().toStdString();
+
+    // The tracer's adapter back at the path: it is opened.
+    pull(other);
+    ASSERT_NO_FATAL_FAILURE(describe(QStringLiteral("TRACER1")));
+    plug(tracer, QStringLiteral("ttyUSB0"), QString());
+    EXPECT_TRUE(tracersends(QStringLiteral("392002"))) << log().toStdString();
+    EXPECT_FALSE(otherheld) << log().toStdString();
+}
+
+// The program's sources, every place that chooses or opens a serial device: each is one of the
+// routines below. A road that names a port's device, or opens a line, anywhere else goes around the
+// device the port was set to, and fails here.
+TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
+{
+    const QRegularExpression use(QStringLiteral(
+        "\\b(portDevice|serialDevices|portIdentity|setPortDevice|initserial|openport)\\s*\\(|"
+        "\\b(vcadevice|chosendevice|chosenadapter|vcaadapter)\\s*=[^=]|\\bO_NOCTTY\\b|\\btcsetattr\\s*\\(|"
+        "\\bQSerialPort\\b|/dev/tty"));
+    // The scan sees an open where one is, and a comparison is no choice.
+    ASSERT_TRUE(use.match(QStringLiteral("const QString d = platform::portDevice(n);")).hasMatch());
+    ASSERT_TRUE(use.match(QStringLiteral("v->portsettings.vcadevice = path;")).hasMatch());
+    ASSERT_TRUE(use.match(QStringLiteral("fd = ::open(p, O_RDWR | O_NOCTTY);")).hasMatch());
+    ASSERT_FALSE(use.match(QStringLiteral("if (v->portsettings.vcadevice == other)")).hasMatch());
+
+    // The routines, by file and function: the port list itself, the serial line's open and reopen,
+    // the session's open, and the window's choice of a port's device.
+    struct tallowed {
+        const char *file;
+        const char *function; // empty: the whole file
+    };
+    const tallowed allowed[] = {
+        {"platform/serialports.cpp", ""},
+        {"platform/serialports.h", ""},
+        {"tracerlink/serialtransport.h", ""},
+        {"tracerlink/serialtransport.cpp", "termiosport::open"},
+        {"tracerlink/serialtransport.cpp", "tqvlserial::initserial"},
+        {"tracerlink/serialtransport.cpp", "tqvlserial::reopen"},
+        {"tracerlink/serialtransport.cpp", "tqvlserial::devicepath"},
+        {"tracerlink/serialtransport.cpp", "serialtermios"}, // the line settings of the open
+        {"tracerlink/vcaobj.h", ""},
+        {"tracerlink/vcaobj.cpp", "tvcaobj::openport"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::StartbtnClick"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::SimulbtnClick"}, // a replay opens no line
+        {"app/tracerfm_connection.cpp", "TTracerfm::serialdevice"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::pinserialdevice"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::portdevicetext"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::choosenportdevice"},
+        // The test seam ORBILEX_PORTS, read once at the start.
+        {"app/main.cpp", ""},
+    };
+
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
+    const QRegularExpression definition(
+        QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    QStringList around;
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = QDir(folder).relativeFilePath(path);
+        ++files;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+        QString function;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QString line = lines.at(i);
+            // A definition at the left margin opens the function the lines below belong to.
+            if (const QRegularExpressionMatch d = definition.match(line);
+                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
+                function = d.captured(1);
+            if (const qsizetype comment = line.indexOf(QLatin1String("//"));
+                comment >= 0 && !line.left(comment).contains(QLatin1Char('"')))
+                line.truncate(comment);
+            if (!use.match(line).hasMatch())
+                continue;
+            const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
+                return file == QLatin1String(a.file) &&
+                       (*a.function == 0 || function == QLatin1String(a.function));
+            });
+            if (!listed)
+                around << file + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(" (") + function +
+                              QStringLiteral("): ") + line.trimmed();
+        }
+    }
+    EXPECT_GT(files, 300) << "the program's sources were not found in " << folder.toStdString();
+    EXPECT_TRUE(around.isEmpty()) << "a serial device chosen or opened outside its routines:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
 }

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -876,4 +877,49 @@ TEST_F(ConnectionTest, PortValuesTheListsLackGiveWayToTheDefaultsAndAFailedStart
     EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("Port %1 not opened: ").arg(testport)))
         << w->Statuslbl->text().toStdString();
     platform::setPortDevice(3, QString());
+}
+
+// What the link could not do stays on the status line through the refresh of the trace list that
+// follows the start: a port that failed, and a port waited for, until it opens.
+TEST_F(ConnectionTest, AFailedOrWaitedForPortStaysSaidThroughTheListRefresh)
+{
+    const struct {
+        const char *name;
+        bool waited; // the device is not there yet: the configured port waits for it
+        const char *said;
+    } rows[] = {
+        {"a port that is no serial port", false, "Port %1 not opened: "},
+        {"a port whose device is not there yet", true, "Waiting for the tracer on port %1: "},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        w.reset();
+        const QString path = root + (r.waited ? QStringLiteral("later-device") : QStringLiteral("notaport"));
+        if (!r.waited)
+            capturejobs::writejob(path, {QStringLiteral("x")});
+        platform::setPortDevice(testport, path);
+        writeini(0, true);
+        start({QStringLiteral("SUPER")});
+        const QString said = w->Statuslbl->text();
+        EXPECT_TRUE(said.startsWith(QString::fromLatin1(r.said).arg(testport))) << said.toStdString();
+        // The refresh runs as its timer runs it after the start.
+        w->RefreshTimerTimer();
+        EXPECT_EQ(w->Statuslbl->text(), said);
+        if (!r.waited)
+            continue;
+        // The device comes: the port opens, and the status line no longer says it is waited for.
+        ASSERT_NO_FATAL_FAILURE(openpty());
+        char name[256] = {};
+        ASSERT_EQ(::ptsname_r(master, name, sizeof name), 0);
+        ASSERT_TRUE(QFile::link(QString::fromLocal8Bit(name), path));
+        platform::setPortDevice(testport, path);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->v && w->v->vcacom->Opened(); }, 5000))
+            << log().toStdString();
+        QTest::qWait(0);
+        w->MainTimerTimer();
+        EXPECT_EQ(w->Statuslbl->text(), w->mess.gWaitingforthetracertosenddatamess);
+        w->RefreshTimerTimer();
+        EXPECT_FALSE(w->Statuslbl->text().startsWith(QStringLiteral("Waiting for the tracer on port")))
+            << w->Statuslbl->text().toStdString();
+    }
 }

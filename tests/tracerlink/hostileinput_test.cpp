@@ -4,8 +4,11 @@
 
 #include "tracerlink/vcaobj.h"
 
+#include "nativesim.h"
 #include "scriptedstream.h"
 #include "tracersim.h"
+
+#include "tracerlink/hoyaobj.h"
 
 #include "platform/clock.h"
 #include "platform/serialports.h"
@@ -16,6 +19,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -193,6 +197,78 @@ TEST_F(HostileSession, LegacyInputThatNeverCompletesIsBounded)
         ASSERT_LE(session.inputbuf.size(), tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
     }
     EXPECT_TRUE(session.lostlog.join(QLatin1Char('\n')).contains(QLatin1String("Unfinished input of ")));
+}
+
+// A Hoya tracer that floods: before its ACK, and then a header of 3.2 MB. What the session keeps, logs
+// and dumps stays bounded, the bytes dropped are said, and the record that follows is still taken.
+TEST_F(HostileSession, HoyaFloodsAreBoundedAndSaidAndTheTraceStillArrives)
+{
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    session.SetHoya(true);
+    session.Hoya->logfolder = logs.path();
+    nativesimoptions sim;
+    sim.protocol = QStringLiteral("hoya");
+    const QByteArray record = nativesim::hoyarecord(sim);
+
+    const QByteArray piece(tvcaobj::maxreadperpoll, 'h');
+    const int pieces = 50;                  // 3.2 MB
+    QList<QByteArray> chunks{QByteArray()}; // the first poll sends "C"
+    for (int i = 0; i < 5; ++i)
+        chunks << QByteArray(tvcaobj::maxreadperpoll, 'j');
+    chunks << QByteArray(1, 6); // ACK: the header follows
+    for (int i = 0; i < pieces; ++i)
+        chunks << piece;
+    chunks << QByteArray("GT HEADER END") << QByteArray("RT") << QByteArray("T") + record;
+
+    qsizetype largestheader = 0;
+    qsizetype largestinput = 0;
+    qsizetype longestline = 0;
+    QList<QStringList> jobs;
+    for (const QByteArray &chunk : chunks) {
+        if (!chunk.isEmpty())
+            stream->chunks << chunk;
+        session.process();
+        largestheader = std::max(largestheader, session.Hoya->HoyaHeaderstr.size());
+        largestinput = std::max(largestinput, session.Hoya->InputBufferString.size());
+        for (const QString &line : std::as_const(session.loggingtext))
+            if (line.mid(9, 2) == QLatin1String("H "))
+                longestline = std::max(longestline, line.size());
+        session.loggingtext.clear();
+        if (session.tracefound) {
+            jobs << session.dataobj->jobdatalist;
+            session.tracefound = false;
+        }
+    }
+    ASSERT_EQ(jobs.size(), 1) << session.lostlog.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(jobs.first().contains(QStringLiteral("TRCFMT=1;1500;E;R;F")))
+        << jobs.first().join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(jobs.first().join(QLatin1Char('\n')).contains(QLatin1String("BAD=")));
+    EXPECT_LE(largestheader, tHoyaObj::maxheaderbytes);
+    EXPECT_LE(largestinput, tHoyaObj::maxstraybytes);
+    // The Hoya step logs a read up to the line bound, and names what it left out.
+    EXPECT_LE(longestline, 5 * tvcaobj::maxlinebytes);
+
+    // Every byte dropped is counted in the lost log, one line per poll.
+    qsizetype dropped = 0;
+    const QRegularExpression said(QStringLiteral("Hoya input over its bound: (\\d+) bytes dropped$"));
+    for (const QString &line : std::as_const(session.lostlog)) {
+        const QRegularExpressionMatch m = said.match(line);
+        if (m.hasMatch())
+            dropped += m.captured(1).toLongLong();
+    }
+    const qsizetype header = pieces * piece.size() + QByteArray("GT HEADER END").size();
+    const qsizetype stray = 5 * tvcaobj::maxreadperpoll;
+    EXPECT_EQ(dropped, (header - tHoyaObj::maxheaderbytes) + (stray - tHoyaObj::maxstraybytes));
+
+    // The debug file holds the kept header (its end) and the record, and says what it lacks.
+    QFile dump(logs.filePath(QStringLiteral("hoyadebug.txt")));
+    ASSERT_TRUE(dump.open(QIODevice::ReadOnly));
+    const QByteArray text = dump.readAll();
+    EXPECT_LT(text.size(), 1024 * 1024);
+    EXPECT_TRUE(text.contains(QByteArray::number(header - tHoyaObj::maxheaderbytes) +
+                              " header bytes dropped before these"))
+        << text.left(300).toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------------------
