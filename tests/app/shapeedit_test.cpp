@@ -1547,6 +1547,63 @@ TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
     }
 }
 
+// An eye made the mirror image of a rimless one takes its holes only when that eye is rimless too: in a
+// job whose FTYP makes the other eye full rim, Mirror gives that lens the shape and no hole, on every road
+// that makes the copy, from a two-eye job and from a job of one eye (its empty eye made by the mirror).
+TEST_F(ShapeEditTest, MirrorDrillsNoHoleInAnEyeThatIsNotRimless)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(eggshape(5300, 3200));
+    QDir().mkpath(local);
+    for (const bool twoeyes : {true, false}) {
+        for (const char *ftyp : {"FTYP=3;1", "FTYP=3;2", "FTYP=3"}) {
+            QStringList records =
+                jobrecords(&r, twoeyes ? &l : nullptr,
+                           {QString::fromLatin1(ftyp), QStringLiteral("DRILL=R;19.00;4.00;1.60")});
+            setlistvalue(records, QStringLiteral("CIRC"),
+                         twoeyes ? QStringLiteral("160.00;170.00") : QStringLiteral("160.00"));
+            const bool leftrimless = QLatin1String(ftyp) == QLatin1String("FTYP=3");
+            for (const char *road : {"Save", "Drill", "DrillE", "tshapeedit::save"}) {
+                SCOPED_TRACE(std::string(twoeyes ? "two eyes, " : "right only, ") + ftyp + ", " + road);
+                const QString path = job(records);
+                formdriver driver;
+                dialogprovideroverride installed(&driver);
+                TShpEditfm w;
+                w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+                open(w, path);
+                ASSERT_TRUE(w.edit.usingright);
+                w.Mirrorchk->setChecked(true);
+                const QString which = QString::fromLatin1(road);
+                if (which == QLatin1String("tshapeedit::save")) {
+                    ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, true));
+                } else {
+                    (which == QLatin1String("Save")    ? w.Savebtn
+                     : which == QLatin1String("Drill") ? w.Drillbtn
+                                                       : w.DrillEBtn)
+                        ->click();
+                    EXPECT_EQ(w.result(), mrok);
+                }
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                const QString copy = tshapeedit::copyname(path);
+                tradiilist cr, cl;
+                shapesof(copy, cr, cl);
+                EXPECT_GT(cl.readcount(), 10) << "the left eye is the mirror image";
+                const QStringList holes = holesof(filerecords(copy));
+                EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^R "))).size(), 1);
+                EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^L "))).size(), leftrimless ? 1 : 0)
+                    << holes.join(QLatin1Char(',')).toStdString();
+                QFile::remove(copy);
+                if (w.isVisible()) {
+                    driver.answers << mryes;
+                    w.ClosebtnClick();
+                }
+            }
+        }
+    }
+}
+
 // What was typed but not applied is not dropped without a question: Close, Escape, the other eye and
 // Reload ask "Discard Changes?" for a side size or a one-off change typed, No keeping it on screen and
 // Yes dropping it; a value typed as the size shown ("25.0" for 25.00) is no change and asks nothing.

@@ -654,7 +654,8 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
 
 // An eye made as the mirror image of the edited one takes its holes mirrored, as Flip moves them, unless
 // it has holes of its own: those stay, as the drill-hole editors keep them. Holes for both eyes stay as
-// they are.
+// they are. An eye whose frame type (its part of FTYP) is not rimless takes no hole: its lens is held by
+// the rim.
 void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
 {
     tomafileobj job;
@@ -663,6 +664,10 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     if (!job.extractdrilllines(lines))
         return;
     const QChar othereye = editedeye == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    QString rightframe, leftframe;
+    splitrightleft(job.findvalue(QStringLiteral("FTYP")), rightframe, leftframe);
+    if ((othereye == QLatin1Char('R') ? rightframe : leftframe).trimmed() != QLatin1String("3"))
+        return;
     QStringList mirrored;
     for (const QString &line : std::as_const(lines)) {
         drilllinedefn hole;
