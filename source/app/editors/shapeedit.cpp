@@ -3,12 +3,14 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
+#include "platform/codepage.h"
 #include "tracedata/shapemath.h"
 
 #include <QFileInfo>
@@ -634,7 +636,13 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
         if (holes.size() != before)
             copy.loaddrilllines(holes);
     }
-    movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
+    // The job file is 8-bit Windows-1252: each character of the reference is its byte, held as the
+    // character of that code. A reference the code page cannot hold (or with a line break) is written as
+    // its job file name, which reads back as the reference.
+    const QString copyvalue = platform::isAnsiRepresentable(reference) && !hascontrolcharacter(reference)
+                                  ? QString::fromLatin1(platform::toAnsi(reference))
+                                  : encodejobname(reference);
+    movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), copyvalue);
     // The copy is a new job: it has not been uploaded, whatever the original was, and it is sized as it
     // was edited, so a size correction the original carried (its _CORR... records and the sizes before
     // it, _B4...) is not the copy's: a correction taken off again would meet sizes that are no longer
