@@ -214,6 +214,70 @@ TEST_F(DigitizeTest, CalibrationScalesTheProposal)
     EXPECT_TRUE(tdigitizer::validdepth(QStringLiteral("20"), message));
 }
 
+// A calibration is kept only when both 50 mm lines were clicked at both ends and have a length: a line
+// whose end was not clicked (MARK pressed instead), or whose two ends are one point, leaves the scale
+// as it was, in the window and in its settings file, and says so.
+TEST_F(DigitizeTest, ACalibrationLineNotClickedKeepsTheScale)
+{
+    const QPoint notclicked(tdigitizer::notset, tdigitizer::notset);
+    const struct {
+        const char *road;
+        QPoint clicks[4]; // start and end of the horizontal line, then of the vertical one
+        bool kept;
+    } roads[] = {
+        {"horizontal start not clicked",
+         {notclicked, QPoint(350, 50), QPoint(60, 100), QPoint(60, 350)},
+         false},
+        {"vertical end not clicked", {QPoint(100, 50), QPoint(350, 50), QPoint(60, 100), notclicked}, false},
+        {"vertical line of no length",
+         {QPoint(100, 50), QPoint(350, 50), QPoint(60, 100), QPoint(60, 100)},
+         false},
+        {"horizontal line upright",
+         {QPoint(100, 50), QPoint(100, 300), QPoint(60, 100), QPoint(60, 350)},
+         false},
+        {"both lines clicked", {QPoint(100, 50), QPoint(300, 50), QPoint(60, 100), QPoint(60, 300)}, true},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        tdigitizer earlier;
+        earlier.scalinga = earlier.scalingb = 0.05;
+        earlier.savescaling();
+        const QByteArray settings = filebytes(tdigitizer::settingsfile());
+        scripteddialogs dialogs;
+        TDigitizeufm w;
+        w.resize(900, 700);
+        w.show();
+        ASSERT_DOUBLE_EQ(w.digi.scalinga, 0.05);
+        w.Calibratebtn->click();
+        ASSERT_EQ(w.digi.currentmode, tdigitizer::calstarta);
+        if (!road.kept)
+            dialogs.answer(mrok);
+        for (const QPoint &p : road.clicks) {
+            if (p != notclicked)
+                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+            w.Markbtn->click();
+        }
+        EXPECT_EQ(w.digi.currentmode, tdigitizer::centre);
+        if (road.kept) {
+            EXPECT_TRUE(dialogs.questions().isEmpty());
+            EXPECT_DOUBLE_EQ(w.digi.scalinga, 0.04);
+            EXPECT_DOUBLE_EQ(w.digi.scalingb, 0.04);
+        } else {
+            EXPECT_EQ(dialogs.questions().size(), 1);
+            if (!dialogs.questions().isEmpty()) {
+                EXPECT_EQ(
+                    dialogs.lastquestion().message,
+                    "Both 50mm lines must be clicked at their start and end: the scale was not changed.");
+            }
+            dialogs.clear();
+            EXPECT_DOUBLE_EQ(w.digi.scalinga, 0.05);
+            EXPECT_DOUBLE_EQ(w.digi.scalingb, 0.05);
+            EXPECT_EQ(filebytes(tdigitizer::settingsfile()), settings);
+        }
+        w.close();
+    }
+}
+
 TEST_F(DigitizeTest, JobMatchesTheClickedSize)
 {
     tdigitizer d;

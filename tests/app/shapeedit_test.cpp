@@ -12,6 +12,7 @@
 #include "app/editors/shapeedit.h"
 #include "app/editors/shpeditfm.h"
 #include "app/sizecorrection.h"
+#include "app/tracereference.h"
 #include "app/uploadroutes.h"
 
 #include "editorjobs.h"
@@ -1542,6 +1543,111 @@ TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
             if (w.isVisible()) {
                 driver.answers << mryes;
                 w.ClosebtnClick();
+            }
+        }
+    }
+}
+
+// The copy's _COPY record holds the reference in the job file's code page (Windows-1252), one byte a
+// character; a reference with a character the code page lacks (Greek, CJK) is written as its job file
+// name, which reads back as the reference, never as two bytes a character (a control byte among them).
+TEST_F(ShapeEditTest, CopyRecordHoldsTheReferenceInTheJobsCodePage)
+{
+    tradiilist r = eggshape(5000, 3000);
+    QDir().mkpath(local);
+    const QString greek = QString::fromUtf8("\u03A9\u03BC\u03AD\u03B3\u03B1 7");
+    const struct {
+        QString reference;
+        QByteArray record;
+    } rows[] = {
+        {QStringLiteral("123"), "_COPY=123\r\n"},
+        {QString::fromUtf8("Caf\u00E9 \u20AC5"), "_COPY=Caf\xE9 \x80"
+                                                 "5\r\n"},
+        {greek, "_COPY=%u03A9%u03BC%u03AD%u03B3%u03B1%207\r\n"},
+    };
+    for (const auto &row : rows) {
+        for (const char *road : {"Save", "Drill", "tshapeedit::save"}) {
+            SCOPED_TRACE(row.reference.toStdString() + ", " + road);
+            const QString path = job(jobrecords(&r, nullptr, {QStringLiteral("FTYP=3")}));
+            QFile::remove(tshapeedit::copyname(path));
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            TShpEditfm w;
+            w.rundrilleditor = [](const QString &, const QString &) { return true; };
+            w.filenamelab->setText(path);
+            w.Referencelab->setText(row.reference);
+            w.show();
+            const QString which = QString::fromLatin1(road);
+            if (which == QLatin1String("tshapeedit::save"))
+                ASSERT_TRUE(w.edit.save(row.reference, false, true, false));
+            else
+                (which == QLatin1String("Save") ? w.Savebtn : w.Drillbtn)->click();
+            EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+            const QByteArray bytes = filebytes(tshapeedit::copyname(path));
+            const qsizetype at = bytes.indexOf("_COPY=");
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(bytes.mid(at, row.record.size()), row.record);
+            if (w.isVisible()) {
+                driver.answers << mryes;
+                w.ClosebtnClick();
+            }
+        }
+    }
+    EXPECT_EQ(decodejobname(QStringLiteral("%u03A9%u03BC%u03AD%u03B3%u03B1%207")), greek);
+}
+
+// An eye made the mirror image of a rimless one takes its holes only when that eye is rimless too: in a
+// job whose FTYP makes the other eye full rim, Mirror gives that lens the shape and no hole, on every road
+// that makes the copy, from a two-eye job and from a job of one eye (its empty eye made by the mirror).
+TEST_F(ShapeEditTest, MirrorDrillsNoHoleInAnEyeThatIsNotRimless)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(eggshape(5300, 3200));
+    QDir().mkpath(local);
+    for (const bool twoeyes : {true, false}) {
+        for (const char *ftyp : {"FTYP=3;1", "FTYP=3;2", "FTYP=3"}) {
+            QStringList records =
+                jobrecords(&r, twoeyes ? &l : nullptr,
+                           {QString::fromLatin1(ftyp), QStringLiteral("DRILL=R;19.00;4.00;1.60")});
+            setlistvalue(records, QStringLiteral("CIRC"),
+                         twoeyes ? QStringLiteral("160.00;170.00") : QStringLiteral("160.00"));
+            const bool leftrimless = QLatin1String(ftyp) == QLatin1String("FTYP=3");
+            for (const char *road : {"Save", "Drill", "DrillE", "tshapeedit::save"}) {
+                SCOPED_TRACE(std::string(twoeyes ? "two eyes, " : "right only, ") + ftyp + ", " + road);
+                const QString path = job(records);
+                formdriver driver;
+                dialogprovideroverride installed(&driver);
+                TShpEditfm w;
+                w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+                open(w, path);
+                ASSERT_TRUE(w.edit.usingright);
+                w.Mirrorchk->setChecked(true);
+                const QString which = QString::fromLatin1(road);
+                if (which == QLatin1String("tshapeedit::save")) {
+                    ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, true));
+                } else {
+                    (which == QLatin1String("Save")    ? w.Savebtn
+                     : which == QLatin1String("Drill") ? w.Drillbtn
+                                                       : w.DrillEBtn)
+                        ->click();
+                    EXPECT_EQ(w.result(), mrok);
+                }
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                const QString copy = tshapeedit::copyname(path);
+                tradiilist cr, cl;
+                shapesof(copy, cr, cl);
+                EXPECT_GT(cl.readcount(), 10) << "the left eye is the mirror image";
+                const QStringList holes = holesof(filerecords(copy));
+                EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^R "))).size(), 1);
+                EXPECT_EQ(holes.filter(QRegularExpression(QStringLiteral("^L "))).size(), leftrimless ? 1 : 0)
+                    << holes.join(QLatin1Char(',')).toStdString();
+                QFile::remove(copy);
+                if (w.isVisible()) {
+                    driver.answers << mryes;
+                    w.ClosebtnClick();
+                }
             }
         }
     }

@@ -140,12 +140,22 @@ void tdigitizer::mark()
     case calstartb:
         currentmode = calendb;
         break;
-    case calendb:
-        scalinga = std::abs(starta.x() - enda.x()) / 5000.0;
-        scalingb = std::abs(startb.y() - endb.y()) / 5000.0;
-        savescaling();
+    case calendb: {
+        // A line whose end was not clicked, or that has no length across (horizontal) or down
+        // (vertical), measures nothing: the scale every later shape is proposed by stays as it was.
+        const bool clicked =
+            starta.x() != notset && enda.x() != notset && startb.x() != notset && endb.x() != notset;
+        if (!clicked || starta.x() == enda.x() || startb.y() == endb.y()) {
+            message = programmessage(QStringLiteral(
+                "Both 50mm lines must be clicked at their start and end: the scale was not changed."));
+        } else {
+            scalinga = std::abs(starta.x() - enda.x()) / 5000.0;
+            scalingb = std::abs(startb.y() - endb.y()) / 5000.0;
+            savescaling();
+        }
         clear();
         break;
+    }
     default:
         break;
     }

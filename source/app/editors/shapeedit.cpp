@@ -4,6 +4,7 @@
 
 #include "app/editors/lensreach.h"
 #include "app/jobfamily.h"
+#include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
@@ -11,6 +12,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
+#include "platform/codepage.h"
 #include "tracedata/shapemath.h"
 
 #include <QFileInfo>
@@ -637,7 +639,13 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
         if (holes.size() != before)
             copy.loaddrilllines(holes);
     }
-    movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), reference);
+    // The job file is 8-bit Windows-1252: each character of the reference is its byte, held as the
+    // character of that code. A reference the code page cannot hold (or with a line break) is written as
+    // its job file name, which reads back as the reference.
+    const QString copyvalue = platform::isAnsiRepresentable(reference) && !hascontrolcharacter(reference)
+                                  ? QString::fromLatin1(platform::toAnsi(reference))
+                                  : encodejobname(reference);
+    movenamevaluebefore(copy.omalist, QStringLiteral("TRCFMT"), QStringLiteral("_COPY"), copyvalue);
     // The copy is a new job: it has not been uploaded, whatever the original was, and it is sized as it
     // was edited, so a size correction the original carried (its _CORR... records and the sizes before
     // it, _B4...) is not the copy's: a correction taken off again would meet sizes that are no longer
@@ -657,7 +665,8 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
 
 // An eye made as the mirror image of the edited one takes its holes mirrored, as Flip moves them, unless
 // it has holes of its own: those stay, as the drill-hole editors keep them. Holes for both eyes stay as
-// they are.
+// they are. An eye whose frame type (its part of FTYP) is not rimless takes no hole: its lens is held by
+// the rim.
 void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
 {
     tomafileobj job;
@@ -666,6 +675,10 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     if (!job.extractdrilllines(lines))
         return;
     const QChar othereye = editedeye == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    QString rightframe, leftframe;
+    splitrightleft(job.findvalue(QStringLiteral("FTYP")), rightframe, leftframe);
+    if ((othereye == QLatin1Char('R') ? rightframe : leftframe).trimmed() != QLatin1String("3"))
+        return;
     QStringList mirrored;
     for (const QString &line : std::as_const(lines)) {
         drilllinedefn hole;
