@@ -489,7 +489,8 @@ TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
     const QString own = QStringLiteral("DRILL=L;-12.00;4.00;1.40");
     for (const bool drille : {false, true}) {
         SCOPED_TRACE(drille ? "DRILLE editor" : "DRILL editor");
-        const QString path = job({QStringLiteral("DRILL=R;10.00;3.00;1.40"), QStringLiteral("DRILL=L;-10.00;3.00;1.40"), own});
+        const QString path =
+            job({QStringLiteral("DRILL=R;10.00;3.00;1.40"), QStringLiteral("DRILL=L;-10.00;3.00;1.40"), own});
         tdrilledit e(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
         e.filename = path;
         ASSERT_TRUE(e.load());
@@ -502,7 +503,9 @@ TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
         for (const QString &line : drilllines(path)) {
             drilllinedefn hole;
             hole.decodedrill(line);
-            places << QStringLiteral("%1 %2 %3").arg(hole.eyecode).arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
+            places << QStringLiteral("%1 %2 %3")
+                          .arg(hole.eyecode)
+                          .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
         }
         places.sort();
         EXPECT_EQ(places.join(QLatin1Char('|')),
@@ -520,9 +523,11 @@ TEST_F(DrillEditTest, AfterSaveAnywayTheRowsAreJudgedOnTheLensWritten)
     enum class tway { logic, drillclick, drilleapply };
     for (const tway way : {tway::logic, tway::drillclick, tway::drilleapply})
         for (const bool fits : {false, true}) {
-            SCOPED_TRACE(std::to_string(int(way)) + (fits ? ", a hole that fits" : ", a hole past the new edge"));
+            SCOPED_TRACE(std::to_string(int(way)) +
+                         (fits ? ", a hole that fits" : ", a hole past the new edge"));
             scripteddialogs dialogs;
-            const QString path = job({fits ? QStringLiteral("DRILL=B;5.00;5.00;1.40") : QStringLiteral("DRILL=B;20.00;5.00;1.40")});
+            const QString path = job({fits ? QStringLiteral("DRILL=B;5.00;5.00;1.40")
+                                           : QStringLiteral("DRILL=B;20.00;5.00;1.40")});
             std::unique_ptr<tdrilleditwindow> w;
             std::unique_ptr<tdrilledit> logic;
             tdrilledit *e = nullptr;
@@ -556,7 +561,8 @@ TEST_F(DrillEditTest, AfterSaveAnywayTheRowsAreJudgedOnTheLensWritten)
                 dialogs.answer(mryes);
                 if (!fits)
                     dialogs.answer(mrok);
-                QTest::mouseClick(w->Image1, Qt::LeftButton, {}, QPoint(w->Image1->width() / 2, w->Image1->height() / 2));
+                QTest::mouseClick(w->Image1, Qt::LeftButton, {},
+                                  QPoint(w->Image1->width() / 2, w->Image1->height() / 2));
                 if (way == tway::drilleapply)
                     w->Applybtn->click();
                 ASSERT_GE(dialogs.questions().size(), 1);
@@ -564,7 +570,8 @@ TEST_F(DrillEditTest, AfterSaveAnywayTheRowsAreJudgedOnTheLensWritten)
             }
             if (fits) {
                 EXPECT_EQ(result, tdrilledit::twrite::written);
-                EXPECT_EQ(drilllines(path).size(), 2) << drilllines(path).join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(drilllines(path).size(), 2)
+                    << drilllines(path).join(QLatin1Char('|')).toStdString();
                 EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
             } else {
                 const QString said = way == tway::logic ? e->refusal : dialogs.lastquestion().message;
@@ -612,7 +619,9 @@ TEST_F(DrillEditTest, APlainHoleMovesAsOnePoint)
         tradiilist l;
         l.mirrorshape(r);
         const QString path = root + QStringLiteral("L.oma");
-        ASSERT_TRUE(writerecords(path, jobrecords(nullptr, &l, c.asread ? QStringList{QString::fromLatin1(c.asread)} : QStringList{})));
+        ASSERT_TRUE(writerecords(
+            path,
+            jobrecords(nullptr, &l, c.asread ? QStringList{QString::fromLatin1(c.asread)} : QStringList{})));
         std::unique_ptr<tdrilleditwindow> w;
         if (c.drille)
             w = std::make_unique<TDrillEEditFm>();
@@ -637,7 +646,8 @@ TEST_F(DrillEditTest, APlainHoleMovesAsOnePoint)
         }
         if (w->modified())
             w->Applybtn->click();
-        EXPECT_EQ(dialogs.questions().size(), 0) << (dialogs.questions().isEmpty() ? std::string() : dialogs.lastquestion().message.toStdString());
+        EXPECT_EQ(dialogs.questions().size(), 0)
+            << (dialogs.questions().isEmpty() ? std::string() : dialogs.lastquestion().message.toStdString());
         const QStringList lines = drilllines(path);
         ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
         drilllinedefn hole;
@@ -661,7 +671,8 @@ TEST_F(DrillEditTest, AnEyeThatIsNotRimlessGetsNoHole)
         const bool right = QByteArray(ftyp).startsWith('3');
         const QString rimless = right ? QStringLiteral("R") : QStringLiteral("L");
         const QString other = right ? QStringLiteral("L") : QStringLiteral("R");
-        const QString stored = QStringLiteral("DRILL=%1;%2;3.00;1.40").arg(other, right ? QStringLiteral("-10.00") : QStringLiteral("10.00"));
+        const QString stored = QStringLiteral("DRILL=%1;%2;3.00;1.40")
+                                   .arg(other, right ? QStringLiteral("-10.00") : QStringLiteral("10.00"));
         for (const bool simple : {false, true}) {
             SCOPED_TRACE(simple ? "simple mode" : "rows with eyes");
             const QString path = job({QStringLiteral("FTYP=") + QLatin1String(ftyp), stored});
@@ -672,8 +683,11 @@ TEST_F(DrillEditTest, AnEyeThatIsNotRimlessGetsNoHole)
             w.show();
             ASSERT_TRUE(w.Image1->isVisible());
             EXPECT_EQ(w.edit.shapeisleft, !right) << "the picture shows the rimless eye";
-            QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
-            EXPECT_EQ(dialogs.questions().size(), 0) << (dialogs.questions().isEmpty() ? std::string() : dialogs.lastquestion().message.toStdString());
+            QTest::mouseClick(w.Image1, Qt::LeftButton, {},
+                              QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+            EXPECT_EQ(dialogs.questions().size(), 0)
+                << (dialogs.questions().isEmpty() ? std::string()
+                                                  : dialogs.lastquestion().message.toStdString());
             QStringList lines = drilllines(path);
             EXPECT_TRUE(lines.contains(stored)) << "as read: " << lines.join(QLatin1Char('|')).toStdString();
             QStringList eyes;
@@ -695,7 +709,8 @@ TEST_F(DrillEditTest, AnEyeThatIsNotRimlessGetsNoHole)
                     dialogs.answer(mrok);
                     w.Applybtn->click();
                     EXPECT_TRUE(dialogs.lastquestion().message.startsWith(
-                        QStringLiteral("Row 3: the %1 lens of this job is not rimless").arg(right ? QStringLiteral("left") : QStringLiteral("right"))))
+                        QStringLiteral("Row 3: the %1 lens of this job is not rimless")
+                            .arg(right ? QStringLiteral("left") : QStringLiteral("right"))))
                         << dialogs.lastquestion().message.toStdString();
                     EXPECT_EQ(filebytes(path), before);
                     w.DelimgClick(2);
@@ -732,11 +747,12 @@ TEST_F(DrillEditTest, MakeSlotAcrossTwoReferencesEndsWhereTheSecondHoleWas)
     QPointF start, end;
     ASSERT_TRUE(e.reach.right.place(slot, start, end));
     EXPECT_LT(QLineF(end, target).length(), 2.0) << "the slot ends at " << end.x() << "/" << end.y()
-                                                  << ", the hole was at " << target.x() << "/" << target.y();
+                                                 << ", the hole was at " << target.x() << "/" << target.y();
 
     // Through the window: a second hole of a reference no place is known for is refused, named.
     const QString other = job({QStringLiteral("DRILLE=R;C;5.00;2.00;1.40;;;;0;F;0;0"),
-                               QStringLiteral("DRILLE=R;Q;3.00;1.00;1.40;;;;0;F;0;0")}, true, QStringLiteral("8.oma"));
+                               QStringLiteral("DRILLE=R;Q;3.00;1.00;1.40;;;;0;F;0;0")},
+                              true, QStringLiteral("8.oma"));
     const QByteArray before = filebytes(other);
     scripteddialogs dialogs;
     TDrillEEditFm w;
@@ -747,7 +763,8 @@ TEST_F(DrillEditTest, MakeSlotAcrossTwoReferencesEndsWhereTheSecondHoleWas)
     dialogs.answer(mrok);
     w.MakeSlotlabClick();
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("(reference Q)"))) << dialogs.lastquestion().message.toStdString();
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("(reference Q)")))
+        << dialogs.lastquestion().message.toStdString();
     EXPECT_EQ(w.rowcontrols[1].fields[0]->text(), "3.00") << "the second hole stays";
     EXPECT_TRUE(w.rowcontrols[0].fields[2]->text() == "5.00" || w.rowcontrols[0].fields[2]->text().isEmpty());
     EXPECT_EQ(filebytes(other), before);
@@ -764,8 +781,8 @@ TEST_F(DrillEditTest, DrilleFeatureTakesOneCharacterARecordCanHold)
     const struct {
         const char16_t *feature;
         bool written;
-    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false}, {u"\"", false}, {u"=", false},
-                 {u"S", true},  {u"7", true},       {u"", true}};
+    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false}, {u"\"", false},
+                 {u"=", false}, {u"S", true},       {u"7", true},   {u"", true}};
     for (const auto &c : cases) {
         const QString feature = QString::fromUtf16(c.feature);
         SCOPED_TRACE(feature.toStdString());
@@ -810,7 +827,8 @@ TEST_F(DrillEditTest, DrilleFeatureTakesOneCharacterARecordCanHold)
         dialogs.answer(mrok);
         w.Applybtn->click();
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(named)) << dialogs.lastquestion().message.toStdString();
+        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(named))
+            << dialogs.lastquestion().message.toStdString();
         EXPECT_EQ(filebytes(path), before);
         w.Applybtn->setVisible(false);
         w.Closebtn->click();

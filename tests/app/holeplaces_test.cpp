@@ -532,10 +532,13 @@ TEST_F(HolePlacesTest, SaveKeepsAStoredHolePastTheLensAsRead)
                 w->Referencelab->setText(QStringLiteral("123"));
                 w->show();
                 w->Savebtn->click();
-                EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
                 ASSERT_TRUE(QFile::exists(tshapeedit::copyname(path)));
                 EXPECT_TRUE(holelines(filerecords(tshapeedit::copyname(path))).contains(line))
-                    << holelines(filerecords(tshapeedit::copyname(path))).join(QLatin1Char('|')).toStdString();
+                    << holelines(filerecords(tshapeedit::copyname(path)))
+                           .join(QLatin1Char('|'))
+                           .toStdString();
                 if (w->isVisible()) {
                     driver.answers << mryes;
                     w->ClosebtnClick();
@@ -563,17 +566,23 @@ QStringList ellipsejob(const QStringList &holes, bool lefteye = true)
 TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
 {
     enum class tway { save, mirror, flip, drill, drille, editdrill, editdrille, copyrow };
-    const char *const waynames[] = {"Save after Nasal +0.50", "Mirror to other eye", "Flip",
-                                    "Drill, a click",         "DrillE, a click",     "Edit Drill (DRILL), a click",
-                                    "Edit Drill (DRILLE), a click", "Edit Drill (DRILLE), Save/Copy of the row"};
+    const char *const waynames[] = {"Save after Nasal +0.50",
+                                    "Mirror to other eye",
+                                    "Flip",
+                                    "Drill, a click",
+                                    "DrillE, a click",
+                                    "Edit Drill (DRILL), a click",
+                                    "Edit Drill (DRILLE), a click",
+                                    "Edit Drill (DRILLE), Save/Copy of the row"};
     const QStringList stored{QStringLiteral("DRILLE=B;EN;0.00;0.00;1.40;;;;N;F;0;0"),
                              QStringLiteral("DRILL=R;26.00;0.00;1.40")};
     for (const QString &hole : stored)
-        for (const tway way : {tway::save, tway::mirror, tway::flip, tway::drill, tway::drille, tway::editdrill,
-                               tway::editdrille, tway::copyrow}) {
+        for (const tway way : {tway::save, tway::mirror, tway::flip, tway::drill, tway::drille,
+                               tway::editdrill, tway::editdrille, tway::copyrow}) {
             SCOPED_TRACE(hole.toStdString() + ", " + waynames[int(way)]);
             const QString path = root + QStringLiteral("123.oma");
-            ASSERT_TRUE(writerecords(path, ellipsejob({QStringLiteral("_DRILLREF=C"), hole}, way != tway::flip)));
+            ASSERT_TRUE(
+                writerecords(path, ellipsejob({QStringLiteral("_DRILLREF=C"), hole}, way != tway::flip)));
             QFile::remove(tshapeedit::copyname(path));
             QFile::remove(getlocalfolder() + QStringLiteral("Saved_drill.txt"));
             QWidget owner;
@@ -644,7 +653,8 @@ TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
             }
             EXPECT_GE(kept, 1) << lines.join(QLatin1Char('|')).toStdString();
             if (way == tway::editdrill || way == tway::editdrille || way == tway::copyrow) {
-                EXPECT_TRUE(lines.contains(hole)) << "as read: " << lines.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(lines.contains(hole))
+                    << "as read: " << lines.join(QLatin1Char('|')).toStdString();
             }
             if (way != tway::copyrow && way != tway::flip && way != tway::mirror && way != tway::save) {
                 EXPECT_EQ(lines.size(), kept + 1)
@@ -654,9 +664,9 @@ TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
 }
 
 // Save judges every hole of the copy that the changes moved: a stored hole inside the lens that a
-// change (the lens turned under it) takes past its edge is named, whether it is the job's first hole or its second, beside a hole
-// well inside or a hole that lay past the edge as read (which stays as read). Over every road that
-// writes the copy and the one that opens a drill-hole editor on it.
+// change (the lens turned under it) takes past its edge is named, whether it is the job's first hole or its
+// second, beside a hole well inside or a hole that lay past the edge as read (which stays as read). Over
+// every road that writes the copy and the one that opens a drill-hole editor on it.
 TEST_F(HolePlacesTest, SaveJudgesEveryHoleTheChangeMoved)
 {
     // Inside the lens as read, near its upper nasal edge; the lens turned by 20 degrees leaves it out.
@@ -665,18 +675,19 @@ TEST_F(HolePlacesTest, SaveJudgesEveryHoleTheChangeMoved)
     const QString notch = QStringLiteral("DRILLE=B;EN;0.00;0.00;1.40;;;;N;F;0;0");
     const struct {
         QStringList holes;
-        int rotate;        // the turn of the lens, hundredths of a degree
-        bool refused;      // the pushed hole is named
+        int rotate;   // the turn of the lens, hundredths of a degree
+        bool refused; // the pushed hole is named
     } cases[] = {
-        {{inside, pushed}, -2000, true},  {{pushed, inside}, -2000, true}, {{notch, pushed}, -2000, true},
-        {{inside, notch, pushed}, -2000, true}, {{inside, pushed}, 0, false}, {{inside, notch}, -2000, false},
+        {{inside, pushed}, -2000, true}, {{pushed, inside}, -2000, true},
+        {{notch, pushed}, -2000, true},  {{inside, notch, pushed}, -2000, true},
+        {{inside, pushed}, 0, false},    {{inside, notch}, -2000, false},
     };
     enum class tway { logic, save, mirror, drill };
     const char *const waynames[] = {"tshapeedit::save", "Save", "Mirror to other eye", "Drill"};
     for (const auto &c : cases)
         for (const tway way : {tway::logic, tway::save, tway::mirror, tway::drill}) {
-            SCOPED_TRACE(c.holes.join(QLatin1Char(' ')).toStdString() + ", Rotate " + std::to_string(c.rotate) +
-                         ", " + waynames[int(way)]);
+            SCOPED_TRACE(c.holes.join(QLatin1Char(' ')).toStdString() + ", Rotate " +
+                         std::to_string(c.rotate) + ", " + waynames[int(way)]);
             const QString path = root + QStringLiteral("123.oma");
             ASSERT_TRUE(writerecords(path, ellipsejob(c.holes)));
             const QString copy = tshapeedit::copyname(path);
@@ -701,7 +712,8 @@ TEST_F(HolePlacesTest, SaveJudgesEveryHoleTheChangeMoved)
                 ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
                 const QStringList records = e.copyrecords(QStringLiteral("123"), true, false);
                 const QString refusal = tshapeedit::checkcopy(records, e.asreadrecords);
-                EXPECT_EQ(refusal.startsWith(QStringLiteral("The hole DRILL=R;")), c.refused) << refusal.toStdString();
+                EXPECT_EQ(refusal.startsWith(QStringLiteral("The hole DRILL=R;")), c.refused)
+                    << refusal.toStdString();
                 EXPECT_EQ(e.save(QStringLiteral("123"), false, true, false), !c.refused);
                 EXPECT_EQ(QFile::exists(copy), !c.refused);
                 continue;
@@ -734,7 +746,8 @@ TEST_F(HolePlacesTest, SaveJudgesEveryHoleTheChangeMoved)
                 EXPECT_FALSE(QFile::exists(copy)) << "nothing written";
                 EXPECT_FALSE(opened) << "no drill-hole editor opens on a copy that cannot be written";
             } else {
-                EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
                 EXPECT_EQ(QFile::exists(copy), way != tway::drill);
             }
             if (w->isVisible()) {
@@ -813,7 +826,15 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
 {
     const QString right = QStringLiteral("DRILL=R;10.00;3.00;1.40");
     const QString left = QStringLiteral("DRILL=L;-12.00;4.00;1.40");
-    enum class tstep { click, typeleft, typeright, noeye, botheyesonleftjob, righteyeonleftjob, pastebothonleftjob };
+    enum class tstep {
+        click,
+        typeleft,
+        typeright,
+        noeye,
+        botheyesonleftjob,
+        righteyeonleftjob,
+        pastebothonleftjob
+    };
     const char *const stepnames[] = {"a click",
                                      "a typed left row",
                                      "a typed right row",
@@ -828,8 +849,9 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
         copied.write("DRILL=B;-15.00;-5.00;1.40\r\n");
     }
     for (const troad road : {troad::editdrill, troad::editdrille, troad::drill, troad::drille})
-        for (const tstep step : {tstep::click, tstep::typeleft, tstep::typeright, tstep::noeye,
-                                 tstep::botheyesonleftjob, tstep::righteyeonleftjob, tstep::pastebothonleftjob}) {
+        for (const tstep step :
+             {tstep::click, tstep::typeleft, tstep::typeright, tstep::noeye, tstep::botheyesonleftjob,
+              tstep::righteyeonleftjob, tstep::pastebothonleftjob}) {
             SCOPED_TRACE(std::string(roadnames[int(road)]) + ", " + stepnames[int(step)]);
             const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob ||
                                  step == tstep::pastebothonleftjob;
@@ -920,7 +942,8 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
                 for (const QString &line : lines) {
                     drilllinedefn hole;
                     hole.decodedrill(line);
-                    if (hole.eyecode == eye && hole.startx == x && hole.starty == -500 && hole.diameter == 140)
+                    if (hole.eyecode == eye && hole.startx == x && hole.starty == -500 &&
+                        hole.diameter == 140)
                         return true;
                 }
                 return false;

@@ -887,7 +887,8 @@ TEST_F(ShapeEditTest, WindowWritesNoCopyWithoutAShapeOrWithAHoleOutsideTheLens)
     } cases[] = {
         {jobrecords(nullptr, nullptr, {QStringLiteral("FTYP=3")}), "The copy would hold no shape"},
         // A hole that lay outside the lens as read stays as read: it does not stop the copy.
-        {jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;-24.50;3.00;1.40")}), nullptr},
+        {jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;-24.50;3.00;1.40")}),
+         nullptr},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message ? c.message : "a hole outside the lens as read");
@@ -898,7 +899,8 @@ TEST_F(ShapeEditTest, WindowWritesNoCopyWithoutAShapeOrWithAHoleOutsideTheLens)
         if (!c.message) {
             w.Savebtn->click();
             EXPECT_TRUE(dialogs.questions().isEmpty());
-            EXPECT_TRUE(filerecords(tshapeedit::copyname(path)).contains(QStringLiteral("DRILL=R;-24.50;3.00;1.40")));
+            EXPECT_TRUE(
+                filerecords(tshapeedit::copyname(path)).contains(QStringLiteral("DRILL=R;-24.50;3.00;1.40")));
             continue;
         }
         dialogs.answer(mrok);

@@ -217,7 +217,8 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     // A plain hole (its end at its start) whose end fields were left as shown stays a plain hole: its
     // end follows its start, so that a start typed or moved moves the whole hole, never makes a slot.
     const bool endkept = row.hassource && shown.endx == row.endx && shown.endy == row.endy;
-    const bool plain = row.hassource && row.source.endx == row.source.startx && row.source.endy == row.source.starty;
+    const bool plain =
+        row.hassource && row.source.endx == row.source.startx && row.source.endy == row.source.starty;
     hole.startx = strtohundredths(row.startx);
     hole.starty = strtohundredths(row.starty);
     hole.endx = endkept && plain ? hole.startx : strtohundredths(row.endx);
@@ -423,7 +424,8 @@ QString tdrilledit::rowfault(const tdrillrow &row, const drilllinedefn &hole,
     QString text = texts[where.point]->trimmed();
     if (text.isEmpty())
         text = hundredthstostr(values[where.point]);
-    return QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text + QLatin1Char(' ') + where.why;
+    return QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text + QLatin1Char(' ') +
+           where.why;
 }
 
 QString tdrilledit::checkrows(bool checkticked) const
@@ -453,15 +455,17 @@ QString tdrilledit::checkrows(bool checkticked) const
             const QChar only = rightholes ? QLatin1Char('R') : QLatin1Char('L');
             if (readok && rightholes != leftholes && eye != only) {
                 if (righteye != lefteye)
-                    return rowname + (righteye ? programmessage(QStringLiteral(
-                                                     "this job has only the right eye: give the hole the eye R."))
-                                               : programmessage(QStringLiteral(
-                                                     "this job has only the left eye: give the hole the eye L.")));
+                    return rowname + (righteye
+                                          ? programmessage(QStringLiteral(
+                                                "this job has only the right eye: give the hole the eye R."))
+                                          : programmessage(QStringLiteral(
+                                                "this job has only the left eye: give the hole the eye L.")));
                 return rowname +
-                       (rightholes ? programmessage(QStringLiteral(
-                                         "the left lens of this job is not rimless: give the hole the eye R."))
-                                   : programmessage(QStringLiteral(
-                                         "the right lens of this job is not rimless: give the hole the eye L.")));
+                       (rightholes
+                            ? programmessage(QStringLiteral(
+                                  "the left lens of this job is not rimless: give the hole the eye R."))
+                            : programmessage(QStringLiteral(
+                                  "the right lens of this job is not rimless: give the hole the eye L.")));
             }
         }
         if (typed && kind == tkind::drille && !row.startx.isEmpty()) {
@@ -471,10 +475,11 @@ QString tdrilledit::checkrows(bool checkticked) const
                 fillrow(shown, row.source);
             const bool asread = row.hassource && shown.feature == row.feature;
             if (!feature.isEmpty() && !asread && !featureallowed(feature))
-                return rowname + programmessage(QStringLiteral("Feature %1 cannot be written: a feature is one "
-                                                               "letter, digit or sign of the job file's "
-                                                               "characters, not ; \" or =."))
-                                     .arg(feature);
+                return rowname +
+                       programmessage(QStringLiteral("Feature %1 cannot be written: a feature is one "
+                                                     "letter, digit or sign of the job file's "
+                                                     "characters, not ; \" or =."))
+                           .arg(feature);
         }
         drilllinedefn hole;
         if (!buildrow(row, hole))
@@ -639,14 +644,15 @@ QString tdrilledit::makeslot()
         if (built && !sameframe(a.reflocation, b.reflocation)) {
             // The end is given in the first hole's reference location: the second hole's place on the
             // lens of the first hole's eye, measured from there.
-            const tlensoutline &lens = a.eyecode == QLatin1Char('L') || !reach.right.known() ? reach.left
-                                                                                              : reach.right;
+            const tlensoutline &lens =
+                a.eyecode == QLatin1Char('L') || !reach.right.known() ? reach.left : reach.right;
             QPointF start, end;
             int x = 0, y = 0;
             if (!lens.place(b, start, end) || !lens.express(a.reflocation, a.eyecode, start, x, y))
-                return programmessage(QStringLiteral("The second hole (reference %1) cannot be given from the "
-                                                     "first hole's reference %2 on this lens: no slot was "
-                                                     "made."))
+                return programmessage(
+                           QStringLiteral("The second hole (reference %1) cannot be given from the "
+                                          "first hole's reference %2 on this lens: no slot was "
+                                          "made."))
                     .arg(b.reflocation, a.reflocation);
             first->endx = hundredthstostr(x);
             first->endy = hundredthstostr(y);

@@ -148,6 +148,7 @@ private:
     bool writelines(const QString &path, const QStringList &lines, bool needread);
     void dropmissingeye(QList<tbuiltline> &lines) const;
     void mirrorlines(QList<tbuiltline> &lines) const;
-    QString rowfault(const tdrillrow &row, const drilllinedefn &hole, const tlensreach::toutside &where) const;
+    QString rowfault(const tdrillrow &row, const drilllinedefn &hole,
+                     const tlensreach::toutside &where) const;
     QChar simpleeye() const;
 };
