@@ -127,6 +127,42 @@ bool tlensoutline::place(const drilllinedefn &hole, QPointF &start, QPointF &end
     return false;
 }
 
+bool tlensoutline::express(const QString &reflocation, QChar eyecode, QPointF p, int &x, int &y) const
+{
+    if (!known())
+        return false;
+    const QPointF centre = boxcentre();
+    double dx = 0;
+    switch (holereference(reflocation)) {
+    case tholereference::centre: {
+        const double sign = (eyecode == QLatin1Char('B') && lenseye == QLatin1Char('L')) ? -1.0 : 1.0;
+        dx = sign * (p.x() - centre.x());
+        break;
+    }
+    case tholereference::edge: {
+        const int sign = sideof(reflocation);
+        double edge = 0;
+        if (!edgeat(p.y(), sign, edge))
+            return false;
+        dx = sign * (edge - p.x());
+        break;
+    }
+    case tholereference::box: {
+        const int sign = sideof(reflocation);
+        dx = sign * ((sign > 0 ? maxx : minx) - p.x());
+        break;
+    }
+    case tholereference::unknown:
+        return false;
+    }
+    const double dy = p.y() - centre.y();
+    if (std::abs(dx) > 1e7 || std::abs(dy) > 1e7)
+        return false;
+    x = static_cast<int>(std::nearbyint(dx));
+    y = static_cast<int>(std::nearbyint(dy));
+    return true;
+}
+
 double tlensoutline::inside(QPointF p) const
 {
     if (!known())

@@ -42,6 +42,10 @@ public:
     // Where the hole's start and end lie on this lens; false when its reference names no place known
     // here, or an edge at a height the lens does not reach.
     bool place(const drilllinedefn &hole, QPointF &start, QPointF &end) const;
+    // The coordinates the point p of this lens has for a hole of eye eyecode referenced to
+    // reflocation: the inverse of place. False when the reference names no place known here, or an
+    // edge at a height the lens does not reach.
+    bool express(const QString &reflocation, QChar eyecode, QPointF p, int &x, int &y) const;
     // The distance from p to the outline: above 0 inside the lens, below 0 outside.
     double inside(QPointF p) const;
     // How far the circle of diameter d from start to end (a slot, or one hole when both are one point)

@@ -19,6 +19,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
@@ -300,7 +301,8 @@ TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
     plain.rows[0].startx = QStringLiteral("12.50");
     ASSERT_EQ(plain.apply(), tdrilledit::twrite::written);
     QStringList lines = drilllines(path);
-    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;ET;12.50;4.00;1.40;12.00;4.00;1.00;S;A;5;7"));
+    // A plain hole (its end at its start) moves as one point.
+    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;ET;12.50;4.00;1.40;12.50;4.00;1.00;S;A;5;7"));
 
     // The hole the DRILL editor was not asked to change keeps its line as it was.
     EXPECT_EQ(lines.at(1), QStringLiteral("DRILL=B;-15.00;3.00;1.40;;;"));
@@ -320,7 +322,7 @@ TEST_F(DrillEditTest, DrilleFieldsSurviveBothEditors)
     ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
     lines = drilllines(path);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;EN;12.50;4.00;1.40;12.00;4.00;1.00;S;A;2.50;7"));
+    EXPECT_EQ(lines.at(0), QStringLiteral("DRILLE=B;EN;12.50;4.00;1.40;12.50;4.00;1.00;S;A;2.50;7"));
     EXPECT_TRUE(lines.at(1).startsWith(QStringLiteral("DRILLE=B;C;-15.00;3.50;1.40;")))
         << lines.at(1).toStdString();
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral(";F"))) << "no angle mode is written as F";
@@ -379,6 +381,10 @@ TEST_F(DrillEditTest, HolesNoLensCanHaveAreRefusedAndNothingIsWritten)
          nullptr},
         {true, "B", "C", "10.00", "2.00", "", "1.40", "-360.01", "Row 1: Lat Angle -360.01 is past", nullptr},
         {true, "B", "ET", "60.00", "2.00", "", "1.40", "", "Row 1: Start X 60.00 lies outside the lens",
+         nullptr},
+        {true, "B", "R", "90.00", "90.00", "", "1.40", "", "Row 1: Ref Loc R names no place on the lens",
+         nullptr},
+        {true, "R", "XY", "1.00", "1.00", "", "1.40", "", "Row 1: Ref Loc XY names no place on the lens",
          nullptr},
         {false, "B", "", "20,50", "-5.25", "", "1,5", "", nullptr, "DRILL=B;20.50;-5.25;1.50"},
         {true, "R", "EN", "40.00", "2.00", "", "1.40", "360", nullptr, "DRILLE=R;EN;40.00;2.00;1.40"},
@@ -473,6 +479,360 @@ TEST_F(DrillEditTest, WindowsRefuseWhatTheJobNeverGets)
     EXPECT_TRUE(drilllines(path).at(0).contains(QStringLiteral(";A;12.50;")))
         << drilllines(path).at(0).toStdString();
     drille.Closebtn->click();
+}
+
+// A change replayed from the rows keeps the holes of both eyes together: on a job whose left eye holds
+// the mirror image of its right hole and a hole of its own, a right hole moved takes its mirror image
+// along, a right hole added gets one, and the left eye's own hole stays as it was.
+TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
+{
+    const QString own = QStringLiteral("DRILL=L;-12.00;4.00;1.40");
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DRILLE editor" : "DRILL editor");
+        const QString path =
+            job({QStringLiteral("DRILL=R;10.00;3.00;1.40"), QStringLiteral("DRILL=L;-10.00;3.00;1.40"), own});
+        tdrilledit e(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        e.rows[0].startx = QStringLiteral("11.00");
+        setrow(e.rows[3], "R", "-8.00", "-4.00");
+        if (drille)
+            e.rows[3].ref = QStringLiteral("C");
+        ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+        QStringList places;
+        for (const QString &line : drilllines(path)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            places << QStringLiteral("%1 %2 %3")
+                          .arg(hole.eyecode)
+                          .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
+        }
+        places.sort();
+        EXPECT_EQ(places.join(QLatin1Char('|')),
+                  QStringLiteral("L -11.00 3.00|L -12.00 4.00|L 8.00 -4.00|R -8.00 -4.00|R 11.00 3.00"));
+        EXPECT_TRUE(drilllines(path).contains(own)) << "the left eye's own hole as read";
+    }
+}
+
+// After "Save anyway?" the rows go into the job as it is on disk now: they are judged on its lens. A
+// re-trace smaller than the lens the rows were read with leaves a hole past its edge, which is named,
+// and nothing is written; on the same re-trace a hole that fits is written. Through the DRILL editor's
+// click, the DRILLE editor's Apply and the logic itself.
+TEST_F(DrillEditTest, AfterSaveAnywayTheRowsAreJudgedOnTheLensWritten)
+{
+    enum class tway { logic, drillclick, drilleapply };
+    for (const tway way : {tway::logic, tway::drillclick, tway::drilleapply})
+        for (const bool fits : {false, true}) {
+            SCOPED_TRACE(std::to_string(int(way)) +
+                         (fits ? ", a hole that fits" : ", a hole past the new edge"));
+            scripteddialogs dialogs;
+            const QString path = job({fits ? QStringLiteral("DRILL=B;5.00;5.00;1.40")
+                                           : QStringLiteral("DRILL=B;20.00;5.00;1.40")});
+            std::unique_ptr<tdrilleditwindow> w;
+            std::unique_ptr<tdrilledit> logic;
+            tdrilledit *e = nullptr;
+            if (way == tway::logic) {
+                logic = std::make_unique<tdrilledit>(tdrilledit::tkind::drill);
+                e = logic.get();
+                e->filename = path;
+                ASSERT_TRUE(e->load());
+            } else {
+                if (way == tway::drillclick)
+                    w = std::make_unique<TDrilleditfm>();
+                else
+                    w = std::make_unique<TDrillEEditFm>();
+                w->filenamelab->setText(path);
+                w->show();
+                e = &w->edit;
+            }
+            // The job re-traced smaller while the editor is open: 40.00 x 26.00.
+            tradiilist smaller = eggshape(4000, 2600);
+            tradiilist mirrored;
+            mirrored.mirrorshape(smaller);
+            ASSERT_TRUE(writerecords(path, jobrecords(&smaller, &mirrored, {QStringLiteral("FCRV=5.00")})));
+            // The re-trace carries no holes; the rows put theirs into it.
+            const QByteArray retraced = filebytes(path);
+            tdrilledit::twrite result = tdrilledit::twrite::written;
+            if (way == tway::logic) {
+                setrow(e->rows[1], "B", "0.00", "0.00");
+                EXPECT_EQ(e->apply(), tdrilledit::twrite::changedondisk);
+                result = e->apply(true);
+            } else {
+                dialogs.answer(mryes);
+                if (!fits)
+                    dialogs.answer(mrok);
+                QTest::mouseClick(w->Image1, Qt::LeftButton, {},
+                                  QPoint(w->Image1->width() / 2, w->Image1->height() / 2));
+                if (way == tway::drilleapply)
+                    w->Applybtn->click();
+                ASSERT_GE(dialogs.questions().size(), 1);
+                EXPECT_EQ(dialogs.questions().first().message, jobchangedquestion(path));
+            }
+            if (fits) {
+                EXPECT_EQ(result, tdrilledit::twrite::written);
+                EXPECT_EQ(drilllines(path).size(), 2)
+                    << drilllines(path).join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(filerecords(path).contains(QStringLiteral("FCRV=5.00")));
+            } else {
+                const QString said = way == tway::logic ? e->refusal : dialogs.lastquestion().message;
+                if (way == tway::logic) {
+                    EXPECT_EQ(result, tdrilledit::twrite::refused);
+                }
+                EXPECT_TRUE(said.startsWith(QStringLiteral("Row 1: Start X 20.00 lies outside the lens")))
+                    << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("changed on disk"))) << said.toStdString();
+                EXPECT_EQ(filebytes(path), retraced) << "nothing written";
+            }
+            if (w) {
+                w->Applybtn->setVisible(false);
+                w->Closebtn->click();
+            }
+        }
+}
+
+// A plain hole moves as one point: an arrow moves a hole with empty End fields, or one read without an
+// end, and a Start typed over a hole read with its end at its start takes the end along; a slot's end
+// stays where it is. Through both windows' arrows and Apply.
+TEST_F(DrillEditTest, APlainHoleMovesAsOnePoint)
+{
+    const struct {
+        bool drille;
+        const char *asread;      // the job's hole, or nullptr for a row typed with empty End fields
+        const char *typedstarty; // a Start Y typed in place of an arrow, or nullptr
+        int x, y, endx, endy;    // the hole written, hundredths
+    } cases[] = {
+        {false, nullptr, nullptr, -1190, -500, -1190, -500},
+        {true, nullptr, nullptr, -1190, -500, -1190, -500},
+        {false, "DRILL=L;-12.00;-5.00;1.40", nullptr, -1190, -500, -1190, -500},
+        {true, "DRILL=L;-12.00;-5.00;1.40", nullptr, -1190, -500, -1190, -500},
+        {true, "DRILLE=L;EN;2.40;3.00;1.60;2.40;3.00", "2.00", 240, 200, 240, 200},
+        {false, "DRILLE=L;EN;2.40;3.00;1.60;2.40;3.00", "2.00", 240, 200, 240, 200},
+        {true, "DRILLE=L;EN;2.40;3.00;1.60", "2.00", 240, 200, 240, 200},
+        {false, "DRILL=L;-10.00;3.00;1.40;-12.00;3.00", "2.00", -1000, 200, -1200, 300},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.drille ? "DRILLE " : "DRILL ") + (c.asread ? c.asread : "typed row") +
+                     (c.typedstarty ? ", Start Y typed" : ", right arrow"));
+        scripteddialogs dialogs;
+        // A job of the left eye: its holes are not mirrored.
+        tradiilist r = eggshape(5000, 3000);
+        tradiilist l;
+        l.mirrorshape(r);
+        const QString path = root + QStringLiteral("L.oma");
+        ASSERT_TRUE(writerecords(
+            path,
+            jobrecords(nullptr, &l, c.asread ? QStringList{QString::fromLatin1(c.asread)} : QStringList{})));
+        std::unique_ptr<tdrilleditwindow> w;
+        if (c.drille)
+            w = std::make_unique<TDrillEEditFm>();
+        else
+            w = std::make_unique<TDrilleditfm>();
+        w->filenamelab->setText(path);
+        w->show();
+        auto &row = w->rowcontrols[0];
+        if (!c.asread) {
+            row.eye->setCurrentText(QStringLiteral("L"));
+            if (row.ref)
+                row.ref->setCurrentText(QStringLiteral("C"));
+            row.fields[0]->setText(QStringLiteral("-12.00"));
+            row.fields[1]->setText(QStringLiteral("-5.00"));
+            row.fields[4]->setText(QStringLiteral("1.40"));
+        }
+        if (c.typedstarty) {
+            row.fields[1]->setText(QString::fromLatin1(c.typedstarty));
+        } else {
+            row.slot->setChecked(true);
+            w->RightImg->click();
+        }
+        if (w->modified())
+            w->Applybtn->click();
+        EXPECT_EQ(dialogs.questions().size(), 0)
+            << (dialogs.questions().isEmpty() ? std::string() : dialogs.lastquestion().message.toStdString());
+        const QStringList lines = drilllines(path);
+        ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+        drilllinedefn hole;
+        hole.decodedrill(lines.at(0));
+        EXPECT_EQ(hole.startx, c.x) << lines.at(0).toStdString();
+        EXPECT_EQ(hole.starty, c.y) << lines.at(0).toStdString();
+        EXPECT_EQ(hole.endx, c.endx) << lines.at(0).toStdString();
+        EXPECT_EQ(hole.endy, c.endy) << lines.at(0).toStdString();
+        w->Applybtn->setVisible(false);
+        w->Closebtn->click();
+    }
+}
+
+// A job rimless on one eye only takes holes on that eye: a click makes a hole for it, none is mirrored
+// to the other eye, a hole typed for the other eye or for both is refused with its row named, and a
+// hole the other eye held as read stays. Simple mode gives its holes the rimless eye.
+TEST_F(DrillEditTest, AnEyeThatIsNotRimlessGetsNoHole)
+{
+    for (const char *ftyp : {"3;1", "1;3", "3;2"}) {
+        SCOPED_TRACE(ftyp);
+        const bool right = QByteArray(ftyp).startsWith('3');
+        const QString rimless = right ? QStringLiteral("R") : QStringLiteral("L");
+        const QString other = right ? QStringLiteral("L") : QStringLiteral("R");
+        const QString stored = QStringLiteral("DRILL=%1;%2;3.00;1.40")
+                                   .arg(other, right ? QStringLiteral("-10.00") : QStringLiteral("10.00"));
+        for (const bool simple : {false, true}) {
+            SCOPED_TRACE(simple ? "simple mode" : "rows with eyes");
+            const QString path = job({QStringLiteral("FTYP=") + QLatin1String(ftyp), stored});
+            scripteddialogs dialogs;
+            TDrilleditfm w;
+            w.simpledrill = simple;
+            w.filenamelab->setText(path);
+            w.show();
+            ASSERT_TRUE(w.Image1->isVisible());
+            EXPECT_EQ(w.edit.shapeisleft, !right) << "the picture shows the rimless eye";
+            QTest::mouseClick(w.Image1, Qt::LeftButton, {},
+                              QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+            EXPECT_EQ(dialogs.questions().size(), 0)
+                << (dialogs.questions().isEmpty() ? std::string()
+                                                  : dialogs.lastquestion().message.toStdString());
+            QStringList lines = drilllines(path);
+            EXPECT_TRUE(lines.contains(stored)) << "as read: " << lines.join(QLatin1Char('|')).toStdString();
+            QStringList eyes;
+            for (const QString &line : lines) {
+                drilllinedefn hole;
+                hole.decodedrill(line);
+                if (line != stored)
+                    eyes << QString(hole.eyecode);
+            }
+            EXPECT_EQ(eyes, QStringList{rimless}) << lines.join(QLatin1Char('|')).toStdString();
+            if (!simple) {
+                for (const QString &eye : {other, QStringLiteral("B")}) {
+                    const QByteArray before = filebytes(path);
+                    auto &row = w.rowcontrols[2];
+                    row.eye->setCurrentText(eye);
+                    row.fields[0]->setText(QStringLiteral("2.00"));
+                    row.fields[1]->setText(QStringLiteral("1.00"));
+                    row.fields[4]->setText(QStringLiteral("1.40"));
+                    dialogs.answer(mrok);
+                    w.Applybtn->click();
+                    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(
+                        QStringLiteral("Row 3: the %1 lens of this job is not rimless")
+                            .arg(right ? QStringLiteral("left") : QStringLiteral("right"))))
+                        << dialogs.lastquestion().message.toStdString();
+                    EXPECT_EQ(filebytes(path), before);
+                    w.DelimgClick(2);
+                }
+            }
+            w.Applybtn->setVisible(false);
+            w.Closebtn->click();
+        }
+    }
+}
+
+// Make Slot across two reference locations gives the end in the first hole's: the slot ends where the
+// second hole was on the lens. A second hole whose place cannot be given there is refused, named, and
+// the rows stay as they were.
+TEST_F(DrillEditTest, MakeSlotAcrossTwoReferencesEndsWhereTheSecondHoleWas)
+{
+    const QString path = job({QStringLiteral("DRILLE=R;CF;17.00;2.00;1.40;;;;0;F;0;0"),
+                              QStringLiteral("DRILLE=R;BT;3.00;1.00;1.40;;;;0;F;0;0")});
+    tdrilledit e(tdrilledit::tkind::drille);
+    e.filename = path;
+    ASSERT_TRUE(e.load());
+    drilllinedefn second;
+    second.decodedrill(e.rows[1].sourceline);
+    QPointF target, ignored;
+    ASSERT_TRUE(e.reach.right.place(second, target, ignored));
+    e.rows[0].ticked = e.rows[1].ticked = true;
+    EXPECT_TRUE(e.makeslot().isEmpty());
+    EXPECT_TRUE(e.rows[1].startx.isEmpty()) << "the second hole is the slot's end";
+    ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+    const QStringList lines = drilllines(path);
+    drilllinedefn slot;
+    slot.decodedrill(lines.at(0));
+    EXPECT_EQ(slot.reflocation, "CF");
+    QPointF start, end;
+    ASSERT_TRUE(e.reach.right.place(slot, start, end));
+    EXPECT_LT(QLineF(end, target).length(), 2.0) << "the slot ends at " << end.x() << "/" << end.y()
+                                                 << ", the hole was at " << target.x() << "/" << target.y();
+
+    // Through the window: a second hole of a reference no place is known for is refused, named.
+    const QString other = job({QStringLiteral("DRILLE=R;C;5.00;2.00;1.40;;;;0;F;0;0"),
+                               QStringLiteral("DRILLE=R;Q;3.00;1.00;1.40;;;;0;F;0;0")},
+                              true, QStringLiteral("8.oma"));
+    const QByteArray before = filebytes(other);
+    scripteddialogs dialogs;
+    TDrillEEditFm w;
+    w.filenamelab->setText(other);
+    w.show();
+    w.rowcontrols[0].slot->setChecked(true);
+    w.rowcontrols[1].slot->setChecked(true);
+    dialogs.answer(mrok);
+    w.MakeSlotlabClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("(reference Q)")))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_EQ(w.rowcontrols[1].fields[0]->text(), "3.00") << "the second hole stays";
+    EXPECT_TRUE(w.rowcontrols[0].fields[2]->text() == "5.00" || w.rowcontrols[0].fields[2]->text().isEmpty());
+    EXPECT_EQ(filebytes(other), before);
+    w.Applybtn->setVisible(false);
+    w.Closebtn->click();
+}
+
+// A DRILLE feature is one character a record can hold: a separator, a character outside the job
+// file's set, or more than one is refused with the row and the text named, on Apply, Save/Copy and the
+// window's Apply; a letter or digit is written. A feature read from the job stays as read.
+TEST_F(DrillEditTest, DrilleFeatureTakesOneCharacterARecordCanHold)
+{
+    QDir().mkpath(local);
+    const struct {
+        const char16_t *feature;
+        bool written;
+    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false}, {u"\"", false},
+                 {u"=", false}, {u"S", true},       {u"7", true},   {u"", true}};
+    for (const auto &c : cases) {
+        const QString feature = QString::fromUtf16(c.feature);
+        SCOPED_TRACE(feature.toStdString());
+        const QString stored = QStringLiteral("DRILLE=B;C;-10.00;2.00;1.40;;;;H;F;0;0");
+        const QString path = job({stored});
+        const QByteArray before = filebytes(path);
+        tdrilledit e(tdrilledit::tkind::drille);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        setrow(e.rows[1], "B", "10.00", "2.00");
+        e.rows[1].ref = QStringLiteral("C");
+        e.rows[1].feature = feature;
+        e.rows[1].ticked = true;
+        if (c.written) {
+            ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+            const QStringList lines = drilllines(path);
+            EXPECT_TRUE(lines.contains(stored));
+            ASSERT_EQ(lines.size(), 2);
+            drilllinedefn hole;
+            hole.decodedrill(lines.at(1));
+            EXPECT_EQ(hole.feature, feature) << lines.at(1).toStdString();
+            continue;
+        }
+        const QString named = QStringLiteral("Row 2: Feature %1 cannot be written").arg(feature);
+        EXPECT_EQ(e.apply(), tdrilledit::twrite::refused);
+        EXPECT_TRUE(e.refusal.startsWith(named)) << e.refusal.toStdString();
+        EXPECT_FALSE(e.savecopy());
+        EXPECT_TRUE(e.refusal.startsWith(named)) << e.refusal.toStdString();
+        EXPECT_EQ(filebytes(path), before);
+
+        scripteddialogs dialogs;
+        TDrillEEditFm w;
+        w.filenamelab->setText(path);
+        w.show();
+        auto &row = w.rowcontrols[1];
+        row.eye->setCurrentText(QStringLiteral("B"));
+        row.ref->setCurrentText(QStringLiteral("C"));
+        row.fields[0]->setText(QStringLiteral("10.00"));
+        row.fields[1]->setText(QStringLiteral("2.00"));
+        row.fields[4]->setText(QStringLiteral("1.40"));
+        row.feature->setText(feature);
+        dialogs.answer(mrok);
+        w.Applybtn->click();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.lastquestion().message.startsWith(named))
+            << dialogs.lastquestion().message.toStdString();
+        EXPECT_EQ(filebytes(path), before);
+        w.Applybtn->setVisible(false);
+        w.Closebtn->click();
+    }
 }
 
 TEST_F(DrillEditTest, WindowClickResizeAndDiscard)

@@ -508,8 +508,9 @@ TEST_F(HolePlacesTest, EveryRoadKeepsTheHoleWhereItWasPutOnTheLens)
     }
 }
 
-// A job holding a hole past its lens is not saved as a copy: the hole is named.
-TEST_F(HolePlacesTest, SaveRefusesAHolePastTheLens)
+// A job holding a hole past its lens as read is saved as a copy all the same, with that hole as it was:
+// a hole as read stays as read.
+TEST_F(HolePlacesTest, SaveKeepsAStoredHolePastTheLensAsRead)
 {
     for (const QString &ref : references)
         for (const bool offcentre : {false, true})
@@ -531,15 +532,229 @@ TEST_F(HolePlacesTest, SaveRefusesAHolePastTheLens)
                 w->Referencelab->setText(QStringLiteral("123"));
                 w->show();
                 w->Savebtn->click();
-                ASSERT_FALSE(driver.messages.isEmpty());
-                EXPECT_TRUE(driver.messages.first().startsWith(QStringLiteral("The hole ") + line))
-                    << driver.messages.first().toStdString();
-                EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                ASSERT_TRUE(QFile::exists(tshapeedit::copyname(path)));
+                EXPECT_TRUE(holelines(filerecords(tshapeedit::copyname(path))).contains(line))
+                    << holelines(filerecords(tshapeedit::copyname(path)))
+                           .join(QLatin1Char('|'))
+                           .toStdString();
                 if (w->isVisible()) {
                     driver.answers << mryes;
                     w->ClosebtnClick();
                 }
             }
+}
+
+// The lens of the stored-hole fixtures: 52.00 x 30.00, its box centred on the tracer centre, so its
+// nasal edge lies at 26.00; the left eye its mirror image.
+QStringList ellipsejob(const QStringList &holes, bool lefteye = true)
+{
+    tradiilist r = eggshape(5200, 3000, 0);
+    r.centreshape();
+    tradiilist l;
+    l.mirrorshape(r);
+    QStringList extra{QStringLiteral("FTYP=3")};
+    extra += holes;
+    return jobrecords(&r, lefteye ? &l : nullptr, extra);
+}
+
+// Every road that edits a job whose stored hole crosses the lens's edge: the stored hole never stops
+// the edit, and the file the road writes keeps it. The notch on the nasal edge (a DRILLE hole for both
+// eyes measured from that edge) and a right hole whose centre lies on the nasal edge; the road makes a
+// change of its own (a side, a mirror, a flip, a clicked hole, a copy of the stored row).
+TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
+{
+    enum class tway { save, mirror, flip, drill, drille, editdrill, editdrille, copyrow };
+    const char *const waynames[] = {"Save after Nasal +0.50",
+                                    "Mirror to other eye",
+                                    "Flip",
+                                    "Drill, a click",
+                                    "DrillE, a click",
+                                    "Edit Drill (DRILL), a click",
+                                    "Edit Drill (DRILLE), a click",
+                                    "Edit Drill (DRILLE), Save/Copy of the row"};
+    const QStringList stored{QStringLiteral("DRILLE=B;EN;0.00;0.00;1.40;;;;N;F;0;0"),
+                             QStringLiteral("DRILL=R;26.00;0.00;1.40")};
+    for (const QString &hole : stored)
+        for (const tway way : {tway::save, tway::mirror, tway::flip, tway::drill, tway::drille,
+                               tway::editdrill, tway::editdrille, tway::copyrow}) {
+            SCOPED_TRACE(hole.toStdString() + ", " + waynames[int(way)]);
+            const QString path = root + QStringLiteral("123.oma");
+            ASSERT_TRUE(
+                writerecords(path, ellipsejob({QStringLiteral("_DRILLREF=C"), hole}, way != tway::flip)));
+            QFile::remove(tshapeedit::copyname(path));
+            QFile::remove(getlocalfolder() + QStringLiteral("Saved_drill.txt"));
+            QWidget owner;
+            teditorwindows editors(&owner);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            driver.work = [&](QDialog *dialog) {
+                auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                if (way == tway::copyrow) {
+                    editor->rowcontrols[0].slot->setChecked(true);
+                    editor->SavelabClick();
+                    EXPECT_TRUE(QFile::exists(editor->edit.copyfilename())) << "the row is copied";
+                } else {
+                    // 5.00 towards the temporal side of the right eye, 2.00 up: well inside the lens.
+                    const int w = editor->Image1->width();
+                    QTest::mouseClick(editor->Image1, Qt::LeftButton, {},
+                                      QPoint(w / 2 - w / 16, editor->Image1->height() / 2 - w / 40));
+                }
+                if (editor->Applybtn->isVisible())
+                    editor->Applybtn->click();
+                editor->Closebtn->click();
+            };
+            QString written = tshapeedit::copyname(path);
+            if (way == tway::editdrill || way == tway::editdrille || way == tway::copyrow) {
+                written = path;
+                (way == tway::editdrill ? editors.drilleditor(path, QStringLiteral("123"))
+                                        : editors.drilleeditor(path, QStringLiteral("123")));
+            } else {
+                TShpEditfm *w = editors.shapeeditorform();
+                w->filenamelab->setText(path);
+                w->Referencelab->setText(QStringLiteral("123"));
+                w->show();
+                switch (way) {
+                case tway::save:
+                    w->Nasaled->setText(hundredthstostr(w->edit.sizes().nasal + 50));
+                    w->Savebtn->click();
+                    break;
+                case tway::mirror:
+                    w->Mirrorchk->setChecked(true);
+                    w->Savebtn->click();
+                    break;
+                case tway::flip:
+                    w->FliplabClick();
+                    break;
+                default:
+                    (way == tway::drill ? w->Drillbtn : w->DrillEBtn)->click();
+                    break;
+                }
+                if (w->isVisible()) {
+                    driver.answers << mryes;
+                    w->ClosebtnClick();
+                }
+            }
+            EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+            ASSERT_TRUE(QFile::exists(written)) << "the road wrote its file";
+            const QStringList lines = holelines(filerecords(written));
+            drilllinedefn asread;
+            asread.decodedrill(hole);
+            int kept = 0;
+            for (const QString &line : lines) {
+                drilllinedefn h;
+                h.decodedrill(line);
+                kept += h.reflocation == asread.reflocation && h.diameter == asread.diameter &&
+                                h.starty == asread.starty && h.tagstr == asread.tagstr
+                            ? 1
+                            : 0;
+            }
+            EXPECT_GE(kept, 1) << lines.join(QLatin1Char('|')).toStdString();
+            if (way == tway::editdrill || way == tway::editdrille || way == tway::copyrow) {
+                EXPECT_TRUE(lines.contains(hole))
+                    << "as read: " << lines.join(QLatin1Char('|')).toStdString();
+            }
+            if (way != tway::copyrow && way != tway::flip && way != tway::mirror && way != tway::save) {
+                EXPECT_EQ(lines.size(), kept + 1)
+                    << "the clicked hole is written: " << lines.join(QLatin1Char('|')).toStdString();
+            }
+        }
+}
+
+// Save judges every hole of the copy that the changes moved: a stored hole inside the lens that a
+// change (the lens turned under it) takes past its edge is named, whether it is the job's first hole or its
+// second, beside a hole well inside or a hole that lay past the edge as read (which stays as read). Over
+// every road that writes the copy and the one that opens a drill-hole editor on it.
+TEST_F(HolePlacesTest, SaveJudgesEveryHoleTheChangeMoved)
+{
+    // Inside the lens as read, near its upper nasal edge; the lens turned by 20 degrees leaves it out.
+    const QString pushed = QStringLiteral("DRILL=R;20.50;8.00;1.40");
+    const QString inside = QStringLiteral("DRILL=B;0.00;0.00;1.40");
+    const QString notch = QStringLiteral("DRILLE=B;EN;0.00;0.00;1.40;;;;N;F;0;0");
+    const struct {
+        QStringList holes;
+        int rotate;   // the turn of the lens, hundredths of a degree
+        bool refused; // the pushed hole is named
+    } cases[] = {
+        {{inside, pushed}, -2000, true}, {{pushed, inside}, -2000, true},
+        {{notch, pushed}, -2000, true},  {{inside, notch, pushed}, -2000, true},
+        {{inside, pushed}, 0, false},    {{inside, notch}, -2000, false},
+    };
+    enum class tway { logic, save, mirror, drill };
+    const char *const waynames[] = {"tshapeedit::save", "Save", "Mirror to other eye", "Drill"};
+    for (const auto &c : cases)
+        for (const tway way : {tway::logic, tway::save, tway::mirror, tway::drill}) {
+            SCOPED_TRACE(c.holes.join(QLatin1Char(' ')).toStdString() + ", Rotate " +
+                         std::to_string(c.rotate) + ", " + waynames[int(way)]);
+            const QString path = root + QStringLiteral("123.oma");
+            ASSERT_TRUE(writerecords(path, ellipsejob(c.holes)));
+            const QString copy = tshapeedit::copyname(path);
+            QFile::remove(copy);
+            // Where the pushed hole lies on the lens as read: inside, so the change took it out.
+            tlensreach before;
+            before.takerecords(ellipsejob({}));
+            drilllinedefn asread;
+            asread.decodedrill(pushed);
+            ASSERT_FALSE(before.outside(asread).found());
+            if (way == tway::logic) {
+                tshapeedit e;
+                e.load(path);
+                tshapeedits edits;
+                const tshapesizes s = e.sizes();
+                edits.nasal = hundredthstostr(s.nasal);
+                edits.temporal = hundredthstostr(s.temporal);
+                edits.upper = hundredthstostr(s.upper);
+                edits.lower = hundredthstostr(s.lower);
+                if (c.rotate != 0)
+                    edits.rotate = hundredthstostr(c.rotate);
+                ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
+                const QStringList records = e.copyrecords(QStringLiteral("123"), true, false);
+                const QString refusal = tshapeedit::checkcopy(records, e.asreadrecords);
+                EXPECT_EQ(refusal.startsWith(QStringLiteral("The hole DRILL=R;")), c.refused)
+                    << refusal.toStdString();
+                EXPECT_EQ(e.save(QStringLiteral("123"), false, true, false), !c.refused);
+                EXPECT_EQ(QFile::exists(copy), !c.refused);
+                continue;
+            }
+            QWidget owner;
+            teditorwindows editors(&owner);
+            formdriver driver;
+            dialogprovideroverride installed(&driver);
+            bool opened = false;
+            driver.work = [&](QDialog *dialog) {
+                opened = true;
+                if (auto *editor = qobject_cast<tdrilleditwindow *>(dialog))
+                    editor->Closebtn->click();
+            };
+            TShpEditfm *w = editors.shapeeditorform();
+            w->filenamelab->setText(path);
+            w->Referencelab->setText(QStringLiteral("123"));
+            w->show();
+            if (c.rotate != 0)
+                w->Rotateed->setText(hundredthstostr(c.rotate));
+            if (way == tway::mirror)
+                w->Mirrorchk->setChecked(true);
+            (way == tway::drill ? w->Drillbtn : w->Savebtn)->click();
+            if (c.refused) {
+                ASSERT_FALSE(driver.messages.isEmpty()) << "refused";
+                EXPECT_TRUE(driver.messages.first().startsWith(QStringLiteral("The hole DRILL=R;")))
+                    << driver.messages.first().toStdString();
+                EXPECT_TRUE(driver.messages.first().contains(QStringLiteral("outside the lens")))
+                    << driver.messages.first().toStdString();
+                EXPECT_FALSE(QFile::exists(copy)) << "nothing written";
+                EXPECT_FALSE(opened) << "no drill-hole editor opens on a copy that cannot be written";
+            } else {
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_EQ(QFile::exists(copy), way != tway::drill);
+            }
+            if (w->isVisible()) {
+                driver.answers << mryes;
+                w->ClosebtnClick();
+            }
+        }
 }
 
 // A click on the editor's picture adds the hole where the lens was clicked, wherever its box lies.
@@ -611,9 +826,18 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
 {
     const QString right = QStringLiteral("DRILL=R;10.00;3.00;1.40");
     const QString left = QStringLiteral("DRILL=L;-12.00;4.00;1.40");
-    enum class tstep { click, typeleft, noeye, botheyesonleftjob, righteyeonleftjob, pastebothonleftjob };
+    enum class tstep {
+        click,
+        typeleft,
+        typeright,
+        noeye,
+        botheyesonleftjob,
+        righteyeonleftjob,
+        pastebothonleftjob
+    };
     const char *const stepnames[] = {"a click",
                                      "a typed left row",
+                                     "a typed right row",
                                      "a typed row without an eye",
                                      "a typed B row on a left-only job",
                                      "a typed R row on a left-only job",
@@ -625,12 +849,13 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
         copied.write("DRILL=B;-15.00;-5.00;1.40\r\n");
     }
     for (const troad road : {troad::editdrill, troad::editdrille, troad::drill, troad::drille})
-        for (const tstep step : {tstep::click, tstep::typeleft, tstep::noeye, tstep::botheyesonleftjob,
-                                 tstep::righteyeonleftjob, tstep::pastebothonleftjob}) {
+        for (const tstep step :
+             {tstep::click, tstep::typeleft, tstep::typeright, tstep::noeye, tstep::botheyesonleftjob,
+              tstep::righteyeonleftjob, tstep::pastebothonleftjob}) {
             SCOPED_TRACE(std::string(roadnames[int(road)]) + ", " + stepnames[int(step)]);
             const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob ||
                                  step == tstep::pastebothonleftjob;
-            const bool refused = step != tstep::click && step != tstep::typeleft;
+            const bool refused = step != tstep::click && step != tstep::typeleft && step != tstep::typeright;
             const tcase c{QStringLiteral("DRILL"), leftjob ? teyes::left : teyes::both, QLatin1Char('B'),
                           true, road};
             const QStringList own = leftjob ? QStringList{left} : QStringList{right, left};
@@ -654,6 +879,7 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
                 } else {
                     auto &row = editor->rowcontrols[size_t(own.size())];
                     const char *eye = step == tstep::typeleft            ? "L"
+                                      : step == tstep::typeright         ? "R"
                                       : step == tstep::botheyesonleftjob ? "B"
                                       : step == tstep::righteyeonleftjob ? "R"
                                                                          : "";
@@ -708,18 +934,29 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
             for (const QString &line : own)
                 EXPECT_TRUE(lines.contains(line)) << "kept as it was: " << line.toStdString() << " in "
                                                   << lines.join(QLatin1Char('|')).toStdString();
-            const int added = refused ? 0 : 1;
+            // A right hole typed on a job whose first hole is a right one is carried to the left eye as
+            // its mirror image, beside the left eye's own hole.
+            const int added = refused ? 0 : step == tstep::typeright ? 2 : 1;
             EXPECT_EQ(lines.size(), own.size() + added) << lines.join(QLatin1Char('|')).toStdString();
-            if (step == tstep::typeleft) {
-                bool found = false;
+            auto holds = [&](QChar eye, int x) {
                 for (const QString &line : lines) {
                     drilllinedefn hole;
                     hole.decodedrill(line);
-                    found = found || (hole.eyecode == QLatin1Char('L') && hole.startx == -1500 &&
-                                      hole.starty == -500 && hole.diameter == 140);
+                    if (hole.eyecode == eye && hole.startx == x && hole.starty == -500 &&
+                        hole.diameter == 140)
+                        return true;
                 }
-                EXPECT_TRUE(found) << "the typed row is written: "
-                                   << lines.join(QLatin1Char('|')).toStdString();
+                return false;
+            };
+            if (step == tstep::typeleft) {
+                EXPECT_TRUE(holds(QLatin1Char('L'), -1500))
+                    << "the typed row is written: " << lines.join(QLatin1Char('|')).toStdString();
+            }
+            if (step == tstep::typeright) {
+                EXPECT_TRUE(holds(QLatin1Char('R'), -1500))
+                    << "the typed row is written: " << lines.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(holds(QLatin1Char('L'), 1500))
+                    << "and mirrored to the left eye: " << lines.join(QLatin1Char('|')).toStdString();
             }
         }
 }

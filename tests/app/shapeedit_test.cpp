@@ -941,18 +941,26 @@ TEST_F(ShapeEditTest, WindowWritesNoCopyWithoutAShapeOrWithAHoleOutsideTheLens)
     tradiilist r = eggshape(4616, 3000, 192);
     const struct {
         QStringList records;
-        const char *message;
+        const char *message; // nullptr: the copy is written
     } cases[] = {
         {jobrecords(nullptr, nullptr, {QStringLiteral("FTYP=3")}), "The copy would hold no shape"},
+        // A hole that lay outside the lens as read stays as read: it does not stop the copy.
         {jobrecords(&r, nullptr, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;-24.50;3.00;1.40")}),
-         "The hole DRILL=R;-24.50;3.00;1.40 lies outside the lens"},
+         nullptr},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(c.message ? c.message : "a hole outside the lens as read");
         scripteddialogs dialogs;
         const QString path = job(c.records);
         TShpEditfm w;
         open(w, path);
+        if (!c.message) {
+            w.Savebtn->click();
+            EXPECT_TRUE(dialogs.questions().isEmpty());
+            EXPECT_TRUE(
+                filerecords(tshapeedit::copyname(path)).contains(QStringLiteral("DRILL=R;-24.50;3.00;1.40")));
+            continue;
+        }
         dialogs.answer(mrok);
         w.Savebtn->click();
         ASSERT_EQ(dialogs.questions().size(), 1);

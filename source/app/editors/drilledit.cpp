@@ -8,6 +8,7 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
+#include "foundation/stringlists.h"
 #include "tracedata/omafile.h"
 
 #include <QDir>
@@ -43,6 +44,37 @@ QString addhundredths(const QString &text, int delta)
 // A full turn in hundredths of a degree.
 constexpr int fullturn = 36000;
 
+// Whether two lines hold the same hole: eye, reference, place, size.
+bool samehole(const drilllinedefn &a, const drilllinedefn &b)
+{
+    return a.eyecode == b.eyecode && a.reflocation.trimmed().toUpper() == b.reflocation.trimmed().toUpper() &&
+           a.startx == b.startx && a.starty == b.starty && a.endx == b.endx && a.endy == b.endy &&
+           a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth);
+}
+
+// Whether two reference locations measure from the same place: the centre, or the same edge or side
+// of the box ("CF" and "C" alike, "ENF" and "EN").
+bool sameframe(const QString &a, const QString &b)
+{
+    const tholereference ra = holereference(a);
+    if (ra != holereference(b) || ra == tholereference::unknown)
+        return false;
+    if (ra == tholereference::centre)
+        return true;
+    return a.trimmed().toUpper().mid(1, 1) == b.trimmed().toUpper().mid(1, 1);
+}
+
+// A feature a DRILLE record can hold: one printable character of the job file's character set, none of
+// the record's separators.
+bool featureallowed(const QString &feature)
+{
+    if (feature.size() != 1)
+        return false;
+    const char16_t c = feature.at(0).unicode();
+    const bool printable = (c > 0x20 && c < 0x7F) || (c > 0xA0 && c <= 0xFF);
+    return printable && c != u';' && c != u'"' && c != u'=';
+}
+
 } // namespace
 
 // ---- Reading --------------------------------------------------------------------------------------------
@@ -58,6 +90,8 @@ bool tdrilledit::load()
     shape = tradiilist();
     readok = false;
     reach = tlensreach();
+    readreach = tlensreach();
+    rightholes = leftholes = false;
     stamp.take(filename);
     if (filename.isEmpty())
         return false;
@@ -77,8 +111,20 @@ bool tdrilledit::load()
     scratch.extractradiilistfromomalist2(oma.omalist, &right, &left, true);
     righteye = right.readcount() > 10;
     lefteye = left.readcount() > 10;
+    // A job rimless on one eye only (FTYP 3 on that eye, another type on the other) takes holes on that
+    // eye only.
+    QString righttype, lefttype;
+    splitrightleft(oma.findvalue(QStringLiteral("FTYP")), righttype, lefttype);
+    const bool rightrimless = righttype.trimmed() == QLatin1String("3");
+    const bool leftrimless = lefttype.trimmed() == QLatin1String("3");
+    // A job with no shape at all keeps the holes it is given for either eye.
+    const bool noshape = !righteye && !lefteye;
+    rightholes = (righteye || noshape) && (rightrimless || !leftrimless);
+    leftholes = (lefteye || noshape) && (leftrimless || !rightrimless);
     reach.take(right, left);
-    if (right.readcount() > 10) {
+    readreach = reach;
+    // The picture shows the eye that takes the holes.
+    if (right.readcount() > 10 && (rightholes || !leftholes)) {
         shape = right;
         shapeisleft = false;
         shapeshown = true;
@@ -148,8 +194,9 @@ bool tdrilledit::shownasread(const tdrillrow &row) const
     const bool same = shown.eye == row.eye && shown.startx == row.startx && shown.starty == row.starty &&
                       shown.endx == row.endx && shown.endy == row.endy && shown.diameter == row.diameter &&
                       shown.depth == row.depth;
+    // Simple mode gives its eye to the holes put or changed; one left as read stays as read.
     if (!same || kind == tkind::drill)
-        return same && !simpledrill;
+        return same;
     return shown.ref == row.ref && shown.feature == row.feature && shown.anglemode == row.anglemode &&
            shown.latangle == row.latangle && shown.vertangle == row.vertangle;
 }
@@ -167,13 +214,16 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     tdrillrow shown;
     if (row.hassource)
         fillrow(shown, row.source);
-    const bool placekept = row.hassource && shown.startx == row.startx && shown.starty == row.starty &&
-                           shown.endx == row.endx && shown.endy == row.endy;
+    // A plain hole (its end at its start) whose end fields were left as shown stays a plain hole: its
+    // end follows its start, so that a start typed or moved moves the whole hole, never makes a slot.
+    const bool endkept = row.hassource && shown.endx == row.endx && shown.endy == row.endy;
+    const bool plain =
+        row.hassource && row.source.endx == row.source.startx && row.source.endy == row.source.starty;
     hole.startx = strtohundredths(row.startx);
     hole.starty = strtohundredths(row.starty);
-    hole.endx = strtohundredths(row.endx);
-    hole.endy = strtohundredths(row.endy);
-    hole.nullend = placekept && row.source.nullend;
+    hole.endx = endkept && plain ? hole.startx : strtohundredths(row.endx);
+    hole.endy = endkept && plain ? hole.starty : strtohundredths(row.endy);
+    hole.nullend = endkept && plain && row.source.nullend;
     hole.diameter = strtohundredths(row.diameter);
     hole.depth = strtohundredths(row.depth);
     hole.nulldepth =
@@ -200,40 +250,99 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     return true;
 }
 
-QStringList tdrilledit::buildlines(bool checkticked) const
+QStringList tdrilledit::buildlines(bool checkticked, QList<tbuiltline> *built) const
 {
-    tdrilllist list;
-    for (const tdrillrow &row : rows) {
+    QList<tbuiltline> made;
+    for (int r = 0; r < rowcount; ++r) {
+        const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
         drilllinedefn hole;
         if (!buildrow(row, hole))
             continue;
         // A hole the user did not touch is written as it stood.
-        list.drilllines << (shownasread(row) ? row.sourceline : hole.encodedrill());
+        const bool asread = shownasread(row);
+        made << tbuiltline{asread ? row.sourceline : hole.encodedrill(), r, false, !asread};
     }
     if (!checkticked)
-        list.drilllines << hiddenlines;
-    // One eye's holes are carried to the other eye only while that eye has none of its own: a hole
-    // the user gave the other eye stays as it was.
-    bool right = false, left = false;
-    for (const QString &line : std::as_const(list.drilllines)) {
-        drilllinedefn hole;
-        hole.decodedrill(line);
-        right = right || hole.eyecode == QLatin1Char('R');
-        left = left || hole.eyecode == QLatin1Char('L');
-    }
-    if (!(right && left))
-        list.mirrordrilllines();
+        for (const QString &line : hiddenlines)
+            made << tbuiltline{line, -1, false, false};
+    mirrorlines(made);
     if (!checkticked)
-        dropmissingeye(list.drilllines);
-    return list.drilllines;
+        dropmissingeye(made);
+    QStringList lines;
+    for (const tbuiltline &b : std::as_const(made))
+        lines << b.line;
+    if (built)
+        *built = made;
+    return lines;
 }
 
-// A one-eye job gets no holes for the eye it lacks (neither mirrored nor typed).
-void tdrilledit::dropmissingeye(QStringList &lines) const
+// The first line's eye is carried to the other eye. While that eye has no holes, every hole of the first
+// line's eye is mirrored to it. Once it holds holes of its own, they stay as they are: a hole the user
+// put for the first line's eye is mirrored to it all the same, and a hole the user changed there takes
+// along the other eye's hole that was its mirror image as read.
+void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
 {
-    dropholesforlackingeye(lines, righteye, lefteye);
+    if (lines.isEmpty())
+        return;
+    drilllinedefn first;
+    first.decodedrill(lines.first().line);
+    const QChar source = first.eyecode;
+    if (source != QLatin1Char('R') && source != QLatin1Char('L'))
+        return;
+    const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    bool otherheld = false;
+    for (const tbuiltline &b : std::as_const(lines)) {
+        drilllinedefn hole;
+        hole.decodedrill(b.line);
+        otherheld = otherheld || hole.eyecode == other;
+    }
+    const qsizetype count = lines.size();
+    QList<bool> followed(count, false);
+    for (qsizetype i = 0; i < count; ++i) {
+        const tbuiltline from = lines.at(i);
+        drilllinedefn hole;
+        hole.decodedrill(from.line);
+        if (hole.eyecode != source)
+            continue;
+        if (otherheld && !from.typed)
+            continue;
+        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
+        if (otherheld && row && row->hassource && !row->sourceline.isEmpty()) {
+            drilllinedefn was = row->source;
+            was.mirror();
+            for (qsizetype j = 0; j < count; ++j) {
+                drilllinedefn copy;
+                copy.decodedrill(lines.at(j).line);
+                if (followed.at(j) || lines.at(j).typed || !samehole(copy, was))
+                    continue;
+                followed[j] = true;
+                hole.mirror();
+                lines[j] = tbuiltline{hole.encodedrill(), from.row, true, true};
+                break;
+            }
+            continue;
+        }
+        hole.mirror();
+        lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
+    }
+}
+
+// A job of one eye gets no holes for the eye it lacks (neither mirrored nor typed); an eye whose lens is
+// not rimless gets none but those it held as read.
+void tdrilledit::dropmissingeye(QList<tbuiltline> &lines) const
+{
+    const bool oneeye = righteye != lefteye;
+    lines.removeIf([&](const tbuiltline &b) {
+        drilllinedefn hole;
+        hole.decodedrill(b.line);
+        const bool right = hole.eyecode == QLatin1Char('R');
+        const bool left = hole.eyecode == QLatin1Char('L');
+        if (oneeye && ((right && !righteye) || (left && !lefteye)))
+            return true;
+        return (b.mirrored || b.typed) && ((right && !rightholes) || (left && !leftholes));
+    });
 }
 
 bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool needread)
@@ -248,11 +357,11 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
     return oma.writeomafile(path);
 }
 
-// In simple mode every hole is for both eyes, or for the one eye of a job that has one.
+// In simple mode every hole is for both eyes, or for the one eye of a job that takes holes on one.
 QChar tdrilledit::simpleeye() const
 {
-    if (righteye != lefteye)
-        return righteye ? QLatin1Char('R') : QLatin1Char('L');
+    if (rightholes != leftholes)
+        return rightholes ? QLatin1Char('R') : QLatin1Char('L');
     return QLatin1Char('B');
 }
 
@@ -296,19 +405,45 @@ QString tdrilledit::rowtypo(const tdrillrow &row) const
     return {};
 }
 
+// A hole's fault named by the row's field that holds it.
+QString tdrilledit::rowfault(const tdrillrow &row, const drilllinedefn &hole,
+                             const tlensreach::toutside &where) const
+{
+    if (where.point == 4) {
+        return row.diameter.trimmed().isEmpty()
+                   ? programmessage(QStringLiteral("the Diameter must be more than %1 (none given)."))
+                         .arg(hundredthstostr(0))
+                   : programmessage(QStringLiteral("the Diameter must be more than %1 (%2 given)."))
+                         .arg(hundredthstostr(0), row.diameter.trimmed());
+    }
+    if (where.point == 6)
+        return programmessage(QStringLiteral("Ref Loc %1 %2")).arg(hole.reflocation, where.why);
+    const char *captions[] = {"Start X", "Start Y", "End X", "End Y", "Diameter", "Depth"};
+    const QString *texts[] = {&row.startx, &row.starty, &row.endx, &row.endy, &row.diameter, &row.depth};
+    const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy, hole.diameter, hole.depth};
+    QString text = texts[where.point]->trimmed();
+    if (text.isEmpty())
+        text = hundredthstostr(values[where.point]);
+    return QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text + QLatin1Char(' ') +
+           where.why;
+}
+
 QString tdrilledit::checkrows(bool checkticked) const
 {
+    QList<tbuiltline> built;
+    buildlines(checkticked, &built);
     for (int r = 0; r < rowcount; ++r) {
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
-        // A typo is named in any row that holds one, whether or not the row makes a hole.
+        // A typo is named in any row that holds one, whether or not the row makes a hole; a row left as
+        // read shows what the job holds.
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
-        const QString typo = rowtypo(row);
+        const bool typed = !shownasread(row);
+        const QString typo = typed ? rowtypo(row) : QString();
         if (!typo.isEmpty())
             return rowname + typo;
-        // A row the user typed or changed is written only as a hole of an eye the job can take.
-        const bool typed = !shownasread(row);
+        // A row the user typed or changed is written only as a hole of an eye that takes holes.
         const bool filled =
             !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
         if (typed && row.startx.trimmed().isEmpty() && filled)
@@ -317,37 +452,44 @@ QString tdrilledit::checkrows(bool checkticked) const
             const QChar eye = firstof(row.eye);
             if (!showneye(eye))
                 return rowname + programmessage(QStringLiteral("choose its eye: B, R or L."));
-            if (readok && righteye != lefteye && eye != (righteye ? QLatin1Char('R') : QLatin1Char('L')))
-                return rowname + (righteye
-                                      ? programmessage(QStringLiteral(
-                                            "this job has only the right eye: give the hole the eye R."))
-                                      : programmessage(QStringLiteral(
-                                            "this job has only the left eye: give the hole the eye L.")));
+            const QChar only = rightholes ? QLatin1Char('R') : QLatin1Char('L');
+            if (readok && rightholes != leftholes && eye != only) {
+                if (righteye != lefteye)
+                    return rowname + (righteye
+                                          ? programmessage(QStringLiteral(
+                                                "this job has only the right eye: give the hole the eye R."))
+                                          : programmessage(QStringLiteral(
+                                                "this job has only the left eye: give the hole the eye L.")));
+                return rowname +
+                       (rightholes
+                            ? programmessage(QStringLiteral(
+                                  "the left lens of this job is not rimless: give the hole the eye R."))
+                            : programmessage(QStringLiteral(
+                                  "the right lens of this job is not rimless: give the hole the eye L.")));
+            }
+        }
+        if (typed && kind == tkind::drille && !row.startx.isEmpty()) {
+            const QString feature = row.feature.trimmed();
+            tdrillrow shown;
+            if (row.hassource)
+                fillrow(shown, row.source);
+            const bool asread = row.hassource && shown.feature == row.feature;
+            if (!feature.isEmpty() && !asread && !featureallowed(feature))
+                return rowname +
+                       programmessage(QStringLiteral("Feature %1 cannot be written: a feature is one "
+                                                     "letter, digit or sign of the job file's "
+                                                     "characters, not ; \" or =."))
+                           .arg(feature);
         }
         drilllinedefn hole;
         if (!buildrow(row, hole))
             continue;
-        const tlensreach::toutside where = reach.outside(hole);
-        if (where.point == 4) {
-            return rowname +
-                   (row.diameter.trimmed().isEmpty()
-                        ? programmessage(QStringLiteral("the Diameter must be more than %1 (none given)."))
-                              .arg(hundredthstostr(0))
-                        : programmessage(QStringLiteral("the Diameter must be more than %1 (%2 given)."))
-                              .arg(hundredthstostr(0), row.diameter.trimmed()));
-        }
-        if (where.found()) {
-            const char *captions[] = {"Start X", "Start Y", "End X", "End Y", "Diameter", "Depth"};
-            const QString *texts[] = {&row.startx, &row.starty,   &row.endx,
-                                      &row.endy,   &row.diameter, &row.depth};
-            const int values[] = {hole.startx, hole.starty, hole.endx, hole.endy, hole.diameter, hole.depth};
-            QString text = texts[where.point]->trimmed();
-            if (text.isEmpty())
-                text = hundredthstostr(values[where.point]);
-            return rowname + QString::fromLatin1(captions[where.point]) + QLatin1Char(' ') + text +
-                   QLatin1Char(' ') + where.why;
-        }
-        if (kind == tkind::drille) {
+        // A hole as read is named only when the lens changed under it; one put or changed is judged.
+        const tlensreach::toutside where =
+            typed ? reach.outside(hole) : reach.outsideunlessasread(hole, row.source, readreach);
+        if (where.found())
+            return rowname + rowfault(row, hole, where);
+        if (typed && kind == tkind::drille) {
             for (const auto &[caption, text] :
                  {std::pair{"Lat Angle", &row.latangle}, std::pair{"Vert Angle", &row.vertangle}}) {
                 if (std::abs(qint64(strtohundredths(*text))) > fullturn)
@@ -358,13 +500,35 @@ QString tdrilledit::checkrows(bool checkticked) const
             }
         }
     }
+    // The rows' mirror images for the other eye, and the lines not shown, on the lenses they go onto.
+    for (const tbuiltline &b : std::as_const(built)) {
+        if (b.row >= 0 && !b.mirrored)
+            continue;
+        drilllinedefn hole;
+        hole.decodedrill(b.line);
+        if (hole.diameter <= 0 || !showneye(hole.eyecode))
+            continue;
+        drilllinedefn origin = hole;
+        if (b.row >= 0)
+            origin = rows[size_t(b.row)].source;
+        const tlensreach::toutside where =
+            b.typed ? reach.outside(hole) : reach.outsideunlessasread(hole, origin, readreach);
+        if (!where.found())
+            continue;
+        if (b.row < 0)
+            return programmessage(QStringLiteral("The hole %1 %2")).arg(b.line, where.why);
+        return programmessage(QStringLiteral("Row %1: ")).arg(b.row + 1) +
+               (hole.eyecode == QLatin1Char('L')
+                    ? programmessage(QStringLiteral("its mirror image for the left eye %1"))
+                    : programmessage(QStringLiteral("its mirror image for the right eye %1")))
+                   .arg(where.why);
+    }
     return {};
 }
 
 tdrilledit::twrite tdrilledit::apply(bool force)
 {
     refusal.clear();
-    const QStringList lines = buildlines(false);
     if (filename.isEmpty())
         return twrite::notread;
     if (!readok)
@@ -372,8 +536,25 @@ tdrilledit::twrite tdrilledit::apply(bool force)
     refusal = checkrows(false);
     if (!refusal.isEmpty())
         return twrite::refused;
-    if (!force && stamp.changed())
-        return twrite::changedondisk;
+    if (stamp.changed()) {
+        if (!force)
+            return twrite::changedondisk;
+        // The rows go into the job as it is on disk now, onto its lens: they are judged there.
+        tomafileobj now;
+        if (now.readomafile(filename)) {
+            now.omastrtolist();
+            reach.takerecords(now.omalist);
+        }
+        refusal = checkrows(false);
+        reach = readreach;
+        if (!refusal.isEmpty()) {
+            refusal += QLatin1Char('\n') +
+                       programmessage(QStringLiteral("The job was changed on disk since it was opened: its "
+                                                     "holes were judged on its lens as it is now."));
+            return twrite::refused;
+        }
+    }
+    const QStringList lines = buildlines(false);
     workdrilllines = lines;
     if (!writelines(filename, lines, true))
         return twrite::failed;
@@ -418,9 +599,10 @@ bool tdrilledit::addclick(int x, int y, int w, int h)
         if (!row.startx.isEmpty())
             continue;
         row.clear();
-        // A job of one eye shows that eye: a hole for both would be drilled mirrored on it.
-        if (shapeshown && righteye != lefteye)
-            row.eye = shapeisleft ? QStringLiteral("L") : QStringLiteral("R");
+        // A job that takes holes on one eye shows that eye: a hole for both would be drilled mirrored
+        // on the other.
+        if (shapeshown && rightholes != leftholes)
+            row.eye = leftholes ? QStringLiteral("L") : QStringLiteral("R");
         else
             row.eye = QStringLiteral("B");
         if (kind == tkind::drille)
@@ -447,7 +629,7 @@ void tdrilledit::untick()
         row.ticked = false;
 }
 
-void tdrilledit::makeslot()
+QString tdrilledit::makeslot()
 {
     tdrillrow *first = nullptr;
     for (tdrillrow &row : rows) {
@@ -457,13 +639,33 @@ void tdrilledit::makeslot()
             first = &row;
             continue;
         }
-        first->endx = row.startx;
-        first->endy = row.starty;
+        drilllinedefn a, b;
+        const bool built = buildrow(*first, a) && buildrow(row, b);
+        if (built && !sameframe(a.reflocation, b.reflocation)) {
+            // The end is given in the first hole's reference location: the second hole's place on the
+            // lens of the first hole's eye, measured from there.
+            const tlensoutline &lens =
+                a.eyecode == QLatin1Char('L') || !reach.right.known() ? reach.left : reach.right;
+            QPointF start, end;
+            int x = 0, y = 0;
+            if (!lens.place(b, start, end) || !lens.express(a.reflocation, a.eyecode, start, x, y))
+                return programmessage(
+                           QStringLiteral("The second hole (reference %1) cannot be given from the "
+                                          "first hole's reference %2 on this lens: no slot was "
+                                          "made."))
+                    .arg(b.reflocation, a.reflocation);
+            first->endx = hundredthstostr(x);
+            first->endy = hundredthstostr(y);
+        } else {
+            first->endx = row.startx;
+            first->endy = row.starty;
+        }
         // The second hole is now the slot's end: its row is emptied, so it is no hole of its own.
         row.clear();
         row.ticked = true;
         break;
     }
+    return {};
 }
 
 bool tdrilledit::splitslot()

@@ -41,6 +41,15 @@ struct tdrillrow {
     void clear() { *this = tdrillrow(); }
 };
 
+// One line the rows make: the row it comes from (-1 for a line not shown), whether it is that row's
+// mirror image for the other eye, and whether the user put or changed it (else it is as read).
+struct tbuiltline {
+    QString line;
+    int row = -1;
+    bool mirrored = false;
+    bool typed = false;
+};
+
 class tdrilledit
 {
 public:
@@ -58,18 +67,24 @@ public:
     // The rows from workdrilllines; the lines not shown are kept aside.
     void display();
     // The lines the rows make (only ticked rows with checkticked), mirrored to the other eye when the
-    // first line is for one eye; without checkticked the lines kept aside follow the rows' lines.
-    QStringList buildlines(bool checkticked) const;
+    // first line is for one eye; without checkticked the lines kept aside follow the rows' lines. When
+    // the other eye holds holes of its own they stay: a hole put for the first line's eye is mirrored
+    // to it all the same, and a hole changed there takes along the other eye's hole that was its mirror
+    // image as read. built, when given, gets where each line comes from.
+    QStringList buildlines(bool checkticked, QList<tbuiltline> *built = nullptr) const;
     // The first row (only ticked rows with checkticked) holding a hole no lens can have, as a message
     // saying which row and why; empty when every row can be made. A row the user typed or changed
-    // names an eye the job has; every hole lies on the lens of each eye it is for (see tlensreach) and
-    // a DRILLE angle is at most a full turn either way.
+    // names an eye that takes holes, a DRILLE feature a record can hold and a DRILLE angle at most a
+    // full turn either way; it lies on the lens of each eye it is for (see tlensreach), and so does its
+    // mirror image. A hole as read stays as read: it is named only when the lens it goes onto is no
+    // longer the one it was read with and the hole, inside that one, lies outside this one.
     QString checkrows(bool checkticked) const;
     // The first field of the row that the typed-value reader refuses, named with why; empty when none.
     QString rowtypo(const tdrillrow &row) const;
     // Writes the rows' lines into the job and reads it again. Refused for a job that could not be read,
     // for rows that checkrows refuses (refusal then says why), and, unless force is set, for a job that
-    // changed on disk since it was read.
+    // changed on disk since it was read; with force, the rows are judged on the lens the job holds now,
+    // which is the lens they are written with.
     twrite apply(bool force = false);
     // Puts back the lines the job had when first read, then applies the rows again.
     twrite reload();
@@ -80,8 +95,10 @@ public:
     bool addclick(int x, int y, int w, int h);
     int tickedcount() const;
     void untick();
-    // The first two ticked rows: the first runs to the start of the second, which is dropped.
-    void makeslot();
+    // The first two ticked rows: the first runs to the start of the second, which is dropped. The end
+    // is given in the first hole's reference location; when the second hole's place cannot be given
+    // there, nothing changes and the refusal is returned.
+    QString makeslot();
     // The first ticked slot: its end becomes a hole in a free row. False, and nothing changed, when no
     // row is free.
     bool splitslot();
@@ -107,6 +124,9 @@ public:
     bool shapeisleft = false;
     // The eyes the job holds a shape for; holes for an eye it lacks are never written.
     bool righteye = false, lefteye = false;
+    // The eyes that take holes: those with a shape, and of a job whose lens type differs between its
+    // eyes, only the rimless one.
+    bool rightholes = false, leftholes = false;
     tradiilist shape;
     std::array<tdrillrow, rowcount> rows;
     QStringList workdrilllines;
@@ -117,13 +137,18 @@ public:
     tjobstamp stamp;
     QString refusal; // why the last apply or savecopy wrote nothing
 
+    // The lenses the rows are written onto, and those the job's holes were read with.
     tlensreach reach;
+    tlensreach readreach;
 
 private:
     void fillrow(tdrillrow &row, const drilllinedefn &hole) const;
     bool shownasread(const tdrillrow &row) const;
     bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
     bool writelines(const QString &path, const QStringList &lines, bool needread);
-    void dropmissingeye(QStringList &lines) const;
+    void dropmissingeye(QList<tbuiltline> &lines) const;
+    void mirrorlines(QList<tbuiltline> &lines) const;
+    QString rowfault(const tdrillrow &row, const drilllinedefn &hole,
+                     const tlensreach::toutside &where) const;
     QChar simpleeye() const;
 };

@@ -550,9 +550,12 @@ void tdrilleditwindow::clearslots()
 void tdrilleditwindow::MakeSlotlabClick()
 {
     readrows();
-    edit.makeslot();
+    const QString refused = edit.makeslot();
     showrows();
-    rowschanged();
+    if (refused.isEmpty())
+        rowschanged();
+    else
+        showmessagebox(refused, true, windowTitle());
     clearslots();
 }
 

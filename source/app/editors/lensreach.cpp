@@ -7,7 +7,10 @@
 #include "foundation/conversions.h"
 #include "tracedata/omafile.h"
 
+#include <QHash>
+
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -67,9 +70,11 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
         lenses << tlensoutline(picturelens(),
                                hole.eyecode == QLatin1Char('L') ? QLatin1Char('L') : QLatin1Char('R'));
 
-    // A reference the program does not know names no place to judge.
+    // A reference the program does not know names no place on the lens: the hole cannot be judged,
+    // drawn or drilled where it is meant to be.
     if (holereference(hole.reflocation) == tholereference::unknown)
-        return {};
+        return toutside{6, programmessage(QStringLiteral("names no place on the lens the program knows: "
+                                                         "choose another reference location."))};
     for (const tlensoutline &lens : std::as_const(lenses)) {
         QPointF start, end;
         if (!lens.place(hole, start, end))
@@ -95,23 +100,99 @@ tlensreach::toutside tlensreach::outside(const drilllinedefn &hole) const
     return {};
 }
 
-QString tlensreach::checkrecords(const QStringList &records) const
+tlensreach::toutside tlensreach::outsideunlessasread(const drilllinedefn &hole, const drilllinedefn &origin,
+                                                     const tlensreach &asread) const
 {
+    if (asread.outside(origin).found())
+        return {};
+    return outside(hole);
+}
+
+QString tlensreach::checkrecords(const QStringList &records, const QStringList &asreadrecords) const
+{
+    QStringList lines, before;
     tomafileobj job;
     job.omalist = records;
-    QStringList lines;
     job.extractdrilllines(lines);
-    for (const QString &line : std::as_const(lines)) {
+    job.omalist = asreadrecords;
+    job.extractdrilllines(before);
+    tlensreach asread;
+    asread.takerecords(asreadrecords);
+    const QList<int> origins = holeorigins(before, lines);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
         drilllinedefn hole;
         hole.decodedrill(line);
         // A line of no diameter is no hole: it is neither drawn nor drilled.
         if (hole.diameter <= 0)
             continue;
-        const toutside where = outside(hole);
+        toutside where;
+        if (origins.at(i) >= 0) {
+            drilllinedefn origin;
+            origin.decodedrill(before.at(origins.at(i)));
+            where = outsideunlessasread(hole, origin, asread);
+        } else {
+            where = outside(hole);
+        }
         if (where.found())
             return programmessage(QStringLiteral("The hole %1 %2")).arg(line, where.why);
     }
     return {};
+}
+
+namespace
+{
+
+// What kind of hole a line holds, whatever its place and eye: what a move or a mirror keeps.
+QString holekind(const drilllinedefn &hole)
+{
+    const QChar none = QLatin1Char('-');
+    return QStringList{hole.tagstr.toUpper(),
+                       hole.reflocation.trimmed().toUpper(),
+                       QString::number(hole.diameter),
+                       hole.nulldepth ? QString(none) : QString::number(hole.depth),
+                       hole.feature,
+                       hole.anglemode.isNull() ? QString(none) : QString(hole.anglemode),
+                       QString::number(hole.latangle),
+                       QString::number(hole.vertangle),
+                       QString::number(std::llabs(qint64(hole.endx) - hole.startx)),
+                       QString::number(qint64(hole.endy) - hole.starty)}
+        .join(QLatin1Char('|'));
+}
+
+} // namespace
+
+QList<int> holeorigins(const QStringList &before, const QStringList &after)
+{
+    // The holes as read by kind and eye, in order.
+    QHash<QString, QList<int>> asread;
+    auto key = [](const QString &kind, QChar eye) { return kind + QLatin1Char('#') + eye; };
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        drilllinedefn hole;
+        hole.decodedrill(before.at(i));
+        asread[key(holekind(hole), hole.eyecode)] << int(i);
+    }
+    QHash<QString, int> taken;
+    QList<int> origins;
+    for (const QString &line : after) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        const QString kind = holekind(hole);
+        const int n = taken[key(kind, hole.eyecode)]++;
+        const QList<int> same = asread.value(key(kind, hole.eyecode));
+        int origin = -1;
+        if (n < same.size()) {
+            origin = same.at(n);
+        } else if (hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L')) {
+            const QChar other = hole.eyecode == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+            const QList<int> mirrored = asread.value(key(kind, other));
+            const qsizetype m = n - same.size();
+            if (m < mirrored.size())
+                origin = mirrored.at(m);
+        }
+        origins << origin;
+    }
+    return origins;
 }
 
 void dropholesforlackingeye(QStringList &drilllines, bool righteye, bool lefteye)

@@ -61,6 +61,7 @@ void tshapeedit::load(const QString &path)
     loaded = !path.isEmpty() && oma.readomafile(path);
     if (loaded)
         oma.omastrtolist();
+    asreadrecords = oma.omalist;
     oma.extractdrilllines(newdrill);
 
     QString right, left;
@@ -696,13 +697,13 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     records = job.omalist;
 }
 
-QString tshapeedit::checkcopy(const QStringList &records)
+QString tshapeedit::checkcopy(const QStringList &records, const QStringList &asread)
 {
     tlensreach reach;
     reach.takerecords(records);
     if (!reach.any())
         return programmessage(QStringLiteral("The copy would hold no shape: nothing was written."));
-    const QString outside = reach.checkrecords(records);
+    const QString outside = reach.checkrecords(records, asread);
     if (!outside.isEmpty())
         return outside + QLatin1Char('\n') + programmessage(QStringLiteral("Nothing was written."));
     return {};

@@ -92,15 +92,18 @@ public:
     QStringList copyrecords(const QString &reference, bool applyother, bool mirror,
                             QString *refusal = nullptr);
     // Why the records may not be written as the copy: an empty text when they may. A copy holds a
-    // shape, and each of its holes lies within the lens of its eye.
-    static QString checkcopy(const QStringList &records);
+    // shape, and each of its holes lies within the lens of its eye, unless it comes from a hole of the
+    // job as read (asread) that lay outside its lens already: a hole as read stays as read, while one
+    // that the changes took from inside its lens to outside it is named.
+    static QString checkcopy(const QStringList &records, const QStringList &asread);
     // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture.
     bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
     bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)
     {
         QString refusal;
         const QStringList records = copyrecords(reference, applyother, mirror, &refusal);
-        return refusal.isEmpty() && checkcopy(records).isEmpty() && writecopy(records, jpeg, copypath);
+        return refusal.isEmpty() && checkcopy(records, asreadrecords).isEmpty() &&
+               writecopy(records, jpeg, copypath);
     }
     // After a drill-hole editor changed the scratch job made from records: its drill lines take the
     // place of the records' own. False when the scratch job cannot be read.
@@ -122,6 +125,7 @@ public:
     tradiilist rightlist, leftlist, newlist;
     QStringList newdrill;
     tomafileobj oma;
+    QStringList asreadrecords; // the job's records as read, for the holes' check
     bool shapechanged = false;
     bool Originalsameshape = false;
     int origcirc = 0;     // the edited eye's recorded circumference at load

@@ -436,7 +436,7 @@ bool TShpEditfm::copyallowed(const QStringList &records)
 {
     if (records.isEmpty())
         return false;
-    const QString refusal = tshapeedit::checkcopy(records);
+    const QString refusal = tshapeedit::checkcopy(records, edit.asreadrecords);
     if (refusal.isEmpty())
         return true;
     showmessagebox(refusal, true, windowTitle());
