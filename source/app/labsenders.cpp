@@ -276,8 +276,7 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
     for (const QString &file : flist) {
         loglist << QStringLiteral("Copying:") + file;
         if (!folderproblem.isEmpty()) {
-            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorPathNotFound) +
-                           QLatin1Char(' ') + folderproblem;
+            loglist << copyerrortext(platform::ErrorPathNotFound, folderproblem);
             failed(file, loglist.constLast());
             done();
             continue;
@@ -292,8 +291,7 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
             refusal = programmessage(QStringLiteral("%1 would replace %2, copied by this upload: not copied"))
                           .arg(name, written.value(target.key()));
         if (!refusal.isEmpty()) {
-            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorInvalidName) +
-                           QLatin1Char(' ') + refusal;
+            loglist << copyerrortext(platform::ErrorInvalidName, refusal);
             failed(file, loglist.constLast());
             done();
             continue;
@@ -301,8 +299,7 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         // The correction is answered under the name the job gets at the laboratory.
         tsendable sent = sendable(file, target.name);
         if (sent.path.isEmpty()) {
-            loglist << QStringLiteral("Copy error:") + QString::number(platform::ErrorAccessDenied) +
-                           QLatin1Char(' ') + sent.error;
+            loglist << copyerrortext(platform::ErrorAccessDenied, sent.error);
             failed(file, loglist.constLast());
             done();
             continue;

@@ -178,11 +178,15 @@ void programsettings::read(const platform::IniFile &ini, const QString &defaultl
     // port written as a port name ("COM9") is that port.
     const QString port = serialporttext(defaultport);
     refusedport.clear();
+    portasdevice.clear();
     // A device of the [NetDevices] list is that device, whatever its name looks like.
     if (refusedporttext(defaultport) && !ini.readSection(secnetdevices).contains(defaultport.trimmed())) {
         refusedport = defaultport;
         defaultport = QStringLiteral("1");
     } else if (port.isEmpty()) {
+        // An empty text is the first port listed.
+        if (!defaultport.trimmed().isEmpty())
+            portasdevice = defaultport;
         if (defaultdevice.isEmpty())
             defaultdevice = defaultport;
         defaultport = QStringLiteral("1");

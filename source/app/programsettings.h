@@ -101,6 +101,9 @@ struct programsettings {
     QString defaultport = QStringLiteral("1"); // [orbilex] defaultport: the last serial port
     QString defaultdevice;                     // [orbilex] defaultdevice: the last network device
     QString refusedport; // [orbilex] defaultport as written when it names no port nor device
+    // [orbilex] defaultport as written when it is no port's number or name (an older file's network
+    // device): a format that opens a serial port opens nothing for it.
+    QString portasdevice;
     QString language;
     bool configset = false;
     int lasttimeformat = -1;    // [lasttime] format: the format's position in the list it was saved from

@@ -756,6 +756,8 @@ void TTracerfm::Startup()
     // A port text that names no port nor device opens nothing: the link is not started, and that is said.
     QString refusedport = settings->refusedport;
     portlocked = option(QStringLiteral("PORT"), value);
+    // The port text the link would open: PORT=, else the ini's when it is no port (a device's name).
+    const QString portgiven = portlocked ? value : settings->portasdevice;
     const bool portrefused =
         portlocked && refusedporttext(value) && !settings->netdevices.contains(value.trimmed());
     if (portlocked)
@@ -811,6 +813,12 @@ void TTracerfm::Startup()
     QString notoffered;
     const int formatindex = settings->formatindex(formatlist(), &notoffered);
     Formatcb->setCurrentIndex(formatindex);
+    // A format that opens a serial port opens none for a text that names no port: a network device's
+    // name is never taken for port 1 (nor for the port the ini named).
+    const QString format = Formatcb->currentText();
+    if (refusedport.isEmpty() && (format == formatoma || format == formatnidek || format == formathoya) &&
+        !portgiven.trimmed().isEmpty() && serialporttext(portgiven).isEmpty())
+        refusedport = portgiven;
     if (!notoffered.isEmpty())
         saylinkfailure(programmessage(QStringLiteral("The saved tracer format \"%1\" is not offered: the tracer link "
                                                      "is not started"))
@@ -999,8 +1007,13 @@ void TTracerfm::Startup()
         PageControl->setCurrentWidget(Filestab);
     if (!ScanFolder.isEmpty())
         MainTimer->start();
-    if (option(QStringLiteral("DAYSOLD"), value))
+    if (option(QStringLiteral("DAYSOLD"), value)) {
         fDaysOldStr = value;
+        // A DAYSOLD= that is no number of days limits nothing, and that is said.
+        const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("DAYSOLD"), value);
+        if (!typed.accepted)
+            addtolog(typed.message);
+    }
     if (has(QStringLiteral("ARCHIVEOLD"))) {
         fArchiveOld = true;
         archiveoldtraces();

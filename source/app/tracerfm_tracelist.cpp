@@ -796,8 +796,15 @@ void TTracerfm::DBLedExit()
         job.omastrtolist();
         setjobdbl(job.omalist, entry.value);
         job.listtoomastr();
-        if (!job.writeomafile(path))
-            showmess(programmessage(QStringLiteral("Cannot write ")) + path);
+        // A DBL not written is said with its cause: the job keeps the DBL it had.
+        if (!job.writeomafile(path)) {
+            const QString text =
+                programmessage(QStringLiteral("The DBL of %1 was not written:|%2"))
+                    .arg(path, platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                                         : platform::ErrorGenFailure));
+            addtolog(text);
+            showmess(text);
+        }
         RefreshbtnClick();
         break;
     }

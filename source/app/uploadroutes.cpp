@@ -117,6 +117,11 @@ QString lanfolderproblem(const QString &hosttracefolder)
     return QString();
 }
 
+QString copyerrortext(int code, const QString &why)
+{
+    return programmessage(QStringLiteral("Copy error:%1 %2")).arg(QString::number(code), why);
+}
+
 tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders,
                          const QString &name)
 {
@@ -135,10 +140,10 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
         text = target.refusal;
     } else if (!QFileInfo(base).isDir()) {
         code = platform::ErrorPathNotFound;
-        text = QStringLiteral("Copy file ") + hosttracefolder + QStringLiteral(" not found");
+        text = programmessage(QStringLiteral("Copy file %1 not found")).arg(hosttracefolder);
     } else if (!QDir().mkpath(target.folder)) {
         code = platform::ErrorPathNotFound;
-        text = QStringLiteral("Copy file ") + target.folder + QStringLiteral(" not made");
+        text = programmessage(QStringLiteral("Copy file %1 not made")).arg(target.folder);
     } else if (QFileInfo(platform::findPath(target.folder) + target.name).isDir()) {
         // A folder under the job's name is never replaced; the copy would only fail as it is renamed.
         code = platform::ErrorAccessDenied;
@@ -149,7 +154,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
         text = lasterrortext;
     }
     if (code != 0) {
-        result.log = QStringLiteral("Copy error:") + QString::number(code) + QLatin1Char(' ') + text;
+        result.log = copyerrortext(code, text);
         return result;
     }
     result.copied = true;

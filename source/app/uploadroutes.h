@@ -59,6 +59,8 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // empty or relative folder would be one of the program's working folder, and a drive's folder is none of
 // this computer's.
 QString lanfolderproblem(const QString &hosttracefolder);
+// The log line of a copy that failed: "Copy error:", the code, a blank and why, in the program's language.
+QString copyerrortext(int code, const QString &why);
 struct tlancopy {
     bool copied = false;
     QString target; // the path of the copy

@@ -4,6 +4,7 @@
 
 #include "app/services/bugreport.h"
 #include "foundation/ui/langfile.h"
+#include "platform/fileopen.h"
 
 #include <QHash>
 
@@ -146,6 +147,8 @@ void userconstdefn::readmessages(langmessdefn &translator)
         translator.readmessage(text, defaulttext);
         translations().insert(defaulttext.trimmed(), text);
     }
+    // The reasons the layers below give (a full disk, a copy not made) are shown in this language too.
+    platform::setTextTranslator(programmessage);
 }
 
 QString programmessage(const QString &defaulttext)

@@ -668,7 +668,8 @@ void loadlistfromfile(QStringList &list, const QString &name)
     QFile file(path);
     int code = 0;
     if (!platform::openFile(file, QIODevice::ReadOnly, &code)) {
-        lasterrortext = QStringLiteral("Cannot open file \"%1\". %2").arg(path, platform::winErrorText(code));
+        lasterrortext = platform::translatedText(QStringLiteral("Cannot open file \"%1\". %2"))
+                            .arg(path, platform::winErrorText(code));
         lastfileerror = -4;
         return;
     }
@@ -867,10 +868,10 @@ bool savetextasbytes(const QString &text, const QString &name)
 namespace
 {
 
-// Records why a copy failed and hands back its code.
+// Records why a copy failed, in the program's language, and hands back its code.
 int copyfailed(int code, const QString &text)
 {
-    lasterrortext = QStringLiteral("Copy file ") + text;
+    lasterrortext = text;
     return code;
 }
 
@@ -892,22 +893,26 @@ int copyfilereplacing(const QString &source, const QString &target)
         return -1;
     const QFileInfo targetinfo(dst);
     if (!QFileInfo(targetinfo.absolutePath()).isDir())
-        return copyfailed(platform::ErrorPathNotFound, target + QStringLiteral(" not reset"));
+        return copyfailed(platform::ErrorPathNotFound,
+                          platform::translatedText(QStringLiteral("Copy file %1 not reset")).arg(target));
     bool ok = false;
     const QByteArray bytes = readfilebytes(src, &ok);
     if (!ok)
         return copyfailed(lastioresult != 0 ? lastioresult : ioreaderror,
-                          source + QStringLiteral(" not reset"));
+                          platform::translatedText(QStringLiteral("Copy file %1 not reset")).arg(source));
     replacingwriter writer(dst);
     int code = writer.open();
     if (code != 0)
-        return copyfailed(code, target + QStringLiteral(" not reset"));
+        return copyfailed(code,
+                          platform::translatedText(QStringLiteral("Copy file %1 not reset")).arg(target));
     if (!writer.write(bytes))
         return copyfailed(writer.writefailure(),
-                          QStringLiteral("write error: ") + platform::winErrorText(writer.writefailure()));
+                          platform::translatedText(QStringLiteral("Copy file write error: %1"))
+                              .arg(platform::winErrorText(writer.writefailure())));
     code = writer.commit();
     if (code != 0)
-        return copyfailed(code, target + QStringLiteral(" close error: ") + platform::winErrorText(code));
+        return copyfailed(code, platform::translatedText(QStringLiteral("Copy file %1 close error: %2"))
+                                    .arg(target, platform::winErrorText(code)));
     return 0;
 }
 

@@ -194,43 +194,71 @@ int winErrorFromErrno(int e)
     }
 }
 
+namespace
+{
+
+std::mutex translatormutex;
+TextTranslator &translator()
+{
+    static TextTranslator t;
+    return t;
+}
+
+} // namespace
+
+void setTextTranslator(TextTranslator function)
+{
+    const std::lock_guard lock(translatormutex);
+    translator() = std::move(function);
+}
+
+QString translatedText(const QString &english)
+{
+    TextTranslator t;
+    {
+        const std::lock_guard lock(translatormutex);
+        t = translator();
+    }
+    return t ? t(english) : english;
+}
+
 QString winErrorText(int code)
 {
     switch (code) {
     case ErrorSuccess:
-        return QStringLiteral("Success");
+        return translatedText(QStringLiteral("Success"));
     case ErrorFileNotFound:
-        return QStringLiteral("File not found");
+        return translatedText(QStringLiteral("File not found"));
     case ErrorPathNotFound:
-        return QStringLiteral("Path not found");
+        return translatedText(QStringLiteral("Path not found"));
     case ErrorTooManyOpenFiles:
-        return QStringLiteral("Too many open files");
+        return translatedText(QStringLiteral("Too many open files"));
     case ErrorAccessDenied:
-        return QStringLiteral("Access denied");
+        return translatedText(QStringLiteral("Access denied"));
     case ErrorWriteProtect:
-        return QStringLiteral("The medium is write-protected");
+        return translatedText(QStringLiteral("The medium is write-protected"));
     case ErrorSharingViolation:
-        return QStringLiteral("The file is in use by another program");
+        return translatedText(QStringLiteral("The file is in use by another program"));
     case ErrorFileExists:
     case ErrorAlreadyExists:
-        return QStringLiteral("The file exists");
+        return translatedText(QStringLiteral("The file exists"));
     case ErrorInvalidParameter:
-        return QStringLiteral("Invalid parameter");
+        return translatedText(QStringLiteral("Invalid parameter"));
     case ErrorDiskFull:
-        return QStringLiteral("The disk is full");
+        return translatedText(QStringLiteral("The disk is full"));
     case ErrorInvalidName:
-        return QStringLiteral("Invalid file name");
+        return translatedText(QStringLiteral("Invalid file name"));
     case ErrorDirNotEmpty:
-        return QStringLiteral("The folder is not empty");
+        return translatedText(QStringLiteral("The folder is not empty"));
     case ErrorFilenameTooLong:
-        return QStringLiteral("The file name is too long");
+        return translatedText(QStringLiteral("The file name is too long"));
     // The file routines' run-time codes for a read or write that failed after the open.
     case 100:
-        return QStringLiteral("The file could not be read");
+        return translatedText(QStringLiteral("The file could not be read"));
     case 101:
-        return QStringLiteral("The file could not be written");
+        return translatedText(QStringLiteral("The file could not be written"));
     default:
-        return QStringLiteral("System error %1").arg(code);
+        return translatedText(QStringLiteral("System error %1")).arg(code);
     }
 }
 

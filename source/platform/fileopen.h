@@ -57,9 +57,16 @@ ReadableFile openReadable(const QString &path, bool askSeamWhenMissing = true);
 // The Windows code for an errno value.
 int winErrorFromErrno(int errnoValue);
 
-// A short text for a Windows code ("File not found", ...), and the text of the last open failure
-// of this thread (empty after a success).
+// A short text for a Windows code ("File not found", ...), in the program's language, and the text of
+// the last open failure of this thread (empty after a success).
 QString winErrorText(int winError);
+
+// The program's language for the reasons of failures made below the program (the texts above, the file
+// routines' copy failures): each English text goes through the translator the program sets, a "%1" in
+// it filled in afterwards. With no translator set a text stays as it is.
+using TextTranslator = std::function<QString(const QString &english)>;
+void setTextTranslator(TextTranslator translator);
+QString translatedText(const QString &english);
 QString lastOsError();
 
 // A hook consulted before every open: it gets the absolute path and the mode and returns 0 to let

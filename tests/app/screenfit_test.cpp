@@ -752,9 +752,14 @@ int longreference(const QString &argument)
     if (language == QLatin1String("xx") &&
         !writelongerlanguage(QStringLiteral("xx"), folders.root + QStringLiteral("program/lang_files/")))
         return 102;
-    // With CUSNO the side panel has a customer number field too.
-    if (argument.contains(QLatin1String("CUSNO")))
-        setcommandlineparams({QStringLiteral("LANG=") + language, QStringLiteral("CUSNO")});
+    // With CUSNO the side panel has a customer number field too; with SUPER every page's tab shows.
+    QStringList switches{QStringLiteral("LANG=") + language};
+    for (const char *option : {"CUSNO", "SUPER"}) {
+        if (argument.contains(QLatin1String(option)))
+            switches << QLatin1String(option);
+    }
+    if (switches.size() > 1)
+        setcommandlineparams(switches);
 
     TTracerfm w;
     w.labconfigdownload = [](const QString &, const QString &) { return false; };
@@ -793,6 +798,13 @@ int longreference(const QString &argument)
             return 106;
         }
         missed += cutatright(w.Filestab, what);
+        // The window itself is no wider than the screen: nothing of it (the Close button at its top
+        // right, the list's buttons) lies past the screen's edge.
+        if (w.width() > screen.width() || !screen.contains(w.geometry())) {
+            std::fprintf(stderr, "%s: the window is %d px wide at %d, on a screen of %d\n", qPrintable(what),
+                         w.width(), w.geometry().x(), screen.width());
+            ++missed;
+        }
         // Nor does it scroll up and down: the whole panel shows at once.
         for (QWidget *p = w.Filestab->parentWidget(); p; p = p->parentWidget()) {
             if (auto *scroll = qobject_cast<QScrollArea *>(p)) {
@@ -805,7 +817,8 @@ int longreference(const QString &argument)
             }
         }
         // The side panel whole on the screen.
-        for (QWidget *c : {static_cast<QWidget *>(w.Nameed), static_cast<QWidget *>(w.SetRefbtn),
+        for (QWidget *c : {static_cast<QWidget *>(w.Closebtn), static_cast<QWidget *>(w.Refreshbtn),
+                           static_cast<QWidget *>(w.Nameed), static_cast<QWidget *>(w.SetRefbtn),
                            static_cast<QWidget *>(w.DBLed), static_cast<QWidget *>(w.DBLBtn),
                            static_cast<QWidget *>(w.Edittracebtn), static_cast<QWidget *>(w.Deletebtn),
                            static_cast<QWidget *>(w.Archivebtn), static_cast<QWidget *>(w.CopyBtn)}) {
@@ -891,7 +904,7 @@ TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
 TEST(ScreenFit, ALongReferenceLeavesTheTracesSidePanelInView)
 {
     for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
-        for (const char *language : {"en", "xx", "xx CUSNO"}) {
+        for (const char *language : {"en", "xx", "xx CUSNO", "xx SUPER"}) {
             SCOPED_TRACE(
                 QStringLiteral("%1 %2").arg(size.width()).arg(QLatin1String(language)).toStdString());
             testsupport::runChildOnScreen(size.width(), size.height(), "longreference",

@@ -30,6 +30,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -188,8 +189,8 @@ TEST_F(TracerfmTest, SettingsSurviveARestart)
 }
 
 // The port of the ini (defaultport) and of the switch PORT= as typed values: a port's number or name
-// opens that port, a network device's name is that device; any other text opens nothing (never port 1)
-// and is said where the user looks.
+// opens that port; any other text, a network device's name included, opens no serial port (never port
+// 1, nor the port of the ini) and is said where the user looks.
 TEST_F(TracerfmTest, APortTextThatNamesNoPortOpensNothing)
 {
     mapport(1);
@@ -211,6 +212,11 @@ TEST_F(TracerfmTest, APortTextThatNamesNoPortOpensNothing)
         {"../x", nullptr, false, nullptr},
         {"3", "1O", false, nullptr},
         {"1O", "3", true, "3"},
+        // A name is a network device's: a format that opens a serial port opens none for it.
+        {"abc", nullptr, false, nullptr},
+        {"3", "abc", false, nullptr},
+        // An empty text is the first port listed.
+        {"", nullptr, true, "1"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.defaultport) + " PORT=" + (row.portswitch ? row.portswitch : "-"));
@@ -266,6 +272,48 @@ TEST_F(TracerfmTest, IniInConfigFilesBesideTheProgramIsUsedAndSavedTo)
     EXPECT_EQ(platform::IniFile(path).readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
               QStringLiteral("5"));
     EXPECT_FALSE(QFileInfo::exists(inipath()));
+}
+
+// PIXELS= (the last-trace picture's size) and DAYSOLD= (the jobs the Traces page lists) through their
+// roads: a number as typed is taken; any other text is refused, named in the log, and the default stands
+// (200 pixels; every job listed).
+TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
+{
+    const struct {
+        const char *option;
+        int pixels;
+        int listed; // of a job 40 days old and one of today
+        bool refused;
+    } rows[] = {
+        {"PIXELS=300", 300, 2, false},  {"PIXELS=abc", 200, 2, true},  {"PIXELS=0", 200, 2, true},
+        {"PIXELS=1O", 200, 2, true},    {"DAYSOLD=30", 200, 1, false}, {"DAYSOLD=abc", 200, 2, true},
+        {"DAYSOLD=0,20", 200, 2, true}, {"DAYSOLD=-60", 200, 2, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.option);
+        writeconfigured(inipath());
+        setcommandlineparams({QString::fromLatin1(row.option)});
+        auto w = start();
+        w->RefreshTimer->stop();
+        EXPECT_EQ(w->Lasttracepixels, row.pixels);
+        for (const auto &[name, age] : {std::pair{"OLD.oma", 40}, std::pair{"NEW.oma", 0}}) {
+            const QString path = w->tracefolder + QLatin1String(name);
+            writefile(path, "JOB=X\r\nDBL=18.00\r\n");
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-age),
+                                         QFileDevice::FileModificationTime));
+        }
+        w->RefreshbtnClick();
+        EXPECT_EQ(w->ListView1->topLevelItemCount(), row.listed);
+        const QString name = QString::fromLatin1(row.option).section(QLatin1Char('='), 0, 0);
+        EXPECT_EQ(w->Logmemo->toPlainText().contains(name), row.refused)
+            << w->Logmemo->toPlainText().toStdString();
+        for (const char *job : {"OLD.oma", "NEW.oma"})
+            QFile::remove(w->tracefolder + QLatin1String(job));
+        w->close();
+    }
+    setcommandlineparams({});
 }
 
 TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)

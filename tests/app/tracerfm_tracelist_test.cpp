@@ -9,6 +9,8 @@
 
 #include "capturejobs.h"
 #include "platform/qtprint.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
@@ -17,6 +19,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/listviews.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 
 #include <QCheckBox>
@@ -185,6 +188,19 @@ TEST_F(TraceListTest, AJobsRowIsTheRowOfItsVeryName)
                 noted << w->ListView1->topLevelItem(i)->text(0);
         }
         EXPECT_EQ(noted, expected);
+    }
+    // The capture's road: the job the tracer sent, saved under "case.oma", is the one highlighted.
+    for (const char *job : {"case", "Case"}) {
+        SCOPED_TRACE(std::string("captured ") + job);
+        w->ListView1->clearSelection();
+        w->v = std::make_unique<tvcaobj>();
+        w->v->dataobj->jobdatalist = jobrecords(QString::fromLatin1(job), QStringLiteral("18.00"));
+        w->savetracetolocalfile();
+        w->v.reset();
+        QStringList selected;
+        for (const QTreeWidgetItem *item : w->ListView1->selectedItems())
+            selected << item->text(0);
+        EXPECT_EQ(selected, QStringList{QString::fromLatin1(job) + QStringLiteral(".oma")});
     }
 }
 
@@ -380,6 +396,53 @@ TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
                      .join(QLatin1Char('\n'))
                      .contains(QStringLiteral("BAD=")));
     EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3), QStringLiteral("17.00"));
+}
+
+// A DBL typed on the Traces page that cannot be written (a full disk, a write-protected medium) is said
+// with the job and the cause, and the job keeps its bytes and the DBL the list shows.
+TEST_F(TraceListTest, ADblThatCannotBeWrittenIsSaidAndTheJobKeepsItsDbl)
+{
+    const struct {
+        const char *what;
+        int code;
+        const char *cause;
+    } rows[] = {
+        {"a full disk", platform::ErrorDiskFull, "The disk is full"},
+        {"a write-protected medium", platform::ErrorWriteProtect, "write-protected"},
+    };
+    scripteddialogs dialogs;
+    start();
+    writejob(QStringLiteral("Z1.oma"), jobrecords(QStringLiteral("Z1"), QStringLiteral("0")), 60);
+    const QString path = traces + QStringLiteral("Z1.oma");
+    const QByteArray before = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ASSERT_FALSE(before.isEmpty());
+    w->RefreshbtnClick();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.what);
+        select({QStringLiteral("Z1.oma")});
+        const QString folder = traces;
+        const int code = row.code;
+        platform::setOpenHook([folder, code](const QString &opened, QIODevice::OpenMode mode) {
+            return opened.startsWith(folder) && (mode & QIODevice::WriteOnly) ? code : 0;
+        });
+        w->DBLed->setText(QStringLiteral("18.50"));
+        dialogs.answer(mrok);
+        w->DBLedExit();
+        platform::setOpenHook({});
+        ASSERT_FALSE(dialogs.questions().isEmpty()) << "the failed write was said nowhere";
+        const QString said = dialogs.lastquestion().message;
+        EXPECT_TRUE(said.contains(path)) << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(row.cause))) << said.toStdString();
+        EXPECT_TRUE(w->Logmemo->toPlainText().contains(QLatin1String(row.cause)));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+        EXPECT_NE(w->findtracerow(QStringLiteral("Z1.oma"))->text(3), QStringLiteral("18.50"));
+        dialogs.clear();
+    }
 }
 
 TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)

@@ -14,10 +14,12 @@
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QRegularExpression>
 #include <QTimer>
@@ -30,11 +32,11 @@
 namespace
 {
 
-// The program's sources, by path relative to the source folder.
-QMap<QString, QString> appsources()
+// The program's sources (or those of a layer below it), by path relative to the folder.
+QMap<QString, QString> appsources(const QString &layer = QStringLiteral("app"))
 {
     QMap<QString, QString> files;
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app");
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/") + layer;
     QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
@@ -95,12 +97,19 @@ QString callarguments(const QString &text, qsizetype open)
     return text.mid(open + 1);
 }
 
-// Every text the sources give programmessage() as a literal (adjacent literals joined).
+// Every text the sources give programmessage() as a literal (adjacent literals joined), and every reason
+// the platform and foundation layers give translatedText().
 QStringList sourcemessages()
 {
     QStringList messages;
-    const QString call = QStringLiteral("programmessage(");
-    for (const QString &text : appsources()) {
+    QList<std::pair<QString, QString>> sources; // the call, a file's text
+    for (const QString &text : appsources())
+        sources.append({QStringLiteral("programmessage("), text});
+    for (const char *layer : {"platform", "foundation"}) {
+        for (const QString &text : appsources(QLatin1String(layer)))
+            sources.append({QStringLiteral("translatedText("), text});
+    }
+    for (const auto &[call, text] : std::as_const(sources)) {
         for (qsizetype at = text.indexOf(call); at >= 0; at = text.indexOf(call, at + 1)) {
             qsizetype p = skipblanks(text, at + call.size());
             for (const char *wrapper : {"QStringLiteral(", "QLatin1String("})
@@ -320,7 +329,8 @@ TEST_F(TranslationReach, EveryMessageOfTheSourcesIsTranslated)
     const QStringList messages = sourcemessages();
     ASSERT_FALSE(messages.isEmpty());
     for (const char *named : {"Unknown laboratory: %1|Nothing was uploaded.", "Web site is not configured",
-                              "Not a number: ", "Row %1: ", "The hole %1 %2"})
+                              "Not a number: ", "Row %1: ", "The hole %1 %2", "The disk is full",
+                              "Copy file %1 not reset", "Copy file write error: %1"})
         EXPECT_TRUE(messages.contains(QString::fromUtf8(named))) << named;
 
     setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
@@ -355,6 +365,90 @@ TEST_F(TranslationReach, EveryMessageOfTheSourcesIsTranslated)
                                                langmessagekey(message.section(QLatin1Char('|'), 0, 0)) +
                                                blank);
     }
+    // The layers below give their reasons translated.
+    EXPECT_EQ(platform::winErrorText(platform::ErrorDiskFull),
+              QStringLiteral("xx message ") + langmessagekey(QStringLiteral("The disk is full")));
+    w->close();
+}
+
+// The reason of a failure is shown in the program's language wherever it is made: a copy to a laboratory's
+// folder on a full disk or from a job that cannot be read (the upload's log and box), and a box of the
+// Traces page (a DBL not written on a write-protected medium). Each reason is recorded with CREATE.
+TEST_F(TranslationReach, TheReasonsOfFailuresAreShownInTheProgramsLanguage)
+{
+    const struct {
+        const char *english, *translated;
+    } reasons[] = {
+        {"The disk is full", "xx full"},
+        {"The medium is write-protected", "xx protected"},
+        {"Copy file %1 not reset", "xx copy %1 kept"},
+        {"Copy file write error: %1", "xx copy not written: %1"},
+        {"Copy error:%1 %2", "xx copy error %1: %2"},
+        {"The DBL of %1 was not written:|%2", "xx DBL of %1 not written:|%2"},
+    };
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
+    start()->close();
+    const QString langfile = langfolder() + QStringLiteral("xx_orbilex.lang");
+    QStringList lines = QString::fromUtf8(loadfilebytes(langfile)).split(QStringLiteral("\r\n"));
+    for (const auto &reason : reasons) {
+        SCOPED_TRACE(reason.english);
+        const QString english = QString::fromLatin1(reason.english);
+        const QString record = QStringLiteral("message_") +
+                               langmessagekey(english.section(QLatin1Char('|'), 0, 0)) + QLatin1Char('=');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(record, Qt::CaseInsensitive);
+        });
+        ASSERT_NE(line, lines.end()) << "not recorded";
+        *line = record + QLatin1String(reason.translated);
+    }
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8(), langfile));
+
+    setcommandlineparams({QStringLiteral("LANG=xx")});
+    auto w = start();
+    w->RefreshTimer->stop();
+    tradiilist shape = editorjobs::eggshape(5000, 3000);
+    const QString job = w->tracefolder + QStringLiteral("T1.oma");
+    ASSERT_TRUE(editorjobs::writerecords(job, editorjobs::jobrecords(&shape, nullptr)));
+    const QString lab = root + QStringLiteral("lab/");
+    ASSERT_TRUE(QDir().mkpath(lab));
+
+    // The copy to a laboratory's folder: on a full disk, and from a job that cannot be read.
+    platform::setOpenHook([lab](const QString &path, QIODevice::OpenMode mode) {
+        return path.startsWith(lab) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorDiskFull) : 0;
+    });
+    EXPECT_EQ(copytolanfolder(job, lab).log,
+              QStringLiteral("xx copy error 112: xx copy ") + lab + QStringLiteral("T1.oma kept"));
+    platform::setOpenHook([job](const QString &path, QIODevice::OpenMode mode) {
+        return path == job && !(mode & QIODevice::WriteOnly) ? int(platform::ErrorSharingViolation) : 0;
+    });
+    const QString unread = copytolanfolder(job, lab).log;
+    EXPECT_TRUE(unread.startsWith(QStringLiteral("xx copy error "))) << unread.toStdString();
+    EXPECT_TRUE(unread.endsWith(QStringLiteral("xx copy ") + job + QStringLiteral(" kept")))
+        << unread.toStdString();
+
+    // A box of the Traces page.
+    w->RefreshbtnClick();
+    QTreeWidgetItem *row = w->findtracerow(QStringLiteral("T1.oma"));
+    ASSERT_NE(row, nullptr);
+    w->ListView1->setCurrentItem(row);
+    row->setSelected(true);
+    w->ListView1Click();
+    w->DBLed->setText(QStringLiteral("18.50"));
+    const QString folder = w->tracefolder;
+    platform::setOpenHook([folder](const QString &path, QIODevice::OpenMode mode) {
+        return path.startsWith(folder) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorWriteProtect)
+                                                                        : 0;
+    });
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        w->DBLedExit();
+        platform::setOpenHook({});
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("xx DBL of ") + job + QStringLiteral(" not written:\nxx protected"));
+    }
+    platform::setOpenHook({});
     w->close();
 }
 

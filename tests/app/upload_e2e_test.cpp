@@ -2441,10 +2441,15 @@ TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("acme"), acme + routelines(troute::ftp)));
         for (const tlab &l : lanlabs) {
             const QString prefix = QString::fromLatin1(l.prefix);
-            QStringList lines{
-                "[Lab]",          "Name=" + QString::fromLatin1(l.name),
-                "[Data]",         "UserAccountnumber=" + QString::fromLatin1(l.account),
-                "Measurements=1", "URL=https://" + QString::fromLatin1(l.id) + ".example.test/"};
+            // "DEMO LAB" takes no measurements: the start's Measurements page tells which laboratory
+            // it chose.
+            const bool measures = QLatin1String(l.id) != QLatin1String("shout");
+            QStringList lines{"[Lab]",
+                              "Name=" + QString::fromLatin1(l.name),
+                              "[Data]",
+                              "UserAccountnumber=" + QString::fromLatin1(l.account),
+                              measures ? "Measurements=1" : "Measurements=0",
+                              "URL=https://" + QString::fromLatin1(l.id) + ".example.test/"};
             ASSERT_NO_FATAL_FAILURE(
                 writelab(QString::fromLatin1(l.id), lines + routelines(troute::lan, prefix)));
             for (const char *kind : {"traces", "measurements"})
@@ -2513,13 +2518,15 @@ TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
         const char *shown; // the Traces page's entry after the start
         const char *place; // where A1 arrives; empty for nowhere
         int exitstatus;
+        bool measurements; // the start shows the Measurements page (the laboratory it chose takes them)
     } startrows[] = {
-        {"Acme: North", "", "Acme: North", "lan:north/traces/A1.oma", 0},
-        {"Demo Lab", "", "Demo Lab", "lan:demo/traces/A1.oma", 0},
-        {"DEMO LAB", "", "DEMO LAB", "lan:shout/traces/A1.oma", 0},
-        {"demo lab", "", nullptr, "", 1},
-        {"", "Demo Lab", "Demo Lab", "", 0},
-        {"", "Acme: North", "Acme: North", "", 0},
+        {"Acme: North", "", "Acme: North", "lan:north/traces/A1.oma", 0, true},
+        {"Demo Lab", "", "Demo Lab", "lan:demo/traces/A1.oma", 0, true},
+        {"DEMO LAB", "", "DEMO LAB", "lan:shout/traces/A1.oma", 0, false},
+        {"demo lab", "", nullptr, "", 1, true},
+        {"", "Demo Lab", "Demo Lab", "", 0, true},
+        {"", "DEMO LAB", "DEMO LAB", "", 0, false},
+        {"", "Acme: North", "Acme: North", "", 0, true},
     };
     for (const auto &row : startrows) {
         SCOPED_TRACE(std::string("LAB=") + row.lab + " last " + row.lastupload);
@@ -2552,6 +2559,12 @@ TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
         w->RefreshTimer->stop();
         if (row.shown) {
             EXPECT_EQ(w->Labcb->currentText(), QString::fromLatin1(row.shown));
+        }
+        // The start's own choice of the Measurements page, and of its laboratory for a name given.
+        EXPECT_EQ(w->PageControl->isTabVisible(w->PageControl->indexOf(w->Measurementstab)),
+                  row.measurements);
+        if (requested && row.shown && row.measurements) {
+            EXPECT_EQ(w->Measurementlabcb->currentText(), QString::fromLatin1(row.shown));
         }
         if (requested) {
             QDeadlineTimer deadline(30000);
