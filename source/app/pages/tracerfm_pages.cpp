@@ -159,7 +159,7 @@ void TTracerfm::builddeferredpages()
     {
         TLabsetuppage::services services;
         services.labfolder = [this] { return Labinifolder; };
-        services.relist = [this] { relistlabs(); };
+        services.relist = [this](bool controlcheck) { relistlabs(controlcheck); };
         services.latest = [this](const QString &labid, QString &why) { return GetLatestconfig(labid, &why); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
