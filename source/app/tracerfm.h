@@ -587,6 +587,7 @@ public:
     // the upload ini files of Labinifolder; with forcecheck every file is refreshed from the maker's
     // site first (else only files older than half a day). Also decides ControlShapeWanted.
     void setlabcb(bool forcecheck = true);
+    bool m_relistnocontrolcheck = false; // setlabcb runs no control-shape check (relistlabs)
     // Reads the laboratory of a trace-combo entry (name, or name:account) into the window's state:
     // the full set, or with getcontroldays only what the control-shape check needs.
     void GetLabinfo(const QString &labname, bool getcontroldays);
@@ -595,7 +596,9 @@ public:
     // After Lab set up changed a laboratory's file: the lists are rebuilt, each keeps the laboratory
     // chosen in it (a renamed one too; a deleted one leaves none chosen), and the Traces and
     // Measurements pages read theirs afresh from its file.
-    void relistlabs();
+    // controlcheck false: a write that changes no control-shape setting lists the laboratories again
+    // quietly, as at the start: without the day's control-shape check and with no question.
+    void relistlabs(bool controlcheck = true);
     // Fetches the latest upload ini of one laboratory and merges it into its file in Labinifolder;
     // true when that worked, and the Lab set up page then shows the merged file when it shows that
     // laboratory; why, when given, gets the reason of a failure. Nothing is tried, and false returned,

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -212,7 +213,7 @@ void TTracerfm::setlabcb(bool forcecheck)
     }
 
     settabvisible(Controltab, ControlShapeWanted);
-    if (ControlShapeWanted && controlshapesetup)
+    if (ControlShapeWanted && controlshapesetup && !m_relistnocontrolcheck)
         controlshapesetup();
     sharefamilysite(Labinifolder, entries);
 }
@@ -330,8 +331,14 @@ void TTracerfm::LabcbClick()
     RefreshbtnClick();
 }
 
-void TTracerfm::relistlabs()
+void TTracerfm::relistlabs(bool controlcheck)
 {
+    // A quiet re-read, as at the start: nothing is asked (a missing account waits for the user's own
+    // choice of the laboratory) and the control-shape check waits.
+    const bool wasstartup = Atformstartup;
+    if (!controlcheck)
+        Atformstartup = true;
+    const auto restore = qScopeGuard([this, wasstartup] { Atformstartup = wasstartup; });
     // A list's choice is known by the laboratory's file and the entry's account, so that a renamed
     // laboratory stays chosen and a deleted one is never replaced by another one unasked.
     struct tchosen {
@@ -352,7 +359,9 @@ void TTracerfm::relistlabs()
         }
         chosen << c;
     }
+    m_relistnocontrolcheck = !controlcheck;
     setlabcb(false);
+    m_relistnocontrolcheck = false;
     for (const tchosen &c : std::as_const(chosen)) {
         int found = c.empty && c.combo->count() > 0 ? 0 : -1;
         for (int i = 0; i < c.combo->count() && found < 0 && !c.file.isEmpty(); ++i) {

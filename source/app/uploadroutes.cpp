@@ -168,9 +168,27 @@ QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolde
     if (fenwrightupload)
         return {fenwrightfolder};
     QStringList folders{hosttracefolder};
-    if (!singlefolder && !account.isEmpty() && !hosttracefolder.contains(account))
+    if (!singlefolder && !account.isEmpty() && !foldernamesinclude(hosttracefolder, account))
         folders << account;
     return folders;
+}
+
+bool foldernamesinclude(const QString &folder, const QString &names)
+{
+    // Whole folder names, in a row: "lab10/traces" does not hold "10", "traces/10" does.
+    const auto parts = [](QString text) {
+        text.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    };
+    const QStringList in = parts(folder);
+    const QStringList wanted = parts(names);
+    if (wanted.isEmpty())
+        return false;
+    for (qsizetype at = 0; at + wanted.size() <= in.size(); ++at) {
+        if (in.mid(at, wanted.size()) == wanted)
+            return true;
+    }
+    return false;
 }
 
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account)

@@ -71,9 +71,12 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
-// the account's folder below it when the account does not already occur in the trace folder.
+// the account's folder below it when the account is not already a folder of the trace folder
+// (foldernamesinclude).
 QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,
                              const QString &hosttracefolder, bool singlefolder, const QString &account);
+// Whether the folder's names ("/" or "\" between them) hold names's whole names, in a row.
+bool foldernamesinclude(const QString &folder, const QString &names);
 // The name a job gets on the server: the account and "_" in front when the accounts share a folder.
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account);
 

@@ -1330,12 +1330,30 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
         }
     }
 
+    // A transfer that failed leaves nothing of itself on the server: what arrived under the sending
+    // name (a part, or nothing at all on a full disk) is deleted. When it cannot be, the failure says
+    // what is left there.
+    const auto dropsent = [this, &sendname](int code, const QString &why) {
+        QString failure = why;
+        QString dropmessage;
+        addlog(QStringLiteral("Delete file ") + sendname);
+        if (!deleteonserver(sendname, dropmessage)) {
+            const bool listed = getlisting();
+            if (!listed || finditem(sendname, false, false) != nullptr)
+                failure += QStringLiteral("; ") + sendname +
+                           (listed ? QStringLiteral(" is left on the server")
+                                   : QStringLiteral(" may be left on the server")) +
+                           (dropmessage.isEmpty() ? QString() : QStringLiteral(": ") + dropmessage);
+        }
+        m_listing.removeIf([&sendname](const tftplistitem &item) { return item.name == sendname; });
+        seterror(failure, code);
+        return false;
+    };
+
     addlog(QStringLiteral("Put file ") + sendname);
     if (sourceexists()) {
-        if (!send(sourcename, sendname, message)) {
-            seterror(message, 151);
-            return false;
-        }
+        if (!send(sourcename, sendname, message))
+            return dropsent(151, message);
     } else {
         addlog(QStringLiteral("Already gone"));
     }
@@ -1348,15 +1366,12 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 
     if (sourcesize >= 0 && sourcesize != size && !dontcareaboutsize) {
         addlog(QStringLiteral("Upload size is ") + padleftchar(QString::number(size), 6, QLatin1Char(' ')));
-        seterror(155);
-        return false;
+        return dropsent(155, QStringLiteral("The server holds %1 of the %2 bytes sent").arg(size).arg(sourcesize));
     }
     if (putviarename) {
         addlog(QStringLiteral("Rename file from ") + sendname + QLatin1Char(' ') + targetname);
-        if (!renameonserver(sendname, targetname, message)) {
-            seterror(message, 154);
-            return false;
-        }
+        if (!renameonserver(sendname, targetname, message))
+            return dropsent(154, message);
     }
 
     bool result = true;

@@ -119,7 +119,8 @@ public:
     void findsubfolders(QStringList &folderlist);
 
     // Sends a local file; true only when it arrived under targetname (after the rename when
-    // putviarename is set). sourcesize -1 skips the size check.
+    // putviarename is set). sourcesize -1 skips the size check. A transfer, size check or rename that
+    // fails deletes what it put under the sending name; errmessage names it when it stays.
     bool uploadfile(const QString &sourcename, const QString &targetfolder, const QString &targetname,
                     qint64 sourcesize, bool deleteafter, bool deleteremote);
     // Fetches a server file into targetfolder/targetname through a ".$$$" work file; 0 on success,

@@ -1988,8 +1988,10 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                                          "NIDEK:" + jobbytes("A1")};
                 break;
             case tkind::measurement:
-                expected << tarrival{placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma")),
-                                     measurementsent};
+                // The web service files whatever it is given as a job: a measurement never goes there.
+                if (route != troute::ws)
+                    expected << tarrival{
+                        placeof(route, QStringLiteral("measurements"), QStringLiteral("A1.oma")), measurementsent};
                 break;
             case tkind::control:
                 // Control shapes go by the laboratory script alone, into the control folder.
@@ -2033,8 +2035,19 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
                 }
                 break;
             case tkind::measurement:
-                EXPECT_EQ(loggedsends(log, measurement), 1);
-                EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).size(), 1);
+                if (route == troute::ws) {
+                    EXPECT_EQ(loggedsends(log, measurement), 0);
+                    EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).size(), 0);
+                    EXPECT_EQ(boxes.messages.filter(QStringLiteral("|Upload Failed\nLab A takes uploads by its web "
+                                                                   "service, which files each one as a job: "
+                                                                   "measurements are not sent to it."))
+                                  .size(),
+                              1)
+                        << boxes.messages.join(QLatin1Char('\n')).toStdString();
+                } else {
+                    EXPECT_EQ(loggedsends(log, measurement), 1);
+                    EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).size(), 1);
+                }
                 EXPECT_FALSE(stamped(job));
                 break;
             case tkind::control:
@@ -2420,6 +2433,191 @@ TEST_F(UploadRules, TheAccountAskedForIsTheLaboratorysAndTheJobGoesUnderIt)
     }
     EXPECT_FALSE(QFileInfo::exists(ftp.path(QStringLiteral("measurements"))));
     EXPECT_FALSE(stamped(local + QStringLiteral("Measurements/M1.oma")));
+}
+
+// Files under a path of the server's folder, by their path there.
+QStringList serverfiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+// The FTP roads (a job, a measurement) go into the account's folder unless the laboratory's folder
+// has a folder of the account's whole name; a transfer that the server's full disk stops leaves
+// nothing on the server, is said, and stamps nothing.
+TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTransfer)
+{
+    testsupport::FtpServer full{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                      QStringLiteral("elradfmw"), QString(), 0)}};
+    ASSERT_TRUE(full.started()) << full.error().toStdString();
+    const struct {
+        const char *folder; // the laboratory's trace folder; its measurement folder is worked out from it
+        bool fulldisk;
+        troad road;
+        const char *place; // where the file lands on the server; empty: nowhere
+    } rows[] = {
+        {"lab1234/trace_files", false, troad::highlighted, "lab1234/trace_files/1234/A1.oma"},
+        {"lab1234/trace_files", false, troad::measurements, "lab1234/measurements/1234/A1.oma"},
+        {"labs/1234/trace_files", false, troad::highlighted, "labs/1234/trace_files/A1.oma"},
+        {"labs/1234/trace_files", false, troad::measurements, "labs/1234/measurements/A1.oma"},
+        {"traces", true, troad::highlighted, ""},
+        {"traces", true, troad::measurements, ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.folder) + " / " + roadname(row.road) + (row.fulldisk ? " / full disk" : ""));
+        clean();
+        QDir(full.root()).removeRecursively();
+        QDir().mkpath(full.root());
+        const testsupport::FtpServer &server = row.fulldisk ? full : ftp;
+        ASSERT_NO_FATAL_FAILURE(writelab(
+            QStringLiteral("laba"),
+            {"[Lab]", "Name=Lab A", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+             "Passive=1", "PHP=0", "Hosttracefolder=" + QString::fromLatin1(row.folder), "Measurements=1",
+             "UserAccountnumber=1234", "[Control]", "Shape=0"}));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+        {
+            QFile file(measurement);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        const QString sent = row.road == troad::measurements ? measurement : job;
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        if (row.fulldisk) {
+            EXPECT_EQ(serverfiles(server.root()), QStringList());
+            EXPECT_FALSE(stamped(sent));
+            EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+        } else {
+            EXPECT_EQ(serverfiles(server.root()), QStringList{QString::fromLatin1(row.place)})
+                << uploadlog().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(stamped(sent));
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+        }
+    }
+}
+
+// Each route sends the password of the laboratory it sends to, whichever laboratory the other page
+// shows: FTP logs in as that laboratory's user, every call of the web service (the upload and the
+// daily user data) carries its account's password, the script is given none, and a measurement is
+// never given to the web service.
+TEST_F(UploadRules, EachRouteSendsThePasswordOfTheLaboratoryItSendsTo)
+{
+    testsupport::FtpServer two{{testsupport::FtpUser(QStringLiteral("usera"), QStringLiteral("ftp-pwa")),
+                                testsupport::FtpUser(QStringLiteral("userb"), QStringLiteral("ftp-pwb"))}};
+    ASSERT_TRUE(two.started()) << two.error().toStdString();
+    const auto labfile = [&](const QString &name, const QString &ftpuser, const QString &ftppassword,
+                             const QString &account, const QString &password, troute route) {
+        QStringList lines{"[Lab]",
+                          "Name=" + name,
+                          "[Data]",
+                          "UserAccountnumber=" + account,
+                          "Measurements=1",
+                          "Passive=1",
+                          "Hosttracefolder=traces",
+                          "HostMeasurementfolder2=" + encrypttohex("measurements")};
+        switch (route) {
+        case troute::ftp:
+            lines << "Site=" + two.site() << "User=" + ftpuser << "Password=" + encrypttohex(ftppassword)
+                  << "PHP=0";
+            break;
+        case troute::ws:
+            lines << "Site=www.quarendel.com"
+                  << "PHP=0"
+                  << "WebserviceUpload=" + service.url("/ws/soap");
+            break;
+        case troute::script:
+            lines << "Site=127.0.0.1:" + QString::number(script.port()) << "PHP=1";
+            break;
+        case troute::lan:
+            break;
+        }
+        lines << "[Control]"
+              << "Shape=0"
+              << "LocalDays=5"
+              << "[" + account + "]"
+              << "Password=" + encrypttohex(password);
+        return lines;
+    };
+    const struct {
+        troute route;
+        troad road;
+    } rows[] = {
+        {troute::ftp, troad::highlighted}, {troute::ftp, troad::single},      {troute::ftp, troad::measurements},
+        {troute::ftp, troad::sendlog},     {troute::ws, troad::highlighted},  {troute::ws, troad::single},
+        {troute::ws, troad::measurements}, {troute::script, troad::highlighted}, {troute::script, troad::measurements},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road));
+        clean();
+        QDir(two.root()).removeRecursively();
+        QDir().mkpath(two.root());
+        const QStringList loginsbefore = two.events().filter(QStringLiteral("LOGIN"));
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"),
+                                         labfile(QStringLiteral("Lab A"), QStringLiteral("usera"),
+                                                 QStringLiteral("ftp-pwa"), QStringLiteral("1234"),
+                                                 QStringLiteral("pwa"), row.route)));
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("labb"),
+                                         labfile(QStringLiteral("Lab B"), QStringLiteral("userb"),
+                                                 QStringLiteral("ftp-pwb"), QStringLiteral("ANX"),
+                                                 QStringLiteral("pwb"), row.route)));
+        writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        {
+            QFile file(local + QStringLiteral("Measurements/A1.oma"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        }
+        {
+            QFile file(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("01/03/2024 10:00:00 Uploaded:earlier.oma\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        // The page that sends shows A, the other page B.
+        const bool measurement = row.road == troad::measurements;
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, measurement ? QStringLiteral("Lab B") : QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(
+            pick(w->Measurementlabcb, measurement ? QStringLiteral("Lab A") : QStringLiteral("Lab B")));
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+
+        // FTP: logged in as A's user alone (a wrong password is refused by the server).
+        const QStringList logins = two.events().filter(QStringLiteral("LOGIN")).mid(loginsbefore.size());
+        if (row.route == troute::ftp) {
+            EXPECT_FALSE(logins.isEmpty()) << log.toStdString();
+            EXPECT_EQ(logins.filter(QStringLiteral("LOGIN usera")).size(), logins.size()) << logins.join(QLatin1Char(' ')).toStdString();
+            EXPECT_FALSE(serverfiles(two.root()).isEmpty()) << log.toStdString();
+        }
+        // The web service: every call carries A's account and its password; a measurement is never given.
+        QStringList passwords;
+        for (const httptest::request &req : service.requests()) {
+            const uploadtest::soapcall call = uploadtest::readsoapcall(req.body);
+            passwords << uploadtest::requestvalue(call, QStringLiteral("User")) + QLatin1Char(':') +
+                             uploadtest::requestvalue(call, QStringLiteral("Password"));
+        }
+        if (row.route == troute::ws && !measurement) {
+            EXPECT_GE(passwords.size(), 2) << "the upload and the day's user data";
+            EXPECT_EQ(passwords.filter(QStringLiteral("1234:pwa")).size(), passwords.size())
+                << passwords.join(QLatin1Char(' ')).toStdString();
+        } else {
+            EXPECT_EQ(passwords, QStringList());
+        }
+        // The script: no password in any post.
+        for (const httptest::request &req : script.requests()) {
+            EXPECT_FALSE(req.body.contains("pwa") || req.body.contains("pwb"));
+        }
+        if (row.route == troute::script) {
+            EXPECT_EQ(script.requests().size(), 1) << log.toStdString();
+        }
+    }
 }
 
 // Laboratories whose names hold ":" or differ only in letter case. Every road that reads a page's

@@ -124,6 +124,23 @@ TEST(UploadRoutes, FtpFoldersAndNames)
         QStringList{QStringLiteral("traces/1234")});
     EXPECT_EQ(ftpremotefolders(false, QString(), QStringLiteral("traces"), true, QStringLiteral("1234")),
               QStringList{QStringLiteral("traces")});
+    // Whole folder names: the account's text inside another folder's name is no account folder.
+    const struct {
+        const char *folder, *account;
+        bool included;
+    } names[] = {{"lab10/traces", "10", false},     {"traces/10", "10", true},       {"a\\10\\traces", "10", true},
+                 {"traces/100", "10", false},       {"traces/Ab", "ab", false},      {"x/a/b/y", "a/b", true},
+                 {"x/ab/y", "a/b", false},          {"traces", "", false}};
+    for (const auto &n : names) {
+        SCOPED_TRACE(std::string(n.folder) + " / " + n.account);
+        EXPECT_EQ(foldernamesinclude(QString::fromLatin1(n.folder), QString::fromLatin1(n.account)), n.included);
+        if (*n.account) {
+            EXPECT_EQ(ftpremotefolders(false, QString(), QString::fromLatin1(n.folder), false,
+                                       QString::fromLatin1(n.account))
+                          .size(),
+                      n.included ? 1 : 2);
+        }
+    }
     // The UPLOAD switch sends to the Fenwright folder alone.
     EXPECT_EQ(ftpremotefolders(true, QStringLiteral("private/folder/orbilex/"), QStringLiteral("traces"),
                                false, QStringLiteral("1234")),

@@ -14,6 +14,7 @@
 #include "platform/specialfolders.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
@@ -44,7 +45,9 @@ QList<FtpUser> users()
     return {{QStringLiteral("lab"), labpassword},
             {QStringLiteral("ro"), QStringLiteral("readonly"), QStringLiteral("elr")},
             {QStringLiteral("full"), QStringLiteral("fullpass"), QStringLiteral("elradfmw"),
-             QStringLiteral("full"), 64}};
+             QStringLiteral("full"), 64},
+            {QStringLiteral("cut"), QStringLiteral("cutpass"), QStringLiteral("elradfmw"), QStringLiteral("cut"),
+             -1, 100}};
 }
 
 class RecordingProgress : public tqvlprogress
@@ -308,6 +311,11 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
              return ftp.uploadfile(large, QString(), QStringLiteral("large.oma"), -1, false, false);
          },
          151, "426", QStringLiteral("full/large.oma")},
+        {"transfer cut short", QStringLiteral("cut"), QStringLiteral("cutpass"),
+         [&](TQVLFtp &ftp) {
+             return ftp.uploadfile(large, QString(), QStringLiteral("large.oma"), 4000, false, false);
+         },
+         155, "The server holds 100 of the 4000 bytes sent", QStringLiteral("cut/large.oma")},
         {"folder cannot be made", QStringLiteral("ro"), QStringLiteral("readonly"),
          [](TQVLFtp &ftp) { return ftp.ftpcd(QStringLiteral("newfolder")); }, 120, "550",
          QStringLiteral("newfolder")},
@@ -335,6 +343,12 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
         if (!c.notonserver.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(server.path(c.notonserver)));
         }
+        // Nothing of a failed transfer stays on the server, not even under its sending name.
+        QStringList left;
+        QDirIterator it(server.root(), {QStringLiteral("*.$$$")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            left << it.next();
+        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
         expectnosecret(c.password);
     }
     // The day log's error line reads "Error", the code in six characters and the message.

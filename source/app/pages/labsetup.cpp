@@ -114,7 +114,8 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid)
     d.username = hexorplain(ini, QStringLiteral("User2"), QStringLiteral("User"));
     d.passive = ini.readBool(sData, QStringLiteral("Passive"), false);
     d.applycorrection = ini.readBool(sData, QStringLiteral("ApplyCorrection"), false);
-    d.ftppassword = hexorplain(ini, QStringLiteral("Password"), QString());
+    // A password kept plain by an older file is the one its uploads use: shown, and written ciphered.
+    d.ftppassword = hexorplain(ini, QStringLiteral("Password"), QStringLiteral("Apassword"));
     d.tracefolder = hexorplain(ini, QStringLiteral("Hosttracefolder2"), QStringLiteral("Hosttracefolder"),
                                QStringLiteral("traces"));
     bool stored = false;
@@ -154,6 +155,34 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
         if (value.second->contains(QLatin1Char('\n')) || value.second->contains(QLatin1Char('\r')) ||
             !platform::isAnsiRepresentable(*value.second))
             refused << QLatin1String(value.first);
+    }
+    // The ciphered values, the accounts' passwords among them, hold only what the cipher can.
+    const auto cipherable = [](const QString &value) {
+        bool made = false;
+        encrypttohex(value, &made);
+        return made;
+    };
+    const QList<QPair<const char *, const QString *>> ciphered{{"User Name", &data.username},
+                                                               {"Password", &data.ftppassword},
+                                                               {"Folder", &data.tracefolder},
+                                                               {"Measurements", &data.measurementsfolder}};
+    for (const auto &value : ciphered) {
+        if (!cipherable(*value.second) && !refused.contains(QLatin1String(value.first)))
+            refused << QLatin1String(value.first);
+    }
+    // Each account keeps its password in a section of its name: a name that is one of the file's own
+    // sections (an account "Data" would write over the FTP password) or holds a bracket is refused.
+    static const QStringList ownsections{QStringLiteral("Lab"),      QStringLiteral("Data"),
+                                         QStringLiteral("Control"),  QStringLiteral("Correction"),
+                                         QStringLiteral("Required"), QStringLiteral("Orbilex"),
+                                         QStringLiteral("ControlFolder")};
+    for (const tlabaccount &row : splitaccounts(data.accounts, data.accountpasswords)) {
+        if (!cipherable(row.password) && !refused.contains(QStringLiteral("Account password")))
+            refused << QStringLiteral("Account password");
+        if ((ownsections.contains(row.account.trimmed(), Qt::CaseInsensitive) ||
+             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']'))) &&
+            !refused.contains(QStringLiteral("Account number")))
+            refused << QStringLiteral("Account number");
     }
     return refused;
 }
@@ -232,6 +261,12 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
         result.labid.clear();
         return result;
     }
+    // A value the file or the cipher cannot hold would stop the write part way: nothing is written,
+    // no folder made.
+    if (const QStringList refused = labsetupunstorable(data); !refused.isEmpty()) {
+        result.errors << refused;
+        return result;
+    }
     QDir().mkpath(folder);
     platform::IniFile ini(labsetupfile(folder, result.labid));
     bool ok = true;
@@ -253,9 +288,11 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
         const QString hex = encrypttohex(value, &made);
         if (!made) {
             result.errors << what;
-            return;
+            return false;
         }
+        const qsizetype failures = result.errors.size();
         put(sData, key, hex, what);
+        return result.errors.size() == failures;
     };
 
     put(sLab, QStringLiteral("Name"), data.name, QStringLiteral("Name"));
@@ -263,7 +300,13 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     putbool(sData, QStringLiteral("Passive"), data.passive);
     putbool(sData, QStringLiteral("ApplyCorrection"), data.applycorrection);
     puthex(QStringLiteral("User2"), data.username, QStringLiteral("User Name"));
-    puthex(QStringLiteral("Password"), data.ftppassword, QStringLiteral("Password"));
+    // The plain key of an older file would stand in for a password cleared here: once the password is
+    // held ciphered, it goes.
+    if (puthex(QStringLiteral("Password"), data.ftppassword, QStringLiteral("Password")) &&
+        ini.valueExists(sData, QStringLiteral("Apassword")) && !ini.deleteKey(sData, QStringLiteral("Apassword"))) {
+        ok = false;
+        result.errors << QStringLiteral("Password");
+    }
     puthex(QStringLiteral("Hosttracefolder2"), data.tracefolder, QStringLiteral("Folder"));
     // A trace folder is never stored as the measurement folder.
     puthex(QStringLiteral("HostMeasurementfolder2"),

@@ -33,7 +33,7 @@ struct tlabsetupdata {
     QString name;               // [Lab] Name
     QString site;               // [Data] Site
     QString username;           // User2 (ciphered), else User
-    QString ftppassword;        // Password (ciphered)
+    QString ftppassword;        // Password (ciphered), else the plain Apassword of an older file
     QString tracefolder;        // Hosttracefolder2 (ciphered), else Hosttracefolder, default "traces"
     // The laboratory's measurement folder (labmeasurementsfolder): stored, else worked out from a trace
     // folder holding "trace_files", else the plain key or its default; empty when it has none.
@@ -75,7 +75,9 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 QString labsetupfolderproblem(const tlabsetupdata &data);
 
 // The captions of the values the file cannot hold as typed: a line break, or a character its code page
-// lacks (the file would lose the value, or the whole write would fail). Empty when every value fits.
+// lacks (the file would lose the value, or the whole write would fail), and for the values kept
+// ciphered (User Name, Password, Folder, Measurements, the accounts' passwords) a character the cipher
+// cannot hold. Empty when every value fits.
 QStringList labsetupunstorable(const tlabsetupdata &data);
 
 // Reads the six size corrections as a correction is read (sizecorrection.h); each accepted one is put
@@ -91,7 +93,8 @@ struct tlabsetupwrite {
     QStringList errors;         // values that could not be stored (the stored value is kept)
 };
 // Writes every value of the page into the laboratory's file; without a lab id it is made from the
-// name; the accounts' passwords are written as writelabaccounts does. A worked-out measurement folder is
+// name. A value labsetupunstorable names writes nothing at all (no folder is made) and is in errors.
+// The FTP password is written ciphered and a plain Apassword key removed; the accounts' passwords are written as writelabaccounts does. A worked-out measurement folder is
 // worked out again from the trace folder written, and stored. For the copy route (site "LAN", case
 // ignored, or the local-LAN flag) a missing trace folder and measurement folder are created with their
 // parents.

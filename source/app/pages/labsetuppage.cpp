@@ -322,14 +322,26 @@ void TLabsetuppage::showlab(const tlabsetupdata &d)
 
 void TLabsetuppage::labstvClick()
 {
-    QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
+    const QTreeWidgetItem *node = labstv ? labstv->currentItem() : nullptr;
     if (!node)
         return;
+    const QString labid = node->text(0);
     Latestlbl->clear();
     // An open account editor holds the rows of the laboratory shown: they go into its file before
-    // another laboratory is shown, never into the next one's.
-    CloseAccBtnClick();
-    showlab(readlabsetup(labfolder(), node->text(0)));
+    // another laboratory is shown, never into the next one's. The lists are built again by that
+    // write: the laboratory clicked is chosen in the new tree.
+    if (m_accountsopen) {
+        CloseAccBtnClick();
+        selectnode(labid);
+    }
+    showlab(readlabsetup(labfolder(), labid));
+}
+
+void TLabsetuppage::labwritten(const QString &labid, bool controlcheck)
+{
+    if (m_services.relist)
+        m_services.relist(controlcheck);
+    selectnode(labid);
 }
 
 void TLabsetuppage::selectnode(const QString &labid)
@@ -418,9 +430,7 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     m_shownmeasurements = written.measurementsfolder;
     if (m_services.showmeasurements)
         m_services.showmeasurements(d.measurements);
-    if (m_services.relist)
-        m_services.relist();
-    selectnode(written.labid);
+    labwritten(written.labid);
 }
 
 void TLabsetuppage::DeleteftpbtnClick()
@@ -449,8 +459,7 @@ void TLabsetuppage::DeleteftpbtnClick()
         m_shownmeasurements.clear();
         Latestlbl->clear();
     }
-    if (m_services.relist)
-        m_services.relist();
+    labwritten(QString());
 }
 
 void TLabsetuppage::LatestbtnClick()
@@ -466,8 +475,7 @@ void TLabsetuppage::LatestbtnClick()
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" were fetched and are shown."));
         // The merge may rename the laboratory or change its route: the lists and pages follow its file.
-        if (m_services.relist)
-            m_services.relist();
+        labwritten(labid);
     } else {
         Latestlbl->setText(QStringLiteral("The latest settings of ") + labid +
                            QStringLiteral(" could not be fetched (") +
@@ -573,11 +581,20 @@ void TLabsetuppage::updateaccount()
     accounts.accounts = Accounted->text();
     accounts.accountpasswords = Passworded->text();
     const QStringList refused = labsetupunstorable(accounts);
-    if (!refused.isEmpty() ||
-        !writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
+    if (!refused.isEmpty()) {
+        warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "
+                                                     "file: %1"))
+                           .arg(refused.join(QStringLiteral(", "))),
+                       QString());
+        return;
+    }
+    if (!writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
                           Passivechk->isChecked(), SuppAlterchk->isChecked(), true))
         warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "
                                                      "file: %1"))
-                           .arg(refused.isEmpty() ? Labidlab->text() : refused.join(QStringLiteral(", "))),
+                           .arg(Labidlab->text()),
                        QString());
+    // What was written (a failed write may have written a part) is what every page reads again; the
+    // account fields change no control-shape setting.
+    labwritten(Labidlab->text(), false);
 }

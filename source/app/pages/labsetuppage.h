@@ -27,7 +27,9 @@ public:
     // What the page needs of the main window.
     struct services {
         std::function<QString()> labfolder; // the laboratory folder
-        std::function<void()> relist;       // rebuild the laboratory lists (no refresh)
+        // Rebuild the laboratory lists (no refresh); controlcheck false skips the day's control-shape
+        // check, for a write that changes no control-shape setting.
+        std::function<void(bool controlcheck)> relist;
         // Fetches a laboratory's latest file and merges it; false with the reason when it failed.
         std::function<bool(const QString &labid, QString &why)> latest;
         std::function<void(bool)> showmeasurements; // show or hide the Measurements page
@@ -112,6 +114,10 @@ protected:
 private:
     QString labfolder() const;
     void selectnode(const QString &labid);
+    // Every write of the page (Update, Delete, Latest, the account fields) ends here: the lists and
+    // every page read the laboratories again from their files, as the uploads do, and the tree chooses
+    // labid (none: nothing).
+    void labwritten(const QString &labid, bool controlcheck = true);
     void fillaccountslist(const QList<tlabaccount> &rows);
     QList<tlabaccount> accountrows() const;
 

@@ -159,7 +159,7 @@ void TTracerfm::builddeferredpages()
     {
         TLabsetuppage::services services;
         services.labfolder = [this] { return Labinifolder; };
-        services.relist = [this] { relistlabs(); };
+        services.relist = [this](bool controlcheck) { relistlabs(controlcheck); };
         services.latest = [this](const QString &labid, QString &why) { return GetLatestconfig(labid, &why); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
         Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
@@ -236,10 +236,18 @@ void TTracerfm::builddeferredpages()
             case tuploadroute::copy:
                 senders.uploadviacopy(route.folder, false, uploaded, log, files);
                 break;
-            case tuploadroute::webservice:
-                senders.uploadviawebservice(route.folder, route.account, route.accountpassword, uploaded, log,
-                                            files);
+            case tuploadroute::webservice: {
+                // The web service is given a job's name and its trace, with no folder: it files each
+                // file as a job, so a measurement would stand as (or over) a job of its name at the
+                // laboratory. Nothing is sent, and the run says why.
+                const QString why =
+                    programmessage(QStringLiteral("%1 takes uploads by its web service, which files each one "
+                                                  "as a job: measurements are not sent to it."))
+                        .arg(route.labname.trimmed().isEmpty() ? route.inipath : route.labname.trimmed());
+                log << QStringLiteral("Upload via WS refused: ") + why;
+                senders.failures << why;
                 break;
+            }
             case tuploadroute::script:
                 senders.uploadviaphp(route.folder, route.account, route.accountpassword, uploaded, log,
                                      files);

@@ -1064,18 +1064,32 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
     TLabsetuppage &p = showfirstlab();
     ASSERT_EQ(p.Labidlab->text(), QStringLiteral("one"));
     const QByteArray before = readbytes(labs + QStringLiteral("oneupload.ini"));
+    // A copy route's Folder that the cipher cannot hold makes no folder either.
+    const QString lanfolder = root + QStringLiteral("lan\u03a9/traces");
     const struct {
         const char *field;
         QLineEdit *edit;
         QString text;
+        bool lan = false;
     } cases[] = {
         {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
         {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
         {"Online Site", p.Websiteed, QStringLiteral("www.one.example/\u0394")},
+        {"Folder", p.Tracefoldered, QStringLiteral("traces/\u03a9")},
+        {"Folder", p.Tracefoldered, lanfolder, true},
+        {"User Name", p.FTPUsernameed, QStringLiteral("lab\u03a9")},
+        {"Password", p.FTPUserpassworded, QStringLiteral("pw\u20ac")},
+        {"Measurements", p.Measurementsfoldered, QStringLiteral("meas\u03a9")},
+        {"Account password", p.Passworded, QStringLiteral("pw\u20ac")},
+        // An account's section would be the FTP password's.
+        {"Account number", p.Accounted, QStringLiteral("1:data")},
+        {"Account number", p.Accounted, QStringLiteral("[x]")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         p.labstvClick();
+        if (c.lan)
+            p.FTPHosted->setText(QStringLiteral("LAN"));
         c.edit->setText(c.text);
         scripteddialogs dialogs;
         dialogs.answer(mrok);
@@ -1086,6 +1100,7 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
             << dialogs.questions()[0].message.toStdString();
         EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
         EXPECT_EQ(QDir(labs).entryList(QDir::Files), QStringList{QStringLiteral("oneupload.ini")});
+        EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan\u03a9")));
     }
     // The account fields, written as they are left.
     p.labstvClick();
@@ -1099,4 +1114,145 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
     EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
         << dialogs.questions()[0].message.toStdString();
     EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+}
+
+// Every write of the page reaches every page at once, as Update does: the Traces page's account label
+// and route, and the Measurements page's route, read the laboratory's file again; the next job goes
+// where the label says.
+TEST_F(Labsetuppage, EveryWriteOfThePageIsReadAgainByEveryPage)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "Passive=0", "Hosttracefolder=traces", "Measurements=1", "UserAccountnumber=1234",
+              "[1234]", "Password=" + encrypttohex(QStringLiteral("pw1")), "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    ASSERT_TRUE(w->Measurementspage);
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {}));
+    ASSERT_EQ(w->Labidlbl1->text(), QStringLiteral("1234"));
+    const QString ini = labs + QStringLiteral("ftplabupload.ini");
+    const auto stored = [&ini](const char *section, const char *key) {
+        return platform::IniFile(ini).readString(QLatin1String(section), QLatin1String(key), QString());
+    };
+
+    const struct {
+        const char *write;
+        std::function<void()> act;
+        std::function<void()> check;
+    } rows[] = {
+        {"the account editor's Close",
+         [&] {
+             p.Label18Click();
+             p.AccountsLV->topLevelItem(0)->setSelected(true);
+             p.RemoveAccBtnClick();
+             p.AccountLEdit->setText(QStringLiteral("4321"));
+             p.PasswordLedit->setText(QStringLiteral("pw4"));
+             p.UpdateAccBtnClick();
+             p.CloseAccBtnClick();
+         },
+         [&] {
+             EXPECT_EQ(stored("Data", "UserAccountnumber"), QStringLiteral("4321"));
+             EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("4321"));
+             EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw4"));
+             EXPECT_EQ(w->Measurementspage->route.account, QStringLiteral("4321"));
+         }},
+        {"leaving Account number",
+         [&] {
+             p.Label18Click();
+             p.CloseAccBtnClick();
+             p.Accounted->setText(QStringLiteral("5555"));
+             Q_EMIT p.Accounted->editingFinished();
+         },
+         [&] {
+             EXPECT_EQ(stored("Data", "UserAccountnumber"), QStringLiteral("5555"));
+             EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("5555"));
+             EXPECT_EQ(w->Measurementspage->Measurementaccountlbl->text(), QStringLiteral("5555"));
+         }},
+        {"leaving Password",
+         [&] {
+             p.Passworded->setText(QStringLiteral("pw5"));
+             Q_EMIT p.Passworded->editingFinished();
+         },
+         [&] {
+             EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw5"));
+             EXPECT_EQ(w->Measurementspage->route.accountpassword, QStringLiteral("pw5"));
+         }},
+        {"the Passive box", [&] { p.Passivechk->click(); },
+         [&] {
+             EXPECT_EQ(stored("Data", "Passive"), QStringLiteral("1"));
+             EXPECT_TRUE(w->Measurementspage->route.passive);
+         }},
+        {"the size-alteration box", [&] { p.SuppAlterchk->click(); },
+         [&] {
+             EXPECT_EQ(stored("Data", "ApplyCorrection"), QStringLiteral("1"));
+             EXPECT_TRUE(w->ApplyCorrection);
+         }},
+        {"Update",
+         [&] {
+             p.PHPChk->setChecked(true);
+             p.UpdateftpconfigbtnClick();
+         },
+         [&] {
+             EXPECT_TRUE(w->UsePHP);
+             EXPECT_TRUE(w->Measurementspage->route.php);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.write);
+        boxrecorder boxes;
+        row.act();
+        EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.said().toStdString();
+        row.check();
+        // The laboratory stays shown and chosen in the tree.
+        EXPECT_EQ(p.Labidlab->text(), QStringLiteral("ftplab"));
+        ASSERT_TRUE(w->labstv->currentItem());
+        EXPECT_EQ(w->labstv->currentItem()->text(0), QStringLiteral("ftplab"));
+    }
+
+    // The account shown is the account the next job goes under (the size asked for by nobody).
+    p.SuppAlterchk->click();
+    p.PHPChk->setChecked(false);
+    p.UpdateftpconfigbtnClick();
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // "Upload completed"
+    w->UploadbtnClick();
+    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("5555"));
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/5555/A1.oma"))))
+        << uploadlog().join(QLatin1Char('\n')).toStdString();
+}
+
+// An FTP password an older file keeps plain is shown, kept ciphered by Update, and cleared with the field;
+// a laboratory made from the shown one takes it.
+TEST_F(Labsetuppage, APlainFtpPasswordIsShownKeptCipheredAndClearedWithItsField)
+{
+    writelab(QStringLiteral("old"), {"[Lab]", "Name=Old", "[Data]", "Site=ftp.old.example", "User=lab",
+                                     "Apassword=plain-pw", "PHP=0", "UserAccountnumber=1", "[Control]",
+                                     "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    ASSERT_EQ(p.Labidlab->text(), QStringLiteral("old"));
+    EXPECT_EQ(p.FTPUserpassworded->text(), QStringLiteral("plain-pw"));
+
+    // Another laboratory made from the one shown.
+    p.Labnameed->setText(QStringLiteral("New"));
+    p.UpdateftpconfigbtnClick();
+    EXPECT_EQ(readlabsettings(labs + QStringLiteral("Newupload.ini")).ftppassword, QStringLiteral("plain-pw"));
+
+    // The shown one, written: ciphered; then cleared.
+    w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("old"), Qt::MatchExactly).value(0));
+    p.labstvClick();
+    ASSERT_EQ(p.Labidlab->text(), QStringLiteral("old"));
+    p.UpdateftpconfigbtnClick();
+    const QString ini = labs + QStringLiteral("oldupload.ini");
+    EXPECT_EQ(readlabsettings(ini).ftppassword, QStringLiteral("plain-pw"));
+    EXPECT_FALSE(readbytes(ini).contains("plain-pw"));
+    p.FTPUserpassworded->clear();
+    p.UpdateftpconfigbtnClick();
+    EXPECT_EQ(readlabsettings(ini).ftppassword, QString());
+    p.labstvClick();
+    EXPECT_EQ(p.FTPUserpassworded->text(), QString());
 }
