@@ -250,15 +250,10 @@ bool tlabsenders::twinned(tsendable &sent, const QString &file, const QString &n
         ensuretempproductfolder();
         sent.folder = std::make_unique<QTemporaryDir>(gettempproductfolder() + QStringLiteral("twinXXXXXX"));
     }
-    QString note;
     const QString twin = sent.folder->isValid() ? sent.folder->filePath(twinname(name)) : QString();
-    const bool made = !twin.isEmpty() && maketwin(sent.path, twin, note);
-    if (!note.isEmpty())
-        loglist << note;
-    if (!made) {
-        const QString reason = QStringLiteral("Nidek file not created: ") + twinname(name);
-        loglist << reason;
-        failed(file, reason);
+    if (twin.isEmpty() || !maketwin(sent.path, twin, loglist)) {
+        loglist << QStringLiteral("Nidek file not created: ") + twinname(name);
+        failed(file, loglist.constLast());
         return false;
     }
     if (QFileInfo(twin).isFile())

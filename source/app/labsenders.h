@@ -107,9 +107,9 @@ public:
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
     // Set only for a laboratory that wants a job's twin (its ".nidek" file): makes it at twin from the
     // file that goes (sent: the copy with this laboratory's correction), at the moment it goes. False
-    // when it could not be made; true with no file at twin when none can be made here (note says why,
-    // for the log). A job whose twin could not be made or sent is not counted as sent.
-    std::function<bool(const QString &sent, const QString &twin, QString &note)> maketwin;
+    // when it could not be made; true with no file at twin when none can be made here (log says why). A job
+    // whose twin could not be made or sent is not counted as sent.
+    std::function<bool(const QString &sent, const QString &twin, QStringList &log)> maketwin;
 
     // What a route sends for a file. With a size correction to offer, the file is copied under the
     // name given into a folder of its own beside the program, the correction is answered on that copy

@@ -679,8 +679,8 @@ public:
     void CheckForCorrection(const QString &Filename);
     // Makes a laboratory's .nidek twin at twin of the job file sent (the copy that goes, corrected for
     // that laboratory) with the outside converter. False when it could not be made; true without a
-    // file when there is no converter. note says why, for the upload log.
-    bool makenidektwin(const QString &sent, const QString &twin, QString &note);
+    // file when there is no converter. log gets why, for the upload log.
+    bool makenidektwin(const QString &sent, const QString &twin, QStringList &log);
     // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
     void savelabcorrections();
     // The same into a laboratory's upload ini.

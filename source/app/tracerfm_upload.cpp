@@ -538,8 +538,8 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     senders.filedone = writelog;
     // The laboratory's twins, made only for a laboratory that wants them.
     if (lab.UseNidek)
-        senders.maketwin = [this](const QString &sent, const QString &twin, QString &note) {
-            return makenidektwin(sent, twin, note);
+        senders.maketwin = [this](const QString &sent, const QString &twin, QStringList &log) {
+            return makenidektwin(sent, twin, log);
         };
     const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
     senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
@@ -661,16 +661,16 @@ void TTracerfm::setuserdatachecked(const QString &ininame, const QString &accoun
 // ---------------------------------------------------------------------------------------------------
 // Nidek twins
 
-bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QString &note)
+bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringList &log)
 {
     const QString converter = platform::findPath(getexefolder() + nidekconvertername);
     if (!QFileInfo(converter).isFile()) {
-        note = QStringLiteral("Nidek converter not found: ") + converter;
+        log << QStringLiteral("Nidek converter not found: ") + converter;
         return true;
     }
     tomafileobj job;
     if (!job.readomafile(sent)) {
-        note = QStringLiteral("Nidek copy: cannot read ") + sent;
+        log << QStringLiteral("Nidek copy: cannot read ") + sent;
         return false;
     }
     job.omastrtolist();
@@ -683,19 +683,19 @@ bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QString 
     // An output left by an earlier job must not pass for this one's.
     erasediskfile(output);
     if (!ascii.writeomafile(asciipath)) {
-        note = QStringLiteral("Nidek copy: cannot write ") + asciipath;
+        log << QStringLiteral("Nidek copy: cannot write ") + asciipath;
         return false;
     }
     runandwait(converter, QLatin1Char('"') + asciipath + QLatin1Char('"'));
 
     const QString made = platform::findPath(output);
     if (!QFileInfo(made).isFile()) {
-        note = QStringLiteral("Nidek file not created: ") + output;
+        log << QStringLiteral("Nidek file not created: ") + output;
         return false;
     }
     const int code = movefilebycopy(made, twin);
     if (code != 0 || !QFileInfo(twin).isFile()) {
-        note = QStringLiteral("Nidek copy: cannot write ") + twin;
+        log << QStringLiteral("Nidek copy: cannot write ") + twin;
         return false;
     }
     return true;

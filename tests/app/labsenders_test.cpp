@@ -177,7 +177,7 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
     writejob(QStringLiteral("A1.NIDEK"), "stale nidek data");
     const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
     QStringList twinnedfrom;
-    senders.maketwin = [&twinnedfrom](const QString &sent, const QString &twin, QString &) {
+    senders.maketwin = [&twinnedfrom](const QString &sent, const QString &twin, QStringList &) {
         twinnedfrom << sent;
         QFile in(sent);
         QFile out(twin);
