@@ -3,6 +3,7 @@
 #include "app/editors/shapeedit.h"
 
 #include "app/editors/lensreach.h"
+#include "app/sizecorrection.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
@@ -51,8 +52,12 @@ void tshapeedit::load(const QString &path)
     oma.clear();
     oma.omastr.clear();
     loaded = !path.isEmpty() && oma.readomafile(path);
-    if (loaded)
+    if (loaded) {
         oma.omastrtolist();
+        // The shape as traced: a correction an older version left on the radii is not edited into
+        // the copy, where a laboratory's own correction would come on top of it.
+        takeoffcarriedcorrection(oma.omalist);
+    }
     oma.extractdrilllines(newdrill);
 
     QString right, left;
