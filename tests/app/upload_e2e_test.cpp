@@ -2858,22 +2858,33 @@ private:
 TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChosen)
 {
     enum class troadwait { correction, password, copyofchosen, copyreplaced, archivefolder, archivereplaced };
-    const QList<QPair<troadwait, const char *>> roads{
-        {troadwait::correction, "Adjust Trace Size"},
-        {troadwait::password, "the laboratory's password question"},
-        {troadwait::copyofchosen, "copy mode's Replace it?, the job copied"},
-        {troadwait::copyreplaced, "copy mode's Replace it?, the job replaced"},
-        {troadwait::archivefolder, "Archive's folder choice"},
-        {troadwait::archivereplaced, "Archive's Replace the archived job?"}};
+    const struct {
+        troadwait wait;
+        troute route;
+        bool ascii; // the laboratory wants ASCII copies
+        const char *name;
+    } roads[] = {{troadwait::correction, troute::lan, false, "Adjust Trace Size, LAN"},
+                 {troadwait::correction, troute::lan, true, "Adjust Trace Size, LAN, ASCII copies"},
+                 {troadwait::correction, troute::ftp, false, "Adjust Trace Size, FTP"},
+                 {troadwait::correction, troute::script, false, "Adjust Trace Size, script"},
+                 {troadwait::correction, troute::ws, false, "Adjust Trace Size, web service"},
+                 {troadwait::password, troute::ws, false, "the laboratory's password question"},
+                 {troadwait::copyofchosen, troute::lan, false, "copy mode's Replace it?, the job copied"},
+                 {troadwait::copyreplaced, troute::lan, false, "copy mode's Replace it?, the job replaced"},
+                 {troadwait::archivefolder, troute::lan, false, "Archive's folder choice"},
+                 {troadwait::archivereplaced, troute::lan, false, "Archive's Replace the archived job?"}};
     const QString archive = root + QStringLiteral("archived/");
-    for (const auto &[road, roadname] : roads) {
+    for (const auto &row : roads) {
+        const troadwait road = row.wait;
         for (const tsavedanew how : {tsavedanew::retrace, tsavedanew::otherprogram}) {
-            SCOPED_TRACE(std::string(roadname) + " / " + savedanewname(how));
+            SCOPED_TRACE(std::string(row.name) + " / " + savedanewname(how));
             clean();
             QDir(archive).removeRecursively();
             QDir().mkpath(archive);
             QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
-            lab << routelines(road == troadwait::password ? troute::ws : troute::lan);
+            lab << routelines(row.route);
+            if (row.ascii)
+                lab << "ForceAscii=1";
             if (road == troadwait::correction)
                 lab << "ApplyCorrection=1"
                     << "[Correction]"
@@ -2968,6 +2979,7 @@ TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChose
             case troadwait::password:
                 ASSERT_EQ(got.size(), 1);
                 EXPECT_TRUE(got[0].bytes.contains("VEN=SIM\r\n")) << got[0].bytes.toStdString();
+                EXPECT_TRUE(got[0].bytes.contains("_NOTE=caf\xe9\r\n")) << got[0].bytes.toStdString();
                 if (road == troadwait::password) {
                     EXPECT_EQ(got[0].bytes, a1);
                 }
