@@ -3,6 +3,7 @@
 #include "app/labsenders.h"
 
 #include "app/labsettings.h"
+#include "app/sizecorrection.h"
 #include "app/tracereference.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
@@ -223,6 +224,31 @@ void tlabsenders::failed(const QString &file, const QString &reason)
     failures << (file.isEmpty() ? reason : QFileInfo(file).fileName() + QStringLiteral(": ") + reason);
 }
 
+// A job file's copy loses a correction an older version left on its radii; anything else is left as
+// it is. False when a copy that needed it could not be written.
+bool tlabsenders::takeoffcorrection(const QString &copy)
+{
+    tomafileobj job;
+    if (!job.readomafile(copy))
+        return true;
+    job.omastrtolist();
+    if (!takeoffcarriedcorrection(job.omalist))
+        return true;
+    job.listtoomastr();
+    return job.writeomafile(copy);
+}
+
+bool tlabsenders::landsonjob(const QString &file, const QString &targetfolder,
+                             const QString &targetpath) const
+{
+    const QString itself = QFileInfo(file).canonicalFilePath();
+    if (!itself.isEmpty() && QFileInfo(targetpath).canonicalFilePath() == itself)
+        return true;
+    const QString home =
+        settings.jobfolder.isEmpty() ? QString() : QFileInfo(settings.jobfolder).canonicalFilePath();
+    return !home.isEmpty() && QFileInfo(targetfolder).canonicalFilePath() == home;
+}
+
 tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString &name) const
 {
     tsendable result;
@@ -234,6 +260,15 @@ tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString 
     result.folder = std::make_unique<QTemporaryDir>(gettempproductfolder() + QStringLiteral("sendXXXXXX"));
     const QString copy = result.folder->filePath(name);
     if (!result.folder->isValid() || copyfilereplacing(file, copy) != 0) {
+        result.error = QStringLiteral("Copy file ") + copy + QStringLiteral(" not made");
+        return result;
+    }
+    if (checkchosen) {
+        result.error = checkchosen(file, copy);
+        if (!result.error.isEmpty())
+            return result;
+    }
+    if (!takeoffcorrection(copy)) {
         result.error = QStringLiteral("Copy file ") + copy + QStringLiteral(" not made");
         return result;
     }
@@ -282,6 +317,10 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         // before any correction is asked.
         const tcopytarget target = copytarget(folder, name, subfolders);
         QString refusal = target.refusal;
+        if (refusal.isEmpty() && landsonjob(file, target.folder, target.path()))
+            refusal =
+                programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
+                    .arg(name, target.folder);
         if (refusal.isEmpty() && written.contains(target.key()))
             refusal = programmessage(QStringLiteral("%1 would replace %2, copied by this upload: not copied"))
                           .arg(name, written.value(target.key()));

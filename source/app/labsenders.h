@@ -75,6 +75,9 @@ public:
         QString uploadtext = QStringLiteral("Upload"); // the status word
         int stalltimeout = 120000; // ms without a byte before a post fails, as the web service's calls
         tmakerweb maker = makerweb();
+        // The folder the jobs sent live in (the trace folder): a copy into it would land on the job
+        // itself, and is refused.
+        QString jobfolder;
     };
     // The account state the daily user-data request reads and updates.
     struct taccount {
@@ -98,6 +101,10 @@ public:
     // copy that goes (sendable), never on the file itself.
     std::function<void(const QString &text)> showstatus;
     std::function<void(const QString &filename)> checkforcorrection;
+    // Whether the copy made to send a file holds the job the user chose (the road took its identity):
+    // empty when it does, else why it is not sent. A job saved anew since it was chosen is not sent in
+    // its place.
+    std::function<QString(const QString &file, const QString &copy)> checkchosen;
     // Called when a file's lines are in the log list, so the caller can write them at once: a run
     // that hangs or is killed still leaves what it did in the upload log.
     std::function<void()> filedone;
@@ -112,11 +119,13 @@ public:
     std::function<bool(const QString &sent, const QString &twin, QStringList &log)> maketwin;
 
     // What a route sends for a file. With a size correction to offer, the file is copied under the
-    // name given into a folder of its own beside the program, the correction is answered on that copy
-    // and the copy goes: sending never changes the job in the trace folder, so each laboratory gets its
-    // own correction or none, and the laboratory never sees the job before it is finished. Without
-    // one the file itself goes. The folder lives as long as the object; error says why no copy was
-    // made (path is then empty).
+    // name given into a folder of its own beside the program, the copy is checked to be the job chosen
+    // (checkchosen), a correction the job carries from an older version is taken off it
+    // (takeoffcarriedcorrection), the correction is answered on that copy and the copy goes: sending
+    // never changes the job in the trace folder, so each laboratory gets its own correction or none,
+    // and the laboratory never sees the job before it is finished. Without one the file itself goes.
+    // The folder lives as long as the object; error says why no copy was made or why it does not go
+    // (path is then empty).
     struct tsendable {
         QString path;
         QString error;
@@ -129,7 +138,9 @@ public:
     bool twinned(tsendable &sent, const QString &file, const QString &name, QStringList &loglist);
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
-    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder.
+    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. A copy
+    // that would land on the file itself, or in the jobs' own folder, is refused and named: the
+    // laboratory's copy would take the job's place.
     void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 
@@ -164,6 +175,8 @@ public:
     void getwebserviceuserdata(IProcessor &service, QStringList &loglist);
 
 private:
+    static bool takeoffcorrection(const QString &copy);
+    bool landsonjob(const QString &file, const QString &targetfolder, const QString &targetpath) const;
     void status(const QString &text) const;
     void correction(const QString &filename) const;
     void done() const;

@@ -80,6 +80,46 @@ void tsizecorrection::load(const tomafileobj &job)
     newleftlist.clear();
 }
 
+bool takeoffcarriedcorrection(QStringList &records)
+{
+    tomafileobj job;
+    job.omalist = records;
+    const QString carried = job.findvalue(QStringLiteral("_Correct"));
+    if (carried.trimmed().isEmpty() || !tsizecorrection::allowed(carried))
+        return false;
+    const int previous = tsizecorrection::read(carried).hundredths;
+    tradiilist scratch;
+    tradiilist right;
+    tradiilist left;
+    if (previous != 0 && scratch.extractradiilistfromomalist2(records, &right, &left, true)) {
+        for (tradiilist *eye : {&right, &left}) {
+            if (eye->readcount() == 0)
+                continue;
+            eye->explode(-previous);
+            eye->findcirc();
+            eye->omacirc = eye->fcirc;
+        }
+        tradiilist::passradiilisttoomalist2(job.omalist, &right, &left, true);
+        // The sizes as traced, where the correction recorded them.
+        for (const char *label : {"CIRC", "HBOX", "VBOX"}) {
+            const QString before = job.findvalue(QStringLiteral("_B4") + QLatin1String(label));
+            if (!before.trimmed().isEmpty())
+                job.setomatag(QLatin1String(label), before);
+        }
+    }
+    for (qsizetype i = job.omalist.size() - 1; i >= 0; --i) {
+        const QString label = job.omalist.at(i).section(QLatin1Char('='), 0, 0).trimmed();
+        if (job.omalist.at(i).contains(QLatin1Char('=')) &&
+            (label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
+             label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive)))
+            job.omalist.removeAt(i);
+    }
+    if (job.omalist == records)
+        return false;
+    records = job.omalist;
+    return true;
+}
+
 bool tsizecorrection::apply(const QString &text, tomafileobj &job)
 {
     const ttypedvalue typed = read(text);

@@ -14,6 +14,14 @@
 
 class tomafileobj;
 
+// Takes a size correction that a job carries in its records (an older version corrected the traced
+// job in place: radii grown by _CORRECT, the sizes before it in _B4CIRC, _B4HBOX and _B4VBOX) off the
+// job, so that a copy made or sent of it holds the job as traced: every radius shrinks by the
+// correction, CIRC, HBOX and VBOX take their _B4 values back (where recorded), and the _B4 and _CORR
+// records go. A job without a correction, or with one beyond the limits (never applied to the radii),
+// is left as it is. True when the records changed.
+bool takeoffcarriedcorrection(QStringList &records);
+
 // A laboratory's size corrections per frame type, in millimetres as typed in its settings.
 struct shapecorrdefn {
     QString plasticcorr;

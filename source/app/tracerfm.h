@@ -12,10 +12,12 @@
 //
 // Widgets carry their field name as object name; the language files address them by it.
 
+#include "app/editors/jobstamp.h"
 #include "app/pagecontrol.h"
 #include "app/userconst.h"
 
 #include <QColor>
+#include <QHash>
 #include <QMainWindow>
 #include <QMap>
 #include <QString>
@@ -754,6 +756,12 @@ private:
     // The laboratory of the running upload, read just before it; null outside a run.
     struct tlabsettings *m_uploadlab = nullptr;
     bool m_uploadrunning = false;
+    // What each job of the running upload held when the user chose it (by its path in the trace
+    // folder): a job saved anew since is neither sent nor stamped in its place.
+    QHash<QString, tjobstamp> m_chosenjobs;
+    // Empty when the file (a job of the trace folder, or a copy of it) holds the job chosen, else
+    // what is told.
+    QString chosenjobproblem(const QString &job, const QString &copy, const QString &outcome) const;
     // The last upload run sent every highlighted job (false when it sent none, fell short or did not start).
     bool m_lastuploadcomplete = false;
     // Copy mode's upload of the single job: not run, or its outcome (the run's exit status).
@@ -786,8 +794,9 @@ private:
     // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,
                              bool &copyroute, bool &stamped);
-    // Stamps the jobs of the paths sent ("_Uploaded"); true when one was written.
-    bool stampuploads(const QStringList &uploaded);
+    // Stamps the jobs of the paths sent ("_Uploaded"); true when one was written. A job saved anew
+    // since it was chosen is not stamped: changed gets what the user is told of it.
+    bool stampuploads(const QStringList &uploaded, QStringList &changed);
 
 public:
     // ------------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "app/tracelistcache.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -794,7 +795,11 @@ void TTracerfm::DBLedExit()
             break;
         }
         job.omastrtolist();
+        const QStringList before = job.omalist;
         setjobdbl(job.omalist, entry.value);
+        // Another DBL is not the job that went to a laboratory.
+        if (job.omalist != before)
+            dropstaleuploadstamp(job.omalist);
         job.listtoomastr();
         // A DBL not written is said with its cause: the job keeps the DBL it had.
         if (!job.writeomafile(path)) {
@@ -839,6 +844,11 @@ void TTracerfm::DeletebtnClick()
 void TTracerfm::ArchivebtnClick()
 {
     const QString folder = platform::folderWithSlash(tracefolder);
+    // The jobs as the user chose them, before the folder is asked for: a job saved under the same
+    // name meanwhile (a retrace, another program) is not archived in their place.
+    QHash<QString, tjobstamp> chosenjobs;
+    for (const QTreeWidgetItem *row : ListView1->selectedItems())
+        chosenjobs[row->text(colfilename)].take(folder + row->text(colfilename));
     const QString defaultarchive =
         platform::folderWithSlash(platform::findPath(folder + QStringLiteral("archive")));
     if (!QFileInfo(defaultarchive).isDir())
@@ -866,6 +876,8 @@ void TTracerfm::ArchivebtnClick()
         // both are kept, this one under the first free name "<name>_<n>".
         const tarchiveplace place = archiveplace(name, chosen);
         QString stem = place.stem;
+        tjobstamp archived;
+        archived.take(platform::findPath(chosen) + place.stem + place.suffix);
         if (place.taken) {
             const int answer = dialogmessage(
                 programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No "
@@ -874,6 +886,18 @@ void TTracerfm::ArchivebtnClick()
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
                 stem = place.freestem;
+        }
+        // The job moved is the one chosen, and an archived job replaced the one the question named.
+        QString changed;
+        if (chosenjobs[name].changed())
+            changed = chosenjobs[name].path();
+        else if (stem == place.stem && archived.changed())
+            changed = archived.path();
+        if (!changed.isEmpty()) {
+            failed << row->text(colreference) + QStringLiteral(" (") +
+                          jobchangedtext(changed, programmessage(QStringLiteral("it was not archived"))) +
+                          QLatin1Char(')');
+            continue;
         }
         QString why;
         if (archivejob(folder, name, chosen, stem, &why) != 0)

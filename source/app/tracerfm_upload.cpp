@@ -10,6 +10,7 @@
 #include "app/namematch.h"
 #include "app/pollcontrol.h"
 #include "app/services/webordering.h"
+#include "app/sizecorrection.h"
 #include "app/sizecorrfm.h"
 #include "app/tracenaming.h"
 #include "app/uploadrefs.h"
@@ -292,6 +293,13 @@ void TTracerfm::UploadbtnClick()
         showmess(programmessage(QStringLiteral("Trace Error detected - please retrace")));
         return;
     }
+    // The jobs as the user chose them, before any question: a job saved under the same name from now
+    // on (a retrace, another program) is neither sent nor stamped in their place.
+    m_chosenjobs.clear();
+    for (const QTreeWidgetItem *row : ListView1->selectedItems()) {
+        const QString path = tracefolder + row->text(colfilename);
+        m_chosenjobs[path].take(path);
+    }
     // The route, folders and account of the laboratory sent to, read just now from its file.
     tlabsettings lab;
     if (!readlabroute(Labcb->currentText(), lab)) {
@@ -347,6 +355,7 @@ void TTracerfm::UploadbtnClick()
         Uploadbtn2->setVisible(true);
         m_uploadlab = nullptr;
         m_uploadrunning = false;
+        m_chosenjobs.clear();
     };
 
     // Copy mode: the one highlighted job is first copied under the single-job name, and the copy is
@@ -360,16 +369,27 @@ void TTracerfm::UploadbtnClick()
         if (!plainfilename(singlename)) {
             refusal = programmessage(QStringLiteral("Invalid reference"));
         } else if (rows.first().filename != singlename) {
-            if (QFileInfo::exists(target) &&
-                dialogmessage(replacejobquestion(singlename), tmsgdlgtype::confirmation,
-                              {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
-                refusal = programmessage(QStringLiteral("%1 was kept as it was")).arg(singlename);
-            } else if (const tfamilyresult copied =
-                           copyjobfamily(tracefolder + rows.first().filename, target, true);
-                       !copied.ok()) {
-                refusal = programmessage(QStringLiteral("Copy file %1 not made: %2"))
-                              .arg(singlename, copied.failuretext());
-            }
+            // The job replaced is the one the question named, and the job copied the one chosen.
+            const QString chosen = tracefolder + rows.first().filename;
+            tjobstamp replaced;
+            replaced.take(target);
+            auto copied = [&]() -> QString {
+                if (QFileInfo::exists(target) &&
+                    dialogmessage(replacejobquestion(singlename), tmsgdlgtype::confirmation,
+                                  {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes)
+                    return programmessage(QStringLiteral("%1 was kept as it was")).arg(singlename);
+                if (replaced.changed())
+                    return jobchangedtext(target, programmessage(QStringLiteral("it was kept as it is")));
+                const QString notcopied =
+                    chosenjobproblem(chosen, chosen, programmessage(QStringLiteral("it was not copied")));
+                if (!notcopied.isEmpty())
+                    return notcopied;
+                if (const tfamilyresult family = copyjobfamily(chosen, target, true); !family.ok())
+                    return programmessage(QStringLiteral("Copy file %1 not made: %2"))
+                        .arg(singlename, family.failuretext());
+                return chosenjobproblem(chosen, target, programmessage(QStringLiteral("it was not sent")));
+            };
+            refusal = copied();
         }
         if (!refusal.isEmpty()) {
             const QString text =
@@ -381,6 +401,8 @@ void TTracerfm::UploadbtnClick()
             return;
         }
         RefreshbtnClick();
+        // The copy, as the listing left it, is the job chosen from now on.
+        m_chosenjobs[tracefolder + singlename].take(target);
         ListView1->clearSelection();
         if (QTreeWidgetItem *row = findtracerow(singlename)) {
             row->setSelected(true);
@@ -444,7 +466,7 @@ void TTracerfm::UploadbtnClick()
         RefreshbtnClick();
 }
 
-bool TTracerfm::stampuploads(const QStringList &uploaded)
+bool TTracerfm::stampuploads(const QStringList &uploaded, QStringList &changed)
 {
     // An ASCII copy that was sent is erased and its job stamped.
     const QString temp = gettempfolder();
@@ -460,6 +482,14 @@ bool TTracerfm::stampuploads(const QStringList &uploaded)
         tomafileobj job;
         if (!job.readomafile(path))
             continue;
+        // A job saved anew since it was chosen is not the one that went.
+        if (const auto chosen = m_chosenjobs.constFind(path);
+            chosen != m_chosenjobs.cend() && !chosen->holds(job.omastrasansi)) {
+            changed << jobchangedtext(path, programmessage(QStringLiteral(
+                                                "the laboratory got it as it was chosen; the job saved since "
+                                                "is not marked as sent")));
+            continue;
+        }
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
@@ -497,8 +527,20 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
             tomafileobj job;
             tomafileobj copy;
             bool made = job.readomafile(file);
+            const auto chosen = m_chosenjobs.constFind(file);
+            if (made && chosen != m_chosenjobs.cend() && !chosen->holds(job.omastrasansi)) {
+                copyfailures << jobchangedtext(file, programmessage(QStringLiteral("it was not sent")));
+                loglist << QStringLiteral("Changed since it was chosen: ") + file;
+                const QFileInfo info(file);
+                notsent << file
+                        << platform::folderWithSlash(info.path()) + info.completeBaseName() +
+                               QStringLiteral(".nidek");
+                continue;
+            }
             if (made) {
                 job.omastrtolist();
+                // The copy holds the job as traced, without a correction an older version left on it.
+                takeoffcarriedcorrection(job.omalist);
                 made = job.omafileasascii(&copy.omalist, false, 0, false);
             }
             const QString target = temp + QFileInfo(file).fileName();
@@ -541,6 +583,10 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
         senders.maketwin = [this](const QString &sent, const QString &twin, QStringList &log) {
             return makenidektwin(sent, twin, log);
         };
+    senders.settings.jobfolder = tracefolder;
+    senders.checkchosen = [this](const QString &file, const QString &copy) {
+        return chosenjobproblem(file, copy, programmessage(QStringLiteral("it was not sent")));
+    };
     const QString checked = userdatachecked(lab.LiveIniname, lab.Useraccountnumber);
     senders.account.Userlastchecked = checked.isEmpty() ? lab.Userlastchecked : checked;
 
@@ -592,8 +638,11 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     writelog();
     // The jobs that went out are stamped before any box: a program closed, or a machine switched
     // off, while a box waits must not leave them to be offered and sent again.
-    stamped = stampuploads(uploaded);
-    // A run with a failure opens with "Upload Failed", never with "Upload completed".
+    QStringList changed;
+    stamped = stampuploads(uploaded, changed);
+    // A run with a failure opens with "Upload Failed", never with "Upload completed"; so does one
+    // whose job was saved anew while it went.
+    copyfailures << changed;
     const bool failed = uploaded.size() < files.size() || !copyfailures.isEmpty();
     if (route == tuploadroute::ftp && !uploaded.isEmpty() && !failed && !SingleTraceClosedown)
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
@@ -607,6 +656,14 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     showftplogging();
     return uploaded;
+}
+
+QString TTracerfm::chosenjobproblem(const QString &job, const QString &copy, const QString &outcome) const
+{
+    const auto chosen = m_chosenjobs.constFind(job);
+    if (chosen == m_chosenjobs.cend() || chosen->heldby(copy))
+        return {};
+    return jobchangedtext(job, outcome);
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -248,6 +248,17 @@ bool stampuploaded(QStringList &records, const QDateTime &now)
     return true;
 }
 
+bool dropstaleuploadstamp(QStringList &records)
+{
+    bool dropped = false;
+    for (int at = findrecord(records, QStringLiteral("_Uploaded")); at >= 0;
+         at = findrecord(records, QStringLiteral("_Uploaded"))) {
+        records.removeAt(at);
+        dropped = true;
+    }
+    return dropped;
+}
+
 int correctionframetype(const QStringList &records)
 {
     QString value = recordvalue(records, QStringLiteral("FTYP"));

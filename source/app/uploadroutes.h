@@ -97,6 +97,10 @@ QString stampdatetimetext(const QDateTime &when);
 // inserts "_Uploaded=" with date and time before the first TRCFMT record (no TRCFMT: no stamp);
 // a later one replaces that record by "_Uploaded=" with the date alone. True when a record changed.
 bool stampuploaded(QStringList &records, const QDateTime &now);
+// A stamp says that these bytes went: a job whose content is rewritten (its holes, its DBL) is no
+// longer the job that went, and loses its "_Uploaded" record, so that the list offers it again.
+// Every rewrite of a job's content goes through here. True when a record went.
+bool dropstaleuploadstamp(QStringList &records);
 
 // ---- Size correction ----------------------------------------------------------------------------------
 

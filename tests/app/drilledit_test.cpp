@@ -203,6 +203,35 @@ TEST_F(DrillEditTest, UnreadableJobIsNeverWritten)
     EXPECT_EQ(drilllines(path).size(), 1);
 }
 
+// A stamp says that these bytes went: holes written anew into a job that was sent take its upload
+// stamp away (the list offers the job again), through either editor; a write that leaves the holes
+// as they were keeps it.
+TEST_F(DrillEditTest, HolesWrittenAnewTakeTheUploadStampAway)
+{
+    const struct {
+        tdrilledit::tkind kind;
+        const char *startx; // typed into the first row; nullptr: nothing typed
+        bool kept;
+    } rows[] = {
+        {tdrilledit::tkind::drill, "21.00", false},
+        {tdrilledit::tkind::drille, "21.00", false},
+        {tdrilledit::tkind::drill, nullptr, true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.kind == tdrilledit::tkind::drill ? "DRILL" : "DRILLE") +
+                     (row.startx ? " hole moved" : " nothing changed"));
+        const QString path = job(
+            {QStringLiteral("DRILL=B;20.00;5.00;1.40;;;"), QStringLiteral("_Uploaded=15/01/2024 10:00:00")});
+        tdrilledit e(row.kind);
+        e.filename = path;
+        ASSERT_TRUE(e.load());
+        if (row.startx)
+            e.rows[0].startx = QString::fromLatin1(row.startx);
+        ASSERT_EQ(e.apply(), tdrilledit::twrite::written);
+        EXPECT_EQ(filerecords(path).filter(QStringLiteral("_Uploaded=")).size(), row.kept ? 1 : 0);
+    }
+}
+
 TEST_F(DrillEditTest, LoadClearsRowsAndKeepsLinesNotShown)
 {
     QStringList holes;

@@ -108,6 +108,8 @@ constexpr int width = 4808;
 constexpr int nasalgrowth = 50;
 constexpr int holex = 1000;
 constexpr int holey = 300;
+// The correction an older version left on the job's radii.
+constexpr int carried = 10;
 
 QStringList fixture(teyes eyes, tkind kind)
 {
@@ -131,11 +133,25 @@ QStringList fixture(teyes eyes, tkind kind)
     // Eyes of different recorded circumference: the change is replayed on the other eye.
     if (eyes == teyes::two)
         setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
-    // The job was size-corrected once, in place.
+    // The job was size-corrected once, in place, by an older version: every radius grown by the
+    // correction, the sizes as traced kept in _B4... The shape editor edits the job as traced.
+    QString circ, hbox, vbox;
+    findnamevalue(records, QStringLiteral("CIRC"), circ);
+    findnamevalue(records, QStringLiteral("HBOX"), hbox);
+    findnamevalue(records, QStringLiteral("VBOX"), vbox);
+    for (tradiilist *eye : {&r, &l}) {
+        if (eye->readcount() == 0)
+            continue;
+        eye->explode(carried);
+        eye->findcirc();
+        eye->omacirc = eye->fcirc;
+    }
+    tradiilist::passradiilisttoomalist2(records, eyes != teyes::left ? &r : nullptr,
+                                        eyes != teyes::right ? &l : nullptr, true);
     const qsizetype at = indexoflabel(records, u"TRCFMT");
-    const QStringList corrected{QStringLiteral("_B4CIRC=127.45;127.97"),
-                                QStringLiteral("_B4HBOX=47.88;47.88"), QStringLiteral("_B4VBOX=29.80;29.80"),
-                                QStringLiteral("_CORRECT=0.10"), QStringLiteral("_CORR=2024-03-09 10:00")};
+    const QStringList corrected{QStringLiteral("_B4CIRC=") + circ, QStringLiteral("_B4HBOX=") + hbox,
+                                QStringLiteral("_B4VBOX=") + vbox, QStringLiteral("_CORRECT=0.10"),
+                                QStringLiteral("_CORR=2024-03-09 10:00")};
     for (qsizetype i = 0; i < corrected.size(); ++i)
         records.insert(at + i, corrected.at(i));
     return records;
@@ -437,7 +453,9 @@ void checkwritten(const tcase &c, const tresult &result)
         const tradiilist expected = eye == QLatin1Char('R') ? result.shown : mirrored(result.shown);
         EXPECT_LE(outlinegap(shape, expected), 6) << "the outline shown, whole";
     }
-    EXPECT_EQ(result.widthbefore, width);
+    // The shape editor edits the job as traced, the correction left on its radii taken off; the
+    // drill-hole editors show the radii as they are.
+    EXPECT_EQ(result.widthbefore, c.shapeeditor() ? width : width + 2 * carried);
 
     // The copy is a new job, sized as it was edited: no correction of the job it was made from.
     if (c.shapeeditor()) {

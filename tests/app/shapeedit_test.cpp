@@ -1297,8 +1297,9 @@ TEST_F(ShapeEditTest, FlipCarriesTheSideTypedButNotApplied)
 }
 
 // A job size-corrected in place (it carries _B4... and _CORR... records) is edited and its copy corrected
-// again: the copy carries no correction of the original, so the correction meets the sizes it was made
-// from, and the circumference written is the one of the radii sent.
+// again: the copy holds the shape as traced and carries no correction of the original, so the
+// correction meets the sizes it was made from, and the circumference written is the one of the radii
+// sent.
 TEST_F(ShapeEditTest, CorrectedJobEditedAndCorrectedAgainKeepsItsCircumference)
 {
     tradiilist r = eggshape(4616, 3000, 192);
@@ -1321,6 +1322,14 @@ TEST_F(ShapeEditTest, CorrectedJobEditedAndCorrectedAgainKeepsItsCircumference)
     };
     correct(traced);
     const QString path = job(traced.omalist);
+
+    // The editor edits the shape as traced: the correction left on its radii is taken off, so that a
+    // laboratory's correction of the copy does not come on top of it.
+    tshapeedit shown;
+    shown.seteye(true);
+    shown.load(path);
+    for (const double angle : {0.0, 90.0, 180.0, 270.0})
+        EXPECT_NEAR(shown.rightlist.findradiusforangle(angle), r.findradiusforangle(angle), 1) << angle;
 
     scripteddialogs dialogs;
     TShpEditfm w;

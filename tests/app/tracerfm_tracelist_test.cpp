@@ -445,6 +445,29 @@ TEST_F(TraceListTest, ADblThatCannotBeWrittenIsSaidAndTheJobKeepsItsDbl)
     }
 }
 
+// A stamp says that these bytes went: another DBL set on a job that was sent takes its upload stamp
+// away, and the list offers the job again; the same DBL set again keeps it.
+TEST_F(TraceListTest, AnotherDblTakesTheUploadStampAway)
+{
+    scripteddialogs dialogs;
+    start();
+    for (const char *dbl : {"18.00", "19.50"}) {
+        SCOPED_TRACE(dbl);
+        writejob(QStringLiteral("Sent.oma"),
+                 jobrecords(QStringLiteral("7"), QStringLiteral("18.00"))
+                     << QStringLiteral("_Uploaded=15/01/2024 10:00:00"),
+                 60);
+        w->RefreshbtnClick();
+        select({QStringLiteral("Sent.oma")});
+        w->DBLed->setText(QString::fromLatin1(dbl));
+        w->DBLedExit();
+        const bool same = QByteArray(dbl) == "18.00";
+        EXPECT_EQ(readlines(traces + QStringLiteral("Sent.oma")).filter(QStringLiteral("_Uploaded=")).size(),
+                  same ? 1 : 0);
+        EXPECT_EQ(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty(), !same);
+    }
+}
+
 TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
 {
     scripteddialogs dialogs;

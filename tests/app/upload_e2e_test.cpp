@@ -12,6 +12,7 @@
 
 #include "../labconnect/ftpserver.h"
 #include "app/recordedopener.h"
+#include "savedanew.h"
 #include "uploadtestservers.h"
 #include "windowfixture.h"
 
@@ -23,6 +24,7 @@
 #include "foundation/qvlpost.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
+#include "foundation/ui/listviews.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
 #include "platform/clock.h"
@@ -62,6 +64,7 @@
 #include <csignal>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -2334,6 +2337,164 @@ TEST_F(UploadRules, SendingLeavesTheTracedJobAsTracedAndEachLaboratoryGetsItsOwn
     }
 }
 
+// Every laboratory key that chooses where a job goes, with and without a correction wanted: the job
+// in the trace folder stays as traced (but for its stamp), and the laboratory gets the job as traced
+// with its own correction or none. A job an older version corrected in place (radii grown by
+// _CORRECT, the sizes before it in _B4...) reaches every laboratory as traced, the recorded correction
+// taken off its radii. A laboratory whose copy folder is the trace folder gets nothing: a copy onto the
+// job itself is refused and named, and the job stays as it was.
+TEST_F(UploadRules, EveryLaboratoryKeyLeavesTheTracedJobAsTracedAndSendsItsOwnCorrection)
+{
+    enum class tkey { bylan, byftplocal, byftp, byftpsingle, byscript, byws, intolanhome, intoftplocalhome };
+    const QList<QPair<tkey, const char *>> keys{
+        {tkey::bylan, "LAN"},
+        {tkey::byftplocal, "FTP with UseLocalLAN"},
+        {tkey::byftp, "FTP"},
+        {tkey::byftpsingle, "FTP with Singlefolder"},
+        {tkey::byscript, "script"},
+        {tkey::byws, "web service"},
+        {tkey::intolanhome, "LAN into the trace folder"},
+        {tkey::intoftplocalhome, "FTP with UseLocalLAN into the trace folder"}};
+    // The job as traced, written as a correction rewrites its records (ten radii to a line, the boxes
+    // and circumference after them), with every radius grown by the amount.
+    auto rewritten = [](int grown) {
+        QByteArray bytes = correctedroundjob("A1", "15/01/2024 10:00:00");
+        QByteArray kept;
+        for (const QByteArray &line : bytes.split('\n')) {
+            if (line.isEmpty() || line.startsWith("_B4") || line.startsWith("_CORR"))
+                continue;
+            kept += line + '\n';
+        }
+        kept.replace("R=2424", "R=" + QByteArray::number(2404 + grown));
+        kept.replace(";2424", ";" + QByteArray::number(2404 + grown));
+        kept.replace("HBOX=48.48;48.48", "HBOX=48.08;48.08");
+        kept.replace("VBOX=48.48;48.48", "VBOX=48.08;48.08");
+        const qsizetype circ = kept.indexOf("CIRC=");
+        return kept.left(circ) + "CIRC=151.05;151.05\r\n";
+    };
+    const QByteArray traced = roundjob("A1");
+    const QByteArray carried = correctedroundjob("A1", "01/02/2019 09:00:00");
+    for (const auto &[key, keyname] : keys) {
+        for (const bool oldcorrected : {false, true}) {
+            for (const bool wanted : {false, true}) {
+                SCOPED_TRACE(std::string(keyname) + (oldcorrected ? " / a job corrected in place" : "") +
+                             (wanted ? " / a correction of 0.25 wanted" : " / no correction wanted"));
+                clean();
+                const bool home = key == tkey::intolanhome || key == tkey::intoftplocalhome;
+                QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
+                switch (key) {
+                case tkey::bylan:
+                case tkey::intolanhome:
+                    lab << routelines(troute::lan);
+                    break;
+                case tkey::byftplocal:
+                case tkey::intoftplocalhome:
+                    lab << routelines(troute::ftp) << "UseLocalLAN=1";
+                    lab.replaceInStrings(QRegularExpression(QStringLiteral("^Hosttracefolder=.*")),
+                                         "Hosttracefolder=" + lan + "traces");
+                    break;
+                case tkey::byftp:
+                    lab << routelines(troute::ftp);
+                    break;
+                case tkey::byftpsingle:
+                    lab << routelines(troute::ftp) << "Singlefolder=1";
+                    break;
+                case tkey::byscript:
+                    lab << routelines(troute::script);
+                    break;
+                case tkey::byws:
+                    lab << routelines(troute::ws);
+                    break;
+                }
+                if (home)
+                    lab.replaceInStrings(QRegularExpression(QStringLiteral("^Hosttracefolder=.*")),
+                                         "Hosttracefolder=" + traces);
+                if (wanted)
+                    lab << "ApplyCorrection=1";
+                lab << "[Correction]"
+                    << "Fullrim=0.25"
+                    << "[1234]"
+                    << "Password=" + encrypttohex("pwa");
+                ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lab));
+                const QByteArray before = oldcorrected ? carried : traced;
+                const QString job = writejob(QStringLiteral("A1.oma"), before);
+                ASSERT_NO_FATAL_FAILURE(startprogram());
+                answerall boxes;
+                // The size-correction window, as the user meets it: OK on the laboratory's 0.25.
+                std::optional<correctiondriver> window;
+                QStringList asked;
+                if (!home) {
+                    window.emplace();
+                    window->work = [&asked](TVCACorrectionfm &form) {
+                        asked << form.Adjusted->text();
+                        form.OKbtn->click();
+                    };
+                }
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma")}));
+                w->Uploadbtn->click();
+
+                const QList<tarrival> got = arrivals();
+                if (home) {
+                    EXPECT_EQ(got, QList<tarrival>());
+                    EXPECT_EQ(readbytes(job), before) << "the job itself is neither corrected nor stamped";
+                    EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{QStringLiteral("A1.oma")});
+                    const QString said = boxes.messages.join(QLatin1Char('\n'));
+                    EXPECT_TRUE(
+                        said.contains(QStringLiteral("A1.oma would be copied onto the job itself in ")))
+                        << said.toStdString();
+                    w.reset();
+                    continue;
+                }
+                ASSERT_EQ(got.size(), 1) << boxes.messages.join(QLatin1Char('\n')).toStdString();
+                QString place;
+                switch (key) {
+                case tkey::bylan:
+                case tkey::byftplocal:
+                    place = placeof(troute::lan, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                    break;
+                case tkey::byftp:
+                    place = placeof(troute::ftp, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                    break;
+                case tkey::byftpsingle:
+                    place = QStringLiteral("ftp:traces/1234_A1.oma");
+                    break;
+                case tkey::byscript:
+                    place = placeof(troute::script, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                    break;
+                default:
+                    place = placeof(troute::ws, QStringLiteral("traces"), QStringLiteral("A1.oma"));
+                    break;
+                }
+                EXPECT_EQ(got[0].place, place);
+                EXPECT_EQ(asked, wanted ? QStringList{QStringLiteral("0.25")} : QStringList());
+                if (wanted) {
+                    // The laboratory's correction on the radii as traced, and the one correction recorded.
+                    const QStringList records =
+                        QString::fromLatin1(got[0].bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+                    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^R="))).size(), 20);
+                    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^R=(2429;){9}2429$"))).size(),
+                              20);
+                    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^_CORRECT="))),
+                              QStringList{QStringLiteral("_CORRECT=0.25")});
+                    EXPECT_EQ(records.filter(QRegularExpression(QStringLiteral("^_B4HBOX="))),
+                              QStringList{QStringLiteral("_B4HBOX=48.08;48.08")});
+                } else {
+                    EXPECT_EQ(got[0].bytes, oldcorrected ? rewritten(0) : traced);
+                }
+                // The trace folder's job as it was, but for the stamp.
+                QByteArray unstamped;
+                for (const QString &line : readlines(job)) {
+                    if (!line.startsWith(QLatin1String("_Uploaded=")))
+                        unstamped += line.toLatin1() + "\r\n";
+                }
+                EXPECT_EQ(unstamped, before);
+                EXPECT_TRUE(stamped(job));
+                w.reset();
+            }
+        }
+    }
+}
+
 // The copy that would carry a size correction cannot be made (the disk is full): by every route the
 // job is not sent, the user is told why, and the job in the trace folder stays as it was, unstamped.
 TEST_F(UploadRules, AJobWhoseCopyToSendCannotBeMadeIsNotSentAndStaysAsItWas)
@@ -2925,6 +3086,192 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
             EXPECT_EQ(QDir(traces).entryList(QDir::Files).size(), before.size());
         }
         w.reset();
+    }
+}
+
+// Every box answered; while the box of the road's wait is open (found by a text it shows) the
+// middle runs once.
+class middleof : public dialogprovider
+{
+public:
+    explicit middleof(QString waitfor, std::function<void()> middle = {}, int answer = mryes)
+        : m_waitfor(std::move(waitfor)), m_middle(std::move(middle)), m_answer(answer)
+    {
+    }
+    QStringList messages;
+    int ran = 0;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.title + QLatin1Char('|') + request.message;
+        if (m_waitfor.isEmpty() || !(request.title + QLatin1Char('|') + request.message).contains(m_waitfor))
+            return mrok;
+        if (m_middle) {
+            ++ran;
+            m_middle();
+        }
+        request.value = QStringLiteral("pw-typed");
+        return m_answer;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    QString m_waitfor;
+    std::function<void()> m_middle;
+    int m_answer;
+    dialogprovideroverride m_install{this};
+};
+
+// A road that keeps a job across a window or a question acts on the job the user chose, or on the
+// job the question named. A job saved anew under that name in the middle is named; it is not sent,
+// stamped, copied over, replaced or archived as the job chosen. Every road of the main window that
+// waits so: the size-correction window of an upload, the laboratory's password question, copy
+// mode's "Replace it?" (for the job copied and for the job replaced), Archive's folder choice and
+// its "Replace the archived job?".
+TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChosen)
+{
+    enum class troadwait { correction, password, copyofchosen, copyreplaced, archivefolder, archivereplaced };
+    const struct {
+        troadwait wait;
+        troute route;
+        bool ascii; // the laboratory wants ASCII copies
+        const char *name;
+    } roads[] = {{troadwait::correction, troute::lan, false, "Adjust Trace Size, LAN"},
+                 {troadwait::correction, troute::lan, true, "Adjust Trace Size, LAN, ASCII copies"},
+                 {troadwait::correction, troute::ftp, false, "Adjust Trace Size, FTP"},
+                 {troadwait::correction, troute::script, false, "Adjust Trace Size, script"},
+                 {troadwait::correction, troute::ws, false, "Adjust Trace Size, web service"},
+                 {troadwait::password, troute::ws, false, "the laboratory's password question"},
+                 {troadwait::copyofchosen, troute::lan, false, "copy mode's Replace it?, the job copied"},
+                 {troadwait::copyreplaced, troute::lan, false, "copy mode's Replace it?, the job replaced"},
+                 {troadwait::archivefolder, troute::lan, false, "Archive's folder choice"},
+                 {troadwait::archivereplaced, troute::lan, false, "Archive's Replace the archived job?"}};
+    const QString archive = root + QStringLiteral("archived/");
+    for (const auto &row : roads) {
+        const troadwait road = row.wait;
+        for (const tsavedanew how : {tsavedanew::retrace, tsavedanew::otherprogram}) {
+            SCOPED_TRACE(std::string(row.name) + " / " + savedanewname(how));
+            clean();
+            QDir(archive).removeRecursively();
+            QDir().mkpath(archive);
+            QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
+            lab << routelines(row.route);
+            if (row.ascii)
+                lab << "ForceAscii=1";
+            if (road == troadwait::correction)
+                lab << "ApplyCorrection=1"
+                    << "[Correction]"
+                    << "Fullrim=0.20";
+            // Control days ask for the user data after the upload, and with no password kept, for
+            // the password first.
+            if (road == troadwait::password)
+                lab << "[Control]"
+                    << "Shape=0"
+                    << "LocalDays=7";
+            else
+                lab << "[1234]"
+                    << "Password=" + encrypttohex("pwa");
+            ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lab));
+            const QByteArray a1 = jobbytes("A1");
+            const QString job = writejob(QStringLiteral("A1.oma"), a1);
+            const QString j72 = writejob(QStringLiteral("J72.oma"), jobbytes("J72"));
+            const QString archived = archive + QStringLiteral("A1.oma");
+            {
+                QFile file(archived);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(jobbytes("A1"));
+            }
+            QMap<QString, QByteArray> expected; // every file of the trace and archive folders
+            for (const QString &path : {job, j72, archived})
+                expected[path] = readbytes(path);
+            QString saved;
+            QByteArray savedbytes;
+            auto middle = [&saved, &savedbytes, how] {
+                ASSERT_TRUE(savedbytes.isEmpty()) << "saved twice";
+                savedbytes = saveanew(saved, how);
+            };
+            const bool copymode = road == troadwait::copyofchosen || road == troadwait::copyreplaced;
+            ASSERT_NO_FATAL_FAILURE(startprogram(
+                copymode ? QStringList{QStringLiteral("COPY"), QStringLiteral("TRACE=J72")} : QStringList()));
+            std::unique_ptr<middleof> boxes;
+            switch (road) {
+            case troadwait::correction:
+                saved = job;
+                boxes = std::make_unique<middleof>(QString());
+                w->sizecorrection = [&middle](const QStringList &, QString &correction, tomafileobj &,
+                                              const QString &) {
+                    middle();
+                    correction = QStringLiteral("0.20");
+                    return mrok;
+                };
+                break;
+            case troadwait::password:
+                saved = job;
+                boxes = std::make_unique<middleof>(QStringLiteral("Missing Lab Account password"), middle);
+                break;
+            case troadwait::copyofchosen:
+            case troadwait::copyreplaced:
+                saved = road == troadwait::copyofchosen ? job : j72;
+                boxes = std::make_unique<middleof>(QStringLiteral("Replace it?"), middle);
+                break;
+            case troadwait::archivefolder:
+                saved = job;
+                boxes = std::make_unique<middleof>(QStringLiteral("Replace the archived job?"));
+                setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+                    middle();
+                    folder = archive;
+                    return true;
+                });
+                break;
+            case troadwait::archivereplaced:
+                saved = archived;
+                boxes = std::make_unique<middleof>(QStringLiteral("Replace the archived job?"), middle);
+                setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+                    folder = archive;
+                    return true;
+                });
+                break;
+            }
+            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma")}));
+            if (road == troadwait::archivefolder || road == troadwait::archivereplaced)
+                w->ArchivebtnClick();
+            else
+                w->Uploadbtn->click();
+            setfolderpicker({});
+            ASSERT_FALSE(savedbytes.isEmpty()) << "the road never waited";
+            expected[saved] = savedbytes;
+
+            const QString said = boxes->messages.join(QLatin1Char('\n'));
+            EXPECT_TRUE(said.contains(QFileInfo(saved).fileName() +
+                                      QStringLiteral(" changed on disk after it was chosen")))
+                << said.toStdString();
+            // What reached the laboratory: the job as the user chose it, or nothing.
+            const QList<tarrival> got = arrivals();
+            switch (road) {
+            case troadwait::correction:
+            case troadwait::password:
+                ASSERT_EQ(got.size(), 1);
+                EXPECT_TRUE(got[0].bytes.contains("VEN=SIM\r\n")) << got[0].bytes.toStdString();
+                EXPECT_TRUE(got[0].bytes.contains("_NOTE=caf\xe9\r\n")) << got[0].bytes.toStdString();
+                if (road == troadwait::password) {
+                    EXPECT_EQ(got[0].bytes, a1);
+                }
+                break;
+            default:
+                EXPECT_EQ(got, QList<tarrival>());
+                break;
+            }
+            if (copymode) {
+                EXPECT_TRUE(said.contains(QStringLiteral("Nothing was uploaded."))) << said.toStdString();
+                EXPECT_EQ(w->exitstatus(), 1);
+            }
+            // The trace and archive folders: the file saved anew as it was saved, unstamped; every
+            // other file as it was.
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                EXPECT_EQ(readbytes(it.key()), it.value()) << it.key().toStdString();
+            EXPECT_EQ(QDir(traces).entryList(QDir::Files).size(), 2);
+            EXPECT_EQ(QDir(archive).entryList(QDir::Files), QStringList{QStringLiteral("A1.oma")});
+            w.reset();
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include "app/editors/drilledit.h"
 
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -352,7 +353,11 @@ bool tdrilledit::writelines(const QString &path, const QStringList &lines, bool 
         oma.omastrtolist();
     else if (needread)
         return false;
+    const QStringList before = oma.omalist;
     oma.loaddrilllines(lines);
+    // Holes written anew are not the holes that went to a laboratory.
+    if (oma.omalist != before)
+        dropstaleuploadstamp(oma.omalist);
     oma.listtoomastr();
     return oma.writeomafile(path);
 }

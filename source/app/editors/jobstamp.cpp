@@ -1,4 +1,4 @@
-// What a job file held when an editor read it.
+// What a job file held when the user chose it.
 
 #include "app/editors/jobstamp.h"
 
@@ -35,9 +35,19 @@ bool tjobstamp::changed() const
 {
     if (m_path.isEmpty())
         return false;
+    return !heldby(m_path);
+}
+
+bool tjobstamp::heldby(const QString &path) const
+{
     QByteArray now;
-    const bool exists = digestof(m_path, now);
-    return exists != m_exists || now != m_digest;
+    const bool exists = digestof(path, now);
+    return exists == m_exists && now == m_digest;
+}
+
+bool tjobstamp::holds(const QByteArray &bytes) const
+{
+    return m_exists && QCryptographicHash::hash(bytes, QCryptographicHash::Sha256) == m_digest;
 }
 
 void tjobstamp::clear()
@@ -52,4 +62,10 @@ QString jobchangedquestion(const QString &path)
     return programmessage(
                QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?"))
         .arg(QFileInfo(path).fileName());
+}
+
+QString jobchangedtext(const QString &path, const QString &outcome)
+{
+    return programmessage(QStringLiteral("%1 changed on disk after it was chosen: %2"))
+        .arg(QFileInfo(path).fileName(), outcome);
 }

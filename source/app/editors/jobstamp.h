@@ -1,6 +1,8 @@
 #pragma once
-// What a job file held when an editor read it, so that a job changed on disk meanwhile (a new trace
-// under the same number) is not overwritten without the user knowing.
+// What a job file held when the user chose it (highlighted it, opened it in a window, answered a
+// question about it), so that a road that acts on the job later (writes, replaces, sends, stamps,
+// archives) acts on that job and not on another one saved under the same name meanwhile (a new trace
+// of the same number, another program's save).
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +14,10 @@ public:
     void take(const QString &path);
     // True when the file's content differs from what was noted (appeared, vanished or changed).
     bool changed() const;
+    // True when the file at path (a copy, say) holds exactly the content noted.
+    bool heldby(const QString &path) const;
+    // True when the bytes (read from the file just now) are the content noted.
+    bool holds(const QByteArray &bytes) const;
     void clear();
     bool taken() const { return !m_path.isEmpty(); }
     QString path() const { return m_path; }
@@ -24,3 +30,6 @@ private:
 
 // The question an editor asks before it writes over a job file that changed since it was read.
 QString jobchangedquestion(const QString &path);
+// What a road tells when the job it was to act on changed after the user chose it: the file's name,
+// then what the road did (outcome: "it was not sent", "it was kept as it is", ...).
+QString jobchangedtext(const QString &path, const QString &outcome);

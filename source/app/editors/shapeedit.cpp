@@ -4,6 +4,7 @@
 
 #include "app/editors/lensreach.h"
 #include "app/jobfamily.h"
+#include "app/sizecorrection.h"
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
@@ -59,8 +60,12 @@ void tshapeedit::load(const QString &path)
     oma.clear();
     oma.omastr.clear();
     loaded = !path.isEmpty() && oma.readomafile(path);
-    if (loaded)
+    if (loaded) {
         oma.omastrtolist();
+        // The shape as traced: a correction an older version left on the radii is not edited into
+        // the copy, where a laboratory's own correction would come on top of it.
+        takeoffcarriedcorrection(oma.omalist);
+    }
     asreadrecords = oma.omalist;
     oma.extractdrilllines(newdrill);
 

@@ -1,5 +1,6 @@
 #include "app/pages/importexportpages.h"
 
+#include "app/editors/jobstamp.h"
 #include "app/pages/pagewidgets.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
@@ -248,6 +249,10 @@ bool TImportpage::importchosen(bool *yestoall)
     QString why;
     timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg, &why);
     if (result == timportresult::exists) {
+        // The job replaced is the one the question was about: one saved under its name while the
+        // question was open (a retrace, another program) stays.
+        tjobstamp replaced;
+        replaced.take(platform::folderWithSlash(folder) + outside.name);
         tmsgdlgbuttons buttons{tmsgdlgbtn::yes, tmsgdlgbtn::no};
         if (yestoall)
             buttons = {tmsgdlgbtn::yes, tmsgdlgbtn::no, tmsgdlgbtn::yestoall};
@@ -255,10 +260,12 @@ bool TImportpage::importchosen(bool *yestoall)
                                          0, tmsgdlgbtn::no);
         if (answer == mryestoall && yestoall)
             *yestoall = true;
-        if (answer == mryes || answer == mryestoall)
-            result = importjob(file, importrecordsshown, folder, true, jpeg, &why);
-        else
+        if (answer != mryes && answer != mryestoall)
             return false;
+        if (replaced.changed())
+            return notimported(
+                jobchangedtext(replaced.path(), programmessage(QStringLiteral("it was kept as it is"))));
+        result = importjob(file, importrecordsshown, folder, true, jpeg, &why);
     }
     if (result == timportresult::referenceinuse)
         return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
@@ -417,10 +424,16 @@ int TExportpage::ExportBtnClick()
         const texportrow row{item->text(0), item->text(1), item->text(2),
                              item->data(0, Qt::UserRole).toString()};
         const QString source = exportsourcepath(row, folder);
+        // The job exported is the one chosen, and the file replaced the one the question named.
+        tjobstamp chosen;
+        chosen.take(source);
         QString why;
         texportresult result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
                                          QStringLiteral("2.37"), now, yestoall, &why);
         if (result == texportresult::exists) {
+            tjobstamp replaced;
+            replaced.take(platform::findPath(platform::folderWithSlash(exportfolder)) +
+                          QFileInfo(source).fileName());
             // A file of the job's name in the export folder is replaced only when the user says so.
             const int answer =
                 dialogmessage(programmessage(QStringLiteral("%1 exists already in %2. Replace it?"))
@@ -431,6 +444,14 @@ int TExportpage::ExportBtnClick()
                 yestoall = true;
             if (answer != mryes && answer != mryestoall)
                 continue;
+            const tjobstamp &moved = chosen.changed() ? chosen : replaced;
+            if (moved.changed()) {
+                failed << row.reference + QStringLiteral(" (") +
+                              jobchangedtext(moved.path(),
+                                             programmessage(QStringLiteral("it was not exported"))) +
+                              QLatin1Char(')');
+                continue;
+            }
             result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
                                QStringLiteral("2.37"), now, true, &why);
         }

@@ -6,6 +6,7 @@
 #include "app/tracereference.h"
 #include "tracerlink/nidekobj.h"
 
+#include "../savedanew.h"
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
@@ -15,6 +16,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -758,5 +760,94 @@ TEST_F(programfixture, AJobIsNeverImportedOrExportedOverItself)
             EXPECT_TRUE(said.contains(QLatin1String(job))) << said.toStdString();
         EXPECT_TRUE(said.contains(onefilemessage())) << said.toStdString();
         EXPECT_FALSE(said.contains(QLatin1String("Replace"))) << said.toStdString();
+    }
+}
+
+namespace
+{
+
+// Answers every box: Yes to "Replace it?", after the middle has run; OK to the rest.
+class replaceyes : public dialogprovider
+{
+public:
+    explicit replaceyes(std::function<void()> middle) : m_middle(std::move(middle)) {}
+    QStringList messages;
+    int ran = 0;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        if (!request.message.endsWith(QLatin1String("Replace it?")))
+            return mrok;
+        ++ran;
+        m_middle();
+        return mryes;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    std::function<void()> m_middle;
+    dialogprovideroverride m_install{this};
+};
+
+} // namespace
+
+// Import's and Export's "Replace it?": the file replaced is the one the question named, and the job
+// exported the one chosen. A job saved anew under that name while the question is open (a retrace,
+// another program) is named and stays as it was saved; nothing is written in its place.
+TEST_F(programfixture, AJobSavedAnewWhileReplaceItIsAskedIsNamedAndKept)
+{
+    enum class troad { importreplaced, exportchosen, exportreplaced };
+    const QList<QPair<troad, const char *>> roads{{troad::importreplaced, "Import, the job replaced"},
+                                                  {troad::exportchosen, "Export, the job exported"},
+                                                  {troad::exportreplaced, "Export, the file replaced"}};
+    const QString source = root + QStringLiteral("source/");
+    const QString exportfolder = root + QStringLiteral("export/");
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    int n = 0;
+    for (const auto &[road, roadname] : roads) {
+        for (const tsavedanew how : {tsavedanew::retrace, tsavedanew::otherprogram}) {
+            SCOPED_TRACE(std::string(roadname) + " / " + savedanewname(how));
+            const QByteArray name = "E" + QByteArray::number(++n);
+            const QString file = QString::fromLatin1(name) + QStringLiteral(".oma");
+            QDir(source).removeRecursively();
+            QDir(exportfolder).removeRecursively();
+            QDir().mkpath(exportfolder);
+            // The job in the trace folder, the one outside to import and the one exported before.
+            ASSERT_TRUE(writebytes(traces + file, jobbytes(name)));
+            ASSERT_TRUE(writebytes(source + file, jobbytes(name, 2600)));
+            ASSERT_TRUE(writebytes(exportfolder + file, jobbytes(name, 2700)));
+            const QString saved = road == troad::exportreplaced ? exportfolder + file : traces + file;
+            QMap<QString, QByteArray> expected;
+            for (const QString &path : {traces + file, source + file, exportfolder + file})
+                expected[path] = readbytes(path);
+            QByteArray savedbytes;
+            replaceyes boxes([&] { savedbytes = saveanew(saved, how); });
+            if (road == troad::importreplaced) {
+                TImportpage &page = *w->Importpage;
+                page.ImportFolderEd->setText(source);
+                page.ImportExtEd->setText(QStringLiteral("*.oma"));
+                page.ImportScanbtnClick();
+                ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
+                page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
+                page.ImportfileslvClick();
+                EXPECT_FALSE(page.ImportfilebtnClick());
+            } else {
+                TExportpage &out = *w->Exportpage;
+                out.ExportFolderEd->setText(exportfolder);
+                out.ExportTabShow();
+                out.ExportFilterEd->setText(QString::fromLatin1(name));
+                out.ExportLookBtnClick();
+                ASSERT_EQ(out.ExportLV->topLevelItemCount(), 1);
+                out.ExportLV->topLevelItem(0)->setSelected(true);
+                EXPECT_EQ(out.ExportBtnClick(), 0);
+            }
+            ASSERT_EQ(boxes.ran, 1) << boxes.messages.join(QLatin1Char('\n')).toStdString();
+            expected[saved] = savedbytes;
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_TRUE(said.contains(file + QStringLiteral(" changed on disk after it was chosen")))
+                << said.toStdString();
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                EXPECT_EQ(readbytes(it.key()), it.value()) << it.key().toStdString();
+        }
     }
 }
