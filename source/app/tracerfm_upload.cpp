@@ -221,8 +221,8 @@ void TTracerfm::Uploadrequestedtraces()
                 entries << entry;
         }
         const QString text =
-            !labmatch.twins.isEmpty() ? nametwinsmessage(Uploadlab, labmatch.twins) +
-                                            programmessage(QStringLiteral("|Nothing was uploaded."))
+            !labmatch.twins.isEmpty() ? nametwinsmessage(Uploadlab, labmatch.twins) + QLatin1Char('\n') +
+                                            programmessage(QStringLiteral("Nothing was uploaded."))
             : entries.isEmpty()
                 ? programmessage(QStringLiteral("Unknown laboratory: %1|Nothing was uploaded."))
                       .arg(Uploadlab)
