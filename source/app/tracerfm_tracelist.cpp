@@ -954,7 +954,8 @@ void TTracerfm::CopyBtnClick()
         ListView1->topLevelItem(0)->setSelected(true);
     }
     const QString newbase = QFileInfo(target.filename).completeBaseName();
-    if (!SingleTrace.isEmpty() && newbase.compare(SingleTrace, Qt::CaseInsensitive) != 0)
+    // The single job becomes the copy unless the copy is that job's own name, letter for letter.
+    if (!SingleTrace.isEmpty() && newbase != SingleTrace)
         SingleTrace = newbase;
 }
 
