@@ -801,8 +801,18 @@ void TTracerfm::Startup()
     Fenwrightupload = has(QStringLiteral("UPLOAD"));
     if (option(QStringLiteral("UPLOADREFS"), value))
         Uploadrefs = value;
-    if (option(QStringLiteral("LAB"), value))
+    if (option(QStringLiteral("LAB"), value)) {
         Uploadlab = value;
+        // LAB= with no name names no laboratory: it is refused, said, and the run sends nothing.
+        if (value.trimmed().isEmpty()) {
+            Uploadlab.clear();
+            m_labrefused = true;
+            const QString text = programmessage(
+                QStringLiteral("LAB= is refused: it names no laboratory.|Nothing is uploaded."));
+            addtolog(text);
+            showmess(text);
+        }
+    }
     UseExtBrowser = !has(QStringLiteral("INTERNAL"));
     forceinstallofnewversion = has(QStringLiteral("FORCEINSTALL"));
     Simulmode = option(QStringLiteral("SIMUL"), SimulData);
