@@ -769,7 +769,16 @@ void TTracerfm::NameedExit()
             if (job.omafileasascii(&ascii, false, 0, false)) {
                 job.omalist = ascii;
                 job.listtoomastr();
-                job.writeomafile(target.path);
+                lastfileerror = 0;
+                if (!job.writeomafile(target.path)) {
+                    const QString text =
+                        programmessage(QStringLiteral("The job %1 could not be saved as ASCII:|%2"))
+                            .arg(target.path,
+                                 platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                                           : platform::ErrorGenFailure));
+                    addtolog(text);
+                    showmess(text);
+                }
             }
         }
     }
