@@ -741,6 +741,8 @@ void TTracerfm::Startup()
         currentlangcode = value;
     if (currentlangcode.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
         currentlangcode.clear();
+    if (!plainlanguagename(currentlangcode))
+        currentlangcode.clear();
     LoadLanguages();
     // The combo shows the language in use (also one the switch chose); a pick is compared with it.
     setlanguagecb(currentlangcode.isEmpty() ? QStringLiteral("Default") : currentlangcode);
@@ -894,7 +896,9 @@ void TTracerfm::Startup()
             if (QFileInfo(alt).isDir())
                 base = alt;
         }
-        if (!setup.initiallanguage.isEmpty()) {
+        if (!setup.initiallanguage.isEmpty() && !plainlanguagename(setup.initiallanguage))
+            localsetup::clearinitiallanguage(localfolder);
+        else if (!setup.initiallanguage.isEmpty()) {
             currentlangcode = setup.initiallanguage;
             setlanguagecb(currentlangcode);
             LoadLanguages();
@@ -1117,6 +1121,21 @@ void TTracerfm::addlinestolog(const QStringList &lines)
 void TTracerfm::showmess(const QString &text)
 {
     showmessagebox(text, false, QString());
+}
+
+// A language name is a name in the language folder, never a path: one that holds a folder is said
+// (the default language is used in its place).
+bool TTracerfm::plainlanguagename(const QString &code)
+{
+    if (plainlanguagecode(code))
+        return true;
+    const QString text =
+        programmessage(QStringLiteral("The language \"%1\" is refused: a language name holds no folder.|"
+                                      "The default language is used."))
+            .arg(code);
+    addtolog(text);
+    showmess(text);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------

@@ -123,6 +123,7 @@ public:
 
     // Languages and messages.
     void LoadLanguages();
+    bool plainlanguagename(const QString &code);
     void setlanguagecb(const QString &code);
     void LangcbExit();
 
