@@ -741,6 +741,8 @@ void TTracerfm::Startup()
         currentlangcode = value;
     if (currentlangcode.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0)
         currentlangcode.clear();
+    if (!plainlanguagename(currentlangcode))
+        currentlangcode.clear();
     LoadLanguages();
     // The combo shows the language in use (also one the switch chose); a pick is compared with it.
     setlanguagecb(currentlangcode.isEmpty() ? QStringLiteral("Default") : currentlangcode);
@@ -803,8 +805,18 @@ void TTracerfm::Startup()
     Fenwrightupload = has(QStringLiteral("UPLOAD"));
     if (option(QStringLiteral("UPLOADREFS"), value))
         Uploadrefs = value;
-    if (option(QStringLiteral("LAB"), value))
+    if (option(QStringLiteral("LAB"), value)) {
         Uploadlab = value;
+        // LAB= with no name names no laboratory: it is refused, said, and the run sends nothing.
+        if (value.trimmed().isEmpty()) {
+            Uploadlab.clear();
+            m_labrefused = true;
+            const QString text = programmessage(
+                QStringLiteral("LAB= is refused: it names no laboratory.|Nothing is uploaded."));
+            addtolog(text);
+            showmess(text);
+        }
+    }
     UseExtBrowser = !has(QStringLiteral("INTERNAL"));
     forceinstallofnewversion = has(QStringLiteral("FORCEINSTALL"));
     Simulmode = option(QStringLiteral("SIMUL"), SimulData);
@@ -894,7 +906,9 @@ void TTracerfm::Startup()
             if (QFileInfo(alt).isDir())
                 base = alt;
         }
-        if (!setup.initiallanguage.isEmpty()) {
+        if (!setup.initiallanguage.isEmpty() && !plainlanguagename(setup.initiallanguage))
+            localsetup::clearinitiallanguage(localfolder);
+        else if (!setup.initiallanguage.isEmpty()) {
             currentlangcode = setup.initiallanguage;
             setlanguagecb(currentlangcode);
             LoadLanguages();
@@ -1122,6 +1136,21 @@ void TTracerfm::addlinestolog(const QStringList &lines)
 void TTracerfm::showmess(const QString &text)
 {
     showmessagebox(text, false, QString());
+}
+
+// A language name is a name in the language folder, never a path: one that holds a folder is said
+// (the default language is used in its place).
+bool TTracerfm::plainlanguagename(const QString &code)
+{
+    if (plainlanguagecode(code))
+        return true;
+    const QString text =
+        programmessage(QStringLiteral("The language \"%1\" is refused: a language name holds no folder.|"
+                                      "The default language is used."))
+            .arg(code);
+    addtolog(text);
+    showmess(text);
+    return false;
 }
 
 // ---------------------------------------------------------------------------------------------------

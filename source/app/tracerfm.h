@@ -126,6 +126,7 @@ public:
 
     // Languages and messages.
     void LoadLanguages();
+    bool plainlanguagename(const QString &code);
     void setlanguagecb(const QString &code);
     void LangcbExit();
 
@@ -854,6 +855,8 @@ public:
     // A file the run was asked to write was not written (the single job, an EXTERNAL= job): the
     // run ends with a failure status.
     bool m_runwritefailed = false;
+    // LAB= was given without a name: it was refused, and the run uploads nothing and ends with failure.
+    bool m_labrefused = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

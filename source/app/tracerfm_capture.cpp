@@ -6,6 +6,7 @@
 
 #include "app/dblrules.h"
 #include "app/jobfamily.h"
+#include "app/namematch.h"
 #include "app/tracecheck.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
@@ -23,6 +24,7 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -322,16 +324,34 @@ void TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
 {
     if (MergeFolder.isEmpty())
         return;
-    QString targetfile = MergeFolder + target + QStringLiteral(".oma");
-    if (!platform::fileExistsNoCase(targetfile) && isnumberstrnonempty(target)) {
+    // The laboratory's file of the job bears the job's name exactly (a number also without its
+    // leading zeros). A file whose name differs only in letter case is another job's: it is left
+    // alone, and two such files are named.
+    const QStringList files =
+        QDir(MergeFolder).entryList({QStringLiteral("*.oma")}, QDir::Files | QDir::Hidden | QDir::System);
+    auto exactfile = [&](const QString &name) {
+        const QString wanted = name + QStringLiteral(".oma");
+        const tnamematch match = matchname(files, wanted);
+        if (match.index >= 0 && files.at(match.index) == wanted)
+            return wanted;
+        if (!match.twins.isEmpty())
+            addtolog(nametwinsmessage(wanted, match.twins));
+        else if (match.index >= 0)
+            addtolog(programmessage(QStringLiteral("Not merged: %1 is not %2"))
+                         .arg(files.at(match.index), wanted));
+        return QString();
+    };
+    QString found = exactfile(target);
+    if (found.isEmpty() && isnumberstrnonempty(target)) {
         QString number = target.trimmed();
         while (number.size() > 1 && number.startsWith(QLatin1Char('0')))
             number.remove(0, 1);
-        targetfile = MergeFolder + number + QStringLiteral(".oma");
+        if (number != target)
+            found = exactfile(number);
     }
-    if (!platform::fileExistsNoCase(targetfile))
+    if (found.isEmpty())
         return;
-    targetfile = platform::findPath(targetfile);
+    const QString targetfile = platform::folderWithSlash(MergeFolder) + found;
     // Without the saved job there is nothing to merge: the laboratory's file is left alone.
     tomafileobj job;
     if (!job.readomafile(tracefolder + source + QStringLiteral(".oma")))

@@ -754,7 +754,16 @@ void TTracerfm::NameedExit()
             if (job.omafileasascii(&ascii, false, 0, false)) {
                 job.omalist = ascii;
                 job.listtoomastr();
-                job.writeomafile(target.path);
+                lastfileerror = 0;
+                if (!job.writeomafile(target.path)) {
+                    const QString text =
+                        programmessage(QStringLiteral("The job %1 could not be saved as ASCII:|%2"))
+                            .arg(target.path,
+                                 platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                                           : platform::ErrorGenFailure));
+                    addtolog(text);
+                    showmess(text);
+                }
             }
         }
     }
@@ -980,7 +989,8 @@ void TTracerfm::CopyBtnClick()
         ListView1->topLevelItem(0)->setSelected(true);
     }
     const QString newbase = QFileInfo(target.filename).completeBaseName();
-    if (!SingleTrace.isEmpty() && newbase.compare(SingleTrace, Qt::CaseInsensitive) != 0)
+    // The single job becomes the copy unless the copy is that job's own name, letter for letter.
+    if (!SingleTrace.isEmpty() && newbase != SingleTrace)
         SingleTrace = newbase;
 }
 

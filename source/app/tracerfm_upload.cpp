@@ -211,6 +211,12 @@ void TTracerfm::Uploadrequestedtraces()
     // never falls back on another laboratory.
     // An entry that differs from the name given only in letter case is taken when it is the only one;
     // two such entries (and none of that very name) are both named, and nothing goes.
+    // LAB= without a name was refused (and said) at the start: nothing goes.
+    if (m_labrefused) {
+        m_requesteduploadasked = true;
+        m_requesteduploadsent = false;
+        return;
+    }
     QStringList labentries;
     for (int i = 0; Labcb && i < Labcb->count(); ++i)
         labentries << Labcb->itemText(i);

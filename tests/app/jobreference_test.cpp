@@ -371,15 +371,18 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
             // Named with UPLOADREFS=, or traced with TRACE= (saved under its name, as a capture
             // leaves it) and sent at the close-down tick.
             for (const bool traced : {false, true}) {
-                for (const QString &lab : {QStringLiteral("Nope"), QStringLiteral("Lab B")}) {
+                // LAB= with no name is a value typed, and refused as soon as it is read.
+                for (const QString &lab : {QStringLiteral("Nope"), QStringLiteral("Lab B"), QString()}) {
                     SCOPED_TRACE(lab.toStdString() + (traced ? " TRACE=" : " UPLOADREFS="));
                     dialogs.clear();
                     QDir(root + QStringLiteral("lab/b/")).removeRecursively();
                     QDir().mkpath(root + QStringLiteral("lab/b/"));
                     const QString job = traced ? QStringLiteral("TRACE=") : QStringLiteral("UPLOADREFS=");
+                    if (lab.isEmpty())
+                        dialogs.answer(mrok);
                     ASSERT_NO_FATAL_FAILURE(start({job + kind.reference, QStringLiteral("LAB=") + lab}));
-                    const bool known = lab != QLatin1String("Nope");
-                    if (!known)
+                    const bool known = lab == QLatin1String("Lab B");
+                    if (!known && !lab.isEmpty())
                         dialogs.answer(mrok);
                     if (traced) {
                         w->SingleTrace = stem;
@@ -399,8 +402,12 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
                             isjob(root + QStringLiteral("lab/b/") + kind.name, QStringLiteral("mine")));
                     } else {
                         ASSERT_EQ(dialogs.questions().size(), 1);
-                        EXPECT_TRUE(
-                            dialogs.questions()[0].message.contains(QStringLiteral("Unknown laboratory")));
+                        EXPECT_TRUE(dialogs.questions()[0].message.contains(
+                            lab.isEmpty() ? QStringLiteral("LAB= is refused")
+                                          : QStringLiteral("Unknown laboratory")))
+                            << dialogs.questions()[0].message.toStdString();
+                        if (dialogs.pending() > 0)
+                            dialogs.clear();
                         EXPECT_TRUE(files(root + QStringLiteral("lab/b/")).isEmpty());
                     }
                     w.reset();

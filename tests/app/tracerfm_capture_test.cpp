@@ -11,6 +11,7 @@
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
@@ -30,6 +31,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -373,6 +375,74 @@ TEST_F(CaptureTest, SavedJobIsMergedIntoTheLaboratoryFile)
     // No file of that number in the merge folder: nothing is made there.
     trace(jobrecords(QStringLiteral("4567"), QStringLiteral("18.00")));
     EXPECT_EQ(QDir(merge).entryList(QDir::Files), QStringList{QStringLiteral("123.oma")});
+}
+
+// The laboratory's file a job is merged into bears the job's name exactly, on each road that merges
+// (a capture, Set Reference): a file whose name differs only in letter case is left as it is, and two
+// such files are named.
+TEST_F(CaptureTest, OnlyTheLaboratoryFileOfTheJobsExactNameIsMerged)
+{
+    enum class troad { capture, setreference };
+    const struct {
+        const char *name;
+        troad road;
+    } roads[] = {{"capture", troad::capture}, {"Set Reference", troad::setreference}};
+    const struct {
+        const char *name;
+        QStringList files;
+        QString merged; // the file merged into, or none
+        bool twinsnamed;
+    } cases[] = {{"the exact name beside a case twin", {"case.oma", "CASE.oma"}, "case.oma", false},
+                 {"only a case twin", {"CASE.oma"}, QString(), false},
+                 {"two case twins", {"Case.oma", "CASE.oma"}, QString(), true}};
+    for (const auto &road : roads) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", " + c.name);
+            const QString merge = root + QStringLiteral("merge/");
+            QDir(merge).removeRecursively();
+            QDir().mkpath(merge);
+            QMap<QString, QByteArray> before;
+            for (const QString &file : c.files) {
+                ASSERT_TRUE(writejob(merge + file, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=") + file,
+                                                    QStringLiteral("LNAM=Lab lens")}));
+                before[file] = readfilebytes(merge + file);
+            }
+            start({QStringLiteral("MERGE=") + merge});
+            QDir(traces).removeRecursively();
+            QDir().mkpath(traces);
+            if (road.road == troad::capture) {
+                trace(jobrecords(QStringLiteral("case"), QStringLiteral("18.00")));
+                ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("case.oma")));
+            } else {
+                ASSERT_TRUE(writejob(traces + QStringLiteral("x0.oma"),
+                                     jobrecords(QStringLiteral("x0"), QStringLiteral("18.00"), jobshape{})));
+                w->RefreshbtnClick();
+                QTreeWidgetItem *row = w->findtracerow(QStringLiteral("x0.oma"));
+                ASSERT_NE(row, nullptr);
+                w->ListView1->clearSelection();
+                row->setSelected(true);
+                w->ListView1->setCurrentItem(row);
+                w->Nameed->setText(QStringLiteral("case"));
+                w->NameedExit();
+                ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("case.oma")));
+            }
+            EXPECT_EQ(QDir(merge).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), c.files.size());
+            for (const QString &file : c.files) {
+                const QByteArray after = readfilebytes(merge + file);
+                if (file == c.merged)
+                    EXPECT_TRUE(after.contains("TRCFMT=")) << file.toStdString() << " is merged";
+                else
+                    EXPECT_EQ(after, before.value(file)) << file.toStdString() << " is left as it was";
+            }
+            const QString log = w->Logmemo->toPlainText();
+            if (c.twinsnamed) {
+                EXPECT_TRUE(log.contains(QStringLiteral("Case.oma")) &&
+                            log.contains(QStringLiteral("CASE.oma")))
+                    << log.toStdString();
+            }
+            w.reset();
+        }
+    }
 }
 
 TEST_F(CaptureTest, BadMarkIsSetReplacedAndRemoved)

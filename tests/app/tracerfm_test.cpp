@@ -8,6 +8,7 @@
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -602,6 +603,72 @@ TEST_F(TracerfmTest, CreateSwitchRecordsTextsAndMessages)
     EXPECT_TRUE(text.contains(QStringLiteral("message_Daily_check.=Daily check.||Please calibrate")));
     EXPECT_TRUE(text.contains(QStringLiteral("button_Closebtn=Close")));
     EXPECT_TRUE(text.contains(QStringLiteral("tabs_Filestab=Traces")));
+}
+
+// A language name is a name in the language folder: one that holds a folder, from the switch, the
+// saved settings or the installer's first language, is said, and the default language's file is the
+// one read and (with CREATE) written; nothing is read or written outside the language folder.
+TEST_F(TracerfmTest, ALanguageNameThatHoldsAFolderIsRefused)
+{
+    enum class tfrom { langswitch, saved, installer };
+    const struct {
+        const char *name;
+        tfrom from;
+        const char *code;
+    } rows[] = {{"LANG= up two folders", tfrom::langswitch, "../../x"},
+                {"LANG= with backslashes", tfrom::langswitch, "..\\..\\x"},
+                {"LANG= into a subfolder", tfrom::langswitch, "sub/x"},
+                {"LANG= hidden", tfrom::langswitch, ".x"},
+                {"saved Language=", tfrom::saved, "../../x"},
+                {"installer's Language=", tfrom::installer, "../../x"}};
+    const QString outside = root + QStringLiteral("x_orbilex.lang");
+    for (const auto &row : rows) {
+        for (const bool create : {false, true}) {
+            SCOPED_TRACE(std::string(row.name) + (create ? ", CREATE" : ""));
+            const QString code = QString::fromUtf8(row.code);
+            QDir(program + QStringLiteral("lang_files")).removeRecursively();
+            QDir().mkpath(program + QStringLiteral("lang_files/sub"));
+            writefile(outside, "\xEF\xBB\xBFmessage_Please_retrace=OUTSIDE\r\n");
+            writefile(program + QStringLiteral("lang_files/sub/x_orbilex.lang"),
+                      "\xEF\xBB\xBFmessage_Please_retrace=SUBFOLDER\r\n");
+            writefile(inipath(), (QStringLiteral("[Config]\r\nSet=1\r\n") +
+                              (row.from == tfrom::saved ? QStringLiteral("Language=") + code + QStringLiteral("\r\n")
+                                                        : QString()) +
+                              QStringLiteral("[lasttime]\r\nformat=0\r\n"))
+                                 .toUtf8());
+            QFile::remove(local + localsetupininame);
+            if (row.from == tfrom::installer)
+                writefile(local + localsetupininame, ("[Initial]\r\nLanguage=" + code + "\r\n").toUtf8());
+            QStringList params;
+            if (create)
+                params << QStringLiteral("CREATE");
+            if (row.from == tfrom::langswitch)
+                params << QStringLiteral("LANG=") + code;
+            setcommandlineparams(params);
+            const QByteArray before = readfilebytes(outside);
+            {
+                scripteddialogs dialogs;
+                dialogs.answer(mrok);
+                auto w = start();
+                EXPECT_EQ(dialogs.questions().size(), 1);
+                const QString said =
+                    dialogs.questions().isEmpty() ? QString() : dialogs.questions().at(0).message;
+                EXPECT_TRUE(said.contains(QStringLiteral("\"") + code + QStringLiteral("\" is refused")))
+                    << said.toStdString();
+                EXPECT_EQ(w->mess.gRetraceMess, QStringLiteral("Please retrace"));
+                if (dialogs.pending() > 0)
+                    dialogs.clear();
+                EXPECT_TRUE(currentlangcode.isEmpty());
+                w->close();
+            }
+            EXPECT_EQ(readfilebytes(outside), before);
+            EXPECT_EQ(QDir(root).entryList({QStringLiteral("*.lang")}, QDir::Files),
+                      QStringList{QStringLiteral("x_orbilex.lang")});
+            EXPECT_FALSE(QFileInfo::exists(program + QStringLiteral("x_orbilex.lang")));
+            EXPECT_EQ(QFileInfo::exists(program + QStringLiteral("lang_files/Default_orbilex.lang")), create);
+            setcommandlineparams({});
+        }
+    }
 }
 
 TEST_F(TracerfmTest, CaptionsOfThePagesReachTheLanguageFile)

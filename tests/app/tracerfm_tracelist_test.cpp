@@ -556,6 +556,16 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     EXPECT_EQ(w->SingleTrace, QStringLiteral("Q%2F2"));
     w->SingleTrace.clear();
     QFile::remove(traces + QStringLiteral("Q%2F2.oma"));
+    // The copy's name is the single job's only letter for letter: "j5" under the job J5 is another
+    // job, and the copy (not the job J5, never traced) is the one the run goes on with.
+    w->SingleTrace = QStringLiteral("J5");
+    select({QStringLiteral("A1.oma")});
+    dialogs.answer(mrok, QStringLiteral("j5"));
+    w->CopyBtnClick();
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("j5.oma")));
+    EXPECT_EQ(w->SingleTrace, QStringLiteral("j5"));
+    w->SingleTrace.clear();
+    QFile::remove(traces + QStringLiteral("j5.oma"));
 
     // Archive: into the chosen folder with the Nidek twins; the choice is remembered.
     const QString chosen = root + QStringLiteral("kept/");

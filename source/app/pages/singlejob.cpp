@@ -36,6 +36,14 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
                                platform::winErrorText(platform::ErrorPathNotFound) + QLatin1Char(')');
         return copied;
     }
+    // The trace folder itself holds no job from outside: each of its jobs would be copied onto
+    // itself and sent again, those already sent included.
+    if (QFileInfo(source).canonicalFilePath() == QFileInfo(target).canonicalFilePath()) {
+        copied.failures << folder + QStringLiteral(" (") +
+                               programmessage(QStringLiteral("it is the trace folder itself")) +
+                               QLatin1Char(')');
+        return copied;
+    }
     // Every "*.oma" entry, hidden ones and links included, so that each one refused is named.
     QStringList entries;
     for (const QString &name : QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System)) {

@@ -114,8 +114,9 @@ void TTracerfm::buildpages()
         if (!SingleTrace.isEmpty() && !m_runwritefailed && SingleTrace != singletracename &&
             !referencefitsname(SingleTrace))
             refusesinglereference(SingleTrace);
-        // The single job could not be written: the run ends with a failure, the caller not told.
-        if (m_runwritefailed && !SingleTrace.isEmpty()) {
+        // The single job could not be written, or the laboratory named was refused: the run ends
+        // with a failure, the caller not told.
+        if ((m_runwritefailed || m_labrefused) && !SingleTrace.isEmpty()) {
             m_singlejobhandled = true;
             stopmaintimer();
             close();
@@ -300,7 +301,7 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
-    if (m_runwritefailed)
+    if (m_runwritefailed || m_labrefused)
         return 1;
     // In copy mode the copy sent is the single job: the run says what its upload said.
     if (m_copymodeupload != tcopymodeupload::none)

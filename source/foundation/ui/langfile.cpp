@@ -47,7 +47,7 @@ const QChar bar = QLatin1Char('|');
 
 QString codeordefault(const QString &code)
 {
-    return code.isEmpty() ? QString(defaultcode) : code;
+    return code.isEmpty() || !plainlanguagecode(code) ? QString(defaultcode) : code;
 }
 
 bool writeutf8lines(const QStringList &lines, const QString &filename)
@@ -133,6 +133,17 @@ QStringList headercaptions(const QTreeWidget *view)
 } // namespace
 
 tstringlist screennamemap = makescreennamemap();
+
+bool plainlanguagecode(const QString &code)
+{
+    if (code.startsWith(QLatin1Char('.')) || code.contains(QLatin1String("..")))
+        return false;
+    for (const QChar c : code) {
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.unicode() < 0x20)
+            return false;
+    }
+    return true;
+}
 
 QString langmessagekey(const QString &message)
 {

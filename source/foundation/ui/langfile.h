@@ -44,6 +44,10 @@ extern bool langwritemode;
 // reach that form's language file.
 extern tstringlist screennamemap;
 
+// A language code names one set of files in the language folder: a plain name (empty is "Default").
+// A code holding "/" or "\\", a "..", or a leading "." would reach outside that folder: it is no code.
+bool plainlanguagecode(const QString &code);
+
 // The key of a message: trimmed, '&' removed, and blank, '=', ':', '"', '\'', '\\' and '/' each
 // turned into '_'.
 QString langmessagekey(const QString &message);
@@ -65,7 +69,7 @@ public:
     // Creates the record list; makes the "lang_files" folder of a non-empty folder when missing.
     void init(const QString &foldername);
     void done();
-    // The file's path for a screen and code ("Default" when empty).
+    // The file's path for a screen and code ("Default" when empty, or when the code is no plain name).
     QString filenamefor(const QString &pscreenname, const QString &plangcode) const;
     void readlangfile(const QString &pscreenname, const QString &plangcode);
     bool readrecord(const QString &componenttype, const QString &name, QString &textstr) const;

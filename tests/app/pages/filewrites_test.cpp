@@ -354,6 +354,29 @@ const FileWrites::troad roads[] = {
 
 } // namespace
 
+// Set Reference renames the job, which needs no room; "Save as ASCII" then rewrites it, which does:
+// on a full disk that rewrite fails, is said, and the renamed job keeps its bytes whole.
+TEST_F(FileWrites, SetReferenceSavedAsAsciiSaysARewriteThatFailed)
+{
+    QString mountpoint = traces;
+    mountpoint.chop(1);
+    testsupport::smalldisk disk(mountpoint, 128);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("x1.oma"), casejob()));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    w->SaveAsAsciicb->setChecked(true);
+    ASSERT_TRUE(disk.fill()) << "the small disk could not be filled";
+    recorder dialogs;
+    selectonly(QStringLiteral("x1.oma"));
+    w->Nameed->setText(QStringLiteral("case"));
+    w->NameedChange();
+    w->NameedExit();
+    EXPECT_EQ(readfilebytes(traces + QStringLiteral("case.oma")), casejob());
+    EXPECT_TRUE(dialogs.said(QStringLiteral("could not be saved as ASCII")))
+        << "not said: " << dialogs.messages.join(QStringLiteral(" / ")).toStdString();
+    w.reset();
+}
+
 TEST_F(FileWrites, EveryRoadWritesExactlyItsJobAndAFailureChangesNothingAndIsSaid)
 {
     for (const troad &road : roads) {

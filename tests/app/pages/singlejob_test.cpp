@@ -7,6 +7,7 @@
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
 #include "platform/serialports.h"
@@ -315,6 +316,45 @@ TEST_F(programfixture, ExternalFolderThatIsNotThereIsSaidAndFails)
         EXPECT_EQ(w->exitstatus(), 1);
         EXPECT_TRUE(QDir(lan).isEmpty());
         EXPECT_TRUE(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files).isEmpty());
+        w.reset();
+    }
+}
+
+// EXTERNAL= naming the trace folder itself (by its name, or through a link) would copy every job onto
+// itself and send them all, those already sent included: it is refused and named, nothing is sent,
+// no job changes, and the run ends with failure.
+TEST_F(programfixture, ExternalFolderThatIsTheTraceFolderIsRefused)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("T1.oma"), jobbytes("T1")));
+    QByteArray sent = jobbytes("T2");
+    sent += "_Uploaded=01/02/2024 10:00 Lan Lab\r\n";
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("T2.oma"), sent));
+    ASSERT_TRUE(QFile::link(traces, root + QStringLiteral("tracelink")));
+    QString bare = traces;
+    bare.chop(1);
+    for (const QString &folder : {traces, bare, root + QStringLiteral("tracelink")}) {
+        SCOPED_TRACE(folder.toStdString());
+        const QByteArray t1 = readfilebytes(traces + QStringLiteral("T1.oma"));
+        const QByteArray t2 = readfilebytes(traces + QStringLiteral("T2.oma"));
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(
+            startprogram({QStringLiteral("EXTERNAL=") + folder, QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(boxes.messages[0].contains(folder + QStringLiteral(" (it is the trace folder itself)")))
+            << boxes.messages[0].toStdString();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 1);
+        EXPECT_TRUE(QDir(lan).isEmpty()) << QDir(lan).entryList().join(' ').toStdString();
+        EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files),
+                  (QStringList{QStringLiteral("T1.oma"), QStringLiteral("T2.oma")}));
+        EXPECT_EQ(readfilebytes(traces + QStringLiteral("T1.oma")), t1);
+        EXPECT_EQ(readfilebytes(traces + QStringLiteral("T2.oma")), t2);
         w.reset();
     }
 }
