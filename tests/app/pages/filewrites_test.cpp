@@ -371,7 +371,7 @@ TEST_F(FileWrites, SetReferenceSavedAsAsciiSaysARewriteThatFailed)
     w->Nameed->setText(QStringLiteral("case"));
     w->NameedChange();
     w->NameedExit();
-    EXPECT_EQ(readfilebytes(traces + QStringLiteral("case.oma")), casejob());
+    EXPECT_EQ(readbytes(traces + QStringLiteral("case.oma")), casejob());
     EXPECT_TRUE(dialogs.said(QStringLiteral("could not be saved as ASCII")))
         << "not said: " << dialogs.messages.join(QStringLiteral(" / ")).toStdString();
     w.reset();
