@@ -3,6 +3,7 @@
 #include "app/labsettings.h"
 #include "app/sizecorrection.h"
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
@@ -180,7 +181,8 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
         if (!cipherable(row.password) && !refused.contains(QStringLiteral("Account password")))
             refused << QStringLiteral("Account password");
         if ((ownsections.contains(row.account.trimmed(), Qt::CaseInsensitive) ||
-             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']'))) &&
+             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']')) ||
+             !accountnameproblem(row.account).isEmpty()) &&
             !refused.contains(QStringLiteral("Account number")))
             refused << QStringLiteral("Account number");
     }
