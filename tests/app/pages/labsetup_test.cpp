@@ -1089,6 +1089,9 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         {"Account number", p.Accounted, QStringLiteral("1:12/34")},
         {"Account number", p.Accounted, QStringLiteral("12\\34")},
         {"Account number", p.Accounted, QStringLiteral("..")},
+        // Two accounts of one letter-case would share one password section.
+        {"Account number", p.Accounted, QStringLiteral("ab:AB")},
+        {"Account number", p.Accounted, QStringLiteral("1:1")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
