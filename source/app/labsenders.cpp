@@ -368,6 +368,13 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
                                QStringList &loglist, const QStringList &flist)
 {
     status(settings.uploadtext + QStringLiteral(" FTP"));
+    // An account that would be a server path sends nothing: no folder is changed into or made.
+    if (const QString refused = accountnameproblem(site.account); !refused.isEmpty()) {
+        loglist << refused;
+        failed(QString(), refused);
+        done();
+        return;
+    }
     ftp.SetHost(site.site, site.user, site.password, site.passive);
     // Files go byte for byte: an ASCII transfer would change their line ends.
     ftp.ForceBinary = true;
@@ -456,6 +463,14 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
     loglist << runheader(QStringLiteral("Upload via PHP "), ftpfolder, webuser, flist.size());
     if (flist.isEmpty())
         return;
+    // The script files each post under the folder and the account: an account that would be a path
+    // of the server's posts nothing.
+    if (const QString refused = accountnameproblem(webuser); !refused.isEmpty()) {
+        loglist << refused;
+        failed(QString(), refused);
+        done();
+        return;
+    }
     try {
         TQVLPost post;
         post.SetSite(scriptaddress(settings.scheme, settings.hostftpsite, settings.maker));

@@ -13,6 +13,8 @@
 #include "tracedata/tracecodecs.h"
 
 #include <QDir>
+
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -160,6 +162,19 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     result.copied = true;
     result.log = QStringLiteral("Copied:") + target.folder;
     return result;
+}
+
+QString accountnameproblem(const QString &account)
+{
+    const bool control = std::any_of(account.cbegin(), account.cend(),
+                                      [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    if (!control && !account.contains(QLatin1Char('/')) && !account.contains(QLatin1Char('\\')) &&
+        !account.contains(QStringLiteral("..")))
+        return QString();
+    return programmessage(QStringLiteral("The account \"%1\" holds \"/\", \"\\\", \"..\" or a control "
+                                         "character: an account is one folder name at the laboratory. "
+                                         "Nothing was sent"))
+        .arg(account);
 }
 
 QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,

@@ -69,6 +69,12 @@ struct tlancopy {
 tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bool subfolders = true,
                          const QString &name = QString());
 
+// Why an account cannot be sent under: empty when it can. The FTP routes change into a folder of the
+// account's name and the script files a post under the folder and the account, so an account is one
+// folder name whole: one holding "/", "\", "..", or a control character (a line break would end the
+// server's command) would become a path of the server's, and is refused, named.
+QString accountnameproblem(const QString &account);
+
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
 // the account's folder below it when the account is not already a folder of the trace folder

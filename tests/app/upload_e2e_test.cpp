@@ -2665,6 +2665,103 @@ TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTr
     }
 }
 
+// An account is one folder name at the laboratory: one that holds "/", "\\" or ".." (an older
+// laboratory's file may hold one) would send the job into another folder of the server (the FTP routes
+// change into it, the script files the post under it). Every road that sends under an account sends
+// nothing, stamps nothing and names the account; the account asked at an upload is refused and never
+// stored.
+TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
+{
+    const struct {
+        troute route;
+        troad road;
+        const char *account;
+    } rows[] = {
+        {troute::ftp, troad::highlighted, "../measurements"},
+        {troute::ftp, troad::single, "1234/../5678"},
+        {troute::ftp, troad::measurements, "../traces"},
+        {troute::ftp, troad::sendlog, "../5678"},
+        {troute::ftp, troad::highlighted, "..\\5678"},
+        {troute::script, troad::highlighted, "../5678"},
+        {troute::script, troad::measurements, "5678\\.."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road) + " / " + row.account);
+        clean();
+        QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=" + QString::fromLatin1(row.account),
+                          "Measurements=1"};
+        lines << routelines(row.route) << "[Control]" << "Shape=0";
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+        {
+            QFile file(measurement);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        }
+        {
+            QFile file(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("01/03/2024 10:00:00 Uploaded:earlier.oma\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        const QString named = QStringLiteral("The account \"%1\"").arg(QString::fromLatin1(row.account));
+        EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList()) << log.toStdString();
+        EXPECT_EQ(script.requests().size(), 0U) << log.toStdString();
+        EXPECT_FALSE(stamped(job));
+        EXPECT_FALSE(stamped(measurement));
+        EXPECT_TRUE(log.contains(named)) << log.toStdString();
+        if (row.road != troad::sendlog) {
+            EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
+                << said.toStdString();
+        }
+        EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
+    }
+
+    // The account asked at an upload (Traces page, Measurements page) is refused, said and not stored.
+    for (const troad road : {troad::highlighted, troad::measurements}) {
+        SCOPED_TRACE(roadname(road));
+        clean();
+        QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "Measurements=1"};
+        lines << routelines(troute::ftp) << "[Control]" << "Shape=0";
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
+        writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        {
+            QFile file(local + QStringLiteral("Measurements/A1.oma"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        scripteddialogs dialogs;
+        if (road == troad::measurements) {
+            dialogs.answer(mrcancel);
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        } else {
+            dialogs.answer(mrcancel);
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        }
+        dialogs.answer(mrok, QStringLiteral("../measurements"));
+        dialogs.answer(mrok); // the account refused
+        dialogs.answer(mrok); // nothing uploaded
+        ASSERT_NO_FATAL_FAILURE(runroad(road, {QStringLiteral("A1.oma")}));
+        QStringList said;
+        for (const auto &question : dialogs.questions())
+            said << question.message;
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("The account \"../measurements\"")))
+            << said.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
+        EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList());
+    }
+}
+
 // Each route sends the password of the laboratory it sends to, whichever laboratory the other page
 // shows: FTP logs in as that laboratory's user, every call of the web service (the upload and the
 // daily user data) carries its account's password, the script is given none, and a measurement is

@@ -3,6 +3,7 @@
 #include "app/labsettings.h"
 #include "app/sizecorrection.h"
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/cipher.h"
 #include "foundation/stringlists.h"
@@ -176,11 +177,19 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
                                          QStringLiteral("Control"),  QStringLiteral("Correction"),
                                          QStringLiteral("Required"), QStringLiteral("Orbilex"),
                                          QStringLiteral("ControlFolder")};
+    // The file's sections are found without regard to letter case: two accounts that differ only in
+    // case would share one password section, and one would be sent with the other's password.
+    QStringList seen;
     for (const tlabaccount &row : splitaccounts(data.accounts, data.accountpasswords)) {
+        const bool twin = seen.contains(row.account.trimmed(), Qt::CaseInsensitive);
+        seen << row.account.trimmed();
+        if (twin && !refused.contains(QStringLiteral("Account number")))
+            refused << QStringLiteral("Account number");
         if (!cipherable(row.password) && !refused.contains(QStringLiteral("Account password")))
             refused << QStringLiteral("Account password");
         if ((ownsections.contains(row.account.trimmed(), Qt::CaseInsensitive) ||
-             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']'))) &&
+             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']')) ||
+             !accountnameproblem(row.account).isEmpty()) &&
             !refused.contains(QStringLiteral("Account number")))
             refused << QStringLiteral("Account number");
     }

@@ -575,9 +575,15 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
         if (inputdialog(programmessage(QStringLiteral("Missing Lab Account number for ")) + lab,
                         programmessage(QStringLiteral("Your Account number at ")) + lab, answer) &&
             !answer.trimmed().isEmpty()) {
-            platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
-                                                answer.trimmed());
-            route = readmeasurementroute(file);
+            // An account that would be a path of the laboratory's server is said and never stored.
+            if (const QString refused = accountnameproblem(answer.trimmed()); !refused.isEmpty()) {
+                if (m_services.showmess)
+                    m_services.showmess(refused);
+            } else {
+                platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
+                                                    answer.trimmed());
+                route = readmeasurementroute(file);
+            }
         }
     }
     if (Measurementaccountlbl)

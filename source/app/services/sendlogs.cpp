@@ -1,5 +1,6 @@
 #include "app/services/sendlogs.h"
 
+#include "app/uploadroutes.h"
 #include "labconnect/qvlftp.h"
 
 #include <QDir>
@@ -21,6 +22,11 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
                           const QString &seriallogfile)
 {
     QStringList result;
+    // The logs go into the account's folder: an account that would be a server path sends nothing.
+    if (const QString refused = accountnameproblem(account); !refused.isEmpty()) {
+        result << QStringLiteral("Upload error:") + refused;
+        return result;
+    }
     ftp.initerror();
     if (!ftp.makeconnection()) {
         result << QStringLiteral("Connection error:") + reason(ftp);

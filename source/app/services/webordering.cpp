@@ -1,5 +1,6 @@
 #include "app/services/webordering.h"
 
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 
 #include "foundation/cipher.h"
@@ -27,6 +28,11 @@ QString accountof(platform::IniFile &ini, const QString &labname, const QString 
     if (account.isEmpty() && ask) {
         QString answer;
         if (inputdialog(caption + labname, prompt + labname, answer) && !answer.trimmed().isEmpty()) {
+            // An account that would be a path of the laboratory's server is said and never stored.
+            if (const QString refused = accountnameproblem(answer.trimmed()); !refused.isEmpty()) {
+                warningmessage(refused, QString());
+                return QString();
+            }
             account = answer.trimmed();
             ini.writeString(sData, QStringLiteral("UserAccountnumber"), account);
         }

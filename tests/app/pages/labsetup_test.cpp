@@ -1084,6 +1084,14 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         // An account's section would be the FTP password's.
         {"Account number", p.Accounted, QStringLiteral("1:data")},
         {"Account number", p.Accounted, QStringLiteral("[x]")},
+        // An account is one folder name at the laboratory, never a path of its server.
+        {"Account number", p.Accounted, QStringLiteral("../5678")},
+        {"Account number", p.Accounted, QStringLiteral("1:12/34")},
+        {"Account number", p.Accounted, QStringLiteral("12\\34")},
+        {"Account number", p.Accounted, QStringLiteral("..")},
+        // Two accounts of one letter-case would share one password section.
+        {"Account number", p.Accounted, QStringLiteral("ab:AB")},
+        {"Account number", p.Accounted, QStringLiteral("1:1")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
