@@ -53,3 +53,10 @@ QString jobchangedquestion(const QString &path)
                QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?"))
         .arg(QFileInfo(path).fileName());
 }
+
+QString jobchangedreadquestion(const QString &path)
+{
+    return programmessage(
+               QStringLiteral("The job file %1 has changed on disk since it was opened. Read it again?"))
+        .arg(QFileInfo(path).fileName());
+}

@@ -24,3 +24,6 @@ private:
 
 // The question an editor asks before it writes over a job file that changed since it was read.
 QString jobchangedquestion(const QString &path);
+// The question an editor asks before it reads again a job file that changed since it was read (a
+// new trace shown in place of the one the user was looking at).
+QString jobchangedreadquestion(const QString &path);
