@@ -647,6 +647,30 @@ TEST_F(ShapeEditTest, WindowAsksBeforeAnotherEyeReadsAJobChangedOnDisk)
     w.ClosebtnClick();
 }
 
+// The copy's picture (Create jpeg on save) is a member of the copy's family: when it cannot take its
+// name the box names the picture.
+TEST_F(ShapeEditTest, WindowSaysAPictureOfTheCopyThatCannotBeWritten)
+{
+    scripteddialogs dialogs;
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, nullptr));
+    const QString picture = tshapeedit::copyname(path) + QStringLiteral(".jpeg");
+    ASSERT_TRUE(QDir().mkpath(picture + QStringLiteral("/inside"))); // a folder stands in its way
+    TShpEditfm w;
+    w.filenamelab->setText(path);
+    w.Referencelab->setText(QStringLiteral("123"));
+    w.show();
+    w.CreateJpegOnSaveChk->setChecked(true);
+    dialogs.answer(mrok);
+    w.SavebtnClick();
+    ASSERT_FALSE(dialogs.questions().isEmpty());
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Could not write ")));
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QFileInfo(picture).fileName()))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    w.ClosebtnClick();
+}
+
 TEST_F(ShapeEditTest, WindowDrillEditorChangesReachTheCopy)
 {
     scripteddialogs dialogs;

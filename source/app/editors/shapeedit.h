@@ -94,8 +94,10 @@ public:
     // Why the records may not be written as the copy: an empty text when they may. A copy holds a
     // shape, and each of its holes lies within the lens of its eye.
     static QString checkcopy(const QStringList &records);
-    // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture.
-    bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
+    // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture. On failure
+    // (nothing written) failure, when given, names the file that failed and why.
+    bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr,
+                   QString *failure = nullptr);
     bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)
     {
         QString refusal;

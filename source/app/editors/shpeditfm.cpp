@@ -459,8 +459,12 @@ bool TShpEditfm::writecopy(const QStringList &records)
                  QLatin1Char('0')) != QLatin1Char('1'))
         return false;
     QString copy;
-    if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy)) {
-        showmessagebox(programmessage(QStringLiteral("Could not write ")) + copy, true, windowTitle());
+    QString failure;
+    if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy, &failure)) {
+        // The member that failed is named: the copy, or its picture.
+        showmessagebox(programmessage(QStringLiteral("Could not write ")) + copy +
+                           (failure.isEmpty() ? QString() : QStringLiteral(": ") + failure),
+                       true, windowTitle());
         return false;
     }
     return true;
