@@ -517,10 +517,19 @@ TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
     EXPECT_TRUE(replaced.startsWith("REQ=FIL\r\nJOB=\"?\"")) << replaced.left(40).toStdString();
     EXPECT_FALSE(replaced.contains("FTYP=3"));
 
+    // A job whose name differs only in letter case is no other job: refused, both named, and neither
+    // file written.
+    dialogs.answer(mrok);
     digitize(w, QStringLiteral("Case"), ellipse(400, 300, 260, 150), QPoint(530, 300));
-    EXPECT_EQ(dialogs.questions().size(), 2) << "no question for another job";
+    ASSERT_EQ(dialogs.questions().size(), 3);
+    EXPECT_EQ(dialogs.lastquestion().message,
+              "Reference already in use: case.oma differs from it only in letter case or in the form of "
+              "its letters.");
     EXPECT_EQ(filebytes(traces + QStringLiteral("case.oma")), kept);
-    EXPECT_TRUE(filebytes(traces + QStringLiteral("Case.oma")).startsWith("REQ=FIL"));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("Case.oma")));
+    EXPECT_TRUE(w.lastwritten.isEmpty());
+    EXPECT_TRUE(w.DetailsGb->isVisible()) << "the shape stays for another job number";
+    w.RestartbtnClick();
 
     // A folder that cannot take the file (a file stands where it would be): the failure is said,
     // and the shape stays for another try.

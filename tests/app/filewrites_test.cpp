@@ -82,7 +82,8 @@ struct twriter {
     const char *twin;   // a file differing from it only in letter case
     // It acts on a job that is there (a stamp, a mark): that job is there in every case.
     bool actsonjob;
-    // A file of the same name is kept (the writer refuses a taken name), else it is replaced.
+    // A file of the same name, or one differing from it only in letter case, is kept (the writer
+    // refuses a taken name), else it is replaced.
     bool keepssame;
     const char *written; // a line the written file holds
     std::function<bool(const QString &folder, const QString &elsewhere)> run;
@@ -175,8 +176,14 @@ TEST(FileWriters, EachWritesExactlyItsFileAndAFailureChangesNothing)
             switch (condition) {
             case tcondition::twin:
                 EXPECT_EQ(after.value(twin), twinjob()) << changed.toStdString();
-                EXPECT_TRUE(ok);
-                EXPECT_TRUE(after.value(target).contains(writer.written)) << changed.toStdString();
+                if (writer.keepssame) {
+                    // A writer that refuses a taken name refuses its letter-case twin too.
+                    EXPECT_FALSE(ok);
+                    EXPECT_EQ(after, before) << changed.toStdString();
+                } else {
+                    EXPECT_TRUE(ok);
+                    EXPECT_TRUE(after.value(target).contains(writer.written)) << changed.toStdString();
+                }
                 break;
             case tcondition::samename:
                 if (writer.keepssame) {

@@ -611,6 +611,66 @@ TEST_F(ShapeEditTest, WindowAsksBeforeSavingAJobChangedOnDisk)
     EXPECT_EQ(w.result(), mrcancel);
 }
 
+// A retrace saved while the window is open is not read in place of the shape shown by a tick of the
+// other eye without a question: No keeps the eye and what it shows, Yes reads the new trace.
+TEST_F(ShapeEditTest, WindowAsksBeforeAnotherEyeReadsAJobChangedOnDisk)
+{
+    scripteddialogs dialogs;
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, &r));
+    TShpEditfm w;
+    w.filenamelab->setText(path);
+    w.Referencelab->setText(QStringLiteral("123"));
+    w.show();
+    ASSERT_TRUE(w.Rightchk->isChecked());
+    const QString nasal = w.Nasaled->text();
+    tradiilist other = eggshape(4400, 2600);
+    ASSERT_TRUE(writerecords(path, jobrecords(&other, &other))); // a retrace under the same number
+    const qsizetype asked = dialogs.questions().size();
+    dialogs.answer(mrno);
+    w.Leftchk->setChecked(true);
+    ASSERT_EQ(dialogs.questions().size(), asked + 1);
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("changed on disk")));
+    EXPECT_TRUE(w.Rightchk->isChecked());
+    EXPECT_FALSE(w.Leftchk->isChecked());
+    EXPECT_TRUE(w.edit.usingright);
+    EXPECT_EQ(w.Nasaled->text(), nasal);
+
+    dialogs.answer(mryes);
+    w.Leftchk->setChecked(true);
+    EXPECT_EQ(dialogs.questions().size(), asked + 2);
+    EXPECT_TRUE(w.edit.usingleft);
+    EXPECT_NE(w.Nasaled->text(), nasal) << "the retrace is read";
+    // Read again, the job is as shown: the way back asks nothing.
+    w.Rightchk->setChecked(true);
+    EXPECT_EQ(dialogs.questions().size(), asked + 2);
+    w.ClosebtnClick();
+}
+
+// The copy's picture (Create jpeg on save) is a member of the copy's family: when it cannot take its
+// name the box names the picture.
+TEST_F(ShapeEditTest, WindowSaysAPictureOfTheCopyThatCannotBeWritten)
+{
+    scripteddialogs dialogs;
+    tradiilist r = eggshape(5000, 3000);
+    const QString path = job(jobrecords(&r, nullptr));
+    const QString picture = tshapeedit::copyname(path) + QStringLiteral(".jpeg");
+    ASSERT_TRUE(QDir().mkpath(picture + QStringLiteral("/inside"))); // a folder stands in its way
+    TShpEditfm w;
+    w.filenamelab->setText(path);
+    w.Referencelab->setText(QStringLiteral("123"));
+    w.show();
+    w.CreateJpegOnSaveChk->setChecked(true);
+    dialogs.answer(mrok);
+    w.SavebtnClick();
+    ASSERT_FALSE(dialogs.questions().isEmpty());
+    EXPECT_TRUE(dialogs.lastquestion().message.startsWith(QStringLiteral("Could not write ")));
+    EXPECT_TRUE(dialogs.lastquestion().message.contains(QFileInfo(picture).fileName()))
+        << dialogs.lastquestion().message.toStdString();
+    EXPECT_TRUE(w.isVisible());
+    w.ClosebtnClick();
+}
+
 TEST_F(ShapeEditTest, WindowDrillEditorChangesReachTheCopy)
 {
     scripteddialogs dialogs;

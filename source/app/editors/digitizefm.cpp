@@ -476,16 +476,19 @@ void TDigitizeufm::OKbtnClick()
     const QStringList records =
         digi.makejob(w, d, tdigitizer::typedsize(DBLed->text()), pPoints, CommaChk->isChecked());
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
-    // The Job field is a reference as capture and import take one: one too long for a job name, or
-    // one another job of the folder holds, is refused and the shape stays for another Job.
+    // The Job field is a reference as capture and import take one: one too long for a job name, one
+    // another job of the folder holds, or one whose name differs from another job's only in letter
+    // case, is refused and the shape stays for another Job. A job of exactly its name is asked about.
     QString refusal;
     const QString reference = Jobed->text();
     if (!reference.isEmpty() && !referencefitsname(reference))
         refusal = referencetoolongmessage(reference);
-    else if (const QString holder =
-                 referenceholder(QFileInfo(lastwritten).path(), QFileInfo(lastwritten).fileName());
-             !reference.isEmpty() && !holder.isEmpty())
-        refusal = programmessage(QStringLiteral("Reference already in use")) + QLatin1Char('\n') + holder;
+    else if (const tjobtwin twin =
+                 jobnametwin(QFileInfo(lastwritten).path(), QFileInfo(lastwritten).fileName());
+             !reference.isEmpty() && !twin.other.isEmpty())
+        refusal = twin.samereference ? programmessage(QStringLiteral("Reference already in use")) +
+                                           QLatin1Char('\n') + twin.other
+                                     : jobnametwinmessage(twin.other);
     if (!refusal.isEmpty()) {
         showmessagebox(refusal, true, windowTitle());
         lastwritten.clear();

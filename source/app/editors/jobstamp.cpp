@@ -69,3 +69,10 @@ QString jobchangedtext(const QString &path, const QString &outcome)
     return programmessage(QStringLiteral("%1 changed on disk after it was chosen: %2"))
         .arg(QFileInfo(path).fileName(), outcome);
 }
+
+QString jobchangedreadquestion(const QString &path)
+{
+    return programmessage(
+               QStringLiteral("The job file %1 has changed on disk since it was opened. Read it again?"))
+        .arg(QFileInfo(path).fileName());
+}

@@ -714,7 +714,7 @@ QString tshapeedit::checkcopy(const QStringList &records, const QStringList &asr
     return {};
 }
 
-bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copypath)
+bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copypath, QString *failure)
 {
     tomafileobj copy;
     copy.omalist = records;
@@ -736,8 +736,11 @@ bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copyp
     }
     const QByteArray bytes = copy.filebytes();
     const tfamilyresult written = writejobfamily(target, &bytes, twins, true);
-    if (!written.ok())
+    if (!written.ok()) {
         lastfileerror = written.code;
+        if (failure)
+            *failure = written.failuretext();
+    }
     return written.ok();
 }
 

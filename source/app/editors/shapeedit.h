@@ -97,7 +97,9 @@ public:
     // that the changes took from inside its lens to outside it is named.
     static QString checkcopy(const QStringList &records, const QStringList &asread);
     // Writes records as the copy "<folder>/<name>(Copy).oma"; with jpeg also its picture.
-    bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr);
+    // On failure (nothing written) failure, when given, names the file that failed and why.
+    bool writecopy(const QStringList &records, bool jpeg, QString *copypath = nullptr,
+                   QString *failure = nullptr);
     bool save(const QString &reference, bool jpeg, bool applyother, bool mirror, QString *copypath = nullptr)
     {
         QString refusal;

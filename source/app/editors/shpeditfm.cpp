@@ -459,8 +459,12 @@ bool TShpEditfm::writecopy(const QStringList &records)
                  QLatin1Char('0')) != QLatin1Char('1'))
         return false;
     QString copy;
-    if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy)) {
-        showmessagebox(programmessage(QStringLiteral("Could not write ")) + copy, true, windowTitle());
+    QString failure;
+    if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy, &failure)) {
+        // The member that failed is named: the copy, or its picture.
+        showmessagebox(programmessage(QStringLiteral("Could not write ")) + copy +
+                           (failure.isEmpty() ? QString() : QStringLiteral(": ") + failure),
+                       true, windowTitle());
         return false;
     }
     return true;
@@ -552,10 +556,14 @@ void TShpEditfm::LeftchkClick()
 }
 
 // Another eye reloads the job, which drops the changes applied to this one: that is asked first, and
-// No keeps the eye and its changes.
+// No keeps the eye and its changes. A job file changed on disk since it was read (a retrace) is read
+// again only when the user says so, as Save asks before it writes.
 void TShpEditfm::eyechosen(bool right)
 {
-    if (!informshow && right != edit.usingright && !closequery()) {
+    if (!informshow && right != edit.usingright &&
+        (!closequery() ||
+         (stamp.changed() && askyesno(jobchangedreadquestion(filenamelab->text()), QLatin1Char('0')) !=
+                                 QLatin1Char('1')))) {
         setchecked(Rightchk, edit.usingright);
         setchecked(Leftchk, edit.usingleft);
         return;

@@ -287,46 +287,47 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
             return job;
         }
     }
-    // An exact match wins: a job of exactly this name is the one asked about or replaced.
-    if (QFileInfo::exists(platform::folderWithSlash(tracefolder) + job.name)) {
+    const tjobtwin twin = jobnametwin(tracefolder, job.name);
+    job.other = twin.other;
+    if (twin.other.isEmpty())
         job.status = toutsidejob::tstatus::ok;
-        return job;
-    }
-    const QString reference = decodejobname(job.name.chopped(4));
+    else if (twin.samereference)
+        job.status = toutsidejob::tstatus::referenceinuse;
+    else
+        job.why = jobnametwinmessage(twin.other);
+    return job;
+}
+
+tjobtwin jobnametwin(const QString &tracefolder, const QString &name)
+{
+    tjobtwin twin;
+    // An exact match wins: a job of exactly this name is the one asked about or replaced.
+    if (QFileInfo::exists(platform::folderWithSlash(tracefolder) + name))
+        return twin;
+    const QString key = twinkey(name);
+    const QString reference = decodejobname(name.chopped(4));
     const QStringList jobs =
         QDir(tracefolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &other : jobs) {
-        if (other == job.name || !isomaname(other) || twinkey(other) != key)
+        if (other == name || !isomaname(other) || twinkey(other) != key)
             continue;
-        job.other = other;
-        if (decodejobname(other.chopped(4)) == reference) {
-            job.status = toutsidejob::tstatus::referenceinuse;
-            return job;
-        }
-        job.why = programmessage(QStringLiteral("Reference already in use: %1 differs from it only in letter "
-                                                "case or in the form of its letters."))
-                      .arg(other);
-        return job;
+        twin.other = other;
+        twin.samereference = decodejobname(other.chopped(4)) == reference;
+        return twin;
     }
-    job.status = toutsidejob::tstatus::ok;
-    return job;
+    return twin;
+}
+
+QString jobnametwinmessage(const QString &other)
+{
+    return programmessage(QStringLiteral("Reference already in use: %1 differs from it only in letter "
+                                         "case or in the form of its letters."))
+        .arg(other);
 }
 
 QString onefilemessage()
 {
     return programmessage(QStringLiteral("It is the job's own file in the trace folder."));
-}
-
-QString referenceholder(const QString &tracefolder, const QString &name)
-{
-    const QString folder = slashed(tracefolder);
-    const QString reference = decodejobname(QFileInfo(name).completeBaseName());
-    for (const QString &other :
-         {encodetracename(reference) + QStringLiteral(".oma"), reference + QStringLiteral(".oma")}) {
-        if (other != name && !other.contains(QLatin1Char('/')) && QFileInfo(folder + other).isFile())
-            return other;
-    }
-    return {};
 }
 
 timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,

@@ -91,9 +91,17 @@ enum class timportresult {
     refused,        // outsidejob refuses the name
     failed          // no records, or the file could not be written
 };
-// The job of the trace folder that has the reference of the job file name (with ".oma") under
-// another name ("a b.oma" beside "a%20b.oma"); empty when there is none.
-QString referenceholder(const QString &tracefolder, const QString &name);
+// The job of the trace folder that a new job file name (with ".oma") would be a twin of. None when a
+// job of exactly that name is there (an exact match wins: that job is the one replaced). Else the
+// job holding the name's reference under another name ("a b.oma" beside "a%20b.oma", samereference),
+// or one whose name differs from it only in letter case or in the form of its letters.
+struct tjobtwin {
+    QString other;
+    bool samereference = false;
+};
+tjobtwin jobnametwin(const QString &tracefolder, const QString &name);
+// Why a job name is refused beside the job named other that differs from it only in letter case.
+QString jobnametwinmessage(const QString &other);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
 // ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg". The job
 // and these twins go in together or not at all (jobfamily.h), and a job replaced takes its other twins

@@ -1,6 +1,7 @@
 #include "app/pages/measurements.h"
 
 #include "app/labsettings.h"
+#include "app/pages/importexport.h"
 #include "app/tracenaming.h"
 #include "app/typedvalue.h"
 #include "app/uploadroutes.h"
@@ -258,7 +259,7 @@ tmeasurementfields measurementfields(const QStringList &r)
 
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
-                                       QString &filename)
+                                       QString &filename, QString *other)
 {
     QString stem = encodetracename(name);
     if (stem.isEmpty())
@@ -266,9 +267,15 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
     filename = stem + QStringLiteral(".oma");
     QDir().mkpath(folder);
     const QString path = slashed(folder) + filename;
-    // Exactly this name: a measurement whose name differs only in letter case is another one.
+    // Exactly this name is refused as taken; a measurement whose name differs from it only in letter
+    // case (or in the form of its letters) is refused too, named, as it would be read as this one.
     if (QFileInfo::exists(path))
         return tmeasurementsave::exists;
+    if (const tjobtwin twin = jobnametwin(folder, filename); !twin.other.isEmpty()) {
+        if (other)
+            *other = twin.other;
+        return tmeasurementsave::twin;
+    }
     tomafileobj job;
     // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.
     job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"),

@@ -82,13 +82,15 @@ struct tmeasurementfields {
 QStringList measurementrecords(const QString &job, const tmeasurementfields &fields);
 tmeasurementfields measurementfields(const QStringList &records);
 
-enum class tmeasurementsave { saved, exists, failed };
+enum class tmeasurementsave { saved, exists, twin, failed };
 // Saves a typed measurement under the name (empty: "__" and the time as HHMMSS), encoded like every
-// job name, with ".oma"; an existing name is refused. filename gets the file name used. The JOB record
-// holds the name as typed (trimmed, enclosing quotes removed) with ".oma".
+// job name, with ".oma"; an existing name is refused, and so is a name whose file differs from another
+// measurement's only in letter case (twin: other, when given, gets that file's name). filename gets
+// the file name used. The JOB record holds the name as typed (trimmed, enclosing quotes removed) with
+// ".oma".
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
-                                       QString &filename);
+                                       QString &filename, QString *other = nullptr);
 
 // A row of the captured list.
 struct tcapturedmeasurement {

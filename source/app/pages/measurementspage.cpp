@@ -534,8 +534,16 @@ void TMeasurementspage::MeasurementsavebtnClick()
                              programmessage(QStringLiteral("Filename")), QString()))
         name.clear();
     QString filename;
-    const tmeasurementsave saved =
-        savemanualmeasurement(folder(), name.trimmed(), panelfields(), platform::clock().now(), filename);
+    QString other;
+    const tmeasurementsave saved = savemanualmeasurement(folder(), name.trimmed(), panelfields(),
+                                                         platform::clock().now(), filename, &other);
+    if (saved == tmeasurementsave::twin) {
+        if (m_services.showmess)
+            m_services.showmess(programmessage(QStringLiteral("The name %1 differs from the measurement %2 "
+                                                              "only in letter case. Please choose another name."))
+                                    .arg(measurementname(filename), measurementname(other)));
+        return;
+    }
     if (saved == tmeasurementsave::exists) {
         if (m_services.showmess)
             m_services.showmess(

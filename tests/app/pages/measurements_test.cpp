@@ -148,6 +148,15 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
               (QStringList{"JOB=Smith/J 1.oma", "PANTO=8.00", "BVD=;"}));
     EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
               tmeasurementsave::exists);
+    // A name whose file differs from another's only in letter case is refused, the other named.
+    for (const char *twin : {"SMITH/J 1", "smith/j 1"}) {
+        SCOPED_TRACE(twin);
+        QString other;
+        EXPECT_EQ(savemanualmeasurement(dir.path(), QLatin1String(twin), f, now, name, &other),
+                  tmeasurementsave::twin);
+        EXPECT_EQ(other, QStringLiteral("Smith%2FJ%201.oma"));
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QLatin1Char('/') + name));
+    }
     EXPECT_EQ(savemanualmeasurement(dir.path(), QString(), f, now, name), tmeasurementsave::saved);
     EXPECT_EQ(name, QStringLiteral("__102030.oma"));
     const tmeasurementfields back =
