@@ -446,7 +446,7 @@ TEST_P(QVLFtpScanTest, ScansParseTheListing)
     QStringList folders;
     ftp.findsubfolders(folders);
     folders.sort();
-    EXPECT_EQ(folders, (QStringList{QStringLiteral("full"), QStringLiteral("sub.oma")}));
+    EXPECT_EQ(folders, (QStringList{QStringLiteral("cut"), QStringLiteral("full"), QStringLiteral("sub.oma")}));
 
     QStringList old;
     ftp.findoldfiles(QStringLiteral(".oma"), 30, &old);
