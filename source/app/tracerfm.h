@@ -318,6 +318,9 @@ public:
     // A serial link keeps to the device it opened; a port known by its number alone is set to that
     // device once a tracer has spoken on it.
     void pinserialdevice();
+    // A serial line that hung up during the run is said on the status line, with why it is not open
+    // again, until it opens: the tracer's jobs do not arrive meanwhile.
+    void saylinklost();
     // What the Port list says of a port number's device: its mapping, the device it was set to (and
     // whether it is plugged in), else the device the number names now, or none.
     QString portdevicetext(int number) const;

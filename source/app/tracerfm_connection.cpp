@@ -851,6 +851,21 @@ void TTracerfm::showportdevice()
     Portdevicelbl->setText(portdevice(Portcb->currentText()));
 }
 
+void TTracerfm::saylinklost()
+{
+    if (!v || v->simulationmode || v->NetMode || v->USBMode || !v->vcacom || !v->vcacom->Lost())
+        return;
+    const QString text = programmessage(QStringLiteral("The tracer link on port %1 was lost: "))
+                             .arg(v->portsettings.vcaport) +
+                         (v->seriallinkerror().isEmpty() ? v->vcacom->Errormessage() : v->seriallinkerror());
+    if (text == m_linkfailure)
+        return;
+    // pinserialdevice clears it once the port opens again.
+    m_linkfailure = text;
+    m_linkwaiting = true;
+    showstatus(text);
+}
+
 void TTracerfm::saylinkfailure(const QString &text)
 {
     m_linkfailure = text;
@@ -1220,6 +1235,7 @@ void TTracerfm::MainTimerTimer()
     m_retiredsession.reset();
     // A port that opened during the tick under its number alone is set to that device from now on.
     pinserialdevice();
+    saylinklost();
     savelostlog();
     if (!m_maintimerstopped)
         MainTimer->start(interval);

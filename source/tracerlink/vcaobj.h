@@ -219,6 +219,10 @@ public:
     std::unique_ptr<tlegacycommsdefn> Legacydata; // made by SetLegacy1 or SetLegacy2
     VCALabsettingsdefn LabSettings;
 
+    // Why the serial line is not open: the last reason a try to open it again failed, else the read
+    // that found it dead.
+    QString seriallinkerror() const { return lastretryerror.isEmpty() ? lastreaderror : lastretryerror; }
+
 private:
     enum class linkkind { serial, network, server, usb };
     linkkind currentlink() const;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -252,6 +253,27 @@ TEST_F(CaptureE2E, AJobTracedAgainIsTheOneHighlightedShownAndSent)
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
     EXPECT_EQ(QDir(lan).entryList(QDir::Files), QStringList{"001001.oma"});
+}
+
+// The tracer's line hangs up during the run (its pseudo-terminal closed after the configuration, before
+// any job): the trace folder stays as it was, and the status line says the link was lost and why it is
+// not opened again, through the trace list's refresh.
+TEST_F(CaptureE2E, ALineThatHangsUpIsSaidOnTheStatusLine)
+{
+    ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("1001"),
+                                            QStringLiteral("--hangup-after"), QStringLiteral("2")}));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString lost = QStringLiteral("The tracer link on port %1 was lost: ").arg(simport);
+    ASSERT_TRUE(waitfor([&] { return w->Statuslbl->text().startsWith(lost); }))
+        << w->Statuslbl->text().toStdString() << "\n"
+        << log().toStdString();
+    // The newest reason: the closed pseudo-terminal is not opened again.
+    ASSERT_TRUE(waitfor([&] { return w->Statuslbl->text().contains(QStringLiteral("not opened again")); }))
+        << w->Statuslbl->text().toStdString();
+    w->RefreshTimer->stop();
+    w->RefreshbtnClick();
+    EXPECT_TRUE(w->Statuslbl->text().startsWith(lost)) << w->Statuslbl->text().toStdString();
+    EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{});
 }
 
 } // namespace
