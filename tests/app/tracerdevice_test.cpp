@@ -750,8 +750,10 @@ TEST_F(TracerDevice, WithoutByIdLinksAnotherAdapterAtTheTracersPathIsNotOpened)
     EXPECT_TRUE(w->Statuslbl->text().contains(QStringLiteral("another adapter")))
         << w->Statuslbl->text().toStdString();
 
-    // The tracer's adapter back at the path: it is opened.
+    // The tracer's adapter back at the path: it is opened. The pulled adapter's terminal number may be
+    // the tracer's new one, so it no longer names the other adapter.
     pull(other);
+    other.pts.clear();
     ASSERT_NO_FATAL_FAILURE(describe(QStringLiteral("TRACER1")));
     plug(tracer, QStringLiteral("ttyUSB0"), QString());
     EXPECT_TRUE(tracersends(QStringLiteral("392002"))) << log().toStdString();
