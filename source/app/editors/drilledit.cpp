@@ -114,10 +114,9 @@ bool tdrilledit::load()
     lefteye = left.readcount() > 10;
     // A job rimless on one eye only (FTYP 3 on that eye, another type on the other) takes holes on that
     // eye only.
-    QString righttype, lefttype;
-    splitrightleft(oma.findvalue(QStringLiteral("FTYP")), righttype, lefttype);
-    const bool rightrimless = righttype.trimmed() == QLatin1String("3");
-    const bool leftrimless = lefttype.trimmed() == QLatin1String("3");
+    const trimlesseyes rimless = rimlesseyes(oma.findvalue(QStringLiteral("FTYP")));
+    const bool rightrimless = rimless.right;
+    const bool leftrimless = rimless.left;
     // A job with no shape at all keeps the holes it is given for either eye.
     const bool noshape = !righteye && !lefteye;
     rightholes = (righteye || noshape) && (rightrimless || !leftrimless);

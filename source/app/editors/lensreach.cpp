@@ -5,6 +5,7 @@
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
+#include "foundation/stringlists.h"
 #include "tracedata/omafile.h"
 
 #include <QHash>
@@ -205,4 +206,11 @@ void dropholesforlackingeye(QStringList &drilllines, bool righteye, bool lefteye
         hole.decodedrill(line);
         return hole.eyecode == missing;
     });
+}
+
+trimlesseyes rimlesseyes(const QString &ftyp)
+{
+    QString right, left;
+    splitrightleft(ftyp, right, left);
+    return {right.trimmed() == QLatin1String("3"), left.trimmed() == QLatin1String("3")};
 }

@@ -58,3 +58,11 @@ QList<int> holeorigins(const QStringList &before, const QStringList &after);
 
 // Holes for an eye a job of one eye lacks are dropped (a job of two eyes or none keeps them all).
 void dropholesforlackingeye(QStringList &drilllines, bool righteye, bool lefteye);
+
+// The eyes a job's frame type makes rimless: FTYP 3, one value for both eyes or "right;left". Only a
+// rimless lens takes drill holes; another is held by its rim.
+struct trimlesseyes {
+    bool right = false;
+    bool left = false;
+};
+trimlesseyes rimlesseyes(const QString &ftyp);

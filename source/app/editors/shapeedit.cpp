@@ -69,9 +69,8 @@ void tshapeedit::load(const QString &path)
     asreadrecords = oma.omalist;
     oma.extractdrilllines(newdrill);
 
-    QString right, left;
-    splitrightleft(oma.findvalue(QStringLiteral("FTYP")), right, left);
-    drillshown = right.trimmed() == QLatin1String("3") || left.trimmed() == QLatin1String("3");
+    const trimlesseyes rimless = rimlesseyes(oma.findvalue(QStringLiteral("FTYP")));
+    drillshown = rimless.right || rimless.left;
 
     tradiilist scratch;
     scratch.extractradiilistfromomalist2(oma.omalist, &rightlist, &leftlist, true);
@@ -681,9 +680,8 @@ void tshapeedit::mirrorholes(QStringList &records, QChar editedeye)
     if (!job.extractdrilllines(lines))
         return;
     const QChar othereye = editedeye == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    QString rightframe, leftframe;
-    splitrightleft(job.findvalue(QStringLiteral("FTYP")), rightframe, leftframe);
-    if ((othereye == QLatin1Char('R') ? rightframe : leftframe).trimmed() != QLatin1String("3"))
+    const trimlesseyes rimless = rimlesseyes(job.findvalue(QStringLiteral("FTYP")));
+    if (!(othereye == QLatin1Char('R') ? rimless.right : rimless.left))
         return;
     QStringList mirrored;
     for (const QString &line : std::as_const(lines)) {
