@@ -6,6 +6,7 @@
 #include "app/tracerfm.h"
 
 #include "foundation/conversions.h"
+#include "foundation/folders.h"
 #include "foundation/switches.h"
 #include "foundation/ui/langfile.h"
 #include "platform/debugger.h"
@@ -49,12 +50,15 @@ public:
         platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
         platform::setDebuggerAttachedOverride(false);
         setcommandlineparams({});
+        // The files folder beside the program is looked up again under this test's program folder.
+        resetfilesfolder();
     }
 
     ~windowfolders()
     {
         setcommandlineparams({});
         platform::clearFolderOverrides();
+        resetfilesfolder();
         platform::setDebuggerAttachedOverride(std::nullopt);
         programdecimalmark = keptdecimalmark;
         currentlangcode = keptlangcode;
