@@ -1,6 +1,7 @@
 // A job and its twins, renamed, copied, moved, deleted and written together.
 
 #include "app/jobfamily.h"
+#include "app/uploadroutes.h"
 
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
@@ -155,13 +156,26 @@ tfamilyresult commit(const QList<tmember> &staged, bool replace)
     return result;
 }
 
-// Every member copied to a temporary beside its target; on a failure none is left.
-tfamilyresult stagecopies(QList<tmember> &members)
+// The job's bytes without its upload stamp, when it holds one: a job arriving anew.
+bool stampless(const QString &jobpath, QByteArray &bytes)
+{
+    bool ok = false;
+    bytes = readfilebytes(jobpath, &ok);
+    return ok && dropstaleuploadstamp(bytes);
+}
+
+// Every member copied to a temporary beside its target, the job without its upload stamp unless it
+// arrives as it was; on a failure none is left.
+tfamilyresult stagecopies(QList<tmember> &members, tarrival arrival)
 {
     QStringList made;
     for (tmember &m : members) {
         const QString temp = temporaryfilename(m.to);
-        const int code = copyfilereplacing(m.from, temp);
+        QByteArray job;
+        lastfileerror = 0;
+        const int code = m.twin < 0 && arrival != tarrival::asitwas && stampless(m.from, job)
+                             ? (writebytestofile(job, temp) ? 0 : (lastfileerror != 0 ? lastfileerror : -1))
+                             : copyfilereplacing(m.from, temp);
         if (code != 0) {
             QFile::remove(temp);
             for (const QString &file : std::as_const(made))
@@ -196,7 +210,7 @@ QString tfamilyresult::failuretext() const
     return file + QStringLiteral(" (") + platform::winErrorText(code) + QLatin1Char(')');
 }
 
-tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, bool replace)
+tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, bool replace, tarrival arrival)
 {
     if (!isfile(jobpath))
         return failure(platform::ErrorFileNotFound, jobpath);
@@ -205,7 +219,9 @@ tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, b
     QList<tmember> members = membersfor(jobpath, targetpath);
     const QList<ttwin> targettwins = twinsof(targetpath);
     tfamilyresult result;
-    if (samedisk(jobpath, targetpath)) {
+    QByteArray unused;
+    // A renamed job that holds a stamp is written anew without it, as a copy is.
+    if (samedisk(jobpath, targetpath) && (arrival == tarrival::asitwas || !stampless(jobpath, unused))) {
         // One rename each: a member is in one place or the other, never both; a failure puts back
         // what moved.
         QList<tmember> moved;
@@ -222,7 +238,7 @@ tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, b
         // Across disks: every member copied beside its target first, so that one that does not fit
         // leaves all where they were; the sources go once the copies have their names.
         const QList<tmember> sources = members;
-        result = stagecopies(members);
+        result = stagecopies(members, arrival);
         if (!result.ok())
             return result;
         result = commit(members, replace);
@@ -248,7 +264,7 @@ tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, b
         return failure(platform::ErrorAlreadyExists, targetpath);
     QList<tmember> members = membersfor(jobpath, targetpath);
     const QList<ttwin> targettwins = twinsof(targetpath);
-    tfamilyresult result = stagecopies(members);
+    tfamilyresult result = stagecopies(members, tarrival::renamed);
     if (!result.ok())
         return result;
     result = commit(members, replace);
@@ -294,8 +310,10 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
     };
     if (jobbytes) {
         const QString temp = temporaryfilename(jobpath);
+        QByteArray bytes = *jobbytes;
+        dropstaleuploadstamp(bytes);
         lastfileerror = 0;
-        if (!writebytestofile(*jobbytes, temp)) {
+        if (!writebytestofile(bytes, temp)) {
             QFile::remove(temp);
             return failure(lastfileerror, jobpath);
         }

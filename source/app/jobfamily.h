@@ -32,13 +32,20 @@ struct tfamilyresult {
     QString failuretext() const;
 };
 
-// Moves the job and its twins to targetpath (a job file path, in this folder or another); with
-// replace a job there is replaced, else the name must be free (183 when not). Across disks every
-// member is first copied beside its target, so a disk too small for one of them leaves all of them
-// where they were.
-tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, bool replace);
+// How a job arrives where a move takes it. A job archived arrives as the job it was, its upload stamp
+// still true; a job renamed arrives as another, since the laboratory knows it by its old name, and
+// loses its stamp (dropstaleuploadstamp). A copy and a job written anew always lose it.
+enum class tarrival { asitwas, renamed };
 
-// Copies the job and its twins to targetpath, as movejobfamily does, the source left as it is.
+// Moves the job and its twins to targetpath (a job file path, in this folder or another); with
+// replace a job there is replaced, else the name must be free (183 when not). Across disks, and for a
+// renamed job holding an upload stamp, every member is first copied beside its target, so a disk too
+// small for one of them leaves all of them where they were.
+tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, bool replace,
+                            tarrival arrival);
+
+// Copies the job and its twins to targetpath, as movejobfamily does, the source left as it is. The
+// copy is a job of its own: it holds no upload stamp.
 tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, bool replace);
 
 // Deletes the job, then its twins. A job that cannot be deleted keeps its twins; a twin that cannot
@@ -54,7 +61,8 @@ struct tfamilytwin {
 // Writes the job (when jobbytes is given) and the twins given, every one first beside its target;
 // only when all are written do they take their names, and the job's other twins (of an older job of
 // that name, or left without a job) go. With replace a job there is replaced, else the name must be
-// free. Without jobbytes only the twins are set, the job left as it is.
+// free. Without jobbytes only the twins are set, the job left as it is. A job written here is a job
+// made anew (a capture, an import, a copy): an upload stamp its bytes hold is not written.
 tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
                              const QList<tfamilytwin> &twins, bool replace);
 // A twin written from bytes.

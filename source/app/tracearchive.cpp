@@ -43,8 +43,9 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
     const QString base = platform::folderWithSlash(folder);
     const QString target = platform::findPath(platform::folderWithSlash(archive));
     const QString suffix = name.mid(QFileInfo(name).completeBaseName().size());
-    // The caller chose the stem: a job archived there is replaced, with its twins.
-    const tfamilyresult moved = movejobfamily(base + name, target + stem + suffix, true);
+    // The caller chose the stem: a job archived there is replaced, with its twins. The job archived is
+    // the job that was sent: it keeps its upload stamp, also under a free name beside an older one.
+    const tfamilyresult moved = movejobfamily(base + name, target + stem + suffix, true, tarrival::asitwas);
     if (!moved.ok() && why)
         *why = moved.failuretext();
     return moved.code;

@@ -5,6 +5,7 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
@@ -135,14 +136,19 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     }
 
     QString dbl = QString::fromLatin1(records.dbl).trimmed();
+    QString uploaded = QString::fromLatin1(records.uploaded).trimmed();
     if (records.hasdbl && !defaultdbl.isEmpty() && strtohundredths(dbl) == 0) {
         tomafileobj job;
         job.takefilebytes(bytes);
         job.omastrtolist();
         setrecord(job.omalist, QStringLiteral("DBL"), defaultdbl);
+        // Another DBL is not the job that went to a laboratory.
+        dropstaleuploadstamp(job.omalist);
         job.listtoomastr();
-        if (job.writeomafile(path))
+        if (job.writeomafile(path)) {
             dbl = defaultdbl.trimmed();
+            uploaded.clear();
+        }
     }
     QString note;
     if (!records.hasdbl)
@@ -155,7 +161,7 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     result.note = note.trimmed();
     if (result.note.isEmpty())
         result.note = dbl;
-    result.uploaded = QString::fromLatin1(records.uploaded).trimmed();
+    result.uploaded = uploaded;
     return result;
 }
 

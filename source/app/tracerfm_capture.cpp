@@ -11,6 +11,7 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/tracesummary.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -91,6 +92,8 @@ void TTracerfm::savetracetolocalfile()
     // A native tracer's record that the protocol found damaged arrives marked bad.
     const QString bad = nativetrace ? recordvalue(job, QStringLiteral("BAD")) : QString();
 
+    // A traced job has not been sent from here, whatever records the device passed on.
+    dropstaleuploadstamp(job);
     Omafileobj->omalist = job;
     Omafileobj->listtoomastr();
     if (recordvalue(job, QStringLiteral("TRCFMT")).isEmpty()) {

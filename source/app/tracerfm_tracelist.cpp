@@ -733,8 +733,9 @@ void TTracerfm::NameedExit()
         break;
     }
     // Exact names on both sides: a change of letter case alone renames the file itself, and no
-    // other job is ever renamed over. The job's twins go with it, or nothing moves.
-    const tfamilyresult renamed = movejobfamily(folder + oldname, target.path, false);
+    // other job is ever renamed over. The job's twins go with it, or nothing moves. The laboratory
+    // knows the job by its old name: under the new one it is not listed as sent.
+    const tfamilyresult renamed = movejobfamily(folder + oldname, target.path, false, tarrival::renamed);
     if (!renamed.ok()) {
         showmess(programmessage(QStringLiteral("Rename failed: %1 (%2)"))
                      .arg(renamed.file, platform::winErrorText(renamed.code)));
@@ -752,6 +753,8 @@ void TTracerfm::NameedExit()
             job.omastrtolist();
             QStringList ascii;
             if (job.omafileasascii(&ascii, false, 0, false)) {
+                // Radii written anew are not the records that went.
+                dropstaleuploadstamp(ascii);
                 job.omalist = ascii;
                 job.listtoomastr();
                 lastfileerror = 0;

@@ -393,7 +393,8 @@ void TTracerfm::UploadbtnClick()
                 if (const tfamilyresult family = copyjobfamily(chosen, target, true); !family.ok())
                     return programmessage(QStringLiteral("Copy file %1 not made: %2"))
                         .arg(singlename, family.failuretext());
-                return chosenjobproblem(chosen, target, programmessage(QStringLiteral("it was not sent")));
+                // The copy holds the job without its upload stamp: the job it was made of is checked.
+                return chosenjobproblem(chosen, chosen, programmessage(QStringLiteral("it was not sent")));
             };
             refusal = copied();
         }

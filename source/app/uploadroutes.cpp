@@ -10,6 +10,7 @@
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
+#include "tracedata/omafile.h"
 #include "tracedata/tracecodecs.h"
 
 #include <QDir>
@@ -265,13 +266,24 @@ bool stampuploaded(QStringList &records, const QDateTime &now)
 
 bool dropstaleuploadstamp(QStringList &records)
 {
-    bool dropped = false;
-    for (int at = findrecord(records, QStringLiteral("_Uploaded")); at >= 0;
-         at = findrecord(records, QStringLiteral("_Uploaded"))) {
-        records.removeAt(at);
-        dropped = true;
-    }
-    return dropped;
+    const qsizetype before = records.size();
+    records.removeIf([](const QString &line) {
+        return line.contains(QLatin1Char('=')) &&
+               recordlabel(line).trimmed().compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0;
+    });
+    return records.size() != before;
+}
+
+bool dropstaleuploadstamp(QByteArray &jobbytes)
+{
+    tomafileobj job;
+    job.takefilebytes(jobbytes);
+    job.omastrtolist();
+    if (!dropstaleuploadstamp(job.omalist))
+        return false;
+    job.listtoomastr();
+    jobbytes = job.filebytes();
+    return true;
 }
 
 int correctionframetype(const QStringList &records)

@@ -3,6 +3,7 @@
 // highlighted traces may go, where a LAN copy lands, the FTP folders and names, the _Uploaded stamp,
 // and the records that document a size correction.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -103,10 +104,16 @@ QString stampdatetimetext(const QDateTime &when);
 // inserts "_Uploaded=" with date and time before the first TRCFMT record (no TRCFMT: no stamp);
 // a later one replaces that record by "_Uploaded=" with the date alone. True when a record changed.
 bool stampuploaded(QStringList &records, const QDateTime &now);
-// A stamp says that these bytes went: a job whose content is rewritten (its holes, its DBL) is no
-// longer the job that went, and loses its "_Uploaded" record, so that the list offers it again.
-// Every rewrite of a job's content goes through here. True when a record went.
+// A stamp says that these bytes went under this name. A job whose content is rewritten (its holes,
+// its DBL, its radii), a job that takes another name (the laboratory knows it by the old one) and a
+// job made of another job's or of a foreign file's bytes (a copy, an import, an export, a capture) is
+// not the job that went: it loses every "_Uploaded" record (its label read as the list reads it:
+// trimmed, any case), so that the list offers it again. Only a job moved unchanged under its own name
+// (Archive) keeps its stamp. Every writer of a job goes through here, directly or through the job
+// family's routines. True when a record went.
 bool dropstaleuploadstamp(QStringList &records);
+// The same on a job file's bytes; bytes without a stamp are left as they are, byte for byte.
+bool dropstaleuploadstamp(QByteArray &jobbytes);
 
 // ---- Size correction ----------------------------------------------------------------------------------
 

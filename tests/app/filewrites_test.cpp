@@ -283,3 +283,91 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     EXPECT_TRUE(outside.isEmpty()) << "written outside the save routine:\n"
                                    << outside.join(QLatin1Char('\n')).toStdString();
 }
+
+// Every line of the program's sources that writes, copies or moves a job file (or any file by the
+// routines a job could be written with), and every line that takes a job's upload stamp away, by file.
+// A stamp says that these bytes went under this name: each writer is listed with what it does with the
+// stamp. A further writer, or a writer whose call of dropstaleuploadstamp went, fails this test by its
+// file until it is listed with its decision.
+TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
+{
+    const struct {
+        const char *file;
+        int writes; // lines that write, copy or move
+        int drops;  // lines that call dropstaleuploadstamp
+        const char *why;
+    } listed[] = {
+        {"editors/digitize.cpp", 1, 0, "a job made of the clicks' own records: it never held a stamp"},
+        {"editors/drilledit.cpp", 1, 1, "holes written anew: the stamp goes when the records change"},
+        {"editors/shapeedit.cpp", 1, 1, "the editor's copy, a job of its own, through writejobfamily"},
+        {"editors/shpeditfm.cpp", 1, 0, "the drill editors' scratch job in the local folder, never listed"},
+        {"jobfamily.cpp", 7, 2,
+         "the family's routines: a copy, a job written anew and a rename go stampless"},
+        {"jobfamily.h", 3, 0, "their declarations"},
+        {"labsenders.cpp", 2, 0, "the copies sent to a laboratory, in a temporary folder"},
+        {"pages/controlshapes.cpp", 1, 0, "control shapes copied to the shared folder"},
+        {"pages/importexport.cpp", 2, 1,
+         "Import through writejobfamily; Export writes the job without its stamp"},
+        {"pages/measurements.cpp", 3, 0, "measurement files and their own stamp"},
+        {"pages/singlejob.cpp", 1, 0, "EXTERNAL= through writejobfamily"},
+        {"pages/tracerfm_pages.cpp", 2, 0, "control shapes"},
+        {"tracearchive.cpp", 1, 0, "Archive: the job that went, moved as it was, keeps its stamp"},
+        {"tracecheck.cpp", 1, 0, "the BAD mark, a note of the shape check: the shape sent is unchanged"},
+        {"tracelistcache.cpp", 1, 1, "the listing's default DBL"},
+        {"tracenaming.cpp", 3, 0, "writefileexactly itself, and a capture's date-time job (taken stampless)"},
+        {"tracenaming.h", 1, 0, "its declaration"},
+        {"tracerfm_capture.cpp", 6, 1,
+         "a traced job taken stampless, its DBL, error.txt, the merge folder's job"},
+        {"tracerfm_tracelist.cpp", 4, 2,
+         "Set Reference (a rename), Save as Ascii, Set DBL, Copy Highlighted (copyjobfamily)"},
+        {"tracerfm_upload.cpp", 6, 0,
+         "copy mode through copyjobfamily; the upload stamp itself; the ASCII, Nidek and corrected copies "
+         "sent"},
+        {"tracesummary.cpp", 1, 0, "the last trace's summary text"},
+        {"uploadroutes.cpp", 1, 3, "the LAN copy to a laboratory; the stamp routine itself"},
+        {"uploadroutes.h", 0, 2, "the stamp routine's declarations"},
+    };
+    const QRegularExpression writes(
+        QStringLiteral(R"(\b(writeomafile|writefileexactly|writejobfamily|copyjobfamily|movejobfamily|)"
+                       R"(copyfilereplacing|writebytestofile|movefilebycopy|copyfileblocks)\s*\()"));
+    const QRegularExpression drops(QStringLiteral(R"(\bdropstaleuploadstamp\s*\()"));
+    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app/");
+    QMap<QString, QPair<int, int>> found;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString relative = path.mid(root.size());
+        for (const QString &text : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
+            const QString line = text.trimmed();
+            if (line.startsWith(QLatin1String("//")))
+                continue;
+            if (writes.match(line).hasMatch())
+                ++found[relative].first;
+            if (drops.match(line).hasMatch())
+                ++found[relative].second;
+        }
+    }
+    ASSERT_TRUE(found.contains(QStringLiteral("jobfamily.cpp")))
+        << "the sources were not found at " << root.toStdString();
+    QStringList differ;
+    QMap<QString, QPair<int, int>> want;
+    for (const auto &l : listed)
+        want.insert(QLatin1String(l.file), {l.writes, l.drops});
+    for (auto f = found.cbegin(); f != found.cend(); ++f)
+        if (want.value(f.key(), {0, 0}) != f.value())
+            differ << QStringLiteral("%1: %2 writing lines, %3 stamp drops; listed %4, %5")
+                          .arg(f.key())
+                          .arg(f.value().first)
+                          .arg(f.value().second)
+                          .arg(want.value(f.key()).first)
+                          .arg(want.value(f.key()).second);
+    for (auto l = want.cbegin(); l != want.cend(); ++l)
+        if (!found.contains(l.key()))
+            differ << QStringLiteral("%1: listed, writes nothing now").arg(l.key());
+    EXPECT_TRUE(differ.isEmpty())
+        << "a writer of a job that does not say what it does with the upload stamp:\n"
+        << differ.join(QLatin1Char('\n')).toStdString();
+}

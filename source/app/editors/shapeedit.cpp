@@ -7,6 +7,7 @@
 #include "app/sizecorrection.h"
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 
 #include "foundation/conversions.h"
@@ -655,13 +656,13 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
     // was edited, so a size correction the original carried (its _CORR... records and the sizes before
     // it, _B4...) is not the copy's: a correction taken off again would meet sizes that are no longer
     // there.
+    dropstaleuploadstamp(copy.omalist);
     for (qsizetype i = copy.omalist.size() - 1; i >= 0; --i) {
         const QString &line = copy.omalist.at(i);
         if (!line.contains(QLatin1Char('=')))
             continue;
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed();
-        if (label.compare(QLatin1String("_Uploaded"), Qt::CaseInsensitive) == 0 ||
-            label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
+        if (label.startsWith(QLatin1String("_B4"), Qt::CaseInsensitive) ||
             label.startsWith(QLatin1String("_CORR"), Qt::CaseInsensitive))
             copy.omalist.removeAt(i);
     }

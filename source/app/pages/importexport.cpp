@@ -3,6 +3,7 @@
 #include "app/jobfamily.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -447,6 +448,9 @@ bool exportrecords(const QString &path, const QString &program, const QString &v
                                      }),
                       job.omalist.end());
     job.omalist.prepend(QStringLiteral("REQ=FIL"));
+    // The file leaves the program: this program's upload stamp is no record of the system it goes to,
+    // and read back it would show a job never sent as sent.
+    dropstaleuploadstamp(job.omalist);
     setrecord(job.omalist, QStringLiteral("_EXPORTED"),
               program + QStringLiteral(";v") + version + QLatin1Char(';') + userdatetimetext(now));
     job.listtoomastr();

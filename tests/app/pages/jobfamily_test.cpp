@@ -5,6 +5,7 @@
 // the folders the road touches is compared before and after: the whole family moves, or nothing does
 // and the failure is said.
 
+#include "app/editors/drilledit.h"
 #include "app/editors/shapeedit.h"
 #include "app/jobfamily.h"
 #include "app/pages/importexport.h"
@@ -19,7 +20,9 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -438,4 +441,253 @@ TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
             w.reset();
         }
     }
+}
+
+namespace
+{
+
+// A job never sent: rimless, so that the drill editor gives it a hole, and round in 36 points, enough
+// for the shape editor to make a copy of.
+QByteArray unsentjob(const QByteArray &name)
+{
+    QByteArray eight = "R=2500";
+    QByteArray many = "R=2500";
+    for (int i = 1; i < 36; ++i) {
+        if (i < 8)
+            eight += ";2500";
+        many += ";2500";
+    }
+    return jobbytes(name)
+        .replace("FTYP=2", "FTYP=3")
+        .replace("TRCFMT=1;8;", "TRCFMT=1;36;")
+        .replace(eight + "\r\n", many + "\r\n");
+}
+// The same job sent to a laboratory: its upload stamp stands before its first TRCFMT, as the upload
+// writes it.
+QByteArray sentjob(const QByteArray &name)
+{
+    return unsentjob(name).replace("TRCFMT=1;36;E;R;F", "_Uploaded=15/01/2024 10:00:00\r\nTRCFMT=1;36;E;R;F");
+}
+
+bool holdsstamp(const QByteArray &bytes)
+{
+    return bytes.toLower().contains("_uploaded");
+}
+
+enum class tstampwant {
+    gone,     // the job left is the job it came from, byte for byte, without its stamp
+    goneonly, // the job left holds no stamp (the road rewrote other records too)
+    kept      // the job left is the sent job, byte for byte, stamp and all
+};
+
+struct tstamproad {
+    const char *name;   // the caller, through its own button or function
+    const char *result; // the job the road leaves, below root
+    tstampwant want;
+    const char *from;                         // the job it comes from
+    const char *holds;                        // a line the job left holds besides (empty: none)
+    bool sentstays;                           // the sent job traces/X100.oma stays as it was, listed as sent
+    QStringList switches;                     // the program's switches
+    std::function<void(JobFamily &)> prepare; // before the program starts, after the sent job is put
+    std::function<void(JobFamily &, recorder &)> act;
+};
+
+void importfolder(JobFamily &f, const QString &mask)
+{
+    TImportpage &page = *f.w->Importpage;
+    page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
+    page.ImportExtEd->setText(mask);
+    page.ImportScanbtnClick();
+}
+
+void setreference(JobFamily &f, bool button)
+{
+    f.selectonly(QStringLiteral("X100.oma"));
+    f.w->Nameed->setText(QStringLiteral("B200"));
+    if (button)
+        f.w->SetRefbtn->click();
+    else
+        emit f.w->Nameed->editingFinished();
+}
+
+const QStringList super{QStringLiteral("SUPER")};
+
+const tstamproad stamproads[] = {
+    {"Copy Highlighted: CopyBtnClick", "traces/B200.oma", tstampwant::gone, "X100", "", true, super, nullptr,
+     [](JobFamily &f, recorder &dialogs) {
+         f.selectonly(QStringLiteral("X100.oma"));
+         dialogs.inputs << QStringLiteral("B200");
+         f.w->CopyBtnClick();
+     }},
+    {"Import Shape: ImportfilebtnClick", "traces/B200.oma", tstampwant::gone, "B200", "", true, super,
+     [](JobFamily &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("in/B200.oma"), sentjob("B200"))); },
+     [](JobFamily &f, recorder &) {
+         importfolder(f, QStringLiteral("*.oma"));
+         TImportpage &page = *f.w->Importpage;
+         ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
+         page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
+         page.ImportfileslvClick();
+         page.ImportfilebtnClick();
+     }},
+    {"Import All: ImportAllBtnClick", "traces/B200.oma", tstampwant::gone, "B200", "", true, super,
+     [](JobFamily &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("in/B200.oma"), sentjob("B200"))); },
+     [](JobFamily &f, recorder &) {
+         importfolder(f, QStringLiteral("*.oma"));
+         f.w->Importpage->ImportAllBtnClick();
+     }},
+    {"Export: ExportBtnClick", "export/X100.oma", tstampwant::goneonly, "X100", "_EXPORTED=", true, super,
+     nullptr,
+     [](JobFamily &f, recorder &) {
+         QDir().mkpath(f.root + QStringLiteral("export"));
+         TExportpage &out = *f.w->Exportpage;
+         out.ExportFolderEd->setText(f.root + QStringLiteral("export"));
+         out.ExportTabShow();
+         out.ExportLookBtnClick();
+         ASSERT_EQ(out.ExportLV->topLevelItemCount(), 1);
+         out.ExportLV->topLevelItem(0)->setSelected(true);
+         out.ExportBtnClick();
+     }},
+    {"rename: leaving the reference edit (NameedExit)", "traces/B200.oma", tstampwant::gone, "X100", "",
+     false, super, nullptr, [](JobFamily &f, recorder &) { setreference(f, false); }},
+    {"Set Reference: SetRefbtn", "traces/B200.oma", tstampwant::gone, "X100", "", false, super, nullptr,
+     [](JobFamily &f, recorder &) { setreference(f, true); }},
+    {"Save as Ascii after Set Reference", "traces/B200.oma", tstampwant::goneonly, "X100", "JOB=X100", false,
+     super, nullptr,
+     [](JobFamily &f, recorder &) {
+         f.w->SaveAsAsciicb->setChecked(true);
+         setreference(f, true);
+     }},
+    {"the listing's default DBL: readtracenote (UPLOADREFS= DBL=)", "traces/X100.oma", tstampwant::goneonly,
+     "X100", "DBL=18.50", false,
+     QStringList{QStringLiteral("SUPER"), QStringLiteral("UPLOADREFS=X100"), QStringLiteral("DBL=18.50")},
+     [](JobFamily &f) {
+         ASSERT_TRUE(writebytes(f.traces + QStringLiteral("X100.oma"),
+                                sentjob("X100").replace("DBL=18.00", "DBL=0.00")));
+     },
+     [](JobFamily &f, recorder &) { f.w->RefreshbtnClick(); }},
+    {"Set DBL: DBLedExit", "traces/X100.oma", tstampwant::goneonly, "X100", "DBL=19.50", false, super,
+     nullptr,
+     [](JobFamily &f, recorder &) {
+         f.selectonly(QStringLiteral("X100.oma"));
+         f.w->DBLed->setText(QStringLiteral("19.50"));
+         f.w->DBLedExit();
+     }},
+    {"Edit Drill's Apply: tdrilledit::apply", "traces/X100.oma", tstampwant::goneonly, "X100",
+     "DRILL=", false, super, nullptr,
+     [](JobFamily &f, recorder &) {
+         tdrilledit editor(tdrilledit::tkind::drill);
+         editor.filename = f.traces + QStringLiteral("X100.oma");
+         ASSERT_TRUE(editor.load());
+         ASSERT_TRUE(editor.addclick(100, 100, 200, 200));
+         EXPECT_EQ(editor.apply(), tdrilledit::twrite::written);
+     }},
+    {"shape editor's copy: tshapeedit::save", "traces/X100(Copy).oma", tstampwant::goneonly, "X100",
+     "_COPY=X100", true, super, nullptr,
+     [](JobFamily &f, recorder &) {
+         tshapeedit editor;
+         editor.load(f.traces + QStringLiteral("X100.oma"));
+         EXPECT_TRUE(editor.save(QStringLiteral("X100"), false, false, false));
+     }},
+    {"capture: savetracetolocalfile", "traces/B200.oma", tstampwant::goneonly, "B200", "JOB=B200", true,
+     super, nullptr,
+     [](JobFamily &f, recorder &) {
+         f.w->v = std::make_unique<tvcaobj>();
+         f.w->v->dataobj->jobdatalist = records("B200") << QStringLiteral("_Uploaded=15/01/2024 10:00:00");
+         f.w->savetracetolocalfile();
+     }},
+    {"EXTERNAL=: copyexternaljobs", "traces/B200.oma", tstampwant::gone, "B200", "", true, super,
+     [](JobFamily &f) { ASSERT_TRUE(writebytes(f.root + QStringLiteral("ext/B200.oma"), sentjob("B200"))); },
+     [](JobFamily &f, recorder &) {
+         f.w->ScanFolder = f.root + QStringLiteral("ext/");
+         f.w->singlejobtick();
+     }},
+    {"Archive button: ArchivebtnClick", "kept/X100.oma", tstampwant::kept, "X100", "", false, super, nullptr,
+     [](JobFamily &f, recorder &) {
+         const QString chosen = f.root + QStringLiteral("kept/");
+         setfolderpicker([chosen](QWidget *, const QString &, const QString &, QString &folder) {
+             folder = chosen;
+             return true;
+         });
+         f.selectonly(QStringLiteral("X100.oma"));
+         f.w->ArchivebtnClick();
+         setfolderpicker({});
+     }},
+    {"archive at start: archiveoldtraces", "traces/Archive/X100.oma", tstampwant::kept, "X100", "", false,
+     super, nullptr,
+     [](JobFamily &f, recorder &) {
+         QFile file(f.traces + QStringLiteral("X100.oma"));
+         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+         file.setFileTime(QDateTime::currentDateTime().addDays(-10), QFileDevice::FileModificationTime);
+         file.close();
+         f.w->fDaysOldStr = QStringLiteral("2");
+         f.w->archiveoldtraces();
+     }},
+};
+
+} // namespace
+
+// A stamp says that these bytes went to a laboratory under this name. Every road that makes a job of
+// another job's or a foreign file's bytes, renames a job or rewrites its records leaves a job without
+// the stamp, listed as not sent; a job archived is the job that went, and keeps it. The file left is
+// checked by its bytes, and the trace list by its "Uploaded" column.
+TEST_F(JobFamily, AJobMadeRenamedOrRewrittenIsNeverListedAsSent)
+{
+    for (const tstamproad &road : stamproads) {
+        SCOPED_TRACE(road.name);
+        w.reset();
+        for (const char *folder : {"kept", "in", "ext", "export"})
+            QDir(root + QLatin1String(folder)).removeRecursively();
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        // The list's cache knows a job by its name and time to the second: another row's job of that
+        // name, written within the same second, is not this one.
+        QDirIterator caches(root, {QStringLiteral("TraceLVContents*")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+        while (caches.hasNext())
+            QFile::remove(caches.next());
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), sentjob("X100")));
+        if (road.prepare)
+            road.prepare(*this);
+        ASSERT_NO_FATAL_FAILURE(startprogram(road.switches));
+        recorder dialogs;
+        road.act(*this, dialogs);
+        QCoreApplication::processEvents();
+        const QString said = dialogs.messages.join(QStringLiteral(" / "));
+        const QString result = root + QLatin1String(road.result);
+        const QString path = QString::fromLatin1(road.result).startsWith(QLatin1String("traces/"))
+                                 ? traces + QString::fromLatin1(road.result).mid(7)
+                                 : result;
+        ASSERT_TRUE(QFileInfo::exists(path)) << "not written: " << road.result << " | " << said.toStdString();
+        const QByteArray bytes = readbytes(path);
+        const QByteArray from(road.from);
+        switch (road.want) {
+        case tstampwant::gone:
+            EXPECT_EQ(bytes, unsentjob(from)) << said.toStdString();
+            break;
+        case tstampwant::goneonly:
+            EXPECT_FALSE(holdsstamp(bytes)) << bytes.toStdString();
+            break;
+        case tstampwant::kept:
+            EXPECT_EQ(bytes, sentjob(from)) << said.toStdString();
+            break;
+        }
+        if (*road.holds) {
+            EXPECT_TRUE(bytes.startsWith(road.holds) || bytes.contains("\r\n" + QByteArray(road.holds)))
+                << road.holds << " not in " << bytes.toStdString();
+        }
+        w->RefreshbtnClick();
+        if (QFileInfo(path).path() + QLatin1Char('/') == traces) {
+            const QTreeWidgetItem *row = w->findtracerow(QFileInfo(path).fileName());
+            ASSERT_TRUE(row);
+            EXPECT_TRUE(row->text(4).isEmpty()) << "listed as sent: " << row->text(4).toStdString();
+        }
+        if (road.sentstays) {
+            EXPECT_EQ(readbytes(traces + QStringLiteral("X100.oma")), sentjob("X100"));
+            const QTreeWidgetItem *row = w->findtracerow(QStringLiteral("X100.oma"));
+            ASSERT_TRUE(row);
+            EXPECT_FALSE(row->text(4).isEmpty()) << "the sent job is no longer listed as sent";
+        }
+        w.reset();
+    }
+    setcommandlineparams({});
 }
