@@ -12,6 +12,7 @@
 #include "app/pages/importexportpages.h"
 
 #include "common/smalldisk.h"
+#include "foundation/cipher.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
@@ -109,6 +110,8 @@ class JobFamily : public programfixture
 public:
     using programfixture::traces;
     using programfixture::w;
+    using programfixture::choose;
+    using programfixture::writelab;
 
     enum class tkind {
         move,   // the source's family goes to the target
@@ -600,6 +603,22 @@ const tstamproad stamproads[] = {
      [](JobFamily &f, recorder &) {
          f.w->ScanFolder = f.root + QStringLiteral("ext/");
          f.w->singlejobtick();
+     }},
+    // Copy mode: the copy is made, then its laboratory cannot be reached (its folder lies under a file).
+    {"copy mode: UploadbtnClick (COPY TRACE=REF)", "traces/REF.oma", tstampwant::gone, "X100", "", true,
+     QStringList{QStringLiteral("SUPER"), QStringLiteral("COPY"), QStringLiteral("TRACE=REF")},
+     [](JobFamily &f) {
+         ASSERT_TRUE(writebytes(f.root + QStringLiteral("afile"), "not a folder"));
+         f.writelab(QStringLiteral("lanlab"),
+                    {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                     "Hosttracefolder2=" + encrypttohex(f.root + QStringLiteral("afile/lan")),
+                     "UserAccountnumber=66", "[Control]", "Shape=0"});
+     },
+     [](JobFamily &f, recorder &dialogs) {
+         f.choose(QStringLiteral("Lan Lab"), {QStringLiteral("X100.oma")});
+         f.w->Uploadbtn->click();
+         EXPECT_FALSE(dialogs.said(QStringLiteral("Upload completed")))
+             << dialogs.messages.join(' ').toStdString();
      }},
     {"Archive button: ArchivebtnClick", "kept/X100.oma", tstampwant::kept, "X100", "", false, super, nullptr,
      [](JobFamily &f, recorder &) {
