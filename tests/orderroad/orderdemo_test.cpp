@@ -5,6 +5,7 @@
 #include "foundation/fileroutines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -135,15 +136,35 @@ TEST(OrderDemo, ACharacterTheCodePageLacksBecomesAQuestionMark)
 
 TEST(OrderDemo, RefusesAnOrderFileThatIsNotUtf8)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString order = dir.filePath(QStringLiteral("order.txt"));
-    ASSERT_TRUE(writebytestofile(samplewithreference("M\xfcller-1"), order));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    const tdemorun run = rundemo(order, out);
-    EXPECT_EQ(run.code, 2);
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("not UTF-8"))) << run.errors.toStdString();
-    EXPECT_TRUE(QDir(out + QStringLiteral("/edi")).entryList(QDir::Files).isEmpty());
+    // A refused order leaves nothing behind: no output folder, no copy of the products.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool write; // false: no order file at all
+        const char *said;
+    } cases[] = {
+        {"not UTF-8", samplewithreference("M\xfcller-1"), true, "not UTF-8"},
+        {"empty", "", true, "is empty"},
+        {"missing", "", false, "cannot read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString order = dir.filePath(QStringLiteral("order.txt"));
+        if (c.write) {
+            ASSERT_TRUE(writebytestofile(c.bytes, order));
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const tdemorun run = rundemo(order, out);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errors.contains(QLatin1String(c.said))) << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << "left: "
+                                             << QDir(out)
+                                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                                    .join(QLatin1Char(' '))
+                                                    .toStdString();
+    }
 }
 
 } // namespace
