@@ -81,6 +81,12 @@ TEST(OrderDemo, WritesEveryOrderFileFromAUtf8Order)
         // The job data list, the VCA records, the EDI file and the RxPO file.
         for (const QString &file : {QStringLiteral("jobdata.txt"), QStringLiteral("order.iso")})
             EXPECT_FALSE(readfilebytes(out + QLatin1Char('/') + file).isEmpty()) << file.toStdString();
+        // The sample's fitting point, 22 mm above the lower rim of a 36 mm box, is 4 mm above the box
+        // centre in every record that places it.
+        const QByteArray iso = readfilebytes(out + QStringLiteral("/order.iso"));
+        for (const char *record : {"OCHT=22.0;22.0\r\n", "SEGHT=22.0;22.0\r\n", "FBOCUP=4.00;4.00\r\n",
+                                   "FBSGUP=4.00;4.00\r\n", "FCOCUP=4.00;4.00\r\n", "FCSGUP=4.00;4.00\r\n"})
+            EXPECT_TRUE(iso.contains(record)) << record << iso.toStdString();
         const QByteArray xfr = readfilebytes(onlyfile(out + QStringLiteral("/edi"), QStringLiteral("*.xfr")));
         EXPECT_TRUE(xfr.contains("M\xfcller-1")) << xfr.toStdString();
         EXPECT_FALSE(xfr.contains("\xc3")) << "no UTF-8 byte reaches the XFR";
