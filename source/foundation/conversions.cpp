@@ -517,6 +517,15 @@ bool isnumberstr(const QString &text)
     return true;
 }
 
+QString pointnumberstr(const QString &text)
+{
+    if (text.isEmpty() || !isnumberstr(text))
+        return text;
+    QString point = text;
+    point.replace(QLatin1Char(','), QLatin1Char('.'));
+    return point;
+}
+
 bool isnumberstrnonempty(const QString &text)
 {
     return !text.isEmpty() && isnumberstr(text);

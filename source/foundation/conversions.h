@@ -85,6 +85,9 @@ int strtohundredths(const QString &text);
 // Digits with at most one "," or "."; a leading sign only when more follows; empty text is a number.
 bool isnumberstr(const QString &text);
 bool isnumberstrnonempty(const QString &text);
+// A number text as another program reads it: the "," of a number written with the user's decimal
+// mark becomes "."; a text that is no number (or empty) is returned as it is.
+QString pointnumberstr(const QString &text);
 // "TRUE" in any letter case or "1" (not trimmed).
 bool texttobool(const QString &text);
 QString booltotext(bool value);

@@ -5,6 +5,7 @@
 #include "foundation/fileroutines.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -80,6 +81,12 @@ TEST(OrderDemo, WritesEveryOrderFileFromAUtf8Order)
         // The job data list, the VCA records, the EDI file and the RxPO file.
         for (const QString &file : {QStringLiteral("jobdata.txt"), QStringLiteral("order.iso")})
             EXPECT_FALSE(readfilebytes(out + QLatin1Char('/') + file).isEmpty()) << file.toStdString();
+        // The sample's fitting point, 22 mm above the lower rim of a 36 mm box, is 4 mm above the box
+        // centre in every record that places it.
+        const QByteArray iso = readfilebytes(out + QStringLiteral("/order.iso"));
+        for (const char *record : {"OCHT=22.0;22.0\r\n", "SEGHT=22.0;22.0\r\n", "FBOCUP=4.00;4.00\r\n",
+                                   "FBSGUP=4.00;4.00\r\n", "FCOCUP=4.00;4.00\r\n", "FCSGUP=4.00;4.00\r\n"})
+            EXPECT_TRUE(iso.contains(record)) << record << iso.toStdString();
         const QByteArray xfr = readfilebytes(onlyfile(out + QStringLiteral("/edi"), QStringLiteral("*.xfr")));
         EXPECT_TRUE(xfr.contains("M\xfcller-1")) << xfr.toStdString();
         EXPECT_FALSE(xfr.contains("\xc3")) << "no UTF-8 byte reaches the XFR";
@@ -135,15 +142,35 @@ TEST(OrderDemo, ACharacterTheCodePageLacksBecomesAQuestionMark)
 
 TEST(OrderDemo, RefusesAnOrderFileThatIsNotUtf8)
 {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const QString order = dir.filePath(QStringLiteral("order.txt"));
-    ASSERT_TRUE(writebytestofile(samplewithreference("M\xfcller-1"), order));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    const tdemorun run = rundemo(order, out);
-    EXPECT_EQ(run.code, 2);
-    EXPECT_TRUE(run.errors.contains(QStringLiteral("not UTF-8"))) << run.errors.toStdString();
-    EXPECT_TRUE(QDir(out + QStringLiteral("/edi")).entryList(QDir::Files).isEmpty());
+    // A refused order leaves nothing behind: no output folder, no copy of the products.
+    const struct {
+        const char *what;
+        QByteArray bytes;
+        bool write; // false: no order file at all
+        const char *said;
+    } cases[] = {
+        {"not UTF-8", samplewithreference("M\xfcller-1"), true, "not UTF-8"},
+        {"empty", "", true, "is empty"},
+        {"missing", "", false, "cannot read"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString order = dir.filePath(QStringLiteral("order.txt"));
+        if (c.write) {
+            ASSERT_TRUE(writebytestofile(c.bytes, order));
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const tdemorun run = rundemo(order, out);
+        EXPECT_EQ(run.code, 2);
+        EXPECT_TRUE(run.errors.contains(QLatin1String(c.said))) << run.errors.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(out)) << "left: "
+                                             << QDir(out)
+                                                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                                                    .join(QLatin1Char(' '))
+                                                    .toStdString();
+    }
 }
 
 } // namespace

@@ -232,17 +232,18 @@ int runorder(const QString &orderfile, const QString &productfolder, const QStri
     const QString products = outdir + QStringLiteral("products/");
     const QString edifolder = outdir + QStringLiteral("edi/");
     const QString xmlfolder = outdir + QStringLiteral("xml/");
-    if (!copyfolder(productfolder, products) || !QDir().mkpath(edifolder) || !QDir().mkpath(xmlfolder) ||
-        !QDir().mkpath(outdir + QStringLiteral("trace_files"))) {
-        std::fprintf(stderr, "orderdemo: cannot prepare %s\n", qPrintable(outdir));
-        return 2;
-    }
+    // The order is read before anything is made: a refused order leaves no output folder behind.
     QStringList params;
     QString readerror;
     if (!loadutf8lines(orderfile, params, readerror) || params.isEmpty()) {
         if (readerror.isEmpty())
             readerror = QStringLiteral("the order file is empty: ") + orderfile;
         std::fprintf(stderr, "orderdemo: %s\n", qPrintable(readerror));
+        return 2;
+    }
+    if (!copyfolder(productfolder, products) || !QDir().mkpath(edifolder) || !QDir().mkpath(xmlfolder) ||
+        !QDir().mkpath(outdir + QStringLiteral("trace_files"))) {
+        std::fprintf(stderr, "orderdemo: cannot prepare %s\n", qPrintable(outdir));
         return 2;
     }
 

@@ -191,7 +191,7 @@ QString vueshape(const tlinecontext &c, int part)
     tradiilist &shape = *c.e.inpshapelist;
     if (shape.radiilist.count() == 0) {
         const QString typed[] = {c.inp.framea, c.inp.frameb, c.inp.frameed, c.inp.framedbl};
-        return typed[part];
+        return pointnumberstr(typed[part]);
     }
     if (part == 0)
         shape.findabed();
@@ -203,7 +203,7 @@ QString vueshape(const tlinecontext &c, int part)
     case 2:
         return hundredthsstr(shape.ed, c.fs);
     default:
-        return shape.dbl == 0 ? c.inp.framedbl : hundredthsstr(shape.dbl, c.fs);
+        return shape.dbl == 0 ? pointnumberstr(c.inp.framedbl) : hundredthsstr(shape.dbl, c.fs);
     }
 }
 
@@ -245,8 +245,11 @@ const tlinetable universefields = {
     {6, "frame", [](const tlinecontext &c) { return c.alt.lookup(S("F"), c.inp.framename); }},
     {7, "empty", none},
     {8, "eye size, bridge and diameter",
-     [](const tlinecontext &c) { return c.inp.framea + S("-") + c.inp.framedbl + S("/") + c.inp.frameed; }},
-    {9, "box depth", [](const tlinecontext &c) { return c.inp.frameb; }},
+     [](const tlinecontext &c) {
+         return pointnumberstr(c.inp.framea) + S("-") + pointnumberstr(c.inp.framedbl) + S("/") +
+                pointnumberstr(c.inp.frameed);
+     }},
+    {9, "box depth", [](const tlinecontext &c) { return pointnumberstr(c.inp.frameb); }},
     {10, "index",
      [](const tlinecontext &c) {
          return slashpair(QString::number(c.inp.rrefindex), QString::number(c.inp.lrefindex));
@@ -310,11 +313,15 @@ const tlinetable wanxinfields = {
     {7, "empty", none},
     {8, "eye size and bridge",
      [](const tlinecontext &c) {
-         return c.inp.frameed.isEmpty() ? QString() : c.inp.framea + S("-") + c.inp.framedbl;
+         return c.inp.frameed.isEmpty()
+                    ? QString()
+                    : pointnumberstr(c.inp.framea) + S("-") + pointnumberstr(c.inp.framedbl);
      }},
     {9, "depth and diameter",
      [](const tlinecontext &c) {
-         return c.inp.frameed.isEmpty() ? QString() : c.inp.frameb + S("-") + c.inp.frameed;
+         return c.inp.frameed.isEmpty()
+                    ? QString()
+                    : pointnumberstr(c.inp.frameb) + S("-") + pointnumberstr(c.inp.frameed);
      }},
     {10, "index",
      [](const tlinecontext &c) {

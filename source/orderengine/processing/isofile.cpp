@@ -60,9 +60,10 @@ bool tQVLDatadefn::makeisofile(QStringList *isolist)
         const QString boxht = right ? o.rboxht : o.lboxht;
         const int h = strtohundredths(boxht.isEmpty() ? (right ? o.rht : o.lht) : boxht);
         const int dircode = right ? o.rhtdircode : o.lhtdircode;
-        const int lensform = right ? o.rlensform : o.llensform;
-        e.v = lensform == 1 ? htabovedatum(h, directionchar(dircode), B)
-                            : htbelowdatum(h, directionchar(dircode), B);
+        // The "up" records are measured upwards from the box centre for every kind of lens, as the
+        // reader of a VCA file takes them: a fitting point above the centre is positive, so each one
+        // agrees with the rim height (OCHT, SEGHT) written below.
+        e.v = htabovedatum(h, directionchar(dircode), B);
         e.rimht = calcrimheight(dircode, h, B);
         const QString hprism = right ? o.rhprism : o.lhprism;
         const QString hdir = right ? o.rhprismdir : o.lhprismdir;

@@ -208,15 +208,15 @@ QString tQVLDVIObj::makeDVIPrefRXfile(tQVLDatadefn &qvldata, bool doright, bool 
                 name.remove(QStringLiteral("KESTLE"), Qt::CaseInsensitive);
                 frame.SetStyle(QLatin1Char('*') + name.trimmed());
                 frame.SetColor(QStringLiteral("NK"));
-                frame.SetEyeSize(inp.framea);
-                frame.SetDBL(inp.framedbl);
+                frame.SetEyeSize(pointnumberstr(inp.framea));
+                frame.SetDBL(pointnumberstr(inp.framedbl));
                 QString edge = frametypeshortcode(inp.frametypecode);
                 getDVICodes(edge, QLatin1Char('Z'), mat, style, color, treatment, descrip);
                 if (!treatment.isEmpty())
                     edge = treatment;
                 frame.SetEdge(edge);
                 frame.SetMat(inp.frametypecode == 0 ? QStringLiteral("ZYLO") : QStringLiteral("METL"));
-                frame.SetBridge(inp.framedbl);
+                frame.SetBridge(pointnumberstr(inp.framedbl));
             }
         }
     } else {

@@ -9,7 +9,8 @@ Run from this folder: python3 make_iso_rxpo_golden.py
 
 # VCA records. Frame PD P = round(50 + 18) = 68 mm = 6800. PDs 3200 and 3100 are monocular
 # (1500 to 4500): m = PD, d = (6800 - 2m) / 2 = 200 and 300; no near PD: NPD = IPD, SGIN = OCIN.
-# Height h = 400 Above HCL (direction 1); varifocal: v = htbelowdatum = -400; box depth 4000:
+# Height h = 400 Above HCL (direction 1): v = htabovedatum = 400 for every lens form (the "up"
+# records rise from the box centre, as OCHT does from the lower box line); box depth 4000:
 # rim height = 2000 + 400 = 2400 (24.0). Right prism 2.00 at 90 degrees (UP); left 1.00 IN, which
 # for the left eye lies at 180 degrees. Metal frame (code 1): FTYP 2, ETYP 1. Order type 11:
 # _RemoteEdge=1. No AR coating: no AR record. No tray and no job number: no JOB and no RXNM.
@@ -30,13 +31,13 @@ iso = [
     "NPD=32.0;31.0",
     "FBFCUP=0.00;0.00",
     "FBFCIN=0.00;0.00",
-    "FBOCUP=-4.00;-4.00",
+    "FBOCUP=4.00;4.00",
     "FBOCIN=2.00;3.00",
-    "FBSGUP=-4.00;-4.00",
+    "FBSGUP=4.00;4.00",
     "FBSGIN=2.00;3.00",
-    "FCOCUP=-4.00;-4.00",
+    "FCOCUP=4.00;4.00",
     "FCOCIN=2.00;3.00",
-    "FCSGUP=-4.00;-4.00",
+    "FCSGUP=4.00;4.00",
     "FCSGIN=2.00;3.00",
     "FTYP=2",
     "ETYP=1",

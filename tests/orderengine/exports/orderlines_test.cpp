@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "tracedata/radiilist.h"
 
+#include <functional>
 #include <optional>
 
 namespace
@@ -639,6 +640,48 @@ TEST_P(SideBySideLines, UniverseEqualsItsGoldenLine)
                        "1.25", "-0.5", "180", "", "/", "/", "", "", "32", "24.00", "1",
                        // left eye
                        "-1", "", "", "", "2/", "OUT/", "", "", "31", "22.00", "1", "G25", "OD_EDGE:3"}));
+}
+
+TEST_P(SideBySideLines, FrameSizesWrittenWithTheUsersMarkGoWithAPoint)
+{
+    // The calculation driver writes the frame's sizes into the order with the user's decimal mark;
+    // every line that carries them as typed writes them with ".".
+    order();
+    tInputdefn &i = engine->inp;
+    const QString mark{QLatin1Char(GetParam())};
+    i.framea = QStringLiteral("52") + mark + QStringLiteral("50");
+    i.frameb = QStringLiteral("40") + mark + QStringLiteral("25");
+    i.framedbl = QStringLiteral("17") + mark + QStringLiteral("50");
+    i.frameed = QStringLiteral("54") + mark + QStringLiteral("10");
+    const struct {
+        const char *partner;
+        std::function<void(QString &)> make;
+        std::vector<std::pair<int, const char *>> fields; // position (from 1) and text
+    } cases[] = {
+        {"Universe",
+         [&](QString &line) { engine->makeUniversecsv(line, QString(), alt, QString(), QString(), true); },
+         {{8, "52.50-17.50/54.10"}, {9, "40.25"}}},
+        {"Wanxin",
+         [&](QString &line) {
+             engine->makeWanxincsv(line, QStringLiteral("SUPX"), alt, QString(), QString(), true);
+         },
+         {{8, "52.50-17.50"}, {9, "40.25-54.10"}}},
+        {"Vue",
+         [&](QString &line) { engine->makeVuecsv(line, QString(), alt, QString(), QStringLiteral("J9")); },
+         {{12, "52.50"}, {13, "40.25"}, {14, "54.10"}, {15, "17.50"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.partner);
+        QString line;
+        c.make(line);
+        const std::optional<QStringList> f = readcsv(line);
+        ASSERT_TRUE(f.has_value()) << line.toStdString();
+        for (const auto &[pos, text] : c.fields) {
+            ASSERT_LT(pos - 1, f->size()) << line.toStdString();
+            EXPECT_EQ(f->at(pos - 1).toStdString(), std::string(text))
+                << "field " << pos << ": " << line.toStdString();
+        }
+    }
 }
 
 TEST_P(SideBySideLines, WanxinEqualsItsGoldenLineAndFillsTheIndices)

@@ -38,6 +38,43 @@ TEST(IsoFile, OrderRecordsEqualTheGoldenFileAndReadBack)
     EXPECT_FALSE(f.engine->makeisofile(nullptr));
 }
 
+// The right eye's value of a per-eye record.
+double rightvalue(const QStringList &iso, const QString &label)
+{
+    for (const QString &line : iso) {
+        if (line.startsWith(label + QLatin1Char('=')))
+            return line.mid(label.size() + 1).section(QLatin1Char(';'), 0, 0).toDouble();
+    }
+    ADD_FAILURE() << "no " << label.toStdString();
+    return -999;
+}
+
+TEST(IsoFile, EveryUpRecordRisesFromTheBoxCentreAsTheRimHeightDoesForEveryLensForm)
+{
+    // A reader places the fitting point by OCHT (from the lower box line) or by FBOCUP and its
+    // kin (from the box centre, upwards): both must name the same point, whatever the lens.
+    const struct {
+        int form;
+        int direction; // 1 above the centre line, 2 below it, 3 above the lower rim, 4 below the top
+        const char *height;
+    } cases[] = {{1, 1, "4"}, {1, 3, "22"},  {2, 2, "3"},  {2, 3, "18"}, {3, 4, "17"},
+                 {4, 1, "4"}, {4, 2, "2.5"}, {4, 3, "22"}, {4, 4, "16"}, {5, 3, "26"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "lens form " << c.form << ", direction " << c.direction << ", height " << c.height);
+        enginefixture f;
+        f.progorder();
+        f.inp().rlensform = f.inp().llensform = c.form;
+        f.inp().rhtdircode = f.inp().lhtdircode = c.direction;
+        f.inp().rht = f.inp().lht = QString::fromLatin1(c.height);
+        QStringList iso;
+        ASSERT_TRUE(f.engine->makeisofile(&iso));
+        const double above = rightvalue(iso, QStringLiteral("OCHT")) - f.inp().frameb.toDouble() / 2;
+        for (const char *label : {"FBOCUP", "FBSGUP", "FCOCUP", "FCSGUP"})
+            EXPECT_NEAR(rightvalue(iso, QString::fromLatin1(label)), above, 0.051) << label;
+    }
+}
+
 TEST(IsoFile, OneEyeGivesEmptyPartsAndAZeroIndexIsWrittenAsTheStandardOne)
 {
     enginefixture f;

@@ -66,6 +66,24 @@ TEST(RxPOFile, OrderGivesTheGoldenFileWhateverTheLocale)
     EXPECT_TRUE(f.engine->QVLLoglist.last().endsWith(QStringLiteral("J7_tell.xml TRUE")));
 }
 
+TEST(RxPOFile, FrameSizesTheCalculationWroteWithTheUsersMarkGoWithAPoint)
+{
+    // The calculation driver writes the frame's sizes into the order with the user's decimal mark;
+    // the file carries them with "." whatever that mark.
+    for (const char mark : {',', '.'}) {
+        SCOPED_TRACE(testing::Message() << "decimal mark " << mark);
+        rxfixture f;
+        FormatGlobalsScope formats;
+        programdecimalmark = QLatin1Char(mark);
+        f.inp().framea = QStringLiteral("50") + QLatin1Char(mark) + QStringLiteral("40");
+        f.inp().framedbl = QStringLiteral("18") + QLatin1Char(mark) + QStringLiteral("50");
+        tQVLDVIObj dvi(f.mapfolder, f.xmlfolder);
+        const QByteArray bytes = readbytes(dvi.makeDVIPrefRXfile(*f.engine, true, true, false));
+        for (const char *element : {"<EyeSize>50.40</EyeSize>", "<DBL>18.50</DBL>", "<Bridge>18.50</Bridge>"})
+            EXPECT_TRUE(bytes.contains(element)) << element << "\n" << bytes.toStdString();
+    }
+}
+
 TEST(RxPOFile, NamesOutsideAsciiThicknessAndAFileThatCannotBeWritten)
 {
     rxfixture f;
