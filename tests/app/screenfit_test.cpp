@@ -772,7 +772,8 @@ int longreference(const QString &argument)
     windowfixture::startwindow(w);
     w.RefreshTimer->stop();
     if (argument.contains(QLatin1String("PORT")) && w.Statuslbl->text().size() < 60) {
-        std::fprintf(stderr, "the status line does not say the port waited for: %s\n", qPrintable(w.Statuslbl->text()));
+        std::fprintf(stderr, "the status line does not say the port waited for: %s\n",
+                     qPrintable(w.Statuslbl->text()));
         return 103;
     }
     const QString longname = QString(200, QLatin1Char('W'));
