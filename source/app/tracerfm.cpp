@@ -1119,7 +1119,9 @@ void TTracerfm::FormDestroy()
 
 void TTracerfm::showstatus(const QString &text)
 {
-    Statuslbl->setText(text);
+    // A road that ends its progress message leaves the line to what the tracer link could not do,
+    // which stays said until the port opens.
+    Statuslbl->setText(text.isEmpty() ? m_linkfailure : text);
     Statuslbl->repaint();
     QCoreApplication::processEvents();
 }
