@@ -128,6 +128,10 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     langlayout->addWidget(Langcb);
     Closebtn = named<QPushButton>(this, QStringLiteral("Closebtn"));
     Closebtn->setText(QStringLiteral("Close"));
+    // The status line takes the room the strip leaves and wraps there: a long message (a port with its
+    // device's path, a translation) is shown whole and never widens the window past the screen.
+    Statuslbl->setWordWrap(true);
+    Statuslbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     top->addWidget(Statuslbl, 1);
     top->addWidget(NewVersionLbl);
     top->addWidget(CheckForUpdateLab);
@@ -1115,7 +1119,9 @@ void TTracerfm::FormDestroy()
 
 void TTracerfm::showstatus(const QString &text)
 {
-    Statuslbl->setText(text);
+    // A road that ends its progress message leaves the line to what the tracer link could not do,
+    // which stays said until the port opens.
+    Statuslbl->setText(text.isEmpty() ? m_linkfailure : text);
     Statuslbl->repaint();
     QCoreApplication::processEvents();
 }

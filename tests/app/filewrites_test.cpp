@@ -4,20 +4,33 @@
 // folder. Every file of the folder is compared before and after.
 
 #include "app/editors/digitize.h"
+#include "app/editors/digitizefm.h"
 #include "app/editors/drilledit.h"
+#include "app/editors/drilleditfm.h"
 #include "app/editors/shapeedit.h"
+#include "app/editors/shpeditfm.h"
 #include "app/pages/measurements.h"
 #include "app/tracecheck.h"
 
 #include "capturejobs.h"
 #include "common/smalldisk.h"
+#include "editorjobs.h"
+#include "windowfixture.h"
 
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/fileopen.h"
+
+#include <QCheckBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -370,4 +383,141 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
     EXPECT_TRUE(differ.isEmpty())
         << "a writer of a job that does not say what it does with the upload stamp:\n"
         << differ.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace
+{
+
+class EditorWriteFailures : public ::testing::Test, public windowfixture::windowfolders
+{
+};
+
+// Every box answered Yes (a closing window drops what it could not write), its text kept.
+class answeryes : public dialogprovider
+{
+public:
+    QStringList messages;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        return mryes;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+// A two-eye rimless job with one hole.
+QStringList rimlessjob()
+{
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l = editorjobs::eggshape(5000, 3000);
+    return editorjobs::jobrecords(&r, &l,
+                                  {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;3.00;1.40")});
+}
+
+} // namespace
+
+// Every editor window whose write meets a full disk says so with the reason, and leaves every file of
+// the folder as it was: the DRILL editor's click and the DRILLE editor's Apply Changes (the job), the
+// drill editors' Save/Copy (the copied holes), the digitizer's OK (the new job) and the shape
+// editor's way to the drill editors (the scratch job they are given).
+TEST_F(EditorWriteFailures, AWriteThatFailsIsSaidWithItsReason)
+{
+    ASSERT_TRUE(foldersvalid());
+    const QString jobs = root + QStringLiteral("jobs/");
+    const struct {
+        const char *name;
+        bool local; // the window writes into the program's documents folder, not the job's
+        std::function<void(const QString &job)> road;
+    } rows[] = {
+        {"DRILL editor: a click in the lens", false,
+         [](const QString &job) {
+             TDrilleditfm w;
+             w.filenamelab->setText(job);
+             w.show();
+             QTest::mouseClick(w.Image1, Qt::LeftButton, {},
+                               QPoint(w.Image1->width() / 2, w.Image1->height() / 2));
+             w.close();
+         }},
+        {"DRILLE editor: Apply Changes", false,
+         [](const QString &job) {
+             TDrillEEditFm w;
+             w.filenamelab->setText(job);
+             w.show();
+             w.rowcontrols[0].fields[1]->setText(QStringLiteral("4.00"));
+             w.ApplybtnClick();
+             w.close();
+         }},
+        {"DRILL editor: Save/Copy", true,
+         [](const QString &job) {
+             TDrilleditfm w;
+             w.filenamelab->setText(job);
+             w.show();
+             w.rowcontrols[0].slot->setChecked(true);
+             w.SavelabClick();
+             w.close();
+         }},
+        {"digitizer: OK", false,
+         [](const QString &job) {
+             TDigitizeufm w;
+             w.omaoutputname = QFileInfo(job).path() + QLatin1Char('/');
+             w.show();
+             w.digi.scalinga = w.digi.scalingb = 0.05;
+             QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+             for (int i = 0; i < 36; ++i) {
+                 const double a = i * 10 * 3.14159265 / 180;
+                 QTest::mouseClick(w.Drawarea, Qt::LeftButton, {},
+                                   QPoint(400 + int(130 * std::cos(a)), 300 - int(75 * std::sin(a))));
+             }
+             w.Markbtn->click();
+             QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+             w.Markbtn->click();
+             w.Jobed->setText(QStringLiteral("D1"));
+             w.DBLed->setText(QStringLiteral("18"));
+             ASSERT_TRUE(w.OKbtn->isEnabled());
+             w.OKbtn->click();
+             w.close();
+         }},
+        {"shape editor: Drill", true,
+         [](const QString &job) {
+             TShpEditfm w;
+             w.rundrilleditor = [](const QString &, const QString &) { return true; };
+             w.filenamelab->setText(job);
+             w.Referencelab->setText(QStringLiteral("J1"));
+             w.show();
+             w.Drillbtn->click();
+             w.close();
+         }},
+    };
+    const QString reason = platform::winErrorText(platform::ErrorDiskFull);
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(jobs).removeRecursively();
+        QDir(local).removeRecursively();
+        const QString full = row.local ? local : jobs;
+        testsupport::smalldisk disk(QDir::cleanPath(full), 128);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        QDir().mkpath(jobs);
+        const QString job = jobs + QStringLiteral("J1.oma");
+        ASSERT_TRUE(editorjobs::writerecords(job, rimlessjob()));
+        ASSERT_TRUE(disk.fill()) << "the small disk could not be filled";
+        // The windows' own layout file, saved as each window closes, is not what the roads write.
+        auto files = [&full] {
+            auto found = testsupport::filesunder(full);
+            for (const QString &name : found.keys()) {
+                if (name.endsWith(QStringLiteral("defaults.ini")))
+                    found.remove(name);
+            }
+            return found;
+        };
+        const auto before = files();
+        answeryes boxes;
+        ASSERT_NO_FATAL_FAILURE(row.road(job));
+        EXPECT_EQ(boxes.messages.filter(QStringLiteral("Could not write ")).filter(reason).size(), 1)
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(testsupport::changedfiles(before, files()).isEmpty())
+            << testsupport::changedfiles(before, files()).join(QLatin1Char(' ')).toStdString();
+    }
 }

@@ -747,6 +747,12 @@ int longreference(const QString &argument)
         return 100;
     if (!writelanlab(folders))
         return 101;
+    // With PORT the tracer's port names a device that is not there: the start says on the status line
+    // that it waits for it, with the device's path, a text longer than the window's strip.
+    if (argument.contains(QLatin1String("PORT")) &&
+        !writefile(folders.local + tracerininame,
+                   "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=9\r\n"))
+        return 101;
     scripteddialogs dialogs;
     const QString language = argument.section(QLatin1Char(' '), 0, 0);
     if (language == QLatin1String("xx") &&
@@ -765,6 +771,11 @@ int longreference(const QString &argument)
     w.labconfigdownload = [](const QString &, const QString &) { return false; };
     windowfixture::startwindow(w);
     w.RefreshTimer->stop();
+    if (argument.contains(QLatin1String("PORT")) && w.Statuslbl->text().size() < 60) {
+        std::fprintf(stderr, "the status line does not say the port waited for: %s\n",
+                     qPrintable(w.Statuslbl->text()));
+        return 103;
+    }
     const QString longname = QString(200, QLatin1Char('W'));
     tradiilist r = editorjobs::eggshape(5000, 3000);
     tradiilist l = editorjobs::eggshape(5100, 3100);
@@ -833,6 +844,16 @@ int longreference(const QString &argument)
                 ++missed;
             }
         }
+        // The status line shows its whole text, on as many lines as it takes.
+        QLabel *status = w.Statuslbl;
+        const bool statuscut = status->hasHeightForWidth()
+                                   ? status->height() < status->heightForWidth(status->width())
+                                   : status->width() < status->sizeHint().width();
+        if (statuscut || !screen.contains(QRect(status->mapToGlobal(QPoint(0, 0)), status->size()))) {
+            std::fprintf(stderr, "%s: the status line %dx%d does not show \"%s\" whole\n", qPrintable(what),
+                         status->width(), status->height(), qPrintable(status->text()));
+            ++missed;
+        }
         // Every cell whole, but the long reference's, which is shortened in its cell.
         missed += columnscut(w.ListView1, what, w.findtracerow(longname + QStringLiteral(".oma")));
     }
@@ -900,11 +921,11 @@ TEST(ScreenFit, TextsHalfAsLongAgainFitTheTracesAndLabSetUpPages)
 }
 
 // A long reference never pushes the Traces page's side panel out of view, on a small screen and in a
-// language half as long again.
+// language half as long again, nor does a long text on the status line (a port waited for).
 TEST(ScreenFit, ALongReferenceLeavesTheTracesSidePanelInView)
 {
     for (const QSize size : {QSize(1024, 600), QSize(1366, 768)}) {
-        for (const char *language : {"en", "xx", "xx CUSNO", "xx SUPER"}) {
+        for (const char *language : {"en", "xx", "xx CUSNO", "xx SUPER", "en PORT", "xx PORT"}) {
             SCOPED_TRACE(
                 QStringLiteral("%1 %2").arg(size.width()).arg(QLatin1String(language)).toStdString());
             testsupport::runChildOnScreen(size.width(), size.height(), "longreference",

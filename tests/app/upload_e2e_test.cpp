@@ -141,12 +141,14 @@ protected:
         return traces + name;
     }
 
-    // Configured, no tracer; the laboratories are not fetched from the maker's site.
-    void startprogram(const QStringList &switches = {})
+    // Configured, no tracer (or the tracer the given ini lines name); the laboratories are not
+    // fetched from the maker's site.
+    void startprogram(const QStringList &switches = {},
+                      const QByteArray &tracer = "[lasttime]\r\nformat=-1\r\n")
     {
         QFile ini(local + tracerininame);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+        ini.write("[Config]\r\nSet=1\r\n" + tracer + "[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
         ini.close();
         setcommandlineparams(switches);
         w = std::make_unique<TTracerfm>();
@@ -2594,6 +2596,60 @@ TEST_F(UploadRules, TheAccountAskedForIsTheLaboratorysAndTheJobGoesUnderIt)
     }
     EXPECT_FALSE(QFileInfo::exists(ftp.path(QStringLiteral("measurements"))));
     EXPECT_FALSE(stamped(local + QStringLiteral("Measurements/M1.oma")));
+}
+
+// What the tracer link could not do (a port that does not open) stays on the status line after every
+// road that shows its progress there: the Traces page's uploads, a measurement, the daily control
+// shape of the laboratory chosen, the upload log sent.
+TEST_F(UploadRules, APortThatDidNotOpenStaysSaidAfterEveryUploadRoad)
+{
+    constexpr int port = 19;
+    const QString notaport = root + QStringLiteral("notaport");
+    {
+        QFile file(notaport);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    platform::setPortDevice(port, notaport);
+    // The logs go by FTP only; the rest by the laboratory's script.
+    const struct {
+        troad road;
+        troute route;
+    } rows[] = {{troad::highlighted, troute::script}, {troad::neworder, troute::script},
+                {troad::single, troute::script},      {troad::measurements, troute::script},
+                {troad::labchosen, troute::script},   {troad::sendlog, troute::ftp}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(roadname(row.road));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false, row.road == troad::labchosen));
+        const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
+        QDir().mkpath(controlfolder);
+        QFile control(controlfolder + QStringLiteral("C1.oma"));
+        ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+        control.write(jobbytes("C1"));
+        control.close();
+        writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
+        ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
+        measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        measurement.close();
+        answerall boxes;
+        // The program starts on laboratory B: A's daily control shape goes when A is chosen.
+        ASSERT_NO_FATAL_FAILURE(startprogram({}, "[lasttime]\r\nformat=0\r\nupload=Lab B\r\n[orbilex]\r\n"
+                                                 "defaultport=" +
+                                                     QByteArray::number(port) + "\r\n"));
+        const QString said = w->Statuslbl->text();
+        ASSERT_TRUE(said.startsWith(QStringLiteral("Port %1 not opened: ").arg(port))) << said.toStdString();
+        if (row.road != troad::labchosen) {
+            ASSERT_NO_FATAL_FAILURE(switchpages(row.road == troad::measurements));
+        }
+        const qsizetype sentbefore = arrivals().size();
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        // The road ran: something went to the laboratory.
+        EXPECT_GT(arrivals().size(), sentbefore);
+        EXPECT_EQ(w->Statuslbl->text(), said);
+    }
+    platform::setPortDevice(port, QString());
 }
 
 // Files under a path of the server's folder, by their path there.

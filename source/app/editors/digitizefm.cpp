@@ -1,6 +1,7 @@
 // The on-screen digitizer window.
 
 #include "app/editors/digitizefm.h"
+#include "app/editors/jobstamp.h"
 
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
@@ -515,7 +516,7 @@ void TDigitizeufm::OKbtnClick()
     }
     if (code != 0) {
         // Nothing was written (a full disk, a read-only folder): the shape stays for another try.
-        showmessagebox(programmessage(QStringLiteral("Could not write ")) + lastwritten, true, windowTitle());
+        showmessagebox(filewritefailure(lastwritten, code), true, windowTitle());
         lastwritten.clear();
         return;
     }

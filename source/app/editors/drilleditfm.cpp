@@ -5,6 +5,7 @@
 #include "app/editors/shapepicture.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
+#include "foundation/fileroutines.h"
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/formresizer.h"
@@ -492,8 +493,7 @@ void tdrilleditwindow::ApplybtnClick()
                                "The job file could not be read, so the holes were not written.")),
                            true, windowTitle());
         else if (result == tdrilledit::twrite::failed)
-            showmessagebox(programmessage(QStringLiteral("Could not write ")) + edit.filename, true,
-                           windowTitle());
+            showmessagebox(filewritefailure(edit.filename, lastfileerror), true, windowTitle());
         return;
     }
     showrows();
@@ -590,10 +590,14 @@ void tdrilleditwindow::DelimgClick(int row)
 void tdrilleditwindow::SavelabClick()
 {
     readrows();
-    if (!edit.savecopy() && !edit.refusal.isEmpty())
-        showmessagebox(edit.refusal + QLatin1Char('\n') +
-                           programmessage(QStringLiteral("The holes were not copied.")),
-                       true, windowTitle());
+    if (!edit.savecopy()) {
+        if (!edit.refusal.isEmpty())
+            showmessagebox(edit.refusal + QLatin1Char('\n') +
+                               programmessage(QStringLiteral("The holes were not copied.")),
+                           true, windowTitle());
+        else
+            showmessagebox(filewritefailure(edit.copyfilename(), lastfileerror), true, windowTitle());
+    }
     Loadlab->setVisible(QFileInfo::exists(edit.copyfilename()));
 }
 
@@ -609,10 +613,13 @@ void tdrilleditwindow::LoadlabClick()
 void tdrilleditwindow::ReloadbtnClick()
 {
     readrows();
-    if (edit.reload() == tdrilledit::twrite::written) {
+    const tdrilledit::twrite result = edit.reload();
+    if (result == tdrilledit::twrite::written) {
         showrows();
         drawpicture();
         Applybtn->setVisible(false);
+    } else if (result == tdrilledit::twrite::failed) {
+        showmessagebox(filewritefailure(edit.filename, lastfileerror), true, windowTitle());
     }
 }
 

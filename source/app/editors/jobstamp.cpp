@@ -3,6 +3,7 @@
 #include "app/editors/jobstamp.h"
 
 #include "app/userconst.h"
+#include "platform/fileopen.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -62,6 +63,12 @@ QString jobchangedquestion(const QString &path)
     return programmessage(
                QStringLiteral("The job file %1 has changed on disk since it was opened. Save anyway?"))
         .arg(QFileInfo(path).fileName());
+}
+
+QString filewritefailure(const QString &path, int code)
+{
+    return programmessage(QStringLiteral("Could not write ")) + path + QStringLiteral(" (") +
+           platform::winErrorText(code != 0 ? code : 101) + QLatin1Char(')');
 }
 
 QString jobchangedtext(const QString &path, const QString &outcome)

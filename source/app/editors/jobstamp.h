@@ -33,6 +33,9 @@ QString jobchangedquestion(const QString &path);
 // What a road tells when the job it was to act on changed after the user chose it: the file's name,
 // then what the road did (outcome: "it was not sent", "it was kept as it is", ...).
 QString jobchangedtext(const QString &path, const QString &outcome);
+// What an editor says when a file it writes (the job, a copy of its holes, a scratch job) could not be
+// written: the file, and why (code: the file routines' error code).
+QString filewritefailure(const QString &path, int code);
 // The question an editor asks before it reads again a job file that changed since it was read (a
 // new trace shown in place of the one the user was looking at).
 QString jobchangedreadquestion(const QString &path);

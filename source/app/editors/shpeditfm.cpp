@@ -602,7 +602,7 @@ void TShpEditfm::drillroad(const std::function<bool(const QString &, const QStri
     job.omalist = records;
     job.listtoomastr();
     if (!job.writeomafile(scratch)) {
-        showmessagebox(programmessage(QStringLiteral("Could not write ")) + scratch, true, windowTitle());
+        showmessagebox(filewritefailure(scratch, lastfileerror), true, windowTitle());
         return;
     }
     if (!editor || !editor(scratch, Referencelab->text()))
