@@ -1,7 +1,8 @@
 // A job is a family of files: its job file and its twins (the raw Nidek record, the pictures). Every
 // road that renames, copies, archives, deletes, imports or captures a job, each through its own
 // button or tick, against a job without twins, a job with twins, twins lying at the target's name
-// without their job (or an older job's), and a twin too large for the disk it goes to. Every file of
+// without their job (or an older job's), a twin too large for the disk it goes to, and a folder
+// standing at the name the family's last twin takes (the job placed already when it fails). Every file of
 // the folders the road touches is compared before and after: the whole family moves, or nothing does
 // and the failure is said.
 
@@ -37,9 +38,10 @@ enum class tcase {
     plain, // a job without twins
     twins, // a job with its twins: the raw Nidek record (40 KB) and a picture
     stray, // twins at the target's name without their job (or an older job's, replaced)
-    nofit  // the twins, to a disk with 16 KB left
+    nofit, // the twins, to a disk with 16 KB left
+    folder // the twins, and a folder standing at the name of the last twin placed
 };
-const tcase allcases[] = {tcase::plain, tcase::twins, tcase::stray, tcase::nofit};
+const tcase allcases[] = {tcase::plain, tcase::twins, tcase::stray, tcase::nofit, tcase::folder};
 
 const char *casename(tcase c)
 {
@@ -52,6 +54,8 @@ const char *casename(tcase c)
         return "twins of the target's name lying there";
     case tcase::nofit:
         return "a twin that does not fit on the disk";
+    case tcase::folder:
+        return "a folder standing at the name of the last twin";
     }
     return "";
 }
@@ -163,10 +167,11 @@ public:
     // The files a road that did all it was for leaves.
     QMap<QString, QByteArray> expected(const troad &road, tcase c, QMap<QString, QByteArray> files) const
     {
-        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        const bool withtwins = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
         const QString target =
             QLatin1String(road.dest) +
-            QLatin1String(c == tcase::stray && *road.besidestray ? road.besidestray : road.target);
+            QLatin1String((c == tcase::stray || c == tcase::folder) && *road.besidestray ? road.besidestray
+                                                                                          : road.target);
         QMap<QString, QByteArray> family; // job name ending -> bytes
         if (road.kind != tkind::write) {
             const QStringList members =
@@ -196,6 +201,19 @@ public:
         return files;
     }
 
+    // The ending of the family's twin that takes its name last: the road's own picture, else the
+    // picture, else the raw record.
+    static QString lasttwin(const troad &road)
+    {
+        if (road.kind != tkind::write)
+            return QStringLiteral(".jpg");
+        for (const QString &ending : {QStringLiteral(".oma.jpeg"), QStringLiteral(".jpg"), QStringLiteral(".nidek")}) {
+            if (road.brought.contains(ending))
+                return ending;
+        }
+        return {};
+    }
+
     void runroad(const troad &road, tcase c)
     {
         const QString place = QLatin1String(road.dest);
@@ -205,11 +223,13 @@ public:
         QDir().mkpath(dest);
         QDir().mkpath(archive);
         std::unique_ptr<testsupport::smalldisk> disk;
-        if (c == tcase::nofit) {
+        // An archive folder on a disk of its own: the family is copied there, then placed.
+        const bool otherdisk = c == tcase::folder && road.kind == tkind::move && place != QLatin1String("traces/");
+        if (c == tcase::nofit || otherdisk) {
             disk = std::make_unique<testsupport::smalldisk>(dest.chopped(1), 256);
             ASSERT_TRUE(disk->mounted()) << "cannot mount a small disk: " << disk->error().toStdString();
         }
-        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        const bool withtwins = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
         // The job the roads act on, with its twins.
         ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), jobbytes("X100")));
         if (withtwins) {
@@ -224,6 +244,10 @@ public:
             }
             ASSERT_TRUE(writebytes(stem + QStringLiteral(".nidek"), "older raw record"));
             ASSERT_TRUE(writebytes(stem + QStringLiteral(".jpg"), "older picture"));
+        }
+        if (c == tcase::folder) {
+            const QString stem = dest + QString::fromLatin1(road.target).chopped(4);
+            ASSERT_TRUE(QDir().mkpath(stem + lasttwin(road) + QStringLiteral("/inside")));
         }
         if (road.prepare)
             road.prepare(*this, c);
@@ -240,7 +264,7 @@ public:
         const QString changes =
             changedfiles(before, after).join(QLatin1Char(' ')) + QStringLiteral(" | ") + said;
 
-        if (c == tcase::nofit && road.needsroom) {
+        if ((c == tcase::nofit && road.needsroom) || (c == tcase::folder && !*road.besidestray)) {
             EXPECT_EQ(after, before) << changes.toStdString();
             EXPECT_TRUE(dialogs.said(QLatin1String(road.failure))) << "not said: " << said.toStdString();
             return;
@@ -350,7 +374,7 @@ const JobFamily::troad roads[] = {
      "",
      "Not imported",
      [](JobFamily &f, tcase c) {
-         const bool nidek = c == tcase::twins || c == tcase::nofit;
+         const bool nidek = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
          ASSERT_TRUE(
              writebytes(f.root + (nidek ? QStringLiteral("in/B200.nidek") : QStringLiteral("in/B200.oma")),
                         nidek ? rawnidek() : jobbytes("B200")));
@@ -360,7 +384,7 @@ const JobFamily::troad roads[] = {
          TImportpage &page = *f.w->Importpage;
          page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
          page.ImportExtEd->setText(QStringLiteral("*.*"));
-         page.ImportJpegcb->setChecked(c == tcase::twins || c == tcase::nofit);
+         page.ImportJpegcb->setChecked(c == tcase::twins || c == tcase::nofit || c == tcase::folder);
          page.ImportScanbtnClick();
          ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
          page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
@@ -395,7 +419,7 @@ const JobFamily::troad roads[] = {
      [](JobFamily &f, recorder &, tcase c) {
          f.w->v = std::make_unique<tvcaobj>();
          f.w->v->dataobj->jobdatalist = records("B200");
-         if (c == tcase::twins || c == tcase::nofit) {
+         if (c == tcase::twins || c == tcase::nofit || c == tcase::folder) {
              f.w->v->SetNidek(true);
              f.w->v->Nidek->NidekData = rawnidek();
          }
@@ -408,13 +432,18 @@ const JobFamily::troad roads[] = {
      {{QStringLiteral(".oma.jpeg"), QByteArray()}},
      false,
      "",
-     "",
+     "B200(Copy).oma.jpeg",
      nullptr,
-     [](JobFamily &f, recorder &, tcase c) {
+     [](JobFamily &f, recorder &dialogs, tcase c) {
          tshapeedit editor;
          editor.filename = f.traces + QStringLiteral("B200.oma");
          QStringList job = records("B200");
-         EXPECT_TRUE(editor.writecopy(job, c == tcase::twins || c == tcase::nofit));
+         // The window's box names the member that failed, as given here.
+         QString failure;
+         EXPECT_EQ(editor.writecopy(job, c != tcase::plain && c != tcase::stray, nullptr, &failure),
+                   c != tcase::folder);
+         if (!failure.isEmpty())
+             dialogs.messages << QStringLiteral("Could not write: ") + failure;
      }},
 };
 
@@ -426,6 +455,9 @@ TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
         for (const tcase c : allcases) {
             // A picture the editor draws may take the little room left: that road meets no small disk.
             if (c == tcase::nofit && !road.needsroom && road.kind == tkind::write && !road.brought.isEmpty())
+                continue;
+            // A road that places no twin (Delete, EXTERNAL=) meets no folder in a twin's way.
+            if (c == tcase::folder && (road.kind == tkind::remove || lasttwin(road).isEmpty()))
                 continue;
             SCOPED_TRACE(std::string(road.name) + " with " + casename(c));
             w.reset();
