@@ -3203,17 +3203,19 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         const char *arrives; // the name at the laboratory, holding X's bytes; empty: nothing arrives
         const char *said;    // a text the boxes show
         int exitstatus;
+        bool blocked; // X has a picture, and a folder stands at the name the copy's picture takes
     } rows[] = {
-        {"REF", false, mryes, false, "REF.oma", "Upload completed", 0},
-        {"J72", true, mrno, false, "", "Nothing was uploaded.", 1},
-        {"J72", true, mryes, false, "J72.oma", "Upload completed", 0},
-        {"case", false, mrno, false, "case.oma", "Upload completed", 0},
-        {"REF", true, mryes, true, "", "Nothing was uploaded.", 1},
-        {"REF", false, mryes, true, "", "Nothing was uploaded.", 1},
+        {"REF", false, mryes, false, "REF.oma", "Upload completed", 0, false},
+        {"J72", true, mrno, false, "", "Nothing was uploaded.", 1, false},
+        {"J72", true, mryes, false, "J72.oma", "Upload completed", 0, false},
+        {"case", false, mrno, false, "case.oma", "Upload completed", 0, false},
+        {"REF", true, mryes, true, "", "Nothing was uploaded.", 1, false},
+        {"REF", false, mryes, true, "", "Nothing was uploaded.", 1, false},
+        {"REF", false, mryes, false, "", "Nothing was uploaded.", 1, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.single) + (row.older ? " older" : "") + (row.fails ? " fails" : "") +
-                     " answer " + std::to_string(row.answer));
+                     (row.blocked ? " picture blocked" : "") + " answer " + std::to_string(row.answer));
         clean();
         ASSERT_NO_FATAL_FAILURE(writelab(
             QStringLiteral("laba"), QStringList{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"} +
@@ -3224,6 +3226,10 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         writejob(QStringLiteral("Case.oma"), jobbytes("Case"));
         if (row.older)
             writejob(single + QStringLiteral(".oma"), jobbytes(row.single));
+        if (row.blocked) {
+            writejob(QStringLiteral("X.jpg"), "picture of X");
+            ASSERT_TRUE(QDir().mkpath(traces + single + QStringLiteral(".jpg/inside")));
+        }
         QMap<QString, QByteArray> before;
         for (const QString &name : QDir(traces).entryList(QDir::Files))
             before[name] = readbytes(traces + name);
