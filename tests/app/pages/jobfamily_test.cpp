@@ -12,6 +12,8 @@
 #include "app/pages/importexportpages.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
@@ -21,6 +23,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -469,5 +473,138 @@ TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
             runroad(road, c);
             w.reset();
         }
+    }
+}
+
+namespace
+{
+
+// A family road killed between two of its file operations. Every file's bytes name the family it
+// belongs to and the member it is ("old:.nidek"): the job B200 with its twins replaced by a capture
+// or an import, X100 with its twins renamed, archived over an older archived job, or copied, with
+// twins of the target's name lying there without their job.
+struct tkillroad {
+    const char *name;
+    QStringList before; // path below the root: its family
+    std::function<tfamilyresult(const QString &traces)> act;
+};
+
+QByteArray member(const QString &family, const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    return (family + QLatin1Char(':') + file.mid(file.indexOf(QLatin1Char('.')))).toLatin1();
+}
+
+const tkillroad killroads[] = {
+    {"capture",
+     {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("B200.oma"));
+         return writejobfamily(t + QStringLiteral("B200.oma"), &job,
+                               {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), QStringLiteral("B200.nidek")))},
+                               true);
+     }},
+    {"import",
+     {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("B200.oma"));
+         return writejobfamily(t + QStringLiteral("B200.oma"), &job,
+                               {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), QStringLiteral("B200.nidek"))),
+                                bytestwin(QStringLiteral(".jpg"), member(QStringLiteral("new"), QStringLiteral("B200.jpg")))},
+                               true);
+     }},
+    {"rename",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/B200.nidek=stray"},
+     [](const QString &t) {
+         return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("B200.oma"), false);
+     }},
+    {"archive",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/Archive/X100.oma=old",
+      "traces/Archive/X100.nidek=old"},
+     [](const QString &t) {
+         return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("Archive/X100.oma"), true);
+     }},
+    {"copy",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/C300.jpg=stray"},
+     [](const QString &t) {
+         return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), false);
+     }},
+};
+
+// The road, in a process of its own: argument "<root>|<road>".
+int familyroad(const QString &argument)
+{
+    const QString root = argument.section(QLatin1Char('|'), 0, 0);
+    const QString name = argument.section(QLatin1Char('|'), 1);
+    for (const tkillroad &road : killroads) {
+        if (name == QLatin1String(road.name))
+            return road.act(root + QStringLiteral("/traces/")).ok() ? 0 : 2;
+    }
+    return 3;
+}
+const bool familyroadregistered = testsupport::registerChild("familyroad", familyroad);
+
+} // namespace
+
+// Killed before any of its renames, links or deletes, a family road leaves every job file whole (the
+// old one or the new one), and beside a job only twins of its own family: never a twin of the job
+// it replaced, nor one lying there without its job.
+TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnotherJob)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const tkillroad &road : killroads) {
+        int killed = 0;
+        for (const QString &call :
+             {QStringLiteral("rename"), QStringLiteral("renameat"), QStringLiteral("renameat2"),
+              QStringLiteral("link"), QStringLiteral("linkat"), QStringLiteral("unlink"), QStringLiteral("unlinkat")}) {
+            for (int n = 1; n <= 20; ++n) {
+                SCOPED_TRACE(QStringLiteral("%1: killed at %2 #%3").arg(QLatin1String(road.name), call).arg(n).toStdString());
+                const QString root = dir.path() + QStringLiteral("/%1-%2-%3").arg(QLatin1String(road.name), call).arg(n);
+                QDir().mkpath(root + QStringLiteral("/traces/Archive"));
+                for (const QString &entry : road.before) {
+                    const QString path = entry.section(QLatin1Char('='), 0, 0);
+                    const QByteArray bytes = member(entry.section(QLatin1Char('='), 1), path);
+                    ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, bytes));
+                }
+                QProcess child;
+                testsupport::startChild(
+                    child, "familyroad", root + QLatin1Char('|') + QLatin1String(road.name),
+                    {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                     QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                     QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                     QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
+                ASSERT_TRUE(child.waitForFinished(60000));
+                const bool cut = !(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+                // Each job file and the twins beside it, temporaries aside.
+                QStringList families;
+                for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
+                    const QDir folder(root + sub);
+                    for (const QString &file : folder.entryList(QDir::Files)) {
+                        if (istemporaryfilename(file) || file.endsWith(QLatin1String(".$$$")))
+                            continue;
+                        const QByteArray bytes = readbytes(folder.filePath(file));
+                        const QString family = QString::fromLatin1(bytes.left(bytes.indexOf(':')));
+                        // Whole: a file is exactly its family's member of its name.
+                        EXPECT_EQ(bytes, member(family, file)) << file.toStdString();
+                        const QString stem = file.left(file.indexOf(QLatin1Char('.')));
+                        if (file.endsWith(QLatin1String(".oma")))
+                            continue;
+                        const QString job = folder.filePath(stem + QStringLiteral(".oma"));
+                        if (!QFileInfo::exists(job))
+                            continue; // a twin without its job: never taken by a job that comes
+                        const QByteArray jobbytes = readbytes(job);
+                        EXPECT_EQ(family, QString::fromLatin1(jobbytes.left(jobbytes.indexOf(':'))))
+                            << (sub + file).toStdString() << " beside a job of another family";
+                    }
+                }
+                if (!cut)
+                    break;
+                ++killed;
+            }
+        }
+        EXPECT_GE(killed, 3) << road.name << " was never cut between its file operations";
     }
 }
