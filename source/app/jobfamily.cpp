@@ -156,12 +156,9 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
         }
         // The job replaced takes its name back in one rename (over the new one when that stayed).
         for (auto it = aside.crbegin(); it != aside.crend(); ++it) {
-            if (it->twin >= 0) {
-                renamenoreplace(it->kept, it->path);
-                continue;
-            }
             renamereplacing(it->kept, it->path);
-            QFile::remove(it->kept); // still there when the rename found two links of one file
+            if (it->twin < 0)
+                QFile::remove(it->kept); // still there when the rename found two links of one file
         }
         if (!moving) {
             for (const tmember &m : members)
@@ -188,8 +185,12 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
                 aside.append({m.to, kept, -1});
                 code = renamereplacing(m.from, m.to);
             }
-        } else {
+        } else if (m.twin < 0 && !replace) {
             code = renamenoreplace(m.from, m.to);
+        } else {
+            // A twin's name was freed above; a plain rename also works where the file system has
+            // neither links nor a rename that refuses a taken name, and fails on a folder.
+            code = renamereplacing(m.from, m.to);
         }
         if (code != 0) {
             putback();
