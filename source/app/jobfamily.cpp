@@ -10,9 +10,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -58,11 +60,6 @@ int renamereplacing(const QString &from, const QString &to)
                : errnocode();
 }
 
-int place(const QString &from, const QString &to, bool replace)
-{
-    return replace ? renamereplacing(from, to) : renamenoreplace(from, to);
-}
-
 bool samedisk(const QString &a, const QString &b)
 {
     struct stat sa = {};
@@ -106,25 +103,6 @@ tfamilyresult failure(int code, const QString &path)
     return result;
 }
 
-// The twins at the target's names that the family brought along none for: left there without their
-// job, or an older job's that was replaced. They go.
-void removestrays(const QString &targetpath, const QList<tmember> &members, const QList<ttwin> &before,
-                  tfamilyresult &result)
-{
-    QList<int> brought;
-    for (const tmember &m : members)
-        brought << m.twin;
-    for (const ttwin &stray : before) {
-        if (brought.contains(stray.index) || !isfile(stray.path))
-            continue;
-        if (QFile::remove(stray.path))
-            result.removed << nameof(stray.path);
-        else if (result.code == 0)
-            result = failure(platform::ErrorAccessDenied, stray.path);
-    }
-    Q_UNUSED(targetpath);
-}
-
 // The members of a family bound for targetpath.
 QList<tmember> membersfor(const QString &jobpath, const QString &targetpath)
 {
@@ -135,23 +113,101 @@ QList<tmember> membersfor(const QString &jobpath, const QString &targetpath)
     return members;
 }
 
-// Brings staged temporaries (each member's from) to their names: the job first, then the twins.
-// A job whose name is taken meanwhile leaves every temporary removed.
-tfamilyresult commit(const QList<tmember> &staged, bool replace)
+// A file that had a member's name, kept under a temporary name until every member has its name.
+struct taside {
+    QString path;
+    QString kept;
+    int twin = -1;
+};
+
+// Keeps the job a member replaces under a temporary name while it stays at its own: a second link,
+// or a copy where the file system has no links. 0 or the failure's code.
+int keepreplaced(const QString &path, QString &kept)
 {
-    tfamilyresult result;
-    for (const tmember &m : staged) {
-        const int code = place(m.from, m.to, replace || m.twin >= 0);
-        if (code == 0)
+    kept = temporaryfilename(path);
+    if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
+        return 0;
+    const int code = copyfilereplacing(path, kept);
+    if (code == 0)
+        return 0;
+    QFile::remove(kept);
+    kept.clear();
+    return code == -1 ? int(platform::ErrorAccessDenied) : code;
+}
+
+// Brings every member (the job first, then its twins) to its name, or none of them. The twins lying
+// at the target's names (before) are first set aside, so that a twin of another job never stands
+// beside the job arriving, even when the program is stopped between two renames; a job replaced
+// stays at its name until the new one takes it in one rename, and is kept until every member has its
+// name. A member that cannot take its name puts back what was placed and what was set aside. With
+// moving the members are the source files themselves, which go back where they were; else they are
+// temporaries beside their targets, which go.
+tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &before, bool replace,
+                           bool moving)
+{
+    QList<taside> aside;
+    QList<tmember> placed;
+    auto putback = [&]() {
+        const bool keptjob =
+            std::any_of(aside.cbegin(), aside.cend(), [](const taside &a) { return a.twin < 0; });
+        for (auto it = placed.crbegin(); it != placed.crend(); ++it) {
+            if (moving)
+                renamereplacing(it->to, it->from);
+            else if (it->twin >= 0 || !keptjob)
+                QFile::remove(it->to);
+        }
+        // The job replaced takes its name back in one rename (over the new one when that stayed).
+        for (auto it = aside.crbegin(); it != aside.crend(); ++it) {
+            renamereplacing(it->kept, it->path);
+            if (it->twin < 0)
+                QFile::remove(it->kept); // still there when the rename found two links of one file
+        }
+        if (!moving) {
+            for (const tmember &m : members)
+                QFile::remove(m.from);
+        }
+    };
+    for (const ttwin &twin : before) {
+        if (!isfile(twin.path))
             continue;
-        if (m.twin < 0) {
-            for (const tmember &other : staged)
-                QFile::remove(other.from);
+        const QString kept = temporaryfilename(twin.path);
+        const int code = renamereplacing(twin.path, kept);
+        if (code != 0) {
+            putback();
+            return failure(code, twin.path);
+        }
+        aside.append({twin.path, kept, twin.index});
+    }
+    for (const tmember &m : members) {
+        int code = 0;
+        if (m.twin < 0 && replace && isfile(m.to)) {
+            QString kept;
+            code = keepreplaced(m.to, kept);
+            if (code == 0) {
+                aside.append({m.to, kept, -1});
+                code = renamereplacing(m.from, m.to);
+            }
+        } else if (m.twin < 0 && !replace) {
+            code = renamenoreplace(m.from, m.to);
+        } else {
+            // A twin's name was freed above; a plain rename also works where the file system has
+            // neither links nor a rename that refuses a taken name, and fails on a folder.
+            code = renamereplacing(m.from, m.to);
+        }
+        if (code != 0) {
+            putback();
             return failure(code, m.to);
         }
-        QFile::remove(m.from);
-        if (result.code == 0)
-            result = failure(code, m.to);
+        placed << m;
+    }
+    tfamilyresult result;
+    QList<int> brought;
+    for (const tmember &m : members)
+        brought << m.twin;
+    for (const taside &a : std::as_const(aside)) {
+        QFile::remove(a.kept);
+        if (a.twin >= 0 && !brought.contains(a.twin))
+            result.removed << nameof(a.path);
     }
     return result;
 }
@@ -222,37 +278,24 @@ tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, b
     QByteArray unused;
     // A renamed job that holds a stamp is written anew without it, as a copy is.
     if (samedisk(jobpath, targetpath) && (arrival == tarrival::asitwas || !stampless(jobpath, unused))) {
-        // One rename each: a member is in one place or the other, never both; a failure puts back
-        // what moved.
-        QList<tmember> moved;
-        for (const tmember &m : std::as_const(members)) {
-            const int code = place(m.from, m.to, replace || m.twin >= 0);
-            if (code != 0) {
-                for (auto it = moved.crbegin(); it != moved.crend(); ++it)
-                    renamereplacing(it->to, it->from);
-                return failure(code, m.from);
-            }
-            moved << m;
-        }
-    } else {
-        // Across disks: every member copied beside its target first, so that one that does not fit
-        // leaves all where they were; the sources go once the copies have their names.
-        const QList<tmember> sources = members;
-        result = stagecopies(members, arrival);
-        if (!result.ok())
-            return result;
-        result = commit(members, replace);
-        if (result.code != 0 && !isfile(targetpath))
-            return result;
-        for (const tmember &m : sources) {
-            if (!isfile(m.to))
-                continue;
-            const int code = erasediskfile(m.from);
-            if (code != 0 && result.code == 0)
-                result = failure(code, m.from);
-        }
+        // One rename each: a member is in one place or the other, never both.
+        return bringtoplace(members, targettwins, replace, true);
     }
-    removestrays(targetpath, members, targettwins, result);
+    // Across disks (or a renamed job losing its stamp): every member copied beside its target first,
+    // so that one that does not fit leaves all where they were; the sources go once the copies have
+    // their names.
+    const QList<tmember> sources = members;
+    result = stagecopies(members, arrival);
+    if (!result.ok())
+        return result;
+    result = bringtoplace(members, targettwins, replace, false);
+    if (!result.ok())
+        return result;
+    for (const tmember &m : sources) {
+        const int code = erasediskfile(m.from);
+        if (code != 0 && result.code == 0)
+            result = failure(code, m.from);
+    }
     return result;
 }
 
@@ -267,11 +310,7 @@ tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, b
     tfamilyresult result = stagecopies(members, tarrival::renamed);
     if (!result.ok())
         return result;
-    result = commit(members, replace);
-    if (result.code != 0 && !isfile(targetpath))
-        return result;
-    removestrays(targetpath, members, targettwins, result);
-    return result;
+    return bringtoplace(members, targettwins, replace, false);
 }
 
 tfamilyresult deletejobfamily(const QString &jobpath)
@@ -336,9 +375,5 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
         }
         staged.append({temp, target, index});
     }
-    tfamilyresult result = commit(staged, replace);
-    if (result.code != 0 && jobbytes && !isfile(jobpath))
-        return result;
-    removestrays(jobpath, staged, before, result);
-    return result;
+    return bringtoplace(staged, before, replace, false);
 }

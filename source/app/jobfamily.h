@@ -60,9 +60,10 @@ struct tfamilytwin {
 };
 // Writes the job (when jobbytes is given) and the twins given, every one first beside its target;
 // only when all are written do they take their names, and the job's other twins (of an older job of
-// that name, or left without a job) go. With replace a job there is replaced, else the name must be
-// free. Without jobbytes only the twins are set, the job left as it is. A job written here is a job
-// made anew (a capture, an import, a copy): an upload stamp its bytes hold is not written.
+// that name, or left without a job) go; a member that cannot take its name (a folder standing there)
+// leaves every file as it was. With replace a job there is replaced, else the name must be free.
+// Without jobbytes only the twins are set, the job left as it is. A job written here is a job made
+// anew (a capture, an import, a copy): an upload stamp its bytes hold is not written.
 tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
                              const QList<tfamilytwin> &twins, bool replace);
 // A twin written from bytes.

@@ -401,11 +401,12 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
                         EXPECT_TRUE(
                             isjob(root + QStringLiteral("lab/b/") + kind.name, QStringLiteral("mine")));
                     } else {
-                        ASSERT_EQ(dialogs.questions().size(), 1);
-                        EXPECT_TRUE(dialogs.questions()[0].message.contains(
+                        // Each row fails on its own: a row that says nothing leaves the next rows run.
+                        EXPECT_EQ(dialogs.questions().size(), 1);
+                        EXPECT_TRUE(dialogs.questions().value(0).message.contains(
                             lab.isEmpty() ? QStringLiteral("LAB= is refused")
                                           : QStringLiteral("Unknown laboratory")))
-                            << dialogs.questions()[0].message.toStdString();
+                            << dialogs.questions().value(0).message.toStdString();
                         if (dialogs.pending() > 0)
                             dialogs.clear();
                         EXPECT_TRUE(files(root + QStringLiteral("lab/b/")).isEmpty());

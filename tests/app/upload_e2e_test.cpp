@@ -3097,6 +3097,91 @@ TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
         }
         w.reset();
     }
+
+    // The single job's own steps choose the pages' laboratory again, each through its own road: the
+    // step that takes in the jobs of EXTERNAL=, and the close-down once the TRACE= job is saved. The
+    // pages were switched to "Acme" meanwhile, as a user may while the caller waits.
+    enum class tsingleroad { external, traced };
+    const struct {
+        tsingleroad road;
+        const char *lab;
+        const char *shown; // both pages' entry after the step; nullptr: none chosen
+        const char *account;
+        const char *place;
+        int exitstatus;
+    } steprows[] = {
+        {tsingleroad::external, "Acme: North", "Acme: North", "22", "lan:north/traces/A1.oma", 0},
+        {tsingleroad::external, "Demo Lab", "Demo Lab", "33", "lan:demo/traces/A1.oma", 0},
+        {tsingleroad::external, "DEMO LAB", "DEMO LAB", "44", "lan:shout/traces/A1.oma", 0},
+        {tsingleroad::external, "demo lab", nullptr, nullptr, "", 1},
+        {tsingleroad::traced, "Acme: North", "Acme: North", "22", "lan:north/traces/A1.oma", 0},
+        {tsingleroad::traced, "Demo Lab", "Demo Lab", "33", "lan:demo/traces/A1.oma", 0},
+        {tsingleroad::traced, "DEMO LAB", "DEMO LAB", "44", "lan:shout/traces/A1.oma", 0},
+        {tsingleroad::traced, "demo lab", nullptr, nullptr, "", 1},
+    };
+    for (const auto &row : steprows) {
+        const bool external = row.road == tsingleroad::external;
+        SCOPED_TRACE(std::string(external ? "EXTERNAL=" : "TRACE=") + " LAB=" + row.lab);
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writenamedlabs());
+        const QString outside = root + QStringLiteral("outside/");
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside);
+        if (external) {
+            QFile file(outside + QStringLiteral("A1.oma"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(jobbytes("A1"));
+        } else {
+            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        }
+        {
+            QFile ini(local + tracerininame);
+            ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+            ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\nupload=Acme\r\n[orbilex]\r\n"
+                      "defaultport=19\r\n[Misc]\r\nNoSSL=1\r\nShapeOnTrace=0\r\n");
+        }
+        const QString notaport = root + QStringLiteral("notaport");
+        {
+            QFile file(notaport);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+        }
+        platform::setPortDevice(19, notaport);
+        setcommandlineparams({external ? QStringLiteral("EXTERNAL=") + outside : QStringLiteral("TRACE=A1"),
+                              QStringLiteral("LAB=") + QString::fromUtf8(row.lab)});
+        answerall boxes;
+        w = std::make_unique<TTracerfm>();
+        w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Acme")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Acme")));
+        if (!external) {
+            // The job traced and saved, as a capture leaves it.
+            w->SingleTrace = QStringLiteral("A1");
+            w->SingleTraceClosedown = true;
+        }
+        QDeadlineTimer deadline(30000);
+        while (w->isVisible() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        platform::setPortDevice(19, QString());
+        EXPECT_FALSE(w->isVisible()) << "the run never ended";
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        if (row.shown) {
+            EXPECT_EQ(w->Labcb->currentText(), QString::fromLatin1(row.shown)) << said.toStdString();
+            EXPECT_EQ(w->Labidlbl1->text(), QString::fromLatin1(row.account)) << said.toStdString();
+            // "DEMO LAB" takes no measurements: its page keeps what it showed.
+            if (QLatin1String(row.shown) != QLatin1String("DEMO LAB")) {
+                EXPECT_EQ(w->Measurementlabcb->currentText(), QString::fromLatin1(row.shown));
+            }
+        } else {
+            EXPECT_EQ(boxes.messages.filter(QStringLiteral("Demo Lab")).filter(QStringLiteral("DEMO LAB")).size(), 1)
+                << said.toStdString();
+        }
+        EXPECT_EQ(w->exitstatus(), row.exitstatus) << said.toStdString();
+        EXPECT_EQ(places(), *row.place ? QStringList{row.place} : QStringList()) << said.toStdString();
+        w.reset();
+    }
 }
 
 // A copy laboratory files "ACC-R2" as R2 in the customer folder ACC. A name with no customer before
@@ -3174,17 +3259,19 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         const char *arrives; // the name at the laboratory, holding X's bytes; empty: nothing arrives
         const char *said;    // a text the boxes show
         int exitstatus;
+        bool blocked; // X has a picture, and a folder stands at the name the copy's picture takes
     } rows[] = {
-        {"REF", false, mryes, false, "REF.oma", "Upload completed", 0},
-        {"J72", true, mrno, false, "", "Nothing was uploaded.", 1},
-        {"J72", true, mryes, false, "J72.oma", "Upload completed", 0},
-        {"case", false, mrno, false, "case.oma", "Upload completed", 0},
-        {"REF", true, mryes, true, "", "Nothing was uploaded.", 1},
-        {"REF", false, mryes, true, "", "Nothing was uploaded.", 1},
+        {"REF", false, mryes, false, "REF.oma", "Upload completed", 0, false},
+        {"J72", true, mrno, false, "", "Nothing was uploaded.", 1, false},
+        {"J72", true, mryes, false, "J72.oma", "Upload completed", 0, false},
+        {"case", false, mrno, false, "case.oma", "Upload completed", 0, false},
+        {"REF", true, mryes, true, "", "Nothing was uploaded.", 1, false},
+        {"REF", false, mryes, true, "", "Nothing was uploaded.", 1, false},
+        {"REF", false, mryes, false, "", "Nothing was uploaded.", 1, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.single) + (row.older ? " older" : "") + (row.fails ? " fails" : "") +
-                     " answer " + std::to_string(row.answer));
+                     (row.blocked ? " picture blocked" : "") + " answer " + std::to_string(row.answer));
         clean();
         ASSERT_NO_FATAL_FAILURE(writelab(
             QStringLiteral("laba"), QStringList{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"} +
@@ -3195,6 +3282,10 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         writejob(QStringLiteral("Case.oma"), jobbytes("Case"));
         if (row.older)
             writejob(single + QStringLiteral(".oma"), jobbytes(row.single));
+        if (row.blocked) {
+            writejob(QStringLiteral("X.jpg"), "picture of X");
+            ASSERT_TRUE(QDir().mkpath(traces + single + QStringLiteral(".jpg/inside")));
+        }
         QMap<QString, QByteArray> before;
         for (const QString &name : QDir(traces).entryList(QDir::Files))
             before[name] = readbytes(traces + name);

@@ -1,7 +1,8 @@
 // A job is a family of files: its job file and its twins (the raw Nidek record, the pictures). Every
 // road that renames, copies, archives, deletes, imports or captures a job, each through its own
 // button or tick, against a job without twins, a job with twins, twins lying at the target's name
-// without their job (or an older job's), and a twin too large for the disk it goes to. Every file of
+// without their job (or an older job's), a twin too large for the disk it goes to, and a folder
+// standing at the name the family's last twin takes (the job placed already when it fails). Every file of
 // the folders the road touches is compared before and after: the whole family moves, or nothing does
 // and the failure is said.
 
@@ -12,7 +13,9 @@
 #include "app/pages/importexportpages.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "foundation/cipher.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
@@ -23,7 +26,9 @@
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 
 #include <sys/statvfs.h>
 #include <sys/time.h>
@@ -41,9 +46,10 @@ enum class tcase {
     plain, // a job without twins
     twins, // a job with its twins: the raw Nidek record (40 KB) and a picture
     stray, // twins at the target's name without their job (or an older job's, replaced)
-    nofit  // the twins, to a disk with 16 KB left
+    nofit, // the twins, to a disk with 16 KB left
+    folder // the twins, and a folder standing at the name of the last twin placed
 };
-const tcase allcases[] = {tcase::plain, tcase::twins, tcase::stray, tcase::nofit};
+const tcase allcases[] = {tcase::plain, tcase::twins, tcase::stray, tcase::nofit, tcase::folder};
 
 const char *casename(tcase c)
 {
@@ -56,6 +62,8 @@ const char *casename(tcase c)
         return "twins of the target's name lying there";
     case tcase::nofit:
         return "a twin that does not fit on the disk";
+    case tcase::folder:
+        return "a folder standing at the name of the last twin";
     }
     return "";
 }
@@ -108,9 +116,9 @@ bool leaveroom(const QString &folder, qint64 room)
 class JobFamily : public programfixture
 {
 public:
+    using programfixture::choose;
     using programfixture::traces;
     using programfixture::w;
-    using programfixture::choose;
     using programfixture::writelab;
 
     enum class tkind {
@@ -127,7 +135,7 @@ public:
         // With twins, what the road brings: twin ending -> bytes (empty bytes: any bytes, e.g. a
         // picture drawn by the road).
         QMap<QString, QByteArray> brought;
-        bool needsroom;                                  // the twin takes room on the destination's disk
+        bool needsroom; // the twin takes room on the destination's disk
         // Where the job goes when twins lie at the target's name, when not there: beside them, under
         // a free name, the twins left to whoever they belong to.
         const char *besidestray;
@@ -169,10 +177,11 @@ public:
     // The files a road that did all it was for leaves.
     QMap<QString, QByteArray> expected(const troad &road, tcase c, QMap<QString, QByteArray> files) const
     {
-        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        const bool withtwins = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
         const QString target =
             QLatin1String(road.dest) +
-            QLatin1String(c == tcase::stray && *road.besidestray ? road.besidestray : road.target);
+            QLatin1String((c == tcase::stray || c == tcase::folder) && *road.besidestray ? road.besidestray
+                                                                                         : road.target);
         QMap<QString, QByteArray> family; // job name ending -> bytes
         if (road.kind != tkind::write) {
             const QStringList members =
@@ -202,6 +211,20 @@ public:
         return files;
     }
 
+    // The ending of the family's twin that takes its name last: the road's own picture, else the
+    // picture, else the raw record.
+    static QString lasttwin(const troad &road)
+    {
+        if (road.kind != tkind::write)
+            return QStringLiteral(".jpg");
+        for (const QString &ending :
+             {QStringLiteral(".oma.jpeg"), QStringLiteral(".jpg"), QStringLiteral(".nidek")}) {
+            if (road.brought.contains(ending))
+                return ending;
+        }
+        return {};
+    }
+
     void runroad(const troad &road, tcase c)
     {
         const QString place = QLatin1String(road.dest);
@@ -211,11 +234,14 @@ public:
         QDir().mkpath(dest);
         QDir().mkpath(archive);
         std::unique_ptr<testsupport::smalldisk> disk;
-        if (c == tcase::nofit) {
+        // An archive folder on a disk of its own: the family is copied there, then placed.
+        const bool otherdisk =
+            c == tcase::folder && road.kind == tkind::move && place != QLatin1String("traces/");
+        if (c == tcase::nofit || otherdisk) {
             disk = std::make_unique<testsupport::smalldisk>(dest.chopped(1), 256);
             ASSERT_TRUE(disk->mounted()) << "cannot mount a small disk: " << disk->error().toStdString();
         }
-        const bool withtwins = c == tcase::twins || c == tcase::nofit;
+        const bool withtwins = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
         // The job the roads act on, with its twins.
         ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), jobbytes("X100")));
         if (withtwins) {
@@ -230,6 +256,10 @@ public:
             }
             ASSERT_TRUE(writebytes(stem + QStringLiteral(".nidek"), "older raw record"));
             ASSERT_TRUE(writebytes(stem + QStringLiteral(".jpg"), "older picture"));
+        }
+        if (c == tcase::folder) {
+            const QString stem = dest + QString::fromLatin1(road.target).chopped(4);
+            ASSERT_TRUE(QDir().mkpath(stem + lasttwin(road) + QStringLiteral("/inside")));
         }
         if (road.prepare)
             road.prepare(*this, c);
@@ -246,7 +276,7 @@ public:
         const QString changes =
             changedfiles(before, after).join(QLatin1Char(' ')) + QStringLiteral(" | ") + said;
 
-        if (c == tcase::nofit && road.needsroom) {
+        if ((c == tcase::nofit && road.needsroom) || (c == tcase::folder && !*road.besidestray)) {
             EXPECT_EQ(after, before) << changes.toStdString();
             EXPECT_TRUE(dialogs.said(QLatin1String(road.failure))) << "not said: " << said.toStdString();
             return;
@@ -356,7 +386,7 @@ const JobFamily::troad roads[] = {
      "",
      "Not imported",
      [](JobFamily &f, tcase c) {
-         const bool nidek = c == tcase::twins || c == tcase::nofit;
+         const bool nidek = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
          ASSERT_TRUE(
              writebytes(f.root + (nidek ? QStringLiteral("in/B200.nidek") : QStringLiteral("in/B200.oma")),
                         nidek ? rawnidek() : jobbytes("B200")));
@@ -366,7 +396,7 @@ const JobFamily::troad roads[] = {
          TImportpage &page = *f.w->Importpage;
          page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
          page.ImportExtEd->setText(QStringLiteral("*.*"));
-         page.ImportJpegcb->setChecked(c == tcase::twins || c == tcase::nofit);
+         page.ImportJpegcb->setChecked(c == tcase::twins || c == tcase::nofit || c == tcase::folder);
          page.ImportScanbtnClick();
          ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
          page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
@@ -401,7 +431,7 @@ const JobFamily::troad roads[] = {
      [](JobFamily &f, recorder &, tcase c) {
          f.w->v = std::make_unique<tvcaobj>();
          f.w->v->dataobj->jobdatalist = records("B200");
-         if (c == tcase::twins || c == tcase::nofit) {
+         if (c == tcase::twins || c == tcase::nofit || c == tcase::folder) {
              f.w->v->SetNidek(true);
              f.w->v->Nidek->NidekData = rawnidek();
          }
@@ -414,13 +444,18 @@ const JobFamily::troad roads[] = {
      {{QStringLiteral(".oma.jpeg"), QByteArray()}},
      false,
      "",
-     "",
+     "B200(Copy).oma.jpeg",
      nullptr,
-     [](JobFamily &f, recorder &, tcase c) {
+     [](JobFamily &f, recorder &dialogs, tcase c) {
          tshapeedit editor;
          editor.filename = f.traces + QStringLiteral("B200.oma");
          QStringList job = records("B200");
-         EXPECT_TRUE(editor.writecopy(job, c == tcase::twins || c == tcase::nofit));
+         // The window's box names the member that failed, as given here.
+         QString failure;
+         EXPECT_EQ(editor.writecopy(job, c != tcase::plain && c != tcase::stray, nullptr, &failure),
+                   c != tcase::folder);
+         if (!failure.isEmpty())
+             dialogs.messages << QStringLiteral("Could not write: ") + failure;
      }},
 };
 
@@ -432,6 +467,9 @@ TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
         for (const tcase c : allcases) {
             // A picture the editor draws may take the little room left: that road meets no small disk.
             if (c == tcase::nofit && !road.needsroom && road.kind == tkind::write && !road.brought.isEmpty())
+                continue;
+            // A road that places no twin (Delete, EXTERNAL=) meets no folder in a twin's way.
+            if (c == tcase::folder && (road.kind == tkind::remove || lasttwin(road).isEmpty()))
                 continue;
             SCOPED_TRACE(std::string(road.name) + " with " + casename(c));
             w.reset();
@@ -709,4 +747,147 @@ TEST_F(JobFamily, AJobMadeRenamedOrRewrittenIsNeverListedAsSent)
         w.reset();
     }
     setcommandlineparams({});
+}
+
+namespace
+{
+
+// A family road killed between two of its file operations. Every file's bytes name the family it
+// belongs to and the member it is ("old:.nidek"): the job B200 with its twins replaced by a capture
+// or an import, X100 with its twins renamed, archived over an older archived job, or copied, with
+// twins of the target's name lying there without their job.
+struct tkillroad {
+    const char *name;
+    QStringList before; // path below the root: its family
+    std::function<tfamilyresult(const QString &traces)> act;
+};
+
+QByteArray member(const QString &family, const QString &path)
+{
+    const QString file = QFileInfo(path).fileName();
+    return (family + QLatin1Char(':') + file.mid(file.indexOf(QLatin1Char('.')))).toLatin1();
+}
+
+const tkillroad killroads[] = {
+    {"capture",
+     {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("B200.oma"));
+         return writejobfamily(t + QStringLiteral("B200.oma"), &job,
+                               {bytestwin(QStringLiteral(".nidek"),
+                                          member(QStringLiteral("new"), QStringLiteral("B200.nidek")))},
+                               true);
+     }},
+    {"import",
+     {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("B200.oma"));
+         return writejobfamily(
+             t + QStringLiteral("B200.oma"), &job,
+             {bytestwin(QStringLiteral(".nidek"),
+                        member(QStringLiteral("new"), QStringLiteral("B200.nidek"))),
+              bytestwin(QStringLiteral(".jpg"), member(QStringLiteral("new"), QStringLiteral("B200.jpg")))},
+             true);
+     }},
+    {"rename",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/B200.nidek=stray"},
+     [](const QString &t) {
+         return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("B200.oma"), false,
+                              tarrival::renamed);
+     }},
+    {"archive",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/Archive/X100.oma=old",
+      "traces/Archive/X100.nidek=old"},
+     [](const QString &t) {
+         return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("Archive/X100.oma"), true,
+                              tarrival::asitwas);
+     }},
+    {"copy",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/C300.jpg=stray"},
+     [](const QString &t) {
+         return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), false);
+     }},
+};
+
+// The road, in a process of its own: argument "<root>|<road>".
+int familyroad(const QString &argument)
+{
+    const QString root = argument.section(QLatin1Char('|'), 0, 0);
+    const QString name = argument.section(QLatin1Char('|'), 1);
+    for (const tkillroad &road : killroads) {
+        if (name == QLatin1String(road.name))
+            return road.act(root + QStringLiteral("/traces/")).ok() ? 0 : 2;
+    }
+    return 3;
+}
+const bool familyroadregistered = testsupport::registerChild("familyroad", familyroad);
+
+} // namespace
+
+// Killed before any of its renames, links or deletes, a family road leaves every job file whole (the
+// old one or the new one), and beside a job only twins of its own family: never a twin of the job
+// it replaced, nor one lying there without its job.
+TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnotherJob)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const tkillroad &road : killroads) {
+        int killed = 0;
+        for (const QString &call :
+             {QStringLiteral("rename"), QStringLiteral("renameat"), QStringLiteral("renameat2"),
+              QStringLiteral("link"), QStringLiteral("linkat"), QStringLiteral("unlink"),
+              QStringLiteral("unlinkat")}) {
+            for (int n = 1; n <= 20; ++n) {
+                SCOPED_TRACE(QStringLiteral("%1: killed at %2 #%3")
+                                 .arg(QLatin1String(road.name), call)
+                                 .arg(n)
+                                 .toStdString());
+                const QString root =
+                    dir.path() + QStringLiteral("/%1-%2-%3").arg(QLatin1String(road.name), call).arg(n);
+                QDir().mkpath(root + QStringLiteral("/traces/Archive"));
+                for (const QString &entry : road.before) {
+                    const QString path = entry.section(QLatin1Char('='), 0, 0);
+                    const QByteArray bytes = member(entry.section(QLatin1Char('='), 1), path);
+                    ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, bytes));
+                }
+                QProcess child;
+                testsupport::startChild(
+                    child, "familyroad", root + QLatin1Char('|') + QLatin1String(road.name),
+                    {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                     QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                     QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                     QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
+                ASSERT_TRUE(child.waitForFinished(60000));
+                const bool cut = !(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
+                // Each job file and the twins beside it, temporaries aside.
+                QStringList families;
+                for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
+                    const QDir folder(root + sub);
+                    for (const QString &file : folder.entryList(QDir::Files)) {
+                        if (istemporaryfilename(file) || file.endsWith(QLatin1String(".$$$")))
+                            continue;
+                        const QByteArray bytes = readbytes(folder.filePath(file));
+                        const QString family = QString::fromLatin1(bytes.left(bytes.indexOf(':')));
+                        // Whole: a file is exactly its family's member of its name.
+                        EXPECT_EQ(bytes, member(family, file)) << file.toStdString();
+                        const QString stem = file.left(file.indexOf(QLatin1Char('.')));
+                        if (file.endsWith(QLatin1String(".oma")))
+                            continue;
+                        const QString job = folder.filePath(stem + QStringLiteral(".oma"));
+                        if (!QFileInfo::exists(job))
+                            continue; // a twin without its job: never taken by a job that comes
+                        const QByteArray jobbytes = readbytes(job);
+                        EXPECT_EQ(family, QString::fromLatin1(jobbytes.left(jobbytes.indexOf(':'))))
+                            << (sub + file).toStdString() << " beside a job of another family";
+                    }
+                }
+                if (!cut)
+                    break;
+                ++killed;
+            }
+        }
+        EXPECT_GE(killed, 3) << road.name << " was never cut between its file operations";
+    }
 }
