@@ -368,8 +368,9 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
                                QStringList &loglist, const QStringList &flist)
 {
     status(settings.uploadtext + QStringLiteral(" FTP"));
-    // An account that would be a server path sends nothing: no folder is changed into or made.
-    if (const QString refused = accountnameproblem(site.account); !refused.isEmpty()) {
+    // An account that would be a server path, or that a shared folder's names would not tell from
+    // another, sends nothing: no folder is changed into or made.
+    if (const QString refused = accountnameproblem(site.account, site.singlefolder); !refused.isEmpty()) {
         loglist << refused;
         failed(QString(), refused);
         done();

@@ -164,13 +164,20 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     return result;
 }
 
-QString accountnameproblem(const QString &account)
+QString accountnameproblem(const QString &account, bool singlefolder)
 {
     const bool control = std::any_of(account.cbegin(), account.cend(),
                                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
     if (!control && !account.contains(QLatin1Char('/')) && !account.contains(QLatin1Char('\\')) &&
-        !account.contains(QStringLiteral("..")))
+        !account.contains(QStringLiteral(".."))) {
+        if (singlefolder && account.contains(QLatin1Char('_')))
+            return programmessage(QStringLiteral("The account \"%1\" holds \"_\": in a folder the accounts "
+                                                 "share, the laboratory reads a job's account up to the first "
+                                                 "\"_\" of its name, and would take these jobs for another "
+                                                 "account's. Nothing was sent"))
+                .arg(account);
         return QString();
+    }
     return programmessage(QStringLiteral("The account \"%1\" holds \"/\", \"\\\", \"..\" or a control "
                                          "character: an account is one folder name at the laboratory. "
                                          "Nothing was sent"))

@@ -2725,12 +2725,26 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
     }
 
-    // The account asked at an upload (Traces page, Measurements page) is refused, said and not stored.
-    for (const troad road : {troad::highlighted, troad::measurements}) {
-        SCOPED_TRACE(roadname(road));
+    // The account asked as the Traces page's laboratory is chosen, or at an upload (Traces page,
+    // Measurements page), is refused, said and not stored: a path, and in a folder the accounts share,
+    // an account holding "_".
+    const struct {
+        troad road; // labchosen: the Traces page's question as the laboratory is chosen
+        const char *account;
+        bool single;
+    } questions[] = {{troad::labchosen, "../measurements", false}, {troad::highlighted, "../measurements", false},
+                     {troad::measurements, "../measurements", false}, {troad::labchosen, "12_3", true},
+                     {troad::highlighted, "12_3", true},           {troad::measurements, "12_3", true}};
+    for (const auto &question : questions) {
+        const troad road = question.road;
+        const QString account = QString::fromLatin1(question.account);
+        SCOPED_TRACE(std::string(roadname(road)) + " / " + question.account);
         clean();
         QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "Measurements=1"};
-        lines << routelines(troute::ftp) << "[Control]" << "Shape=0";
+        lines << routelines(troute::ftp);
+        if (question.single)
+            lines << "Singlefolder=1";
+        lines << "[Control]" << "Shape=0";
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
         const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
         writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
@@ -2744,21 +2758,127 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         if (road == troad::measurements) {
             dialogs.answer(mrcancel);
             ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
-        } else {
+        } else if (road != troad::labchosen) {
             dialogs.answer(mrcancel);
             ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
         }
-        dialogs.answer(mrok, QStringLiteral("../measurements"));
+        dialogs.answer(mrok, account);
         dialogs.answer(mrok); // the account refused
-        dialogs.answer(mrok); // nothing uploaded
+        if (road != troad::labchosen)
+            dialogs.answer(mrok); // nothing uploaded
         ASSERT_NO_FATAL_FAILURE(runroad(road, {QStringLiteral("A1.oma")}));
         QStringList said;
-        for (const auto &question : dialogs.questions())
-            said << question.message;
-        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("The account \"../measurements\"")))
+        for (const auto &asked : dialogs.questions())
+            said << asked.message;
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("The account \"%1\"").arg(account)))
             << said.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList());
+    }
+}
+
+// With "Single Folder" the accounts share one server folder and a job's name there is the account,
+// "_" and the file name; the laboratory reads the account up to the first "_". Laboratory A (account
+// 12) sends job 3_J1, laboratory B (account 12_3) sends job J1: both names would be 12_3_J1.oma, and
+// the laboratory would read B's job as A's job "3_J1". Whatever the order and the road, the laboratory
+// (which takes each file away as it arrives) reads every file as the job of the account that sent it:
+// A's job keeps the name the laboratory knows, and B's account, which the shared folder cannot tell
+// from A's, sends nothing, is named, and its job is not stamped. B in a folder of its own is sent as
+// before.
+TEST_F(UploadRules, ASharedFoldersNamesAreReadAsTheAccountThatSentThem)
+{
+    enum class tfirst { a, b };
+    const struct {
+        troad road;       // Upload Highlighted, UPLOADREFS= or the Measurements page, for both
+        tfirst first;     // which laboratory sends first
+        bool bsingle;     // B shares the folder too
+    } rows[] = {
+        {troad::highlighted, tfirst::a, true},  {troad::highlighted, tfirst::b, true},
+        {troad::single, tfirst::b, true},       {troad::measurements, tfirst::a, true},
+        {troad::measurements, tfirst::b, true}, {troad::highlighted, tfirst::a, false},
+        {troad::measurements, tfirst::b, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(roadname(row.road)) + (row.first == tfirst::a ? " / A first" : " / B first") +
+                     (row.bsingle ? " / B shares the folder" : " / B in its own folder"));
+        clean();
+        const auto labfile = [&](const QString &name, const QString &account, bool single) {
+            QStringList lines{"[Lab]", "Name=" + name, "[Data]", "UserAccountnumber=" + account, "Measurements=1"};
+            lines << routelines(troute::ftp);
+            if (single)
+                lines << "Singlefolder=1";
+            return lines;
+        };
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), labfile(QStringLiteral("Lab A"), QStringLiteral("12"), true)));
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("labb"), labfile(QStringLiteral("Lab B"), QStringLiteral("12_3"), row.bsingle)));
+        const bool measurement = row.road == troad::measurements;
+        const QString folder = measurement ? local + QStringLiteral("Measurements/") : traces;
+        const auto write = [&](const QString &name, const QByteArray &job) {
+            QFile file(folder + name);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(measurement ? "JOB=" + job + "\r\nIPD=32.00;31.50\r\n" : jobbytes(job));
+            return folder + name;
+        };
+        const QString ajob = write(QStringLiteral("3_J1.oma"), "3_J1");
+        const QString bjob = write(QStringLiteral("J1.oma"), "J1");
+        const QByteArray abytes = readbytes(ajob);
+        const QByteArray bbytes = readbytes(bjob);
+
+        // The laboratory takes every file away as it arrives: a file in the shared folder is the
+        // account before its first "_" and the job after it; a file in an account's folder is that
+        // account's.
+        QList<tarrival> read;
+        const QString shared = ftp.path(measurement ? QStringLiteral("measurements") : QStringLiteral("traces"));
+        const auto labreads = [&] {
+            QDirIterator it(shared, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = QDir(shared).relativeFilePath(path);
+                const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+                const qsizetype cut = slash >= 0 ? slash : relative.indexOf(QLatin1Char('_'));
+                read.append({relative.left(cut) + QStringLiteral(" | ") + relative.mid(cut + 1), readbytes(path)});
+                QFile::remove(path);
+            }
+        };
+
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        const auto send = [&](const QString &lab, const QString &file) {
+            ASSERT_NO_FATAL_FAILURE(pick(measurement ? w->Measurementlabcb : w->Labcb, lab));
+            if (row.road == troad::highlighted) {
+                ASSERT_NO_FATAL_FAILURE(choose(lab, {file}));
+                w->Uploadbtn->click();
+            } else {
+                ASSERT_NO_FATAL_FAILURE(runroad(row.road, {file}));
+            }
+            labreads();
+        };
+        if (row.first == tfirst::a) {
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab A"), QStringLiteral("3_J1.oma")));
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab B"), QStringLiteral("J1.oma")));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab B"), QStringLiteral("J1.oma")));
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab A"), QStringLiteral("3_J1.oma")));
+        }
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+
+        QList<tarrival> expected{{QStringLiteral("12 | 3_J1.oma"), abytes}};
+        if (!row.bsingle)
+            expected << tarrival{QStringLiteral("12_3 | J1.oma"), bbytes};
+        EXPECT_EQ(sorted(read), sorted(expected)) << log.toStdString();
+        EXPECT_TRUE(stamped(ajob));
+        EXPECT_EQ(stamped(bjob), !row.bsingle);
+        const QString named = QStringLiteral("The account \"12_3\" holds \"_\"");
+        if (row.bsingle) {
+            EXPECT_TRUE(log.contains(named)) << log.toStdString();
+            if (row.road != troad::single) {
+                EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+            }
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+        }
     }
 }
 

@@ -1071,6 +1071,7 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         QLineEdit *edit;
         QString text;
         bool lan = false;
+        bool single = false; // "Single Folder" ticked
     } cases[] = {
         {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
         {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
@@ -1092,12 +1093,17 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         // Two accounts of one letter-case would share one password section.
         {"Account number", p.Accounted, QStringLiteral("ab:AB")},
         {"Account number", p.Accounted, QStringLiteral("1:1")},
+        // In a folder the accounts share, a job's name begins with its account and "_": the laboratory
+        // would read account "12_3"'s job J1 as account 12's job "3_J1".
+        {"Account number", p.Accounted, QStringLiteral("12_3"), false, true},
+        {"Account number", p.Accounted, QStringLiteral("1:12_3"), false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         p.labstvClick();
         if (c.lan)
             p.FTPHosted->setText(QStringLiteral("LAN"));
+        p.Singlefolderchk->setChecked(c.single);
         c.edit->setText(c.text);
         scripteddialogs dialogs;
         dialogs.answer(mrok);
