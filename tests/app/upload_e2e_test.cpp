@@ -1857,12 +1857,12 @@ protected:
         w->MeasurementWebbtn->click();
     }
 
-    void runroad(troad road, const QStringList &files)
+    void runroad(troad road, const QStringList &files, const QString &lab = QStringLiteral("Lab A"))
     {
         switch (road) {
         case troad::highlighted:
         case troad::neworder:
-            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), files));
+            ASSERT_NO_FATAL_FAILURE(choose(lab, files));
             (road == troad::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
             break;
         case troad::single: {
@@ -1888,7 +1888,7 @@ protected:
             break;
         }
         case troad::labchosen:
-            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, lab));
             break;
         case troad::sendlog:
             w->Sendftplogbtn->click();
@@ -2620,16 +2620,21 @@ TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTr
         bool fulldisk;
         troad road;
         const char *place; // where the file lands on the server; empty: nowhere
+        const char *account = "1234";
     } rows[] = {
         {"lab1234/trace_files", false, troad::highlighted, "lab1234/trace_files/1234/A1.oma"},
         {"lab1234/trace_files", false, troad::measurements, "lab1234/measurements/1234/A1.oma"},
         {"labs/1234/trace_files", false, troad::highlighted, "labs/1234/trace_files/A1.oma"},
         {"labs/1234/trace_files", false, troad::measurements, "labs/1234/measurements/A1.oma"},
+        // The account's folder written in another letter case is still its folder.
+        {"labs/ACC9/trace_files", false, troad::highlighted, "labs/ACC9/trace_files/A1.oma", "acc9"},
+        {"labs/acc9/trace_files", false, troad::measurements, "labs/acc9/measurements/A1.oma", "Acc9"},
         {"traces", true, troad::highlighted, ""},
         {"traces", true, troad::measurements, ""},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.folder) + " / " + roadname(row.road) + (row.fulldisk ? " / full disk" : ""));
+        SCOPED_TRACE(std::string(row.folder) + " / " + row.account + " / " + roadname(row.road) +
+                     (row.fulldisk ? " / full disk" : ""));
         clean();
         QDir(full.root()).removeRecursively();
         QDir().mkpath(full.root());
@@ -2638,7 +2643,7 @@ TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTr
             QStringLiteral("laba"),
             {"[Lab]", "Name=Lab A", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
              "Passive=1", "PHP=0", "Hosttracefolder=" + QString::fromLatin1(row.folder), "Measurements=1",
-             "UserAccountnumber=1234", "[Control]", "Shape=0"}));
+             "UserAccountnumber=" + QString::fromLatin1(row.account), "[Control]", "Shape=0"}));
         const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
         const QString measurement = local + QStringLiteral("Measurements/A1.oma");
         {
@@ -2675,7 +2680,9 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
     const struct {
         troute route;
         troad road;
-        const char *account;
+        const char *account;      // the laboratory file's accounts
+        const char *entry = "";   // the pages' entry, when the file holds several accounts
+        const char *said = "";    // what names the refusal, when not the account
     } rows[] = {
         {troute::ftp, troad::highlighted, "../measurements"},
         {troute::ftp, troad::single, "1234/../5678"},
@@ -2684,14 +2691,37 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         {troute::ftp, troad::highlighted, "..\\5678"},
         {troute::script, troad::highlighted, "../5678"},
         {troute::script, troad::measurements, "5678\\.."},
+        {troute::script, troad::labchosen, "../5678"},
+        // A server drops a folder name's closing dots and blanks: account 5678's folder, or the trace
+        // folder itself.
+        {troute::ftp, troad::highlighted, "5678."},
+        {troute::ftp, troad::measurements, "5678 :1234", "Lab A:5678 "},
+        {troute::ftp, troad::sendlog, "."},
+        {troute::ftp, troad::sendlog, "5678 :1234", "Lab A:5678 "},
+        {troute::script, troad::highlighted, "5678 :1234", "Lab A:5678 "},
+        {troute::script, troad::labchosen, "5678."},
+        // No account at all: the logs would land in the trace folder itself.
+        {troute::ftp, troad::sendlog, "", "", "No account is set"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road) + " / " + row.account);
         clean();
+        const QString entry = *row.entry ? QString::fromLatin1(row.entry) : QStringLiteral("Lab A");
+        const QString account = *row.entry ? entry.mid(entry.indexOf(QLatin1Char(':')) + 1)
+                                           : QString::fromLatin1(row.account);
         QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=" + QString::fromLatin1(row.account),
                           "Measurements=1"};
-        lines << routelines(row.route) << "[Control]" << "Shape=0";
+        lines << routelines(row.route);
+        // The daily control shapes go by the script to a laboratory that wants them.
+        lines << "[Control]" << (row.road == troad::labchosen ? "Shape=1" : "Shape=0");
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
+        QDir().mkpath(controlfolder);
+        {
+            QFile control(controlfolder + QStringLiteral("C1.oma"));
+            ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+            control.write(jobbytes("C1"));
+        }
         const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
         const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
         const QString measurement = local + QStringLiteral("Measurements/A1.oma");
@@ -2707,20 +2737,27 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         }
         answerall boxes;
         ASSERT_NO_FATAL_FAILURE(startprogram());
-        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
-        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
-        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
-        const QString log = uploadlog().join(QLatin1Char('\n'));
+        if (row.road != troad::labchosen) {
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, entry));
+        }
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, entry));
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}, entry));
+        const QString log = (uploadlog() + QStringList{w->Logmemo->toPlainText()}).join(QLatin1Char('\n'));
         const QString said = boxes.messages.join(QLatin1Char('\n'));
-        const QString named = QStringLiteral("The account \"%1\"").arg(QString::fromLatin1(row.account));
+        const QString named =
+            *row.said ? QString::fromLatin1(row.said) : QStringLiteral("The account \"%1\"").arg(account);
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList()) << log.toStdString();
         EXPECT_EQ(script.requests().size(), 0U) << log.toStdString();
         EXPECT_FALSE(stamped(job));
         EXPECT_FALSE(stamped(measurement));
         EXPECT_TRUE(log.contains(named)) << log.toStdString();
-        if (row.road != troad::sendlog) {
+        // Send Log and the daily control shapes say what they did in the logs alone.
+        if (row.road != troad::sendlog && row.road != troad::labchosen) {
             EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
                 << said.toStdString();
+        }
+        if (row.road == troad::labchosen) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Upload via PHP"))) << "the control shapes were tried";
         }
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
     }

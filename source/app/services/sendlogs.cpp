@@ -1,6 +1,7 @@
 #include "app/services/sendlogs.h"
 
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "labconnect/qvlftp.h"
 
 #include <QDir>
@@ -22,7 +23,14 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
                           const QString &seriallogfile)
 {
     QStringList result;
-    // The logs go into the account's folder: an account that would be a server path sends nothing.
+    // The logs go into the account's folder: without an account they would land in the laboratory's
+    // trace folder itself, and an account that would be a server path sends nothing either.
+    if (account.isEmpty()) {
+        result << QStringLiteral("Upload error:") +
+                      programmessage(QStringLiteral("No account is set: the logs go into the account's folder "
+                                                    "at the laboratory. Nothing was sent"));
+        return result;
+    }
     if (const QString refused = accountnameproblem(account); !refused.isEmpty()) {
         result << QStringLiteral("Upload error:") + refused;
         return result;

@@ -1097,6 +1097,10 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         // would read account "12_3"'s job J1 as account 12's job "3_J1".
         {"Account number", p.Accounted, QStringLiteral("12_3"), false, true},
         {"Account number", p.Accounted, QStringLiteral("1:12_3"), false, true},
+        // A server drops a folder name's closing dots and blanks: another account's folder.
+        {"Account number", p.Accounted, QStringLiteral("5678.")},
+        {"Account number", p.Accounted, QStringLiteral("5678 :1")},
+        {"Account number", p.Accounted, QStringLiteral(".")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -1117,17 +1121,26 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan\u03a9")));
     }
     // The account fields, written as they are left.
-    p.labstvClick();
-    p.Label18Click();
-    p.AccountLEdit->setText(QStringLiteral("Ωmega"));
-    p.UpdateAccBtnClick();
-    scripteddialogs dialogs;
-    dialogs.answer(mrok);
-    p.CloseAccBtnClick();
-    ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
-        << dialogs.questions()[0].message.toStdString();
-    EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+    const struct {
+        QString account;
+        bool single;
+    } accounts[] = {{QStringLiteral("Ωmega"), false}, {QStringLiteral("12_3"), true},
+                    {QStringLiteral("5678."), false}};
+    for (const auto &a : accounts) {
+        SCOPED_TRACE(a.account.toStdString());
+        p.labstvClick();
+        p.Singlefolderchk->setChecked(a.single);
+        p.Label18Click();
+        p.AccountLEdit->setText(a.account);
+        p.UpdateAccBtnClick();
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.CloseAccBtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+    }
 }
 
 // Every write of the page reaches every page at once, as Update does: the Traces page's account label
