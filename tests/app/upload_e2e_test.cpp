@@ -1604,7 +1604,7 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
 
 enum class troute { lan, ftp, script, ws };
 enum class tkind { job, twin, measurement, control, log };
-enum class troad { highlighted, neworder, single, measurements, labchosen, sendlog };
+enum class troad { highlighted, neworder, single, measurements, labchosen, sendlog, controlaftertrace };
 
 const char *routename(troute r)
 {
@@ -1636,6 +1636,8 @@ const char *roadname(troad r)
         return "the laboratory chosen (daily control shapes)";
     case troad::sendlog:
         return "Send Log";
+    case troad::controlaftertrace:
+        return "the first trace of the day (daily control shapes)";
     }
     return "?";
 }
@@ -1892,6 +1894,9 @@ protected:
             break;
         case troad::sendlog:
             w->Sendftplogbtn->click();
+            break;
+        case troad::controlaftertrace:
+            w->controlshapeaftertrace();
             break;
         }
     }
@@ -2692,6 +2697,7 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         {troute::script, troad::highlighted, "../5678"},
         {troute::script, troad::measurements, "5678\\.."},
         {troute::script, troad::labchosen, "../5678"},
+        {troute::script, troad::controlaftertrace, "5678\\..\\1234"},
         // A server drops a folder name's closing dots and blanks: account 5678's folder, or the trace
         // folder itself.
         {troute::ftp, troad::highlighted, "5678."},
@@ -2713,14 +2719,15 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
                           "Measurements=1"};
         lines << routelines(row.route);
         // The daily control shapes go by the script to a laboratory that wants them.
-        lines << "[Control]" << (row.road == troad::labchosen ? "Shape=1" : "Shape=0");
+        const bool control = row.road == troad::labchosen || row.road == troad::controlaftertrace;
+        lines << "[Control]" << (control ? "Shape=1" : "Shape=0");
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
         const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
         QDir().mkpath(controlfolder);
         {
-            QFile control(controlfolder + QStringLiteral("C1.oma"));
-            ASSERT_TRUE(control.open(QIODevice::WriteOnly));
-            control.write(jobbytes("C1"));
+            QFile shape(controlfolder + QStringLiteral("C1.oma"));
+            ASSERT_TRUE(shape.open(QIODevice::WriteOnly));
+            shape.write(jobbytes("C1"));
         }
         const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
         const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
@@ -2741,22 +2748,27 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
             ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, entry));
         }
         ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, entry));
-        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}, entry));
-        const QString log = (uploadlog() + QStringList{w->Logmemo->toPlainText()}).join(QLatin1Char('\n'));
-        const QString said = boxes.messages.join(QLatin1Char('\n'));
         const QString named =
             *row.said ? QString::fromLatin1(row.said) : QStringLiteral("The account \"%1\"").arg(account);
+        // The start may have tried the daily control shapes already: the road itself refuses once more.
+        const auto logged = [&] {
+            return (uploadlog() + QStringList{w->Logmemo->toPlainText()}).join(QLatin1Char('\n'));
+        };
+        const qsizetype namedbefore = logged().count(named);
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}, entry));
+        const QString log = logged();
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList()) << log.toStdString();
         EXPECT_EQ(script.requests().size(), 0U) << log.toStdString();
         EXPECT_FALSE(stamped(job));
         EXPECT_FALSE(stamped(measurement));
-        EXPECT_TRUE(log.contains(named)) << log.toStdString();
+        EXPECT_GT(log.count(named), namedbefore) << log.toStdString();
         // Send Log and the daily control shapes say what they did in the logs alone.
-        if (row.road != troad::sendlog && row.road != troad::labchosen) {
+        if (row.road != troad::sendlog && !control) {
             EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
                 << said.toStdString();
         }
-        if (row.road == troad::labchosen) {
+        if (control) {
             EXPECT_TRUE(log.contains(QStringLiteral("Upload via PHP"))) << "the control shapes were tried";
         }
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
