@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -859,6 +860,17 @@ struct workingfolder {
     QString kept = QDir::currentPath();
     bool ok = false;
 };
+
+// Every file below an FTP server's root, as relative paths.
+QStringList serverfiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
 } // namespace
 
 // A folder is judged with its separators turned, as the copy takes it: a share or a drive written with
@@ -1186,6 +1198,22 @@ TEST_F(Labsetuppage, EveryWriteOfThePageIsReadAgainByEveryPage)
              EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw4"));
              EXPECT_EQ(w->Measurementspage->route.account, QStringLiteral("4321"));
          }},
+        {"another click in the tree with the account editor open",
+         [&] {
+             p.Label18Click();
+             p.AccountsLV->topLevelItem(0)->setSelected(true);
+             p.RemoveAccBtnClick();
+             p.AccountLEdit->setText(QStringLiteral("6666"));
+             p.PasswordLedit->setText(QStringLiteral("pw6"));
+             p.UpdateAccBtnClick();
+             p.labstvClick();
+         },
+         [&] {
+             EXPECT_EQ(stored("Data", "UserAccountnumber"), QStringLiteral("6666"));
+             EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("6666"));
+             EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw6"));
+             EXPECT_EQ(w->Measurementspage->route.account, QStringLiteral("6666"));
+         }},
         {"leaving Account number",
          [&] {
              p.Label18Click();
@@ -1239,16 +1267,20 @@ TEST_F(Labsetuppage, EveryWriteOfThePageIsReadAgainByEveryPage)
         EXPECT_EQ(w->labstv->currentItem()->text(0), QStringLiteral("ftplab"));
     }
 
-    // The account shown is the account the next job goes under (the size asked for by nobody).
+    // The account shown is the account the next job goes under (the size asked for by nobody), also
+    // when the account was last written by leaving its field.
     p.SuppAlterchk->click();
     p.PHPChk->setChecked(false);
     p.UpdateftpconfigbtnClick();
+    p.Accounted->setText(QStringLiteral("7777"));
+    Q_EMIT p.Accounted->editingFinished();
+    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("7777"));
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
     scripteddialogs dialogs;
     dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
-    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("5555"));
-    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/5555/A1.oma"))))
+    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("7777"));
+    EXPECT_EQ(serverfiles(server.root()), QStringList{QStringLiteral("traces/7777/A1.oma")})
         << uploadlog().join(QLatin1Char('\n')).toStdString();
 }
 
