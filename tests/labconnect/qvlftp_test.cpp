@@ -47,12 +47,7 @@ QList<FtpUser> users()
             {QStringLiteral("full"), QStringLiteral("fullpass"), QStringLiteral("elradfmw"),
              QStringLiteral("full"), 64},
             {QStringLiteral("cut"), QStringLiteral("cutpass"), QStringLiteral("elradfmw"), QStringLiteral("cut"),
-             -1, 100},
-            // May not rename; may not delete (and keeps 100 bytes of an upload).
-            {QStringLiteral("norename"), QStringLiteral("norenamepass"), QStringLiteral("elradmw"),
-             QStringLiteral("norename")},
-            {QStringLiteral("nodelete"), QStringLiteral("nodeletepass"), QStringLiteral("elrafmw"),
-             QStringLiteral("nodelete"), -1, 100}};
+             -1, 100}};
 }
 
 class RecordingProgress : public tqvlprogress
@@ -253,7 +248,11 @@ TEST_F(QVLFtpTest, UploadThroughTheTempSubFolder)
 // Every failure gives its number, its message and an error line that is on disk at once.
 TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
 {
-    FtpServer server(users());
+    // Besides: a user who may not rename, and one who may not delete (and keeps 100 bytes of an upload).
+    FtpServer server(users() + QList<FtpUser>{{QStringLiteral("norename"), QStringLiteral("norenamepass"),
+                                               QStringLiteral("elradmw"), QStringLiteral("norename")},
+                                              {QStringLiteral("nodelete"), QStringLiteral("nodeletepass"),
+                                               QStringLiteral("elrafmw"), QStringLiteral("nodelete"), -1, 100}});
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     const QString small = localfile(QStringLiteral("small.oma"), jobbytes);
     const QString large = localfile(QStringLiteral("large.oma"), QByteArray(4000, 'x'));
