@@ -3605,3 +3605,80 @@ TEST_F(UploadE2E, ARefusalOfTheSingleJobStaysUntilItIsAnswered)
 }
 
 } // namespace
+
+// A job goes to a laboratory that wants twins with its twin, or not at all: when the twin cannot follow
+// (the server's disk fills after the job, a folder stands at the twin's name, the script refuses it),
+// the job just sent is taken off again where the route can (FTP, LAN), and where it cannot (a post) the
+// failure says that the job is at the laboratory without its twin. Nothing is stamped.
+TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)
+{
+    // The job (237 bytes) fits a single upload, its twin (243 bytes) does not.
+    testsupport::FtpServer quota{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                       QStringLiteral("elradfmw"), QString(), 240)}};
+    ASSERT_TRUE(quota.started()) << quota.error().toStdString();
+    httptest::server refusing{[](const httptest::request &req) {
+        return req.body.contains(".nidek\"") ? httptest::response::text(500, "disk full")
+                                             : httptest::response::text(200, "OK");
+    }};
+    ASSERT_TRUE(refusing.listening());
+    enum class tblock { fulldisk, folder, refused };
+    const struct {
+        troute route;
+        tblock block;
+        const char *said; // besides "Upload Failed"
+    } rows[] = {{troute::ftp, tblock::fulldisk, ""},
+                {troute::ftp, tblock::folder, ""},
+                {troute::lan, tblock::folder, ""},
+                {troute::script, tblock::refused, "A1.oma is at the laboratory without its twin"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(routename(row.route)) + " / " + std::to_string(int(row.block)));
+        clean();
+        QDir(quota.root()).removeRecursively();
+        QDir().mkpath(quota.root());
+        QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234", "Nidek=1"};
+        QString server; // the laboratory's files
+        switch (row.route) {
+        case troute::ftp: {
+            const testsupport::FtpServer &s = row.block == tblock::fulldisk ? quota : ftp;
+            lines << "Site=" + s.site() << "User=lab" << "Apassword=secret-pw" << "Passive=1" << "PHP=0"
+                  << "Hosttracefolder=traces";
+            server = s.root();
+            break;
+        }
+        case troute::lan:
+            lines << routelines(troute::lan);
+            server = lan;
+            break;
+        default:
+            lines << "Site=127.0.0.1:" + QString::number(refusing.port()) << "PHP=1" << "Hosttracefolder=traces";
+            break;
+        }
+        if (row.block == tblock::folder) {
+            ASSERT_TRUE(QDir().mkpath(server + (row.route == troute::lan ? QStringLiteral("/traces/A1.nidek")
+                                                                        : QStringLiteral("/traces/1234/A1.nidek"))));
+        }
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        if (!server.isEmpty()) {
+            EXPECT_EQ(serverfiles(server), QStringList()) << log.toStdString();
+        } else {
+            QStringList posts;
+            for (const httptest::request &req : refusing.requests()) {
+                for (const httptest::formpart &part : httptest::parseform(req)) {
+                    if (part.name == "file")
+                        posts << QString::fromLatin1(part.filename);
+                }
+            }
+            EXPECT_EQ(posts, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("A1.nidek")}));
+        }
+        EXPECT_FALSE(stamped(job));
+        EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLatin1(row.said))) << said.toStdString();
+        refusing.clearrequests();
+    }
+}
