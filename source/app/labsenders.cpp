@@ -25,6 +25,7 @@
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
@@ -353,8 +354,16 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
             const tlancopy twin = copytolanfolder(sent.twin, folder, subfolders, twinname(name));
             loglist << twin.log;
             copied = twin.copied;
-            if (!copied)
-                failed(file, twin.log);
+            if (!copied) {
+                // A job goes with its twin or not at all: the copy just made goes again.
+                QString why = twin.log;
+                if (QFile::remove(copy.target))
+                    loglist << QStringLiteral("Removed:") + copy.target;
+                else
+                    why += programmessage(QStringLiteral("; %1 is at the laboratory without its twin"))
+                               .arg(copy.target);
+                failed(file, why);
+            }
         }
         if (copied) {
             uploadedlist << file;
@@ -368,8 +377,9 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
                                QStringList &loglist, const QStringList &flist)
 {
     status(settings.uploadtext + QStringLiteral(" FTP"));
-    // An account that would be a server path sends nothing: no folder is changed into or made.
-    if (const QString refused = accountnameproblem(site.account); !refused.isEmpty()) {
+    // An account that would be a server path, or that a shared folder's names would not tell from
+    // another, sends nothing: no folder is changed into or made.
+    if (const QString refused = accountnameproblem(site.account, site.singlefolder); !refused.isEmpty()) {
         loglist << refused;
         failed(QString(), refused);
         done();
@@ -436,8 +446,17 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
                 ftp.startprogress(twinsize);
                 sent = ftp.uploadfile(copy.twin, QString(), twinremote, twinsize, false, false);
                 ftp.savelog();
-                if (sent)
+                if (sent) {
                     loglist << QStringLiteral("Uploaded:") + copy.twin;
+                } else {
+                    // A job goes with its twin or not at all: the job just sent is taken off again.
+                    QString why = ftp.errmessage.isEmpty() ? QStringLiteral("not sent") : ftp.errmessage;
+                    if (!ftp.deletefile(remote))
+                        why += programmessage(QStringLiteral("; %1 is at the laboratory without its twin"))
+                                   .arg(remote);
+                    ftp.savelog();
+                    ftp.errmessage = why;
+                }
             }
             if (sent) {
                 loglist << QStringLiteral("Uploaded:") + file;
@@ -500,17 +519,22 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
             for (const QString &part : std::as_const(posts)) {
                 if (part != copy.path)
                     loglist << QStringLiteral("PHP upload ") + part;
+                // A post cannot be taken back: a twin that does not follow its job is said with it.
+                const QString alone =
+                    part == copy.path ? QString()
+                                      : programmessage(QStringLiteral("; %1 is at the laboratory without its twin"))
+                                            .arg(QFileInfo(file).fileName());
                 try {
                     if (post.PostFile(part, customer)) {
                         loglist << QStringLiteral("Success");
                     } else {
                         loglist << QStringLiteral("Failed");
-                        failed(file, QStringLiteral("Failed ") + post.ResponseText);
+                        failed(file, QStringLiteral("Failed ") + post.ResponseText + alone);
                         sent = false;
                     }
                 } catch (const std::exception &e) {
                     loglist << QStringLiteral("Failed") + exceptiontext(e);
-                    failed(file, loglist.constLast());
+                    failed(file, loglist.constLast() + alone);
                     sent = false;
                 }
                 loglist << post.ResponseText;

@@ -6,6 +6,7 @@
 #include "app/pages/measurementspage.h"
 #include "app/services/webordering.h"
 #include "app/tracerfm.h"
+#include "app/uploadroutes.h"
 
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -237,10 +238,17 @@ void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
         // The question names the laboratory the user knows, not its file.
         if (inputdialog(mess.gMissingLabAccountnumberformess + QLatin1Char(' ') + name,
                         mess.gYouraccountNumberatlabmess + QLatin1Char(' ') + name, answer) &&
-            !answer.isEmpty()) {
-            platform::IniFile(path).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
-                                                answer);
-            s = readlabsettings(path, answer);
+            !answer.trimmed().isEmpty()) {
+            // An account the laboratory could not take (a path of its server, or one its shared
+            // folder's names would not tell from another) is said and never stored.
+            answer = answer.trimmed();
+            if (const QString refused = accountnameproblem(answer, s.Singlefolder); !refused.isEmpty()) {
+                showmess(refused);
+            } else {
+                platform::IniFile(path).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
+                                                    answer);
+                s = readlabsettings(path, answer);
+            }
         }
     }
 

@@ -165,13 +165,27 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     return result;
 }
 
-QString accountnameproblem(const QString &account)
+QString accountnameproblem(const QString &account, bool singlefolder)
 {
     const bool control = std::any_of(account.cbegin(), account.cend(),
                                       [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    // A server of the laboratory's may drop a folder name's closing dots and blanks: "10." and
+    // "10 " would be account 10's folder, and "." the trace folder itself.
+    if (account.endsWith(QLatin1Char('.')) || account.endsWith(QLatin1Char(' ')))
+        return programmessage(QStringLiteral("The account \"%1\" ends in \".\" or a blank, which a server "
+                                             "drops from a folder name: it would be another account's folder "
+                                             "at the laboratory. Nothing was sent"))
+            .arg(account);
     if (!control && !account.contains(QLatin1Char('/')) && !account.contains(QLatin1Char('\\')) &&
-        !account.contains(QStringLiteral("..")))
+        !account.contains(QStringLiteral(".."))) {
+        if (singlefolder && account.contains(QLatin1Char('_')))
+            return programmessage(QStringLiteral("The account \"%1\" holds \"_\": in a folder the accounts "
+                                                 "share, the laboratory reads a job's account up to the first "
+                                                 "\"_\" of its name, and would take these jobs for another "
+                                                 "account's. Nothing was sent"))
+                .arg(account);
         return QString();
+    }
     return programmessage(QStringLiteral("The account \"%1\" holds \"/\", \"\\\", \"..\" or a control "
                                          "character: an account is one folder name at the laboratory. "
                                          "Nothing was sent"))
@@ -196,12 +210,21 @@ bool foldernamesinclude(const QString &folder, const QString &names)
         text.replace(QLatin1Char('\\'), QLatin1Char('/'));
         return text.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     };
+    // A laboratory's server may find its folders in any letter case: "traces/ACC12" is account
+    // acc12's folder.
+    const auto same = [](const QString &a, const QString &b) {
+        return a.normalized(QString::NormalizationForm_C)
+                   .compare(b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
+    };
     const QStringList in = parts(folder);
     const QStringList wanted = parts(names);
     if (wanted.isEmpty())
         return false;
     for (qsizetype at = 0; at + wanted.size() <= in.size(); ++at) {
-        if (in.mid(at, wanted.size()) == wanted)
+        bool all = true;
+        for (qsizetype i = 0; all && i < wanted.size(); ++i)
+            all = same(in.at(at + i), wanted.at(i));
+        if (all)
             return true;
     }
     return false;

@@ -73,8 +73,13 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
 // Why an account cannot be sent under: empty when it can. The FTP routes change into a folder of the
 // account's name and the script files a post under the folder and the account, so an account is one
 // folder name whole: one holding "/", "\", "..", or a control character (a line break would end the
-// server's command) would become a path of the server's, and is refused, named.
-QString accountnameproblem(const QString &account);
+// server's command) would become a path of the server's, and one ending in "." or a blank another
+// account's folder (a server drops them from a folder name); each is refused, named. When the accounts
+// share one folder (singlefolder) a job's name at the laboratory is the account, "_" and the file
+// name, and the laboratory reads the account up to the first "_": an account holding "_" would be
+// read as another's (account "12_3" and job "J1" give the name of account "12" and job "3_J1"), and
+// is refused, named.
+QString accountnameproblem(const QString &account, bool singlefolder = false);
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,
@@ -82,9 +87,11 @@ QString accountnameproblem(const QString &account);
 // (foldernamesinclude).
 QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,
                              const QString &hosttracefolder, bool singlefolder, const QString &account);
-// Whether the folder's names ("/" or "\" between them) hold names's whole names, in a row.
+// Whether the folder's names ("/" or "\" between them) hold names's whole names, in a row, in any
+// letter case.
 bool foldernamesinclude(const QString &folder, const QString &names);
-// The name a job gets on the server: the account and "_" in front when the accounts share a folder.
+// The name a job gets on the server: the account and "_" in front when the accounts share a folder
+// (an account that accountnameproblem refuses for a shared folder never gets here).
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account);
 
 // What the user is told when fewer files were sent than chosen: the failure text ("Upload Failed")

@@ -1301,7 +1301,13 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
 
     QString message;
     qint64 size = -1;
-    if (fileexists(targetname, true, size)) {
+    // Through a temporary name, a file that is to be replaced goes only once the new one arrived whole:
+    // a failed send leaves the server's file as it was.
+    QString replacedlater;
+    const bool exists = fileexists(targetname, true, size);
+    if (exists && putviarename && deleteremote) {
+        replacedlater = finditem(targetname, true, false)->name;
+    } else if (exists) {
         if (putviarename)
             return refuse(QStringLiteral("File already exists ") + targetname);
         if (!deleteremote)
@@ -1369,6 +1375,12 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
         return dropsent(155, QStringLiteral("The server holds %1 of the %2 bytes sent").arg(size).arg(sourcesize));
     }
     if (putviarename) {
+        if (!replacedlater.isEmpty()) {
+            addlog(QStringLiteral("Delete file(a) on FTP ") + replacedlater);
+            if (!deleteonserver(replacedlater, message))
+                return dropsent(153, message);
+            m_listing.removeIf([&replacedlater](const tftplistitem &item) { return item.name == replacedlater; });
+        }
         addlog(QStringLiteral("Rename file from ") + sendname + QLatin1Char(' ') + targetname);
         if (!renameonserver(sendname, targetname, message))
             return dropsent(154, message);

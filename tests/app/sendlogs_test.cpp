@@ -6,6 +6,7 @@
 #include "platform/qtprint.h"
 #include "windowfixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 
@@ -74,6 +75,39 @@ TEST_F(SendLogs, FailuresBecomeResultLines)
                                               m_logs.filePath(QStringLiteral("s.log")));
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].startsWith(QStringLiteral("Upload error:")));
+}
+
+// A server whose disk fills, or that keeps only a part of what it is sent, takes no log: each failure
+// is a result line, and the laboratory keeps the logs it was sent before, whole, with nothing beside them.
+TEST_F(SendLogs, ALogThatDoesNotArriveWholeLeavesTheEarlierOneAsItWas)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("full"), QStringLiteral("pw"),
+                                                        QStringLiteral("elradfmw"), QStringLiteral("full"), 20),
+                                   testsupport::FtpUser(QStringLiteral("cut"), QStringLiteral("pw"),
+                                                        QStringLiteral("elradfmw"), QStringLiteral("cut"), -1, 20)}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    for (const QString &user : {QStringLiteral("full"), QStringLiteral("cut")}) {
+        SCOPED_TRACE(user.toStdString());
+        const QString folder = server.path(user + QStringLiteral("/traces/ACC1/"));
+        QDir().mkpath(folder);
+        for (const char *name : {"Quarendeltracerftp.log", "Quarendelserial.log"}) {
+            QFile f(folder + QLatin1String(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("sent before\r\n");
+        }
+        TQVLFtp ftp;
+        ftp.SetHost(server.site(), user, QStringLiteral("pw"), true);
+        const QStringList result = sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"), m_uploadlog,
+                                                 {QStringLiteral("Flow None"), QStringLiteral("TX 1B RX 06")},
+                                                 m_logs.filePath(QStringLiteral("Quarendelserial.log")));
+        ASSERT_EQ(result.size(), 2) << result.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(result[0].startsWith(QStringLiteral("Upload error:"))) << result[0].toStdString();
+        EXPECT_TRUE(result[1].startsWith(QStringLiteral("Upload Serial log error:"))) << result[1].toStdString();
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("Quarendelserial.log"), QStringLiteral("Quarendeltracerftp.log")}));
+        for (const char *name : {"Quarendeltracerftp.log", "Quarendelserial.log"})
+            EXPECT_EQ(readbytes(folder + QLatin1String(name)), "sent before\r\n") << name;
+    }
 }
 
 } // namespace

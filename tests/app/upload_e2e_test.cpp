@@ -1606,7 +1606,7 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
 
 enum class troute { lan, ftp, script, ws };
 enum class tkind { job, twin, measurement, control, log };
-enum class troad { highlighted, neworder, single, measurements, labchosen, sendlog };
+enum class troad { highlighted, neworder, single, measurements, labchosen, sendlog, controlaftertrace };
 
 const char *routename(troute r)
 {
@@ -1638,6 +1638,8 @@ const char *roadname(troad r)
         return "the laboratory chosen (daily control shapes)";
     case troad::sendlog:
         return "Send Log";
+    case troad::controlaftertrace:
+        return "the first trace of the day (daily control shapes)";
     }
     return "?";
 }
@@ -1859,12 +1861,12 @@ protected:
         w->MeasurementWebbtn->click();
     }
 
-    void runroad(troad road, const QStringList &files)
+    void runroad(troad road, const QStringList &files, const QString &lab = QStringLiteral("Lab A"))
     {
         switch (road) {
         case troad::highlighted:
         case troad::neworder:
-            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), files));
+            ASSERT_NO_FATAL_FAILURE(choose(lab, files));
             (road == troad::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
             break;
         case troad::single: {
@@ -1890,10 +1892,13 @@ protected:
             break;
         }
         case troad::labchosen:
-            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, lab));
             break;
         case troad::sendlog:
             w->Sendftplogbtn->click();
+            break;
+        case troad::controlaftertrace:
+            w->controlshapeaftertrace();
             break;
         }
     }
@@ -2676,16 +2681,21 @@ TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTr
         bool fulldisk;
         troad road;
         const char *place; // where the file lands on the server; empty: nowhere
+        const char *account = "1234";
     } rows[] = {
         {"lab1234/trace_files", false, troad::highlighted, "lab1234/trace_files/1234/A1.oma"},
         {"lab1234/trace_files", false, troad::measurements, "lab1234/measurements/1234/A1.oma"},
         {"labs/1234/trace_files", false, troad::highlighted, "labs/1234/trace_files/A1.oma"},
         {"labs/1234/trace_files", false, troad::measurements, "labs/1234/measurements/A1.oma"},
+        // The account's folder written in another letter case is still its folder.
+        {"labs/ACC9/trace_files", false, troad::highlighted, "labs/ACC9/trace_files/A1.oma", "acc9"},
+        {"labs/acc9/trace_files", false, troad::measurements, "labs/acc9/measurements/A1.oma", "Acc9"},
         {"traces", true, troad::highlighted, ""},
         {"traces", true, troad::measurements, ""},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.folder) + " / " + roadname(row.road) + (row.fulldisk ? " / full disk" : ""));
+        SCOPED_TRACE(std::string(row.folder) + " / " + row.account + " / " + roadname(row.road) +
+                     (row.fulldisk ? " / full disk" : ""));
         clean();
         QDir(full.root()).removeRecursively();
         QDir().mkpath(full.root());
@@ -2694,7 +2704,7 @@ TEST_F(UploadRules, FtpRoadsTakeTheAccountsWholeFolderAndLeaveNothingOfAFailedTr
             QStringLiteral("laba"),
             {"[Lab]", "Name=Lab A", "[Data]", "Site=" + server.site(), "User=lab", "Apassword=secret-pw",
              "Passive=1", "PHP=0", "Hosttracefolder=" + QString::fromLatin1(row.folder), "Measurements=1",
-             "UserAccountnumber=1234", "[Control]", "Shape=0"}));
+             "UserAccountnumber=" + QString::fromLatin1(row.account), "[Control]", "Shape=0"}));
         const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
         const QString measurement = local + QStringLiteral("Measurements/A1.oma");
         {
@@ -2731,7 +2741,9 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
     const struct {
         troute route;
         troad road;
-        const char *account;
+        const char *account;      // the laboratory file's accounts
+        const char *entry = "";   // the pages' entry, when the file holds several accounts
+        const char *said = "";    // what names the refusal, when not the account
     } rows[] = {
         {troute::ftp, troad::highlighted, "../measurements"},
         {troute::ftp, troad::single, "1234/../5678"},
@@ -2740,14 +2752,39 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         {troute::ftp, troad::highlighted, "..\\5678"},
         {troute::script, troad::highlighted, "../5678"},
         {troute::script, troad::measurements, "5678\\.."},
+        {troute::script, troad::labchosen, "../5678"},
+        {troute::script, troad::controlaftertrace, "5678\\..\\1234"},
+        // A server drops a folder name's closing dots and blanks: account 5678's folder, or the trace
+        // folder itself.
+        {troute::ftp, troad::highlighted, "5678."},
+        {troute::ftp, troad::measurements, "5678 :1234", "Lab A:5678 "},
+        {troute::ftp, troad::sendlog, "."},
+        {troute::ftp, troad::sendlog, "5678 :1234", "Lab A:5678 "},
+        {troute::script, troad::highlighted, "5678 :1234", "Lab A:5678 "},
+        {troute::script, troad::labchosen, "5678."},
+        // No account at all: the logs would land in the trace folder itself.
+        {troute::ftp, troad::sendlog, "", "", "No account is set"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road) + " / " + row.account);
         clean();
+        const QString entry = *row.entry ? QString::fromLatin1(row.entry) : QStringLiteral("Lab A");
+        const QString account = *row.entry ? entry.mid(entry.indexOf(QLatin1Char(':')) + 1)
+                                           : QString::fromLatin1(row.account);
         QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=" + QString::fromLatin1(row.account),
                           "Measurements=1"};
-        lines << routelines(row.route) << "[Control]" << "Shape=0";
+        lines << routelines(row.route);
+        // The daily control shapes go by the script to a laboratory that wants them.
+        const bool control = row.road == troad::labchosen || row.road == troad::controlaftertrace;
+        lines << "[Control]" << (control ? "Shape=1" : "Shape=0");
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QString controlfolder = local + QLatin1String(controlfoldername) + QLatin1Char('/');
+        QDir().mkpath(controlfolder);
+        {
+            QFile shape(controlfolder + QStringLiteral("C1.oma"));
+            ASSERT_TRUE(shape.open(QIODevice::WriteOnly));
+            shape.write(jobbytes("C1"));
+        }
         const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
         const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
         const QString measurement = local + QStringLiteral("Measurements/A1.oma");
@@ -2763,30 +2800,56 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         }
         answerall boxes;
         ASSERT_NO_FATAL_FAILURE(startprogram());
-        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
-        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
-        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
-        const QString log = uploadlog().join(QLatin1Char('\n'));
+        if (row.road != troad::labchosen) {
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, entry));
+        }
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, entry));
+        const QString named =
+            *row.said ? QString::fromLatin1(row.said) : QStringLiteral("The account \"%1\"").arg(account);
+        // The start may have tried the daily control shapes already: the road itself refuses once more.
+        const auto logged = [&] {
+            return (uploadlog() + QStringList{w->Logmemo->toPlainText()}).join(QLatin1Char('\n'));
+        };
+        const qsizetype namedbefore = logged().count(named);
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}, entry));
+        const QString log = logged();
         const QString said = boxes.messages.join(QLatin1Char('\n'));
-        const QString named = QStringLiteral("The account \"%1\"").arg(QString::fromLatin1(row.account));
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList()) << log.toStdString();
         EXPECT_EQ(script.requests().size(), 0U) << log.toStdString();
         EXPECT_FALSE(stamped(job));
         EXPECT_FALSE(stamped(measurement));
-        EXPECT_TRUE(log.contains(named)) << log.toStdString();
-        if (row.road != troad::sendlog) {
+        EXPECT_GT(log.count(named), namedbefore) << log.toStdString();
+        // Send Log and the daily control shapes say what they did in the logs alone.
+        if (row.road != troad::sendlog && !control) {
             EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
                 << said.toStdString();
+        }
+        if (control) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Upload via PHP"))) << "the control shapes were tried";
         }
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
     }
 
-    // The account asked at an upload (Traces page, Measurements page) is refused, said and not stored.
-    for (const troad road : {troad::highlighted, troad::measurements}) {
-        SCOPED_TRACE(roadname(road));
+    // The account asked as the Traces page's laboratory is chosen, or at an upload (Traces page,
+    // Measurements page), is refused, said and not stored: a path, and in a folder the accounts share,
+    // an account holding "_".
+    const struct {
+        troad road; // labchosen: the Traces page's question as the laboratory is chosen
+        const char *account;
+        bool single;
+    } questions[] = {{troad::labchosen, "../measurements", false}, {troad::highlighted, "../measurements", false},
+                     {troad::measurements, "../measurements", false}, {troad::labchosen, "12_3", true},
+                     {troad::highlighted, "12_3", true},           {troad::measurements, "12_3", true}};
+    for (const auto &question : questions) {
+        const troad road = question.road;
+        const QString account = QString::fromLatin1(question.account);
+        SCOPED_TRACE(std::string(roadname(road)) + " / " + question.account);
         clean();
         QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "Measurements=1"};
-        lines << routelines(troute::ftp) << "[Control]" << "Shape=0";
+        lines << routelines(troute::ftp);
+        if (question.single)
+            lines << "Singlefolder=1";
+        lines << "[Control]" << "Shape=0";
         ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
         const QByteArray labbefore = readbytes(labs + QStringLiteral("labaupload.ini"));
         writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
@@ -2800,21 +2863,127 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         if (road == troad::measurements) {
             dialogs.answer(mrcancel);
             ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
-        } else {
+        } else if (road != troad::labchosen) {
             dialogs.answer(mrcancel);
             ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
         }
-        dialogs.answer(mrok, QStringLiteral("../measurements"));
+        dialogs.answer(mrok, account);
         dialogs.answer(mrok); // the account refused
-        dialogs.answer(mrok); // nothing uploaded
+        if (road != troad::labchosen)
+            dialogs.answer(mrok); // nothing uploaded
         ASSERT_NO_FATAL_FAILURE(runroad(road, {QStringLiteral("A1.oma")}));
         QStringList said;
-        for (const auto &question : dialogs.questions())
-            said << question.message;
-        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("The account \"../measurements\"")))
+        for (const auto &asked : dialogs.questions())
+            said << asked.message;
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("The account \"%1\"").arg(account)))
             << said.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList());
+    }
+}
+
+// With "Single Folder" the accounts share one server folder and a job's name there is the account,
+// "_" and the file name; the laboratory reads the account up to the first "_". Laboratory A (account
+// 12) sends job 3_J1, laboratory B (account 12_3) sends job J1: both names would be 12_3_J1.oma, and
+// the laboratory would read B's job as A's job "3_J1". Whatever the order and the road, the laboratory
+// (which takes each file away as it arrives) reads every file as the job of the account that sent it:
+// A's job keeps the name the laboratory knows, and B's account, which the shared folder cannot tell
+// from A's, sends nothing, is named, and its job is not stamped. B in a folder of its own is sent as
+// before.
+TEST_F(UploadRules, ASharedFoldersNamesAreReadAsTheAccountThatSentThem)
+{
+    enum class tfirst { a, b };
+    const struct {
+        troad road;       // Upload Highlighted, UPLOADREFS= or the Measurements page, for both
+        tfirst first;     // which laboratory sends first
+        bool bsingle;     // B shares the folder too
+    } rows[] = {
+        {troad::highlighted, tfirst::a, true},  {troad::highlighted, tfirst::b, true},
+        {troad::single, tfirst::b, true},       {troad::measurements, tfirst::a, true},
+        {troad::measurements, tfirst::b, true}, {troad::highlighted, tfirst::a, false},
+        {troad::measurements, tfirst::b, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(roadname(row.road)) + (row.first == tfirst::a ? " / A first" : " / B first") +
+                     (row.bsingle ? " / B shares the folder" : " / B in its own folder"));
+        clean();
+        const auto labfile = [&](const QString &name, const QString &account, bool single) {
+            QStringList lines{"[Lab]", "Name=" + name, "[Data]", "UserAccountnumber=" + account, "Measurements=1"};
+            lines << routelines(troute::ftp);
+            if (single)
+                lines << "Singlefolder=1";
+            return lines;
+        };
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), labfile(QStringLiteral("Lab A"), QStringLiteral("12"), true)));
+        ASSERT_NO_FATAL_FAILURE(
+            writelab(QStringLiteral("labb"), labfile(QStringLiteral("Lab B"), QStringLiteral("12_3"), row.bsingle)));
+        const bool measurement = row.road == troad::measurements;
+        const QString folder = measurement ? local + QStringLiteral("Measurements/") : traces;
+        const auto write = [&](const QString &name, const QByteArray &job) {
+            QFile file(folder + name);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(measurement ? "JOB=" + job + "\r\nIPD=32.00;31.50\r\n" : jobbytes(job));
+            return folder + name;
+        };
+        const QString ajob = write(QStringLiteral("3_J1.oma"), "3_J1");
+        const QString bjob = write(QStringLiteral("J1.oma"), "J1");
+        const QByteArray abytes = readbytes(ajob);
+        const QByteArray bbytes = readbytes(bjob);
+
+        // The laboratory takes every file away as it arrives: a file in the shared folder is the
+        // account before its first "_" and the job after it; a file in an account's folder is that
+        // account's.
+        QList<tarrival> read;
+        const QString shared = ftp.path(measurement ? QStringLiteral("measurements") : QStringLiteral("traces"));
+        const auto labreads = [&] {
+            QDirIterator it(shared, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                const QString relative = QDir(shared).relativeFilePath(path);
+                const qsizetype slash = relative.indexOf(QLatin1Char('/'));
+                const qsizetype cut = slash >= 0 ? slash : relative.indexOf(QLatin1Char('_'));
+                read.append({relative.left(cut) + QStringLiteral(" | ") + relative.mid(cut + 1), readbytes(path)});
+                QFile::remove(path);
+            }
+        };
+
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        const auto send = [&](const QString &lab, const QString &file) {
+            ASSERT_NO_FATAL_FAILURE(pick(measurement ? w->Measurementlabcb : w->Labcb, lab));
+            if (row.road == troad::highlighted) {
+                ASSERT_NO_FATAL_FAILURE(choose(lab, {file}));
+                w->Uploadbtn->click();
+            } else {
+                ASSERT_NO_FATAL_FAILURE(runroad(row.road, {file}));
+            }
+            labreads();
+        };
+        if (row.first == tfirst::a) {
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab A"), QStringLiteral("3_J1.oma")));
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab B"), QStringLiteral("J1.oma")));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab B"), QStringLiteral("J1.oma")));
+            ASSERT_NO_FATAL_FAILURE(send(QStringLiteral("Lab A"), QStringLiteral("3_J1.oma")));
+        }
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+
+        QList<tarrival> expected{{QStringLiteral("12 | 3_J1.oma"), abytes}};
+        if (!row.bsingle)
+            expected << tarrival{QStringLiteral("12_3 | J1.oma"), bbytes};
+        EXPECT_EQ(sorted(read), sorted(expected)) << log.toStdString();
+        EXPECT_TRUE(stamped(ajob));
+        EXPECT_EQ(stamped(bjob), !row.bsingle);
+        const QString named = QStringLiteral("The account \"12_3\" holds \"_\"");
+        if (row.bsingle) {
+            EXPECT_TRUE(log.contains(named)) << log.toStdString();
+            if (row.road != troad::single) {
+                EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+            }
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+        }
     }
 }
 
@@ -3583,3 +3752,80 @@ TEST_F(UploadE2E, ARefusalOfTheSingleJobStaysUntilItIsAnswered)
 }
 
 } // namespace
+
+// A job goes to a laboratory that wants twins with its twin, or not at all: when the twin cannot follow
+// (the server's disk fills after the job, a folder stands at the twin's name, the script refuses it),
+// the job just sent is taken off again where the route can (FTP, LAN), and where it cannot (a post) the
+// failure says that the job is at the laboratory without its twin. Nothing is stamped.
+TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)
+{
+    // The job (237 bytes) fits a single upload, its twin (243 bytes) does not.
+    testsupport::FtpServer quota{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                                       QStringLiteral("elradfmw"), QString(), 240)}};
+    ASSERT_TRUE(quota.started()) << quota.error().toStdString();
+    httptest::server refusing{[](const httptest::request &req) {
+        return req.body.contains(".nidek\"") ? httptest::response::text(500, "disk full")
+                                             : httptest::response::text(200, "OK");
+    }};
+    ASSERT_TRUE(refusing.listening());
+    enum class tblock { fulldisk, folder, refused };
+    const struct {
+        troute route;
+        tblock block;
+        const char *said; // besides "Upload Failed"
+    } rows[] = {{troute::ftp, tblock::fulldisk, ""},
+                {troute::ftp, tblock::folder, ""},
+                {troute::lan, tblock::folder, ""},
+                {troute::script, tblock::refused, "A1.oma is at the laboratory without its twin"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(routename(row.route)) + " / " + std::to_string(int(row.block)));
+        clean();
+        QDir(quota.root()).removeRecursively();
+        QDir().mkpath(quota.root());
+        QStringList lines{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234", "Nidek=1"};
+        QString server; // the laboratory's files
+        switch (row.route) {
+        case troute::ftp: {
+            const testsupport::FtpServer &s = row.block == tblock::fulldisk ? quota : ftp;
+            lines << "Site=" + s.site() << "User=lab" << "Apassword=secret-pw" << "Passive=1" << "PHP=0"
+                  << "Hosttracefolder=traces";
+            server = s.root();
+            break;
+        }
+        case troute::lan:
+            lines << routelines(troute::lan);
+            server = lan;
+            break;
+        default:
+            lines << "Site=127.0.0.1:" + QString::number(refusing.port()) << "PHP=1" << "Hosttracefolder=traces";
+            break;
+        }
+        if (row.block == tblock::folder) {
+            ASSERT_TRUE(QDir().mkpath(server + (row.route == troute::lan ? QStringLiteral("/traces/A1.nidek")
+                                                                        : QStringLiteral("/traces/1234/A1.nidek"))));
+        }
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        if (!server.isEmpty()) {
+            EXPECT_EQ(serverfiles(server), QStringList()) << log.toStdString();
+        } else {
+            QStringList posts;
+            for (const httptest::request &req : refusing.requests()) {
+                for (const httptest::formpart &part : httptest::parseform(req)) {
+                    if (part.name == "file")
+                        posts << QString::fromLatin1(part.filename);
+                }
+            }
+            EXPECT_EQ(posts, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("A1.nidek")}));
+        }
+        EXPECT_FALSE(stamped(job));
+        EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromLatin1(row.said))) << said.toStdString();
+        refusing.clearrequests();
+    }
+}

@@ -129,14 +129,17 @@ TEST(UploadRoutes, FtpFoldersAndNames)
         const char *folder, *account;
         bool included;
     } names[] = {{"lab10/traces", "10", false},     {"traces/10", "10", true},       {"a\\10\\traces", "10", true},
-                 {"traces/100", "10", false},       {"traces/Ab", "ab", false},      {"x/a/b/y", "a/b", true},
-                 {"x/ab/y", "a/b", false},          {"traces", "", false}};
+                 {"traces/100", "10", false},       {"traces/Ab", "ab", true},      {"x/a/b/y", "a/b", true},
+                 {"x/ab/y", "a/b", false},          {"traces", "", false},
+                 // A server finds its folders in any letter case, and é written either way.
+                 {"labs/ACC12/traces", "acc12", true}, {"x/A/B", "a/b", true},  {"caf\u00e9/t", "cafe\u0301", true},
+                 {"traces/acc12x", "ACC12", false}};
     for (const auto &n : names) {
         SCOPED_TRACE(std::string(n.folder) + " / " + n.account);
-        EXPECT_EQ(foldernamesinclude(QString::fromLatin1(n.folder), QString::fromLatin1(n.account)), n.included);
+        EXPECT_EQ(foldernamesinclude(QString::fromUtf8(n.folder), QString::fromUtf8(n.account)), n.included);
         if (*n.account) {
-            EXPECT_EQ(ftpremotefolders(false, QString(), QString::fromLatin1(n.folder), false,
-                                       QString::fromLatin1(n.account))
+            EXPECT_EQ(ftpremotefolders(false, QString(), QString::fromUtf8(n.folder), false,
+                                       QString::fromUtf8(n.account))
                           .size(),
                       n.included ? 1 : 2);
         }

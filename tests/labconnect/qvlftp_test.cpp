@@ -248,7 +248,11 @@ TEST_F(QVLFtpTest, UploadThroughTheTempSubFolder)
 // Every failure gives its number, its message and an error line that is on disk at once.
 TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
 {
-    FtpServer server(users());
+    // Besides: a user who may not rename, and one who may not delete (and keeps 100 bytes of an upload).
+    FtpServer server(users() + QList<FtpUser>{{QStringLiteral("norename"), QStringLiteral("norenamepass"),
+                                               QStringLiteral("elradmw"), QStringLiteral("norename")},
+                                              {QStringLiteral("nodelete"), QStringLiteral("nodeletepass"),
+                                               QStringLiteral("elrafmw"), QStringLiteral("nodelete"), -1, 100}});
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     const QString small = localfile(QStringLiteral("small.oma"), jobbytes);
     const QString large = localfile(QStringLiteral("large.oma"), QByteArray(4000, 'x'));
@@ -267,6 +271,7 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
         int code;
         const char *message;
         QString notonserver;
+        QString left = {}; // the sending name a failed upload could not delete, and says it left
     };
     const QList<Case> cases = {
         {"refused login",
@@ -316,6 +321,17 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
              return ftp.uploadfile(large, QString(), QStringLiteral("large.oma"), 4000, false, false);
          },
          155, "The server holds 100 of the 4000 bytes sent", QStringLiteral("cut/large.oma")},
+        {"rename refused", QStringLiteral("norename"), QStringLiteral("norenamepass"),
+         [&](TQVLFtp &ftp) {
+             return ftp.uploadfile(small, QString(), QStringLiteral("small.oma"), -1, false, false);
+         },
+         154, "550", QStringLiteral("norename/small.oma")},
+        {"cut short where nothing may be deleted", QStringLiteral("nodelete"), QStringLiteral("nodeletepass"),
+         [&](TQVLFtp &ftp) {
+             return ftp.uploadfile(large, QString(), QStringLiteral("large.oma"), 4000, false, false);
+         },
+         155, "The server holds 100 of the 4000 bytes sent; large.$$$ is left on the server",
+         QStringLiteral("nodelete/large.oma"), QStringLiteral("nodelete/large.$$$")},
         {"folder cannot be made", QStringLiteral("ro"), QStringLiteral("readonly"),
          [](TQVLFtp &ftp) { return ftp.ftpcd(QStringLiteral("newfolder")); }, 120, "550",
          QStringLiteral("newfolder")},
@@ -343,12 +359,16 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
         if (!c.notonserver.isEmpty()) {
             EXPECT_FALSE(QFileInfo::exists(server.path(c.notonserver)));
         }
-        // Nothing of a failed transfer stays on the server, not even under its sending name.
+        // Nothing of a failed transfer stays on the server, not even under its sending name, unless the
+        // server refused to delete it (and the failure says so). Each row's leftovers go, so that the
+        // next row is judged alone.
         QStringList left;
         QDirIterator it(server.root(), {QStringLiteral("*.$$$")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext())
-            left << it.next();
-        EXPECT_TRUE(left.isEmpty()) << left.join(QLatin1Char(' ')).toStdString();
+            left << QDir(server.root()).relativeFilePath(it.next());
+        EXPECT_EQ(left, c.left.isEmpty() ? QStringList() : QStringList{c.left});
+        for (const QString &file : std::as_const(left))
+            QFile::remove(server.path(file));
         expectnosecret(c.password);
     }
     // The day log's error line reads "Error", the code in six characters and the message.

@@ -189,7 +189,7 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
             refused << QStringLiteral("Account password");
         if ((ownsections.contains(row.account.trimmed(), Qt::CaseInsensitive) ||
              row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']')) ||
-             !accountnameproblem(row.account).isEmpty()) &&
+             !accountnameproblem(row.account, data.singlefolder).isEmpty()) &&
             !refused.contains(QStringLiteral("Account number")))
             refused << QStringLiteral("Account number");
     }

@@ -580,6 +580,8 @@ void TLabsetuppage::updateaccount()
     tlabsetupdata accounts;
     accounts.accounts = Accounted->text();
     accounts.accountpasswords = Passworded->text();
+    // The box as shown: in a folder the accounts share, an account holding "_" is refused.
+    accounts.singlefolder = Singlefolderchk->isChecked();
     const QStringList refused = labsetupunstorable(accounts);
     if (!refused.isEmpty()) {
         warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "

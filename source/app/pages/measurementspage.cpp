@@ -584,7 +584,8 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
                         programmessage(QStringLiteral("Your Account number at ")) + lab, answer) &&
             !answer.trimmed().isEmpty()) {
             // An account that would be a path of the laboratory's server is said and never stored.
-            if (const QString refused = accountnameproblem(answer.trimmed()); !refused.isEmpty()) {
+            if (const QString refused = accountnameproblem(answer.trimmed(), route.singlefolder);
+                !refused.isEmpty()) {
                 if (m_services.showmess)
                     m_services.showmess(refused);
             } else {

@@ -1,6 +1,7 @@
 #include "app/services/sendlogs.h"
 
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "labconnect/qvlftp.h"
 
 #include <QDir>
@@ -22,7 +23,14 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
                           const QString &seriallogfile)
 {
     QStringList result;
-    // The logs go into the account's folder: an account that would be a server path sends nothing.
+    // The logs go into the account's folder: without an account they would land in the laboratory's
+    // trace folder itself, and an account that would be a server path sends nothing either.
+    if (account.isEmpty()) {
+        result << QStringLiteral("Upload error:") +
+                      programmessage(QStringLiteral("No account is set: the logs go into the account's folder "
+                                                    "at the laboratory. Nothing was sent"));
+        return result;
+    }
     if (const QString refused = accountnameproblem(account); !refused.isEmpty()) {
         result << QStringLiteral("Upload error:") + refused;
         return result;
@@ -32,12 +40,13 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
         result << QStringLiteral("Connection error:") + reason(ftp);
         return result;
     }
-    // A log sent before is replaced.
+    // A log sent before is replaced once the new one arrived whole (through a temporary name, its size
+    // checked): a send that fails leaves the laboratory's earlier log as it was.
     const bool viarename = ftp.putviarename;
-    ftp.putviarename = false;
+    ftp.putviarename = true;
     const bool folders = ftp.ftpcd(hosttracefolder) && ftp.ftpcd(account);
-    if (folders &&
-        ftp.uploadfile(uploadlogfile, QString(), QStringLiteral("Quarendeltracerftp.log"), -1, false, true))
+    if (folders && ftp.uploadfile(uploadlogfile, QString(), QStringLiteral("Quarendeltracerftp.log"),
+                                  QFileInfo(uploadlogfile).size(), false, true))
         result << QStringLiteral("Uploaded.");
     else
         result << QStringLiteral("Upload error:") + reason(ftp);
@@ -52,7 +61,8 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
         }
         ftp.initerror();
         if (saved && folders &&
-            ftp.uploadfile(seriallogfile, QString(), QStringLiteral("Quarendelserial.log"), -1, false, true))
+            ftp.uploadfile(seriallogfile, QString(), QStringLiteral("Quarendelserial.log"),
+                           QFileInfo(seriallogfile).size(), false, true))
             result << QStringLiteral("Uploaded Quarendelserial.log");
         else
             result << QStringLiteral("Upload Serial log error:") + (saved ? reason(ftp) : file.errorString());

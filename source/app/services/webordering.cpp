@@ -29,7 +29,9 @@ QString accountof(platform::IniFile &ini, const QString &labname, const QString 
         QString answer;
         if (inputdialog(caption + labname, prompt + labname, answer) && !answer.trimmed().isEmpty()) {
             // An account that would be a path of the laboratory's server is said and never stored.
-            if (const QString refused = accountnameproblem(answer.trimmed()); !refused.isEmpty()) {
+            if (const QString refused = accountnameproblem(
+                    answer.trimmed(), ini.readBool(sData, QStringLiteral("Singlefolder"), false));
+                !refused.isEmpty()) {
                 warningmessage(refused, QString());
                 return QString();
             }

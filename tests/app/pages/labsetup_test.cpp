@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -859,6 +860,17 @@ struct workingfolder {
     QString kept = QDir::currentPath();
     bool ok = false;
 };
+
+// Every file below an FTP server's root, as relative paths.
+QStringList serverfiles(const QString &root)
+{
+    QStringList files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(root).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
 } // namespace
 
 // A folder is judged with its separators turned, as the copy takes it: a share or a drive written with
@@ -1071,6 +1083,7 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         QLineEdit *edit;
         QString text;
         bool lan = false;
+        bool single = false; // "Single Folder" ticked
     } cases[] = {
         {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
         {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
@@ -1092,12 +1105,21 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         // Two accounts of one letter-case would share one password section.
         {"Account number", p.Accounted, QStringLiteral("ab:AB")},
         {"Account number", p.Accounted, QStringLiteral("1:1")},
+        // In a folder the accounts share, a job's name begins with its account and "_": the laboratory
+        // would read account "12_3"'s job J1 as account 12's job "3_J1".
+        {"Account number", p.Accounted, QStringLiteral("12_3"), false, true},
+        {"Account number", p.Accounted, QStringLiteral("1:12_3"), false, true},
+        // A server drops a folder name's closing dots and blanks: another account's folder.
+        {"Account number", p.Accounted, QStringLiteral("5678.")},
+        {"Account number", p.Accounted, QStringLiteral("5678 :1")},
+        {"Account number", p.Accounted, QStringLiteral(".")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
         p.labstvClick();
         if (c.lan)
             p.FTPHosted->setText(QStringLiteral("LAN"));
+        p.Singlefolderchk->setChecked(c.single);
         c.edit->setText(c.text);
         scripteddialogs dialogs;
         dialogs.answer(mrok);
@@ -1111,17 +1133,26 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("lan\u03a9")));
     }
     // The account fields, written as they are left.
-    p.labstvClick();
-    p.Label18Click();
-    p.AccountLEdit->setText(QStringLiteral("Ωmega"));
-    p.UpdateAccBtnClick();
-    scripteddialogs dialogs;
-    dialogs.answer(mrok);
-    p.CloseAccBtnClick();
-    ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
-        << dialogs.questions()[0].message.toStdString();
-    EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+    const struct {
+        QString account;
+        bool single;
+    } accounts[] = {{QStringLiteral("Ωmega"), false}, {QStringLiteral("12_3"), true},
+                    {QStringLiteral("5678."), false}};
+    for (const auto &a : accounts) {
+        SCOPED_TRACE(a.account.toStdString());
+        p.labstvClick();
+        p.Singlefolderchk->setChecked(a.single);
+        p.Label18Click();
+        p.AccountLEdit->setText(a.account);
+        p.UpdateAccBtnClick();
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.CloseAccBtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("Account number")))
+            << dialogs.questions()[0].message.toStdString();
+        EXPECT_EQ(readbytes(labs + QStringLiteral("oneupload.ini")), before);
+    }
 }
 
 // Every write of the page reaches every page at once, as Update does: the Traces page's account label
@@ -1166,6 +1197,22 @@ TEST_F(Labsetuppage, EveryWriteOfThePageIsReadAgainByEveryPage)
              EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("4321"));
              EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw4"));
              EXPECT_EQ(w->Measurementspage->route.account, QStringLiteral("4321"));
+         }},
+        {"another click in the tree with the account editor open",
+         [&] {
+             p.Label18Click();
+             p.AccountsLV->topLevelItem(0)->setSelected(true);
+             p.RemoveAccBtnClick();
+             p.AccountLEdit->setText(QStringLiteral("6666"));
+             p.PasswordLedit->setText(QStringLiteral("pw6"));
+             p.UpdateAccBtnClick();
+             p.labstvClick();
+         },
+         [&] {
+             EXPECT_EQ(stored("Data", "UserAccountnumber"), QStringLiteral("6666"));
+             EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("6666"));
+             EXPECT_EQ(w->Useraccountpassword, QStringLiteral("pw6"));
+             EXPECT_EQ(w->Measurementspage->route.account, QStringLiteral("6666"));
          }},
         {"leaving Account number",
          [&] {
@@ -1220,16 +1267,20 @@ TEST_F(Labsetuppage, EveryWriteOfThePageIsReadAgainByEveryPage)
         EXPECT_EQ(w->labstv->currentItem()->text(0), QStringLiteral("ftplab"));
     }
 
-    // The account shown is the account the next job goes under (the size asked for by nobody).
+    // The account shown is the account the next job goes under (the size asked for by nobody), also
+    // when the account was last written by leaving its field.
     p.SuppAlterchk->click();
     p.PHPChk->setChecked(false);
     p.UpdateftpconfigbtnClick();
+    p.Accounted->setText(QStringLiteral("7777"));
+    Q_EMIT p.Accounted->editingFinished();
+    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("7777"));
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {QStringLiteral("A1.oma")}));
     scripteddialogs dialogs;
     dialogs.answer(mrok); // "Upload completed"
     w->UploadbtnClick();
-    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("5555"));
-    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/5555/A1.oma"))))
+    EXPECT_EQ(w->Labidlbl1->text(), QStringLiteral("7777"));
+    EXPECT_EQ(serverfiles(server.root()), QStringList{QStringLiteral("traces/7777/A1.oma")})
         << uploadlog().join(QLatin1Char('\n')).toStdString();
 }
 
