@@ -836,9 +836,10 @@ void TTracerfm::Startup()
         !portgiven.trimmed().isEmpty() && serialporttext(portgiven).isEmpty())
         refusedport = portgiven;
     if (!notoffered.isEmpty())
-        saylinkfailure(programmessage(QStringLiteral("The saved tracer format \"%1\" is not offered: the tracer link "
-                                                     "is not started"))
-                           .arg(notoffered));
+        saylinkfailure(
+            programmessage(QStringLiteral("The saved tracer format \"%1\" is not offered: the tracer link "
+                                          "is not started"))
+                .arg(notoffered));
     lastupload = settings->lastupload;
     lastmeasurementsupload = settings->lastmeasurementsupload;
     configured = settings->configset;
@@ -1023,8 +1024,6 @@ void TTracerfm::Startup()
     DigiBtn->setVisible(digi || DigiModecb->isChecked());
     if (configured)
         PageControl->setCurrentWidget(Filestab);
-    if (!ScanFolder.isEmpty())
-        MainTimer->start();
     if (option(QStringLiteral("DAYSOLD"), value)) {
         fDaysOldStr = value;
         // A DAYSOLD= that is no number of days limits nothing, and that is said.
@@ -1056,6 +1055,10 @@ void TTracerfm::Startup()
 
     // A link that could not start stays said where the user looks.
     showstatus(m_linkfailure);
+    // The jobs of an outside folder are taken in once the start is complete, so that no step of the
+    // single job runs while the window is still being set up.
+    if (!ScanFolder.isEmpty())
+        MainTimer->start();
     if (!MainTimer->isActive())
         RefreshTimer->start();
 }
