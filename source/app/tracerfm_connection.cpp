@@ -860,9 +860,12 @@ void TTracerfm::saylinklost()
                          (v->seriallinkerror().isEmpty() ? v->vcacom->Errormessage() : v->seriallinkerror());
     if (text == m_linkfailure)
         return;
-    // pinserialdevice clears it once the port opens again.
+    // pinserialdevice clears it once the port opens again. The log and the link log name the lost link
+    // as the status line does: the session's own lines reach the log only while the tracer sends.
     m_linkfailure = text;
     m_linkwaiting = true;
+    addtolog(text);
+    v->addlostline(text);
     showstatus(text);
 }
 
