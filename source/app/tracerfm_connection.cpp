@@ -979,11 +979,14 @@ void TTracerfm::StartbtnClick()
         // The connection and the tracer's pause after it pass on the event loop; the window stays
         // alive. Stop (or another Start) ends the session and with it the open.
         const tvcaobj *session = v.get();
-        // A port that is no number (or none) is said; the open then fails as for a port not answering.
+        // A port that is no port is said where the user looks and nothing is opened; none at all waits
+        // for discovery to name one (the open fails as for a port not answering).
         const ttypedvalue portnumber =
             readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), port);
-        if (!portnumber.accepted && !port.isEmpty())
-            addtolog(portnumber.message);
+        if (!portnumber.accepted && !port.isEmpty()) {
+            networkopened(false, device, host, port, portnumber.message);
+            return;
+        }
         const int netport = portnumber.accepted ? portnumber.hundredths : 0;
         v->vcaNet->beginopen(host, netport, [this, session, device, host, port](bool opened) {
             if (v.get() == session)
@@ -1076,7 +1079,8 @@ void TTracerfm::StartbtnClick()
         Updatesettings(true);
 }
 
-void TTracerfm::networkopened(bool opened, const QString &device, const QString &host, const QString &port)
+void TTracerfm::networkopened(bool opened, const QString &device, const QString &host, const QString &port,
+                              const QString &refusal)
 {
     if (opened) {
         MainTimer->start();
@@ -1098,6 +1102,10 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
              QStringLiteral(" Port:") + port);
     m_linkfailure = programmessage(QStringLiteral("Could not open connection to ")) + device +
                     QStringLiteral(" Host:") + host + QStringLiteral(" Port:") + port;
+    if (!refusal.isEmpty()) {
+        addtolog(refusal);
+        m_linkfailure = refusal + QLatin1Char(' ') + m_linkfailure;
+    }
     showstatus(m_linkfailure);
     if (pollcontrol::retryafterfailure(NetConnectTryCount))
         NetConnectTimer->start(pollcontrol::reconnectinterval);
