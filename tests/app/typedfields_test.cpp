@@ -533,8 +533,8 @@ TEST_F(TypedFieldSweep, DigitizerPointsOfTheCommandLine)
         const bool refused = row.written == 128;
         EXPECT_EQ(dialogs.messages.size(), refused ? 1 : 0) << dialogs.messages.join(QLatin1Char('|')).toStdString();
         if (refused) {
-            EXPECT_TRUE(dialogs.messages.first().startsWith(QStringLiteral("POINTS: ")))
-                << dialogs.messages.first().toStdString();
+            EXPECT_TRUE(dialogs.messages.value(0).startsWith(QStringLiteral("POINTS: ")))
+                << dialogs.messages.value(0).toStdString();
         }
         w.Widthed->setText(QStringLiteral("52.00"));
         w.Depthed->setText(QStringLiteral("30.00"));
