@@ -1090,6 +1090,14 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
         inactivecount = 0;
         addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
                  QString::number(v->vcaNet->Port()));
+        // An earlier failure to connect is no longer said once the connection is made (a retry may
+        // have forgotten it while the status line still shows it).
+        const bool failureshown =
+            Statuslbl->text().startsWith(programmessage(QStringLiteral("Could not open connection to ")));
+        m_linkfailure.clear();
+        if (failureshown)
+            showstatus(SingleTrace.isEmpty() ? mess.gWaitingforthetracertosenddatamess
+                                             : mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
         Updatesettings(true);
         return;
     }
