@@ -214,6 +214,8 @@ tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoble
     const ttypedvalue length = readtypedvalue(
         tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"), minjoblength, true);
     choice.jobvalue = padjobnumber(jobvalue, length.accepted ? length.hundredths : 0);
+    if (!length.accepted)
+        choice.refusal = length.message;
     const QString &value = choice.jobvalue;
     if (!value.isEmpty() && !value.contains(QLatin1Char('?')) && value.size() > 3) {
         // A value of blanks or quotes alone would leave no name: the date-time name stays then.

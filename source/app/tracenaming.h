@@ -70,10 +70,11 @@ bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name
 struct tracenamechoice {
     QString jobvalue; // the JOB value to write back (empty: the record goes)
     QString name;     // file name without folder and extension
+    QString refusal;  // why the minimum length was not taken (a text that is no length), else empty
 };
 
-// Chooses the name of a job: the JOB value padded to the minimum length (a text; not a number counts as
-// no minimum); the value percent-encoded when it holds no "?" and is longer than 3 characters, else the
+// Chooses the name of a job: the JOB value padded to the minimum length (a text; one that is no length
+// counts as no minimum, and refusal says why); the value percent-encoded when it holds no "?" and is longer than 3 characters, else the
 // date-time name; in single-job mode the reference instead.
 tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoblength,
                                 const QString &singletrace, const QDateTime &now);

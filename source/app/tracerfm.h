@@ -364,7 +364,9 @@ public:
     // Appends the session's lines about lost input to the link log file.
     void savelostlog();
     // The end of a network open begun by Start.
-    void networkopened(bool opened, const QString &device, const QString &host, const QString &port);
+    // refusal: why the port was not tried (a text that names no port), said before the failure.
+    void networkopened(bool opened, const QString &device, const QString &host, const QString &port,
+                       const QString &refusal = {});
     // What the discovery listener heard of the chosen tracer: its host and port fill the edits when
     // they moved, and a networked session whose link is down opens it there (pollcontrol::openannounced).
     // Runs from the event loop after announcements, and from the discovery tick.
@@ -466,6 +468,7 @@ public:
     // event loop, outside the main timer's tick, one box after the other; the timer keeps polling
     // the tracer, and saving its jobs, while a box is open.
     void queuewarning(const QString &text);
+    QString m_minlengthrefusal; // the refusal of the minimum job number length last shown in a box
     void showqueuedwarnings();
     QStringList m_queuedwarnings;
     bool m_warningopen = false;

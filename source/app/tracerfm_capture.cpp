@@ -80,6 +80,15 @@ void TTracerfm::savetracetolocalfile()
     // The device's identity comes only from its definition records.
     tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference,
                                                Versionlbl->text(), platform::clock().now());
+    // A minimum length that is no length pads nothing: the log says so with each job it did not pad, a
+    // box once for each such length.
+    if (!choice.refusal.isEmpty()) {
+        addtolog(choice.refusal);
+        if (choice.refusal != m_minlengthrefusal) {
+            m_minlengthrefusal = choice.refusal;
+            queuewarning(choice.refusal);
+        }
+    }
     if (choice.name.startsWith(QLatin1Char('_')))
         choice.name = uniquedatetimename(tracefolder, choice.name);
     if (!reference.isEmpty()) {

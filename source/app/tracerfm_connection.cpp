@@ -860,9 +860,12 @@ void TTracerfm::saylinklost()
                          (v->seriallinkerror().isEmpty() ? v->vcacom->Errormessage() : v->seriallinkerror());
     if (text == m_linkfailure)
         return;
-    // pinserialdevice clears it once the port opens again.
+    // pinserialdevice clears it once the port opens again. The log and the link log name the lost link
+    // as the status line does: the session's own lines reach the log only while the tracer sends.
     m_linkfailure = text;
     m_linkwaiting = true;
+    addtolog(text);
+    v->addlostline(text);
     showstatus(text);
 }
 
@@ -976,11 +979,14 @@ void TTracerfm::StartbtnClick()
         // The connection and the tracer's pause after it pass on the event loop; the window stays
         // alive. Stop (or another Start) ends the session and with it the open.
         const tvcaobj *session = v.get();
-        // A port that is no number (or none) is said; the open then fails as for a port not answering.
+        // A port that is no port is said where the user looks and nothing is opened; none at all waits
+        // for discovery to name one (the open fails as for a port not answering).
         const ttypedvalue portnumber =
             readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), port);
-        if (!portnumber.accepted && !port.isEmpty())
-            addtolog(portnumber.message);
+        if (!portnumber.accepted && !port.isEmpty()) {
+            networkopened(false, device, host, port, portnumber.message);
+            return;
+        }
         const int netport = portnumber.accepted ? portnumber.hundredths : 0;
         v->vcaNet->beginopen(host, netport, [this, session, device, host, port](bool opened) {
             if (v.get() == session)
@@ -1073,7 +1079,8 @@ void TTracerfm::StartbtnClick()
         Updatesettings(true);
 }
 
-void TTracerfm::networkopened(bool opened, const QString &device, const QString &host, const QString &port)
+void TTracerfm::networkopened(bool opened, const QString &device, const QString &host, const QString &port,
+                              const QString &refusal)
 {
     if (opened) {
         MainTimer->start();
@@ -1083,6 +1090,14 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
         inactivecount = 0;
         addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
                  QString::number(v->vcaNet->Port()));
+        // An earlier failure to connect is no longer said once the connection is made (a retry may
+        // have forgotten it while the status line still shows it).
+        const bool failureshown =
+            Statuslbl->text().startsWith(programmessage(QStringLiteral("Could not open connection to ")));
+        m_linkfailure.clear();
+        if (failureshown)
+            showstatus(SingleTrace.isEmpty() ? mess.gWaitingforthetracertosenddatamess
+                                             : mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
         Updatesettings(true);
         return;
     }
@@ -1095,6 +1110,10 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
              QStringLiteral(" Port:") + port);
     m_linkfailure = programmessage(QStringLiteral("Could not open connection to ")) + device +
                     QStringLiteral(" Host:") + host + QStringLiteral(" Port:") + port;
+    if (!refusal.isEmpty()) {
+        addtolog(refusal);
+        m_linkfailure = refusal + QLatin1Char(' ') + m_linkfailure;
+    }
     showstatus(m_linkfailure);
     if (pollcontrol::retryafterfailure(NetConnectTryCount))
         NetConnectTimer->start(pollcontrol::reconnectinterval);

@@ -302,6 +302,11 @@ void tvcaobj::boundinput()
 void tvcaobj::addtolostlog(const QString &text)
 {
     addtologging(QLatin1Char('M'), text);
+    addlostline(text);
+}
+
+void tvcaobj::addlostline(const QString &text)
+{
     lostlog << clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QLatin1Char(' ') + text;
 }
 

@@ -222,6 +222,8 @@ public:
     // Why the serial line is not open: the last reason a try to open it again failed, else the read
     // that found it dead.
     QString seriallinkerror() const { return lastretryerror.isEmpty() ? lastreaderror : lastretryerror; }
+    // A line of lostlog alone, stamped with the date and time (the window's own log has it already).
+    void addlostline(const QString &text);
 
 private:
     enum class linkkind { serial, network, server, usb };

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
@@ -257,7 +258,7 @@ TEST_F(CaptureE2E, AJobTracedAgainIsTheOneHighlightedShownAndSent)
 
 // The tracer's line hangs up during the run (its pseudo-terminal closed after the configuration, before
 // any job): the trace folder stays as it was, and the status line says the link was lost and why it is
-// not opened again, through the trace list's refresh.
+// not opened again, through the trace list's refresh; the log and the link log name the lost link too.
 TEST_F(CaptureE2E, ALineThatHangsUpIsSaidOnTheStatusLine)
 {
     ASSERT_NO_FATAL_FAILURE(startsimulator({QStringLiteral("--job"), QStringLiteral("1001"),
@@ -274,6 +275,13 @@ TEST_F(CaptureE2E, ALineThatHangsUpIsSaidOnTheStatusLine)
     w->RefreshbtnClick();
     EXPECT_TRUE(w->Statuslbl->text().startsWith(lost)) << w->Statuslbl->text().toStdString();
     EXPECT_EQ(QDir(traces).entryList(QDir::Files), QStringList{});
+    // The log and the link log name the lost link too, once for each reason.
+    EXPECT_EQ(log().count(lost), 2) << log().toStdString();
+    QFile linklog(w->Logfolder + QStringLiteral("Quarendeltracerlink.log"));
+    ASSERT_TRUE(linklog.open(QIODevice::ReadOnly)) << linklog.fileName().toStdString();
+    const QString linklines = QString::fromLatin1(linklog.readAll());
+    EXPECT_EQ(linklines.count(lost), 2) << linklines.toStdString();
+    EXPECT_TRUE(linklines.contains(QStringLiteral("not opened again"))) << linklines.toStdString();
 }
 
 } // namespace

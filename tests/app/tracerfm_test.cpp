@@ -4,6 +4,8 @@
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
+#include "capturejobs.h"
+#include "fieldsweep.h"
 #include "windowfixture.h"
 
 #include "foundation/cipher.h"
@@ -15,6 +17,8 @@
 #include "platform/inifile.h"
 #include "platform/serialports.h"
 #include "platform/specialfolders.h"
+#include "tracerlink/networktransport.h"
+#include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,9 +33,11 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -42,6 +48,7 @@
 namespace
 {
 
+using fieldsweep::sweepdialogs;
 using platform::SpecialFolder;
 
 void writefile(const QString &path, const QByteArray &bytes)
@@ -315,6 +322,163 @@ TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
         w->close();
     }
     setcommandlineparams({});
+}
+
+// A job as a VCA tracer sends it: FS, the records each with CR LF, RS, GS.
+QByteArray framedjob(const QStringList &records)
+{
+    QByteArray out(1, '\x1c');
+    for (const QString &record : records)
+        out += record.toLatin1() + "\r\n";
+    return out + "\x1e\x1d";
+}
+
+// The values the capture road reads as typed, each through its own road with a tracer on a
+// pseudo-terminal: the Communication page's minimum job number length (from the ini) as a traced job is
+// named, and DBL= as a single job with no DBL is completed. A value that is no number is said where the
+// user looks, pads nothing, and is written into no job.
+TEST_F(TracerfmTest, TheCaptureReadsTheMinimumLengthAndTheDblOfTheCommandLineAsTyped)
+{
+    const char *refused[] = {"abc", "1O.50", "0,20", "-60", "99999999999", "../x"};
+    const auto capture = [this](const QString &misc, const QStringList &switches, const QStringList &job,
+                                const QString &file, sweepdialogs &dialogs) -> std::unique_ptr<TTracerfm> {
+        // Each row starts with an empty trace folder.
+        QDir(local + QStringLiteral("Quarendeltraces")).removeRecursively();
+        mapport(1);
+        writeconfigured(inipath(), QStringLiteral("[orbilex]\r\ndefaultport=1\r\n[Misc]\r\n") + misc);
+        setcommandlineparams(switches);
+        auto w = start();
+        EXPECT_TRUE(w->v && w->MainTimer->isActive()) << w->Logmemo->toPlainText().toStdString();
+        if (!w->v)
+            return w;
+        const QByteArray bytes = framedjob(job);
+        EXPECT_EQ(::write(ptymasters.last(), bytes.constData(), size_t(bytes.size())), bytes.size());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(w->tracefolder + file); }, 30000))
+            << w->Logmemo->toPlainText().toStdString();
+        // The single job's DBL question is asked once the job is saved, unless DBL= gave the DBL.
+        if (!switches.isEmpty() && !switches.contains(QStringLiteral("DBL=18"))) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return dialogs.messages.contains(QStringLiteral("DBL")); },
+                                        10000))
+                << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        }
+        return w;
+    };
+    const auto jobs = [](const TTracerfm &w) {
+        return QDir(w.tracefolder).entryList({QStringLiteral("*.oma")}, QDir::Files);
+    };
+
+    // The minimum length: "6" pads, nothing typed pads nothing; any other text is refused and said.
+    const QStringList job = capturejobs::jobrecords(QStringLiteral("1234"), QStringLiteral("18.00"));
+    const struct {
+        const char *minimum;
+        const char *file;
+    } lengths[] = {{"6", "001234.oma"}, {"", "1234.oma"}};
+    for (const auto &row : lengths) {
+        SCOPED_TRACE(std::string("MinJobNoLen=") + row.minimum);
+        sweepdialogs dialogs;
+        auto w = capture(QStringLiteral("MinJobNoLen=") + QLatin1String(row.minimum), {}, job,
+                         QLatin1String(row.file), dialogs);
+        ASSERT_TRUE(w->v);
+        EXPECT_EQ(jobs(*w), QStringList{QLatin1String(row.file)});
+        EXPECT_FALSE(w->Logmemo->toPlainText().contains(QStringLiteral("Minimum job number length")));
+        w->close();
+    }
+    for (const char *minimum : refused) {
+        SCOPED_TRACE(std::string("MinJobNoLen=") + minimum);
+        sweepdialogs dialogs;
+        auto w = capture(QStringLiteral("MinJobNoLen=") + QLatin1String(minimum), {}, job,
+                         QStringLiteral("1234.oma"), dialogs);
+        ASSERT_TRUE(w->v);
+        EXPECT_EQ(jobs(*w), QStringList{QStringLiteral("1234.oma")});
+        EXPECT_EQ(capturejobs::readlines(w->tracefolder + QStringLiteral("1234.oma")).value(0),
+                  QStringLiteral("JOB=1234"));
+        const QString said = QStringLiteral("Minimum job number length: ");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !dialogs.messages.filter(said).isEmpty(); }, 10000))
+            << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(w->Logmemo->toPlainText().contains(said + QLatin1Char('"') + QLatin1String(minimum)) ||
+                    w->Logmemo->toPlainText().contains(said + QLatin1String(minimum)))
+            << w->Logmemo->toPlainText().toStdString();
+        w->close();
+    }
+
+    // DBL=: a DBL fills the single job's zero DBL; any other text is refused and said at the start, no
+    // job gets it, and the job's DBL is asked for (the answer here is no DBL either).
+    const QStringList nodbl = capturejobs::jobrecords(QStringLiteral("1234"), QStringLiteral("0.00"));
+    {
+        SCOPED_TRACE("DBL=18");
+        sweepdialogs dialogs;
+        auto w = capture({}, {QStringLiteral("TRACE=J1"), QStringLiteral("DBL=18")}, nodbl,
+                         QStringLiteral("J1.oma"), dialogs);
+        EXPECT_EQ(capturejobs::readlines(w->tracefolder + QStringLiteral("J1.oma")).filter(QStringLiteral("DBL=")),
+                  QStringList{QStringLiteral("DBL=18.00")});
+        EXPECT_FALSE(dialogs.messages.contains(QStringLiteral("DBL")));
+        w->close();
+    }
+    QStringList dblrows(std::begin(refused), std::end(refused));
+    dblrows.prepend(QString());
+    for (const QString &dbl : dblrows) {
+        SCOPED_TRACE("DBL=" + dbl.toStdString());
+        sweepdialogs dialogs;
+        auto w = capture({}, {QStringLiteral("TRACE=J1"), QStringLiteral("DBL=") + dbl}, nodbl,
+                         QStringLiteral("J1.oma"), dialogs);
+        ASSERT_TRUE(w->v);
+        EXPECT_TRUE(w->DefaultDBL.isEmpty());
+        const QString said = QStringLiteral("DBL=%1 is refused").arg(dbl);
+        EXPECT_TRUE(dialogs.messages.value(0).startsWith(said))
+            << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(w->Logmemo->toPlainText().contains(said));
+        EXPECT_EQ(jobs(*w), QStringList{QStringLiteral("J1.oma")});
+        const QStringList records = capturejobs::readlines(w->tracefolder + QStringLiteral("J1.oma"));
+        EXPECT_EQ(records.filter(QStringLiteral("DBL=")), QStringList{QStringLiteral("DBL=0.00")});
+        w->close();
+    }
+    setcommandlineparams({});
+}
+
+// The networked tracer's port as the ini holds it, read as the link opens: a port's number opens that
+// port; nothing typed waits for discovery; any other text is said on the status line and in the log,
+// and nothing is opened.
+TEST_F(TracerfmTest, ANetworkPortThatNamesNoPortOpensNothing)
+{
+    QTcpServer tracer;
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 discovery = probe.localPort();
+    probe.close();
+    const QString good = QString::number(tracer.serverPort());
+    for (const QString &port : {good, QString(), QStringLiteral("abc"), QStringLiteral("1O.50"),
+                                QStringLiteral("0,20"), QStringLiteral("-60"), QStringLiteral("99999999999"),
+                                QStringLiteral("../x"), QStringLiteral("0")}) {
+        SCOPED_TRACE("Port=" + port.toStdString());
+        sweepdialogs dialogs;
+        writefile(inipath(), (QStringLiteral("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=2\r\n[orbilex]\r\n"
+                                             "defaultport=Net1\r\n[vcanetNet1]\r\nFormat=VCA Over Network\r\n"
+                                             "Hostname=127.0.0.1\r\nPort=") +
+                              port + QStringLiteral("\r\n[NetDevices]\r\nNet1=Net1\r\n"))
+                                 .toLatin1());
+        setcommandlineparams({});
+        auto w = start();
+        w->discoveryport = discovery;
+        ASSERT_TRUE(w->v && w->v->vcaNet);
+        EXPECT_EQ(w->PortEd->text(), port);
+        const QString log = w->Logmemo->toPlainText();
+        if (port == good) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return tracer.hasPendingConnections(); }, 10000));
+            delete tracer.nextPendingConnection();
+        } else if (port.isEmpty()) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Check Port number for Net1"))) << log.toStdString();
+        } else {
+            EXPECT_FALSE(w->v->vcaNet->Opened() || w->v->vcaNet->Opening());
+            EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("Port: "))) << w->Statuslbl->text().toStdString();
+            EXPECT_TRUE(w->Statuslbl->text().contains(port));
+            EXPECT_TRUE(log.contains(QStringLiteral("Port: "))) << log.toStdString();
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(tracer.hasPendingConnections());
+        }
+        w->close();
+    }
 }
 
 TEST_F(TracerfmTest, SwitchesFromTheCommandLineAndTheIni)

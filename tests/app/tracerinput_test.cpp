@@ -26,11 +26,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QCryptographicHash>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -344,6 +348,95 @@ TEST_F(TracerInput, ANetworkedTracerThatRestartsOnAnotherPortIsTakenAgain)
     ASSERT_TRUE(arrived) << log().toStdString();
     EXPECT_EQ(w->PortEd->text(), second);
     EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + second));
+}
+
+// A networked tracer at a fixed address (the ini's host and port) that restarts in the middle of a job,
+// then floods the new connection with bytes that start no message, then sends a whole job and falls
+// silent: the trace folder gets that whole job and nothing else, the dropped bytes are said in the link
+// log, and a failure to connect is no longer said once the tracer is connected.
+TEST_F(TracerInput, ANetworkTracerThatRestartsMidJobFloodsAndFallsSilentLeavesOnlyWholeJobs)
+{
+    QTcpServer tracer;
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost, 0));
+    QUdpSocket probe;
+    ASSERT_TRUE(probe.bind(QHostAddress::LocalHost, 0));
+    const quint16 discovery = probe.localPort();
+    probe.close();
+    capturejobs::writejob(
+        local + tracerininame,
+        {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+         QStringLiteral("format=2"), QStringLiteral("[orbilex]"), QStringLiteral("defaultport=Net1"),
+         QStringLiteral("[vcanetNet1]"), QStringLiteral("Format=VCA Over Network"),
+         QStringLiteral("Hostname=127.0.0.1"), QStringLiteral("Port=") + QString::number(tracer.serverPort()),
+         QStringLiteral("[NetDevices]"), QStringLiteral("Net1=Net1")});
+    // The tracer is not up yet as the program starts: the first open fails and is said.
+    const quint16 port = tracer.serverPort();
+    tracer.close();
+    start();
+    w->discoveryport = discovery;
+    ASSERT_TRUE(waitfor([&] { return w->Statuslbl->text().startsWith(QStringLiteral("Could not open connection")); },
+                        10000))
+        << log().toStdString();
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost, port));
+    const auto hashfolder = [this] {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (const QString &name : QDir(traces).entryList(QDir::Files, QDir::Name)) {
+            QFile file(traces + name);
+            if (file.open(QIODevice::ReadOnly))
+                hash.addData(name.toUtf8() + '\0' + file.readAll());
+        }
+        return hash.result().toHex();
+    };
+    const QByteArray before = hashfolder();
+    ASSERT_TRUE(waitfor([&] { return tracer.hasPendingConnections(); }, 20000)) << log().toStdString();
+    std::unique_ptr<QTcpSocket> link(tracer.nextPendingConnection());
+    ASSERT_TRUE(waitfor([&] { return log().contains(QStringLiteral("Opened 127.0.0.1:")); }, 10000))
+        << log().toStdString();
+    // Connected: the failure before is no longer said, neither at once nor after the list's refresh.
+    EXPECT_FALSE(w->Statuslbl->text().startsWith(QStringLiteral("Could not open connection")))
+        << w->Statuslbl->text().toStdString();
+    w->RefreshTimer->stop();
+    w->RefreshbtnClick();
+    EXPECT_FALSE(w->Statuslbl->text().startsWith(QStringLiteral("Could not open connection")))
+        << w->Statuslbl->text().toStdString();
+
+    // Half a job, then the tracer restarts: its connection is cut.
+    const QByteArray first = framed(capturejobs::jobrecords(QStringLiteral("410001"), QStringLiteral("18.00")));
+    link->write(first.left(first.size() / 2));
+    ASSERT_TRUE(link->waitForBytesWritten(5000));
+    QTest::qWait(300);
+    link->abort();
+    link.reset();
+    EXPECT_EQ(hashfolder(), before) << "half a job is no job";
+
+    // Back: it floods the new connection, then sends a whole job.
+    ASSERT_TRUE(waitfor([&] { return tracer.hasPendingConnections(); }, 20000)) << log().toStdString();
+    link.reset(tracer.nextPendingConnection());
+    const QByteArray noise(4 * 1024 * 1024, 'x');
+    qsizetype at = 0;
+    qsizetype largest = 0;
+    while (at < noise.size()) {
+        const qsizetype n = link->write(noise.constData() + at, std::min<qsizetype>(65536, noise.size() - at));
+        ASSERT_GT(n, 0);
+        at += n;
+        link->waitForBytesWritten(1000);
+        QCoreApplication::processEvents();
+        if (w->v)
+            largest = std::max(largest, w->v->inputbuf.size());
+    }
+    const QByteArray second = framed(capturejobs::jobrecords(QStringLiteral("410002"), QStringLiteral("18.00")));
+    link->write(second);
+    ASSERT_TRUE(waitfor([&] {
+        if (w->v)
+            largest = std::max(largest, w->v->inputbuf.size());
+        return QFileInfo::exists(traces + QStringLiteral("410002.oma"));
+    }, 60000)) << log().right(3000).toStdString();
+    // Silence: nothing more comes, nothing more is written.
+    QTest::qWait(1500);
+    EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{"410002.oma"});
+    EXPECT_EQ(readlines(traces + QStringLiteral("410002.oma")).value(0), QStringLiteral("JOB=410002"));
+    EXPECT_LE(largest, 2 * tvcaobj::maxmessagebytes);
+    EXPECT_TRUE(linklog().contains(" bytes before a message dropped")) << linklog().right(2000).constData();
 }
 
 TEST_F(TracerInput, ASerialTracerThatComesBackUnderItsPathIsTakenAgain)

@@ -22,6 +22,7 @@
 #include "pages/pagefixture.h"
 
 #include "foundation/stringlists.h"
+#include "foundation/switches.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -442,6 +443,39 @@ TEST_F(TypedFieldSweep, SizeCorrectionWindow)
     form.OMA = nullptr;
 }
 
+// Shows the digitizer and draws an oval with its nasal side marked, the details panel filled in (Job
+// 4711 unless the switches fixed it, DBL 18).
+void drawdigitizedshape(TDigitizeufm &w)
+{
+    w.show();
+    w.digi.scalinga = w.digi.scalingb = 0.05;
+    if (w.DetailsGb->isVisible())
+        return;
+    w.digi.clear();
+    QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    QList<QPoint> points;
+    for (int i = 0; i < 360; i += 2) {
+        const double t = i * M_PI / 180;
+        points << QPoint(400 + int(std::lround(260 * std::cos(t))),
+                         300 + int(std::lround(150 * std::sin(t))));
+    }
+    QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, points.first());
+    for (const QPoint &p : points) {
+        QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
+                         {});
+        QCoreApplication::sendEvent(w.Drawarea, &move);
+    }
+    QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, points.last());
+    QTest::mouseClick(w.Drawarea, Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(250, 300));
+    w.Markbtn->click();
+    if (w.Jobed->isEnabled())
+        w.Jobed->setText(QStringLiteral("4711"));
+    w.DBLed->clear();
+    w.DBLed->setText(QStringLiteral("18"));
+}
+
 // The digitizer: a shape drawn, its details panel filled in, then every field swept. The Job field takes
 // a name (the trace list names the file); the sizes are lengths in half millimetres.
 TEST_F(TypedFieldSweep, Digitizer)
@@ -450,33 +484,7 @@ TEST_F(TypedFieldSweep, Digitizer)
     TDigitizeufm w;
     w.omaoutputname = traces;
     w.resize(900, 700);
-    auto draw = [&w] {
-        w.show();
-        w.digi.scalinga = w.digi.scalingb = 0.05;
-        if (w.DetailsGb->isVisible())
-            return;
-        w.digi.clear();
-        QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-        QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-        QList<QPoint> points;
-        for (int i = 0; i < 360; i += 2) {
-            const double t = i * M_PI / 180;
-            points << QPoint(400 + int(std::lround(260 * std::cos(t))),
-                             300 + int(std::lround(150 * std::sin(t))));
-        }
-        QTest::mousePress(w.Drawarea, Qt::LeftButton, {}, points.first());
-        for (const QPoint &p : points) {
-            QMouseEvent move(QEvent::MouseMove, p, w.Drawarea->mapToGlobal(p), Qt::NoButton, Qt::LeftButton,
-                             {});
-            QCoreApplication::sendEvent(w.Drawarea, &move);
-        }
-        QTest::mouseRelease(w.Drawarea, Qt::LeftButton, {}, points.last());
-        QTest::mouseClick(w.Drawarea, Qt::RightButton, {}, QPoint(10, 10));
-        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(250, 300));
-        w.Markbtn->click();
-        w.Jobed->setText(QStringLiteral("4711"));
-        w.DBLed->setText(QStringLiteral("18"));
-    };
+    auto draw = [&w] { drawdigitizedshape(w); };
     draw();
     ASSERT_TRUE(w.DetailsGb->isVisible());
     const std::map<QString, tfield> fields{
@@ -499,6 +507,49 @@ TEST_F(TypedFieldSweep, Digitizer)
                    {}};
     sweepboth(window);
     w.hide();
+}
+
+// POINTS= of the digitizer's caller: a count gives the trace that many points; any other text is said
+// in a box and the trace keeps its 128 points.
+TEST_F(TypedFieldSweep, DigitizerPointsOfTheCommandLine)
+{
+    const QString out = root + QStringLiteral("out");
+    const struct {
+        const char *points;
+        int written;
+    } rows[] = {{"90", 90},     {"", 128},    {"abc", 128},         {"1O.50", 128},
+                {"0,20", 128},  {"-60", 128}, {"99999999999", 128}, {"../x", 128}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string("POINTS=") + row.points);
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        setcommandlineparams({QStringLiteral("OUTPUT=") + out, QStringLiteral("ORDNO=55"),
+                              QStringLiteral("POINTS=") + QLatin1String(row.points)});
+        sweepdialogs dialogs;
+        TDigitizeufm w;
+        w.resize(900, 700);
+        drawdigitizedshape(w);
+        ASSERT_TRUE(w.DetailsGb->isVisible());
+        const bool refused = row.written == 128;
+        EXPECT_EQ(dialogs.messages.size(), refused ? 1 : 0) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        if (refused) {
+            EXPECT_TRUE(dialogs.messages.value(0).startsWith(QStringLiteral("POINTS: ")))
+                << dialogs.messages.value(0).toStdString();
+        }
+        w.Widthed->setText(QStringLiteral("52.00"));
+        w.Depthed->setText(QStringLiteral("30.00"));
+        ASSERT_TRUE(w.OKbtn->isEnabled());
+        w.OKbtn->click();
+        EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("55.oma")})
+            << w.lastwritten.toStdString() << dialogs.messages.join(QLatin1Char('|')).toStdString();
+        const QStringList formats =
+            pagetest::readlines(out + QStringLiteral("/55.oma")).filter(QStringLiteral("TRCFMT="));
+        ASSERT_EQ(formats.size(), 2);
+        for (const QString &format : formats)
+            EXPECT_EQ(format.section(QLatin1Char(';'), 1, 1), QString::number(row.written)) << format.toStdString();
+        w.close();
+    }
+    setcommandlineparams({});
 }
 
 } // namespace

@@ -327,6 +327,11 @@ void TDigitizeufm::FormShow()
     if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
         const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
         pPoints = typed.accepted ? typed.hundredths : 0;
+        // A POINTS= that is no count is said once; the trace keeps its 128 points.
+        if (!typed.accepted && !pointsrefusalsaid) {
+            pointsrefusalsaid = true;
+            showmessagebox(typed.message, true, windowTitle());
+        }
     }
     ShowInstruction();
 }

@@ -69,6 +69,7 @@ public:
     tdigitizer digi;
     QString omaoutputname;
     int pPoints = 0;
+    bool pointsrefusalsaid = false;
     QString lastwritten; // the file the last OK wrote
 
     QLabel *Instructlab = nullptr;
