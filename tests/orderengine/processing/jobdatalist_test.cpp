@@ -4,7 +4,9 @@
 #include "orderengine/engine/qvldatadefn.h"
 
 #include "common/testsupport.h"
+#include "foundation/conversions.h"
 #include "labdata/tables/qvluserdefn.h"
+#include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
 #include "tracedata/radiilist.h"
 
@@ -339,6 +341,48 @@ TEST_F(JobDataList, EveryKindOfFieldSurvivesWritingAndReading)
     reader.makejobdatalist(again, true, 0);
     EXPECT_EQ(again.removeAll("Sendinframe=Library frame"), 1);
     EXPECT_EQ(again, list);
+}
+
+// A list stored where the decimal mark is "," (sizes as the user typed them, the order's DBL with
+// that mark) is read by a run whose mark is "." to the same numbers.
+TEST_F(JobDataList, AListWrittenWithACommaMarkReadsToTheSameNumbersWithAPoint)
+{
+    struct sizefield {
+        const char *key;
+        QString tInputdefn::*field;
+        const char *typed;
+        int hundredths;
+    };
+    const sizefield sizes[] = {
+        {"FrameA", &tInputdefn::framea, "52,00", 5200},  {"FrameB", &tInputdefn::frameb, "38,5", 3850},
+        {"FrameDBL", &tInputdefn::framedbl, "17,75", 1775}, {"BM", &tInputdefn::bevelmm, "0,5", 50},
+        {"GWidth", &tInputdefn::gwidth, "0,6", 60},       {"Sph", &tInputdefn::rsph, "-2,25", -225},
+        {"Cyl", &tInputdefn::lcyl, "-0,75", -75},         {"Add", &tInputdefn::radd, "2,50", 250},
+    };
+    QStringList list;
+    {
+        platform::FormatSettings comma;
+        comma.decimalSeparator = QLatin1Char(',');
+        comma.thousandSeparator = QLatin1Char('.');
+        comma.listSeparator = QLatin1Char(';');
+        FormatGlobalsScope globals;
+        const platform::ScopedUserFormatSettings user(comma);
+        initformatsettingsfrom(comma);
+        tQVLDatadefn writer(dir.path());
+        for (const sizefield &f : sizes)
+            writer.inp.*f.field = QString::fromLatin1(f.typed);
+        writer.inp.shapesource = QStringLiteral("0");
+        writer.inp.bevelcode = QStringLiteral("5"); // the bevel sizes are read with a bevel only
+        writer.makejobdatalist(list, false, 0);
+    }
+    platform::FormatSettings point;
+    const platform::ScopedUserFormatSettings user(point);
+    tQVLDatadefn reader(dir.path());
+    reader.readjobdatalist(list);
+    for (const sizefield &f : sizes) {
+        EXPECT_NE(valueof(list, f.key), "<absent>") << f.key;
+        EXPECT_EQ(strtohundredths(reader.inp.*f.field), f.hundredths) << f.key << " " << valueof(list, f.key).toStdString();
+    }
 }
 
 TEST_F(JobDataList, ALeftOnlyOrderKeepsOnlyItsLeftParts)
