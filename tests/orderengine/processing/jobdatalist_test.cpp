@@ -354,10 +354,10 @@ TEST_F(JobDataList, AListWrittenWithACommaMarkReadsToTheSameNumbersWithAPoint)
         int hundredths;
     };
     const sizefield sizes[] = {
-        {"FrameA", &tInputdefn::framea, "52,00", 5200},  {"FrameB", &tInputdefn::frameb, "38,5", 3850},
+        {"FrameA", &tInputdefn::framea, "52,00", 5200},     {"FrameB", &tInputdefn::frameb, "38,5", 3850},
         {"FrameDBL", &tInputdefn::framedbl, "17,75", 1775}, {"BM", &tInputdefn::bevelmm, "0,5", 50},
-        {"GWidth", &tInputdefn::gwidth, "0,6", 60},       {"Sph", &tInputdefn::rsph, "-2,25", -225},
-        {"Cyl", &tInputdefn::lcyl, "-0,75", -75},         {"Add", &tInputdefn::radd, "2,50", 250},
+        {"GWidth", &tInputdefn::gwidth, "0,6", 60},         {"Sph", &tInputdefn::rsph, "-2,25", -225},
+        {"Cyl", &tInputdefn::lcyl, "-0,75", -75},           {"Add", &tInputdefn::radd, "2,50", 250},
     };
     QStringList list;
     {
@@ -373,6 +373,11 @@ TEST_F(JobDataList, AListWrittenWithACommaMarkReadsToTheSameNumbersWithAPoint)
             writer.inp.*f.field = QString::fromLatin1(f.typed);
         writer.inp.shapesource = QStringLiteral("0");
         writer.inp.bevelcode = QStringLiteral("5"); // the bevel sizes are read with a bevel only
+        // An outside trace: the order shape's DBL is stored as a number of its own.
+        writer.inp.externaltraceflag = QStringLiteral("1");
+        writer.inpshapelist->loadfromradiistr(
+            QStringLiteral("2600;2400;2000;1800;2000;2400;2600;2400;2000;1800"));
+        writer.inpshapelist->dbl = 1750;
         writer.makejobdatalist(list, false, 0);
     }
     platform::FormatSettings point;
@@ -381,8 +386,11 @@ TEST_F(JobDataList, AListWrittenWithACommaMarkReadsToTheSameNumbersWithAPoint)
     reader.readjobdatalist(list);
     for (const sizefield &f : sizes) {
         EXPECT_NE(valueof(list, f.key), "<absent>") << f.key;
-        EXPECT_EQ(strtohundredths(reader.inp.*f.field), f.hundredths) << f.key << " " << valueof(list, f.key).toStdString();
+        EXPECT_EQ(strtohundredths(reader.inp.*f.field), f.hundredths)
+            << f.key << " " << valueof(list, f.key).toStdString();
     }
+    EXPECT_EQ(valueof(list, "ODBL"), "17,50");
+    EXPECT_EQ(reader.inpshapelist->dbl, 1750);
 }
 
 TEST_F(JobDataList, ALeftOnlyOrderKeepsOnlyItsLeftParts)
