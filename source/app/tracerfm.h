@@ -318,8 +318,9 @@ public:
     // A serial link keeps to the device it opened; a port known by its number alone is set to that
     // device once a tracer has spoken on it.
     void pinserialdevice();
-    // A serial line that hung up during the run is said on the status line, with why it is not open
-    // again, until it opens: the tracer's jobs do not arrive meanwhile.
+    // A serial line that hung up during the run, or a network tracer's connection that was dropped, is
+    // said on the status line and in the logs, with why it is not open again, until it opens: the
+    // tracer's jobs do not arrive meanwhile.
     void saylinklost();
     // What the Port list says of a port number's device: its mapping, the device it was set to (and
     // whether it is plugged in), else the device the number names now, or none.
@@ -430,6 +431,7 @@ public:
     QString m_linksettings;          // linksettings() of the running link, taken at Start
     QString m_linkfailure;           // why the link did not start; shown on the status line
     bool m_linkwaiting = false;      // m_linkfailure says the port is waited for; cleared when it opens
+    bool m_netlinkup = false;        // the session's network connection opened and is not yet said lost
     bool m_pinpending = false;       // the running port is known by its number alone until a tracer speaks
     QString m_shownport;             // the port the Port list showed before the user's pick
     // Ports known by their number alone, by the device each opened in this run (kept for the run only).

@@ -122,11 +122,9 @@ public:
     }
     void linklost() override
     {
-        if (w.NetConnectTimer->isActive())
-            return;
-        w.addtolog(QStringLiteral("Connection lost ") + w.HostEd->text() + QLatin1Char(':') +
-                   w.PortEd->text());
-        w.NetConnectTimer->start(pollcontrol::reconnectinterval);
+        w.saylinklost();
+        if (!w.NetConnectTimer->isActive())
+            w.NetConnectTimer->start(pollcontrol::reconnectinterval);
     }
 
 private:
@@ -853,11 +851,26 @@ void TTracerfm::showportdevice()
 
 void TTracerfm::saylinklost()
 {
-    if (!v || v->simulationmode || v->NetMode || v->USBMode || !v->vcacom || !v->vcacom->Lost())
+    if (!v || v->simulationmode || v->USBMode)
         return;
-    const QString text = programmessage(QStringLiteral("The tracer link on port %1 was lost: "))
-                             .arg(v->portsettings.vcaport) +
-                         (v->seriallinkerror().isEmpty() ? v->vcacom->Errormessage() : v->seriallinkerror());
+    QString text;
+    if (v->NetMode) {
+        // A connection that was open and is neither open nor being opened again was dropped: said once
+        // for each time it opened.
+        if (!m_netlinkup || !v->vcaNet || v->vcaNet->Opened() || v->vcaNet->Opening())
+            return;
+        m_netlinkup = false;
+        const QString where = v->vcaNet->Host() + QLatin1Char(':') + QString::number(v->vcaNet->Port());
+        addtolog(QStringLiteral("Connection lost ") + where);
+        text = programmessage(QStringLiteral("The tracer link on port %1 was lost: ")).arg(where) +
+               (v->vcaNet->ErrorMessage().isEmpty() ? QStringLiteral("Connection closed by the tracer")
+                                                    : v->vcaNet->ErrorMessage());
+    } else {
+        if (!v->vcacom || !v->vcacom->Lost())
+            return;
+        text = programmessage(QStringLiteral("The tracer link on port %1 was lost: ")).arg(v->portsettings.vcaport) +
+               (v->seriallinkerror().isEmpty() ? v->vcacom->Errormessage() : v->seriallinkerror());
+    }
     if (text == m_linkfailure)
         return;
     // pinserialdevice clears it once the port opens again. The log and the link log name the lost link
@@ -1088,13 +1101,17 @@ void TTracerfm::networkopened(bool opened, const QString &device, const QString 
         // Every loss of the connection may be retried afresh.
         NetConnectTryCount = 0;
         inactivecount = 0;
-        addtolog(QStringLiteral("Opened ") + v->vcaNet->Host() + QLatin1Char(':') +
-                 QString::number(v->vcaNet->Port()));
-        // An earlier failure to connect is no longer said once the connection is made (a retry may
-        // have forgotten it while the status line still shows it).
+        const QString where = v->vcaNet->Host() + QLatin1Char(':') + QString::number(v->vcaNet->Port());
+        addtolog(QStringLiteral("Opened ") + where);
+        m_netlinkup = true;
+        // An earlier failure to connect, or a lost connection, is no longer said once the connection is
+        // made (a retry may have forgotten it while the status line still shows it).
         const bool failureshown =
-            Statuslbl->text().startsWith(programmessage(QStringLiteral("Could not open connection to ")));
+            Statuslbl->text().startsWith(programmessage(QStringLiteral("Could not open connection to "))) ||
+            Statuslbl->text().startsWith(
+                programmessage(QStringLiteral("The tracer link on port %1 was lost: ")).arg(where));
         m_linkfailure.clear();
+        m_linkwaiting = false;
         if (failureshown)
             showstatus(SingleTrace.isEmpty() ? mess.gWaitingforthetracertosenddatamess
                                              : mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
@@ -1162,6 +1179,8 @@ void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)
         m_retiredsession = std::move(v);
     }
     v = std::move(session);
+    // A new session's connection is said lost only once it has opened.
+    m_netlinkup = false;
 }
 
 void TTracerfm::stopmaintimer()

@@ -255,16 +255,23 @@ TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()), pOpenwatch(st
         }
     });
     // A refusal, or a peer that closes before the pause is over, ends the open.
-    QObject::connect(pTCP.get(), &QTcpSocket::errorOccurred, pOpenwatch.get(), [this] {
+    // An open connection that ends keeps why, for whoever says the link lost.
+    QObject::connect(pTCP.get(), &QTcpSocket::errorOccurred, pOpenwatch.get(), [this](QAbstractSocket::SocketError error) {
+        // A read that found nothing waiting is no failure of the link.
+        if (pOpening == openstep::idle && error == QAbstractSocket::SocketTimeoutError) {
+            return;
+        }
+        pErrorMess = pTCP->errorString();
         if (pOpening != openstep::idle) {
-            pErrorMess = pTCP->errorString();
             pTCP->abort();
             finishopen(false);
         }
     });
     QObject::connect(pTCP.get(), &QTcpSocket::disconnected, pOpenwatch.get(), [this] {
-        if (pOpening != openstep::idle) {
+        if (pOpening != openstep::idle || pErrorMess.isEmpty()) {
             pErrorMess = QStringLiteral("Connection closed by the tracer");
+        }
+        if (pOpening != openstep::idle) {
             finishopen(false);
         }
     });

@@ -248,6 +248,7 @@ void tvcaobj::handlevcamessages()
     QByteArray held; // what a handling left in the input (a NAK waiting for its answer)
     qsizetype noise = 0;
     qsizetype truncated = 0;
+    bool messagecut = false;
     for (;;) {
         vcainputcut cut = cutvcaunit(input, from, maxmessagebytes);
         noise += cut.noise;
@@ -259,6 +260,7 @@ void tvcaobj::handlevcamessages()
             break;
         }
         inputbuf = cut.unit;
+        messagecut = true;
         if (cut.what == vcainputcut::kind::message) {
             tracerheard = true;
         }
@@ -274,9 +276,19 @@ void tvcaobj::handlevcamessages()
         }
     }
     inputbuf = held + input.mid(from);
-    // Repeated drops make one line per poll with their count, so a flood cannot flood the logs.
+    // A flood makes one line with its count when it ends (a message found, or noisequietmsecs without
+    // a dropped byte), and one at most every noiselinemsecs while it lasts, so it cannot flood the logs.
+    const qint64 now = clock().msecsSinceStart();
+    noisepending += noise;
     if (noise > 0) {
-        addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(noise));
+        lastnoise = now;
+    }
+    const bool quiet = noise == 0 && now - lastnoise >= noisequietmsecs;
+    if (noisepending > 0 &&
+        (quiet || messagecut || lastnoiseline < 0 || now - lastnoiseline >= noiselinemsecs)) {
+        addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(noisepending));
+        noisepending = 0;
+        lastnoiseline = now;
     }
     if (truncated == 1) {
         addtolostlog(QStringLiteral("Incomplete message dropped"));

@@ -50,6 +50,11 @@ public:
     static constexpr qsizetype maxlinebytes = 4096;
     // A serial port that waits for its device (Waiting) is tried again at most this often.
     static constexpr qint64 portretrymsecs = 1000;
+    // Bytes dropped before a message are said at once after a quiet spell; while a flood goes on they
+    // are counted and said at most this often, and once more when it ends.
+    static constexpr qint64 noiselinemsecs = 10000;
+    // A flood has ended once no byte was dropped for this long.
+    static constexpr qint64 noisequietmsecs = 1000;
 
     // Makes the session with its data object, record-set object, port settings and transports.
     // clock gives the times of the log lines; nullptr uses platform::clock().
@@ -255,5 +260,8 @@ private:
     qint64 lastportretry = -1; // clock ms of the last try; -1: the next poll tries
     QString lastretryerror;    // the last reason a try failed, listed once
     int failedwrites = 0;      // writes that did not go out whole, since the first of their run
+    qsizetype noisepending = 0; // bytes dropped before a message and not yet said
+    qint64 lastnoiseline = -1;  // clock ms of the last line saying dropped bytes; -1: none yet
+    qint64 lastnoise = -1;      // clock ms of the last poll that dropped bytes
     bool failedthispoll = false;
 };

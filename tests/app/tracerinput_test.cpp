@@ -400,14 +400,30 @@ TEST_F(TracerInput, ANetworkTracerThatRestartsMidJobFloodsAndFallsSilentLeavesOn
     EXPECT_FALSE(w->Statuslbl->text().startsWith(QStringLiteral("Could not open connection")))
         << w->Statuslbl->text().toStdString();
 
-    // Half a job, then the tracer restarts: its connection is cut.
+    // Half a job, then the tracer restarts: its connection is cut, and it listens again only later.
     const QByteArray first = framed(capturejobs::jobrecords(QStringLiteral("410001"), QStringLiteral("18.00")));
     link->write(first.left(first.size() / 2));
     ASSERT_TRUE(link->waitForBytesWritten(5000));
     QTest::qWait(300);
+    tracer.close();
     link->abort();
     link.reset();
+    // The loss is said on the status line, in the log and in the link log, and stays said through the
+    // list's refresh.
+    const QString where = QStringLiteral("127.0.0.1:") + QString::number(port);
+    const QString lost = QStringLiteral("The tracer link on port ") + where + QStringLiteral(" was lost: ");
+    ASSERT_TRUE(waitfor([&] { return w->Statuslbl->text().startsWith(lost); }, 10000))
+        << w->Statuslbl->text().toStdString() << "\n" << log().toStdString();
+    EXPECT_GT(w->Statuslbl->text().size(), lost.size()) << "the loss is said with its reason";
+    w->RefreshTimer->stop();
+    w->RefreshbtnClick();
+    EXPECT_TRUE(w->Statuslbl->text().startsWith(lost)) << w->Statuslbl->text().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("Connection lost ") + where)) << log().toStdString();
+    EXPECT_TRUE(log().contains(lost)) << log().toStdString();
+    EXPECT_EQ(log().count(lost), 1) << "said once for each loss: " << log().toStdString();
+    EXPECT_TRUE(linklog().contains(lost.toUtf8())) << linklog().right(2000).constData();
     EXPECT_EQ(hashfolder(), before) << "half a job is no job";
+    ASSERT_TRUE(tracer.listen(QHostAddress::LocalHost, port));
 
     // Back: it floods the new connection, then sends a whole job.
     ASSERT_TRUE(waitfor([&] { return tracer.hasPendingConnections(); }, 20000)) << log().toStdString();
@@ -437,6 +453,8 @@ TEST_F(TracerInput, ANetworkTracerThatRestartsMidJobFloodsAndFallsSilentLeavesOn
     EXPECT_EQ(readlines(traces + QStringLiteral("410002.oma")).value(0), QStringLiteral("JOB=410002"));
     EXPECT_LE(largest, 2 * tvcaobj::maxmessagebytes);
     EXPECT_TRUE(linklog().contains(" bytes before a message dropped")) << linklog().right(2000).constData();
+    // Connected again: the loss is no longer said.
+    EXPECT_FALSE(w->Statuslbl->text().startsWith(lost)) << w->Statuslbl->text().toStdString();
 }
 
 TEST_F(TracerInput, ASerialTracerThatComesBackUnderItsPathIsTakenAgain)

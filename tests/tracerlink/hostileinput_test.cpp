@@ -160,6 +160,52 @@ TEST_F(HostileSession, NoiseBeforeAMessageNeverBecomesJobRecords)
     EXPECT_TRUE(session.lostlog.contains(QStringLiteral("2024-03-01 09:05:07 ") + dropped.arg(5000)));
 }
 
+// A flood of bytes that start no message, a read's worth each poll, is said in the logs as one line
+// per flood with its whole count (and one more for each noiselinemsecs it lasts), not one per read.
+TEST_F(HostileSession, AFloodBeforeAMessageIsSaidOncePerFloodWithItsCount)
+{
+    const QString dropped = QStringLiteral(" bytes before a message dropped");
+    const auto droppedlines = [&] {
+        QList<qsizetype> counts;
+        for (const QString &line : std::as_const(session.lostlog)) {
+            if (line.endsWith(dropped))
+                counts << line.mid(20, line.size() - 20 - dropped.size()).toLongLong();
+        }
+        return counts;
+    };
+    const QByteArray piece(4096, 'x');
+    constexpr int polls = 60;
+    // The first bytes after a quiet spell are said at once; the rest of the flood waits for its end.
+    for (int i = 0; i < polls; ++i) {
+        EXPECT_TRUE(pollall({piece}, 1).isEmpty());
+        clock.advance(50);
+    }
+    EXPECT_EQ(droppedlines(), (QList<qsizetype>{piece.size()}));
+    // Lasting past noiselinemsecs, the count so far is said once.
+    clock.advance(tvcaobj::noiselinemsecs);
+    EXPECT_TRUE(pollall({piece}, 1).isEmpty());
+    EXPECT_EQ(droppedlines(), (QList<qsizetype>{piece.size(), polls * piece.size()}));
+    // A quiet spell ends it: what it dropped since is said on the next poll after the spell.
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_TRUE(pollall({piece}, 1).isEmpty());
+        clock.advance(50);
+    }
+    EXPECT_TRUE(pollall({}, 1).isEmpty());
+    EXPECT_EQ(droppedlines().size(), 2) << "a short pause is no end of the flood";
+    clock.advance(tvcaobj::noisequietmsecs);
+    EXPECT_TRUE(pollall({}, 1).isEmpty());
+    EXPECT_EQ(droppedlines(), (QList<qsizetype>{piece.size(), polls * piece.size(), 5 * piece.size()}));
+    // A flood that ends in a message is said as the message is found.
+    const QStringList job{"JOB=2002", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};
+    clock.advance(tvcaobj::noiselinemsecs);
+    EXPECT_TRUE(pollall({piece}, 1).isEmpty());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(pollall({piece}, 1).isEmpty());
+    EXPECT_EQ(pollall({piece + vcamessage(job)}, 1).size(), 1);
+    EXPECT_EQ(droppedlines(), (QList<qsizetype>{piece.size(), polls * piece.size(), 5 * piece.size(),
+                                                piece.size(), 11 * piece.size()}));
+}
+
 TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)
 {
     const QStringList job{"JOB=3001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};
