@@ -3321,10 +3321,16 @@ TEST_F(UploadRules, EveryRoadReachesTheLaboratoryItsWholeNameNames)
         answerall boxes;
         w = std::make_unique<TTracerfm>();
         w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        // The step is held until the pages are switched: a tick inside the start's or a pick's own
+        // event processing would otherwise take it before the switch.
+        std::function<void()> step = std::move(w->singlejobtick);
+        w->singlejobtick = nullptr;
         windowfixture::startwindow(*w);
         w->RefreshTimer->stop();
         ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Acme")));
         ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Acme")));
+        EXPECT_TRUE(places().isEmpty()) << "the step ran before the pages were switched";
+        w->singlejobtick = std::move(step);
         if (!external) {
             // The job traced and saved, as a capture leaves it.
             w->SingleTrace = QStringLiteral("A1");
