@@ -3,12 +3,13 @@
 // field added later is swept too), gets each of a set of awkward texts, in an English and in a
 // decimal-comma locale, and then each button of the window is pressed. After each press either the
 // value was refused - its field named where the user looks, and no file under the data folders changed
-// - or what was written is the number the reader takes from it, with a point, within its field's range.
+// - or it was taken, and what was written holds it in its record form (with a point), never as typed.
 //
-// A window's test says what each field takes (a number of a kind, or text); a field it cannot say is a
+// A window's test says what each field takes, written out by hand: the values of the sweep a number
+// field takes, each with its record form, and the edges of its range typed beside them; or text. The
+// program's own reader and ranges never decide what is expected. A field the test cannot say is a
 // failure, so a new field is never left out of the sweep without a word.
 
-#include "app/typedvalue.h"
 
 #include "foundation/conversions.h"
 #include "foundation/ui/dialogs.h"
@@ -90,17 +91,24 @@ private:
 struct tfield {
     bool known = false;
     bool text = false; // a name, a folder, a password: text, never a number
-    tvaluekind kind = tvaluekind::length;
-    tvaluerange range;
-    QString caption; // the name a refusal must give it
+    QString caption;   // the name a refusal must give it
+    // The values typed that the field takes, each with the form its record holds. Nothing typed (or a
+    // line break alone) is taken as nothing; every other value typed is refused, its field named.
+    QMap<QString, QString> takes;
+    // Values typed into this field beside the sweep's own: the edges of its range, either side.
+    QStringList edges;
+
+    bool taken(const QString &value) const { return value.trimmed().isEmpty() || takes.contains(value); }
 };
-inline tfield numberfield(tvaluekind kind, const QString &caption)
+inline tfield numberfield(const QString &caption, const QMap<QString, QString> &takes,
+                          const QStringList &edges = {})
 {
-    return {true, false, kind, valuerange(kind), caption};
-}
-inline tfield numberfield(tvaluekind kind, const tvaluerange &range, const QString &caption)
-{
-    return {true, false, kind, range, caption};
+    tfield f;
+    f.known = true;
+    f.caption = caption;
+    f.takes = takes;
+    f.edges = edges;
+    return f;
 }
 inline tfield textfield()
 {
@@ -429,16 +437,15 @@ inline void judgepress(const tfield &field, const QString &value, const tfiles &
         }
         return;
     }
-    const ttypedvalue typed = readtypedvalue(field.kind, field.range, field.caption, value, true);
-    if (!typed.accepted) {
+    if (!field.taken(value)) {
         EXPECT_TRUE(changed.isEmpty())
             << where << ": " << show(value) << " is no " << field.caption.toStdString() << ", yet "
             << show(changed.join(QStringLiteral(", "))) << " changed";
         return;
     }
-    // Written as the reader reads it: a typed form other than the record's own never reaches a file.
+    // Written in its record form: a typed form other than the record's own never reaches a file.
     const QString raw = value.trimmed();
-    if (raw.isEmpty() || raw == typed.text)
+    if (raw.isEmpty() || raw == field.takes.value(value))
         return;
     for (const QString &path : changed) {
         for (const QString &line : addedlines(before.value(path), after.value(path))) {
@@ -476,7 +483,11 @@ inline int sweep(twindow &window, bool comma)
         // A text is no number: the locale does not matter to it, nor do the number-like values.
         if (what.text && comma)
             continue;
-        for (const QString &value : what.text ? textvalues : typedvalues) {
+        QStringList values = what.text ? textvalues : typedvalues;
+        for (const QString &edge : what.edges)
+            if (!values.contains(edge))
+                values << edge;
+        for (const QString &value : values) {
             const std::string where = window.name + (comma ? " (decimal comma)" : " (English)") + ", " +
                                       fieldname + " = " + show(value);
             bool named = false;
@@ -518,12 +529,9 @@ inline int sweep(twindow &window, bool comma)
                     named = named || (!what.caption.isEmpty() && text.contains(what.caption));
                 ++presses;
             }
-            if (!what.text) {
-                const ttypedvalue typed = readtypedvalue(what.kind, what.range, what.caption, value, true);
-                if (!typed.accepted) {
-                    EXPECT_TRUE(named) << where << ": refused without its field named ("
-                                       << what.caption.toStdString() << ")";
-                }
+            if (!what.text && !what.taken(value)) {
+                EXPECT_TRUE(named) << where << ": refused without its field named (" << what.caption.toStdString()
+                                   << ")";
             }
         }
         setfieldtext(field, shown.value(field));

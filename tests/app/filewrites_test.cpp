@@ -229,37 +229,64 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         int lines;
         const char *why;
     } listed[] = {
-        {"foundation/fileroutines.cpp", 8, "the atomic save itself, and the appending text files (logs)"},
-        {"platform/fileopen.cpp", 16, "the file-open seam every routine opens through"},
+        {"foundation/fileroutines.cpp", 12, "the atomic save itself, and the appending text files (logs)"},
+        {"platform/fileopen.cpp", 19, "the file-open seam every routine opens through"},
         {"platform/inifile.cpp", 3, "the ini files: QSaveFile (a temporary name renamed) under a lock file"},
         {"tracedata/shapedraw.cpp", 4, "pictures: QSaveFile, and images encoded into memory"},
         {"app/editors/digitize.cpp", 1, "the digitizer's own log, appended"},
         {"app/services/bugreport.cpp", 2, "the communications log copied for a report: QSaveFile"},
         {"app/services/sendlogs.cpp", 2, "the serial log copied to send: QSaveFile"},
-        {"app/pollcontrol.cpp", 2, "the session log kept: QSaveFile"},
+        {"app/pollcontrol.cpp", 3, "the session log kept: QSaveFile; its lines appended"},
         {"app/tracerfm.cpp", 2, "the dummy file of the start: QSaveFile"},
+        {"app/tracerfm_labs.cpp", 1, "the laboratories' day log, appended"},
         {"orderengine/intake/scaninbox.cpp", 1, "a claim file made new, never over another"},
+        {"orderengine/engine/qvlsessionlog.cpp", 2, "the order library's session log, appended"},
         {"orderfiles/xml/rhein_orderformat.cpp", 1, "an order file for a laboratory's own reader"},
         {"orderfiles/layouts/layoutmanu.cpp", 1, "a picture encoded into memory"},
-        {"labconnect/qvlftp.cpp", 1, "a file fetched from a server into the folder asked for"},
+        {"labconnect/qvlftp.cpp", 2, "a file fetched from a server into the folder asked for; the FTP log"},
         {"labconnect/versioncheck.cpp", 2, "the version stamp: QSaveFile"},
+        {"labconnect/newsoftware.cpp", 2, "the installer's log, appended"},
+        {"labconnect/smallclients.cpp", 1, "the small clients' log, appended"},
         {"labdata/jar/mysqlsqlruns.cpp", 1, "the database client's options, private to one run"},
+        {"labdata/jar/jarsession.cpp", 1, "the database session's log, appended"},
+        {"labdata/jar/mysqllogs.cpp", 3, "the database logs and change logs, appended"},
+        {"labdata/tables/qvldataset.cpp", 1, "the table log, appended"},
+        {"labdata/config/zyemaildata.cpp", 2, "the mail log and the server's log, appended"},
+        // Sessions of the order library may queue jobs at the same moment: each adds its line to
+        // the end, which a rewrite of the whole list would lose.
+        {"labdata/config/heldqueue.cpp", 1, "the held queue of job numbers, a line appended per job"},
         {"foundation/backups.cpp", 1, "a backup made new, never followed through a link"},
         {"foundation/ui/updlangfm.cpp", 1, "a language file taken from the program's own"},
         {"foundation/ui/langfile.cpp", 2, "language files: QSaveFile"},
         {"foundation/cipher.cpp", 2, "enciphered files: QSaveFile"},
-        {"foundation/qvlpost.cpp", 2, "a download: QSaveFile"},
+        {"foundation/qvlpost.cpp", 3, "a download: QSaveFile; the HTTP log, appended"},
         {"foundation/systemqueries.cpp", 2, "QSaveFile"},
         {"foundation/langeditor.cpp", 2, "the language editor's file: QSaveFile"},
         {"tracerlink/serialtransport.cpp", 1, "the serial port, opened to read and write"},
         {"tracerlink/networktransport.cpp", 2, "the network device list: QSaveFile"},
+        {"tracerlink/usbtransport.cpp", 1, "the USB link's log, appended"},
+        {"tracerlink/nidekobj.cpp", 2, "the Nidek reading logs, appended"},
     };
-    // Opening for writing, appending or truncating, by Qt, by the system or by the C and C++
-    // libraries; a copy by Qt; the routines that rewrite a text file in place.
+    // Opening for writing, appending, truncating or making new, by Qt under any class's name, by the
+    // system or by the C and C++ libraries; a copy by Qt (its static or a file's member) or by the
+    // C++ library; the routines that rewrite a text file in place or append to one.
     const QRegularExpression write(QStringLiteral(
-        R"(QIODevice::(WriteOnly|ReadWrite|Append|Truncate)|\bQSaveFile\s+\w|\bO_(WRONLY|RDWR|TRUNC)\b|)"
-        R"(\bfopen\s*\(|\bofstream\b|QFile::copy\s*\(|\bQFile::resize\s*\(|[^\w]opentextfilewrite\s*\(|)"
+        R"(\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b|\bQSaveFile\s+\w|)"
+        R"(\bO_(WRONLY|RDWR|TRUNC|CREAT|APPEND)\b|\b(fopen|freopen|fdopen|creat)\s*\(|\b(of|f)stream\b|)"
+        R"((?<!std)(?<!ranges)(::|\.|->)copy\s*\(|\bcopy_file\s*\(|\bQFile::resize\s*\(|)"
+        R"((?<!\w)(opentextfilewrite|opentextfileappend|writelistappend|appendlisttofile)\s*\(|)"
         R"(\bOpentextfile\s*\()"));
+    // The scan sees each shape of a write, whatever names the flag or the copy.
+    for (const char *shape :
+         {"f.open(QIODevice::WriteOnly)", "f.open(QFile::WriteOnly | QFile::Truncate)",
+          "f.open(QIODeviceBase::ReadWrite)", "f.open(QFileDevice::Append)", "QFile::copy(a, b)",
+          "file.copy(target)", "file->copy(target)", "std::filesystem::copy_file(a, b)",
+          "::open(p, O_CREAT | O_APPEND)", "std::fstream s(p)", "ok = appendlisttofile(lines, name)",
+          "ok = writelistappend(name, lines)", "ok = opentextfileappend(f, name)", "FILE *f = freopen(p, m, s)"})
+        ASSERT_TRUE(write.match(QLatin1String(shape)).hasMatch()) << shape;
+    for (const char *shape : {"std::copy(a.begin(), a.end(), out)", "f.open(QIODevice::ReadOnly)",
+                              "savelisttofile(lines, name)", "std::ranges::copy(a, out)"})
+        ASSERT_FALSE(write.match(QLatin1String(shape)).hasMatch()) << shape;
     const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/");
     QMap<QString, QStringList> found;
     QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
@@ -310,11 +337,13 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         int drops;  // lines that call dropstaleuploadstamp
         const char *why;
     } listed[] = {
-        {"editors/digitize.cpp", 1, 0, "a job made of the clicks' own records: it never held a stamp"},
+        {"editors/digitize.cpp", 2, 0,
+         "a job made of the clicks' own records: it never held a stamp; the digitizer's log"},
+        {"editors/digitizefm.cpp", 1, 0, "the digitizer's report, a text of its own"},
         {"editors/drilledit.cpp", 1, 1, "holes written anew: the stamp goes when the records change"},
         {"editors/shapeedit.cpp", 1, 1, "the editor's copy, a job of its own, through writejobfamily"},
         {"editors/shpeditfm.cpp", 1, 0, "the drill editors' scratch job in the local folder, never listed"},
-        {"jobfamily.cpp", 8, 2,
+        {"jobfamily.cpp", 11, 2,
          "the family's routines: a copy, a job written anew and a rename go stampless; the job a road"
          " replaces is kept aside as it was until the new family has its names"},
         {"jobfamily.h", 3, 0, "their declarations"},
@@ -328,9 +357,11 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"tracearchive.cpp", 1, 0, "Archive: the job that went, moved as it was, keeps its stamp"},
         {"tracecheck.cpp", 1, 0, "the BAD mark, a note of the shape check: the shape sent is unchanged"},
         {"tracelistcache.cpp", 1, 1, "the listing's default DBL"},
-        {"tracenaming.cpp", 3, 0, "writefileexactly itself, and a capture's date-time job (taken stampless)"},
-        {"tracenaming.h", 1, 0, "its declaration"},
-        {"tracerfm_capture.cpp", 6, 1,
+        {"tracenaming.cpp", 6, 0,
+         "writefileexactly itself (a temporary name renamed), and a job written under a new name (taken "
+         "stampless)"},
+        {"tracenaming.h", 2, 0, "their declarations"},
+        {"tracerfm_capture.cpp", 7, 1,
          "a traced job taken stampless, its DBL, error.txt, the merge folder's job"},
         {"tracerfm_tracelist.cpp", 4, 2,
          "Set Reference (a rename), Save as Ascii, Set DBL, Copy Highlighted (copyjobfamily)"},
@@ -338,12 +369,45 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
          "copy mode through copyjobfamily; the upload stamp itself; the ASCII, Nidek and corrected copies "
          "sent"},
         {"tracesummary.cpp", 1, 0, "the last trace's summary text"},
+        {"pollcontrol.cpp", 3, 0, "the session log, appended and kept"},
+        {"services/bugreport.cpp", 2, 0, "the communications log copied for a report"},
+        {"services/sendlogs.cpp", 2, 0, "the serial log copied to send"},
+        {"tracerfm.cpp", 2, 0, "the dummy file of the start"},
+        {"tracerfm_labs.cpp", 1, 0, "the laboratories' day log"},
         {"uploadroutes.cpp", 1, 3, "the LAN copy to a laboratory; the stamp routine itself"},
         {"uploadroutes.h", 0, 2, "the stamp routine's declarations"},
     };
-    const QRegularExpression writes(
-        QStringLiteral(R"(\b(writeomafile|writefileexactly|writejobfamily|copyjobfamily|movejobfamily|)"
-                       R"(copyfilereplacing|writebytestofile|movefilebycopy|copyfileblocks)\s*\()"));
+    // The routines that write, append, save, copy, move or rename a file, as the file, job, naming and
+    // job-file units declare them (so that a new one is counted as it comes); Qt's and the system's
+    // own copies, renames and links; and a file opened to write by any class's flag.
+    QStringList routines;
+    const QRegularExpression declared(QStringLiteral(
+        R"(^\s*[\w:<>&*, ]+?\b((?:write|save|append|copy|move|rename)\w*|opentextfile(?:write|append)|)"
+        R"(Opentextfile)\s*\()"));
+    for (const char *unit : {"foundation/fileroutines.h", "app/jobfamily.h", "app/tracenaming.h",
+                             "tracedata/omafile.h"}) {
+        QFile header(QStringLiteral(ORBILEX_SOURCE_FOLDER "/") + QLatin1String(unit));
+        ASSERT_TRUE(header.open(QIODevice::ReadOnly)) << unit;
+        for (const QString &line : QString::fromUtf8(header.readAll()).split(QLatin1Char('\n'))) {
+            const QRegularExpressionMatch m = declared.match(line);
+            // A text file's own line writes follow its open, which is what is counted.
+            if (m.hasMatch() && m.captured(1) != QLatin1String("write") && m.captured(1) != QLatin1String("writeln"))
+                routines << m.captured(1);
+        }
+    }
+    routines.removeDuplicates();
+    for (const char *routine : {"writeomafile", "writefileexactly", "writejobfamily", "copyjobfamily",
+                                "movejobfamily", "copyfilereplacing", "writebytestofile", "movefilebycopy",
+                                "copyfileblocks", "savetextasbytes", "savelisttofile", "appendlisttofile",
+                                "writelistappend", "opentextfilewrite", "opentextfileappend", "renamediskfile"})
+        ASSERT_TRUE(routines.contains(QLatin1String(routine))) << "not found among the writers: " << routine;
+    const QRegularExpression writes(QStringLiteral(R"(\b(%1)\s*\(|(?<!std)(?<!ranges)(::|\.|->)(copy|rename|link)\s*\(|)"
+                                                   R"(\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b|\bQSaveFile\s+\w)")
+                                        .arg(routines.join(QLatin1Char('|'))));
+    for (const char *shape : {"savetextasbytes(text, path)", "file.copy(target)", "QFile::rename(a, b)",
+                              "f.open(QIODeviceBase::WriteOnly)", "ok = appendlisttofile(lines, path)"})
+        ASSERT_TRUE(writes.match(QLatin1String(shape)).hasMatch()) << shape;
+    ASSERT_FALSE(writes.match(QStringLiteral("std::copy(a.begin(), a.end(), out)")).hasMatch());
     const QRegularExpression drops(QStringLiteral(R"(\bdropstaleuploadstamp\s*\()"));
     const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app/");
     QMap<QString, QPair<int, int>> found;

@@ -12,6 +12,7 @@
 #include "capturejobs.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -232,8 +233,8 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
                 dialogs.answer(mrok);
                 EXPECT_FALSE(page.ImportfilebtnClick());
                 ASSERT_EQ(dialogs.questions().size(), 1);
-                EXPECT_TRUE(dialogs.questions()[0].message.contains(kind.name) &&
-                            dialogs.questions()[0].message.contains(kind.other))
+                const QString asked = testsupport::withoutfolders(dialogs.questions()[0].message);
+                EXPECT_TRUE(asked.contains(kind.name) && asked.contains(kind.other))
                     << dialogs.questions()[0].message.toStdString();
                 EXPECT_EQ(files(traces), QStringList{kind.other});
                 break;

@@ -359,7 +359,7 @@ TEST_F(LabSendersRun, APasswordTheCipherCannotHoldIsRefusedAndTheOldOneKept)
                                 {a});
     ASSERT_EQ(dialogs.questions().size(), 2);
     EXPECT_TRUE(dialogs.questions()[1].message.startsWith(QStringLiteral("Password not stored")));
-    EXPECT_FALSE(dialogs.questions()[1].message.contains(QStringLiteral("pw")));
+    EXPECT_FALSE(testsupport::withoutfolders(dialogs.questions()[1].message).contains(QStringLiteral("pw")));
     EXPECT_EQ(decryptfromhex(platform::IniFile(ini).readString(QStringLiteral("1234"),
                                                                QStringLiteral("password"), QString())),
               QStringLiteral("old"));
@@ -423,7 +423,7 @@ TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)
               (QStringList{QStringLiteral("User=1234"), QStringLiteral("Password=pw9"),
                            QStringLiteral("UserofInterest=1234")}));
     // The reply is logged without the password it carries.
-    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("pw9")));
+    EXPECT_FALSE(testsupport::withoutfolders(log.join(QLatin1Char('\n'))).contains(QLatin1String("pw9")));
 
     // Once a day; again the next day; every time under the debugger.
     senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),

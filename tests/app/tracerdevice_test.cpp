@@ -765,14 +765,23 @@ TEST_F(TracerDevice, WithoutByIdLinksAnotherAdapterAtTheTracersPathIsNotOpened)
 // device the port was set to, and fails here.
 TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
 {
+    // A device named, chosen or stored for a port (the port list, the session's settings, the ini's
+    // Device= and Adapter=, the routine that stores them), and a line opened by any flag of the system's
+    // open or by its path.
     const QRegularExpression use(QStringLiteral(
-        "\\b(portDevice|serialDevices|portIdentity|setPortDevice|initserial|openport)\\s*\\(|"
-        "\\b(vcadevice|chosendevice|chosenadapter|vcaadapter)\\s*=[^=]|\\bO_NOCTTY\\b|\\btcsetattr\\s*\\(|"
-        "\\bQSerialPort\\b|/dev/tty"));
-    // The scan sees an open where one is, and a comparison is no choice.
-    ASSERT_TRUE(use.match(QStringLiteral("const QString d = platform::portDevice(n);")).hasMatch());
-    ASSERT_TRUE(use.match(QStringLiteral("v->portsettings.vcadevice = path;")).hasMatch());
-    ASSERT_TRUE(use.match(QStringLiteral("fd = ::open(p, O_RDWR | O_NOCTTY);")).hasMatch());
+        "\\b(portDevice|serialDevices|portIdentity|setPortDevice|initserial|openport|saveserialdevice)\\s*\\(|"
+        "\\b(vcadevice|chosendevice|chosenadapter|vcaadapter)\\s*=[^=]|"
+        "\\bO_(NOCTTY|RDONLY|RDWR|WRONLY)\\b|\\btcsetattr\\s*\\(|\\bwriteString\\s*\\(.*\"(Device|Adapter)\"|"
+        "\\bQSerialPort\\b|/dev/(tty|serial)"));
+    // The scan sees an open or a choice where one is, and a comparison is no choice.
+    for (const char *shape :
+         {"const QString d = platform::portDevice(n);", "v->portsettings.vcadevice = path;",
+          "fd = ::open(p, O_RDWR | O_NOCTTY);", "fd = ::open(p, O_RDONLY);", "fd = open(p, O_RDWR);",
+          "saveserialdevice(port, device);",
+          "ini->writeString(QStringLiteral(\"vcastr\") + port, QStringLiteral(\"Device\"), d);",
+          "ini->writeString(section, QStringLiteral(\"Adapter\"), adapter);",
+          "QFile f(QStringLiteral(\"/dev/serial/by-id/x\"));"})
+        ASSERT_TRUE(use.match(QLatin1String(shape)).hasMatch()) << shape;
     ASSERT_FALSE(use.match(QStringLiteral("if (v->portsettings.vcadevice == other)")).hasMatch());
 
     // The routines, by file and function: the port list itself, the serial line's open and reopen,
@@ -796,15 +805,30 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
         {"app/tracerfm_connection.cpp", "TTracerfm::SimulbtnClick"}, // a replay opens no line
         {"app/tracerfm_connection.cpp", "TTracerfm::serialdevice"},
         {"app/tracerfm_connection.cpp", "TTracerfm::pinserialdevice"},
+        {"app/tracerfm_connection.cpp", "TTracerfm::saveserialdevice"}, // Device= and Adapter= stored
         {"app/tracerfm_connection.cpp", "TTracerfm::portdevicetext"},
         {"app/tracerfm_connection.cpp", "TTracerfm::choosenportdevice"},
         // The test seam ORBILEX_PORTS, read once at the start.
         {"app/main.cpp", ""},
+        // Files, never a device: the file-open seam every file routine opens through, the ini files'
+        // lock file, the order inbox read, a backup made new.
+        {"platform/fileopen.cpp", ""},
+        {"platform/inifile.cpp", "IniFile::beginUpdate"},
+        {"orderengine/intake/scaninbox.cpp", ""},
+        {"foundation/backups.cpp", "copykeepingmode"},
     };
 
     const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
     const QRegularExpression definition(
         QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    // A routine's declaration in a header names it and does nothing.
+    const QRegularExpression declaration(QStringLiteral(
+        "^\\s*(?!return\\b)(static\\s+|virtual\\s+)?[\\w:<>]+[\\s*&]+\\w+\\s*"
+        "\\((\\s*|[^=;()]*\\b[\\w:<>]+[\\s*&]+\\w+[^=;()]*)\\)\\s*(const)?\\s*;\\s*$"));
+    ASSERT_TRUE(declaration.match(QStringLiteral("    void saveserialdevice(const QString &port, const QString &device);")).hasMatch());
+    ASSERT_FALSE(declaration.match(QStringLiteral("    saveserialdevice(port, device);")).hasMatch());
+    ASSERT_FALSE(declaration.match(QStringLiteral("    return openport(number);")).hasMatch());
+    ASSERT_FALSE(declaration.match(QStringLiteral("    QSerialPort port(name);")).hasMatch());
     QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                     QDirIterator::Subdirectories);
     QStringList around;
@@ -826,7 +850,7 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
             if (const qsizetype comment = line.indexOf(QLatin1String("//"));
                 comment >= 0 && !line.left(comment).contains(QLatin1Char('"')))
                 line.truncate(comment);
-            if (!use.match(line).hasMatch())
+            if (!use.match(line).hasMatch() || declaration.match(line).hasMatch())
                 continue;
             const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
                 return file == QLatin1String(a.file) &&

@@ -8,6 +8,7 @@
 #include "fieldsweep.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -240,8 +241,9 @@ TEST_F(TracerfmTest, APortTextThatNamesNoPortOpensNothing)
         }
         if (!row.opens) {
             const QString refused = QString::fromLatin1(row.portswitch ? row.portswitch : row.defaultport);
-            EXPECT_TRUE(w->Statuslbl->text().contains(refused)) << w->Statuslbl->text().toStdString();
-            EXPECT_TRUE(w->Logmemo->toPlainText().contains(refused));
+            EXPECT_TRUE(testsupport::withoutfolders(w->Statuslbl->text()).contains(refused))
+                << w->Statuslbl->text().toStdString();
+            EXPECT_TRUE(testsupport::withoutfolders(w->Logmemo->toPlainText()).contains(refused));
         }
         w->close();
     }
@@ -315,7 +317,7 @@ TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
         w->RefreshbtnClick();
         EXPECT_EQ(w->ListView1->topLevelItemCount(), row.listed);
         const QString name = QString::fromLatin1(row.option).section(QLatin1Char('='), 0, 0);
-        EXPECT_EQ(w->Logmemo->toPlainText().contains(name), row.refused)
+        EXPECT_EQ(testsupport::withoutfolders(w->Logmemo->toPlainText()).contains(name), row.refused)
             << w->Logmemo->toPlainText().toStdString();
         for (const char *job : {"OLD.oma", "NEW.oma"})
             QFile::remove(w->tracefolder + QLatin1String(job));
@@ -372,7 +374,7 @@ TEST_F(TracerfmTest, TheCaptureReadsTheMinimumLengthAndTheDblOfTheCommandLineAsT
     const struct {
         const char *minimum;
         const char *file;
-    } lengths[] = {{"6", "001234.oma"}, {"", "1234.oma"}};
+    } lengths[] = {{"6", "001234.oma"}, {"", "1234.oma"}, {"20", "00000000000000001234.oma"}};
     for (const auto &row : lengths) {
         SCOPED_TRACE(std::string("MinJobNoLen=") + row.minimum);
         sweepdialogs dialogs;
@@ -383,7 +385,10 @@ TEST_F(TracerfmTest, TheCaptureReadsTheMinimumLengthAndTheDblOfTheCommandLineAsT
         EXPECT_FALSE(w->Logmemo->toPlainText().contains(QStringLiteral("Minimum job number length")));
         w->close();
     }
-    for (const char *minimum : refused) {
+    // A length is 0 to 20 digits: one past it pads nothing and is said.
+    QList<const char *> refusedlengths(std::begin(refused), std::end(refused));
+    refusedlengths << "21" << "25" << "99";
+    for (const char *minimum : refusedlengths) {
         SCOPED_TRACE(std::string("MinJobNoLen=") + minimum);
         sweepdialogs dialogs;
         auto w = capture(QStringLiteral("MinJobNoLen=") + QLatin1String(minimum), {}, job,
@@ -472,7 +477,7 @@ TEST_F(TracerfmTest, ANetworkPortThatNamesNoPortOpensNothing)
         } else {
             EXPECT_FALSE(w->v->vcaNet->Opened() || w->v->vcaNet->Opening());
             EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("Port: "))) << w->Statuslbl->text().toStdString();
-            EXPECT_TRUE(w->Statuslbl->text().contains(port));
+            EXPECT_TRUE(testsupport::withoutfolders(w->Statuslbl->text()).contains(port));
             EXPECT_TRUE(log.contains(QStringLiteral("Port: "))) << log.toStdString();
             QCoreApplication::processEvents();
             EXPECT_FALSE(tracer.hasPendingConnections());

@@ -9,6 +9,7 @@
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/conversions.h"
 #include "platform/clock.h"
 
@@ -120,7 +121,8 @@ TEST_F(TraceViewTest, AJobFileThatIsGoneShowsNoMeasuresOfAnother)
             EXPECT_TRUE(label->text().isEmpty()) << label->objectName().toStdString();
         EXPECT_TRUE(w.Errorlab->isVisible());
         EXPECT_TRUE(
-            w.Errorlab->text().contains(road.removeshown ? QStringLiteral("5002") : QStringLiteral("6001")))
+            testsupport::withoutfolders(w.Errorlab->text())
+                .contains(road.removeshown ? QStringLiteral("5002") : QStringLiteral("6001")))
             << w.Errorlab->text().toStdString();
         w.close();
     }

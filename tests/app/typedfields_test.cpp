@@ -52,14 +52,19 @@ using namespace fieldsweep;
 // A parse of a field's or a switch's text anywhere else goes around the reader and fails here.
 TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
 {
+    // Every kind of number parse: Qt's conversions of a text, a locale or a variant; the C and C++
+    // libraries' (strto*, ato*, sto*, the scanf family, from_chars); and the program's own readers.
     const QRegularExpression parse(QStringLiteral(
-        "\\b(toDouble|toFloat|toInt|toUInt|toLong|toLongLong|toULong|toULongLong|toShort|toUShort|strtod|"
-        "strtof|strtol|strtoul|strtoll|strtoull|atof|atoi|atol|stod|stof|stoi|stol|sscanf|strtointsafe|"
-        "strtoint64safe|ansistrtointsafe|strtofloatsafe|strtoroundedint|strtohundredths|validatenumber|"
-        "validatenumbermess|validatenumbervalue)\\s*\\("));
-    // The scan sees a parse where one is.
-    ASSERT_TRUE(parse.match(QStringLiteral("x = Ed->text().toDouble();")).hasMatch());
-    ASSERT_TRUE(parse.match(QStringLiteral("n = strtointsafe(value);")).hasMatch());
+        "\\b(to(U?(Int|Long|LongLong|Short)|Double|Float)|strto(d|f|ld|u?l|u?ll|imax|umax)|ato(f|i|l|ll)|"
+        "sto(d|f|ld|i|u?l|u?ll)|\\w*scanf|from_chars|strtointsafe|strtoint64safe|ansistrtointsafe|"
+        "strtofloatsafe|strtoroundedint|strtohundredths|validatenumber\\w*)\\s*\\("));
+    // The scan sees a parse where one is, whatever library makes it.
+    for (const char *shape :
+         {"x = Ed->text().toDouble();", "n = strtointsafe(value);", "locale.toDouble(text, &ok)",
+          "std::from_chars(p, p + n, value)", "n = std::stoul(text)", "n = atoll(text)",
+          "v = strtold(text, nullptr)", "std::sscanf(text, \"%d\", &n)", "n = QVariant(text).toULongLong()"})
+        ASSERT_TRUE(parse.match(QLatin1String(shape)).hasMatch()) << shape;
+    ASSERT_FALSE(parse.match(QStringLiteral("strtolist(text, list, ';')")).hasMatch());
     ASSERT_FALSE(parse.match(QStringLiteral("x = readtypedvalue(kind, caption, text);")).hasMatch());
 
     struct tallowed {
@@ -232,6 +237,18 @@ QStringList job1002drille()
                                    QStringLiteral("DRILLE=L;C;-10.00;3.00;1.40;;;;0")});
 }
 
+// What each kind of field takes of the sweep's values, written out by hand from its rule: the values
+// taken, each in its record form; every other value is refused and the field named.
+// A side size (more than 0.00, at most 100.00 mm) or a change of at most 50.00 mm either way, a length
+// of 0.00 to 200.00 mm, a correction of at most 2.00 mm either way: only "0,20" is one, read as 0.20.
+const QMap<QString, QString> smallpositive{{QStringLiteral("0,20"), QStringLiteral("0.20")}};
+// An angle (at most 360 degrees either way) or a hole's place (at most 100.00 mm either way of the
+// centre): "-60" as well.
+const QMap<QString, QString> eitherway{{QStringLiteral("0,20"), QStringLiteral("0.20")},
+                                       {QStringLiteral("-60"), QStringLiteral("-60.00")}};
+// A size that none of the values is (a digitizer's size, a DBL of 1.00 mm or more): all refused.
+const QMap<QString, QString> none;
+
 void sweepboth(twindow &window)
 {
     QElapsedTimer clock;
@@ -268,13 +285,13 @@ TEST_F(TypedFieldSweep, ShapeEditor)
     w->filenamelab->setText(path);
     w->Referencelab->setText(QStringLiteral("1002"));
     const std::map<QString, tfield> fields{
-        {QStringLiteral("Nasaled"), numberfield(tvaluekind::sidesize, QStringLiteral("Nasal"))},
-        {QStringLiteral("Temporaled"), numberfield(tvaluekind::sidesize, QStringLiteral("Temporal"))},
-        {QStringLiteral("Uppered"), numberfield(tvaluekind::sidesize, QStringLiteral("Upper"))},
-        {QStringLiteral("Lowered"), numberfield(tvaluekind::sidesize, QStringLiteral("Lower"))},
-        {QStringLiteral("Overalled"), numberfield(tvaluekind::change, QStringLiteral("Overall"))},
-        {QStringLiteral("Circed"), numberfield(tvaluekind::change, QStringLiteral("Circ. Change"))},
-        {QStringLiteral("Rotateed"), numberfield(tvaluekind::angle, QStringLiteral("Rotate"))}};
+        {QStringLiteral("Nasaled"), numberfield(QStringLiteral("Nasal"), smallpositive)},
+        {QStringLiteral("Temporaled"), numberfield(QStringLiteral("Temporal"), smallpositive)},
+        {QStringLiteral("Uppered"), numberfield(QStringLiteral("Upper"), smallpositive)},
+        {QStringLiteral("Lowered"), numberfield(QStringLiteral("Lower"), smallpositive)},
+        {QStringLiteral("Overalled"), numberfield(QStringLiteral("Overall"), smallpositive)},
+        {QStringLiteral("Circed"), numberfield(QStringLiteral("Circ. Change"), smallpositive)},
+        {QStringLiteral("Rotateed"), numberfield(QStringLiteral("Rotate"), eitherway)}};
     twindow window{"shape editor",
                    root,
                    [w] {
@@ -308,24 +325,20 @@ TEST_F(TypedFieldSweep, ShapeEditor)
 tfield drillfield(QWidget *f)
 {
     const QString name = f->objectName();
+    // A place is judged by the lens check, a diameter of 0 or less too: the sweep holds them to a lens's
+    // reach. A depth is at most 30.00 mm either way.
     const struct {
         const char *prefix;
-        tvaluekind kind;
+        const QMap<QString, QString> &takes;
         const char *caption;
-    } numbers[] = {
-        {"StartX", tvaluekind::holecoord, "Start X"},   {"StartY", tvaluekind::holecoord, "Start Y"},
-        {"EndX", tvaluekind::holecoord, "End X"},       {"EndY", tvaluekind::holecoord, "End Y"},
-        {"Diameter", tvaluekind::diameter, "Diameter"}, {"Depth", tvaluekind::depth, "Depth"},
-        {"latangle", tvaluekind::angle, "Lat Angle"},   {"vertangle", tvaluekind::angle, "Vert Angle"},
-        {"Movebyed", tvaluekind::holecoord, "Move by"}};
+    } numbers[] = {{"StartX", eitherway, "Start X"},   {"StartY", eitherway, "Start Y"},
+                   {"EndX", eitherway, "End X"},       {"EndY", eitherway, "End Y"},
+                   {"Diameter", eitherway, "Diameter"}, {"Depth", smallpositive, "Depth"},
+                   {"latangle", eitherway, "Lat Angle"}, {"vertangle", eitherway, "Vert Angle"},
+                   {"Movebyed", eitherway, "Move by"}};
     for (const auto &n : numbers) {
-        // A place is judged by the lens check, a diameter of 0 or less too: the sweep holds them to a
-        // lens's reach.
-        tvaluerange range = valuerange(n.kind);
-        if (n.kind == tvaluekind::diameter)
-            range.lowest = -100000;
         if (name.startsWith(QLatin1String(n.prefix)))
-            return numberfield(n.kind, range, QString::fromLatin1(n.caption));
+            return numberfield(QString::fromLatin1(n.caption), n.takes);
     }
     if (name.startsWith(QLatin1String("Feature")))
         return textfield();
@@ -415,19 +428,20 @@ TEST_F(TypedFieldSweep, SizeCorrectionWindow)
                     << "a field of the window not swept: " << field->objectName().toStdString();
                 typeinto(field, value);
                 const std::string where = show(value) + (comma ? " (decimal comma)" : " (English)");
-                const ttypedvalue typed =
-                    readtypedvalue(tvaluekind::correction, {-200, 200}, QString(), value, true);
+                // At most 2.00 mm either way; nothing typed is no correction.
+                const bool taken = value.trimmed().isEmpty() || value == QLatin1String("0,20");
+                const QString record = value.trimmed().isEmpty() ? QString() : QStringLiteral("0.20");
+                const int hundredths = record.isEmpty() ? 0 : 20;
                 for (QAbstractButton *button : pressable(&form))
                     QTest::mouseClick(button, Qt::LeftButton);
-                if (typed.accepted) {
+                if (taken) {
                     EXPECT_FALSE(form.isVisible()) << where << ": OK ends the window";
+                    EXPECT_EQ(form.Correction, record) << where << ": the correction in its record form";
                     EXPECT_EQ(form.result(), mrok) << where;
-                    EXPECT_EQ(form.Correction, typed.text) << where << ": the correction in its record form";
                     tradiilist after, afterleft;
                     scratch.extractradiilistfromomalist2(job.omalist, &after, &afterleft, true);
                     ASSERT_EQ(after.readcount(), before.readcount());
-                    EXPECT_EQ(after.extractradiuselement(0),
-                              before.extractradiuselement(0) + typed.hundredths)
+                    EXPECT_EQ(after.extractradiuselement(0), before.extractradiuselement(0) + hundredths)
                         << where;
                 } else {
                     EXPECT_TRUE(form.isVisible()) << where << ": OK does nothing for a refused value";
@@ -489,9 +503,10 @@ TEST_F(TypedFieldSweep, Digitizer)
     ASSERT_TRUE(w.DetailsGb->isVisible());
     const std::map<QString, tfield> fields{
         {QStringLiteral("Jobed"), textfield()},
-        {QStringLiteral("Widthed"), numberfield(tvaluekind::length, {3000, 8000}, QStringLiteral("Width"))},
-        {QStringLiteral("Depthed"), numberfield(tvaluekind::length, {2000, 8000}, QStringLiteral("Depth"))},
-        {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {100, 3000}, QStringLiteral("DBL"))}};
+        // 30.00 to 80.00 mm wide, 20.00 to 80.00 mm deep, a DBL of 1.00 to 30.00 mm.
+        {QStringLiteral("Widthed"), numberfield(QStringLiteral("Width"), none)},
+        {QStringLiteral("Depthed"), numberfield(QStringLiteral("Depth"), none)},
+        {QStringLiteral("DBLed"), numberfield(QStringLiteral("DBL"), none)}};
     twindow window{"digitizer",
                    root,
                    [&w, &draw] {
@@ -612,24 +627,22 @@ TEST_F(TypedPageSweep, ManualPanel)
     p.MeasurementdevicecbClick();
     ASSERT_TRUE(p.Measurementdetailspnl->isVisibleTo(&p));
     std::map<QString, tfield> fields{
-        {QStringLiteral("Pantoed"), numberfield(tvaluekind::angle, QStringLiteral("Pantoscopic Ang."))},
-        {QStringLiteral("ZTilted"), numberfield(tvaluekind::angle, QStringLiteral("Wrap Angle"))},
+        {QStringLiteral("Pantoed"), numberfield(QStringLiteral("Pantoscopic Ang."), eitherway)},
+        {QStringLiteral("ZTilted"), numberfield(QStringLiteral("Wrap Angle"), eitherway)},
         {QStringLiteral("Initialsed"), textfield()},
-        {QStringLiteral("HEed"), numberfield(tvaluekind::length, QStringLiteral("HE"))},
-        {QStringLiteral("STed"), numberfield(tvaluekind::length, QStringLiteral("ST"))},
-        {QStringLiteral("CAPEed"), numberfield(tvaluekind::angle, QStringLiteral("CAPE"))}};
+        {QStringLiteral("HEed"), numberfield(QStringLiteral("HE"), smallpositive)},
+        {QStringLiteral("STed"), numberfield(QStringLiteral("ST"), smallpositive)},
+        {QStringLiteral("CAPEed"), numberfield(QStringLiteral("CAPE"), eitherway)}};
+    // Lengths, and the inset, a change: each eye's.
     const struct {
         const char *name;
-        tvaluekind kind;
         const char *caption;
-    } pairs[] = {{"BVD", tvaluekind::length, "BVD"},   {"IPD", tvaluekind::length, "IPD"},
-                 {"NPD", tvaluekind::length, "NPD"},   {"Inset", tvaluekind::change, "Inset"},
-                 {"ERCD", tvaluekind::length, "ERCD"}, {"SGHT", tvaluekind::length, "Seg Ht"},
-                 {"OCht", tvaluekind::length, "OC Ht"}};
+    } pairs[] = {{"BVD", "BVD"},   {"IPD", "IPD"},     {"NPD", "NPD"},  {"Inset", "Inset"},
+                 {"ERCD", "ERCD"}, {"SGHT", "Seg Ht"}, {"OCht", "OC Ht"}};
     for (const auto &pair : pairs) {
         const QString name = QString::fromLatin1(pair.name) + QStringLiteral("ed");
         fields[name] = fields[QLatin1Char('L') + name] =
-            numberfield(pair.kind, QString::fromLatin1(pair.caption));
+            numberfield(QString::fromLatin1(pair.caption), smallpositive);
     }
     twindow window = page("Manual panel", p.Measurementdetailspnl, dialogs,
                           [&fields](QWidget *f) { return byname(fields, f); });
@@ -647,12 +660,12 @@ TEST_F(TypedPageSweep, LabSetUp)
     p.labstvClick();
     ASSERT_EQ(p.Labnameed->text(), QStringLiteral("Lan Lab"));
     const std::map<QString, tfield> corrections{
-        {QStringLiteral("Plasticed"), numberfield(tvaluekind::correction, QStringLiteral("Plastic"))},
-        {QStringLiteral("Metaled"), numberfield(tvaluekind::correction, QStringLiteral("Metal"))},
-        {QStringLiteral("Rimlessed"), numberfield(tvaluekind::correction, QStringLiteral("Rimless"))},
-        {QStringLiteral("Supraed"), numberfield(tvaluekind::correction, QStringLiteral("Supra"))},
-        {QStringLiteral("Fullrimed"), numberfield(tvaluekind::correction, QStringLiteral("Full Rim"))},
-        {QStringLiteral("Patterned"), numberfield(tvaluekind::correction, QStringLiteral("Pattern"))}};
+        {QStringLiteral("Plasticed"), numberfield(QStringLiteral("Plastic"), smallpositive)},
+        {QStringLiteral("Metaled"), numberfield(QStringLiteral("Metal"), smallpositive)},
+        {QStringLiteral("Rimlessed"), numberfield(QStringLiteral("Rimless"), smallpositive)},
+        {QStringLiteral("Supraed"), numberfield(QStringLiteral("Supra"), smallpositive)},
+        {QStringLiteral("Fullrimed"), numberfield(QStringLiteral("Full Rim"), smallpositive)},
+        {QStringLiteral("Patterned"), numberfield(QStringLiteral("Pattern"), smallpositive)}};
     // Names, sites, folders, accounts and passwords are text.
     const QSet<QString> texts{QStringLiteral("Labnameed"),
                               QStringLiteral("Websiteed"),
@@ -691,9 +704,12 @@ TEST_F(TypedPageSweep, CommunicationImportAndExportPages)
     ASSERT_NO_FATAL_FAILURE(startprogram());
     sweepdialogs dialogs;
     const std::map<QString, tfield> fields{
+        // A whole number of digits, 0 to 20: typed at its edge and past it.
         {QStringLiteral("MinJobNoLened"),
-         numberfield(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"))},
-        {QStringLiteral("PortEd"), numberfield(tvaluekind::count, {1, 65535}, QStringLiteral("Port"))},
+         numberfield(QStringLiteral("Minimum job number length"), {{QStringLiteral("20"), QStringLiteral("20")}},
+                     {QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("25"), QStringLiteral("99")})},
+        // A port number, 1 to 65535.
+        {QStringLiteral("PortEd"), numberfield(QStringLiteral("Port"), {{QStringLiteral("999"), QStringLiteral("999")}})},
         {QStringLiteral("HostEd"), textfield()},
         {QStringLiteral("Serialpassed"), textfield()},
         {QStringLiteral("ImportFolderEd"), textfield()},
@@ -723,7 +739,8 @@ TEST_F(TypedPageSweep, TracesPageReferenceAndDbl)
         {QStringLiteral("Nameed"), textfield()},
         {QStringLiteral("Cusnoed"), textfield()},
         {QStringLiteral("Filtered"), textfield()},
-        {QStringLiteral("DBLed"), numberfield(tvaluekind::length, {501, 2999}, QStringLiteral("DBL"))}};
+        // A DBL of more than 5.00 and less than 30.00 mm.
+        {QStringLiteral("DBLed"), numberfield(QStringLiteral("DBL"), none)}};
     twindow window =
         page("Traces page", w->Filestab, dialogs, [&fields](QWidget *f) { return byname(fields, f); });
     window.reset = [&] {
@@ -783,7 +800,7 @@ TEST_F(TypedPageSweep, ControlPage)
     QApplication::setActiveWindow(w.get());
     const std::map<QString, tfield> fields{
         {QStringLiteral("ControlToleranceEd"),
-         numberfield(tvaluekind::length, {1, controltolerancemax}, QStringLiteral("Tolerance"))},
+         numberfield(QStringLiteral("Tolerance"), smallpositive)}, // more than 0.00, at most 0.30 mm
         {QStringLiteral("ControlPassworded"), textfield()}};
     twindow window =
         page("Control page", w->Controltab, dialogs, [&fields](QWidget *f) { return byname(fields, f); });

@@ -1011,9 +1011,10 @@ TEST_F(UploadFtpE2E, AJobWhoseAsciiCopyCannotBeWrittenIsNotSent)
     const QString temp = root + QStringLiteral("temp/");
     platform::setOpenHook([temp](const QString &path, QIODevice::OpenMode mode) {
         // The copy (or its temporary name) in the temporary folder itself; the senders' own
-        // folders below it are left alone.
+        // folders below it are left alone. Judged by the name's start: another job's temporary
+        // name ends in random letters that may hold "B2".
         const QFileInfo info(path);
-        return info.path() + QLatin1Char('/') == temp && info.fileName().contains(QLatin1String("B2")) &&
+        return info.path() + QLatin1Char('/') == temp && info.fileName().startsWith(QLatin1String("B2.")) &&
                        (mode & QIODevice::WriteOnly)
                    ? int(platform::ErrorDiskFull)
                    : 0;

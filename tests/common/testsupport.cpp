@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -92,6 +93,26 @@ bool runChild(int &exitcode)
     return true;
 }
 
+namespace
+{
+QString &privateroot()
+{
+    static QString root;
+    return root;
+}
+} // namespace
+
+QString withoutfolders(const QString &text)
+{
+    // A folder or file made in the temporary folder first, so that its random name goes with it.
+    const QString temp = QRegularExpression::escape(QDir::tempPath());
+    QString pattern = temp + QStringLiteral("/[^/\\s]+|") + temp;
+    if (!privateroot().isEmpty())
+        pattern += QLatin1Char('|') + QRegularExpression::escape(privateroot());
+    QString out = text;
+    return out.replace(QRegularExpression(pattern), QStringLiteral("<temp>"));
+}
+
 PrivateHome::PrivateHome()
 {
     const QByteArray base = qEnvironmentVariableIsEmpty("TMPDIR") ? QByteArray("/tmp") : qgetenv("TMPDIR");
@@ -99,6 +120,7 @@ PrivateHome::PrivateHome()
     if (!::mkdtemp(pattern.data()))
         return;
     m_root = QString::fromLocal8Bit(pattern);
+    privateroot() = m_root;
     const QString folders[][2] = {{"HOME", ""},
                                   {"XDG_CONFIG_HOME", "/.config"},
                                   {"XDG_DATA_HOME", "/.local/share"},

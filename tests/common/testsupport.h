@@ -45,6 +45,13 @@ private:
     QString m_root;
 };
 
+// The text with the run's temporary folders cut out: the private home, and each folder or file made
+// directly in its temporary folder (a QTemporaryDir's random name), each replaced by "<temp>". A
+// search for a short name in a message or log that names a path judges this, so the random letters
+// of a folder's name can never make it pass or fail. What lies below such a folder (the names a
+// test chose) is kept.
+QString withoutfolders(const QString &text);
+
 // A stopwatch of the calling thread's own time, in milliseconds: the wall clock less the time the
 // thread stood ready to run while the machine gave its processors to others (its run-queue wait, as
 // the kernel counts it). A busy machine lengthens the wall clock, not this one; a thread that blocks

@@ -9,6 +9,7 @@
 #include "app/tracearchive.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -69,7 +70,7 @@ public:
     bool said(const QString &fragment) const
     {
         for (const QString &message : messages)
-            if (message.contains(fragment))
+            if (testsupport::withoutfolders(message).contains(fragment))
                 return true;
         return false;
     }

@@ -10,6 +10,7 @@
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -339,9 +340,12 @@ TEST_F(programfixture, AnExportThatCannotWriteARowSaysSo)
               1);
     EXPECT_EQ(readlines(exportfolder + QStringLiteral("50%.oma")).filter(QStringLiteral("JOB=50")).size(), 1);
     ASSERT_EQ(dialogs.questions().size(), 1);
-    EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("K3")))
-        << dialogs.questions()[0].message.toStdString();
-    EXPECT_FALSE(dialogs.questions()[0].message.contains(QLatin1String("K2")));
+    // The question names the file in the way, then the folder: only the file is judged, since the
+    // folder's random name may hold any short name.
+    const QString message = dialogs.questions()[0].message;
+    const QString tail = QStringLiteral(" exists already in %1. Replace it?").arg(exportfolder);
+    ASSERT_TRUE(message.endsWith(tail)) << message.toStdString();
+    EXPECT_EQ(message.chopped(tail.size()), QStringLiteral("K3.oma")) << message.toStdString();
 }
 
 TEST(Importnidek, ARealRecordDecodesIntoBothEyes)
@@ -755,7 +759,7 @@ TEST_F(programfixture, AJobIsNeverImportedOrExportedOverItself)
         const auto after = testsupport::filesunder(traces);
         EXPECT_EQ(after, before) << testsupport::changedfiles(before, after).join(' ').toStdString();
         // Each job is named with the reason, and nothing is asked.
-        const QString said = boxes.said();
+        const QString said = testsupport::withoutfolders(boxes.said());
         for (const char *job : {"J1", "J2"})
             EXPECT_TRUE(said.contains(QLatin1String(job))) << said.toStdString();
         EXPECT_TRUE(said.contains(onefilemessage())) << said.toStdString();

@@ -804,7 +804,9 @@ TEST_F(Labsetuppage, LatestShowsTheMergedLaboratoryAndSaysWhetherItWasFetched)
     EXPECT_TRUE(
         p.Latestlbl->text().startsWith(QStringLiteral("The latest settings of beta could not be fetched")))
         << p.Latestlbl->text().toStdString();
-    EXPECT_TRUE(p.Latestlbl->text().contains(QStringLiteral("404"))) << p.Latestlbl->text().toStdString();
+    // The reason is judged without the server's address, whose port is any number.
+    EXPECT_TRUE(QString(p.Latestlbl->text()).remove(w->Makerwebhost).contains(QStringLiteral("404")))
+        << p.Latestlbl->text().toStdString();
     EXPECT_EQ(server.requests().size(), 2);
 }
 

@@ -10,6 +10,7 @@
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
 
@@ -866,7 +867,8 @@ TEST_F(Measurementspage, WhatWentOutIsStampedAndWhatThePanelRefusesIsNeverSavedO
         // A value that is no number: refused before anything is asked, nothing saved.
         const QStringList refused = type(bad, QStringLiteral("30.5x"));
         ASSERT_EQ(refused.size(), 1);
-        EXPECT_TRUE(refused[0].contains(QLatin1String("NPD"))) << refused[0].toStdString();
+        EXPECT_TRUE(testsupport::withoutfolders(refused[0]).contains(QLatin1String("NPD")))
+            << refused[0].toStdString();
         EXPECT_FALSE(QFileInfo::exists(folder + bad + QStringLiteral(".oma")));
         // A file holding one is listed with a note and never sent.
         ASSERT_TRUE(
@@ -919,8 +921,9 @@ TEST_F(Measurementspage, CaptureAsksBeforeReplacingRefusesAnEmptyClientAndAFaile
         dialogs.answer(mrok);   // the refused file
         EXPECT_EQ(p.CaptureHighlightedbtnClick(), answer == mryes ? 2 : 1);
         ASSERT_EQ(dialogs.questions().size(), 2);
-        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("SMITH")));
-        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("a2.oma")));
+        const QString asked = testsupport::withoutfolders(dialogs.questions()[0].message);
+        EXPECT_TRUE(asked.contains(QLatin1String("SMITH"))) << asked.toStdString();
+        EXPECT_TRUE(asked.contains(QLatin1String("a2.oma"))) << asked.toStdString();
         EXPECT_EQ(dialogs.questions()[1].message,
                   QStringLiteral("Not captured:\na3.oma (The device file gives no client name.)"));
         EXPECT_TRUE(readlines(smith).contains(answer == mryes ? QStringLiteral("PANTO=11")
