@@ -1452,6 +1452,117 @@ TEST_F(ShapeEditTest, FixedAreaKeepsTheSameStretchOfTheOtherEye)
     }
 }
 
+// A side change moves the holes with the box, while the fixed area keeps its stretch of outline where
+// it was: a hole by that stretch would be moved against an edge that stays. Over the right eye's hole
+// (nasal side, above the centre line), over the left eye's (nasal side, below it; reached when Save
+// carries the change over), or elsewhere, each side in turn, either eye edited. A side whose growth
+// leaves the hole where it lies on the lens (the far side of the box) changes nothing for it; one that
+// would move it is refused, the hole named: on Apply for the edited eye's hole, on Save for the other
+// eye's, where nothing is written.
+TEST_F(ShapeEditTest, AHoleInTheFixedAreaIsNeverMovedAgainstItsEdge)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    QStringList records =
+        jobrecords(&r, &l,
+                   {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;5.00;1.40"),
+                    QStringLiteral("DRILL=L;-10.00;-5.00;1.40")});
+    setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
+    const QString righthole = QStringLiteral("R 10.00/5.00");
+    const QString lefthole = QStringLiteral("L -10.00/-5.00");
+    // The right hole lies at about 24 degrees of the right lens, the left one at about 204 of the
+    // left lens; a fixed area clicked on one eye is its mirror image on the other.
+    const struct {
+        bool editright;
+        const char *area;
+        double start, end;
+        const char *side;
+        const char *applyrefuses; // the hole named when Apply refuses
+        const char *saverefuses;  // the hole named when Save refuses
+    } rows[] = {
+        {true, "over the right hole", 10, 40, "Nasal", "R", nullptr},
+        {true, "over the right hole", 10, 40, "Temporal", nullptr, nullptr},
+        {true, "over the right hole", 10, 40, "Upper", "R", nullptr},
+        {true, "over the right hole", 10, 40, "Lower", nullptr, nullptr},
+        {true, "over the left hole", 320, 350, "Nasal", nullptr, "L"},
+        {true, "over the left hole", 320, 350, "Temporal", nullptr, nullptr},
+        {true, "over the left hole", 320, 350, "Upper", nullptr, nullptr},
+        {true, "over the left hole", 320, 350, "Lower", nullptr, "L"},
+        {true, "elsewhere", 100, 160, "Nasal", nullptr, nullptr},
+        {true, "elsewhere", 100, 160, "Temporal", nullptr, nullptr},
+        {true, "elsewhere", 100, 160, "Upper", nullptr, nullptr},
+        {true, "elsewhere", 100, 160, "Lower", nullptr, nullptr},
+        {false, "over the left hole", 190, 220, "Nasal", "L", nullptr},
+        {false, "over the left hole", 190, 220, "Temporal", nullptr, nullptr},
+        {false, "over the left hole", 190, 220, "Upper", nullptr, nullptr},
+        {false, "over the left hole", 190, 220, "Lower", "L", nullptr},
+        {false, "over the right hole", 140, 170, "Nasal", nullptr, "R"},
+        {false, "over the right hole", 140, 170, "Temporal", nullptr, nullptr},
+        {false, "over the right hole", 140, 170, "Upper", nullptr, "R"},
+        {false, "over the right hole", 140, 170, "Lower", nullptr, nullptr},
+        {false, "elsewhere", 20, 80, "Nasal", nullptr, nullptr},
+        {false, "elsewhere", 20, 80, "Temporal", nullptr, nullptr},
+        {false, "elsewhere", 20, 80, "Upper", nullptr, nullptr},
+        {false, "elsewhere", 20, 80, "Lower", nullptr, nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.editright ? "right" : "left") + " edited, fixed area " + row.area + ", " +
+                     row.side + " +1.00");
+        const QString path = job(records);
+        QFile::remove(tshapeedit::copyname(path));
+        tshapeedit e;
+        e.seteye(row.editright);
+        e.load(path);
+        ASSERT_TRUE(e.drillshown);
+        ASSERT_FALSE(e.Originalsameshape);
+        e.setfixedarea(row.start, row.end);
+        const QList<QPoint> before = edgedistances(path);
+        tshapeedits edits = unchanged(e);
+        const tshapesizes sizes = e.sizes();
+        const QString side = QLatin1String(row.side);
+        if (side == QLatin1String("Nasal"))
+            edits.nasal = hundredthstostr(sizes.nasal + 100);
+        else if (side == QLatin1String("Temporal"))
+            edits.temporal = hundredthstostr(sizes.temporal + 100);
+        else if (side == QLatin1String("Upper"))
+            edits.upper = hundredthstostr(sizes.upper + 100);
+        else
+            edits.lower = hundredthstostr(sizes.lower + 100);
+        QString message;
+        const tshapeedit::tresult applied = e.apply(edits, &message);
+        if (row.applyrefuses) {
+            EXPECT_EQ(applied, tshapeedit::tresult::refused);
+            EXPECT_TRUE(message.startsWith(side)) << message.toStdString();
+            EXPECT_TRUE(message.contains(*row.applyrefuses == 'R' ? righthole : lefthole)) << message.toStdString();
+            EXPECT_EQ(e.sizes().nasal, sizes.nasal);
+            EXPECT_EQ(holesof(e.oma.omalist), holesof(records));
+            continue;
+        }
+        ASSERT_EQ(applied, tshapeedit::tresult::applied) << message.toStdString();
+        QString refusal;
+        const QStringList copy = e.copyrecords(QStringLiteral("123"), true, false, &refusal);
+        if (row.saverefuses) {
+            EXPECT_TRUE(copy.isEmpty());
+            EXPECT_TRUE(refusal.contains(*row.saverefuses == 'R' ? righthole : lefthole)) << refusal.toStdString();
+            EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was written."))) << refusal.toStdString();
+            EXPECT_FALSE(e.save(QStringLiteral("123"), false, true, false));
+            EXPECT_FALSE(QFileInfo::exists(tshapeedit::copyname(path)));
+            continue;
+        }
+        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, false));
+        // Each hole keeps its distance to the edges of its box.
+        const QList<QPoint> after = edgedistances(tshapeedit::copyname(path));
+        ASSERT_EQ(after.size(), before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
+            EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
+        }
+    }
+}
+
 // A job of one eye opens on that eye. On its empty eye a one-off change is carried to the eye that holds
 // the shape, and that eye's holes go with its lens as an applied change moves them (a rotation leaves
 // them where they are): on every road that makes the copy - Save, Drill, DrillE and tshapeedit::save -

@@ -15,6 +15,7 @@
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "platform/codepage.h"
+#include "tracedata/holeplace.h"
 #include "tracedata/shapemath.h"
 
 #include <QFileInfo>
@@ -23,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 // ---- Fixed-area tool ------------------------------------------------------------------------------------
 
@@ -224,7 +226,15 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
     if (working.readcount() > 0)
         working.findabed();
     if (held) {
-        const QString refusal = judgechange(newlist, working, asked, field, false);
+        QString refusal = judgechange(newlist, working, asked, field, false);
+        if (refusal.isEmpty() && asked.step == QLatin1Char('S') && drillshown && newlist.hasfixedarea()) {
+            QStringList lines;
+            oma.extractdrilllines(lines);
+            QStringList moved = lines;
+            const QChar eye = usingleft ? QLatin1Char('L') : QLatin1Char('R');
+            moveholes(moved, eye, true, working.a - newlist.a, working.b - newlist.b);
+            refusal = holeagainstfixedarea(newlist, working, eye, true, lines, moved, field, false);
+        }
         if (!refusal.isEmpty()) {
             if (message)
                 *message = refusal;
@@ -349,6 +359,53 @@ void tshapeedit::movedrills(const tshapesizes &before)
     newlist.drawdrilllist = lines;
 }
 
+QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
+                                         bool shared, const QStringList &linesbefore,
+                                         const QStringList &linesafter, const QString &field, bool othereye)
+{
+    if (!before.hasfixedarea() || linesbefore.size() != linesafter.size())
+        return {};
+    const tlensoutline was(before, eye);
+    const tlensoutline now(after, eye);
+    if (!was.known() || !now.known())
+        return {};
+    // A hole moves with the box by whole hundredths rounded per side: less than this is no move.
+    constexpr double stillmove = 5;
+    const auto angleof = [](QPointF p) {
+        return shapemath::normaliseangle(std::atan2(p.y(), p.x()) * 180.0 / std::numbers::pi);
+    };
+    for (qsizetype i = 0; i < linesbefore.size(); ++i) {
+        drilllinedefn hole, moved;
+        hole.decodedrill(linesbefore.at(i));
+        moved.decodedrill(linesafter.at(i));
+        const bool own = hole.eyecode == eye;
+        const bool foreither = hole.eyecode != QLatin1Char('R') && hole.eyecode != QLatin1Char('L');
+        if (!own && !(shared && foreither))
+            continue;
+        QPointF start, end, newstart, newend;
+        if (!was.place(hole, start, end) || !now.place(moved, newstart, newend))
+            continue;
+        // The fixed area is clicked on the picture, whose centre is the shape's.
+        if (!before.infixedarea(angleof(start)) && !before.infixedarea(angleof(end)))
+            continue;
+        const double shift = std::max(std::hypot(newstart.x() - start.x(), newstart.y() - start.y()),
+                                      std::hypot(newend.x() - end.x(), newend.y() - end.y()));
+        if (shift < stillmove)
+            continue;
+        const QString named = (hole.eyecode.isNull() ? QString() : QString(hole.eyecode) + QLatin1Char(' ')) +
+                              hundredthstostr(hole.startx) + QLatin1Char('/') + hundredthstostr(hole.starty);
+        const QString distance = hundredthstostr(static_cast<int>(std::nearbyint(shift)));
+        return (othereye ? programmessage(QStringLiteral(
+                               "%1: the hole %2 lies by the other eye's fixed area, whose outline the change "
+                               "leaves in place; the hole would move %3 mm against it. Nothing was written."))
+                         : programmessage(QStringLiteral(
+                               "%1: the hole %2 lies by the fixed area, whose outline the change leaves in "
+                               "place; the hole would move %3 mm against it. Nothing was applied.")))
+            .arg(field, named, distance);
+    }
+    return {};
+}
+
 bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height)
 {
     if (width == 0 && height == 0)
@@ -453,7 +510,8 @@ QString tshapeedit::copyname(const QString &jobpath)
     return addpathdelimiter(info.path()) + filenamenoext(jobpath) + QStringLiteral("(Copy).oma");
 }
 
-QString tshapeedit::replayonother(tradiilist &o, int &width, int &height) const
+QString tshapeedit::replayonother(tradiilist &o, int &width, int &height, const QStringList &holes,
+                                  bool shared) const
 {
     width = height = 0;
     const bool steps = (totoverall != 0 || totcircchange != 0 || totrotate != 0) && !actionlist.isEmpty();
@@ -526,10 +584,20 @@ QString tshapeedit::replayonother(tradiilist &o, int &width, int &height) const
                                           std::pair{totupper, "Upper"}, std::pair{totlower, "Lower"}})
             if (total != 0)
                 changed << QLatin1String(name);
-        const QString refusal = judgechange(prior, o,
-                                            {QLatin1Char('S'), 0, nasal + totnasal, temporal + tottemporal,
-                                             prior.upper + totupper, prior.lower + totlower},
-                                            changed.join(QStringLiteral(", ")), true);
+        QString refusal = judgechange(prior, o,
+                                      {QLatin1Char('S'), 0, nasal + totnasal, temporal + tottemporal,
+                                       prior.upper + totupper, prior.lower + totlower},
+                                      changed.join(QStringLiteral(", ")), true);
+        if (refusal.isEmpty() && !holes.isEmpty()) {
+            // The holes where the steps took them, then where the sides take them, in one frame.
+            const QChar eye = lefteye ? QLatin1Char('L') : QLatin1Char('R');
+            QStringList onprior = holes;
+            moveholes(onprior, eye, shared, width, height);
+            QStringList moved = onprior;
+            moveholes(moved, eye, shared, o.a - prior.a, o.b - prior.b);
+            refusal = holeagainstfixedarea(prior, o, eye, shared, onprior, moved,
+                                           changed.join(QStringLiteral(", ")), true);
+        }
         if (!refusal.isEmpty())
             return refusal;
         width += o.a - prior.a;
@@ -586,7 +654,10 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
         // with its holes (those for both eyes too: there is no other lens yet).
         if (applyother) {
             int width = 0, height = 0;
-            const QString refused = replayonother(o, width, height);
+            QStringList holes;
+            if (drillshown)
+                oma.extractdrilllines(holes);
+            const QString refused = replayonother(o, width, height, holes, true);
             if (!refused.isEmpty()) {
                 if (refusal)
                     *refusal = refused;
@@ -620,7 +691,10 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
             o.mirrorshape(working);
             o.findcirc();
         } else {
-            const QString refused = replayonother(o, width, height);
+            QStringList holes;
+            if (otherheld && drillshown)
+                oma.extractdrilllines(holes);
+            const QString refused = replayonother(o, width, height, holes, working.readcount() <= 10);
             if (!refused.isEmpty()) {
                 if (refusal)
                     *refusal = refused;

@@ -166,7 +166,18 @@ private:
     static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
     // The changes made again on the other eye; why it cannot take them, or empty. width and height
     // get the growth of its box its holes move by: that of every step but a rotation.
-    QString replayonother(tradiilist &other, int &width, int &height) const;
+    // With holes (the job's drill lines) the holes of the other eye (with shared, those for both eyes
+    // too) are judged against its fixed area as the sides grow, as holeagainstfixedarea says.
+    QString replayonother(tradiilist &other, int &width, int &height, const QStringList &holes = {},
+                          bool shared = false) const;
+    // A side change moves the holes with the box, while the fixed area keeps its stretch of outline
+    // where it was. Of the holes of eye (with shared, also those for both eyes or none), one that lies
+    // by the fixed area of before and that the change would move on the lens (linesafter on after,
+    // against linesbefore on before, both in one frame) is named: the change is refused, named after
+    // field. Empty when no such hole is moved.
+    static QString holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
+                                        bool shared, const QStringList &linesbefore,
+                                        const QStringList &linesafter, const QString &field, bool othereye);
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
 };
