@@ -608,6 +608,8 @@ void tdrilleditwindow::LoadlabClick()
         showrows();
         Applybtn->setVisible(true);
     }
+    if (!edit.refusal.isEmpty())
+        showmessagebox(edit.refusal, true, windowTitle());
 }
 
 void tdrilleditwindow::ReloadbtnClick()
