@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,55 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     // Opening them left the language in use as it was, and no file of the built-in language came up.
     EXPECT_EQ(currentlangcode, QStringLiteral("fr"));
     EXPECT_EQ(QDir(langfolder).entryList({QStringLiteral("Default_*")}, QDir::Files), QStringList());
+}
+
+} // namespace
+
+namespace
+{
+
+// A drill editor that wrote the job has the Traces list read it again however it was closed: a job that
+// was sent loses its "Uploaded" date in the list as in the file, whether the editor ended with OK or
+// Cancel (the DRILL editor's Close, either editor's close box).
+TEST_F(EditorWindowsTest, TheListIsReadAgainWhenADrillEditorWroteTheJob)
+{
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(r);
+    for (const bool drille : {false, true})
+        for (const bool closebutton : {true, false}) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE" : "DRILL") +
+                         (closebutton ? ", Close" : ", close box"));
+            const QString path = traces + QStringLiteral("Sent.oma");
+            ASSERT_TRUE(editorjobs::writerecords(
+                path, editorjobs::jobrecords(&r, &l,
+                                             {QStringLiteral("DRILL=B;10.00;2.00;1.40"),
+                                              QStringLiteral("_Uploaded=15/01/2024 10:00:00")})));
+            w->DrillEditcb->setChecked(true);
+            selectjob(QStringLiteral("Sent.oma"));
+            ASSERT_FALSE(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty());
+            ASSERT_FALSE(w->EditDrillbtn->isHidden());
+            w->DrillEcb->setChecked(drille);
+            editorjobs::formdriver driver;
+            driver.work = [&](QDialog *dialog) {
+                auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                editor->rowcontrols[0].slot->setChecked(true);
+                editor->RightImg->click();
+                if (editor->modified())
+                    editor->Applybtn->click();
+                if (closebutton)
+                    editor->Closebtn->click();
+                else
+                    editor->reject();
+            };
+            dialogprovideroverride installed(&driver);
+            w->EditDrillbtnClick();
+            EXPECT_TRUE(editorjobs::filerecords(path).filter(QStringLiteral("_Uploaded=")).isEmpty());
+            ASSERT_NE(w->findtracerow(QStringLiteral("Sent.oma")), nullptr);
+            EXPECT_TRUE(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty())
+                << w->findtracerow(QStringLiteral("Sent.oma"))->text(4).toStdString();
+        }
 }
 
 } // namespace
