@@ -810,6 +810,35 @@ TEST_F(DrillEditTest, PastedHolesAreJudgedAndNeverWrittenUnseen)
     }
 }
 
+// A hole for both eyes is judged on each lens: on a job whose left lens is smaller than its right one,
+// a hole that fits the right lens but reaches past the left one is refused, and so is one the right
+// lens is too small for when the left lens is the larger.
+TEST_F(DrillEditTest, AHoleForBothEyesIsJudgedOnEachLens)
+{
+    for (const bool rightlarger : {true, false}) {
+        SCOPED_TRACE(rightlarger ? "right lens larger" : "left lens larger");
+        tradiilist large = eggshape(5000, 3000);
+        tradiilist small = eggshape(4000, 2600);
+        tradiilist mirrored;
+        mirrored.mirrorshape(rightlarger ? small : large);
+        const QString path = root + QStringLiteral("7.oma");
+        ASSERT_TRUE(writerecords(path, jobrecords(rightlarger ? &large : &small, &mirrored, {})));
+        const QByteArray before = filebytes(path);
+        for (const bool drille : {false, true}) {
+            tdrilledit e(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+            e.filename = path;
+            ASSERT_TRUE(e.load());
+            setrow(e.rows[0], "B", "21.00", "0.00");
+            if (drille)
+                e.rows[0].ref = QStringLiteral("C");
+            EXPECT_EQ(e.apply(), tdrilledit::twrite::refused);
+            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 1: Start X 21.00 lies outside the lens")))
+                << e.refusal.toStdString();
+            EXPECT_EQ(filebytes(path), before);
+        }
+    }
+}
+
 // After "Save anyway?" the rows go into the job as it is on disk now: they are judged on its lens. A
 // re-trace smaller than the lens the rows were read with leaves a hole past its edge, which is named,
 // and nothing is written; on the same re-trace a hole that fits is written. Through the DRILL editor's
@@ -1077,11 +1106,12 @@ TEST_F(DrillEditTest, DrilleFeatureTakesOneCharacterARecordCanHold)
     const struct {
         const char16_t *feature;
         bool written;
-    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false}, {u"\"", false},
-                 {u"=", false}, {u"S", true},       {u"7", true},   {u"", true}};
+    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false},     {u"\"", false},
+                 {u"=", false}, {u"\u009B", false}, {u"\u0007", false}, {u"\u007F", false},
+                 {u"S", true},  {u"7", true},       {u"\u00E9", true},  {u"", true}};
     for (const auto &c : cases) {
         const QString feature = QString::fromUtf16(c.feature);
-        SCOPED_TRACE(feature.toStdString());
+        SCOPED_TRACE(feature.isEmpty() ? std::string() : std::to_string(feature.at(0).unicode()));
         const QString stored = QStringLiteral("DRILLE=B;C;-10.00;2.00;1.40;;;;H;F;0;0");
         const QString path = job({stored});
         const QByteArray before = filebytes(path);
