@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -134,8 +135,11 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     currentlangcode = QStringLiteral("fr");
     const QString langfolder = root + QStringLiteral("program/lang_files/");
     ASSERT_TRUE(QDir().mkpath(langfolder));
-    for (const auto &[screen, record] : {std::pair{"orbilex2", "label_RFcrvcap=Courbure"},
-                                         std::pair{"shape_editor", "button_Drillbtn=Percer"}}) {
+    for (const auto &[screen, record] :
+         {std::pair{"orbilex2", "label_RFcrvcap=Courbure"},
+          std::pair{"shape_editor", "button_Drillbtn=Percer"},
+          std::pair{"drille_editor", "button_Applybtn=Appliquer\r\nlabel_Loadlab=Coller\r\n"
+                                     "label_Head4=D\u00E9but X\r\nmessage_Discard_Changes?=Abandonner ?"}}) {
         QFile file(langfolder + QStringLiteral("fr_") + QLatin1String(screen) + QStringLiteral(".lang"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\xEF\xBB\xBF") + record + "\r\n");
@@ -150,12 +154,18 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     {
     public:
         QString drillcaption;
+        QStringList drillecaptions;
         int execute(tdialogrequest &) override { return mrcancel; }
         int showblocked(QWidget *, QDialog *dialog) override
         {
             dialog->show();
             if (const auto *drill = dialog->findChild<QPushButton *>(QStringLiteral("Drillbtn")))
                 drillcaption = drill->text();
+            if (const auto *drille = qobject_cast<TDrillEEditFm *>(dialog)) {
+                drillecaptions << drille->Applybtn->text() << drille->Loadlab->text()
+                               << drille->Gridbox->findChild<QLabel *>(QStringLiteral("Head4"))->text()
+                               << drille->OKtoclosemess;
+            }
             dialog->hide();
             return mrcancel;
         }
@@ -165,6 +175,13 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
         w->EdittracebtnClick();
     }
     EXPECT_EQ(shown.drillcaption, QStringLiteral("Percer"));
+    // The DRILLE editor: its buttons, links, column captions and the question it keeps.
+    {
+        dialogprovideroverride guard(&shown);
+        editors->drilleeditor(traces + QStringLiteral("F1.oma"), QStringLiteral("F1"));
+    }
+    EXPECT_EQ(shown.drillecaptions.join(QLatin1Char('|')),
+              QStringLiteral("Appliquer|Coller|D\u00E9but X|Abandonner ?"));
 
     w->GrowImageClick();
     ASSERT_TRUE(editors->viewer()->isVisible());
