@@ -1017,9 +1017,13 @@ void TTracerfm::EditDrillbtnClick()
         return;
     const QString path = selectedtracepath();
     const QString reference = row->text(colreference);
+    // The editors write the job on each Apply, before they are closed: the list is read again when the
+    // job changed, whichever button closed the editor.
+    tjobstamp before;
+    before.take(path);
     const int result = DrillEcb->isChecked() ? Editorwindows->drilleeditor(path, reference)
                                              : Editorwindows->drilleditor(path, reference);
-    if (result == mrok)
+    if (result == mrok || before.changed())
         RefreshbtnClick();
 }
 

@@ -201,7 +201,9 @@ QString drilllinedefn::encodedrill() const
         fields << reflocation;
     fields << mmtext(startx) << mmtext(starty) << mmtext(diameter);
     if (isdrille) {
-        if (nullend && endx == startx && endy == starty)
+        // Left out, the end reads back at the start, except for a start at x 0, which takes no
+        // defaults: there the end is written.
+        if (nullend && startx != 0 && endx == startx && endy == starty)
             fields << QString() << QString();
         else
             fields << mmtextorempty(endx) << mmtextorempty(endy);

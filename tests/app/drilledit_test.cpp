@@ -543,6 +543,302 @@ TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
     }
 }
 
+// Each hole once: the lines the rows make are mirrored as the other eye's copies of the first line's
+// eye, R 10/0, R 5/2, then L -10/0, L -5/2, however the rows came (read from the job, typed, clicked,
+// pasted with "Load", saved from another job and pasted), with or without a copy already among them,
+// in both editors. A copy among them is never written a second time.
+TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
+{
+    QDir().mkpath(local);
+    const QString r10 = QStringLiteral("DRILL=R;10.00;0.00;1.40");
+    const QString l10 = QStringLiteral("DRILL=L;-10.00;0.00;1.40");
+    const QString r5 = QStringLiteral("DRILL=R;5.00;2.00;1.40");
+    const QString l5 = QStringLiteral("DRILL=L;-5.00;2.00;1.40");
+    const QString both = QStringLiteral("R 10.00 0.00|R 5.00 2.00|L -10.00 0.00|L -5.00 2.00");
+    const struct {
+        const char *way;
+        QStringList read;   // the job's holes
+        QStringList typed;  // rows typed after those read, as "eye x y"
+        bool click;         // a click at 10/0 whose eye is then chosen R
+        QStringList pasted; // the copy file's lines, pasted with Load; "saved" saves job CA's R 5/2 first
+        bool saved;
+        QString expected;
+    } cases[] = {
+        {"read, no copy", {r10, r5}, {}, false, {}, false, both},
+        {"read, with its copy", {r10, r5, l10, l5}, {}, false, {}, false, both},
+        {"typed, no copy", {}, {"R 10.00 0.00", "R 5.00 2.00"}, false, {}, false, both},
+        {"typed, with its copy",
+         {},
+         {"R 10.00 0.00", "R 5.00 2.00", "L -10.00 0.00", "L -5.00 2.00"},
+         false,
+         {},
+         false,
+         both},
+        {"typed R, then its L",
+         {},
+         {"R 10.00 0.00", "L -10.00 0.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|L -10.00 0.00")},
+        {"clicked, no copy",
+         {},
+         {"R 5.00 2.00"},
+         true,
+         {},
+         false,
+         QStringLiteral("R 5.00 2.00|R 10.00 0.00|L -5.00 2.00|L -10.00 0.00")},
+        {"clicked, with its copy",
+         {},
+         {"R 5.00 2.00", "L -10.00 0.00", "L -5.00 2.00"},
+         true,
+         {},
+         false,
+         QStringLiteral("R 5.00 2.00|R 10.00 0.00|L -5.00 2.00|L -10.00 0.00")},
+        {"pasted, no copy", {r10}, {}, false, {r5}, false, both},
+        {"pasted, with its copy", {r10}, {}, false, {r5, l5}, false, both},
+        {"pasted, the job's copy among them", {r10, l10}, {}, false, {r5, l5}, false, both},
+        {"pasted onto the copy read", {r10, l10}, {}, false, {r5}, false, both},
+        {"saved from another job, pasted", {r10}, {}, false, {}, true, both},
+        {"read, its copy typed", {r10, r5}, {"L -10.00 0.00", "L -5.00 2.00"}, false, {}, false, both},
+    };
+    for (const bool drille : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE editor, " : "DRILL editor, ") + c.way);
+            const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
+            if (c.saved) {
+                // Job CA: its R 5/2 ticked and saved; the copy file then holds it and its mirror image.
+                tdrilledit ca(kind);
+                ca.filename = job({r5}, true, QStringLiteral("CA.oma"));
+                ASSERT_TRUE(ca.load());
+                ca.rows[0].ticked = true;
+                ASSERT_TRUE(ca.savecopy()) << ca.refusal.toStdString();
+            } else {
+                QFile::remove(tdrilledit(kind).copyfilename());
+            }
+            if (!c.pasted.isEmpty()) {
+                ASSERT_TRUE(writerecords(tdrilledit(kind).copyfilename(), c.pasted));
+            }
+            const QString path = job(c.read, true, QStringLiteral("CB.oma"));
+            tdrilledit e(kind);
+            e.filename = path;
+            ASSERT_TRUE(e.load());
+            int next = int(c.read.size());
+            for (const QString &typed : c.typed) {
+                const QStringList f = typed.split(QLatin1Char(' '));
+                tdrillrow &row = e.rows[size_t(next++)];
+                setrow(row, "", "", "");
+                row.eye = f.at(0);
+                row.startx = f.at(1);
+                row.starty = f.at(2);
+                if (drille)
+                    row.ref = QStringLiteral("C");
+            }
+            if (c.click) {
+                ASSERT_TRUE(e.addclick(500, 400, 800, 800));
+                for (tdrillrow &row : e.rows)
+                    if (row.startx == QLatin1String("10.00") && row.eye == QLatin1String("B"))
+                        row.eye = QStringLiteral("R");
+            }
+            if (!c.pasted.isEmpty() || c.saved) {
+                ASSERT_TRUE(e.loadcopy());
+            }
+            ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+            QStringList places;
+            for (const QString &line : drilllines(path)) {
+                drilllinedefn hole;
+                hole.decodedrill(line);
+                places << QStringLiteral("%1 %2 %3")
+                              .arg(hole.eyecode)
+                              .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
+            }
+            EXPECT_EQ(places.join(QLatin1Char('|')), c.expected);
+        }
+}
+
+// A plain hole stays plain whatever moves its start: a Start X typed and then an arrow moves the whole
+// hole (and its mirror image), in both editors. An End field typed makes the slot it says.
+TEST_F(DrillEditTest, APlainHoleStaysPlainWhenItsStartIsTypedAndMoved)
+{
+    const struct {
+        bool drille;
+        const char *endx; // an End X typed, or nullptr
+        int endxwritten;
+    } cases[] = {
+        {false, nullptr, 1800}, {true, nullptr, 1800}, {false, "19.50", 1950}, {true, "19.50", 1950}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.drille ? "DRILLE" : "DRILL") + (c.endx ? ", End X typed" : ""));
+        scripteddialogs dialogs;
+        const QString path =
+            job({QStringLiteral("DRILL=R;19.00;4.00;1.60"), QStringLiteral("DRILL=L;-19.00;4.00;1.60")});
+        std::unique_ptr<tdrilleditwindow> w;
+        if (c.drille)
+            w = std::make_unique<TDrillEEditFm>();
+        else
+            w = std::make_unique<TDrilleditfm>();
+        w->filenamelab->setText(path);
+        w->show();
+        auto &row = w->rowcontrols[0];
+        row.fields[0]->setText(QStringLiteral("18.00"));
+        if (c.endx)
+            row.fields[2]->setText(QString::fromLatin1(c.endx));
+        row.slot->setChecked(true);
+        w->UpImg->click();
+        if (w->modified())
+            w->Applybtn->click();
+        EXPECT_EQ(dialogs.questions().size(), 0)
+            << (dialogs.questions().isEmpty() ? std::string() : dialogs.lastquestion().message.toStdString());
+        const QStringList lines = drilllines(path);
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        for (int i = 0; i < 2; ++i) {
+            drilllinedefn hole;
+            hole.decodedrill(lines.at(i));
+            const int side = i == 0 ? 1 : -1;
+            EXPECT_EQ(hole.eyecode, i == 0 ? QLatin1Char('R') : QLatin1Char('L'))
+                << lines.at(i).toStdString();
+            EXPECT_EQ(hole.startx, side * 1800) << lines.at(i).toStdString();
+            EXPECT_EQ(hole.starty, 410) << lines.at(i).toStdString();
+            EXPECT_EQ(hole.endx, side * c.endxwritten) << lines.at(i).toStdString();
+            EXPECT_EQ(hole.endy, 410) << lines.at(i).toStdString();
+        }
+        w->Applybtn->setVisible(false);
+        w->Closebtn->click();
+    }
+}
+
+// A hole at Start X 0 is written with its end, so that it reads back as the hole it is and never as a
+// slot to the lens centre: typed, clicked on the picture's centre column, moved onto x 0 by an arrow,
+// and a hole as read (its end left out) given Start X 0, in both editors.
+TEST_F(DrillEditTest, AHoleAtStartXZeroReadsBackWhereItWasPut)
+{
+    enum class troad { typed, click, arrow, asread };
+    for (const bool drille : {false, true})
+        for (const troad road : {troad::typed, troad::click, troad::arrow, troad::asread}) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE, " : "DRILL, ") + std::to_string(int(road)));
+            scripteddialogs dialogs;
+            const QString path =
+                job(road == troad::asread ? QStringList{QStringLiteral("DRILLE=B;C;4.00;-10.00;1.40")}
+                                          : QStringList{});
+            std::unique_ptr<tdrilleditwindow> w;
+            if (drille)
+                w = std::make_unique<TDrillEEditFm>();
+            else
+                w = std::make_unique<TDrilleditfm>();
+            w->filenamelab->setText(path);
+            w->show();
+            auto &row = w->rowcontrols[0];
+            if (road == troad::click) {
+                const int side = w->Image1->width();
+                w->Image1MouseUp(side / 2, side / 2 + side / 8);
+            } else {
+                if (road != troad::asread) {
+                    row.eye->setCurrentText(QStringLiteral("B"));
+                    if (row.ref)
+                        row.ref->setCurrentText(QStringLiteral("C"));
+                    row.fields[1]->setText(QStringLiteral("-10.00"));
+                    row.fields[4]->setText(QStringLiteral("1.40"));
+                }
+                row.fields[0]->setText(road == troad::arrow ? QStringLiteral("0.10")
+                                                            : QStringLiteral("0.00"));
+                if (road == troad::arrow) {
+                    row.slot->setChecked(true);
+                    w->LeftImg->click();
+                }
+            }
+            if (w->modified())
+                w->Applybtn->click();
+            EXPECT_EQ(dialogs.questions().size(), 0)
+                << (dialogs.questions().isEmpty() ? std::string()
+                                                  : dialogs.lastquestion().message.toStdString());
+            const QStringList lines = drilllines(path);
+            ASSERT_EQ(lines.size(), 1) << lines.join(QLatin1Char('|')).toStdString();
+            drilllinedefn hole;
+            hole.decodedrill(lines.at(0));
+            EXPECT_EQ(hole.startx, 0) << lines.at(0).toStdString();
+            EXPECT_LT(hole.starty, -500) << lines.at(0).toStdString();
+            EXPECT_EQ(hole.endx, 0) << lines.at(0).toStdString();
+            EXPECT_EQ(hole.endy, hole.starty) << lines.at(0).toStdString();
+            // The row shows it again as a plain hole.
+            EXPECT_EQ(row.fields[3]->text(), row.fields[1]->text());
+            w->Applybtn->setVisible(false);
+            w->Closebtn->click();
+        }
+}
+
+// Pasted holes are judged as typed, whether or not a row shows them: a hole no row is free for is not
+// pasted and is named, so nothing unseen is written; one pasted into the last free row past the lens's
+// edge is refused on Apply.
+TEST_F(DrillEditTest, PastedHolesAreJudgedAndNeverWrittenUnseen)
+{
+    QDir().mkpath(local);
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DRILLE" : "DRILL");
+        const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
+        QStringList eleven;
+        for (int i = 0; i < 11; ++i)
+            eleven << QStringLiteral("DRILL=B;%1.00;2.00;1.00").arg(i - 8);
+        const QString fits = QStringLiteral("DRILL=B;15.00;2.00;1.40");
+        const QString past = QStringLiteral("DRILL=B;40.00;0.00;1.40");
+        const QString odd = QStringLiteral("DRILL=X;12.00;2.00;1.40");
+        for (const QStringList &pasted : {QStringList{fits, past}, QStringList{past}, QStringList{odd}}) {
+            SCOPED_TRACE(pasted.join(QLatin1Char('|')).toStdString());
+            ASSERT_TRUE(writerecords(tdrilledit(kind).copyfilename(), pasted));
+            const QString path = job(eleven);
+            const QByteArray before = filebytes(path);
+            tdrilledit e(kind);
+            e.filename = path;
+            ASSERT_TRUE(e.load());
+            ASSERT_TRUE(e.loadcopy());
+            if (pasted.size() == 2) {
+                EXPECT_TRUE(e.refusal.contains(past)) << e.refusal.toStdString();
+                EXPECT_FALSE(e.refusal.contains(fits)) << e.refusal.toStdString();
+                ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+                EXPECT_EQ(drilllines(path).filter(QStringLiteral(";15.00;2.00;1.40")).size(), 1);
+                EXPECT_EQ(drilllines(path).filter(QStringLiteral("40.00")), QStringList());
+            } else if (pasted.first() == odd) {
+                EXPECT_TRUE(e.refusal.contains(odd)) << e.refusal.toStdString();
+                ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
+                EXPECT_EQ(drilllines(path), eleven);
+            } else {
+                EXPECT_TRUE(e.refusal.isEmpty()) << e.refusal.toStdString();
+                EXPECT_EQ(e.apply(), tdrilledit::twrite::refused);
+                EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 12: Start X 40.00")))
+                    << e.refusal.toStdString();
+                EXPECT_EQ(filebytes(path), before);
+            }
+        }
+    }
+}
+
+// A hole for both eyes is judged on each lens: on a job whose left lens is smaller than its right one,
+// a hole that fits the right lens but reaches past the left one is refused, and so is one the right
+// lens is too small for when the left lens is the larger.
+TEST_F(DrillEditTest, AHoleForBothEyesIsJudgedOnEachLens)
+{
+    for (const bool rightlarger : {true, false}) {
+        SCOPED_TRACE(rightlarger ? "right lens larger" : "left lens larger");
+        tradiilist large = eggshape(5000, 3000);
+        tradiilist small = eggshape(4000, 2600);
+        tradiilist mirrored;
+        mirrored.mirrorshape(rightlarger ? small : large);
+        const QString path = root + QStringLiteral("7.oma");
+        ASSERT_TRUE(writerecords(path, jobrecords(rightlarger ? &large : &small, &mirrored, {})));
+        const QByteArray before = filebytes(path);
+        for (const bool drille : {false, true}) {
+            tdrilledit e(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+            e.filename = path;
+            ASSERT_TRUE(e.load());
+            setrow(e.rows[0], "B", "21.00", "0.00");
+            if (drille)
+                e.rows[0].ref = QStringLiteral("C");
+            EXPECT_EQ(e.apply(), tdrilledit::twrite::refused);
+            EXPECT_TRUE(e.refusal.startsWith(QStringLiteral("Row 1: Start X 21.00 lies outside the lens")))
+                << e.refusal.toStdString();
+            EXPECT_EQ(filebytes(path), before);
+        }
+    }
+}
+
 // After "Save anyway?" the rows go into the job as it is on disk now: they are judged on its lens. A
 // re-trace smaller than the lens the rows were read with leaves a hole past its edge, which is named,
 // and nothing is written; on the same re-trace a hole that fits is written. Through the DRILL editor's
@@ -810,11 +1106,12 @@ TEST_F(DrillEditTest, DrilleFeatureTakesOneCharacterARecordCanHold)
     const struct {
         const char16_t *feature;
         bool written;
-    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false}, {u"\"", false},
-                 {u"=", false}, {u"S", true},       {u"7", true},   {u"", true}};
+    } cases[] = {{u";", false}, {u"\u03A9", false}, {u"ab", false},     {u"\"", false},
+                 {u"=", false}, {u"\u009B", false}, {u"\u0007", false}, {u"\u007F", false},
+                 {u"S", true},  {u"7", true},       {u"\u00E9", true},  {u"", true}};
     for (const auto &c : cases) {
         const QString feature = QString::fromUtf16(c.feature);
-        SCOPED_TRACE(feature.toStdString());
+        SCOPED_TRACE(feature.isEmpty() ? std::string() : std::to_string(feature.at(0).unicode()));
         const QString stored = QStringLiteral("DRILLE=B;C;-10.00;2.00;1.40;;;;H;F;0;0");
         const QString path = job({stored});
         const QByteArray before = filebytes(path);

@@ -18,8 +18,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -133,8 +135,11 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     currentlangcode = QStringLiteral("fr");
     const QString langfolder = root + QStringLiteral("program/lang_files/");
     ASSERT_TRUE(QDir().mkpath(langfolder));
-    for (const auto &[screen, record] : {std::pair{"orbilex2", "label_RFcrvcap=Courbure"},
-                                         std::pair{"shape_editor", "button_Drillbtn=Percer"}}) {
+    for (const auto &[screen, record] :
+         {std::pair{"orbilex2", "label_RFcrvcap=Courbure"},
+          std::pair{"shape_editor", "button_Drillbtn=Percer"},
+          std::pair{"drille_editor", "button_Applybtn=Appliquer\r\nlabel_Loadlab=Coller\r\n"
+                                     "label_Head4=D\u00E9but X\r\nmessage_Discard_Changes?=Abandonner ?"}}) {
         QFile file(langfolder + QStringLiteral("fr_") + QLatin1String(screen) + QStringLiteral(".lang"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray("\xEF\xBB\xBF") + record + "\r\n");
@@ -149,12 +154,18 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     {
     public:
         QString drillcaption;
+        QStringList drillecaptions;
         int execute(tdialogrequest &) override { return mrcancel; }
         int showblocked(QWidget *, QDialog *dialog) override
         {
             dialog->show();
             if (const auto *drill = dialog->findChild<QPushButton *>(QStringLiteral("Drillbtn")))
                 drillcaption = drill->text();
+            if (const auto *drille = qobject_cast<TDrillEEditFm *>(dialog)) {
+                drillecaptions << drille->Applybtn->text() << drille->Loadlab->text()
+                               << drille->Gridbox->findChild<QLabel *>(QStringLiteral("Head4"))->text()
+                               << drille->OKtoclosemess;
+            }
             dialog->hide();
             return mrcancel;
         }
@@ -164,6 +175,13 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
         w->EdittracebtnClick();
     }
     EXPECT_EQ(shown.drillcaption, QStringLiteral("Percer"));
+    // The DRILLE editor: its buttons, links, column captions and the question it keeps.
+    {
+        dialogprovideroverride guard(&shown);
+        editors->drilleeditor(traces + QStringLiteral("F1.oma"), QStringLiteral("F1"));
+    }
+    EXPECT_EQ(shown.drillecaptions.join(QLatin1Char('|')),
+              QStringLiteral("Appliquer|Coller|D\u00E9but X|Abandonner ?"));
 
     w->GrowImageClick();
     ASSERT_TRUE(editors->viewer()->isVisible());
@@ -173,6 +191,55 @@ TEST_F(EditorWindowsTest, EditorsTranslateWithTheLanguageInUse)
     // Opening them left the language in use as it was, and no file of the built-in language came up.
     EXPECT_EQ(currentlangcode, QStringLiteral("fr"));
     EXPECT_EQ(QDir(langfolder).entryList({QStringLiteral("Default_*")}, QDir::Files), QStringList());
+}
+
+} // namespace
+
+namespace
+{
+
+// A drill editor that wrote the job has the Traces list read it again however it was closed: a job that
+// was sent loses its "Uploaded" date in the list as in the file, whether the editor ended with OK or
+// Cancel (the DRILL editor's Close, either editor's close box).
+TEST_F(EditorWindowsTest, TheListIsReadAgainWhenADrillEditorWroteTheJob)
+{
+    tradiilist r = editorjobs::eggshape(5000, 3000);
+    tradiilist l;
+    l.mirrorshape(r);
+    for (const bool drille : {false, true})
+        for (const bool closebutton : {true, false}) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE" : "DRILL") +
+                         (closebutton ? ", Close" : ", close box"));
+            const QString path = traces + QStringLiteral("Sent.oma");
+            ASSERT_TRUE(editorjobs::writerecords(
+                path, editorjobs::jobrecords(&r, &l,
+                                             {QStringLiteral("DRILL=B;10.00;2.00;1.40"),
+                                              QStringLiteral("_Uploaded=15/01/2024 10:00:00")})));
+            w->DrillEditcb->setChecked(true);
+            selectjob(QStringLiteral("Sent.oma"));
+            ASSERT_FALSE(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty());
+            ASSERT_FALSE(w->EditDrillbtn->isHidden());
+            w->DrillEcb->setChecked(drille);
+            editorjobs::formdriver driver;
+            driver.work = [&](QDialog *dialog) {
+                auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                editor->rowcontrols[0].slot->setChecked(true);
+                editor->RightImg->click();
+                if (editor->modified())
+                    editor->Applybtn->click();
+                if (closebutton)
+                    editor->Closebtn->click();
+                else
+                    editor->reject();
+            };
+            dialogprovideroverride installed(&driver);
+            w->EditDrillbtnClick();
+            EXPECT_TRUE(editorjobs::filerecords(path).filter(QStringLiteral("_Uploaded=")).isEmpty());
+            ASSERT_NE(w->findtracerow(QStringLiteral("Sent.oma")), nullptr);
+            EXPECT_TRUE(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty())
+                << w->findtracerow(QStringLiteral("Sent.oma"))->text(4).toStdString();
+        }
 }
 
 } // namespace

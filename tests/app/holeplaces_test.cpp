@@ -548,7 +548,7 @@ TEST_F(HolePlacesTest, SaveKeepsAStoredHolePastTheLensAsRead)
 
 // The lens of the stored-hole fixtures: 52.00 x 30.00, its box centred on the tracer centre, so its
 // nasal edge lies at 26.00; the left eye its mirror image.
-QStringList ellipsejob(const QStringList &holes, bool lefteye = true)
+QStringList ellipsejob(const QStringList &holes, bool lefteye = true, bool righteye = true)
 {
     tradiilist r = eggshape(5200, 3000, 0);
     r.centreshape();
@@ -556,13 +556,14 @@ QStringList ellipsejob(const QStringList &holes, bool lefteye = true)
     l.mirrorshape(r);
     QStringList extra{QStringLiteral("FTYP=3")};
     extra += holes;
-    return jobrecords(&r, lefteye ? &l : nullptr, extra);
+    return jobrecords(righteye ? &r : nullptr, lefteye ? &l : nullptr, extra);
 }
 
 // Every road that edits a job whose stored hole crosses the lens's edge: the stored hole never stops
 // the edit, and the file the road writes keeps it. The notch on the nasal edge (a DRILLE hole for both
 // eyes measured from that edge) and a right hole whose centre lies on the nasal edge; the road makes a
-// change of its own (a side, a mirror, a flip, a clicked hole, a copy of the stored row).
+// change of its own (a side, a mirror, a flip, a clicked hole, a copy of the stored row). A job of
+// one eye is flipped to the other: the right eye's to the left, and the left eye's notch to the right.
 TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
 {
     enum class tway { save, mirror, flip, drill, drille, editdrill, editdrille, copyrow };
@@ -575,14 +576,18 @@ TEST_F(HolePlacesTest, AStoredHolePastTheLensNeverStopsAnEdit)
                                     "Edit Drill (DRILLE), a click",
                                     "Edit Drill (DRILLE), Save/Copy of the row"};
     const QStringList stored{QStringLiteral("DRILLE=B;EN;0.00;0.00;1.40;;;;N;F;0;0"),
-                             QStringLiteral("DRILL=R;26.00;0.00;1.40")};
+                             QStringLiteral("DRILL=R;26.00;0.00;1.40"),
+                             QStringLiteral("DRILLE=L;EN;0.00;0.00;1.40;;;;N;F;0;0")};
     for (const QString &hole : stored)
         for (const tway way : {tway::save, tway::mirror, tway::flip, tway::drill, tway::drille,
                                tway::editdrill, tway::editdrille, tway::copyrow}) {
+            const bool leftonly = hole.startsWith(QLatin1String("DRILLE=L"));
+            if (leftonly && way != tway::flip)
+                continue;
             SCOPED_TRACE(hole.toStdString() + ", " + waynames[int(way)]);
             const QString path = root + QStringLiteral("123.oma");
-            ASSERT_TRUE(
-                writerecords(path, ellipsejob({QStringLiteral("_DRILLREF=C"), hole}, way != tway::flip)));
+            ASSERT_TRUE(writerecords(path, ellipsejob({QStringLiteral("_DRILLREF=C"), hole},
+                                                      way != tway::flip || leftonly, !leftonly)));
             QFile::remove(tshapeedit::copyname(path));
             QFile::remove(getlocalfolder() + QStringLiteral("Saved_drill.txt"));
             QWidget owner;

@@ -1919,4 +1919,50 @@ TEST_F(ShapeEditTest, TypedButNotAppliedIsAskedForBeforeItIsDropped)
     }
 }
 
+// Centre shows the sizes anew: a side size typed but not applied is not dropped without "Discard
+// Changes?", No keeping it (and the shape as it was), Yes centring; a one-off change typed is not
+// dropped by Centre and asks nothing.
+TEST_F(ShapeEditTest, CentreAsksBeforeItDropsASideTyped)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    const QString path = job(jobrecords(&r, &l));
+    const struct {
+        QLineEdit *TShpEditfm::*field;
+        const char *typed;
+        bool asks;
+    } typings[] = {{&TShpEditfm::Nasaled, "26.60", true},
+                   {&TShpEditfm::Lowered, "abc", true},
+                   {&TShpEditfm::Overalled, "1.00", false},
+                   {&TShpEditfm::Nasaled, "25.0", false}};
+    for (const auto &typing : typings) {
+        SCOPED_TRACE(typing.typed);
+        formdriver driver;
+        dialogprovideroverride installed(&driver);
+        TShpEditfm w;
+        open(w, path);
+        QLineEdit *field = w.*typing.field;
+        field->setText(QString::fromLatin1(typing.typed));
+        if (!typing.asks) {
+            w.CentreBtn->click();
+            EXPECT_TRUE(driver.messages.isEmpty()) << driver.messages.join(QLatin1Char('|')).toStdString();
+            if (field == w.Overalled) {
+                EXPECT_EQ(field->text(), QString::fromLatin1(typing.typed));
+            }
+        } else {
+            driver.answers << mrno;
+            w.CentreBtn->click();
+            ASSERT_EQ(driver.messages, QStringList{QStringLiteral("Discard Changes?")});
+            EXPECT_EQ(field->text(), QString::fromLatin1(typing.typed)) << "kept on screen";
+            driver.answers << mryes;
+            w.CentreBtn->click();
+            EXPECT_EQ(driver.messages.size(), 2);
+            EXPECT_NE(field->text(), QString::fromLatin1(typing.typed));
+        }
+        driver.answers << mryes;
+        w.Closebtn->click();
+    }
+}
+
 } // namespace

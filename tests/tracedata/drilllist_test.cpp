@@ -230,6 +230,25 @@ TEST(DrillLine, FormConversion)
     EXPECT_EQ(hole.toDrillE(), QStringLiteral("DRILL=R;1;2;3"));
 }
 
+// A start at x 0 takes no defaults when read, so a hole read without its end and moved there is
+// written with its end: it reads back as the hole it is, not as a slot to the lens centre.
+TEST(DrillLine, AHoleAtXZeroIsWrittenWithItsEnd)
+{
+    for (const char *line : {"DRILLE=B;C;4.00;-10.00;1.40", "DRILL=B;4.00;-10.00;1.40"}) {
+        SCOPED_TRACE(line);
+        drilllinedefn hole = parsed(QString::fromLatin1(line));
+        ASSERT_TRUE(hole.nullend);
+        hole.startx = hole.endx = 0;
+        const QString written = hole.encodedrill();
+        EXPECT_EQ(written, QByteArray(line).startsWith("DRILLE")
+                               ? QStringLiteral("DRILLE=B;C;0.00;-10.00;1.40;;-10.00")
+                               : QStringLiteral("DRILL=B;0.00;-10.00;1.40;;-10.00"));
+        const drilllinedefn back = parsed(written);
+        EXPECT_EQ(back.endx, 0);
+        EXPECT_EQ(back.endy, -1000);
+    }
+}
+
 TEST(DrillLine, MirrorAndMove)
 {
     drilllinedefn hole = parsed(QStringLiteral("DRILLE=R;C;10;2;1.2;12;3;;0;A;5;-3"));

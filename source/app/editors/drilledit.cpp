@@ -53,6 +53,15 @@ bool samehole(const drilllinedefn &a, const drilllinedefn &b)
            a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth);
 }
 
+// Whether a line of the other eye is the copy of a hole mirrored: the same hole, and the same DRILLE
+// feature, angle mode and angles.
+bool samecopy(const drilllinedefn &a, const drilllinedefn &b)
+{
+    return samehole(a, b) && a.feature == b.feature && a.anglemode == b.anglemode &&
+           a.latanglehundredths() == b.latanglehundredths() &&
+           a.vertanglehundredths() == b.vertanglehundredths();
+}
+
 // Whether two reference locations measure from the same place: the centre, or the same edge or side
 // of the box ("CF" and "C" alike, "ENF" and "EN").
 bool sameframe(const QString &a, const QString &b)
@@ -214,9 +223,11 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     tdrillrow shown;
     if (row.hassource)
         fillrow(shown, row.source);
-    // A plain hole (its end at its start) whose end fields were left as shown stays a plain hole: its
-    // end follows its start, so that a start typed or moved moves the whole hole, never makes a slot.
-    const bool endkept = row.hassource && shown.endx == row.endx && shown.endy == row.endy;
+    // A plain hole (its end at its start) whose end fields were left as shown, or moved only along with
+    // its start by the arrows, stays a plain hole: its end follows its start, so that a start typed or
+    // moved moves the whole hole, never makes a slot. Only an End field typed makes one.
+    const bool endkept = row.hassource && addhundredths(shown.endx, row.movedx) == row.endx &&
+                         addhundredths(shown.endy, row.movedy) == row.endy;
     const bool plain =
         row.hassource && row.source.endx == row.source.startx && row.source.endy == row.source.starty;
     hole.startx = strtohundredths(row.startx);
@@ -224,6 +235,14 @@ bool tdrilledit::buildrow(const tdrillrow &row, drilllinedefn &hole) const
     hole.endx = endkept && plain ? hole.startx : strtohundredths(row.endx);
     hole.endy = endkept && plain ? hole.starty : strtohundredths(row.endy);
     hole.nullend = endkept && plain && row.source.nullend;
+    // End fields left empty put the end at the start. A start at x 0 takes no defaults when it is read
+    // again, so the end is given there: else the hole would read back as a slot to the lens centre.
+    if (hole.startx == 0) {
+        if (row.endx.trimmed().isEmpty() && !(endkept && plain))
+            hole.endx = hole.startx;
+        if (row.endy.trimmed().isEmpty() && !(endkept && plain))
+            hole.endy = hole.starty;
+    }
     hole.diameter = strtohundredths(row.diameter);
     hole.depth = strtohundredths(row.depth);
     hole.nulldepth =
@@ -278,44 +297,87 @@ QStringList tdrilledit::buildlines(bool checkticked, QList<tbuiltline> *built) c
     return lines;
 }
 
-// The first line's eye is carried to the other eye. While that eye has no holes, every hole of the first
-// line's eye is mirrored to it. Once it holds holes of its own, they stay as they are: a hole the user
-// put for the first line's eye is mirrored to it all the same, and a hole the user changed there takes
-// along the other eye's hole that was its mirror image as read.
+// The first line's eye is carried to the other eye, each of its holes once. A hole of the other eye
+// that is the mirror image of one of the first line's eye is that hole's copy, however it came (read,
+// typed, clicked, pasted): it is not added a second time, and it is no hole of that eye's own. While
+// the other eye has no holes of its own, every hole of the first line's eye is mirrored to it, the
+// copies after the holes they mirror. Once it holds holes of its own, they stay as they are: a hole the
+// user put for the first line's eye is mirrored to it all the same, and a hole the user changed there
+// takes along the other eye's hole that was its mirror image as read.
 void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
 {
     if (lines.isEmpty())
         return;
-    drilllinedefn first;
-    first.decodedrill(lines.first().line);
-    const QChar source = first.eyecode;
+    const qsizetype count = lines.size();
+    QList<drilllinedefn> holes(count);
+    for (qsizetype i = 0; i < count; ++i)
+        holes[i].decodedrill(lines.at(i).line);
+    const QChar source = holes.first().eyecode;
     if (source != QLatin1Char('R') && source != QLatin1Char('L'))
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    bool otherheld = false;
-    for (const tbuiltline &b : std::as_const(lines)) {
-        drilllinedefn hole;
-        hole.decodedrill(b.line);
-        otherheld = otherheld || hole.eyecode == other;
+    // Each hole of the first line's eye paired with a hole of the other eye that is its mirror image.
+    QList<qsizetype> partner(count, -1);
+    QList<bool> paired(count, false);
+    for (qsizetype i = 0; i < count; ++i) {
+        if (holes.at(i).eyecode != source)
+            continue;
+        drilllinedefn image = holes.at(i);
+        image.mirror();
+        for (qsizetype j = 0; j < count; ++j) {
+            if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
+                continue;
+            paired[j] = true;
+            partner[i] = j;
+            break;
+        }
     }
-    const qsizetype count = lines.size();
-    QList<bool> followed(count, false);
+    bool otherheld = false;
+    bool anytyped = false;
+    for (qsizetype i = 0; i < count; ++i) {
+        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i));
+        anytyped = anytyped || lines.at(i).typed;
+    }
+
+    if (!otherheld) {
+        // Lines left as they were read keep their places; once a hole was put or changed, the copies
+        // follow the holes they mirror, in their order.
+        QList<tbuiltline> kept;
+        QList<tbuiltline> images;
+        for (qsizetype i = 0; i < count; ++i) {
+            if (!(paired.at(i) && anytyped))
+                kept << lines.at(i);
+        }
+        for (qsizetype i = 0; i < count; ++i) {
+            if (holes.at(i).eyecode != source)
+                continue;
+            const qsizetype j = partner.at(i);
+            if (j >= 0 && !anytyped)
+                continue;
+            if (j >= 0 && !lines.at(j).typed) {
+                images << lines.at(j);
+                continue;
+            }
+            drilllinedefn image = holes.at(i);
+            image.mirror();
+            images << tbuiltline{image.encodedrill(), lines.at(i).row, true, lines.at(i).typed};
+        }
+        lines = kept + images;
+        return;
+    }
+
+    QList<bool> followed = paired;
     for (qsizetype i = 0; i < count; ++i) {
         const tbuiltline from = lines.at(i);
-        drilllinedefn hole;
-        hole.decodedrill(from.line);
-        if (hole.eyecode != source)
-            continue;
-        if (otherheld && !from.typed)
+        drilllinedefn hole = holes.at(i);
+        if (hole.eyecode != source || partner.at(i) >= 0 || !from.typed)
             continue;
         const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
-        if (otherheld && row && row->hassource && !row->sourceline.isEmpty()) {
+        if (row && row->hassource && !row->sourceline.isEmpty()) {
             drilllinedefn was = row->source;
             was.mirror();
             for (qsizetype j = 0; j < count; ++j) {
-                drilllinedefn copy;
-                copy.decodedrill(lines.at(j).line);
-                if (followed.at(j) || lines.at(j).typed || !samehole(copy, was))
+                if (followed.at(j) || lines.at(j).typed || !samehole(holes.at(j), was))
                     continue;
                 followed[j] = true;
                 hole.mirror();
@@ -718,6 +780,8 @@ void tdrilledit::moveby(int ax, int ay)
             row.starty = addhundredths(row.starty, ay);
             row.endy = addhundredths(row.endy, ay);
         }
+        row.movedx += ax;
+        row.movedy += ay;
     }
 }
 
@@ -756,6 +820,7 @@ bool tdrilledit::savecopy()
 
 bool tdrilledit::loadcopy()
 {
+    refusal.clear();
     if (!QFileInfo::exists(copyfilename()))
         return false;
     QStringList lines;
@@ -778,13 +843,29 @@ bool tdrilledit::loadcopy()
         hole.decodedrill(line);
         own += showneye(hole.eyecode) ? 1 : 0;
     }
-    // Only drill records are pasted: any other line of the file would become a record of the job.
+    // Only drill records are pasted: any other line of the file would become a record of the job. A
+    // pasted hole is judged as one typed, in its row: one no row can show is not pasted, and is named.
+    QStringList refused;
+    int free = rowcount - own;
     for (const QString &line : lines) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
-        if (line.contains(QLatin1Char('=')) &&
-            (label == QLatin1String("DRILL") || label == QLatin1String("DRILLE")))
+        if (!line.contains(QLatin1Char('=')) ||
+            (label != QLatin1String("DRILL") && label != QLatin1String("DRILLE")))
+            continue;
+        drilllinedefn hole;
+        hole.decodedrill(line.trimmed());
+        if (!showneye(hole.eyecode))
+            refused << programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
+                           .arg(line.trimmed());
+        else if (free <= 0)
+            refused << programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."))
+                           .arg(line.trimmed());
+        else {
             workdrilllines << line.trimmed();
+            --free;
+        }
     }
+    refusal = refused.join(QLatin1Char('\n'));
     display();
     // A pasted hole is new to this job, and a typed row stays typed: each is judged as typed (its eye
     // among them).

@@ -37,6 +37,9 @@ struct tdrillrow {
     bool hassource = false;
     drilllinedefn source;
     QString sourceline;
+    // What the arrows moved the row by since it was shown: End fields moved along with the start are
+    // not typed, so a plain hole stays plain.
+    int movedx = 0, movedy = 0;
 
     void clear() { *this = tdrillrow(); }
 };
@@ -113,7 +116,9 @@ public:
     // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines);
     // false, and nothing written, for rows that checkrows refuses.
     bool savecopy();
-    // The copy file's lines appended to the working lines; the rows shown again.
+    // The copy file's lines appended to the working lines; the rows shown again. A line no row is free
+    // for, or whose eye a row cannot show, is not pasted: refusal names it. False when there is no
+    // copy file.
     bool loadcopy();
 
     tkind kind;

@@ -5,10 +5,13 @@
 #include "app/editors/shapepicture.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
-#include "foundation/fileroutines.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
+#include "foundation/folders.h"
+#include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/formresizer.h"
+#include "foundation/ui/langfile.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -74,6 +77,7 @@ void selecttext(QComboBox *combo, const QString &text)
 tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent)
     : QDialog(parent), edit(editorkind)
 {
+    langfolder = getexefolder();
     const bool drille = editorkind == tdrilledit::tkind::drille;
     filenamelab = new QLabel(this);
     filenamelab->setObjectName(QStringLiteral("filenamelab"));
@@ -389,6 +393,7 @@ void tdrilleditwindow::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (!event->spontaneous()) {
+        LoadLanguages();
         // The captions may have been translated since the window was made.
         fitcaptions();
         FormShow();
@@ -403,6 +408,20 @@ void tdrilleditwindow::changeEvent(QEvent *event)
     QDialog::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow())
         FormActivate();
+}
+
+// The DRILLE editor's captions, links and buttons, and the question it keeps, in the program's
+// language.
+void tdrilleditwindow::LoadLanguages()
+{
+    if (edit.kind != tdrilledit::tkind::drille)
+        return;
+    langmessdefn translator;
+    translator.init(this, langfolder, QStringLiteral("drille_editor"), currentlangcode,
+                    hascommandlineoption(QStringLiteral("CREATE")));
+    translator.doscreenparse(this);
+    translator.readmessage(OKtoclosemess, QStringLiteral("Discard Changes?"));
+    translator.done();
 }
 
 void tdrilleditwindow::FormActivate()
@@ -608,6 +627,8 @@ void tdrilleditwindow::LoadlabClick()
         showrows();
         Applybtn->setVisible(true);
     }
+    if (!edit.refusal.isEmpty())
+        showmessagebox(edit.refusal, true, windowTitle());
 }
 
 void tdrilleditwindow::ReloadbtnClick()

@@ -93,6 +93,9 @@ public:
     QPushButton *Closebtn = nullptr;
     std::unique_ptr<TFormResizer> FormResizer;
     QString OKtoclosemess = QStringLiteral("Discard Changes?");
+    // The folder of the language files (the program's folder unless a caller or test says otherwise).
+    QString langfolder;
+    void LoadLanguages();
     QString defaultdrilltag;
 
 public slots:

@@ -411,8 +411,16 @@ bool TShpEditfm::ApplybtnClick()
     return true;
 }
 
+// Centre shows the sizes anew, which drops the side sizes typed but not applied: that is asked first.
+// It keeps the applied changes and the one-off changes typed.
 void TShpEditfm::CentreBtnClick()
 {
+    tshapeedits sides = typededits();
+    sides.overall.clear();
+    sides.circchange.clear();
+    sides.rotate.clear();
+    if (!discardquery(false, sides))
+        return;
     edit.centre();
     drawworking();
     fillsizes();
@@ -636,7 +644,14 @@ bool TShpEditfm::eventFilter(QObject *watched, QEvent *event)
 // first, No keeping the window open.
 bool TShpEditfm::closequery()
 {
-    if (!edit.modified && !edit.typedbutnotapplied(typededits()))
+    return discardquery(edit.modified, typededits());
+}
+
+// "Discard Changes?" when applied changes or what was typed (edits) would be dropped; true when nothing
+// would be, or the user says Yes.
+bool TShpEditfm::discardquery(bool applied, const tshapeedits &edits)
+{
+    if (!applied && !edit.typedbutnotapplied(edits))
         return true;
     return askyesno(OKtoclosemess, QLatin1Char('0')) == QLatin1Char('1');
 }

@@ -125,6 +125,7 @@ private:
     bool writecopy(const QStringList &records);
     void eyechosen(bool right);
     bool closequery();
+    bool discardquery(bool applied, const tshapeedits &edits);
     bool workingshown = false;
     void setchecked(QCheckBox *box, bool checked);
     bool settingboxes = false;
