@@ -5,6 +5,7 @@
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
+#include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -366,6 +367,19 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         for (qsizetype i = 0; i < seen->files.size(); ++i)
             seenat.insert(seen->files.at(i).name, i);
     }
+    // The jobs that take the command line's DBL: those its references pick among the rows, as the
+    // upload they ask for picks them.
+    QStringList dbljobs;
+    if (!options.defaultdbl.isEmpty() && !options.defaultdblrefs.isEmpty()) {
+        QStringList rownames;
+        for (const platform::FolderEntry &file : std::as_const(files)) {
+            const QString name = platform::entryName(file);
+            if (tracefiltermatch(tracereference(name), options.filter) &&
+                (!cutoff.isValid() || platform::entryModified(file) >= cutoff))
+                rownames << name;
+        }
+        dbljobs = selectuploadrefs(rownames, options.defaultdblrefs).jobs;
+    }
     QList<bool> passed;
     QList<bool> listed;
     passed.reserve(files.size());
@@ -399,14 +413,14 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         // A name holding a line break or "=" (put there by another program) would split or cut its
         // line of the cache file: such a job is read at each listing instead.
         const bool cacheable = !hascontrolcharacter(row.filename) && !row.filename.contains(QLatin1Char('='));
-        const QString *value = rewritten || !cacheable ? nullptr : m_contents.findvalue(key);
+        const bool takesdbl = dbljobs.contains(row.filename);
+        const QString *value = rewritten || !cacheable || takesdbl ? nullptr : m_contents.findvalue(key);
         tracenote note;
         if (value) {
             note = splittracelvvalue(*value);
         } else {
-            note = readtracenote(
-                folder + row.filename,
-                options.defaultdblfor.contains(row.filename) ? options.defaultdbl : QString(), options.texts);
+            note = readtracenote(folder + row.filename, takesdbl ? options.defaultdbl : QString(),
+                                 options.texts);
             // Also over the entry of a file written again within its time stamp's second.
             if (cacheable) {
                 m_contents.updatenamevalue(key, tracelvvalue(note));

@@ -88,10 +88,11 @@ struct tracelistoptions {
     QString folder;  // the trace folder
     QString filter;  // only references holding this text (letter case ignored)
     int daysold = 0; // only files younger than this many days; 0 for all
-    // The DBL a zero DBL takes, in the files named in defaultdblfor alone (the jobs the command line
-    // named): a listing never writes it into another job.
+    // The DBL a zero DBL takes, in the jobs the references in defaultdblrefs pick alone (the jobs the
+    // command line named, each picked among the rows as a requested upload picks it): a listing never
+    // writes it into another job, and reads a picked job afresh, whatever the cache knew of it.
     QString defaultdbl;
-    QStringList defaultdblfor;
+    QStringList defaultdblrefs;
     tracenotetexts texts;
 };
 

@@ -18,6 +18,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/samefile.h"
+#include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
@@ -399,16 +400,14 @@ void TTracerfm::listtraces()
         options.filter = Filtered->text();
         options.daysold = daysoldlimit(fDaysOldStr);
         options.defaultdbl = DefaultDBL;
-        // DBL= is for the jobs the command line names: the single job, and the references asked for.
+        // DBL= is for the jobs the command line names: the single job, and the references asked for,
+        // read as the requested upload reads them.
         if (!DefaultDBL.isEmpty()) {
-            QStringList named{SingleTrace};
-            named << Uploadrefs.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            for (const QString &reference : std::as_const(named)) {
-                if (reference.isEmpty())
-                    continue;
-                options.defaultdblfor << reference + QStringLiteral(".oma")
-                                      << encodetracename(reference) + QStringLiteral(".oma");
-            }
+            if (!SingleTrace.isEmpty())
+                options.defaultdblrefs << SingleTrace;
+            QStringList references;
+            strtolist(Uploadrefs, references, QLatin1Char(';'));
+            options.defaultdblrefs << references;
         }
         options.texts.dbliszero = messtext(mess.gdbliszeromess, options.texts.dbliszero);
         options.texts.dblnotset = messtext(mess.gdblnotsetmess, options.texts.dblnotset);
@@ -856,11 +855,20 @@ void TTracerfm::DeletebtnClick()
 void TTracerfm::ArchivebtnClick()
 {
     const QString folder = platform::folderWithSlash(tracefolder);
-    // The jobs as the user chose them, before the folder is asked for: a job saved under the same
-    // name meanwhile (a retrace, another program) is not archived in their place.
-    QHash<QString, tjobstamp> chosenjobs;
-    for (const QTreeWidgetItem *row : ListView1->selectedItems())
-        chosenjobs[row->text(colfilename)].take(folder + row->text(colfilename));
+    // The jobs as the user chose them, by file name, reference and content, before the folder is
+    // asked for: a job captured while a question is open lists the folder anew (the rows are gone
+    // and another job is highlighted), and a job saved under the same name meanwhile (a retrace,
+    // another program) is not archived in their place.
+    struct tchosenjob {
+        QString name;
+        QString reference;
+        tjobstamp stamp;
+    };
+    QList<tchosenjob> chosenjobs;
+    for (const QTreeWidgetItem *row : ListView1->selectedItems()) {
+        chosenjobs.append({row->text(colfilename), row->text(colreference), {}});
+        chosenjobs.last().stamp.take(folder + chosenjobs.last().name);
+    }
     const QString defaultarchive =
         platform::folderWithSlash(platform::findPath(folder + QStringLiteral("archive")));
     if (!QFileInfo(defaultarchive).isDir())
@@ -882,8 +890,8 @@ void TTracerfm::ArchivebtnClick()
         QDir().mkpath(chosen);
     openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
     QStringList failed;
-    for (QTreeWidgetItem *row : ListView1->selectedItems()) {
-        const QString name = row->text(colfilename);
+    for (const tchosenjob &job : std::as_const(chosenjobs)) {
+        const QString &name = job.name;
         // A job archived before under the same name is replaced only when the user says so; else
         // both are kept, this one under the first free name "<name>_<n>".
         const tarchiveplace place = archiveplace(name, chosen);
@@ -894,26 +902,26 @@ void TTracerfm::ArchivebtnClick()
             const int answer = dialogmessage(
                 programmessage(QStringLiteral("%1 is already archived in %2|Replace the archived job? (No "
                                               "keeps both: this one is archived as %3)"))
-                    .arg(row->text(colreference), chosen, place.freestem + place.suffix),
+                    .arg(job.reference, chosen, place.freestem + place.suffix),
                 tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no);
             if (answer != mryes)
                 stem = place.freestem;
         }
         // The job moved is the one chosen, and an archived job replaced the one the question named.
         QString changed;
-        if (chosenjobs[name].changed())
-            changed = chosenjobs[name].path();
+        if (job.stamp.changed())
+            changed = job.stamp.path();
         else if (stem == place.stem && archived.changed())
             changed = archived.path();
         if (!changed.isEmpty()) {
-            failed << row->text(colreference) + QStringLiteral(" (") +
+            failed << job.reference + QStringLiteral(" (") +
                           jobchangedtext(changed, programmessage(QStringLiteral("it was not archived"))) +
                           QLatin1Char(')');
             continue;
         }
         QString why;
         if (archivejob(folder, name, chosen, stem, &why) != 0)
-            failed << row->text(colreference) + QStringLiteral(": ") + why;
+            failed << job.reference + QStringLiteral(": ") + why;
     }
     RefreshbtnClick();
     if (!failed.isEmpty())
@@ -953,14 +961,19 @@ void TTracerfm::CopyBtnClick()
     const QList<QTreeWidgetItem *> rows = ListView1->selectedItems();
     if (rows.size() != 1)
         return;
-    QTreeWidgetItem *row = rows.first();
-    QString answer = SingleTrace.isEmpty() ? row->text(colreference) : decodejobname(SingleTrace);
+    // The job as the user chose it, by its file name and content: a job captured while the question
+    // is open lists the folder anew and takes the row away, and a job saved under this name meanwhile
+    // is not the one chosen.
+    const QString folder = platform::folderWithSlash(tracefolder);
+    const QString chosenname = rows.first()->text(colfilename);
+    tjobstamp chosen;
+    chosen.take(folder + chosenname);
+    QString answer = SingleTrace.isEmpty() ? rows.first()->text(colreference) : decodejobname(SingleTrace);
     if (!inputdialog(programmessage(QStringLiteral("Copy Highlighted")), mess.gCopyPrompt, answer))
         return;
     answer = answer.trimmed();
     if (answer.isEmpty())
         return;
-    const QString folder = platform::folderWithSlash(tracefolder);
     const tracetarget target = jobtarget(folder, answer, QString());
     switch (target.status) {
     case tracetarget::tstatus::ok:
@@ -977,11 +990,23 @@ void TTracerfm::CopyBtnClick()
         showmess(programmessage(QStringLiteral("Invalid reference")));
         return;
     }
+    const QString notcopied = programmessage(QStringLiteral("it was not copied"));
+    if (chosen.changed()) {
+        showmess(jobchangedtext(chosen.path(), notcopied));
+        return;
+    }
     // The job with its twins, or nothing; a twin lying at the new name without its job is not taken.
-    const tfamilyresult copied = copyjobfamily(folder + row->text(colfilename), target.path, false);
+    const tfamilyresult copied = copyjobfamily(chosen.path(), target.path, false);
     if (!copied.ok()) {
         showmess(programmessage(QStringLiteral("Copy file %1 not made: %2"))
                      .arg(target.filename, copied.failuretext()));
+        return;
+    }
+    // Saved anew while it was copied: the copy may hold the other job, and is taken away again.
+    if (chosen.changed()) {
+        deletejobfamily(target.path);
+        showmess(jobchangedtext(chosen.path(), notcopied));
+        RefreshbtnClick();
         return;
     }
     saystrays(copied.removed);

@@ -299,11 +299,28 @@ void TTracerfm::UploadbtnClick()
         showmess(programmessage(QStringLiteral("Trace Error detected - please retrace")));
         return;
     }
-    // The jobs as the user chose them, before any question: a job saved under the same name from now
-    // on (a retrace, another program) is neither sent nor stamped in their place.
+    // The highlighted rows as texts, and the jobs as the user chose them, before any question or
+    // event: a job captured meanwhile lists the folder anew (the rows go, and the new job is
+    // highlighted), and a job saved under the same name from now on (a retrace, another program) is
+    // neither sent nor stamped in their place.
+    struct tpicked {
+        QString filename;
+        QString reference;
+        QString note;
+    };
+    auto highlighted = [this] {
+        QList<tpicked> picked;
+        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
+            const QTreeWidgetItem *row = ListView1->topLevelItem(i);
+            if (row->isSelected())
+                picked.append({row->text(colfilename), row->text(colreference), row->text(colnote)});
+        }
+        return picked;
+    };
+    QList<tpicked> rows = highlighted();
     m_chosenjobs.clear();
-    for (const QTreeWidgetItem *row : ListView1->selectedItems()) {
-        const QString path = tracefolder + row->text(colfilename);
+    for (const tpicked &row : std::as_const(rows)) {
+        const QString path = tracefolder + row.filename;
         m_chosenjobs[path].take(path);
     }
     // The route, folders and account of the laboratory sent to, read just now from its file.
@@ -334,24 +351,6 @@ void TTracerfm::UploadbtnClick()
     QCoreApplication::processEvents();
     lastupload = Labcb->currentText();
     openini()->writeString(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
-
-    // The highlighted rows as texts: events are processed during the run and a refresh of the
-    // list would take the rows away.
-    struct tpicked {
-        QString filename;
-        QString reference;
-        QString note;
-    };
-    auto highlighted = [this] {
-        QList<tpicked> picked;
-        for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem *row = ListView1->topLevelItem(i);
-            if (row->isSelected())
-                picked.append({row->text(colfilename), row->text(colreference), row->text(colnote)});
-        }
-        return picked;
-    };
-    QList<tpicked> rows = highlighted();
 
     // The run's end, whether it sent or not.
     auto endrun = [this] {

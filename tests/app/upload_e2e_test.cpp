@@ -9,9 +9,12 @@
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
 #include "app/tracerfm.h"
+#include "tracerlink/vcadata.h"
+#include "tracerlink/vcaobj.h"
 
 #include "../labconnect/ftpserver.h"
 #include "app/recordedopener.h"
+#include "capturejobs.h"
 #include "savedanew.h"
 #include "uploadtestservers.h"
 #include "windowfixture.h"
@@ -160,18 +163,42 @@ protected:
         ASSERT_EQ(w->tracefolder, traces);
     }
 
-    // Chooses the laboratory and highlights the jobs, as the user does.
-    void choose(const QString &lab, const QStringList &files)
+    // Chooses the laboratory and highlights the jobs with the mouse, as the user does: a click on the
+    // first, a Ctrl-click on each other one; the last one clicked is the current row. With current
+    // (a job not chosen), that job is clicked first and Ctrl-clicked off at the end: the jobs chosen
+    // are highlighted, and the other one is the current row.
+    void choose(const QString &lab, const QStringList &files, const QString &current = {})
     {
         const int index = w->Labcb->findText(lab);
         ASSERT_GE(index, 0) << lab.toStdString();
         w->Labcb->setCurrentIndex(index);
         w->RefreshbtnClick();
         w->ListView1->clearSelection();
-        for (const QString &file : files) {
-            QTreeWidgetItem *row = w->findtracerow(file);
-            ASSERT_TRUE(row) << file.toStdString();
-            row->setSelected(true);
+        QStringList clicks;
+        if (!current.isEmpty())
+            clicks << current;
+        clicks << files;
+        if (!current.isEmpty())
+            clicks << current;
+        for (qsizetype i = 0; i < clicks.size(); ++i) {
+            QTreeWidgetItem *row = w->findtracerow(clicks.at(i));
+            ASSERT_TRUE(row) << clicks.at(i).toStdString();
+            w->ListView1->scrollToItem(row);
+            const QRect place = w->ListView1->visualItemRect(row);
+            ASSERT_TRUE(place.isValid()) << clicks.at(i).toStdString();
+            QTest::mouseClick(w->ListView1->viewport(), Qt::LeftButton,
+                              i == 0 ? Qt::NoModifier : Qt::ControlModifier, place.center());
+        }
+        QStringList highlighted;
+        for (const QTreeWidgetItem *row : w->ListView1->selectedItems())
+            highlighted << row->text(0);
+        highlighted.sort();
+        QStringList expected = files;
+        expected.sort();
+        ASSERT_EQ(highlighted, expected);
+        if (!clicks.isEmpty()) {
+            ASSERT_TRUE(w->ListView1->currentItem());
+            ASSERT_EQ(w->ListView1->currentItem()->text(0), clicks.last());
         }
     }
 
@@ -3514,8 +3541,10 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
 class middleof : public dialogprovider
 {
 public:
-    explicit middleof(QString waitfor, std::function<void()> middle = {}, int answer = mryes)
-        : m_waitfor(std::move(waitfor)), m_middle(std::move(middle)), m_answer(answer)
+    explicit middleof(QString waitfor, std::function<void()> middle = {}, int answer = mryes,
+                      QVariant value = QStringLiteral("pw-typed"))
+        : m_waitfor(std::move(waitfor)), m_middle(std::move(middle)), m_answer(answer),
+          m_value(std::move(value))
     {
     }
     QStringList messages;
@@ -3529,7 +3558,7 @@ public:
             ++ran;
             m_middle();
         }
-        request.value = QStringLiteral("pw-typed");
+        request.value = m_value;
         return m_answer;
     }
     int showblocked(QWidget *, QDialog *) override { return mrok; }
@@ -3538,18 +3567,157 @@ private:
     QString m_waitfor;
     std::function<void()> m_middle;
     int m_answer;
+    QVariant m_value;
     dialogprovideroverride m_install{this};
 };
+
+// A road that asks a question, opens a window or lets events run holds the jobs the user chose by
+// their file names and contents, never by their list rows: a job the tracer sends meanwhile is saved,
+// lists the folder anew (the rows are made again) and is highlighted. The road then acts on the jobs
+// chosen, and never on the job that came. Every such road of the Traces page: Copy Highlighted's
+// question, Archive's folder choice and its "Replace the archived job?", the upload's question for the
+// laboratory account and the events it lets run while its status is shown.
+TEST_F(UploadE2E, AJobCapturedWhileARoadWaitsLeavesTheRoadOnTheJobsChosen)
+{
+    enum class troadwait { copyquestion, archivefolder, archivereplaced, accountquestion, uploadstatus };
+    const struct {
+        troadwait wait;
+        const char *name;
+    } roads[] = {{troadwait::copyquestion, "Copy Highlighted's question"},
+                 {troadwait::archivefolder, "Archive's folder choice"},
+                 {troadwait::archivereplaced, "Archive's Replace the archived job?"},
+                 {troadwait::accountquestion, "the upload's laboratory account question"},
+                 {troadwait::uploadstatus, "the events of the upload's status line"}};
+    const QString archive = root + QStringLiteral("archived/");
+    const QString labfolder = lan + QStringLiteral("traces/");
+    for (const auto &row : roads) {
+        SCOPED_TRACE(row.name);
+        w.reset();
+        for (const QString &folder : {traces, archive, labfolder, labs}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        QStringList lab{"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + labfolder};
+        if (row.wait != troadwait::accountquestion)
+            lab << "UserAccountnumber=77";
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"), lab));
+        const QByteArray j7100 = jobbytes("7100");
+        const QByteArray j7200 = jobbytes("7200");
+        writejob(QStringLiteral("7100.oma"), j7100);
+        writejob(QStringLiteral("7200.oma"), j7200);
+        // Both chosen jobs were archived before: Archive asks about each.
+        for (const char *job : {"7100", "7200"}) {
+            QFile file(archive + QLatin1String(job) + QStringLiteral(".oma"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=earlier\r\n");
+        }
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+
+        // The tracer's job 7300, saved as the capture saves it.
+        QByteArray captured;
+        auto capture = [this, &captured] {
+            if (!captured.isEmpty())
+                return;
+            auto link = std::move(w->v);
+            w->v = std::make_unique<tvcaobj>();
+            w->v->dataobj->jobdatalist =
+                capturejobs::jobrecords(QStringLiteral("7300"), QStringLiteral("18.00"));
+            w->savetracetolocalfile();
+            w->v = std::move(link);
+            captured = readbytes(traces + QStringLiteral("7300.oma"));
+            ASSERT_FALSE(captured.isEmpty());
+            ASSERT_TRUE(w->findtracerow(QStringLiteral("7300.oma"))) << "the list was made anew";
+        };
+        const QStringList chosen =
+            row.wait == troadwait::archivereplaced || row.wait == troadwait::uploadstatus
+                ? QStringList{QStringLiteral("7100.oma"), QStringLiteral("7200.oma")}
+                : QStringList{QStringLiteral("7200.oma")};
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), chosen));
+        std::unique_ptr<middleof> boxes;
+        switch (row.wait) {
+        case troadwait::copyquestion:
+            boxes = std::make_unique<middleof>(QStringLiteral("Copy Highlighted"), capture, mrok,
+                                               QStringLiteral("7201"));
+            w->CopyBtnClick();
+            break;
+        case troadwait::archivefolder:
+        case troadwait::archivereplaced:
+            // Each archived job is replaced; the job comes while the first question is open.
+            boxes = std::make_unique<middleof>(QStringLiteral("Replace the archived job?"),
+                                               row.wait == troadwait::archivereplaced
+                                                   ? std::function<void()>(capture)
+                                                   : std::function<void()>());
+            setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+                if (row.wait == troadwait::archivefolder)
+                    capture();
+                folder = archive;
+                return true;
+            });
+            w->ArchivebtnClick();
+            setfolderpicker({});
+            break;
+        case troadwait::accountquestion:
+            boxes = std::make_unique<middleof>(QStringLiteral("Missing Lab Account number"), capture, mrok,
+                                               QStringLiteral("77"));
+            w->Uploadbtn->click();
+            break;
+        case troadwait::uploadstatus:
+            boxes = std::make_unique<middleof>(QString());
+            // The job comes with the first events the upload lets run.
+            QTimer::singleShot(0, w.get(), capture);
+            w->Uploadbtn->click();
+            break;
+        }
+        ASSERT_FALSE(captured.isEmpty()) << "the road never waited";
+        const QString said = boxes->messages.join(QLatin1Char('\n'));
+
+        // The job that came is left as it came: not copied, archived, sent or stamped.
+        EXPECT_EQ(readbytes(traces + QStringLiteral("7300.oma")), captured);
+        EXPECT_FALSE(QFileInfo::exists(archive + QStringLiteral("7300.oma")));
+        EXPECT_FALSE(QFileInfo::exists(labfolder + QStringLiteral("7300.oma")));
+        switch (row.wait) {
+        case troadwait::copyquestion:
+            EXPECT_EQ(readbytes(traces + QStringLiteral("7201.oma")), j7200) << said.toStdString();
+            EXPECT_EQ(readbytes(traces + QStringLiteral("7200.oma")), j7200);
+            break;
+        case troadwait::archivefolder:
+        case troadwait::archivereplaced:
+            for (const QString &job : chosen) {
+                EXPECT_FALSE(QFileInfo::exists(traces + job)) << job.toStdString() << said.toStdString();
+                EXPECT_EQ(readbytes(archive + job), job.startsWith(QLatin1String("7100")) ? j7100 : j7200)
+                    << job.toStdString();
+            }
+            break;
+        case troadwait::accountquestion:
+        case troadwait::uploadstatus:
+            for (const QString &job : chosen) {
+                EXPECT_EQ(readbytes(labfolder + job), job.startsWith(QLatin1String("7100")) ? j7100 : j7200)
+                    << job.toStdString() << said.toStdString();
+                EXPECT_TRUE(stamped(traces + job)) << job.toStdString();
+            }
+            break;
+        }
+        w.reset();
+    }
+}
 
 // A road that keeps a job across a window or a question acts on the job the user chose, or on the
 // job the question named. A job saved anew under that name in the middle is named; it is not sent,
 // stamped, copied over, replaced or archived as the job chosen. Every road of the main window that
 // waits so: the size-correction window of an upload, the laboratory's password question, copy
 // mode's "Replace it?" (for the job copied and for the job replaced), Archive's folder choice and
-// its "Replace the archived job?".
+// its "Replace the archived job?", Copy Highlighted's question.
 TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChosen)
 {
-    enum class troadwait { correction, password, copyofchosen, copyreplaced, archivefolder, archivereplaced };
+    enum class troadwait {
+        correction,
+        password,
+        copyofchosen,
+        copyreplaced,
+        archivefolder,
+        archivereplaced,
+        copyhighlighted
+    };
     const struct {
         troadwait wait;
         troute route;
@@ -3564,7 +3732,8 @@ TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChose
                  {troadwait::copyofchosen, troute::lan, false, "copy mode's Replace it?, the job copied"},
                  {troadwait::copyreplaced, troute::lan, false, "copy mode's Replace it?, the job replaced"},
                  {troadwait::archivefolder, troute::lan, false, "Archive's folder choice"},
-                 {troadwait::archivereplaced, troute::lan, false, "Archive's Replace the archived job?"}};
+                 {troadwait::archivereplaced, troute::lan, false, "Archive's Replace the archived job?"},
+                 {troadwait::copyhighlighted, troute::lan, false, "Copy Highlighted's question"}};
     const QString archive = root + QStringLiteral("archived/");
     for (const auto &row : roads) {
         const troadwait road = row.wait;
@@ -3650,10 +3819,17 @@ TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChose
                     return true;
                 });
                 break;
+            case troadwait::copyhighlighted:
+                saved = job;
+                boxes = std::make_unique<middleof>(QStringLiteral("Copy Highlighted"), middle, mrok,
+                                                   QStringLiteral("A2"));
+                break;
             }
             ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {QStringLiteral("A1.oma")}));
             if (road == troadwait::archivefolder || road == troadwait::archivereplaced)
                 w->ArchivebtnClick();
+            else if (road == troadwait::copyhighlighted)
+                w->CopyBtnClick();
             else
                 w->Uploadbtn->click();
             setfolderpicker({});
@@ -3692,6 +3868,68 @@ TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChose
             EXPECT_EQ(QDir(archive).entryList(QDir::Files), QStringList{QStringLiteral("A1.oma")});
             w.reset();
         }
+    }
+}
+
+// Two jobs highlighted with the mouse and another one the current row, as a user leaves them: a
+// retrace of one of the two, saved while the size-correction window is open for it, is named and not
+// marked as sent; the other job goes and is marked; the current row's job is neither sent nor touched.
+TEST_F(UploadRules, ARetraceWhileTheCorrectionWindowIsOpenIsNotMarkedWhicheverRowIsCurrent)
+{
+    const struct {
+        troute route;
+        bool ascii;
+        const char *name;
+    } routes[] = {{troute::lan, false, "LAN"},
+                  {troute::lan, true, "LAN, ASCII copies"},
+                  {troute::ftp, false, "FTP"},
+                  {troute::script, false, "script"},
+                  {troute::ws, false, "web service"}};
+    for (const auto &row : routes) {
+        SCOPED_TRACE(row.name);
+        clean();
+        QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
+        lab << routelines(row.route);
+        if (row.ascii)
+            lab << "ForceAscii=1";
+        lab << "ApplyCorrection=1"
+            << "[Correction]"
+            << "Fullrim=0.20"
+            << "[1234]"
+            << "Password=" + encrypttohex("pwa");
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lab));
+        const QString a1 = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString b2 = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+        const QByteArray j72 = jobbytes("J72");
+        const QString current = writejob(QStringLiteral("J72.oma"), j72);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        QByteArray retraced;
+        w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &job) {
+            if (job == QLatin1String("A1") && retraced.isEmpty())
+                retraced = saveanew(a1, tsavedanew::retrace);
+            correction = QStringLiteral("0.20");
+            return mrok;
+        };
+        middleof boxes{QString()};
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"),
+                                       {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")},
+                                       QStringLiteral("J72.oma")));
+        w->Uploadbtn->click();
+        ASSERT_FALSE(retraced.isEmpty()) << "the correction window never opened for A1";
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        // The job named by its own name, wherever the message stands in the box.
+        EXPECT_TRUE(said.contains(
+            QRegularExpression(QStringLiteral("(^|[\\n|])A1\\.oma changed on disk after it was chosen"))))
+            << said.toStdString();
+        EXPECT_EQ(readbytes(a1), retraced) << "the retrace is not marked as sent";
+        EXPECT_TRUE(stamped(b2));
+        EXPECT_EQ(readbytes(current), j72);
+        QStringList sent;
+        for (const tarrival &arrival : arrivals())
+            sent << QFileInfo(arrival.place).completeBaseName();
+        EXPECT_FALSE(sent.contains(QStringLiteral("J72"))) << sent.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(sent.contains(QStringLiteral("B2"))) << sent.join(QLatin1Char(' ')).toStdString();
+        w.reset();
     }
 }
 

@@ -230,10 +230,10 @@ bool TImportpage::importchosen(bool *yestoall)
     const QString folder = m_services.tracefolder ? m_services.tracefolder() : QString();
     const bool jpeg = m_services.super && m_services.super() && ImportJpegcb->isChecked();
     // A job that does not go in is said, never dropped in silence.
-    auto notimported = [this, row](const QString &why) {
+    // Named by the file, not by its row: the row is not held across the question below.
+    auto notimported = [this, shown = file.relative](const QString &why) {
         if (m_services.showmess)
-            m_services.showmess(
-                programmessage(QStringLiteral("Not imported: %1|%2")).arg(row->text(colfile), why));
+            m_services.showmess(programmessage(QStringLiteral("Not imported: %1|%2")).arg(shown, why));
         return false;
     };
     const QString scanned = scannedfolder(file);

@@ -3,6 +3,7 @@
 // bus of the test's own, or uploading the job to the laboratory given.
 
 #include "app/pages/singlejob.h"
+#include "app/tracelistcache.h"
 
 #include "pagefixture.h"
 
@@ -437,4 +438,61 @@ TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
     EXPECT_TRUE(QFileInfo::exists(base + QStringLiteral("Quarendel/Quarendeltraces/P%209.oma")));
     ASSERT_TRUE(waitfor([&] { return !listener.seen.isEmpty(); }));
     EXPECT_EQ(listener.seen[0].value(0).toString(), QStringLiteral("Xcaller"));
+}
+
+// DBL= goes to the job a requested upload picks, as that upload picks it: a job the trace list's cache
+// knew from an earlier run, one named in another letter case, and one never listed take the DBL given
+// and go; a job the references do not pick keeps its own.
+TEST_F(programfixture, DblOfTheCommandLineReachesTheJobTheReferencePicks)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    QByteArray zero = jobbytes("Z0");
+    zero.replace("DBL=18.00", "DBL=0.00");
+    QByteArray other = jobbytes("OTHER");
+    other.replace("DBL=18.00", "DBL=0.00");
+    const struct {
+        const char *name;
+        const char *reference;
+        bool cached; // listed by an earlier run, so the list's cache holds the job
+    } rows[] = {{"a job the list's cache holds", "Z0", true},
+                {"a reference in another letter case", "z0", false},
+                {"a job never listed", "Z0", false}};
+    // Where the program keeps the list's cache.
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString cache = QDir(w->WorkingFolder).filePath(tracelvcachename);
+    w.reset();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(lan).removeRecursively();
+        QDir().mkpath(lan);
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        QFile::remove(cache);
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("Z0.oma"), zero));
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("OTHER.oma"), other));
+        if (row.cached) {
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            w->RefreshbtnClick();
+            w.reset();
+            ASSERT_TRUE(readfilebytes(cache).contains("Z0.oma"));
+        }
+        scripteddialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("UPLOADREFS=") + QLatin1String(row.reference),
+                                              QStringLiteral("DBL=18.50"), QStringLiteral("LAB=Lan Lab")}));
+        w->MainTimerTimer();
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_EQ(w->exitstatus(), 0);
+        EXPECT_TRUE(dialogs.questions().isEmpty())
+            << (dialogs.questions().isEmpty() ? std::string() : dialogs.questions()[0].message.toStdString());
+        const QByteArray sent = readfilebytes(lan + QStringLiteral("Z0.oma"));
+        EXPECT_TRUE(sent.contains("\r\nDBL=18.50\r\n")) << sent.toStdString();
+        EXPECT_TRUE(readfilebytes(traces + QStringLiteral("Z0.oma")).contains("\r\nDBL=18.50\r\n"));
+        EXPECT_EQ(readfilebytes(traces + QStringLiteral("OTHER.oma")), other);
+        EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("OTHER.oma")));
+        w.reset();
+    }
 }
