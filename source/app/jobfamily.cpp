@@ -7,11 +7,14 @@
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,6 +138,59 @@ int keepreplaced(const QString &path, QString &kept)
     return code == -1 ? int(platform::ErrorAccessDenied) : code;
 }
 
+// A family move under way, kept in a small file of the job's folder from before the first member
+// moves until the last has its name (and the sources of a copied move are gone): a start after a kill
+// finishes the move when its first member has moved, else puts back what moved, so that a job never
+// stands without its twins and no twin lies left for the next job of its old name. A line is "m" and
+// the member's paths (from, to), "a" and a twin lying at a target's name with the name it is set aside
+// under, or "r" and a source removed once every member has its name; paths percent-encoded. Without room for
+// it the move goes on unguarded, as a rename needs no room.
+const QString journalprefix = QStringLiteral(".familymove-");
+
+QByteArray encodedpath(const QString &path)
+{
+    return QUrl::toPercentEncoding(path, "/");
+}
+
+class tmovejournal
+{
+public:
+    tmovejournal(const QString &folder, const QList<tmember> &members, const QList<taside> &aside,
+                 const QStringList &sources)
+    {
+        static int count = 0;
+        QByteArray bytes;
+        for (const tmember &m : members)
+            bytes += "m " + encodedpath(m.from) + ' ' + encodedpath(m.to) + '\n';
+        for (const taside &a : aside)
+            bytes += "a " + encodedpath(a.path) + ' ' + encodedpath(a.kept) + '\n';
+        for (const QString &source : sources)
+            bytes += "r " + encodedpath(source) + '\n';
+        const QString path =
+            QDir(folder).filePath(journalprefix + QStringLiteral("%1-%2").arg(::getpid()).arg(++count));
+        // The move's own failures are what its caller reads.
+        const int fileerror = lastfileerror;
+        const int ioresult = lastioresult;
+        if (writebytestofile(bytes, path))
+            m_path = path;
+        lastfileerror = fileerror;
+        lastioresult = ioresult;
+    }
+    ~tmovejournal() { dismiss(); }
+    // The move is over, or is being put back by the program itself.
+    void dismiss()
+    {
+        if (!m_path.isEmpty())
+            QFile::remove(m_path);
+        m_path.clear();
+    }
+    tmovejournal(const tmovejournal &) = delete;
+    tmovejournal &operator=(const tmovejournal &) = delete;
+
+private:
+    QString m_path;
+};
+
 // Brings every member (the job first, then its twins) to its name, or none of them. The twins lying
 // at the target's names (before) are first set aside, so that a twin of another job never stands
 // beside the job arriving, even when the program is stopped between two renames; a job replaced
@@ -143,11 +199,19 @@ int keepreplaced(const QString &path, QString &kept)
 // moving the members are the source files themselves, which go back where they were; else they are
 // temporaries beside their targets, which go.
 tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &before, bool replace,
-                           bool moving)
+                           bool moving, const QString &journalfolder, const QStringList &sources = {})
 {
+    // The twins at the target's names, with the names they are set aside under.
+    QList<taside> planned;
+    for (const ttwin &twin : before) {
+        if (isfile(twin.path))
+            planned.append({twin.path, temporaryfilename(twin.path), twin.index});
+    }
+    tmovejournal journal(journalfolder, members, planned, sources);
     QList<taside> aside;
     QList<tmember> placed;
     auto putback = [&]() {
+        journal.dismiss();
         const bool keptjob =
             std::any_of(aside.cbegin(), aside.cend(), [](const taside &a) { return a.twin < 0; });
         for (auto it = placed.crbegin(); it != placed.crend(); ++it) {
@@ -167,16 +231,13 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
                 QFile::remove(m.from);
         }
     };
-    for (const ttwin &twin : before) {
-        if (!isfile(twin.path))
-            continue;
-        const QString kept = temporaryfilename(twin.path);
-        const int code = renamereplacing(twin.path, kept);
+    for (const taside &twin : std::as_const(planned)) {
+        const int code = renamereplacing(twin.path, twin.kept);
         if (code != 0) {
             putback();
             return failure(code, twin.path);
         }
-        aside.append({twin.path, kept, twin.index});
+        aside.append(twin);
     }
     for (const tmember &m : members) {
         int code = 0;
@@ -201,6 +262,11 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
         placed << m;
     }
     tfamilyresult result;
+    for (const QString &source : sources) {
+        const int code = erasediskfile(source);
+        if (code != 0 && result.code == 0)
+            result = failure(code, source);
+    }
     QList<int> brought;
     for (const tmember &m : members)
         brought << m.twin;
@@ -279,24 +345,18 @@ tfamilyresult movejobfamily(const QString &jobpath, const QString &targetpath, b
     // A renamed job that holds a stamp is written anew without it, as a copy is.
     if (samedisk(jobpath, targetpath) && (arrival == tarrival::asitwas || !stampless(jobpath, unused))) {
         // One rename each: a member is in one place or the other, never both.
-        return bringtoplace(members, targettwins, replace, true);
+        return bringtoplace(members, targettwins, replace, true, folderof(jobpath));
     }
     // Across disks (or a renamed job losing its stamp): every member copied beside its target first,
     // so that one that does not fit leaves all where they were; the sources go once the copies have
     // their names.
-    const QList<tmember> sources = members;
+    QStringList sources;
+    for (const tmember &m : std::as_const(members))
+        sources << m.from;
     result = stagecopies(members, arrival);
     if (!result.ok())
         return result;
-    result = bringtoplace(members, targettwins, replace, false);
-    if (!result.ok())
-        return result;
-    for (const tmember &m : sources) {
-        const int code = erasediskfile(m.from);
-        if (code != 0 && result.code == 0)
-            result = failure(code, m.from);
-    }
-    return result;
+    return bringtoplace(members, targettwins, replace, false, folderof(jobpath), sources);
 }
 
 tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, bool replace)
@@ -310,7 +370,7 @@ tfamilyresult copyjobfamily(const QString &jobpath, const QString &targetpath, b
     tfamilyresult result = stagecopies(members, tarrival::renamed);
     if (!result.ok())
         return result;
-    return bringtoplace(members, targettwins, replace, false);
+    return bringtoplace(members, targettwins, replace, false, folderof(jobpath));
 }
 
 tfamilyresult deletejobfamily(const QString &jobpath)
@@ -375,5 +435,67 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
         }
         staged.append({temp, target, index});
     }
-    return bringtoplace(staged, before, replace, false);
+    return bringtoplace(staged, before, replace, false, folderof(jobpath));
+}
+
+int finishjobfamilymoves(const QString &folder)
+{
+    int handled = 0;
+    const QDir dir(folder);
+    const QStringList journals =
+        dir.entryList({journalprefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString &name : journals) {
+        // A move of a program still running is its own.
+        const pid_t pid = pid_t(name.mid(journalprefix.size()).section(QLatin1Char('-'), 0, 0).toLong());
+        if (pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM))
+            continue;
+        // A journal stopped while it was written: its move had not begun.
+        if (istemporaryfilename(name)) {
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        bool ok = false;
+        const QByteArray bytes = readfilebytes(dir.filePath(name), &ok);
+        if (!ok)
+            continue;
+        QList<tmember> members;
+        QList<taside> aside;
+        QStringList sources;
+        for (const QByteArray &line : bytes.split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            const QString first = QUrl::fromPercentEncoding(parts.value(1));
+            const QString second = QUrl::fromPercentEncoding(parts.value(2));
+            if (parts.size() == 3 && parts.at(0) == "m")
+                members.append({first, second});
+            else if (parts.size() == 3 && parts.at(0) == "a")
+                aside.append({first, second});
+            else if (parts.size() == 2 && parts.at(0) == "r")
+                sources << first;
+        }
+        if (!members.isEmpty() && !isfile(members.first().from)) {
+            // The first member has its name: the others take theirs, and what was set aside and the
+            // sources go.
+            for (const tmember &m : std::as_const(members)) {
+                if (isfile(m.from))
+                    renamereplacing(m.from, m.to);
+            }
+            for (const taside &a : std::as_const(aside))
+                QFile::remove(a.kept);
+            for (const QString &source : std::as_const(sources))
+                QFile::remove(source);
+        } else {
+            // Nothing had its name yet: what moved goes back, and so does what was set aside.
+            for (auto it = members.crbegin(); it != members.crend(); ++it) {
+                if (!isfile(it->from) && isfile(it->to))
+                    renamereplacing(it->to, it->from);
+            }
+            for (const taside &a : std::as_const(aside)) {
+                if (isfile(a.kept) && !isfile(a.path))
+                    renamereplacing(a.kept, a.path);
+            }
+        }
+        QFile::remove(dir.filePath(name));
+        ++handled;
+    }
+    return handled;
 }

@@ -68,3 +68,8 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
                              const QList<tfamilytwin> &twins, bool replace);
 // A twin written from bytes.
 tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);
+
+// Finishes, or puts back, the family moves of the folder that a program stopped part way left (a
+// move whose job had its new name is finished, any other is put back), so that every job stands with
+// its twins; the moves of a program still running are left to it. The count of moves handled.
+int finishjobfamilymoves(const QString &folder);

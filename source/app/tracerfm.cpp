@@ -5,6 +5,7 @@
 #include "app/pages/labsetuppage.h"
 
 #include "app/dblrules.h"
+#include "app/jobfamily.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
 #include "app/programsettings.h"
@@ -942,8 +943,11 @@ void TTracerfm::Startup()
     addtolog(QStringLiteral("Default Trace Folder: ") + tracefolder);
     Labinifolder = base + QStringLiteral("config_files/");
     makefolder(Labinifolder);
-    // Temporary files of writes that were killed part way (the working folder holds the trace list's
+    // A job and its twins that a stopped program was moving are brought together first; then the
+    // temporary files of writes that were killed part way (the working folder holds the trace list's
     // cache).
+    if (const int moves = finishjobfamilymoves(tracefolder); moves > 0)
+        addtolog(QStringLiteral("Job moves finished after a stop: %1").arg(moves));
     for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
         if (!folder.isEmpty())
             removestaletempfiles(folder);

@@ -1,6 +1,7 @@
 // Moving jobs into an archive folder: never over an archived job or a twin left there unasked, the
 // job's own twin along, and a replaced job's twin gone with it.
 
+#include "app/jobfamily.h"
 #include "app/tracearchive.h"
 
 #include "capturejobs.h"
@@ -87,7 +88,9 @@ TEST(TraceArchive, AStartKilledAtAnyFileOperationLeavesEachJobInOnePlace)
             const QString root = dir.path() + QStringLiteral("/%1-%2").arg(call).arg(n);
             ASSERT_NO_FATAL_FAILURE(writestart(root));
             const bool cut = killedarchiver(root, call, n);
-            // The next start finishes the work.
+            // The next start finishes the move that was cut, as the program's start does before it
+            // archives, then the work.
+            finishjobfamilymoves(root + QStringLiteral("/traces/"));
             ASSERT_EQ(startarchiver(root), 0);
             QMap<QString, int> expected;
             for (const QString &file : startfiles)

@@ -1,6 +1,7 @@
 // The on-screen digitizer's work.
 
 #include "app/editors/digitize.h"
+#include "app/jobfamily.h"
 
 #include "app/tracenaming.h"
 #include "app/typedvalue.h"
@@ -365,7 +366,9 @@ int tdigitizer::writejob(const QString &path, const QStringList &records, bool r
     tomafileobj oma;
     oma.omalist = records;
     oma.listtoomastr();
-    return writefileexactly(oma.filebytes(), path, replace);
+    // A job replaced takes its twins along: the shape drawn is a job of its own.
+    const QByteArray bytes = oma.filebytes();
+    return writejobfamily(path, &bytes, {}, replace).code;
 }
 
 QString tdigitizer::logname()

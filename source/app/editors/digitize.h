@@ -73,8 +73,9 @@ public:
     // The file a job goes to: for a folder, the job named in it as the trace list names a reference;
     // a file name as given; "Lastdraw.oma" in the local data folder without a job number.
     static QString outputfile(const QString &outputname, const QString &job);
-    // Writes the record list as exactly this path, through a temporary file: 0, 183 when a file of
-    // that name exists and replace is false, or the code of the failure.
+    // Writes the record list as exactly this path, as a job of its own (jobfamily.h: a job replaced
+    // takes its twins along): 0, 183 when a file of that name exists and replace is false, or the code
+    // of the failure.
     static int writejob(const QString &path, const QStringList &records, bool replace);
 
     // A progress line ("HHMMSS: text") appended to the program's log in its files folder, only when the

@@ -4,6 +4,7 @@
 
 #include "app/editors/lensreach.h"
 #include "app/jobfamily.h"
+#include "app/pages/importexport.h"
 #include "app/sizecorrection.h"
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
@@ -15,6 +16,7 @@
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "platform/codepage.h"
+#include "platform/fileopen.h"
 #include "tracedata/holeplace.h"
 #include "tracedata/shapemath.h"
 
@@ -806,6 +808,14 @@ bool tshapeedit::writecopy(const QStringList &records, bool jpeg, QString *copyp
             twins << tfamilytwin{QStringLiteral(".jpeg"), [right](const QString &path) {
                                      return right->saveasjpeg(481, 481, 0, path, false);
                                  }};
+    }
+    // A job whose name differs from the copy's only in letter case would be read as the copy.
+    if (const tjobtwin twin = jobnametwin(QFileInfo(target).path(), QFileInfo(target).fileName());
+        !twin.other.isEmpty()) {
+        lastfileerror = platform::ErrorAlreadyExists;
+        if (failure)
+            *failure = jobnametwinmessage(twin.other);
+        return false;
     }
     const QByteArray bytes = copy.filebytes();
     const tfamilyresult written = writejobfamily(target, &bytes, twins, true);

@@ -271,6 +271,11 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
         job.why = programmessage(QStringLiteral("A job name cannot begin with \".\"."));
         return job;
     }
+    // A folder shared with another system may drop a name's closing dots: "T2." would be job T2's file.
+    if (stem.endsWith(QLatin1Char('.'))) {
+        job.why = programmessage(QStringLiteral("A job name cannot end with \".\"."));
+        return job;
+    }
     const qsizetype bytes = QFile::encodeName(job.name.chopped(4)).size();
     if (bytes > maxtracenamebytes) {
         // A cut name would be another job's name, or one its reference never finds again.

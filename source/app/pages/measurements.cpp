@@ -162,6 +162,12 @@ tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurem
     convertdevicemeasurement(job.omalist);
     job.listtoomastr();
     QDir().mkpath(folder);
+    // A measurement whose name differs from this one's only in letter case would be read as this one.
+    if (const tjobtwin twin = jobnametwin(folder, filename); !twin.other.isEmpty()) {
+        if (why)
+            *why = filename + QStringLiteral(": ") + jobnametwinmessage(twin.other);
+        return tcaptureresult::failed;
+    }
     const int code = writefileexactly(job.filebytes(), slashed(folder) + filename, replace);
     if (code == platform::ErrorAlreadyExists)
         return tcaptureresult::exists;

@@ -1,16 +1,18 @@
 // A job is a family of files: its job file and its twins (the raw Nidek record, the pictures). Every
-// road that renames, copies, archives, deletes, imports or captures a job, each through its own
+// road that renames, copies, archives, deletes, imports, digitizes or captures a job, each through its own
 // button or tick, against a job without twins, a job with twins, twins lying at the target's name
 // without their job (or an older job's), a twin too large for the disk it goes to, and a folder
 // standing at the name the family's last twin takes (the job placed already when it fails). Every file of
 // the folders the road touches is compared before and after: the whole family moves, or nothing does
 // and the failure is said.
 
+#include "app/editors/digitizefm.h"
 #include "app/editors/drilledit.h"
 #include "app/editors/shapeedit.h"
 #include "app/jobfamily.h"
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
+#include "app/pages/measurementspage.h"
 
 #include "common/smalldisk.h"
 #include "common/testsupport.h"
@@ -24,15 +26,18 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <sys/statvfs.h>
 #include <sys/time.h>
 
+#include <cmath>
 #include <functional>
 
 namespace
@@ -142,6 +147,7 @@ public:
         const char *failure;                             // what it says when it cannot
         std::function<void(JobFamily &, tcase)> prepare; // before the program starts
         std::function<void(JobFamily &, recorder &, tcase)> act;
+        const char *holds = "JOB=B200\r\n"; // a line the job a road writes holds
     };
 
     void selectonly(const QString &file)
@@ -184,8 +190,9 @@ public:
                                                                                          : road.target);
         QMap<QString, QByteArray> family; // job name ending -> bytes
         if (road.kind != tkind::write) {
-            const QStringList members =
-                QStringList{QStringLiteral("X100.oma")} + jobtwinnames(QStringLiteral("X100.oma"));
+            // The job, its raw Nidek record, its picture and the picture the shape editor draws.
+            const QStringList members{QStringLiteral("X100.oma"), QStringLiteral("X100.nidek"),
+                                      QStringLiteral("X100.jpg"), QStringLiteral("X100.oma.jpeg")};
             for (const QString &twin : members) {
                 const QString path = QStringLiteral("traces/") + twin;
                 if (files.contains(path))
@@ -290,10 +297,36 @@ public:
         EXPECT_EQ(after, want) << changes.toStdString();
         if (road.kind == tkind::write) {
             const QString job = QLatin1String(road.dest) + QLatin1String(road.target);
-            EXPECT_TRUE(after.value(job).contains("JOB=B200\r\n")) << changes.toStdString();
+            EXPECT_TRUE(after.value(job).contains(road.holds)) << changes.toStdString();
         }
     }
 };
+
+// The digitizer's window: an oval drawn around the centre, its right side clicked as nasal, the job
+// typed, OK; a job of that name is replaced when the box says Yes.
+void digitize(const QString &folder, const QString &job)
+{
+    TDigitizeufm window;
+    window.omaoutputname = folder;
+    window.resize(900, 700);
+    window.show();
+    window.digi.scalinga = window.digi.scalingb = 0.05;
+    QTest::mouseClick(window.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    for (int degrees = 0; degrees < 360; degrees += 3) {
+        const double r = degrees * M_PI / 180;
+        QTest::mouseClick(
+            window.Drawarea, Qt::LeftButton, {},
+            QPoint(400 + int(std::lround(130 * std::cos(r))), 300 - int(std::lround(75 * std::sin(r)))));
+    }
+    window.Markbtn->click();
+    QTest::mouseClick(window.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+    window.Markbtn->click();
+    window.Jobed->setText(job);
+    window.DBLed->setText(QStringLiteral("18"));
+    ASSERT_TRUE(window.OKbtn->isEnabled());
+    window.OKbtn->click();
+    window.close();
+}
 
 const JobFamily::troad roads[] = {
     {"rename: NameedExit",
@@ -457,6 +490,17 @@ const JobFamily::troad roads[] = {
          if (!failure.isEmpty())
              dialogs.messages << QStringLiteral("Could not write: ") + failure;
      }},
+    {"digitizer: TDigitizeufm::OKbtnClick",
+     JobFamily::tkind::write,
+     "traces/",
+     "B200.oma",
+     {},
+     false,
+     "",
+     "Could not write",
+     nullptr,
+     [](JobFamily &f, recorder &, tcase) { digitize(f.traces, QStringLiteral("B200")); },
+     "\r\nDO=B\r\n"},
 };
 
 } // namespace
@@ -487,6 +531,229 @@ TEST_F(JobFamily, EveryRoadTakesTheWholeFamilyOrNothingAndNeverAStrayTwin)
 namespace
 {
 
+// A road that gives a new job or measurement its file name, and the name it gives: "Smith.oma" beside
+// "SMITH.oma", a file the road's folder holds already.
+struct ttwinroad {
+    const char *name;     // the caller, through its own button
+    bool measurement;     // the road writes into the measurements folder, else the trace folder
+    const char *existing; // the file in the way
+    std::function<void(JobFamily &)> prepare;
+    std::function<void(JobFamily &, recorder &)> act;
+    // The road's own name as its refusal names it (empty: the window shows it in the field typed).
+    const char *own = "Smith";
+};
+
+void choosedevice(JobFamily &f, const QString &device)
+{
+    TMeasurementspage &p = *f.w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(device);
+    p.MeasurementdevicecbClick();
+}
+
+const ttwinroad twinroads[] = {
+    {"Import Shape: ImportfilebtnClick", false, "SMITH.oma",
+     [](JobFamily &f) {
+         ASSERT_TRUE(writebytes(f.root + QStringLiteral("in/Smith.oma"), jobbytes("Smith")));
+     },
+     [](JobFamily &f, recorder &) {
+         TImportpage &page = *f.w->Importpage;
+         page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
+         page.ImportExtEd->setText(QStringLiteral("*.oma"));
+         page.ImportScanbtnClick();
+         ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
+         page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
+         page.ImportfileslvClick();
+         page.ImportfilebtnClick();
+     }},
+    {"EXTERNAL=: copyexternaljobs", false, "SMITH.oma",
+     [](JobFamily &f) {
+         ASSERT_TRUE(writebytes(f.root + QStringLiteral("ext/Smith.oma"), jobbytes("Smith")));
+     },
+     [](JobFamily &f, recorder &) {
+         f.w->ScanFolder = f.root + QStringLiteral("ext/");
+         f.w->singlejobtick();
+     }},
+    {"digitizer: TDigitizeufm::OKbtnClick", false, "SMITH.oma", nullptr,
+     [](JobFamily &f, recorder &) { digitize(f.traces, QStringLiteral("Smith")); }, ""},
+    {"shape editor's copy: tshapeedit::writecopy", false, "SMITH(COPY).oma",
+     [](JobFamily &f) { ASSERT_TRUE(writebytes(f.traces + QStringLiteral("Smith.oma"), jobbytes("Smith"))); },
+     [](JobFamily &f, recorder &dialogs) {
+         tshapeedit editor;
+         editor.load(f.traces + QStringLiteral("Smith.oma"));
+         // The window's box names the copy and what failed, as given here.
+         QString copy;
+         QString failure;
+         if (!editor.writecopy(records("Smith"), false, &copy, &failure))
+             dialogs.messages << QStringLiteral("Could not write ") + copy + QStringLiteral(": ") + failure;
+     },
+     "Smith(Copy)"},
+    {"Manual panel: MeasurementsavebtnClick", true, "SMITH.oma", nullptr,
+     [](JobFamily &f, recorder &dialogs) {
+         choosedevice(f, QStringLiteral("Manual"));
+         dialogs.inputs << QStringLiteral("Smith");
+         f.w->Measurementspage->MeasurementsavebtnClick();
+     }},
+    {"Capture Highlighted: CaptureHighlightedbtnClick", true, "SMITH.oma",
+     [](JobFamily &f) {
+         ASSERT_TRUE(writebytes(f.root + QStringLiteral("device/v5.oma"),
+                                "REQ=FIL\r\nClient=Smith\r\nIPD=32.5;31.5\r\nPANTO=8\r\nBVD=12;12\r\n"));
+     },
+     [](JobFamily &f, recorder &) {
+         choosedevice(f, QStringLiteral("Visioffice"));
+         TMeasurementspage &p = *f.w->Measurementspage;
+         p.Measurementlocationed->setText(f.root + QStringLiteral("device"));
+         p.MeasurementlocationedExit();
+         ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+         p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+         p.CaptureHighlightedbtnClick();
+     }},
+};
+
+} // namespace
+
+// Every road that gives a new job or measurement its file name refuses a name that differs from a file
+// of its folder only in letter case, and says so naming both: the two would be read as one.
+TEST_F(JobFamily, ANameThatDiffersFromAnotherOnlyInLetterCaseIsRefusedAndBothAreNamed)
+{
+    for (const ttwinroad &road : twinroads) {
+        SCOPED_TRACE(road.name);
+        w.reset();
+        for (const char *folder : {"in", "ext", "device"})
+            QDir(root + QLatin1String(folder)).removeRecursively();
+        const QString folder = road.measurement ? local + QStringLiteral("Measurements/") : traces;
+        QDir(traces).removeRecursively();
+        QDir(folder).removeRecursively();
+        QDir().mkpath(traces);
+        QDir().mkpath(folder);
+        ASSERT_TRUE(writebytes(folder + QLatin1String(road.existing), jobbytes("SMITH")));
+        if (road.prepare)
+            road.prepare(*this);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        const auto before = filesunder(folder);
+        recorder dialogs;
+        road.act(*this, dialogs);
+        QCoreApplication::processEvents();
+        const auto after = filesunder(folder);
+        // Judged without the test's own folders, whose names are random.
+        QString said =
+            dialogs.messages.join(QStringLiteral(" / ")) + QStringLiteral(" / ") + w->Logmemo->toPlainText();
+        said.replace(root, QStringLiteral("<root>/"));
+        EXPECT_EQ(after, before) << changedfiles(before, after).join(' ').toStdString() << " | "
+                                 << said.toStdString();
+        const QString existing = QString::fromLatin1(road.existing).chopped(4);
+        EXPECT_TRUE(said.contains(existing))
+            << "not named: " << existing.toStdString() << " | " << said.toStdString();
+        EXPECT_TRUE(said.contains(QLatin1String(road.own)))
+            << "not named: " << road.own << " | " << said.toStdString();
+        w.reset();
+    }
+}
+
+namespace
+{
+
+// Two jobs whose names differ after a ".": "A.oma" and "A.B.oma", each with its raw record, its
+// picture and its editor's picture. Every file holds its own name.
+const char *const dottedfolder[] = {"A.oma",   "A.nidek",   "A.jpg",   "A.oma.jpeg",
+                                    "A.B.oma", "A.B.nidek", "A.B.jpg", "A.B.oma.jpeg"};
+
+struct tdottedrow {
+    const char *name;
+    std::function<tfamilyresult(const QString &folder)> act;
+    QStringList gone;                   // files of the folder that go
+    QList<QPair<QString, QString>> now; // file -> the file whose bytes it holds ("new:" bytes written)
+};
+
+const tdottedrow dottedrows[] = {
+    {"rename A.B to C.D",
+     [](const QString &d) {
+         return movejobfamily(d + QStringLiteral("A.B.oma"), d + QStringLiteral("C.D.oma"), false,
+                              tarrival::renamed);
+     },
+     {"A.B.oma", "A.B.nidek", "A.B.jpg", "A.B.oma.jpeg"},
+     {{"C.D.oma", "A.B.oma"},
+      {"C.D.nidek", "A.B.nidek"},
+      {"C.D.jpg", "A.B.jpg"},
+      {"C.D.oma.jpeg", "A.B.oma.jpeg"}}},
+    {"rename A to C.D",
+     [](const QString &d) {
+         return movejobfamily(d + QStringLiteral("A.oma"), d + QStringLiteral("C.D.oma"), false,
+                              tarrival::renamed);
+     },
+     {"A.oma", "A.nidek", "A.jpg", "A.oma.jpeg"},
+     {{"C.D.oma", "A.oma"}, {"C.D.nidek", "A.nidek"}, {"C.D.jpg", "A.jpg"}, {"C.D.oma.jpeg", "A.oma.jpeg"}}},
+    {"archive A.B",
+     [](const QString &d) {
+         return movejobfamily(d + QStringLiteral("A.B.oma"), d + QStringLiteral("Archive/A.B.oma"), true,
+                              tarrival::asitwas);
+     },
+     {"A.B.oma", "A.B.nidek", "A.B.jpg", "A.B.oma.jpeg"},
+     {{"Archive/A.B.oma", "A.B.oma"},
+      {"Archive/A.B.nidek", "A.B.nidek"},
+      {"Archive/A.B.jpg", "A.B.jpg"},
+      {"Archive/A.B.oma.jpeg", "A.B.oma.jpeg"}}},
+    {"copy A.B to C.D",
+     [](const QString &d) {
+         return copyjobfamily(d + QStringLiteral("A.B.oma"), d + QStringLiteral("C.D.oma"), false);
+     },
+     {},
+     {{"C.D.oma", "A.B.oma"},
+      {"C.D.nidek", "A.B.nidek"},
+      {"C.D.jpg", "A.B.jpg"},
+      {"C.D.oma.jpeg", "A.B.oma.jpeg"}}},
+    {"delete A.B",
+     [](const QString &d) { return deletejobfamily(d + QStringLiteral("A.B.oma")); },
+     {"A.B.oma", "A.B.nidek", "A.B.jpg", "A.B.oma.jpeg"},
+     {}},
+    {"A.B written anew without twins",
+     [](const QString &d) {
+         const QByteArray job = "new:A.B.oma";
+         return writejobfamily(d + QStringLiteral("A.B.oma"), &job, {}, true);
+     },
+     {"A.B.nidek", "A.B.jpg", "A.B.oma.jpeg"},
+     {{"A.B.oma", "new:A.B.oma"}}},
+    {"C.D written with a raw record and a picture",
+     [](const QString &d) {
+         const QByteArray job = "new:C.D.oma";
+         return writejobfamily(d + QStringLiteral("C.D.oma"), &job,
+                               {bytestwin(QStringLiteral(".nidek"), "new:C.D.nidek"),
+                                bytestwin(QStringLiteral(".jpg"), "new:C.D.jpg")},
+                               false);
+     },
+     {},
+     {{"C.D.oma", "new:C.D.oma"}, {"C.D.nidek", "new:C.D.nidek"}, {"C.D.jpg", "new:C.D.jpg"}}},
+};
+
+} // namespace
+
+// A "." inside a job's name is part of its name: the twins of "A.B.oma" are "A.B.nidek", "A.B.jpg"
+// and "A.B.oma.jpeg", never job A's, on every family routine.
+TEST(JobFamilyNames, ADotInsideAJobsNameIsPartOfItsName)
+{
+    for (const tdottedrow &row : dottedrows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString folder = dir.path() + QLatin1Char('/');
+        QDir().mkpath(folder + QStringLiteral("Archive"));
+        QMap<QString, QByteArray> want;
+        for (const char *file : dottedfolder) {
+            ASSERT_TRUE(writebytes(folder + QLatin1String(file), file));
+            want.insert(QLatin1String(file), file);
+        }
+        const tfamilyresult result = row.act(folder);
+        EXPECT_TRUE(result.ok()) << result.failuretext().toStdString();
+        for (const QString &file : row.gone)
+            want.remove(file);
+        for (const auto &[file, from] : row.now)
+            want.insert(file, from.toLatin1());
+        EXPECT_EQ(filesunder(folder), want) << changedfiles(want, filesunder(folder)).join(' ').toStdString();
+    }
+}
+
+namespace
+{
+
 // A job never sent: rimless, so that the drill editor gives it a hole, and round in 36 points, enough
 // for the shape editor to make a copy of.
 QByteArray unsentjob(const QByteArray &name)
@@ -503,11 +770,21 @@ QByteArray unsentjob(const QByteArray &name)
         .replace("TRCFMT=1;8;", "TRCFMT=1;36;")
         .replace(eight + "\r\n", many + "\r\n");
 }
+// The label of the stamp the jobs of a round of the stamp table hold: as the upload writes it, or in
+// another letter case or with blanks around it, as a record is read.
+QByteArray stamplabel = "_Uploaded";
+const char *const stamplabels[] = {"_Uploaded", "_UPLOADED", " _uploaded "};
+
+QByteArray stamp()
+{
+    return stamplabel + "=15/01/2024 10:00:00";
+}
+
 // The same job sent to a laboratory: its upload stamp stands before its first TRCFMT, as the upload
 // writes it.
 QByteArray sentjob(const QByteArray &name)
 {
-    return unsentjob(name).replace("TRCFMT=1;36;E;R;F", "_Uploaded=15/01/2024 10:00:00\r\nTRCFMT=1;36;E;R;F");
+    return unsentjob(name).replace("TRCFMT=1;36;E;R;F", stamp() + "\r\nTRCFMT=1;36;E;R;F");
 }
 
 bool holdsstamp(const QByteArray &bytes)
@@ -633,7 +910,7 @@ const tstamproad stamproads[] = {
      super, nullptr,
      [](JobFamily &f, recorder &) {
          f.w->v = std::make_unique<tvcaobj>();
-         f.w->v->dataobj->jobdatalist = records("B200") << QStringLiteral("_Uploaded=15/01/2024 10:00:00");
+         f.w->v->dataobj->jobdatalist = records("B200") << QString::fromLatin1(stamp());
          f.w->savetracetolocalfile();
      }},
     {"EXTERNAL=: copyexternaljobs", "traces/B200.oma", tstampwant::gone, "B200", "", true, super,
@@ -686,66 +963,71 @@ const tstamproad stamproads[] = {
 // A stamp says that these bytes went to a laboratory under this name. Every road that makes a job of
 // another job's or a foreign file's bytes, renames a job or rewrites its records leaves a job without
 // the stamp, listed as not sent; a job archived is the job that went, and keeps it. The file left is
-// checked by its bytes, and the trace list by its "Uploaded" column.
+// checked by its bytes, and the trace list by its "Uploaded" column. A stamp is a stamp in any letter
+// case and with blanks around its label, as the list reads it.
 TEST_F(JobFamily, AJobMadeRenamedOrRewrittenIsNeverListedAsSent)
 {
-    for (const tstamproad &road : stamproads) {
-        SCOPED_TRACE(road.name);
-        w.reset();
-        for (const char *folder : {"kept", "in", "ext", "export"})
-            QDir(root + QLatin1String(folder)).removeRecursively();
-        QDir(traces).removeRecursively();
-        QDir().mkpath(traces);
-        // The list's cache knows a job by its name and time to the second: another row's job of that
-        // name, written within the same second, is not this one.
-        QDirIterator caches(root, {QStringLiteral("TraceLVContents*")}, QDir::Files,
-                            QDirIterator::Subdirectories);
-        while (caches.hasNext())
-            QFile::remove(caches.next());
-        ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), sentjob("X100")));
-        if (road.prepare)
-            road.prepare(*this);
-        ASSERT_NO_FATAL_FAILURE(startprogram(road.switches));
-        recorder dialogs;
-        road.act(*this, dialogs);
-        QCoreApplication::processEvents();
-        const QString said = dialogs.messages.join(QStringLiteral(" / "));
-        const QString result = root + QLatin1String(road.result);
-        const QString path = QString::fromLatin1(road.result).startsWith(QLatin1String("traces/"))
-                                 ? traces + QString::fromLatin1(road.result).mid(7)
-                                 : result;
-        ASSERT_TRUE(QFileInfo::exists(path)) << "not written: " << road.result << " | " << said.toStdString();
-        const QByteArray bytes = readbytes(path);
-        const QByteArray from(road.from);
-        switch (road.want) {
-        case tstampwant::gone:
-            EXPECT_EQ(bytes, unsentjob(from)) << said.toStdString();
-            break;
-        case tstampwant::goneonly:
-            EXPECT_FALSE(holdsstamp(bytes)) << bytes.toStdString();
-            break;
-        case tstampwant::kept:
-            EXPECT_EQ(bytes, sentjob(from)) << said.toStdString();
-            break;
+    for (const char *label : stamplabels)
+        for (const tstamproad &road : stamproads) {
+            stamplabel = label;
+            SCOPED_TRACE(std::string(road.name) + ", stamped \"" + label + "=\"");
+            w.reset();
+            for (const char *folder : {"kept", "in", "ext", "export"})
+                QDir(root + QLatin1String(folder)).removeRecursively();
+            QDir(traces).removeRecursively();
+            QDir().mkpath(traces);
+            // The list's cache knows a job by its name and time to the second: another row's job of that
+            // name, written within the same second, is not this one.
+            QDirIterator caches(root, {QStringLiteral("TraceLVContents*")}, QDir::Files,
+                                QDirIterator::Subdirectories);
+            while (caches.hasNext())
+                QFile::remove(caches.next());
+            ASSERT_TRUE(writebytes(traces + QStringLiteral("X100.oma"), sentjob("X100")));
+            if (road.prepare)
+                road.prepare(*this);
+            ASSERT_NO_FATAL_FAILURE(startprogram(road.switches));
+            recorder dialogs;
+            road.act(*this, dialogs);
+            QCoreApplication::processEvents();
+            const QString said = dialogs.messages.join(QStringLiteral(" / "));
+            const QString result = root + QLatin1String(road.result);
+            const QString path = QString::fromLatin1(road.result).startsWith(QLatin1String("traces/"))
+                                     ? traces + QString::fromLatin1(road.result).mid(7)
+                                     : result;
+            ASSERT_TRUE(QFileInfo::exists(path))
+                << "not written: " << road.result << " | " << said.toStdString();
+            const QByteArray bytes = readbytes(path);
+            const QByteArray from(road.from);
+            switch (road.want) {
+            case tstampwant::gone:
+                EXPECT_EQ(bytes, unsentjob(from)) << said.toStdString();
+                break;
+            case tstampwant::goneonly:
+                EXPECT_FALSE(holdsstamp(bytes)) << bytes.toStdString();
+                break;
+            case tstampwant::kept:
+                EXPECT_EQ(bytes, sentjob(from)) << said.toStdString();
+                break;
+            }
+            if (*road.holds) {
+                EXPECT_TRUE(bytes.startsWith(road.holds) || bytes.contains("\r\n" + QByteArray(road.holds)))
+                    << road.holds << " not in " << bytes.toStdString();
+            }
+            w->RefreshbtnClick();
+            if (QFileInfo(path).path() + QLatin1Char('/') == traces) {
+                const QTreeWidgetItem *row = w->findtracerow(QFileInfo(path).fileName());
+                ASSERT_TRUE(row);
+                EXPECT_TRUE(row->text(4).isEmpty()) << "listed as sent: " << row->text(4).toStdString();
+            }
+            if (road.sentstays) {
+                EXPECT_EQ(readbytes(traces + QStringLiteral("X100.oma")), sentjob("X100"));
+                const QTreeWidgetItem *row = w->findtracerow(QStringLiteral("X100.oma"));
+                ASSERT_TRUE(row);
+                EXPECT_FALSE(row->text(4).isEmpty()) << "the sent job is no longer listed as sent";
+            }
+            w.reset();
         }
-        if (*road.holds) {
-            EXPECT_TRUE(bytes.startsWith(road.holds) || bytes.contains("\r\n" + QByteArray(road.holds)))
-                << road.holds << " not in " << bytes.toStdString();
-        }
-        w->RefreshbtnClick();
-        if (QFileInfo(path).path() + QLatin1Char('/') == traces) {
-            const QTreeWidgetItem *row = w->findtracerow(QFileInfo(path).fileName());
-            ASSERT_TRUE(row);
-            EXPECT_TRUE(row->text(4).isEmpty()) << "listed as sent: " << row->text(4).toStdString();
-        }
-        if (road.sentstays) {
-            EXPECT_EQ(readbytes(traces + QStringLiteral("X100.oma")), sentjob("X100"));
-            const QTreeWidgetItem *row = w->findtracerow(QStringLiteral("X100.oma"));
-            ASSERT_TRUE(row);
-            EXPECT_FALSE(row->text(4).isEmpty()) << "the sent job is no longer listed as sent";
-        }
-        w.reset();
-    }
+    stamplabel = "_Uploaded";
     setcommandlineparams({});
 }
 
@@ -789,7 +1071,7 @@ const tkillroad killroads[] = {
               bytestwin(QStringLiteral(".jpg"), member(QStringLiteral("new"), QStringLiteral("B200.jpg")))},
              true);
      }},
-    {"rename",
+    {"Set Reference (a rename)",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/B200.nidek=stray"},
      [](const QString &t) {
          return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("B200.oma"), false,
@@ -809,16 +1091,31 @@ const tkillroad killroads[] = {
      }},
 };
 
-// The road, in a process of its own: argument "<root>|<road>".
+// The road, in a process of its own: argument "<trace folder>|<road>".
 int familyroad(const QString &argument)
 {
-    const QString root = argument.section(QLatin1Char('|'), 0, 0);
+    const QString traces = argument.section(QLatin1Char('|'), 0, 0);
     const QString name = argument.section(QLatin1Char('|'), 1);
     for (const tkillroad &road : killroads) {
         if (name == QLatin1String(road.name))
-            return road.act(root + QStringLiteral("/traces/")).ok() ? 0 : 2;
+            return road.act(traces).ok() ? 0 : 2;
     }
     return 3;
+}
+
+// Runs the road in a process of its own, killed at the nth call of the system call named; true when
+// the road was cut before its end.
+bool killedroad(const QString &traces, const QString &road, const QString &call, int n)
+{
+    QProcess child;
+    testsupport::startChild(child, "familyroad", traces + QLatin1Char('|') + road,
+                            {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                             QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                             QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                             QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
+    EXPECT_TRUE(child.waitForFinished(60000));
+    return !(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
 }
 const bool familyroadregistered = testsupport::registerChild("familyroad", familyroad);
 
@@ -851,18 +1148,23 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                     const QByteArray bytes = member(entry.section(QLatin1Char('='), 1), path);
                     ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, bytes));
                 }
-                QProcess child;
-                testsupport::startChild(
-                    child, "familyroad", root + QLatin1Char('|') + QLatin1String(road.name),
-                    {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
-                     QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
-                     QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
-                     QStringLiteral("trace=") + call, QStringLiteral("-e"),
-                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
-                ASSERT_TRUE(child.waitForFinished(60000));
-                const bool cut = !(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0);
-                // Each job file and the twins beside it, temporaries aside.
-                QStringList families;
+                const bool cut =
+                    killedroad(root + QStringLiteral("/traces/"), QLatin1String(road.name), call, n);
+                // The next start finishes or puts back what the road was doing.
+                finishjobfamilymoves(root + QStringLiteral("/traces/"));
+                // The families that had a job, and the members each had.
+                QMap<QString, QStringList> jobfamilies;
+                for (const QString &entry : road.before) {
+                    const QString file = QFileInfo(entry.section(QLatin1Char('='), 0, 0)).fileName();
+                    jobfamilies[entry.section(QLatin1Char('='), 1)]
+                        << file.mid(file.indexOf(QLatin1Char('.')));
+                }
+                for (auto it = jobfamilies.begin(); it != jobfamilies.end();) {
+                    if (it.value().contains(QStringLiteral(".oma")))
+                        ++it;
+                    else
+                        it = jobfamilies.erase(it);
+                }
                 for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
                     const QDir folder(root + sub);
                     for (const QString &file : folder.entryList(QDir::Files)) {
@@ -873,11 +1175,23 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                         // Whole: a file is exactly its family's member of its name.
                         EXPECT_EQ(bytes, member(family, file)) << file.toStdString();
                         const QString stem = file.left(file.indexOf(QLatin1Char('.')));
-                        if (file.endsWith(QLatin1String(".oma")))
+                        if (file.endsWith(QLatin1String(".oma"))) {
+                            // Every job stands with each twin its family had.
+                            for (const QString &ending : jobfamilies.value(family))
+                                EXPECT_EQ(readbytes(folder.filePath(stem + ending)),
+                                          member(family, stem + ending))
+                                    << (sub + file).toStdString() << " without its twin "
+                                    << ending.toStdString();
                             continue;
+                        }
                         const QString job = folder.filePath(stem + QStringLiteral(".oma"));
-                        if (!QFileInfo::exists(job))
-                            continue; // a twin without its job: never taken by a job that comes
+                        if (!QFileInfo::exists(job)) {
+                            // A twin without its job is one that lay there without it before, never one
+                            // a job left behind.
+                            EXPECT_FALSE(jobfamilies.contains(family))
+                                << (sub + file).toStdString() << " left without its job";
+                            continue;
+                        }
                         const QByteArray jobbytes = readbytes(job);
                         EXPECT_EQ(family, QString::fromLatin1(jobbytes.left(jobbytes.indexOf(':'))))
                             << (sub + file).toStdString() << " beside a job of another family";
@@ -890,4 +1204,41 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
         }
         EXPECT_GE(killed, 3) << road.name << " was never cut between its file operations";
     }
+}
+
+// Set Reference killed between two of its renames: the next start of the program finishes the move or
+// puts it back before it lists the jobs, so the job stands with its twins under one name.
+TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    int cut = 0;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
+        w.reset();
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        for (const char *file : {"X100.oma", "X100.nidek", "X100.jpg"})
+            ASSERT_TRUE(writebytes(traces + QLatin1String(file),
+                                   member(QStringLiteral("X100"), QLatin1String(file))));
+        if (!killedroad(traces, QStringLiteral("Set Reference (a rename)"), QStringLiteral("rename"), n))
+            break;
+        ++cut;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        QMap<QString, QByteArray> files = filesunder(traces);
+        for (auto it = files.begin(); it != files.end();) {
+            if (istemporaryfilename(it.key()) || it.key().startsWith(QLatin1String("TraceLVContents")))
+                it = files.erase(it);
+            else
+                ++it;
+        }
+        const QString stem =
+            files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200") : QStringLiteral("X100");
+        const QMap<QString, QByteArray> whole{{stem + QStringLiteral(".oma"), "X100:.oma"},
+                                              {stem + QStringLiteral(".nidek"), "X100:.nidek"},
+                                              {stem + QStringLiteral(".jpg"), "X100:.jpg"}};
+        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+        w->RefreshbtnClick();
+        EXPECT_TRUE(w->findtracerow(stem + QStringLiteral(".oma")));
+    }
+    EXPECT_GE(cut, 3);
 }
