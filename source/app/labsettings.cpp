@@ -404,6 +404,7 @@ tlabdownload httplabdownload()
 {
     return [](const QString &url, const QString &filename) {
         TQVLPost post;
+        post.SetMaxDownload(maxreplybytes); // a settings file, never more
         return post.GetFile(url, filename);
     };
 }
@@ -419,6 +420,7 @@ bool getlatestlabconfig(const QString &url, const QString &workingfile, const QS
         fetched = download(url, workingfile);
     } else {
         TQVLPost post;
+        post.SetMaxDownload(maxreplybytes); // a settings file, never more
         fetched = post.GetFile(url, workingfile);
         reason = post.ReportError();
     }

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStorageInfo>
 #include <QStringDecoder>
 #include <QUrl>
 #include <QUrlQuery>
@@ -140,6 +141,28 @@ void sethttpcafile(const QString &path)
     httpcafile() = path;
 }
 
+namespace
+{
+tdiskspacequery &diskspacequery()
+{
+    static tdiskspacequery query;
+    return query;
+}
+} // namespace
+
+void setdiskspacequery(tdiskspacequery query)
+{
+    diskspacequery() = std::move(query);
+}
+
+qint64 diskspacefor(const QString &path)
+{
+    if (diskspacequery())
+        return diskspacequery()(path);
+    QStorageInfo storage(QFileInfo(path).absolutePath());
+    return storage.isValid() ? storage.bytesAvailable() : -1;
+}
+
 // ---- Pump ------------------------------------------------------------------------------------------------
 
 void settransferpump(ttransferpump pump)
@@ -173,8 +196,10 @@ struct tqvltransfer {
     int stalltimeout = 0;
     int deadline = 0;
     bool closeafter = false;
-    // Where the body goes: false stops the transfer. Without one the body is collected.
+    // Where the body goes: false stops the transfer. Without one the body is collected, up to
+    // maxreceived bytes (when above 0); a longer body stops the transfer.
     std::function<bool(const char *data, qsizetype size)> sink;
+    qint64 maxreceived = maxreplybytes;
 
     // What came back.
     bool transferred = false;
@@ -194,6 +219,8 @@ struct tqvltransfer {
     qint64 lastactivity = 0;
     bool timedout = false;
     bool pastdeadline = false;
+    bool toolarge = false; // the body kept would pass maxreceived
+    QString sinkerror;     // why the sink stopped the transfer
 };
 
 namespace
@@ -205,6 +232,11 @@ size_t curlwrite(char *data, size_t size, size_t count, void *userdata)
     const size_t bytes = size * count;
     if (t.sink)
         return t.sink(data, static_cast<qsizetype>(bytes)) ? bytes : 0;
+    // A reply kept in memory ends at its bound: a server that floods is stopped, not followed.
+    if (t.maxreceived > 0 && t.received.size() + static_cast<qint64>(bytes) > t.maxreceived) {
+        t.toolarge = true;
+        return 0;
+    }
     t.received.append(data, static_cast<qsizetype>(bytes));
     return bytes;
 }
@@ -354,6 +386,9 @@ bool TQVLPost::perform(tqvltransfer &t)
     if (headerlist)
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headerlist);
 
+    // A body kept in memory whose announced length passes its bound is refused before it is read.
+    if (!t.sink && t.maxreceived > 0)
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(t.maxreceived));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, curlwrite);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, curlheader);
@@ -382,8 +417,18 @@ bool TQVLPost::perform(tqvltransfer &t)
     curl_slist_free_all(headerlist);
     curl_mime_free(mime);
 
+    if (result == CURLE_FILESIZE_EXCEEDED && !t.sink)
+        t.toolarge = true;
     if (result != CURLE_OK) {
-        if (t.pastdeadline)
+        // What came of a reply that failed is not handed on, a part of a flood least of all.
+        t.received.clear();
+        if (t.toolarge)
+            t.error =
+                QStringLiteral("Reply larger than %1 bytes: the transfer was stopped and the reply dropped.")
+                    .arg(t.maxreceived);
+        else if (!t.sinkerror.isEmpty())
+            t.error = t.sinkerror;
+        else if (t.pastdeadline)
             t.error = QStringLiteral("Transfer not finished within %1 s.").arg(t.deadline / 1000);
         else if (t.timedout)
             t.error = QStringLiteral("Read timed out.");
@@ -584,6 +629,7 @@ tqvlreply TQVLPost::SendRequest(const tqvlrequest &request)
     t.stalltimeout = request.stalltimeout;
     t.deadline = request.deadline;
     t.closeafter = request.closeafter;
+    t.maxreceived = request.maxreply;
     reply.transferred = perform(t);
     reply.error = t.error;
     reply.code = t.code;
@@ -626,9 +672,52 @@ bool TQVLPost::GetFile(const QString &aSourceURL, const QString &aFileName)
     t.proxy = m_proxy;
     t.connecttimeout = pTimeout;
     t.stalltimeout = pTimeout;
+    t.deadline = pDownloadDeadline;
     qint64 written = 0;
     QString writeerror;
+    const qint64 bound = pMaxDownload;
+    const QString folder = QFileInfo(target).absolutePath();
+    // The disk is asked again after each stretch of this many bytes.
+    constexpr qint64 diskcheckstride = 1024 * 1024;
+    qint64 nextdiskcheck = 0;
+    const auto diskkeepsreserve = [&](qint64 more) {
+        const qint64 free = diskspacefor(folder);
+        return free < 0 || free - more >= downloaddiskreserve;
+    };
+    const auto refuse = [&](const QString &why) {
+        t.sinkerror = why;
+        return false;
+    };
+    const auto toolarge = [&] {
+        return refuse(
+            QStringLiteral("Download larger than %1 bytes: stopped, the partial file removed.").arg(bound));
+    };
+    const auto diskfull = [&] {
+        return refuse(QStringLiteral("Download stopped: the disk would keep less than %1 bytes free; the "
+                                     "partial file removed.")
+                          .arg(downloaddiskreserve));
+    };
     t.sink = [&](const char *data, qsizetype size) {
+        // A length announced past the bounds stops the download before its first byte is written.
+        if (written == 0 && t.contentlength < 0) {
+            curl_off_t announced = -1;
+            if (curl_easy_getinfo(static_cast<CURL *>(m_curl), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T,
+                                  &announced) == CURLE_OK &&
+                announced > 0) {
+                t.contentlength = announced;
+                if (bound > 0 && announced > bound)
+                    return toolarge();
+                if (!diskkeepsreserve(announced))
+                    return diskfull();
+            }
+        }
+        if (bound > 0 && written + size > bound)
+            return toolarge();
+        if (written + size >= nextdiskcheck) {
+            if (!diskkeepsreserve(size))
+                return diskfull();
+            nextdiskcheck = written + size + diskcheckstride;
+        }
         if (file.write(data, size) != size) {
             writeerror = file.errorString();
             return false;
@@ -692,7 +781,8 @@ bool TQVLPost::OpenURL(const QString &aURL)
     ResponseText = transferred ? t.statusline : t.error;
     for (QString line : std::as_const(t.headerlines))
         Headers.append(line.replace(QLatin1Char(':'), QLatin1Char('=')));
-    if (ResponseCode == 200)
+    // A status of 200 whose body did not arrive (stopped at its bound, timed out) is no page.
+    if (transferred && ResponseCode == 200)
         return true;
     log(QStringLiteral("Failed: ") + QString::number(ResponseCode) + QStringLiteral(": ") + ResponseText);
     return false;
@@ -829,6 +919,8 @@ void installqvlpostdownloads()
 {
     setdownloadhandler([](const QString &address, const QString &filename, tdownloadprogress *progress) {
         TQVLPost client(dynamic_cast<tqvlprogress *>(progress));
+        // What is fetched by address is read whole into a list afterwards.
+        client.SetMaxDownload(maxlistdownloadbytes);
         return client.GetFile(address, filename);
     });
 }

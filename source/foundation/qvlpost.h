@@ -81,6 +81,28 @@ private:
 // server that trickles its answer a byte at a time keeps the stall watch content, never this limit.
 inline constexpr int transferdeadline = 300000;
 
+// Bytes a reply kept in memory may hold (a web-service answer, a page, a script's answer): far above
+// any answer the program asks for, a job or a settings file sent back percent-encoded in an envelope.
+// A server that sends more is stopped there, and the reply is dropped with that reason.
+inline constexpr qint64 maxreplybytes = 8 * 1024 * 1024;
+
+// What a download (GetFile) may write unless its caller sets another bound: far above any file the
+// program fetches, the installer included. A download past it is stopped and its partial file removed.
+inline constexpr qint64 maxdownloadbytes = 256 * 1024 * 1024;
+// What a list or settings file fetched by address (the file routines' downloads) may be: it is read
+// whole into memory afterwards.
+inline constexpr qint64 maxlistdownloadbytes = 32 * 1024 * 1024;
+// Milliseconds a download may take in all unless its caller sets another deadline.
+inline constexpr int downloaddeadline = 30 * 60 * 1000;
+// Bytes a download leaves free on the disk it writes to: the trace folder may share that disk, and a
+// traced job must still find room.
+inline constexpr qint64 downloaddiskreserve = 64 * 1024 * 1024;
+
+// The free bytes of the disk that holds the path (the tests replace it; empty restores the system's).
+using tdiskspacequery = std::function<qint64(const QString &path)>;
+void setdiskspacequery(tdiskspacequery query);
+qint64 diskspacefor(const QString &path);
+
 // ---- Plain requests --------------------------------------------------------------------------------------
 
 // One request as the SOAP layer and the raw posts send it.
@@ -96,6 +118,7 @@ struct tqvlrequest {
     int stalltimeout = 0;       // milliseconds without data before giving up; 0 waits for ever
     int deadline = 0;           // milliseconds the whole transfer may take; 0 has no limit
     bool closeafter = false;    // do not keep the connection for a later request
+    qint64 maxreply = maxreplybytes; // bytes of the reply's body kept; a longer reply fails unread
 };
 
 struct tqvlreply {
@@ -156,9 +179,13 @@ public:
     // Downloads into the file. The previous file stays untouched under its own name until the whole
     // new content has arrived and is then replaced; on any failure it is left as it was, and a new
     // file is not created. True exactly on status 200 with a body of the announced length.
+    // A download larger than MaxDownload (announced or as it flows), one that would leave the disk
+    // less than downloaddiskreserve free, or one past DownloadDeadline is stopped, its partial file
+    // removed, and the reason is in ReportError.
     bool GetFile(const QString &aSourceURL, const QString &aFileName);
 
-    // Fetches a page into ReplyStr and Headers; true when the status is 200.
+    // Fetches a page into ReplyStr and Headers; true when the status is 200. A page larger than
+    // maxreplybytes is stopped there and dropped, with that reason.
     bool OpenURL(const QString &aURL);
     // OpenURL of aURL, or of netcheckaddress() when aURL is empty (false when that is empty too).
     bool NetCheck(const QString &aURL);
@@ -197,6 +224,12 @@ public:
     // Milliseconds a post may take in all (transferdeadline unless set); 0 has no limit.
     int Deadline() const { return pDeadline; }
     void SetDeadline(int aDeadline) { pDeadline = aDeadline; }
+    // Bytes a download may write (maxdownloadbytes unless set); 0 or less has no bound.
+    qint64 MaxDownload() const { return pMaxDownload; }
+    void SetMaxDownload(qint64 aBytes) { pMaxDownload = aBytes; }
+    // Milliseconds a download may take in all (downloaddeadline unless set); 0 has no limit.
+    int DownloadDeadline() const { return pDownloadDeadline; }
+    void SetDownloadDeadline(int aDeadline) { pDownloadDeadline = aDeadline; }
 
     // The log lines not yet written and the file they go to on the next flush.
     const QStringList &pendinglog() const { return pLogList; }
@@ -226,6 +259,8 @@ private:
     int pTimeout = 5000;
     int pStallTimeout = 120000;
     int pDeadline = transferdeadline;
+    qint64 pMaxDownload = maxdownloadbytes;
+    int pDownloadDeadline = downloaddeadline;
     QString pUsername;
     QString pPassword;
     QString pWebsite;

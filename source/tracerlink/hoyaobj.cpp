@@ -55,16 +55,36 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
 {
     datataken = false;
     QList<QByteArray> queued;
-    const bool collecting = LastHoya == 'T' && !datadone && !InputBufferString.isEmpty();
-    // The tracer's answers are single bytes, but one read may hold several (two ACKs) or an answer and
-    // what follows it: each answer is taken on its own, then the rest.
-    if (input.size() > 1 && (input.at(0) == ACK || input.at(0) == NAK) && iscommand(input.at(0), collecting)) {
-        queued = step(input.left(1), datataken);
-        bool rest = false;
-        queued += step(input.mid(1), rest);
-        datataken = datataken || rest;
-        return queued;
+    m_answers = 0;
+    // The tracer's answers are single bytes, but one read may hold several (a run of ACKs) or an answer
+    // and what follows it: each answer is taken on its own, walked in place, then the rest at once.
+    qsizetype from = 0;
+    while (input.size() - from > 1 && (input.at(from) == ACK || input.at(from) == NAK)) {
+        const bool collecting = LastHoya == 'T' && !datadone && !InputBufferString.isEmpty();
+        if (!iscommand(input.at(from), collecting))
+            break;
+        datataken = stepone(input.mid(from, 1), queued) || datataken;
+        ++from;
     }
+    datataken = stepone(from == 0 ? input : input.mid(from), queued) || datataken;
+    return queued;
+}
+
+void tHoyaObj::answer(QList<QByteArray> &queued, const QByteArray &text)
+{
+    // A tracer that repeats its ACK without end is answered up to the bound of a poll; the other
+    // answers are dropped with the bytes that asked for them.
+    if (text == "I" && ++m_answers > maxanswersperpoll) {
+        ++m_dropped;
+        return;
+    }
+    queued << text;
+}
+
+bool tHoyaObj::stepone(const QByteArray &input, QList<QByteArray> &queued)
+{
+    bool datataken = false;
+    const bool collecting = LastHoya == 'T' && !datadone && !InputBufferString.isEmpty();
     if (input.isEmpty()) {
         if (LastHoya == '!') {
             LastHoya = 'C';
@@ -74,12 +94,12 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
             takedata(InputBufferString.size());
             datataken = true;
         }
-        return queued;
+        return datataken;
     }
 
     if (datadone && input.size() > 1) {
         // The record of this exchange was taken; more bytes before a new command start nothing.
-        return queued;
+        return datataken;
     }
     InputBufferString += input;
     if (input.size() == 1 && iscommand(input.at(0), collecting)) {
@@ -87,12 +107,12 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
         InputBufferString.clear();
         LastHoya = input.at(0);
         if (LastHoya == ACK) {
-            queued << QByteArray("I");
+            answer(queued, QByteArray("I"));
             awaitheader();
         } else if (LastHoya == NAK && HoyaHeaderstr.isEmpty()) {
             ++Headercount;
             if (Headercount < 2)
-                queued << QByteArray("I");
+                answer(queued, QByteArray("I"));
             awaitheader();
         } else if (LastHoya == 'T') {
             queued << QByteArray("TS");
@@ -127,7 +147,7 @@ QList<QByteArray> tHoyaObj::step(const QByteArray &input, bool &datataken)
         }
     }
     boundstray();
-    return queued;
+    return datataken;
 }
 
 bool tHoyaObj::iscommand(char byte, bool collecting) const

@@ -38,6 +38,9 @@ public:
     static constexpr qsizetype maxheaderbytes = 4096;
     // What is kept of input that belongs to no header and no record; more is dropped and counted.
     static constexpr qsizetype maxstraybytes = recordsize + maxheaderbytes;
+    // "I" answers queued by one poll's input; a tracer repeating its ACK gets no more, and the ACKs
+    // past the bound are dropped and counted.
+    static constexpr int maxanswersperpoll = 8;
     static constexpr char SOH = 1;
     static constexpr char EOT = 4;
 
@@ -101,9 +104,14 @@ private:
     void boundheader();
     void boundstray();
     void takedata(qsizetype length);
+    // One answer byte on its own, or the input that follows the answers; true when the record was taken.
+    bool stepone(const QByteArray &input, QList<QByteArray> &queued);
+    // Queues a text for the tracer; an "I" over the poll's bound is dropped and counted.
+    void answer(QList<QByteArray> &queued, const QByteArray &text);
     // Decodes one eye's page starting at its start radius; false (shape empty) when the data lacks it.
     bool decodeeye(qsizetype startoffset, tradiilist &shape) const;
 
     platform::Clock *m_clock = nullptr;
     qsizetype m_dropped = 0;
+    int m_answers = 0; // "I" answers of the poll's input so far
 };

@@ -72,6 +72,12 @@ bool tNidekObj::addinput(const QByteArray &bytes)
 {
     heldbefore = InputBufferString.size();
     InputBufferString += bytes;
+    if (InputBufferString.size() > maxheldbytes) {
+        const qsizetype excess = InputBufferString.size() - maxheldbytes;
+        InputBufferString.remove(0, excess);
+        heldbefore = qMax<qsizetype>(0, heldbefore - excess);
+        m_dropped += excess;
+    }
     if (heldbefore > 10 && bytes.isEmpty())
         return checkstalled();
     clearstalled();

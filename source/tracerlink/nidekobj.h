@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace platform
 {
 class Clock;
@@ -32,6 +34,9 @@ public:
     static constexpr qsizetype recordsize = 1016; // the data record without its check bytes
     static constexpr qsizetype stepsend = 1007;   // the record up to its last radius step
     static constexpr qint64 stallmsecs = 2000;
+    // What is held between blocks: one block is taken a poll, so a tracer that floods keeps twice the
+    // longest block awaited (its newest bytes); the rest is dropped and counted.
+    static constexpr qsizetype maxheldbytes = 2 * 9999;
 
     explicit tNidekObj(platform::Clock *clock = nullptr);
 
@@ -45,6 +50,8 @@ public:
     // Appends received bytes and tells whether the input stalled (held more than 10 bytes and did not
     // grow for more than two seconds).
     bool addinput(const QByteArray &bytes);
+    // Bytes dropped over the bound since the last call (the session logs them once per poll).
+    qsizetype takedropped() { return std::exchange(m_dropped, 0); }
     bool checkstalled() const;
     void clearstalled();
 
@@ -119,6 +126,7 @@ private:
 
     platform::Clock *m_clock = nullptr;
     qsizetype heldbefore = 0; // bytes held before the last addinput
+    qsizetype m_dropped = 0;  // bytes dropped over maxheldbytes, not yet logged
 };
 
 // The job records of a Nidek record's bytes, as a file holds them (check bytes may still be in):

@@ -344,13 +344,31 @@ void tvcaobj::readfromport()
 }
 
 // Input from the logged session: the "D" lines (and lines that stand for a lone GS) up to a stop
-// character; in a native mode one line per poll.
+// character; in a native mode one line per poll. A poll takes at most what a port's poll takes
+// (maxreadperpoll bytes, and the line that passes it); a line longer than any the session log writes
+// is dropped and said.
 void tvcaobj::replayread()
 {
     const QByteArray stops = stopchars();
     const QByteArray lonegs(1, vcags);
-    while (!simulf->atEnd()) {
-        QByteArray raw = simulf->readLine();
+    qsizetype taken = 0;
+    while (!simulf->atEnd() && taken < maxreadperpoll) {
+        QByteArray raw = simulf->readLine(maxreplaylinebytes + 2);
+        const bool whole = raw.endsWith('\n') || simulf->atEnd();
+        if (replaydropped >= 0 || !whole) {
+            // A line past the bound is read on to its end in pieces of the bound, over as many polls
+            // as it takes, and dropped.
+            replaydropped += raw.size() + (replaydropped < 0 ? 1 : 0);
+            taken += raw.size();
+            if (whole) {
+                for (qsizetype i = raw.size(); i > 0 && (raw.at(i - 1) == '\n' || raw.at(i - 1) == '\r'); --i)
+                    --replaydropped;
+                addtolostlog(
+                    QStringLiteral("Replay line over its bound: %1 bytes dropped").arg(replaydropped));
+                replaydropped = -1;
+            }
+            continue;
+        }
         while (raw.endsWith('\n') || raw.endsWith('\r')) {
             raw.chop(1);
         }
@@ -359,6 +377,7 @@ void tvcaobj::replayread()
             const QByteArray bytes = decodelogline(vcabytestotext(raw), &letter);
             if (!bytes.isEmpty() && (letter == QLatin1Char('D') || bytes == lonegs)) {
                 inputbuf += bytes;
+                taken += bytes.size();
                 addtologging(QLatin1Char('J'), showcontrolchars(bytes));
             }
         }
@@ -417,6 +436,7 @@ bool tvcaobj::setsimulationmode(const QString &simulationfilename)
         simulf.reset();
     }
     simulationmode = false;
+    replaydropped = -1;
     if (!QFile::exists(simulationfilename)) {
         return false;
     }

@@ -16,6 +16,9 @@ void tvcaobj::nidekstep()
         // reads the answer with the request) waits for the next step.
         nidek.InputBufferString.clear();
         nidek.addinput(readinput());
+        if (const qsizetype dropped = nidek.takedropped(); dropped > 0) {
+            addtolostlog(QStringLiteral("Nidek input over its bound: %1 bytes dropped").arg(dropped));
+        }
     } else if (nidek.NidekStatus == tNidekObj::idle || nidek.NidekStatus >= tNidekObj::done) {
         // Nothing is awaited: the input is not kept.
         readinput();
@@ -23,6 +26,9 @@ void tvcaobj::nidekstep()
         return;
     } else {
         const bool stalled = nidek.addinput(readinput());
+        if (const qsizetype dropped = nidek.takedropped(); dropped > 0) {
+            addtolostlog(QStringLiteral("Nidek input over its bound: %1 bytes dropped").arg(dropped));
+        }
         block = nidek.takeblock(stalled);
         if (block.isEmpty()) {
             return;

@@ -43,6 +43,8 @@ public:
     static constexpr int maxnakresends = 3;
     // One poll reads at most this many bytes; the rest waits for the next poll.
     static constexpr qsizetype maxreadperpoll = 65536;
+    // The longest line of a replayed session log: a read of the bound shown with every byte as a tag.
+    static constexpr qsizetype maxreplaylinebytes = 8 * maxreadperpoll;
     // What is kept of an unfinished message, far above the largest real job; a longer one is dropped.
     // While this much input waits to be handled, nothing more is read.
     static constexpr qsizetype maxmessagebytes = 1024 * 1024;
@@ -169,6 +171,7 @@ public:
 
     bool simulationmode = false;
     std::unique_ptr<QFile> simulf;
+    qint64 replaydropped = -1; // bytes of a replayed line past its bound dropped so far; -1: none
 
     QStringList inputlist;   // the records of the message last split
     QStringList loggingtext; // the session log; the main window shows and trims it

@@ -339,6 +339,40 @@ TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
     EXPECT_EQ(log.filter(QStringLiteral("Failed")).size(), 2);
 }
 
+// A web service that floods its answers: the upload's answer stops at the reply bound and its reason is
+// logged as the job's failure; the daily user data's call stops there too, and the run ends.
+TEST_F(LabSendersRun, AWebServiceThatFloodsItsAnswerIsStoppedAtTheReplyBound)
+{
+    constexpr qint64 bound = 8 * 1024 * 1024; // the reply bound, written out
+    constexpr qint64 flood = 64 * 1024 * 1024;
+    platform::FakeClock clock(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
+    const platform::ClockOverride useclock(clock);
+    httptest::server server([](const httptest::request &) {
+        httptest::response r =
+            httptest::response::text(200, "OK", "<?xml version=\"1.0\"?><Envelope><return>");
+        r.nolength = true;
+        r.flood = flood;
+        return r;
+    });
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    senders.account.Useraccountnumber = QStringLiteral("1234");
+    senders.account.Useraccountpassword = QStringLiteral("pw");
+    senders.account.LiveIniname = dir.path() + QStringLiteral("/acmeupload.ini");
+    senders.account.Controldays = QStringLiteral("7");
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw"),
+                                uploaded, log, {a});
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_EQ(log.filter(QStringLiteral("Reply larger than %1 bytes").arg(bound)).size(), 1)
+        << log.join(QLatin1Char('\n')).toStdString();
+    QStringList operations;
+    for (const httptest::request &req : server.requests())
+        operations << uploadtest::readsoapcall(req.body).operation;
+    EXPECT_EQ(operations, (QStringList{QStringLiteral("doUploadtracefile"), QStringLiteral("doGetUser")}));
+    EXPECT_LT(server.floodsent(), 2 * (bound + 16 * 1024 * 1024));
+}
+
 TEST_F(LabSendersRun, APasswordTheCipherCannotHoldIsRefusedAndTheOldOneKept)
 {
     httptest::server server(uploadtest::soapservice({}, QStringLiteral("ControlDays=5")));

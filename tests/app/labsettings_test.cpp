@@ -426,4 +426,32 @@ TEST_F(LabSettingsTest, LatestFileIsFetchedOverHttpAndMerged)
     EXPECT_EQ(server.requests().size(), 2);
 }
 
+// A site that floods its answer to the laboratory's settings file: the download stops at the bound of a
+// settings file, the partial file goes, the laboratory's file stays, and the reason is logged.
+TEST_F(LabSettingsTest, AFloodedSettingsFileStopsAtItsBoundAndIsSaid)
+{
+    constexpr qint64 bound = 8 * 1024 * 1024; // what a settings file may be, written out
+    httptest::server server([](const httptest::request &) {
+        httptest::response r = httptest::response::text(200, "OK", "[Lab]\r\nName=Acme\r\n");
+        r.nolength = true;
+        r.flood = 64 * 1024 * 1024;
+        return r;
+    });
+    ASSERT_TRUE(server.listening());
+    const QString host = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    const QString url = latestconfigurl(QStringLiteral("http://"), host, QStringLiteral("acme"));
+    const QString local = copyfixture(QStringLiteral("acmeupload.ini"), QStringLiteral("acmeupload.ini"));
+    const QByteArray before = filebytes(local);
+    const QString working = folder + QStringLiteral("workingupload.ini");
+    QStringList log;
+    QString why;
+    EXPECT_FALSE(getlatestlabconfig(url, working, local, {}, log, &why));
+    EXPECT_EQ(filebytes(local), before);
+    EXPECT_FALSE(QFileInfo::exists(working));
+    EXPECT_TRUE(
+        log.join(QLatin1Char('\n')).contains(QStringLiteral("Download larger than %1 bytes").arg(bound)))
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_LT(server.floodsent(), bound + 16 * 1024 * 1024);
+}
+
 } // namespace

@@ -327,6 +327,20 @@ void server::serve(int fd)
     }
     if (!sendall(fd, out))
         return;
+    if (r.flood > 0) {
+        const QByteArray chunk(64 * 1024, r.floodbyte);
+        for (qint64 sent = 0; sent < r.flood;) {
+            const QByteArray piece =
+                chunk.left(static_cast<qsizetype>(qMin<qint64>(chunk.size(), r.flood - sent)));
+            if (!sendall(fd, piece))
+                return;
+            sent += piece.size();
+            m_floodsent += piece.size();
+            pollfd stop = {m_stoppipe[0], POLLIN, 0};
+            if (::poll(&stop, 1, 0) > 0)
+                return;
+        }
+    }
     if (r.stall) {
         // Keep the connection open until the client closes it or the server stops.
         pollfd fds[2] = {{fd, POLLIN, 0}, {m_stoppipe[0], POLLIN, 0}};

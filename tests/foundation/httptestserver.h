@@ -48,6 +48,10 @@ struct response {
     // then a pause of tricklegap milliseconds. The body ends early when the client closes.
     std::function<void(qsizetype)> trickle;
     int tricklegap = 5;
+    // After the body, this many more bytes of floodbyte, as fast as the client takes them; the flood
+    // ends early when the client closes. Counted in the server's floodsent.
+    qint64 flood = 0;
+    char floodbyte = 'x';
 
     static response text(int status, const QByteArray &reason, const QByteArray &body = QByteArray());
 };
@@ -82,6 +86,8 @@ public:
     void sethandler(handler h);
     QList<request> requests() const;
     void clearrequests();
+    // Bytes of flood sent so far (over every request).
+    qint64 floodsent() const { return m_floodsent.load(); }
 
 private:
     void run();
@@ -94,6 +100,7 @@ private:
     mutable std::mutex m_mutex;
     handler m_handler;
     QList<request> m_requests;
+    std::atomic<qint64> m_floodsent{0};
     std::thread m_thread;
 };
 

@@ -518,3 +518,161 @@ TEST_F(QVLPost, HashesAndComparesFiles)
 }
 
 } // namespace
+
+// A server that answers without end: every road that keeps a reply in memory stops at the reply bound
+// and says so, the bound itself still arrives whole, and the flood is not read to its end.
+TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
+{
+    constexpr qint64 bound = 8 * 1024 * 1024; // the reply bound, written out
+    constexpr qint64 flood = 96 * 1024 * 1024;
+    const QString reason = QStringLiteral("Reply larger than %1 bytes").arg(bound);
+    put("job.xml", "<job/>");
+    struct road {
+        const char *name;
+        // Runs the road; gives whether it succeeded, and the error it said.
+        std::function<bool(TQVLPost &, QString &)> run;
+    };
+    const road roads[] = {
+        {"SendRequest POST",
+         [&](TQVLPost &post, QString &error) {
+             tqvlrequest request;
+             request.url = m_server.url("/soap");
+             request.body = "<Envelope/>";
+             const tqvlreply reply = post.SendRequest(request);
+             error = reply.error;
+             EXPECT_TRUE(reply.body.isEmpty());
+             return reply.transferred;
+         }},
+        {"SendRequest GET",
+         [&](TQVLPost &post, QString &error) {
+             tqvlrequest request;
+             request.url = m_server.url("/wsdl");
+             request.method = "GET";
+             const tqvlreply reply = post.SendRequest(request);
+             error = reply.error;
+             return reply.transferred;
+         }},
+        {"PostXML",
+         [&](TQVLPost &post, QString &error) {
+             QString result;
+             const bool ok = post.PostXML(m_server.url("/xml"), path("job.xml"), result);
+             error = post.ReportError();
+             EXPECT_TRUE(result.isEmpty());
+             return ok;
+         }},
+        {"OpenURL",
+         [&](TQVLPost &post, QString &error) {
+             const bool ok = post.OpenURL(m_server.url("/page"));
+             error = post.ReportError();
+             EXPECT_TRUE(post.ReplyStr.isEmpty());
+             EXPECT_EQ(post.ResponseText, error);
+             EXPECT_TRUE(logtext(post).contains("but failed."));
+             return ok;
+         }},
+        {"NetCheck",
+         [&](TQVLPost &post, QString &error) {
+             const bool ok = post.NetCheck(m_server.url("/check"));
+             error = post.ReportError();
+             return ok;
+         }},
+    };
+    const struct {
+        const char *name;
+        bool announced; // Content-Length gives the whole flood
+    } floods[] = {{"no length", false}, {"length announced", true}};
+    for (const auto &f : floods) {
+        for (const auto &r : roads) {
+            SCOPED_TRACE(std::string(r.name) + ", " + f.name);
+            m_server.sethandler([&](const httptest::request &) {
+                response answer = response::text(200, "OK", "<a>");
+                answer.flood = flood;
+                if (f.announced)
+                    answer.announcedlength = answer.body.size() + flood;
+                else
+                    answer.nolength = true;
+                return answer;
+            });
+            const qint64 before = m_server.floodsent();
+            TQVLPost post;
+            QString error;
+            EXPECT_FALSE(r.run(post, error));
+            EXPECT_TRUE(error.startsWith(reason)) << qPrintable(error);
+            // Stopped near the bound: socket buffers hold a few megabytes at most.
+            EXPECT_LT(m_server.floodsent() - before, bound + 16 * 1024 * 1024);
+        }
+    }
+    // A reply of exactly the bound is taken whole.
+    const QByteArray whole(static_cast<qsizetype>(bound), 'w');
+    m_server.sethandler([&](const httptest::request &) { return response::text(200, "OK", whole); });
+    TQVLPost post;
+    tqvlrequest request;
+    request.url = m_server.url("/soap");
+    const tqvlreply reply = post.SendRequest(request);
+    EXPECT_TRUE(reply.transferred) << qPrintable(reply.error);
+    EXPECT_EQ(reply.body.size(), bound);
+    ASSERT_TRUE(post.OpenURL(m_server.url("/page")));
+    EXPECT_EQ(post.ReplyStr.size(), bound);
+}
+
+// A download that floods is stopped at its size bound, at the disk's reserve or at its deadline; the
+// partial file is removed, an older file stays, and the reason is said.
+TEST_F(QVLPost, ADownloadStopsAtItsBoundsAndLeavesNoPartialFile)
+{
+    constexpr qint64 reserve = 64 * 1024 * 1024; // the disk reserve, written out
+    constexpr qint64 flood = 64 * 1024 * 1024;
+    platform::FakeClock clock;
+    platform::ClockOverride use(clock);
+    const struct {
+        const char *name;
+        bool announced;
+        qint64 maxdownload; // 0: the client's own
+        int deadline;       // 0: the client's own
+        qint64 freeatstart; // what the disk query says before the flood; -1: the system's
+        QString reason;
+    } cases[] = {
+        {"over the size bound, no length", false, 1024 * 1024, 0, -1, "Download larger than 1048576 bytes"},
+        {"over the size bound, length announced", true, 1024 * 1024, 0, -1,
+         "Download larger than 1048576 bytes"},
+        {"the disk's reserve reached", false, 0, 0, reserve + 2 * 1024 * 1024,
+         QStringLiteral("Download stopped: the disk would keep less than %1 bytes free").arg(reserve)},
+        {"the disk's reserve announced", true, 0, 0, reserve + 2 * 1024 * 1024,
+         QStringLiteral("Download stopped: the disk would keep less than %1 bytes free").arg(reserve)},
+        {"past its deadline", false, 0, 10000, -1, "Transfer not finished within 10 s."},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("dl")).removeRecursively();
+        QDir().mkpath(path("dl"));
+        put("dl/setup.bin", "old installer");
+        m_server.sethandler([&](const httptest::request &) {
+            response answer = response::text(200, "OK", "MZ");
+            answer.flood = flood;
+            if (c.announced)
+                answer.announcedlength = answer.body.size() + flood;
+            else
+                answer.nolength = true;
+            return answer;
+        });
+        const qint64 before = m_server.floodsent();
+        if (c.freeatstart >= 0)
+            setdiskspacequery(
+                [&](const QString &) { return c.freeatstart - (m_server.floodsent() - before); });
+        TQVLPost post;
+        if (c.maxdownload > 0)
+            post.SetMaxDownload(c.maxdownload);
+        if (c.deadline > 0) {
+            post.SetDownloadDeadline(c.deadline);
+            // Each progress event moves the clock on a second; only the deadline may end it.
+            settransferpump([&] { clock.advance(1000); });
+            post.SetTimeout(3600 * 1000);
+        }
+        EXPECT_FALSE(post.GetFile(m_server.url("/setup.bin"), path("dl/setup.bin")));
+        setdiskspacequery({});
+        settransferpump({});
+        EXPECT_TRUE(post.ReportError().startsWith(c.reason)) << post.ReportError().toStdString();
+        EXPECT_TRUE(logtext(post).contains(c.reason));
+        EXPECT_TRUE(content("dl/setup.bin") == "old installer");
+        EXPECT_EQ(filesin("dl"), QStringList{"setup.bin"});
+        EXPECT_LT(m_server.floodsent() - before, 32 * 1024 * 1024);
+    }
+}

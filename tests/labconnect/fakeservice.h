@@ -46,6 +46,13 @@ public:
         std::lock_guard<std::mutex> lock(m_mutex);
         m_responder = std::move(responder);
     }
+    // Every answer floods: its text is followed by this many more bytes, with no length given, as fast
+    // as the client takes them (0: plain answers).
+    void setflood(qint64 bytes)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_flood = bytes;
+    }
     QList<call> calls() const
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -86,14 +93,30 @@ private:
         reply answer;
         std::function<reply(const call &)> responder;
         const call received{operation, urldecodestr(value)};
+        qint64 flood = 0;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
+            flood = m_flood;
             m_calls << received;
             answer.text = m_answers.value(operation, QStringLiteral("OK"));
             responder = m_responder;
         }
         if (responder)
             answer = responder(received);
+        if (flood > 0) {
+            // The answer's text never ends.
+            httptest::response r;
+            r.headers = {qMakePair(QByteArray("Content-Type"), QByteArray("text/xml; charset=utf-8"))};
+            r.body =
+                QStringLiteral("<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                               "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\"><SOAP-ENV:Body>"
+                               "<NS1:%1Response xmlns:NS1=\"%2\"><return>")
+                    .arg(operation, ns)
+                    .toUtf8();
+            r.nolength = true;
+            r.flood = flood;
+            return r;
+        }
         if (!answer.fault.isEmpty()) {
             httptest::response fault;
             fault.status = 500;
@@ -127,6 +150,7 @@ private:
     QMap<QString, QString> m_answers;
     QList<call> m_calls;
     std::function<reply(const call &)> m_responder;
+    qint64 m_flood = 0;
     httptest::server m_server;
 };
 

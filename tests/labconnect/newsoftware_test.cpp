@@ -1,3 +1,4 @@
+#include "labconnect/emaildata.h"
 #include "labconnect/newsoftware.h"
 #include "labconnect/soapservices.h"
 #include "labconnect/versioncheck.h"
@@ -146,6 +147,40 @@ TEST_F(SoftwareDownload, FailuresAreReportedAndTheTargetKept)
     ASSERT_FALSE(m_warnings.isEmpty());
     EXPECT_TRUE(m_warnings.last().startsWith(QStringLiteral("Cannot delete file:")));
     EXPECT_TRUE(m_site.requests().isEmpty());
+}
+
+// An installer download that floods is stopped once the disk would keep less than its reserve free:
+// the partial file goes, the installer in place stays, and the reason is said.
+TEST_F(SoftwareDownload, AFloodedInstallerStopsAtTheDisksReserveAndLeavesNoPartialFile)
+{
+    constexpr qint64 reserve = 64 * 1024 * 1024; // the disk reserve, written out
+    httptest::server flooding([](const httptest::request &) {
+        httptest::response r = httptest::response::text(200, "OK", "MZ");
+        r.announcedlength = 2 + 64 * 1024 * 1024;
+        r.flood = 64 * 1024 * 1024;
+        return r;
+    });
+    ASSERT_TRUE(flooding.listening());
+    setmakerwebsite(flooding.url(QString()));
+    const QString folder = m_dir.filePath(QStringLiteral("target"));
+    QDir().mkpath(folder);
+    QFile old(folder + QStringLiteral("/tool.bin"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+    old.close();
+    // The disk has room for the reserve and 8 MB more.
+    setdiskspacequery([&](const QString &) { return reserve + 8 * 1024 * 1024 - flooding.floodsent(); });
+    tnewsoftware software;
+    EXPECT_FALSE(software.getnewsoftware(folder, QStringLiteral("tool.bin")));
+    setdiskspacequery({});
+    EXPECT_TRUE(software.errorstr.startsWith(
+        QStringLiteral("Download stopped: the disk would keep less than %1 bytes free").arg(reserve)))
+        << software.errorstr;
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(old.readAll() == "old");
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tool.bin")});
+    EXPECT_FALSE(QFile::exists(tnewsoftware::tempdownloadfile()));
+    EXPECT_LT(flooding.floodsent(), 32 * 1024 * 1024);
 }
 
 TEST_F(SoftwareDownload, NoticeGoesThroughTheInstallerServiceAndIsLogged)
@@ -299,6 +334,111 @@ TEST_F(VersionCheck, DailyGateOpensOnceADay)
     // A stamp from the future (a clock put back) does not close the gate for good.
     m_clock.setNow(QDateTime(QDate(2024, 3, 1), QTime(9, 0)));
     EXPECT_FALSE(checkedtoday(stamp));
+}
+
+// ---- A web service that floods its answers ----
+
+// Every caller of the web service, the start's own update check first, stops an answer that never ends
+// at the reply bound and says so with that reason; the flood is not read to its end.
+TEST_F(VersionCheck, EveryWebServiceCallerStopsAFloodedAnswerAtTheReplyBound)
+{
+    constexpr qint64 bound = 8 * 1024 * 1024; // the reply bound, written out
+    const QString reason = QStringLiteral("Reply larger than %1 bytes").arg(bound);
+    FakeWebService service;
+    service.setflood(64 * 1024 * 1024);
+    setinstallerservice({service.url(), QString(), QStringLiteral("updates@example.test")});
+    const QString program = m_dir.filePath(QStringLiteral("program/orbilex"));
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QString attachment = m_dir.filePath(QStringLiteral("report.txt"));
+    {
+        QFile f(attachment);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("report");
+    }
+    auto readlog = [] {
+        QFile f(getlocalfolder() + QStringLiteral("QVLInstaller.log"));
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    };
+    const struct {
+        const char *name;
+        // Runs the caller; gives what it said.
+        std::function<QString()> run;
+    } rows[] = {
+        {"the start's update check",
+         [&] {
+             auto processor = GetIProcessor(false, service.url());
+             const tversioncheckresult result = checkversion(processor.get(), program, false, false);
+             EXPECT_FALSE(result.available);
+             EXPECT_FALSE(result.newer);
+             return result.error;
+         }},
+        {"the installer's file dates",
+         [&] {
+             tnewsoftware software;
+             EXPECT_FALSE(software.checknewsoftware(program, QString(), {}));
+             return software.errorstr.mid(QStringLiteral("Error:").size());
+         }},
+        {"the installer's notice",
+         [&] {
+             tnewsoftware software;
+             EXPECT_TRUE(software.getnewsoftware(m_dir.filePath(QStringLiteral("n")),
+                                                 QStringLiteral("tool.bin"), QString(),
+                                                 QStringLiteral("admin@example.test")));
+             const QString log = readlog();
+             return log.mid(log.lastIndexOf(QStringLiteral("Result=Error:")) + 13);
+         }},
+        {"a mail with an attachment",
+         [&] {
+             QVLEmaildatadefn mail;
+             mail.WSName = service.url();
+             mail.WSuser = QStringLiteral("shop1");
+             mail.WSPassword = QStringLiteral("pw");
+             EXPECT_EQ(mail.sendattachment(attachment, QStringLiteral("s"), QString(), QStringLiteral("a@x")),
+                       -3);
+             return mail.lastmessage;
+         }},
+        {"a mail",
+         [&] {
+             QVLEmaildatadefn mail;
+             mail.WSName = service.url();
+             mail.WSuser = QStringLiteral("shop1");
+             mail.WSPassword = QStringLiteral("pw");
+             mail.sendemail(nullptr, QStringLiteral("s"), QStringLiteral("a@x"), QString(),
+                            {QStringLiteral("b")});
+             return mail.resultlist.value(0).mid(QStringLiteral("Error:").size());
+         }},
+        {"a file from the simple service",
+         [&] {
+             auto simple = GetISimple_Processor(false, service.url(QStringLiteral("/simple/soap")));
+             try {
+                 simple->dodownloadtracefile(QStringLiteral("source=a.ini"));
+             } catch (const esoapexception &e) {
+                 return e.message();
+             }
+             return QString();
+         }},
+        {"a service description",
+         [&] {
+             auto described = GetIProcessor(true, service.url(QStringLiteral("/wsdl")));
+             try {
+                 described->doGetUser(QStringLiteral("user=1"));
+             } catch (const esoapexception &e) {
+                 return e.message();
+             }
+             return QString();
+         }},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        const qint64 before = service.server().floodsent();
+        const QString said = r.run();
+        EXPECT_TRUE(said.startsWith(reason)) << said;
+        EXPECT_GT(service.server().floodsent(), before);
+        EXPECT_LT(service.server().floodsent() - before, bound + 16 * 1024 * 1024);
+    }
 }
 
 // ---- Installer update cycle ----

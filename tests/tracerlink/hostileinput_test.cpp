@@ -317,6 +317,42 @@ TEST_F(HostileSession, HoyaFloodsAreBoundedAndSaidAndTheTraceStillArrives)
         << text.left(300).toStdString();
 }
 
+// A Nidek tracer that floods: one block is taken a poll, so what is held waiting is kept to twice the
+// longest block the exchange awaits (the newest bytes), and what is dropped is said with its count.
+TEST_F(HostileSession, NidekInputHeldBetweenBlocksIsBoundedAndSaid)
+{
+    constexpr qsizetype held = 2 * 9999; // twice the longest block awaited, written out
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    session.SetNidek(true);
+    session.Nidek->logfolder = logs.path();
+    session.Nidek->writelogs = false;
+    session.Nidek->NidekStatus = tNidekObj::start;
+    const int pieces = 40;
+    qsizetype largest = 0;
+    QList<QByteArray> chunks{QByteArray()};
+    for (int i = 0; i < pieces; ++i)
+        chunks << QByteArray(tvcaobj::maxreadperpoll, 'x');
+    for (const QByteArray &chunk : chunks) {
+        if (!chunk.isEmpty())
+            stream->chunks << chunk;
+        session.process();
+        largest = std::max(largest, session.Nidek->InputBufferString.size());
+    }
+    EXPECT_LE(largest, held);
+    qsizetype dropped = 0;
+    const QRegularExpression said(QStringLiteral("Nidek input over its bound: (\\d+) bytes dropped$"));
+    for (const QString &line : std::as_const(session.lostlog)) {
+        const QRegularExpressionMatch m = said.match(line);
+        if (m.hasMatch())
+            dropped += m.captured(1).toLongLong();
+    }
+    // The exchange takes a block a poll until its record is in: the first polls of the flood each drop
+    // what passed the bound.
+    EXPECT_GT(dropped, 10 * (tvcaobj::maxreadperpoll - 9999) - held);
+    EXPECT_LE(session.lostlog.size(), pieces + 2);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Over a pseudo-terminal: what the device writes in one go
 

@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,6 +196,54 @@ TEST_P(NativeE2E, TwoJobsArriveOverAPseudoTerminalAndAgainByReplay)
     const QList<QStringList> replayed = poll(
         replay, replayclock, [] { return true; }, 2, 20000);
     EXPECT_EQ(replayed, jobs);
+}
+
+// A Hoya tracer that answers "C" with a run of 300,000 ACKs over the pseudo-terminal: each ACK is
+// answered with "I" or dropped and counted (at most eight answers a poll), and the job that follows
+// arrives whole.
+TEST(NativeFlood, ARunOfAcksIsAnsweredWithinItsBoundAndTheJobArrivesWhole)
+{
+    constexpr qsizetype acks = 300000;
+    QTemporaryDir logs;
+    ASSERT_TRUE(logs.isValid());
+    nativesimoptions sim;
+    sim.protocol = QStringLiteral("hoya");
+    sim.jobs = 1;
+    sim.gapmsecs = 60;
+    sim.ackflood = int(acks);
+    nativesimlink link(sim);
+    QString error;
+    ASSERT_TRUE(link.open(error)) << error.toStdString();
+    qsizetype answers = 0;
+    QObject::connect(&link, &nativesimlink::logline, [&](const QString &line) {
+        if (line.startsWith(QLatin1String("< ")))
+            answers += line.mid(2).count(QLatin1Char('I'));
+    });
+    platform::setPortDevice(testport, link.slavepath());
+    platform::FakeClock clock;
+    tvcaobj session(&clock);
+    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+    session.SetHoya(true);
+    session.Hoya->logfolder = logs.path();
+    session.openport();
+    ASSERT_TRUE(session.vcacom->Opened()) << session.vcacom->Errormessage().toStdString();
+    const QList<QStringList> jobs = poll(
+        session, clock, [&] { return link.finished(); }, 1, 60000);
+    session.closeport();
+    platform::setPortDevice(testport, {});
+    ASSERT_EQ(jobs.size(), 1) << session.lostlog.join(QLatin1Char('\n')).toStdString();
+    const QStringList &job = jobs.first();
+    EXPECT_FALSE(hasrecord(job, QStringLiteral("BAD"))) << job.join(QLatin1Char('\n')).toStdString();
+    expectradii(job, nativesim::hoyaradii(sim, false), nativesim::hoyaradii(sim, true), 2);
+    qsizetype dropped = 0;
+    const QRegularExpression said(QStringLiteral("Hoya input over its bound: (\\d+) bytes dropped$"));
+    for (const QString &line : std::as_const(session.lostlog)) {
+        const QRegularExpressionMatch m = said.match(line);
+        if (m.hasMatch())
+            dropped += m.captured(1).toLongLong();
+    }
+    EXPECT_EQ(answers + dropped, acks);
+    EXPECT_LT(answers, 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(

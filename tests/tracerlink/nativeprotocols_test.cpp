@@ -14,9 +14,10 @@
 #include "platform/serialports.h"
 
 #include <QFile>
-#include <QTest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -570,6 +571,35 @@ TEST_F(HoyaObj, AnswersThatShareOneReadAreEachTaken)
         EXPECT_EQ(fresh.step(r.read, taken), r.sent);
         EXPECT_EQ(fresh.HoyaHeaderstr, r.header);
     }
+}
+
+// A run of ACKs in one read is walked in place: the step runs on a thread with a small stack, so a
+// step that went deeper per answer would overflow it. At most eight "I" go out per read; every other
+// ACK is dropped and counted, and the exchange goes on with the header that follows.
+TEST_F(HoyaObj, ARunOfAcksIsWalkedInPlaceWithItsAnswersBounded)
+{
+    constexpr qsizetype acks = 300000;
+    constexpr qsizetype answered = 8; // the bound of "I" answers per read, written out
+    EXPECT_EQ(feed({}), QList<QByteArray>{"C"});
+    QList<QByteArray> out;
+    qsizetype dropped = 0;
+    QThread *runner = QThread::create([&] {
+        bool taken = false;
+        out = hoya.step(QByteArray(acks, 6) + "HDRRT", taken);
+        dropped = hoya.takedropped();
+    });
+    runner->setStackSize(256 * 1024);
+    runner->start();
+    ASSERT_TRUE(runner->wait(60000));
+    delete runner;
+    QList<QByteArray> expected(answered, QByteArray("I"));
+    expected << QByteArray("TS");
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(dropped, acks - answered);
+    EXPECT_EQ(hoya.HoyaHeaderstr, "HDR");
+    // The next read has its own bound.
+    bool taken = false;
+    EXPECT_EQ(hoya.step(QByteArray(3, 6), taken), (QList<QByteArray>{"I", "I", "I"}));
 }
 
 // A Hoya tracer whose port opens only after the session started (switched on late, or plugged in

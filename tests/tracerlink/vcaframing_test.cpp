@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/qtprint.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -312,6 +314,54 @@ TEST_F(VcaFraming, ReplayAppendsDataLinesUpToAStopCharacter)
     // Output is dropped while replaying.
     session.sendack();
     EXPECT_TRUE(stream->take().isEmpty());
+}
+
+// A replayed log with no end byte is read as a port is: at most the poll's bound (and the line that
+// passes it) each poll. A line longer than any the session log writes is dropped and said; what
+// follows still arrives.
+TEST_F(VcaFraming, ReplayReadsUpToThePollsBoundAndDropsAnEndlessLine)
+{
+    constexpr qsizetype bound = 65536; // the serial side's bytes per poll, written out
+    const QByteArray message = "10:00:09 D <fs>JOB=77<cr><lf><gs>\r\n";
+    const QByteArray expectedmessage = "\x1cJOB=77\r\n\x1d";
+    const QByteArray line = "10:00:01 D " + QByteArray(1000, 'R') + "\r\n";
+    const struct {
+        const char *name;
+        QByteArray flood;
+        qsizetype floodbytes; // of the flood that arrives
+        qsizetype dropped;    // said as dropped
+    } rows[] = {
+        {"lines without an end byte", line.repeated(3000), 3000 * 1000, 0},
+        {"one line without end", "10:00:01 D " + QByteArray(3 * 1024 * 1024, 'R') + "\r\n", 0,
+         11 + 3 * 1024 * 1024},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("session.log"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(r.flood + message);
+        file.close();
+        tvcaobj replay(&clock);
+        ASSERT_TRUE(replay.setsimulationmode(path));
+        QByteArray arrived;
+        qsizetype largest = 0;
+        for (int poll = 0; poll < 1000 && !replay.simulf->atEnd(); ++poll) {
+            replay.readfromport();
+            largest = std::max(largest, replay.inputbuf.size());
+            arrived += replay.readinput();
+        }
+        EXPECT_TRUE(replay.simulf->atEnd());
+        EXPECT_LE(largest, bound + 1000);
+        EXPECT_EQ(arrived.size(), r.floodbytes + expectedmessage.size());
+        EXPECT_TRUE(arrived.endsWith(expectedmessage));
+        const QString said = QStringLiteral("Replay line over its bound: %1 bytes dropped").arg(r.dropped);
+        EXPECT_EQ(std::count_if(replay.lostlog.cbegin(), replay.lostlog.cend(),
+                                [&](const QString &l) { return l.endsWith(said); }),
+                  r.dropped > 0 ? 1 : 0)
+            << replay.lostlog.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 } // namespace

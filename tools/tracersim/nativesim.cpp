@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace
 {
@@ -273,9 +274,14 @@ QList<simchunk> nativesim::nidekbyte(char c)
 QList<simchunk> nativesim::hoyatoken(const QByteArray &token)
 {
     if (token == "C") {
-        return finished() ? QList<simchunk>{} : QList<simchunk>{{QByteArray(1, ACK)}};
+        if (finished())
+            return {};
+        const int acks = std::exchange(opts.ackflood, 0);
+        return {{QByteArray(qMax(1, acks), ACK)}};
     }
     if (token == "I") {
+        if (awaitingts)
+            return {}; // the header of this exchange is on its way
         awaitingts = true;
         return {{QByteArray("GT-SIM HEADER 01")}, {QByteArray("RT"), opts.gapmsecs}};
     }

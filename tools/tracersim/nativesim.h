@@ -28,6 +28,9 @@ struct nativesimoptions {
     int shortjob =
         0; // the data is cut short (Nidek: the ninth block; Hoya: after 2000 of the record's bytes)
     int lonebytejob = 0; // a stray byte arrives on its own while the data is sent
+    // Hoya: the tracer answers the first "C" with this many ACKs in one run (0: one ACK), and takes
+    // only the first "I" of an exchange.
+    int ackflood = 0;
 
     // What a Nidek block's last byte holds. The host only removes it, so the simulator varies it
     // (as it varies the Hoya record's fields the host does not interpret):

@@ -174,12 +174,42 @@ void setnidekdecoder(tnidekdecoder decoder)
     nidekdecoder() = std::move(decoder);
 }
 
-QStringList nidekfiletorecords(const QString &path)
+namespace
+{
+
+QString nidektoolarge(qint64 size)
+{
+    return programmessage(QStringLiteral("The file is too large for a Nidek record: %1 bytes, at most %2."))
+        .arg(size)
+        .arg(importmaxnideksize);
+}
+
+// The bytes of a Nidek file, at most one more than a record may have (so a larger file shows itself
+// however it grew since it was listed); ok false when it cannot be read.
+QByteArray readnidekbytes(const QString &path, bool &ok)
 {
     QFile file(platform::findPath(path));
-    if (!file.open(QIODevice::ReadOnly))
+    ok = file.open(QIODevice::ReadOnly);
+    QByteArray data = ok ? file.read(importmaxnideksize + 1) : QByteArray();
+    if (ok && file.error() != QFileDevice::NoError)
+        ok = false;
+    return data;
+}
+
+} // namespace
+
+QString nidekfileproblem(const QString &path)
+{
+    const qint64 size = QFileInfo(platform::findPath(path)).size();
+    return size > importmaxnideksize ? nidektoolarge(size) : QString();
+}
+
+QStringList nidekfiletorecords(const QString &path)
+{
+    bool ok = false;
+    QByteArray data = readnidekbytes(path, ok);
+    if (!ok || data.size() > importmaxnideksize)
         return {};
-    QByteArray data = file.read(3000);
     if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
         data = data.mid(2);
     if (!nidekdecoder())
@@ -367,7 +397,13 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     QList<tfamilytwin> twins;
     if (file.format == QLatin1String("Nidek")) {
         bool ok = false;
-        const QByteArray raw = readfilebytes(file.path, &ok);
+        const QByteArray raw = readnidekbytes(file.path, ok);
+        if (ok && raw.size() > importmaxnideksize) {
+            if (why)
+                *why = QFileInfo(file.path).fileName() + QStringLiteral(" (") +
+                       nidektoolarge(QFileInfo(platform::findPath(file.path)).size()) + QLatin1Char(')');
+            return timportresult::refused;
+        }
         if (!ok) {
             lastfileerror = lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied);
             if (why)

@@ -47,8 +47,16 @@ QString markbadimport(QStringList &records, const QString &badtracetext);
 using tnidekdecoder = std::function<QStringList(const QByteArray &)>;
 void setnidekdecoder(tnidekdecoder decoder);
 
-// A Nidek file's records: "REQ=FIL" and the decoded records of up to 3000 bytes (a ".SCN" file
-// without its first two bytes). Empty when the file cannot be read or decoded.
+// A Nidek file holds one record: the import reads at most this many bytes of it, and a larger file is
+// no Nidek record. It is refused, named, as job files above importmaxvcasize are.
+constexpr qint64 importmaxnideksize = 3000;
+
+// Why the Nidek file cannot be taken as it is now ("The file is too large for a Nidek record: %1
+// bytes, at most %2."); empty when it can.
+QString nidekfileproblem(const QString &path);
+
+// A Nidek file's records: "REQ=FIL" and the decoded records of its bytes (a ".SCN" file without its
+// first two bytes). Empty when the file cannot be read or decoded, or is larger than importmaxnideksize.
 QStringList nidekfiletorecords(const QString &path);
 
 // The records of a scanned file, filtered (VCA) or decoded (Nidek); empty when it cannot be read.

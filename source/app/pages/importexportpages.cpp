@@ -240,6 +240,11 @@ bool TImportpage::importchosen(bool *yestoall)
     const toutsidejob outside = outsidejob(file.path, scanned, folder);
     if (outside.status == toutsidejob::tstatus::refused)
         return notimported(outside.why);
+    // A Nidek file larger than a record is named as such, never taken in part.
+    if (const QString problem =
+            file.format == QLatin1String("Nidek") ? nidekfileproblem(file.path) : QString();
+        !problem.isEmpty())
+        return notimported(problem);
     if (importrecordsshown.isEmpty())
         // The file went, or cannot be read, since the scan listed it.
         return notimported(programmessage(QStringLiteral("The file cannot be read: %1"))

@@ -861,3 +861,66 @@ TEST_F(programfixture, AJobSavedAnewWhileReplaceItIsAskedIsNamedAndKept)
         }
     }
 }
+
+// A Nidek file holds one record: a file larger than the most the decoder reads of it is no Nidek
+// record. Every road that reads one refuses it and names it, as job files over their limit are
+// refused: the shown records, the import with its raw twin (also a file that grew after it was shown),
+// and the page's Import. A file of exactly the bound still goes in.
+TEST_F(programfixture, ANidekFileLargerThanARecordIsRefusedNamedOnEveryRoad)
+{
+    constexpr qint64 bound = 3000; // the most of a Nidek file the import reads, written out
+    const QString source = root + QStringLiteral("nsource/");
+    const QByteArray atbound = nidekrecord() + QByteArray(bound - 1016, '\0');
+    const QByteArray over = atbound + QByteArray(1, '\0');
+    ASSERT_TRUE(writebytes(source + QStringLiteral("EDGE.nidek"), atbound));
+    ASSERT_TRUE(writebytes(source + QStringLiteral("BIG.nidek"), over));
+    const QString said = QStringLiteral("The file is too large for a Nidek record: %1 bytes, at most %2.")
+                             .arg(over.size())
+                             .arg(bound);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+
+    // The shown records.
+    EXPECT_FALSE(nidekfiletorecords(source + QStringLiteral("EDGE.nidek")).isEmpty());
+    EXPECT_TRUE(nidekfiletorecords(source + QStringLiteral("BIG.nidek")).isEmpty());
+
+    // The import, with the records shown before the file grew.
+    const timportfile grown{source + QStringLiteral("GROWN.nidek"), QStringLiteral("GROWN.nidek"), QString(),
+                            QStringLiteral("Nidek")};
+    ASSERT_TRUE(writebytes(grown.path, nidekrecord()));
+    const QStringList shown = importrecords(grown);
+    ASSERT_FALSE(shown.isEmpty());
+    ASSERT_TRUE(writebytes(grown.path, over));
+    QString why;
+    EXPECT_EQ(importjob(grown, shown, traces, false, false, &why), timportresult::refused);
+    EXPECT_EQ(why, QStringLiteral("GROWN.nidek (") + said + QLatin1Char(')'));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("GROWN.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("GROWN.nidek")));
+
+    // The page's Import: the oversized file is named, the one at the bound goes in with its twin.
+    TImportpage &page = *w->Importpage;
+    page.ImportFolderEd->setText(source);
+    page.ImportExtEd->setText(QStringLiteral("*.nidek"));
+    page.ImportScanbtnClick();
+    QStringList listed;
+    for (int i = 0; i < page.Importfileslv->topLevelItemCount(); ++i)
+        listed << page.Importfileslv->topLevelItem(i)->text(0);
+    const int big = int(listed.indexOf(QStringLiteral("BIG.nidek")));
+    const int edge = int(listed.indexOf(QStringLiteral("EDGE.nidek")));
+    ASSERT_GE(big, 0);
+    ASSERT_GE(edge, 0);
+    {
+        boxrecorder boxes;
+        page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(big));
+        EXPECT_FALSE(page.ImportfilebtnClick());
+        ASSERT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_EQ(boxes.messages[0], QStringLiteral("Not imported: BIG.nidek\n") + said);
+    }
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("BIG.oma")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("BIG.nidek")));
+    {
+        boxrecorder boxes;
+        page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(edge));
+        EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
+    }
+    EXPECT_EQ(readbytes(traces + QStringLiteral("EDGE.nidek")), atbound);
+}

@@ -78,6 +78,12 @@ QByteArray rawnidek()
     return QByteArray(40 * 1024, 'N');
 }
 
+// A Nidek file as large as the import takes one (3000 bytes).
+QByteArray importednidek()
+{
+    return QByteArray(3000, 'N');
+}
+
 // The job's records as the session or a decoder gives them.
 QStringList records(const QByteArray &job)
 {
@@ -414,7 +420,7 @@ const JobFamily::troad roads[] = {
      JobFamily::tkind::write,
      "traces/",
      "B200.oma",
-     {{QStringLiteral(".nidek"), rawnidek()}, {QStringLiteral(".jpg"), QByteArray()}},
+     {{QStringLiteral(".nidek"), importednidek()}, {QStringLiteral(".jpg"), QByteArray()}},
      true,
      "",
      "Not imported",
@@ -422,10 +428,15 @@ const JobFamily::troad roads[] = {
          const bool nidek = c == tcase::twins || c == tcase::nofit || c == tcase::folder;
          ASSERT_TRUE(
              writebytes(f.root + (nidek ? QStringLiteral("in/B200.nidek") : QStringLiteral("in/B200.oma")),
-                        nidek ? rawnidek() : jobbytes("B200")));
+                        nidek ? importednidek() : jobbytes("B200")));
      },
      [](JobFamily &f, recorder &, tcase c) {
          setnidekdecoder([](const QByteArray &) { return records("B200").mid(1); });
+         if (c == tcase::nofit) {
+             // A Nidek record and its picture fit in 16 KB: the disk keeps room for the job alone.
+             QFile::remove(f.traces + QStringLiteral("/.filler"));
+             ASSERT_TRUE(leaveroom(f.traces, 4 * 1024));
+         }
          TImportpage &page = *f.w->Importpage;
          page.ImportFolderEd->setText(f.root + QStringLiteral("in"));
          page.ImportExtEd->setText(QStringLiteral("*.*"));

@@ -77,6 +77,27 @@ TEST_F(WebServiceFiles, DownloadAnswers)
     }
 }
 
+// A service that floods its answer: both file moves stop at the reply bound and give its reason as
+// their result; the target stays as it was.
+TEST_F(WebServiceFiles, AFloodedAnswerStopsAtTheReplyBoundAndIsTheResult)
+{
+    constexpr qint64 bound = 8 * 1024 * 1024; // the reply bound, written out
+    const QString reason = QStringLiteral("Reply larger than %1 bytes").arg(bound);
+    m_service.setflood(64 * 1024 * 1024);
+    writefile(QStringLiteral("t.txt"), "before");
+    writefile(QStringLiteral("up.txt"), "line");
+    qint64 before = m_service.server().floodsent();
+    EXPECT_TRUE(m_config.Downloadfileviawebservice(QStringLiteral("a"), path(QStringLiteral("t.txt")))
+                    .startsWith(reason));
+    EXPECT_EQ(readfile(QStringLiteral("t.txt")), QByteArray("before"));
+    EXPECT_LT(m_service.server().floodsent() - before, bound + 16 * 1024 * 1024);
+    before = m_service.server().floodsent();
+    EXPECT_TRUE(
+        m_config.Uploadfileviawebservice(path(QStringLiteral("up.txt")), QStringLiteral("{userfiles}up.txt"))
+            .startsWith(reason));
+    EXPECT_LT(m_service.server().floodsent() - before, bound + 16 * 1024 * 1024);
+}
+
 TEST_F(WebServiceFiles, DownloadFailuresBecomeResultLines)
 {
     m_service.setresponder([](const FakeWebService::call &) {
