@@ -992,3 +992,81 @@ TEST_F(TracerDevice, APortThatCannotBeSetToItsDeviceIsSaidAndKeepsWhatItHad)
         EXPECT_TRUE(w->Statuslbl->text().startsWith(said)) << w->Statuslbl->text().toStdString();
     }
 }
+
+// Without serial/by-id links, a tracer known by its path and its adapter (maker, model and serial
+// number) that comes back under another number is followed, at the reopen and at the next start, while
+// the adapter that took its path is not opened. An adapter with no serial number, or two adapters alike,
+// is not followed.
+TEST_F(TracerDevice, WithoutByIdLinksARenumberedAdapterIsFollowedByItsSerialNumber)
+{
+    const struct {
+        const char *name;
+        const char *serial; // the tracer's adapter's
+        bool twin;          // a third adapter like the tracer's is plugged in as well
+        bool followed;
+    } rows[] = {
+        {"an adapter with a serial number", "TRACER1", false, true},
+        {"an adapter without a serial number", "", false, false},
+        {"two adapters alike", "TRACER1", true, false},
+    };
+    int number = 700;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++number;
+        w.reset();
+        closedevice(tracer);
+        closedevice(other);
+        tracer = {};
+        other = {};
+        otherheld = false;
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        const QString sys = root + QStringLiteral("sys%1/").arg(number);
+        platform::setSerialDeviceRoot(dev, sys + QStringLiteral("class"));
+        const QString serial = QLatin1String(r.serial);
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), serial));
+        plug(tracer, QStringLiteral("ttyUSB0"), QString());
+        ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+        start();
+        ASSERT_TRUE(w->v) << log().toStdString();
+        EXPECT_TRUE(tracersends(QString::number(395000 + number * 10))) << log().toStdString();
+        EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1"), QStringLiteral("Adapter")),
+                  QStringLiteral("0403:6001:") + serial);
+
+        // Renumbered: another adapter at the tracer's path, the tracer's as the next number.
+        pull(tracer);
+        tick(2);
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB0"), QStringLiteral("1-2"), QStringLiteral("OTHER2")));
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB1"), QStringLiteral("1-1"), serial));
+        plug(other, QStringLiteral("ttyUSB0"), QString());
+        plug(tracer, QStringLiteral("ttyUSB1"), QString());
+        device twin;
+        if (r.twin) {
+            ASSERT_NO_FATAL_FAILURE(
+                describeadapter(sys, QStringLiteral("ttyUSB2"), QStringLiteral("1-3"), serial));
+            plug(twin, QStringLiteral("ttyUSB2"), QString());
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the reopen" : "the next start");
+            if (start == 1) {
+                w.reset();
+                this->start();
+                ASSERT_TRUE(w->v) << log().toStdString();
+            }
+            const QString job = QString::number(395000 + number * 10 + 1 + start);
+            if (r.followed) {
+                EXPECT_TRUE(tracersends(job)) << log().toStdString();
+            } else {
+                tick(5);
+                EXPECT_FALSE(held(tracer)) << log().toStdString();
+                EXPECT_FALSE(held(twin)) << log().toStdString();
+            }
+            EXPECT_FALSE(otherheld) << log().toStdString();
+        }
+        closedevice(twin);
+        // The port stays set to the path and the adapter it learnt.
+        EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), dev + QStringLiteral("ttyUSB0"));
+    }
+}
