@@ -867,6 +867,8 @@ public:
     bool m_runwritefailed = false;
     // LAB= was given without a name: it was refused, and the run uploads nothing and ends with failure.
     bool m_labrefused = false;
+    // A switch was refused at the start (DAYSOLD=): the run ends with a failure.
+    bool m_switchrefused = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

@@ -1044,8 +1044,14 @@ void TTracerfm::StartbtnClick()
         Startbtn->setEnabled(!opened);
         Stopbtn->setEnabled(opened);
         if (!opened) {
-            saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) +
-                           (v->vcaUSB ? v->vcaUSB->errortext() : QString()));
+            // The last open's error, else (nothing was tried) that the tracer chosen is not on the bus.
+            QString why = v->vcaUSB ? v->vcaUSB->errortext() : QString();
+            if (why.isEmpty())
+                why = USBDeviceCB->currentText().isEmpty()
+                          ? programmessage(QStringLiteral("no USB tracer was found"))
+                          : programmessage(QStringLiteral("%1 was not found on the USB bus"))
+                                .arg(USBDeviceCB->currentText());
+            saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) + why);
             runwithoutlink();
         }
     } else {
