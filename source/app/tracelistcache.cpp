@@ -215,9 +215,15 @@ tracenote splittracelvvalue(const QString &value)
     return note;
 }
 
+ttypedvalue readdaysold(const QString &text)
+{
+    return readtypedvalue(tvaluekind::count, {1, valuerange(tvaluekind::count).highest}, QStringLiteral("DAYSOLD"),
+                          text);
+}
+
 int daysoldlimit(const QString &text)
 {
-    const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("DAYSOLD"), text);
+    const ttypedvalue typed = readdaysold(text);
     return typed.accepted ? typed.hundredths : 0;
 }
 

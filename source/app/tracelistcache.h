@@ -14,6 +14,7 @@
 
 #include "platform/filelookup.h"
 #include "platform/folderwatch.h"
+#include "app/typedvalue.h"
 
 #include <QDateTime>
 #include <QList>
@@ -51,6 +52,8 @@ QString tracelvkey(const QString &filename, const QDateTime &modified);
 QString tracelvvalue(const tracenote &note);
 tracenote splittracelvvalue(const QString &value);
 
+// The DAYSOLD switch read as typed: a whole number of days from 1 up; anything else is refused.
+ttypedvalue readdaysold(const QString &text);
 // The days of the DAYSOLD switch; 0 (no limit) unless a whole number above 0.
 int daysoldlimit(const QString &text);
 // Files older than this count as old: now less the days times 24 hours; invalid for no limit.

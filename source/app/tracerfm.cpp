@@ -10,6 +10,7 @@
 #include "app/namematch.h"
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
+#include "app/tracelistcache.h"
 #include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -1030,10 +1031,18 @@ void TTracerfm::Startup()
         PageControl->setCurrentWidget(Filestab);
     if (option(QStringLiteral("DAYSOLD"), value)) {
         fDaysOldStr = value;
-        // A DAYSOLD= that is no number of days limits nothing, and that is said.
-        const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("DAYSOLD"), value);
-        if (!typed.accepted)
-            addtolog(typed.message);
+        // A DAYSOLD= that is no whole number of days from 1 up limits and archives nothing: it is said
+        // on screen, and the run ends with a failure.
+        const ttypedvalue typed = readdaysold(value);
+        if (!typed.accepted) {
+            m_switchrefused = true;
+            const QString text =
+                programmessage(QStringLiteral("DAYSOLD=%1 is refused: %2|Every job is listed, and none is "
+                                              "archived for its age."))
+                    .arg(value, typed.message);
+            addtolog(text);
+            showmess(text);
+        }
     }
     if (has(QStringLiteral("ARCHIVEOLD"))) {
         fArchiveOld = true;

@@ -313,8 +313,10 @@ public:
     // The adapter saved with a device known by its path alone ([vcastr<port>] Adapter).
     QString serialadapter(const QString &port) const;
     // Saves the device a port was set to in its section (nothing for a mapped port), with its adapter
-    // when the device has no stable name.
-    void saveserialdevice(const QString &port, const QString &device);
+    // when the device has no stable name, in one rewrite of the settings file. Empty when saved (or
+    // nothing was to be saved); else why the port could not be set, said in the log and on the status
+    // line, and the file keeps what it had.
+    QString saveserialdevice(const QString &port, const QString &device);
     // A serial link keeps to the device it opened; a port known by its number alone is set to that
     // device once a tracer has spoken on it.
     void pinserialdevice();
@@ -865,6 +867,8 @@ public:
     bool m_runwritefailed = false;
     // LAB= was given without a name: it was refused, and the run uploads nothing and ends with failure.
     bool m_labrefused = false;
+    // A switch was refused at the start (DAYSOLD=): the run ends with a failure.
+    bool m_switchrefused = false;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

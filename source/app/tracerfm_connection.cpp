@@ -14,6 +14,7 @@
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
 #include "platform/formatsettings.h"
@@ -674,7 +675,8 @@ void TTracerfm::choosenportdevice(const QString &port)
         addtolog(programmessage(QStringLiteral("Port %1 stays set to %2")).arg(port, saved));
         return;
     }
-    saveserialdevice(port, other);
+    if (!saveserialdevice(port, other).isEmpty())
+        return;
     const QString text =
         programmessage(QStringLiteral("Port %1 is set to %2 instead of %3")).arg(port, other, saved);
     addtolog(text);
@@ -790,7 +792,9 @@ void TTracerfm::pinserialdevice()
         return;
     m_pinpending = false;
     const QString device = v->portsettings.vcadevice;
-    saveserialdevice(port, device);
+    // Not saved: the run keeps to the device, and the next start knows the port by its number alone.
+    if (!saveserialdevice(port, device).isEmpty())
+        return;
     v->portsettings.vcaadapter = serialadapter(port);
     v->vcacom->chosenadapter = v->portsettings.vcaadapter;
     addtolog(programmessage(QStringLiteral("Port %1 is set to %2, the device the tracer sent on"))
@@ -799,21 +803,42 @@ void TTracerfm::pinserialdevice()
     showportdevice();
 }
 
-void TTracerfm::saveserialdevice(const QString &port, const QString &device)
+QString TTracerfm::saveserialdevice(const QString &port, const QString &device)
 {
     if (port.isEmpty() || device.isEmpty() || platform::portMapped(strtointsafe(port)))
-        return;
-    const auto ini = openini();
-    ini->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Device"), device);
+        return {};
+    const QString section = QStringLiteral("vcastr") + port;
     // A device known by its path alone keeps the adapter it is on, so that another adapter given the
     // path is told from it.
     const QString adapter =
         device.contains(QStringLiteral("/serial/by-id/")) ? QString() : platform::adapterIdentity(device);
-    if (!adapter.isEmpty())
-        ini->writeString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), adapter);
-    else if (!ini->readString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), QString())
-                  .isEmpty())
-        ini->deleteKey(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"));
+    const auto ini = openini();
+    const QString before = ini->readString(section, QStringLiteral("Device"), QString());
+    bool saved = ini->writeString(section, QStringLiteral("Device"), device);
+    if (saved && !adapter.isEmpty())
+        saved = ini->writeString(section, QStringLiteral("Adapter"), adapter);
+    else if (saved && !ini->readString(section, QStringLiteral("Adapter"), QString()).isEmpty())
+        saved = ini->deleteKey(section, QStringLiteral("Adapter"));
+    // The device and its adapter are kept together or not at all: a device whose adapter could not be
+    // kept gives its place back to the one before.
+    if (!saved && ini->readString(section, QStringLiteral("Device"), QString()) == device && before != device) {
+        if (before.isEmpty())
+            ini->deleteKey(section, QStringLiteral("Device"));
+        else
+            ini->writeString(section, QStringLiteral("Device"), before);
+    }
+    // What the file holds afterwards is what counts: a write refused or lost sets nothing.
+    if (saved && ini->readString(section, QStringLiteral("Device"), QString()) == device &&
+        ini->readString(section, QStringLiteral("Adapter"), QString()) == adapter)
+        return {};
+    const QString why =
+        !platform::isAnsiRepresentable(device) || !platform::isAnsiRepresentable(adapter)
+            ? programmessage(QStringLiteral("the settings file %1 cannot hold its name")).arg(ini->fileName())
+            : programmessage(QStringLiteral("the settings file %1 could not be written")).arg(ini->fileName());
+    const QString text = programmessage(QStringLiteral("Port %1 could not be set to %2: %3")).arg(port, device, why);
+    addtolog(text);
+    showstatus(text);
+    return text;
 }
 
 QString TTracerfm::portdevicetext(int number) const
@@ -1019,8 +1044,14 @@ void TTracerfm::StartbtnClick()
         Startbtn->setEnabled(!opened);
         Stopbtn->setEnabled(opened);
         if (!opened) {
-            saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) +
-                           (v->vcaUSB ? v->vcaUSB->errortext() : QString()));
+            // The last open's error, else (nothing was tried) that the tracer chosen is not on the bus.
+            QString why = v->vcaUSB ? v->vcaUSB->errortext() : QString();
+            if (why.isEmpty())
+                why = USBDeviceCB->currentText().isEmpty()
+                          ? programmessage(QStringLiteral("no USB tracer was found"))
+                          : programmessage(QStringLiteral("%1 was not found on the USB bus"))
+                                .arg(USBDeviceCB->currentText());
+            saylinkfailure(programmessage(QStringLiteral("The USB tracer could not be opened: ")) + why);
             runwithoutlink();
         }
     } else {

@@ -217,6 +217,26 @@ QString adapterIdentity(const QString &path)
     return {};
 }
 
+QString adapterDevice(const QString &path, const QString &adapter)
+{
+    if (adapter.isEmpty() || adapterIdentity(path) == adapter ||
+        adapter.section(QLatin1Char(':'), 2).isEmpty()) {
+        return path;
+    }
+    QString found;
+    for (const QString &device : serialDevices()) {
+        if (adapterIdentity(device) != adapter) {
+            continue;
+        }
+        // Two adapters alike: neither is taken for the tracer's.
+        if (!found.isEmpty()) {
+            return path;
+        }
+        found = device;
+    }
+    return found.isEmpty() ? path : found;
+}
+
 QString portIdentity(int port)
 {
     if (port < 1) {

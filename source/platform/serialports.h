@@ -36,6 +36,12 @@ QString deviceIdentity(const QString &path);
 // the system says nothing (a built-in port, a pseudo-terminal).
 QString adapterIdentity(const QString &path);
 
+// The device to open for a device known by its path and the adapter it was on (adapterIdentity): the
+// path while that adapter is there, or nothing is known of it; else, the adapter back under another
+// name, the one device whose adapter it is, when its identity carries a serial number (adapters of one
+// model without one are not told apart); else the path.
+QString adapterDevice(const QString &path, const QString &adapter);
+
 // The stable name of the device a port number names now: a mapped port's device as mapped, else the
 // identity of its device. Empty for a number below 1.
 QString portIdentity(int port);

@@ -627,7 +627,9 @@ bool tqvlserial::reopen()
 
 QString tqvlserial::devicepath() const
 {
-    return chosendevice.isEmpty() ? platform::portDevice(portno) : chosendevice;
+    // A device known by its path follows its adapter to another name.
+    return chosendevice.isEmpty() ? platform::portDevice(portno)
+                                  : platform::adapterDevice(chosendevice, chosenadapter);
 }
 
 bool tqvlserial::Opened() const

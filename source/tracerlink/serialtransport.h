@@ -130,7 +130,8 @@ public:
     // and reopen takes this device and no other. Empty: the device the port number names.
     QString chosendevice;
     // The adapter the chosen device was on when it has no stable name (platform::adapterIdentity):
-    // another adapter at that path is not opened, and the port waits for the tracer's. Empty: none known.
+    // another adapter at that path is not opened, and the port waits for the tracer's, or opens it under
+    // another name (platform::adapterDevice). Empty: none known.
     QString chosenadapter;
     // The device the last open tried.
     QString devicepath() const;

@@ -865,3 +865,232 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
     EXPECT_TRUE(around.isEmpty()) << "a serial device chosen or opened outside its routines:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }
+
+namespace
+{
+
+// The system's view of one USB adapter behind a tty without a serial/by-id link: the tty's folder under
+// <sys>class/ names the USB interface, whose device holds the maker, model and serial numbers.
+void describeadapter(const QString &sys, const QString &node, const QString &usbname, const QString &serial)
+{
+    const QString usb = sys + QStringLiteral("devices/usb1/") + usbname + QLatin1Char('/');
+    QDir(usb).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(usb + usbname + QStringLiteral(":1.0")));
+    for (const auto &[file, text] :
+         {std::pair{"idVendor", QStringLiteral("0403")}, std::pair{"idProduct", QStringLiteral("6001")},
+          std::pair{"serial", serial}}) {
+        QFile out(usb + QLatin1String(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_GT(out.write(text.toUtf8() + '\n'), 0);
+    }
+    const QString tty = sys + QStringLiteral("class/") + node;
+    QFile::remove(tty + QStringLiteral("/device"));
+    ASSERT_TRUE(QDir().mkpath(tty));
+    ASSERT_TRUE(QFile::link(usb + usbname + QStringLiteral(":1.0"), tty + QStringLiteral("/device")));
+}
+
+} // namespace
+
+// The program starts while no device holds the port's number (the file knows the port by its number
+// alone): the tracer plugged in while the program waits is opened, and once it sends, the port is set to
+// its stable name. Renumbered afterwards, the tracer is followed, at the reopen and at the next start,
+// and the adapter that took its number is never opened.
+TEST_F(TracerDevice, APortEmptyAtTheStartIsSetToTheTracersStableNameAndFollowsIt)
+{
+    ASSERT_NO_FATAL_FAILURE(freshdev(500));
+    const QString tracerid = dev + QStringLiteral("serial/by-id/usb-Tracer");
+    ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+    start();
+    ASSERT_TRUE(w->v) << log().toStdString();
+    tick(2);
+    EXPECT_TRUE(w->Statuslbl->text().contains(QStringLiteral("Waiting for the tracer on port 1")))
+        << w->Statuslbl->text().toStdString();
+
+    plug(tracer, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Tracer"));
+    EXPECT_TRUE(tracersends(QStringLiteral("393001"))) << log().toStdString();
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), tracerid) << log().toStdString();
+
+    // Renumbered: another adapter takes number 1, the tracer comes back as number 2.
+    pull(tracer);
+    tick(2);
+    plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+    plug(tracer, QStringLiteral("ttyUSB1"), QStringLiteral("usb-Tracer"));
+    EXPECT_TRUE(tracersends(QStringLiteral("393002"))) << log().toStdString();
+    EXPECT_FALSE(otherheld) << log().toStdString();
+
+    w.reset();
+    start();
+    ASSERT_TRUE(w->v) << log().toStdString();
+    EXPECT_TRUE(tracersends(QStringLiteral("393003"))) << log().toStdString();
+    EXPECT_FALSE(otherheld) << log().toStdString();
+    EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), tracerid);
+}
+
+// A device whose name, or whose adapter's serial number, the settings file's code page cannot hold is
+// never said to be set. Each road that sets a port to a device (the tracer's first job on a port known
+// by its number alone, the tracer there at the start or plugged in while the program waits; the adapter
+// a device known by its path learns; the user's "Yes" to the port's move to the adapter holding its
+// number) leaves the port's section as it was, and the log and the status line say that the port could
+// not be set and why.
+TEST_F(TracerDevice, APortThatCannotBeSetToItsDeviceIsSaidAndKeepsWhatItHad)
+{
+    const QString wide = QStringLiteral("usb-Tracer_\u03A9mega_\u5149_T1-if00-port0");
+    enum class road { firstjob, firstjobwaiting, adapterlearnt, firstjobadapter, portmove };
+    const struct {
+        const char *name;
+        road how;
+    } rows[] = {
+        {"the first job, the tracer there at the start", road::firstjob},
+        {"the first job, the tracer plugged in while the program waits", road::firstjobwaiting},
+        {"the first job on a device known by its path, its adapter's serial number", road::firstjobadapter},
+        {"the adapter a device known by its path learns", road::adapterlearnt},
+        {"Yes to the port's move to the adapter holding its number", road::portmove},
+    };
+    int number = 600;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++number;
+        w.reset();
+        closedevice(tracer);
+        closedevice(other);
+        tracer = {};
+        other = {};
+        otherheld = false;
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        const QString sys = root + QStringLiteral("sys%1/").arg(number);
+        const bool bypath = r.how == road::adapterlearnt || r.how == road::firstjobadapter;
+        if (bypath) {
+            platform::setSerialDeviceRoot(dev, sys + QStringLiteral("class"));
+            ASSERT_NO_FATAL_FAILURE(
+                describeadapter(sys, QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), QStringLiteral("T\u03A9\u5149")));
+        }
+        const QString saved = r.how == road::portmove      ? dev + QStringLiteral("serial/by-id/usb-Tracer")
+                              : r.how == road::adapterlearnt ? dev + QStringLiteral("ttyUSB0")
+                                                             : QString();
+        ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), saved));
+        const auto section = [&] {
+            return platform::IniFile(local + tracerininame).readSectionValues(QStringLiteral("vcastr1"));
+        };
+        const auto keysof = [](const QStringList &values) {
+            QStringList keys;
+            for (const QString &line : values)
+                if (line.startsWith(QLatin1String("Device=")) || line.startsWith(QLatin1String("Adapter=")))
+                    keys << line;
+            return keys;
+        };
+        const QStringList before = keysof(section());
+        QString device;
+
+        if (r.how == road::portmove) {
+            // The tracer's adapter is away; the one with the wide name holds number 1.
+            plug(other, QStringLiteral("ttyUSB0"), wide);
+            device = dev + QStringLiteral("serial/by-id/") + wide;
+            start();
+            ASSERT_TRUE(w->v) << log().toStdString();
+            scripteddialogs dialogs;
+            dialogs.answer(mryes);
+            w->PortcbDropDown();
+            w->Portcb->setCurrentIndex(w->Portcb->findText(QStringLiteral("1")));
+            emit w->Portcb->activated(w->Portcb->currentIndex());
+            ASSERT_EQ(dialogs.questions().size(), 1) << log().toStdString();
+            EXPECT_FALSE(log().contains(QStringLiteral(" instead of "))) << log().toStdString();
+        } else {
+            const bool waiting = r.how == road::firstjobwaiting;
+            if (!waiting)
+                plug(tracer, QStringLiteral("ttyUSB0"), bypath ? QString() : wide);
+            device = bypath ? dev + QStringLiteral("ttyUSB0") : dev + QStringLiteral("serial/by-id/") + wide;
+            start();
+            ASSERT_TRUE(w->v) << log().toStdString();
+            if (waiting) {
+                tick(2);
+                plug(tracer, QStringLiteral("ttyUSB0"), wide);
+            }
+            EXPECT_TRUE(tracersends(QString::number(394000 + number))) << log().toStdString();
+            tick(2);
+            EXPECT_FALSE(log().contains(QStringLiteral("Port 1 is set to"))) << log().toStdString();
+        }
+        const QString said = QStringLiteral("Port 1 could not be set to %1: ").arg(device);
+        EXPECT_EQ(keysof(section()), before);
+        EXPECT_TRUE(log().contains(said)) << log().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("cannot hold its name"))) << log().toStdString();
+        EXPECT_TRUE(w->Statuslbl->text().startsWith(said)) << w->Statuslbl->text().toStdString();
+    }
+}
+
+// Without serial/by-id links, a tracer known by its path and its adapter (maker, model and serial
+// number) that comes back under another number is followed, at the reopen and at the next start, while
+// the adapter that took its path is not opened. An adapter with no serial number, or two adapters alike,
+// is not followed.
+TEST_F(TracerDevice, WithoutByIdLinksARenumberedAdapterIsFollowedByItsSerialNumber)
+{
+    const struct {
+        const char *name;
+        const char *serial; // the tracer's adapter's
+        bool twin;          // a third adapter like the tracer's is plugged in as well
+        bool followed;
+    } rows[] = {
+        {"an adapter with a serial number", "TRACER1", false, true},
+        {"an adapter without a serial number", "", false, false},
+        {"two adapters alike", "TRACER1", true, false},
+    };
+    int number = 700;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        ++number;
+        w.reset();
+        closedevice(tracer);
+        closedevice(other);
+        tracer = {};
+        other = {};
+        otherheld = false;
+        ASSERT_NO_FATAL_FAILURE(freshdev(number));
+        const QString sys = root + QStringLiteral("sys%1/").arg(number);
+        platform::setSerialDeviceRoot(dev, sys + QStringLiteral("class"));
+        const QString serial = QLatin1String(r.serial);
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), serial));
+        plug(tracer, QStringLiteral("ttyUSB0"), QString());
+        ASSERT_NO_FATAL_FAILURE(writeini(QStringLiteral("1"), QString()));
+        start();
+        ASSERT_TRUE(w->v) << log().toStdString();
+        EXPECT_TRUE(tracersends(QString::number(395000 + number * 10))) << log().toStdString();
+        EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1"), QStringLiteral("Adapter")),
+                  QStringLiteral("0403:6001:") + serial);
+
+        // Renumbered: another adapter at the tracer's path, the tracer's as the next number.
+        pull(tracer);
+        tick(2);
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB0"), QStringLiteral("1-2"), QStringLiteral("OTHER2")));
+        ASSERT_NO_FATAL_FAILURE(
+            describeadapter(sys, QStringLiteral("ttyUSB1"), QStringLiteral("1-1"), serial));
+        plug(other, QStringLiteral("ttyUSB0"), QString());
+        plug(tracer, QStringLiteral("ttyUSB1"), QString());
+        device twin;
+        if (r.twin) {
+            ASSERT_NO_FATAL_FAILURE(
+                describeadapter(sys, QStringLiteral("ttyUSB2"), QStringLiteral("1-3"), serial));
+            plug(twin, QStringLiteral("ttyUSB2"), QString());
+        }
+        for (int start = 0; start < 2; ++start) {
+            SCOPED_TRACE(start == 0 ? "the reopen" : "the next start");
+            if (start == 1) {
+                w.reset();
+                this->start();
+                ASSERT_TRUE(w->v) << log().toStdString();
+            }
+            const QString job = QString::number(395000 + number * 10 + 1 + start);
+            if (r.followed) {
+                EXPECT_TRUE(tracersends(job)) << log().toStdString();
+            } else {
+                tick(5);
+                EXPECT_FALSE(held(tracer)) << log().toStdString();
+                EXPECT_FALSE(held(twin)) << log().toStdString();
+            }
+            EXPECT_FALSE(otherheld) << log().toStdString();
+        }
+        closedevice(twin);
+        // The port stays set to the path and the adapter it learnt.
+        EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), dev + QStringLiteral("ttyUSB0"));
+    }
+}

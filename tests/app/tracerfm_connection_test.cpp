@@ -201,6 +201,8 @@ TEST_F(ConnectionTest, EveryFormatStarts)
     EXPECT_FALSE(w->v) << "no session polls a tracer that is not open";
     EXPECT_TRUE(w->MainTimer->isActive());
     EXPECT_TRUE(log().contains(QStringLiteral("Open problem Could not open handle.")));
+    EXPECT_TRUE(w->Statuslbl->text().contains(QStringLiteral(": Could not open handle.")))
+        << w->Statuslbl->text().toStdString();
     ASSERT_EQ(dialogs.questions().size(), 1);
     EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("udev rule")));
     w->StopbtnClick();
@@ -227,8 +229,9 @@ TEST_F(ConnectionTest, TheUsbLinkOpensOnlyTheTracerItWasSetTo)
     EXPECT_EQ(hoya.opens, 0) << log().toStdString();
     EXPECT_FALSE(w->v);
     EXPECT_TRUE(w->MainTimer->isActive());
-    EXPECT_TRUE(w->Statuslbl->text().startsWith(QStringLiteral("The USB tracer could not be opened")))
-        << w->Statuslbl->text().toStdString();
+    // The reason follows: the chosen tracer is not on the bus.
+    EXPECT_EQ(w->Statuslbl->text(),
+              QStringLiteral("The USB tracer could not be opened: TOPCON FR-5000 was not found on the USB bus"));
 
     bus.bus = {&hoya, &topcon};
     w->StartbtnClick();

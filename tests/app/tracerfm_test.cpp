@@ -284,9 +284,10 @@ TEST_F(TracerfmTest, IniInConfigFilesBesideTheProgramIsUsedAndSavedTo)
     EXPECT_FALSE(QFileInfo::exists(inipath()));
 }
 
-// PIXELS= (the last-trace picture's size) and DAYSOLD= (the jobs the Traces page lists) through their
-// roads: a number as typed is taken; any other text is refused, named in the log, and the default stands
-// (200 pixels; every job listed).
+// PIXELS= (the last-trace picture's size) and DAYSOLD= (the jobs the Traces page lists and the start
+// archives) through their roads: a number as typed is taken; any other text is refused, named in the log,
+// and the default stands (200 pixels; every job listed). A DAYSOLD= that is no whole number of days from
+// 1 up is also said on screen, archives nothing, and the run ends with a failure.
 TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
 {
     const struct {
@@ -295,19 +296,26 @@ TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
         int listed; // of a job 40 days old and one of today
         bool refused;
     } rows[] = {
-        {"PIXELS=300", 300, 2, false},  {"PIXELS=abc", 200, 2, true},  {"PIXELS=0", 200, 2, true},
-        {"PIXELS=1O", 200, 2, true},    {"DAYSOLD=30", 200, 1, false}, {"DAYSOLD=abc", 200, 2, true},
-        {"DAYSOLD=0,20", 200, 2, true}, {"DAYSOLD=-60", 200, 2, true},
+        {"PIXELS=300", 300, 2, false}, {"PIXELS=abc", 200, 2, true},  {"PIXELS=0", 200, 2, true},
+        {"PIXELS=1O", 200, 2, true},         {"DAYSOLD=30", 200, 1, false}, {"DAYSOLD=abc", 200, 2, true},
+        {"DAYSOLD=0,20", 200, 2, true},      {"DAYSOLD=-60", 200, 2, true}, {"DAYSOLD=0", 200, 2, true},
+        {"DAYSOLD=30,5", 200, 2, true},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.option);
+        const QString name = QString::fromLatin1(row.option).section(QLatin1Char('='), 0, 0);
+        const bool daysold = name == QLatin1String("DAYSOLD");
         writeconfigured(inipath());
-        setcommandlineparams({QString::fromLatin1(row.option)});
+        setcommandlineparams(daysold ? QStringList{QString::fromLatin1(row.option), QStringLiteral("ARCHIVEOLD")}
+                                     : QStringList{QString::fromLatin1(row.option)});
+        scripteddialogs dialogs;
+        if (daysold && row.refused)
+            dialogs.answer(mrok);
         auto w = start();
         w->RefreshTimer->stop();
         EXPECT_EQ(w->Lasttracepixels, row.pixels);
-        for (const auto &[name, age] : {std::pair{"OLD.oma", 40}, std::pair{"NEW.oma", 0}}) {
-            const QString path = w->tracefolder + QLatin1String(name);
+        for (const auto &[job, age] : {std::pair{"OLD.oma", 40}, std::pair{"NEW.oma", 0}}) {
+            const QString path = w->tracefolder + QLatin1String(job);
             writefile(path, "JOB=X\r\nDBL=18.00\r\n");
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
@@ -316,9 +324,17 @@ TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
         }
         w->RefreshbtnClick();
         EXPECT_EQ(w->ListView1->topLevelItemCount(), row.listed);
-        const QString name = QString::fromLatin1(row.option).section(QLatin1Char('='), 0, 0);
         EXPECT_EQ(testsupport::withoutfolders(w->Logmemo->toPlainText()).contains(name), row.refused)
             << w->Logmemo->toPlainText().toStdString();
+        if (daysold) {
+            EXPECT_EQ(dialogs.questions().size(), row.refused ? 1 : 0);
+            if (!dialogs.questions().isEmpty()) {
+                EXPECT_TRUE(dialogs.questions().at(0).message.startsWith(QString::fromLatin1(row.option) +
+                                                                         QStringLiteral(" is refused")))
+                    << dialogs.questions().at(0).message.toStdString();
+            }
+            EXPECT_EQ(w->exitstatus() != 0, row.refused);
+        }
         for (const char *job : {"OLD.oma", "NEW.oma"})
             QFile::remove(w->tracefolder + QLatin1String(job));
         w->close();

@@ -301,7 +301,7 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
-    if (m_runwritefailed || m_labrefused)
+    if (m_runwritefailed || m_labrefused || m_switchrefused)
         return 1;
     // In copy mode the copy sent is the single job: the run says what its upload said.
     if (m_copymodeupload != tcopymodeupload::none)
