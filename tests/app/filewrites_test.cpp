@@ -100,6 +100,9 @@ struct twriter {
     bool keepssame;
     const char *written; // a line the written file holds
     std::function<bool(const QString &folder, const QString &elsewhere)> run;
+    // A file differing from it only in letter case is kept and the name refused (the two would be
+    // read as one), though a file of the same name is replaced.
+    bool refusestwin = false;
 };
 
 const twriter writers[] = {
@@ -113,7 +116,8 @@ const twriter writers[] = {
          tshapeedit editor;
          editor.filename = folder + QStringLiteral("case.oma");
          return editor.writecopy(newrecords(), false);
-     }},
+     },
+     true},
     {"measurement capture: capturemeasurement", "case.oma", "Case.oma", false, false, "JOB=case",
      [](const QString &folder, const QString &elsewhere) {
          if (!put(elsewhere + QStringLiteral("export1.oma"), joined(newrecords())))
@@ -121,7 +125,8 @@ const twriter writers[] = {
          // Replacing, as after the page's question.
          return capturemeasurement(elsewhere, {QStringLiteral("export1.oma"), QStringLiteral("case"), {}},
                                    QStringLiteral("oma"), folder, true) == tcaptureresult::written;
-     }},
+     },
+     true},
     {"typed measurement: savemanualmeasurement", "case.oma", "Case.oma", false, true, "JOB=case",
      [](const QString &folder, const QString &) {
          tmeasurementfields fields;
@@ -189,7 +194,7 @@ TEST(FileWriters, EachWritesExactlyItsFileAndAFailureChangesNothing)
             switch (condition) {
             case tcondition::twin:
                 EXPECT_EQ(after.value(twin), twinjob()) << changed.toStdString();
-                if (writer.keepssame) {
+                if (writer.keepssame || writer.refusestwin) {
                     // A writer that refuses a taken name refuses its letter-case twin too.
                     EXPECT_FALSE(ok);
                     EXPECT_EQ(after, before) << changed.toStdString();
@@ -343,9 +348,10 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"editors/drilledit.cpp", 1, 1, "holes written anew: the stamp goes when the records change"},
         {"editors/shapeedit.cpp", 1, 1, "the editor's copy, a job of its own, through writejobfamily"},
         {"editors/shpeditfm.cpp", 1, 0, "the drill editors' scratch job in the local folder, never listed"},
-        {"jobfamily.cpp", 11, 2,
+        {"jobfamily.cpp", 12, 2,
          "the family's routines: a copy, a job written anew and a rename go stampless; the job a road"
-         " replaces is kept aside as it was until the new family has its names"},
+         " replaces is kept aside as it was until the new family has its names; the small file that"
+         " keeps a move under way (no job)"},
         {"jobfamily.h", 3, 0, "their declarations"},
         {"labsenders.cpp", 2, 0, "the copies sent to a laboratory, in a temporary folder"},
         {"pages/controlshapes.cpp", 1, 0, "control shapes copied to the shared folder"},

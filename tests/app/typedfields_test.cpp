@@ -83,6 +83,8 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
         {"traceextras.cpp", "strtohundredths(right)"},                  // FCRV
         {"traceextras.cpp", "strtohundredths(left)"},                   // FCRV
         {"sizecorrection.cpp", "return strtohundredths(t);"},           // CIRC
+        // The process number in the name of a family move's own file, which the program wrote.
+        {"jobfamily.cpp", "section(QLatin1Char('-'), 0, 0).toLong()"},
         {"pages/measurements.cpp", "strtohundredths(ir) - strtohundredths(nr)"}, // a device's export
         {"pages/measurements.cpp", "strtohundredths(il) - strtohundredths(nl)"}, // a device's export
         {"tracerfm.cpp", "strtointsafe(paritystr)"},                             // a code the program made
