@@ -32,6 +32,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
@@ -1249,8 +1250,40 @@ void TTracerfm::Updatesettings(bool configset)
     update.minjobnolen = minjob.text;
     update.digimode = DigiModecb->isChecked();
 
-    if (!programsettings::write(tracerinifile(), update))
-        addtolog(QStringLiteral("Settings not saved: ") + tracerinifile());
+    if (!programsettings::write(tracerinifile(), update)) {
+        // Said where the user looks, and the boxes show what the file holds: a tick not saved is not
+        // shown as a setting.
+        const QString text = programmessage(QStringLiteral("Settings not saved: %1")).arg(tracerinifile());
+        addtolog(text);
+        showstatus(text);
+        showsavedboxes(update.section);
+    }
+}
+
+void TTracerfm::showsavedboxes(const QString &section)
+{
+    const auto ini = openini();
+    programsettings saved;
+    saved.read(*ini, Langcb->currentText());
+    const std::pair<QCheckBox *, bool> boxes[] = {{DrillEditcb, saved.drilledit},
+                                                 {NoSSLcb, saved.nossl},
+                                                 {ShapeOnTracecb, saved.shapeontrace},
+                                                 {DigiModecb, saved.digimode}};
+    for (const auto &[box, checked] : boxes) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(checked);
+    }
+    FHttpOrHttps = choosehttporhttps();
+    if (section.isEmpty())
+        return;
+    devicesettings device;
+    device.read(*ini, section, Formatcb->currentText());
+    for (const auto &[box, checked] : {std::pair<QCheckBox *, bool>{Binarycb, device.binary},
+                                       std::pair<QCheckBox *, bool>{CRCcb, device.crc},
+                                       std::pair<QCheckBox *, bool>{SaveAsAsciicb, device.saveasascii}}) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(checked);
+    }
 }
 
 void TTracerfm::NoSSLChkClick()

@@ -867,6 +867,9 @@ public:
     bool m_runwritefailed = false;
     // LAB= was given without a name: it was refused, and the run uploads nothing and ends with failure.
     bool m_labrefused = false;
+    // After a failed save: the settings boxes show what the settings file holds (the device section's
+    // boxes too, when one is known).
+    void showsavedboxes(const QString &section);
     // A switch was refused at the start (DAYSOLD=): the run ends with a failure.
     bool m_switchrefused = false;
 

@@ -1,13 +1,21 @@
 // The program ini: device sections, the save routine's writes, the password and the local set-up file.
 
 #include "app/programsettings.h"
+#include "app/tracerfm.h"
+
+#include "common/smalldisk.h"
+#include "windowfixture.h"
 
 #include "foundation/cipher.h"
+#include "foundation/switches.h"
 #include "platform/inifile.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -219,3 +227,59 @@ TEST_F(ProgramSettingsTest, TheLastPortAndTheLastNetworkDeviceAreKeptApart)
 }
 
 } // namespace
+
+namespace
+{
+
+class SettingsNotSaved : public ::testing::Test, public windowfixture::windowfolders
+{
+};
+
+QByteArray bytesof(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The settings file in a folder that became read-only: a box of the Communication or Settings page that
+// is clicked is not saved. The status line says so, the box shows again what the file holds, and the
+// file is as it was.
+TEST_F(SettingsNotSaved, ABoxWhoseSettingCannotBeSavedIsSaidAndShowsWhatTheFileHolds)
+{
+    ASSERT_TRUE(foldersvalid());
+    QDir().mkpath(local);
+    const QString folder = root + QStringLiteral("inifolder");
+    testsupport::smalldisk disk(folder, 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=1\r\n"
+                   "[Misc]\r\nShapeOnTrace=1\r\nDrillEdit=0\r\n[vcastr1]\r\nBinary=1\r\n");
+    }
+    setcommandlineparams({QStringLiteral("SUPER"), QStringLiteral("INIFOLDER=") + folder});
+    {
+        TTracerfm w;
+        windowfixture::startwindow(w);
+        w.RefreshTimer->stop();
+        ASSERT_TRUE(disk.makereadonly());
+        const QByteArray before = bytesof(ini);
+        for (QCheckBox *box :
+             {w.DrillEditcb, w.NoSSLcb, w.ShapeOnTracecb, w.DigiModecb, w.Binarycb, w.CRCcb, w.SaveAsAsciicb}) {
+            SCOPED_TRACE(box->objectName().toStdString());
+            const bool was = box->isChecked();
+            w.Statuslbl->clear();
+            box->click();
+            EXPECT_EQ(box->isChecked(), was);
+            EXPECT_TRUE(w.Statuslbl->text().startsWith(QStringLiteral("Settings not saved: ")))
+                << w.Statuslbl->text().toStdString();
+        }
+        EXPECT_TRUE(w.ShapeOnTracecb->isChecked());
+        EXPECT_TRUE(w.Binarycb->isChecked());
+        EXPECT_EQ(bytesof(ini), before);
+    }
+    setcommandlineparams({});
+}
