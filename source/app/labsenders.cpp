@@ -239,15 +239,19 @@ bool tlabsenders::takeoffcorrection(const QString &copy)
     return job.writeomafile(copy);
 }
 
-bool tlabsenders::landsonjob(const QString &file, const QString &targetfolder,
-                             const QString &targetpath) const
+QString tlabsenders::owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
+                                      const QString &targetpath) const
 {
     const QString itself = QFileInfo(file).canonicalFilePath();
     if (!itself.isEmpty() && QFileInfo(targetpath).canonicalFilePath() == itself)
-        return true;
-    const QString home =
-        settings.jobfolder.isEmpty() ? QString() : QFileInfo(settings.jobfolder).canonicalFilePath();
-    return !home.isEmpty() && QFileInfo(targetfolder).canonicalFilePath() == home;
+        return programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
+            .arg(name, targetfolder);
+    if (const townfolder own = ownfolderat(targetfolder, settings.ownfolders); !own.caption.isEmpty())
+        return programmessage(
+                   QStringLiteral(
+                       "%1 would be copied into %2, one of the program's own folders (%3): not copied"))
+            .arg(name, targetfolder, own.caption);
+    return QString();
 }
 
 tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString &name) const
@@ -318,10 +322,8 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         // before any correction is asked.
         const tcopytarget target = copytarget(folder, name, subfolders);
         QString refusal = target.refusal;
-        if (refusal.isEmpty() && landsonjob(file, target.folder, target.path()))
-            refusal =
-                programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
-                    .arg(name, target.folder);
+        if (refusal.isEmpty())
+            refusal = owntargetrefusal(file, name, target.folder, target.path());
         if (refusal.isEmpty() && written.contains(target.key()))
             refusal = programmessage(QStringLiteral("%1 would replace %2, copied by this upload: not copied"))
                           .arg(name, written.value(target.key()));

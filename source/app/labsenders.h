@@ -5,6 +5,9 @@
 // the job Base64-encoded) and FTP. Every file gets its log lines and the next file follows; the
 // caller compares the uploaded list with its file list. Passwords never reach a log.
 
+#include "app/uploadroutes.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -75,9 +78,10 @@ public:
         QString uploadtext = QStringLiteral("Upload"); // the status word
         int stalltimeout = 120000; // ms without a byte before a post fails, as the web service's calls
         tmakerweb maker = makerweb();
-        // The folder the jobs sent live in (the trace folder): a copy into it would land on the job
-        // itself, and is refused.
-        QString jobfolder;
+        // The program's own data folders (the trace folder, the archive, the measurement folder, the
+        // control-shape folder): a copy into one of them, or into a folder inside one, would replace
+        // the program's own files, and is refused, named. Every sender's caller gives them.
+        QList<townfolder> ownfolders;
     };
     // The account state the daily user-data request reads and updates.
     struct taccount {
@@ -139,8 +143,8 @@ public:
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
     // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. A copy
-    // that would land on the file itself, or in the jobs' own folder, is refused and named: the
-    // laboratory's copy would take the job's place.
+    // that would land on the file itself, or in one of the program's own folders (ownfolders), is
+    // refused and named: the laboratory's copy would take the place of the program's file.
     void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 
@@ -176,7 +180,9 @@ public:
 
 private:
     static bool takeoffcorrection(const QString &copy);
-    bool landsonjob(const QString &file, const QString &targetfolder, const QString &targetpath) const;
+    // Why a copy of the file may not land where copytarget puts it: empty when it may.
+    QString owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
+                             const QString &targetpath) const;
     void status(const QString &text) const;
     void correction(const QString &filename) const;
     void done() const;

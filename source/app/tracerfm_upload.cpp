@@ -8,6 +8,7 @@
 #include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
+#include "app/pages/measurements.h"
 #include "app/pollcontrol.h"
 #include "app/services/webordering.h"
 #include "app/sizecorrection.h"
@@ -589,7 +590,6 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
         senders.maketwin = [this](const QString &sent, const QString &twin, QStringList &log) {
             return makenidektwin(sent, twin, log);
         };
-    senders.settings.jobfolder = tracefolder;
     senders.checkchosen = [this](const QString &file, const QString &copy) {
         return chosenjobproblem(file, copy, programmessage(QStringLiteral("it was not sent")));
     };
@@ -696,7 +696,23 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     senders.showstatus = [this](const QString &text) { showstatus(text); };
     senders.checkforcorrection = [this](const QString &file) { CheckForCorrection(file); };
     senders.processevents = [] { QCoreApplication::processEvents(); };
+    // Every sender (jobs, measurements, control shapes) knows the folders no copy may land in.
+    senders.settings.ownfolders = owndatafolders();
     return senders;
+}
+
+QList<townfolder> TTracerfm::owndatafolders()
+{
+    EstablishControlShapefolder();
+    QList<townfolder> own{
+        {programmessage(QStringLiteral("the trace folder")), tracefolder},
+        {programmessage(QStringLiteral("the measurement folder")), measurementsfolder(getlocalfolder())},
+        {programmessage(QStringLiteral("the control-shape folder")), ControlShapefolder}};
+    const QString archive =
+        openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
+    if (!archive.isEmpty())
+        own.append({programmessage(QStringLiteral("the archive")), archive});
+    return own;
 }
 
 // The day of the last user-data request is kept for the run of the program: reading a laboratory

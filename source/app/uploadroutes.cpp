@@ -120,6 +120,49 @@ QString lanfolderproblem(const QString &hosttracefolder)
     return QString();
 }
 
+namespace
+{
+
+// The folder as the file system finds it: its existing part resolved (links, letter case as the
+// program's look-ups take it), the rest as given; empty for a folder that is no full path.
+QString resolvedfolder(const QString &folder)
+{
+    const QString given = platform::normalizeSeparators(folder.trimmed());
+    if (!isfullfolderpath(folder) || !given.startsWith(QLatin1Char('/')))
+        return QString();
+    QString at = QDir::cleanPath(platform::findPath(QDir::cleanPath(given)));
+    QString rest;
+    for (;;) {
+        const QString canonical = QFileInfo(at).canonicalFilePath();
+        if (!canonical.isEmpty())
+            return rest.isEmpty() ? canonical : QDir::cleanPath(canonical + QLatin1Char('/') + rest);
+        const qsizetype slash = at.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            return QDir::cleanPath(given);
+        rest = rest.isEmpty() ? at.mid(slash + 1) : at.mid(slash + 1) + QLatin1Char('/') + rest;
+        at = slash == 0 ? QStringLiteral("/") : at.left(slash);
+    }
+}
+
+} // namespace
+
+townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
+{
+    const QString target = resolvedfolder(folder);
+    if (target.isEmpty())
+        return {};
+    for (const townfolder &candidate : own) {
+        const QString home = resolvedfolder(candidate.path);
+        if (home.isEmpty())
+            continue;
+        if (target.compare(home, Qt::CaseInsensitive) == 0 ||
+            target.startsWith(home == QLatin1String("/") ? home : home + QLatin1Char('/'),
+                              Qt::CaseInsensitive))
+            return candidate;
+    }
+    return {};
+}
+
 QString copyerrortext(int code, const QString &why)
 {
     return programmessage(QStringLiteral("Copy error:%1 %2")).arg(QString::number(code), why);

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -60,6 +61,18 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // empty or relative folder would be one of the program's working folder, and a drive's folder is none of
 // this computer's.
 QString lanfolderproblem(const QString &hosttracefolder);
+// One of the program's own data folders (the trace folder, the archive, the measurement folder, the
+// control-shape folder), with what the user calls it.
+struct townfolder {
+    QString caption; // "the trace folder", in the program's language
+    QString path;
+};
+// The own folder that folder is or lies inside: a laboratory's copies there would replace the
+// program's own files or sit among them. Folders are compared as the file system finds them (links,
+// "." and "..", "\" for "/", letter case ignored as the program's look-ups ignore it, the part of a
+// folder not made yet taken as it will be made). An empty caption when it is none of them; a folder
+// that is no full path (no folder of this computer) is none.
+townfolder ownfolderat(const QString &folder, const QList<townfolder> &own);
 // The log line of a copy that failed: "Copy error:", the code, a blank and why, in the program's language.
 QString copyerrortext(int code, const QString &why);
 struct tlancopy {

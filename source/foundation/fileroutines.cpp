@@ -679,7 +679,12 @@ void loadlistfromfile(QStringList &list, const QString &name)
         lastfileerror = -4;
         return;
     }
-    list = splitlines(decodetext(bytes));
+    list = textlines(bytes);
+}
+
+QStringList textlines(const QByteArray &bytes)
+{
+    return splitlines(decodetext(bytes));
 }
 
 void readtextfiletolist(QStringList &list, const QString &name)

@@ -110,6 +110,9 @@ QString temporaryfilename(const QString &target);
 
 // Whole lists.
 void loadlistfromfile(QStringList &list, const QString &name);
+// The lines of a file's bytes as loadlistfromfile reads them: a byte-order mark selects UTF-8 or
+// UTF-16, else 8-bit text.
+QStringList textlines(const QByteArray &bytes);
 void readtextfiletolist(QStringList &list, const QString &name);
 void readtextfiletostrings(QStringList &strings, const QString &name);
 void readtextfiletohashlist(tstringlist &list, const QString &name);

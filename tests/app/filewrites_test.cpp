@@ -120,7 +120,9 @@ const twriter writers[] = {
      true},
     {"measurement capture: capturemeasurement", "case.oma", "Case.oma", false, false, "JOB=case",
      [](const QString &folder, const QString &elsewhere) {
-         if (!put(elsewhere + QStringLiteral("export1.oma"), joined(newrecords())))
+         // The device file names the client the row listed.
+         if (!put(elsewhere + QStringLiteral("export1.oma"),
+                  joined(newrecords() << QStringLiteral("Client=case"))))
              return false;
          // Replacing, as after the page's question.
          return capturemeasurement(elsewhere, {QStringLiteral("export1.oma"), QStringLiteral("case"), {}},

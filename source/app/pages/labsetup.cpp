@@ -238,6 +238,28 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
     return QString();
 }
 
+QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own)
+{
+    if (!data.uselan())
+        return QString();
+    if (const townfolder at = ownfolderat(data.tracefolder, own); !at.caption.isEmpty())
+        return programmessage(
+                   QStringLiteral("The Folder \"%1\" is one of the program's own folders, or lies "
+                                  "inside one (%2): the laboratory's copies would replace the "
+                                  "program's files. Please give the laboratory a folder of its own."))
+            .arg(data.tracefolder, at.caption);
+    const QString measurements = data.measurementsworkedout ? workedoutmeasurementsfolder(data.tracefolder)
+                                                            : data.measurementsfolder.trimmed();
+    if (const townfolder at = ownfolderat(measurements, own); !at.caption.isEmpty())
+        return programmessage(
+                   QStringLiteral(
+                       "The Measurements folder \"%1\" is one of the program's own folders, or lies "
+                       "inside one (%2): the laboratory's copies would replace the program's files. "
+                       "Please give Measurements a folder of the laboratory's own."))
+            .arg(measurements, at.caption);
+    return QString();
+}
+
 QString labsetupcorrectionsproblem(tlabsetupdata &data)
 {
     const std::pair<QString *, const char *> fields[] = {

@@ -6,6 +6,8 @@
 // The page reads and writes the file only: the settings that an upload uses are read afresh from the
 // file just before it sends, so showing a laboratory here never changes another upload's route.
 
+#include "app/uploadroutes.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -73,6 +75,12 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 // Why the laboratory's folders cannot be written: empty when they can. For the copy route the Folder is
 // a full path (isfullfolderpath); then the measurement folder as labsetupmeasurementsproblem says.
 QString labsetupfolderproblem(const tlabsetupdata &data);
+
+// Why a copy-route laboratory's folders cannot be written: empty when they can. A Folder or a
+// measurement folder (as it will be written: a worked-out one from the Folder) that is one of the
+// program's own folders, or lies inside one (ownfolderat), would have the laboratory's copies replace
+// the program's own files. A laboratory of a server route names the server's folders, none of these.
+QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own);
 
 // The captions of the values the file cannot hold as typed: a line break, or a character its code page
 // lacks (the file would lose the value, or the whole write would fail), and for the values kept

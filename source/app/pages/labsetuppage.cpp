@@ -412,6 +412,15 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
         (labsetupmeasurementsproblem(d) == problem ? Measurementsfoldered : Tracefoldered)->setFocus();
         return;
     }
+    // A copy-route folder that is one of the program's own is named, and nothing is written.
+    const QList<townfolder> ownfolders =
+        m_services.ownfolders ? m_services.ownfolders() : QList<townfolder>();
+    if (const QString own = labsetupownfolderproblem(d, ownfolders); !own.isEmpty()) {
+        warningmessage(own, QString());
+        (ownfolderat(d.tracefolder, ownfolders).caption.isEmpty() ? Measurementsfoldered : Tracefoldered)
+            ->setFocus();
+        return;
+    }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);
     if (!written.errors.isEmpty())
         warningmessage(programmessage(QStringLiteral("These values could not be written into the laboratory's "

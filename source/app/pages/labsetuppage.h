@@ -34,6 +34,8 @@ public:
         std::function<bool(const QString &labid, QString &why)> latest;
         std::function<void(bool)> showmeasurements; // show or hide the Measurements page
         std::function<void()> savesettings;         // the no-SSL box changed
+        // The program's own data folders, which a laboratory's folder may not be.
+        std::function<QList<townfolder>()> ownfolders;
     };
 
     // labstv is the window's laboratory tree; the page shows the laboratory clicked in it.

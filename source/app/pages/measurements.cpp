@@ -88,10 +88,16 @@ void convertdevicemeasurement(QStringList &records)
 
 void tvcaVisurealdefn::loadfromfile(const QString &filename)
 {
+    QStringList lines;
+    loadlistfromfile(lines, filename);
+    loadfromlines(lines);
+}
+
+void tvcaVisurealdefn::loadfromlines(const QStringList &lines)
+{
     Visulinedata = {};
     inplist.clear();
-    filedatalist.clear();
-    loadlistfromfile(filedatalist, filename);
+    filedatalist = lines;
     for (const QString &line : std::as_const(filedatalist)) {
         const QString tag = line.left(3);
         if (tag == QLatin1String("DTM")) {
@@ -107,7 +113,72 @@ void tvcaVisurealdefn::loadfromfile(const QString &filename)
     inplist << QStringLiteral("Client=") + Visulinedata.reference;
 }
 
-QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device)
+namespace
+{
+
+// A device file as it is read for a measurement: never more than devicefilemaxsize bytes of it.
+struct tdevicefile {
+    QByteArray bytes;
+    bool read = false;
+    bool toolarge = false;
+    QString why; // why it was not read
+};
+
+QString toolargetext(qint64 size)
+{
+    return programmessage(QStringLiteral("The file is too large for a measurement: %1 bytes, at most %2."))
+        .arg(size)
+        .arg(devicefilemaxsize);
+}
+
+tdevicefile readdevicefile(const QString &path)
+{
+    tdevicefile file;
+    QFile device(path);
+    int code = 0;
+    if (!platform::openFile(device, QIODevice::ReadOnly, &code)) {
+        file.why = platform::winErrorText(code != 0 ? code : int(platform::ErrorFileNotFound));
+        return file;
+    }
+    if (device.size() > devicefilemaxsize) {
+        file.toolarge = true;
+        file.why = toolargetext(device.size());
+        return file;
+    }
+    // A file that grows while it is read is read no further than a measurement can be.
+    file.bytes = device.read(devicefilemaxsize + 1);
+    if (file.bytes.size() > devicefilemaxsize) {
+        file.bytes.clear();
+        file.toolarge = true;
+        file.why = toolargetext(qMax(device.size(), qint64(devicefilemaxsize) + 1));
+        return file;
+    }
+    if (device.error() != QFileDevice::NoError) {
+        file.bytes.clear();
+        file.why = platform::winErrorText(platform::ErrorAccessDenied);
+        return file;
+    }
+    file.read = true;
+    return file;
+}
+
+// The client name a device file's bytes hold: the "Client" record of a Visioffice file, the
+// reference of a VisuReal file.
+QString deviceclient(const QByteArray &bytes, const QString &device)
+{
+    const QStringList lines = textlines(bytes);
+    if (device == QLatin1String("VisuReal")) {
+        tvcaVisurealdefn reader;
+        reader.loadfromlines(lines);
+        return recordvalue(reader.inplist, QStringLiteral("Client"));
+    }
+    return recordvalue(lines, QStringLiteral("Client"));
+}
+
+} // namespace
+
+QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device,
+                                                 QStringList *skipped)
 {
     QList<tdevicemeasurement> rows;
     if (location.isEmpty())
@@ -117,17 +188,20 @@ QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const 
     QStringList names;
     QStringList dates;
     listrecentfiles(folder, QStringLiteral("*.") + extension, &names, 14, &dates);
+    const bool records = device == QLatin1String("Visioffice") || device == QLatin1String("VisuReal");
     for (qsizetype i = 0; i < names.size(); ++i) {
         const QString name = QFileInfo(names.at(i)).fileName();
         tdevicemeasurement row{name, QFileInfo(name).completeBaseName(), dates.value(i)};
-        if (device == QLatin1String("Visioffice")) {
-            QStringList lines;
-            loadlistfromfile(lines, folder + name);
-            row.reference = recordvalue(lines, QStringLiteral("Client"));
-        } else if (device == QLatin1String("VisuReal")) {
-            tvcaVisurealdefn reader;
-            reader.loadfromfile(folder + name);
-            row.reference = recordvalue(reader.inplist, QStringLiteral("Client"));
+        if (records) {
+            // A file larger than a measurement (gigabytes dropped in the device's folder) is named,
+            // never read whole at each change of the location.
+            const tdevicefile file = readdevicefile(folder + name);
+            if (file.toolarge) {
+                if (skipped)
+                    *skipped << name + QStringLiteral(" (") + file.why + QLatin1Char(')');
+                continue;
+            }
+            row.reference = deviceclient(file.bytes, device);
         }
         rows.append(row);
     }
@@ -145,19 +219,32 @@ tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurem
 {
     if (extension.compare(QLatin1String("oma"), Qt::CaseInsensitive) != 0)
         return tcaptureresult::notrecords;
-    // A measurement without a client name would be a hidden ".oma" that the next one replaces.
-    const QString filename = capturedfilename(row);
-    if (filename.isEmpty()) {
+    auto said = [why](const QString &text) {
         if (why)
-            *why = programmessage(QStringLiteral("The device file gives no client name."));
-        return tcaptureresult::noname;
-    }
-    tomafileobj job;
-    if (!job.readomafile(slashed(location) + row.filename)) {
-        if (why)
-            *why = platform::winErrorText(platform::ErrorFileNotFound);
+            *why = text;
+    };
+    // Named from the file as it is read now: the device may have written it anew since it was listed.
+    const tdevicefile file = readdevicefile(slashed(platform::findPath(location)) + row.filename);
+    if (!file.read) {
+        said(file.why);
         return tcaptureresult::failed;
     }
+    const QString client = deviceclient(file.bytes, QStringLiteral("Visioffice"));
+    // A measurement without a client name would be a hidden ".oma" that the next one replaces.
+    const QString filename = capturedfilename({row.filename, client, row.date});
+    if (filename.isEmpty()) {
+        said(programmessage(QStringLiteral("The device file gives no client name.")));
+        return tcaptureresult::noname;
+    }
+    // Another client's records are never captured under the name the user chose them by.
+    if (client != row.reference) {
+        said(programmessage(QStringLiteral("The device file now holds the measurement of %1, not of %2 as "
+                                           "listed: nothing was captured from it."))
+                 .arg(client, row.reference));
+        return tcaptureresult::changed;
+    }
+    tomafileobj job;
+    job.takefilebytes(file.bytes);
     job.omastrtolist();
     convertdevicemeasurement(job.omalist);
     job.listtoomastr();
@@ -172,8 +259,7 @@ tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurem
     if (code == platform::ErrorAlreadyExists)
         return tcaptureresult::exists;
     if (code != 0) {
-        if (why)
-            *why = platform::winErrorText(code);
+        said(platform::winErrorText(code));
         return tcaptureresult::failed;
     }
     return tcaptureresult::written;

@@ -4,6 +4,8 @@
 // files), the conversion at capture, the inset rule, keeping the left eye in step, saving a typed
 // measurement, the list of captured measurements, and the route of a measurement laboratory.
 
+#include "app/pages/importexport.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -39,21 +41,32 @@ public:
     QStringList filedatalist; // the file's lines
     Visulinedefn Visulinedata;
     void loadfromfile(const QString &filename);
+    // The same from the file's lines.
+    void loadfromlines(const QStringList &lines);
 };
 
-// A file of the device's location, dated no earlier than the start of the day 14 days ago.
+// A measurement file is no larger than the largest job Import takes: a device file above it is no
+// measurement and is never read into memory.
+constexpr qint64 devicefilemaxsize = importmaxvcasize;
+
+// A file of the device's location, dated no earlier than the start of the day 14 days ago, with the
+// client name it held when it was listed. A file larger than devicefilemaxsize is not listed: skipped
+// gets its name and why ("big.oma (The file is too large ...)").
 struct tdevicemeasurement {
     QString filename;
     QString reference;
     QString date;
 };
-QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device);
+QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const QString &device,
+                                                 QStringList *skipped = nullptr);
 
-// Captures a device file into "<reference>.oma" of the measurements folder (the reference percent-
-// encoded like every job name, written under exactly that name). Only "oma" files are captured. A
-// measurement of that name is replaced only with replace (the page asks first); a device file without
-// a client name is refused. why gets the reason of a failure.
-enum class tcaptureresult { written, exists, noname, notrecords, failed };
+// Captures a device file into "<client>.oma" of the measurements folder (the client name percent-
+// encoded like every job name, written under exactly that name), the client as the file holds it when
+// it is read for the capture. Only "oma" files are captured. A measurement of that name is replaced
+// only with replace (the page asks first); a device file without a client name is refused, and so is
+// one that now holds another client than the row listed (changed: the device wrote it anew) and one
+// larger than devicefilemaxsize (failed, never read whole). why gets the reason of a refusal.
+enum class tcaptureresult { written, exists, noname, notrecords, changed, failed };
 tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurement &row,
                                   const QString &extension, const QString &folder, bool replace = false,
                                   QString *why = nullptr);

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -94,6 +95,10 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
 
     DeviceMeasurementslbl =
         named<QLabel>(this, QStringLiteral("DeviceMeasurementslbl"), QStringLiteral("Device Measurements"));
+    // The files of the device's folder that are no measurement, named beside the caption; it never
+    // widens the page (the whole text is its tip).
+    DeviceSkippedlbl = new QLabel(this);
+    DeviceSkippedlbl->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     DeviceMeasurementslv = named<QTreeWidget>(this, QStringLiteral("DeviceMeasurementslv"));
     DeviceMeasurementslv->setHeaderLabels(
         {QStringLiteral("File"), QStringLiteral("Reference"), QStringLiteral("Date")});
@@ -103,15 +108,18 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     CaptureHighlightedbtn = named<QPushButton>(this, QStringLiteral("CaptureHighlightedbtn"),
                                                QStringLiteral("Capture Highlighted"));
     CaptureHighlightedbtn->setEnabled(false);
-    layout->addWidget(DeviceMeasurementslbl);
+    auto *devicecaption = new QHBoxLayout;
+    devicecaption->addWidget(DeviceMeasurementslbl);
+    devicecaption->addWidget(DeviceSkippedlbl, 1);
+    layout->addLayout(devicecaption);
     layout->addWidget(DeviceMeasurementslv, 1);
     layout->addWidget(CaptureHighlightedbtn);
     // What a device shows and "Manual" hides keeps its place when hidden: choosing a device moves no
     // other control (the device box stays under the pointer that chose it), and the panel of a
     // measurement typed by hand takes the room of the device list.
-    for (QWidget *widget : std::initializer_list<QWidget *>{Measurementlocationlbl, Measurementlocationed,
-                                                            Measurementlocationlookbtn, DeviceMeasurementslbl,
-                                                            DeviceMeasurementslv, CaptureHighlightedbtn})
+    for (QWidget *widget : std::initializer_list<QWidget *>{
+             Measurementlocationlbl, Measurementlocationed, Measurementlocationlookbtn, DeviceMeasurementslbl,
+             DeviceSkippedlbl, DeviceMeasurementslv, CaptureHighlightedbtn})
         keepplacewhenhidden(widget);
 
     auto *capturedrow = new QHBoxLayout;
@@ -152,15 +160,21 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     // Two blocks side by side, so the panel stays low: the single values, then right and left values.
     auto *grid = new QGridLayout(Measurementdetailspnl);
     int row = 0;
+    // A caption is its edit's label: the language file translates it under the edit's name.
+    auto captionfor = [this](QLineEdit *edit, const QString &caption) {
+        auto *label = new QLabel(caption, Measurementdetailspnl);
+        label->setBuddy(edit);
+        return label;
+    };
     auto single = [&](QLineEdit *&edit, const QString &name, const QString &caption) {
         edit = named<QLineEdit>(Measurementdetailspnl, name);
-        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 0);
+        grid->addWidget(captionfor(edit, caption), row, 0);
         grid->addWidget(edit, row++, 1);
     };
     auto both = [&](QLineEdit *&right, QLineEdit *&left, const QString &name, const QString &caption) {
         right = named<QLineEdit>(Measurementdetailspnl, name + QStringLiteral("ed"));
         left = named<QLineEdit>(Measurementdetailspnl, QStringLiteral("L") + name + QStringLiteral("ed"));
-        grid->addWidget(new QLabel(caption, Measurementdetailspnl), row, 2);
+        grid->addWidget(captionfor(right, caption), row, 2);
         grid->addWidget(right, row, 3);
         grid->addWidget(left, row++, 4);
         m_pairs.append(qMakePair(right, left));
@@ -270,6 +284,7 @@ void TMeasurementspage::MeasurementdevicecbClick()
     const bool manual = device == QLatin1String("Manual");
     DeviceMeasurementslv->setVisible(!manual);
     DeviceMeasurementslbl->setVisible(!manual);
+    DeviceSkippedlbl->setVisible(!manual);
     CaptureHighlightedbtn->setVisible(!manual);
     CaptureHighlightedbtn->setEnabled(false);
     Measurementlocationlbl->setVisible(!manual);
@@ -297,11 +312,20 @@ void TMeasurementspage::ShowDeviceMeasurements()
 {
     DeviceMeasurementslv->clear();
     CaptureHighlightedbtn->setEnabled(false);
+    DeviceSkippedlbl->clear();
+    DeviceSkippedlbl->setToolTip(QString());
     if (Measurementdevicecb->currentIndex() < 0)
         return;
+    QStringList skipped;
     for (const tdevicemeasurement &row :
-         listdevicemeasurements(Measurementlocationed->text(), Measurementdevicecb->currentText()))
+         listdevicemeasurements(Measurementlocationed->text(), Measurementdevicecb->currentText(), &skipped))
         new QTreeWidgetItem(DeviceMeasurementslv, QStringList{row.filename, row.reference, row.date});
+    if (!skipped.isEmpty()) {
+        const QString note =
+            programmessage(QStringLiteral("Not listed: %1")).arg(skipped.join(QStringLiteral("; ")));
+        DeviceSkippedlbl->setText(note);
+        DeviceSkippedlbl->setToolTip(note);
+    }
 }
 
 int TMeasurementspage::CaptureHighlightedbtnClick()
@@ -309,8 +333,12 @@ int TMeasurementspage::CaptureHighlightedbtnClick()
     int written = 0;
     const QString ext = extension();
     QStringList failed;
-    for (QTreeWidgetItem *row : DeviceMeasurementslv->selectedItems()) {
-        const tdevicemeasurement device{row->text(0), row->text(1), row->text(2)};
+    // The rows as the user chose them: no row is held across a question, which a new listing ends.
+    QList<tdevicemeasurement> chosen;
+    for (const QTreeWidgetItem *row : DeviceMeasurementslv->selectedItems())
+        chosen.append({row->text(0), row->text(1), row->text(2)});
+    bool changed = false;
+    for (const tdevicemeasurement &device : std::as_const(chosen)) {
         QString why;
         tcaptureresult result =
             capturemeasurement(Measurementlocationed->text(), device, ext, folder(), false, &why);
@@ -326,10 +354,15 @@ int TMeasurementspage::CaptureHighlightedbtnClick()
         }
         if (result == tcaptureresult::written)
             ++written;
-        else if (result == tcaptureresult::noname || result == tcaptureresult::failed)
+        else if (result == tcaptureresult::noname || result == tcaptureresult::failed ||
+                 result == tcaptureresult::changed)
             failed << device.filename + QStringLiteral(" (") + why + QLatin1Char(')');
-        row->setSelected(false);
+        changed = changed || result == tcaptureresult::changed;
     }
+    DeviceMeasurementslv->clearSelection();
+    // A device file written anew for another client is shown as it is now.
+    if (changed)
+        ShowDeviceMeasurements();
     CaptureHighlightedbtn->setEnabled(false);
     ShowCapturedMeasurements();
     if (!failed.isEmpty() && m_services.showmess)
@@ -340,10 +373,15 @@ int TMeasurementspage::CaptureHighlightedbtnClick()
 
 void TMeasurementspage::ShowCapturedMeasurements()
 {
+    // Every highlighted row stays highlighted, and the current one current: a retry sends them all.
     const QTreeWidgetItem *current = MeasurementsCapturedlv->currentItem();
-    const QString remembered = current && current->isSelected() ? current->text(colfile) : QString();
+    const QString remembered = current ? current->text(colfile) : QString();
+    QSet<QString> highlighted;
+    for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems())
+        highlighted.insert(row->text(colfile));
     MeasurementsCapturedlv->clear();
     QTreeWidgetItem *again = nullptr;
+    QList<QTreeWidgetItem *> selectedagain;
     for (const tcapturedmeasurement &m : listcapturedmeasurements(folder(), Measurementfiltered->text())) {
         auto *row = new QTreeWidgetItem(MeasurementsCapturedlv,
                                         QStringList{m.filename, m.reference, m.date, m.note, m.uploaded});
@@ -353,16 +391,19 @@ void TMeasurementspage::ShowCapturedMeasurements()
         }
         if (m.filename == remembered)
             again = row;
+        if (highlighted.contains(m.filename))
+            selectedagain.append(row);
     }
     m_capturedsortdir = false;
     sortlistview(this, MeasurementsCapturedlv, coldate, m_capturedsortdir, false, true, 0);
     if (again) {
-        MeasurementsCapturedlv->setCurrentItem(again);
-        again->setSelected(true);
+        MeasurementsCapturedlv->setCurrentItem(again, 0, QItemSelectionModel::NoUpdate);
         MeasurementsCapturedlv->scrollToItem(again);
     }
-    DeleteMeasurementsbtn->setVisible(again != nullptr);
-    DoUploadmeasurementsbtn->setVisible(again != nullptr);
+    for (QTreeWidgetItem *row : std::as_const(selectedagain))
+        row->setSelected(true);
+    DeleteMeasurementsbtn->setVisible(!selectedagain.isEmpty());
+    DoUploadmeasurementsbtn->setVisible(!selectedagain.isEmpty());
 }
 
 void TMeasurementspage::RefreshmeasurementsbtnClick()
@@ -378,9 +419,11 @@ void TMeasurementspage::DeleteMeasurementsbtnClick()
         const QString name = row->text(colfile);
         if (name.contains(QLatin1Char('/')) || name.isEmpty())
             continue;
-        QFile file(folder() + name);
-        if (!file.remove() && file.exists())
-            kept << row->text(colreference) + QStringLiteral(" (") + file.errorString() + QLatin1Char(')');
+        const QString path = folder() + name;
+        // The reason in the program's language, as every file failure is said.
+        if (const int code = erasediskfile(path); code != 0 && QFileInfo::exists(path))
+            kept << row->text(colreference) + QStringLiteral(" (") + platform::winErrorText(code) +
+                        QLatin1Char(')');
     }
     ShowCapturedMeasurements();
     // A measurement that stays (a write-protected folder) is said, never left for the user to find.
@@ -535,6 +578,7 @@ void TMeasurementspage::MeasurementsavebtnClick()
         name.clear();
     QString filename;
     QString other;
+    lastfileerror = 0;
     const tmeasurementsave saved = savemanualmeasurement(folder(), name.trimmed(), panelfields(),
                                                          platform::clock().now(), filename, &other);
     if (saved == tmeasurementsave::twin) {
@@ -555,8 +599,11 @@ void TMeasurementspage::MeasurementsavebtnClick()
     // The typed values stay in the panel when they could not be saved.
     if (saved == tmeasurementsave::failed) {
         if (m_services.showmess)
-            m_services.showmess(programmessage(QStringLiteral("The measurement %1 could not be saved."))
-                                    .arg(measurementname(filename)));
+            m_services.showmess(
+                programmessage(QStringLiteral("The measurement %1 could not be saved: %2"))
+                    .arg(measurementname(filename),
+                         platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                                   : int(platform::ErrorAccessDenied))));
         return;
     }
     ShowCapturedMeasurements();

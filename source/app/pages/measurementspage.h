@@ -82,6 +82,7 @@ public:
     QLineEdit *Measurementlocationed = nullptr;
     QPushButton *Measurementlocationlookbtn = nullptr;
     QLabel *DeviceMeasurementslbl = nullptr;
+    QLabel *DeviceSkippedlbl = nullptr; // the device's files too large to be measurements
     QTreeWidget *DeviceMeasurementslv = nullptr;
     QPushButton *CaptureHighlightedbtn = nullptr;
     QLineEdit *Measurementfiltered = nullptr;

@@ -163,6 +163,7 @@ void TTracerfm::builddeferredpages()
         services.relist = [this](bool controlcheck) { relistlabs(controlcheck); };
         services.latest = [this](const QString &labid, QString &why) { return GetLatestconfig(labid, &why); };
         services.showmeasurements = [this](bool show) { settabvisible(Measurementstab, show); };
+        services.ownfolders = [this] { return owndatafolders(); };
         Labsetuppage.set(new TLabsetuppage(labstv, std::move(services), ftpsetuptab));
         qobject_cast<QBoxLayout *>(ftpsetuptab->layout())->addWidget(Labsetuppage, 1);
     }

@@ -2,8 +2,11 @@
 // typed measurements, the measurement route; then the page capturing a device file and uploading it
 // to a laboratory over loopback FTP and by LAN copy.
 
+#include "app/pages/controlshapes.h"
+#include "app/pages/labsetuppage.h"
 #include "app/pages/measurements.h"
 #include "app/pages/measurementspage.h"
+#include "app/services/settingslocks.h"
 
 #include "../../foundation/httptestserver.h"
 #include "../../labconnect/ftpserver.h"
@@ -13,6 +16,9 @@
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/clock.h"
+#include "platform/filelookup.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QLabel>
@@ -985,4 +991,459 @@ TEST_F(Measurementspage, ASentMeasurementWhoseStampCannotBeWrittenIsSaid)
         EXPECT_TRUE(
             uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("upload stamp could not be written")));
     }
+}
+
+namespace
+{
+
+// The bytes this process has read from files and sockets so far (the kernel's count), or -1.
+qint64 bytesreadsofar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A file of size bytes that takes no room on the disk: head, then a hole.
+bool sparsefile(const QString &path, const QByteArray &head, qint64 size)
+{
+    if (!writebytes(path, head))
+        return false;
+    QFile file(path);
+    return file.resize(size);
+}
+
+// The dialog layer's stand-in that does something (a device writing its file anew) while the first
+// question is open.
+class whileasked : public scripteddialogs
+{
+public:
+    explicit whileasked(std::function<void()> action) : m_action(std::move(action)) {}
+    int execute(tdialogrequest &request) override
+    {
+        if (m_action) {
+            m_action();
+            m_action = {};
+        }
+        return scripteddialogs::execute(request);
+    }
+
+private:
+    std::function<void()> m_action;
+};
+
+} // namespace
+
+// A capture names the measurement from the device file as it reads it then: a file the device wrote
+// anew for another client after it was listed (before the click, or while "Replace it?" is open) is
+// named with both clients and nothing is captured from it; one written anew for the same client is
+// captured as it is now.
+TEST_F(Measurementspage, ACaptureIsNamedFromTheDeviceFileAsItIsReadThen)
+{
+    const QString device = root + QStringLiteral("visioffice/");
+    const QString folder = local + QStringLiteral("Measurements/");
+    QByteArray brown = visioffice("BROWN");
+    brown.replace("PANTO=8", "PANTO=4").replace("BVD=12;12", "BVD=15;15");
+    QByteArray jonesagain = visioffice("JONES");
+    jonesagain.replace("PANTO=8", "PANTO=6");
+    const QByteArray earlier = visioffice("JONES").replace("PANTO=8", "PANTO=9");
+    enum class twhen { beforeclick, whileasked };
+    const struct {
+        const char *name;
+        twhen when;
+        QByteArray rewritten;
+        bool captured; // the new contents are captured as JONES
+    } rows[] = {
+        {"another client, before the click", twhen::beforeclick, brown, false},
+        {"another client, while Replace it? is open", twhen::whileasked, brown, false},
+        {"the same client, before the click", twhen::beforeclick, jonesagain, true},
+        {"the same client, while Replace it? is open", twhen::whileasked, jonesagain, true},
+    };
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(writebytes(device + QStringLiteral("v5.oma"), visioffice("JONES")));
+        const bool asked = row.when == twhen::whileasked;
+        if (asked) {
+            ASSERT_TRUE(writebytes(folder + QStringLiteral("JONES.oma"), earlier));
+        }
+        p.Measurementlocationed->setText(device);
+        ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+        ASSERT_EQ(p.DeviceMeasurementslv->topLevelItem(0)->text(1), QStringLiteral("JONES"));
+        p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+        const auto rewrite = [&] {
+            ASSERT_TRUE(writebytes(device + QStringLiteral("v5.oma"), row.rewritten));
+        };
+        if (!asked)
+            rewrite();
+        whileasked dialogs(asked ? std::function<void()>(rewrite) : std::function<void()>());
+        if (asked)
+            dialogs.answer(mryes); // "The measurement JONES exists already. Replace it with v5.oma?"
+        if (!row.captured)
+            dialogs.answer(mrok); // what was not captured
+        EXPECT_EQ(p.CaptureHighlightedbtnClick(), row.captured ? 1 : 0);
+        QStringList said;
+        for (const auto &q : dialogs.questions())
+            said << q.message;
+        if (row.captured) {
+            EXPECT_TRUE(
+                readlines(folder + QStringLiteral("JONES.oma")).contains(QStringLiteral("Client=JONES")));
+            EXPECT_TRUE(readlines(folder + QStringLiteral("JONES.oma")).contains(QStringLiteral("PANTO=6")));
+            EXPECT_EQ(said.size(), asked ? 1 : 0) << said.join(QStringLiteral(" / ")).toStdString();
+        } else {
+            ASSERT_FALSE(said.isEmpty());
+            EXPECT_EQ(said.constLast(),
+                      QStringLiteral("Not captured:\nv5.oma (The device file now holds the measurement of "
+                                     "BROWN, not of JONES as listed: nothing was captured from it.)"));
+            // BROWN's records are under no name: JONES keeps what it held, and BROWN is not written.
+            EXPECT_EQ(readbytes(folder + QStringLiteral("JONES.oma")), asked ? earlier : QByteArray());
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+                      asked ? QStringList{QStringLiteral("JONES.oma")} : QStringList());
+            // The list shows the device file as it is now.
+            ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+            EXPECT_EQ(p.DeviceMeasurementslv->topLevelItem(0)->text(1), QStringLiteral("BROWN"));
+        }
+        p.Measurementlocationed->clear();
+    }
+}
+
+// A file in the device's folder larger than a measurement can be is never read whole: listing skips it
+// and names it, on the page too; a file that grew so after it was listed is not captured, and named.
+TEST_F(Measurementspage, ADeviceFileLargerThanAMeasurementIsSkippedNamedAndNeverReadWhole)
+{
+    ASSERT_GE(bytesreadsofar(), 0) << "the kernel's count of bytes read cannot be read";
+    const qint64 big = 64LL * 1024 * 1024;
+    // Reading whole would read the whole file; a bounded read reads at most a measurement's bytes.
+    const qint64 bound = 1024 * 1024;
+    const QString device = root + QStringLiteral("device/");
+    const QString folder = local + QStringLiteral("Measurements/");
+    const struct {
+        const char *device;
+        const char *small, *large;
+        QByteArray head;
+    } kinds[] = {
+        {"Visioffice", "v1.oma", "big.oma", visioffice("BIG")},
+        {"VisuReal", "r1.edifact", "big.edifact", QByteArray(visureal)},
+    };
+    ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), visioffice("V1")));
+    ASSERT_TRUE(writebytes(device + QStringLiteral("r1.edifact"), visureal));
+    for (const auto &kind : kinds) {
+        SCOPED_TRACE(kind.device);
+        const QString large = QString::fromLatin1(kind.large);
+        ASSERT_TRUE(sparsefile(device + large, kind.head, big));
+        QStringList skipped;
+        const qint64 before = bytesreadsofar();
+        const QList<tdevicemeasurement> rows =
+            listdevicemeasurements(device, QString::fromLatin1(kind.device), &skipped);
+        EXPECT_LT(bytesreadsofar() - before, bound);
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0].filename, QLatin1String(kind.small));
+        EXPECT_EQ(skipped, QStringList{large + QStringLiteral(" (The file is too large for a measurement: ") +
+                                       QString::number(big) + QStringLiteral(" bytes, at most 49999.)")});
+    }
+    // Grown after it was listed: not captured, named, and read no further than a measurement.
+    const tdevicemeasurement grown{QStringLiteral("big.oma"), QStringLiteral("BIG"), QString()};
+    QString why;
+    const qint64 before = bytesreadsofar();
+    EXPECT_EQ(capturemeasurement(device, grown, QStringLiteral("oma"), folder, false, &why),
+              tcaptureresult::failed);
+    EXPECT_LT(bytesreadsofar() - before, bound);
+    EXPECT_EQ(why, QStringLiteral("The file is too large for a measurement: ") + QString::number(big) +
+                       QStringLiteral(" bytes, at most 49999."));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("BIG.oma")));
+
+    // On the page: the list holds the measurement, and the caption above it names the file left out.
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    const qint64 listed = bytesreadsofar();
+    p.Measurementlocationed->setText(device);
+    EXPECT_LT(bytesreadsofar() - listed, bound);
+    ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+    EXPECT_EQ(p.DeviceMeasurementslv->topLevelItem(0)->text(1), QStringLiteral("V1"));
+    EXPECT_EQ(p.DeviceSkippedlbl->text(),
+              QStringLiteral("Not listed: big.oma (The file is too large for a measurement: ") +
+                  QString::number(big) + QStringLiteral(" bytes, at most 49999.)"));
+    p.Measurementlocationed->setText(root + QStringLiteral("none/"));
+    EXPECT_EQ(p.DeviceSkippedlbl->text(), QString());
+}
+
+// No laboratory copies into one of the program's own folders (the trace folder and what lies inside
+// it, the archive, the measurement folder, the control-shape folder), by any sender: a job, a
+// measurement or a control shape sent to a LAN laboratory whose Folder or Measurements is one of
+// them is refused and named, and nothing in the program's folders changes. Lab set up refuses such a
+// folder on Update, named, and writes nothing.
+TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
+{
+    const QString archive = root + QStringLiteral("archived/");
+    ASSERT_TRUE(QDir().mkpath(archive));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("J71.oma"), jobbytes("J71")));
+    ASSERT_TRUE(QDir().mkpath(traces + QStringLiteral("archive")));
+    const QString measurementfolder = local + QStringLiteral("Measurements/");
+    ASSERT_TRUE(writebytes(measurementfolder + QStringLiteral("J71.oma"), visioffice("J71")));
+    const QString safe = root + QStringLiteral("lan/");
+    ASSERT_TRUE(QDir().mkpath(safe + QStringLiteral("measurements")));
+    ASSERT_NO_FATAL_FAILURE(
+        startprogram({QStringLiteral("SUPER")}, "[Folder]\r\nArchive=" + archive.toLocal8Bit() + "\r\n"));
+    w->EstablishControlShapefolder();
+    const QString control = w->ControlShapefolder;
+    ASSERT_FALSE(control.isEmpty());
+    ASSERT_TRUE(QDir().mkpath(control));
+    ASSERT_TRUE(
+        writebytes(makedailyshapename(control, controldateid(QDate::currentDate()), QStringLiteral("7")),
+                   jobbytes("C1")));
+    const struct {
+        const char *name;
+        QString folder;
+    } own[] = {
+        {"the trace folder", w->tracefolder},
+        {"a folder inside the trace folder",
+         platform::folderWithSlash(w->tracefolder) + QStringLiteral("archive")},
+        {"the archive", archive},
+        {"the measurement folder", measurementfolder},
+        {"the control-shape folder", control},
+    };
+    const QStringList everyown{w->tracefolder, archive, measurementfolder, control};
+    const auto snapshot = [&] {
+        QMap<QString, QByteArray> files;
+        for (const QString &folder : everyown) {
+            const QMap<QString, QByteArray> under = testsupport::filesunder(folder);
+            for (auto it = under.begin(); it != under.end(); ++it)
+                files.insert(folder + QLatin1Char('|') + it.key(), it.value());
+        }
+        return files;
+    };
+    const auto lanlab = [&](const QString &folder, const QString &measurementsat) {
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(folder),
+                  "HostMeasurementfolder2=" + encrypttohex(measurementsat), "UserAccountnumber=66", "PHP=1",
+                  "Measurements=1", "[Control]", "Shape=1", "Days=7"});
+    };
+    lanlab(safe + QStringLiteral("traces"), safe + QStringLiteral("measurements"));
+    w->relistlabs(false);
+    TMeasurementspage &p = *w->Measurementspage;
+    enum class tsender { jobs, measurements, controlshapes, updatefolder, updatemeasurements };
+    const struct {
+        const char *name;
+        tsender sender;
+    } senders[] = {{"a job", tsender::jobs},
+                   {"a measurement", tsender::measurements},
+                   {"control shapes", tsender::controlshapes},
+                   {"Update with Folder", tsender::updatefolder},
+                   {"Update with Measurements", tsender::updatemeasurements}};
+    for (const auto &target : own) {
+        for (const auto &sender : senders) {
+            SCOPED_TRACE(std::string(sender.name) + " into " + target.name);
+            const auto before = snapshot();
+            boxrecorder boxes;
+            switch (sender.sender) {
+            case tsender::jobs:
+                lanlab(target.folder, safe + QStringLiteral("measurements"));
+                ASSERT_NO_FATAL_FAILURE(
+                    programfixture::choose(QStringLiteral("Lan Lab"), {QStringLiteral("J71.oma")}));
+                w->UploadbtnClick();
+                EXPECT_TRUE(boxes.said().contains(QLatin1String("J71.oma would be copied ")) &&
+                            boxes.said().contains(QLatin1String(": not copied")))
+                    << boxes.said().toStdString();
+                break;
+            case tsender::measurements:
+                lanlab(safe + QStringLiteral("traces"), target.folder);
+                p.Uploadmeasurementstocb->setCurrentIndex(
+                    p.Uploadmeasurementstocb->findText(QStringLiteral("Lan Lab")));
+                ASSERT_TRUE(p.UploadmeasurementstocbClick());
+                p.ShowCapturedMeasurements();
+                ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+                p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+                p.DoUploadmeasurementsbtnClick();
+                EXPECT_TRUE(boxes.said().contains(QLatin1String("J71.oma would be copied ")) &&
+                            boxes.said().contains(QLatin1String(": not copied")))
+                    << boxes.said().toStdString();
+                break;
+            case tsender::controlshapes:
+                lanlab(target.folder, target.folder);
+                w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+                w->LabcbClick();
+                w->Uploadcontroldata(0);
+                break;
+            case tsender::updatefolder:
+            case tsender::updatemeasurements: {
+                const bool folder = sender.sender == tsender::updatefolder;
+                w->PageControl->setCurrentWidget(w->ftpsetuptab);
+                TLabsetuppage &l = *w->Labsetuppage;
+                l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+                l.Labidlab->clear();
+                l.Labnameed->setText(QStringLiteral("Own Lab"));
+                l.FTPHosted->setText(QStringLiteral("LAN"));
+                l.Tracefoldered->setText(folder ? target.folder : safe + QStringLiteral("traces"));
+                l.Measurementsfoldered->setText(folder ? safe + QStringLiteral("measurements")
+                                                       : target.folder);
+                l.UpdateftpconfigbtnClick();
+                EXPECT_FALSE(QFileInfo::exists(labs + QStringLiteral("Own_Labupload.ini")));
+                EXPECT_TRUE(boxes.said().startsWith(folder ? QLatin1String("The Folder ")
+                                                           : QLatin1String("The Measurements folder ")) &&
+                            boxes.said().contains(QLatin1String(" is one of the program's own folders")))
+                    << boxes.said().toStdString();
+                QFile::remove(labs + QStringLiteral("Own_Labupload.ini"));
+                break;
+            }
+            }
+            EXPECT_EQ(testsupport::changedfiles(before, snapshot()), QStringList());
+        }
+    }
+}
+
+// After an upload every highlighted measurement stays highlighted, as on the Traces page: a retry
+// after a failure sends them all.
+TEST_F(Measurementspage, EveryHighlightedMeasurementStaysHighlightedAfterAnUpload)
+{
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    const QString folder = local + QStringLiteral("Measurements/");
+    for (const char *name : {"M1", "M2", "M3"})
+        ASSERT_TRUE(writebytes(folder + QLatin1String(name) + QStringLiteral(".oma"), visioffice(name)));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+    const auto rowof = [&p](const QString &reference) -> QTreeWidgetItem * {
+        for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i) {
+            if (p.MeasurementsCapturedlv->topLevelItem(i)->text(1) == reference)
+                return p.MeasurementsCapturedlv->topLevelItem(i);
+        }
+        return nullptr;
+    };
+    const auto highlighted = [&p] {
+        QStringList references;
+        for (const QTreeWidgetItem *row : p.MeasurementsCapturedlv->selectedItems())
+            references << row->text(1);
+        references.sort();
+        return references;
+    };
+    // As a click does: the last row clicked is the current one.
+    p.MeasurementsCapturedlv->clearSelection();
+    ASSERT_TRUE(rowof(QStringLiteral("M1")) && rowof(QStringLiteral("M3")));
+    rowof(QStringLiteral("M1"))->setSelected(true);
+    p.MeasurementsCapturedlv->setCurrentItem(rowof(QStringLiteral("M3")), 0, QItemSelectionModel::Select);
+    ASSERT_EQ(highlighted(), (QStringList{"M1", "M3"}));
+    {
+        // The laboratory's measurement folder is missing: nothing goes.
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(highlighted(), (QStringList{"M1", "M3"}));
+    }
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload completed"
+        p.DoUploadmeasurementsbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message, QStringLiteral("Upload completed"));
+    }
+    EXPECT_EQ(QDir(root + QStringLiteral("lan/measurements")).entryList(QDir::Files),
+              (QStringList{"M1.oma", "M3.oma"}));
+    EXPECT_EQ(highlighted(), (QStringList{"M1", "M3"}));
+}
+
+// A typed measurement that cannot be saved is said on screen with the reason, and its values stay.
+TEST_F(Measurementspage, ATypedMeasurementThatCannotBeSavedIsSaidWithItsReason)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    testsupport::smalldisk disk(local + QStringLiteral("Measurements"), 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(disk.makereadonly());
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    p.Pantoed->setText(QStringLiteral("8"));
+    scripteddialogs dialogs;
+    dialogs.answer(mrok, QStringLiteral("M9"));
+    dialogs.answer(mrok);
+    p.MeasurementsavebtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("The measurement M9 could not be saved: ") +
+                                                  platform::winErrorText(platform::ErrorWriteProtect));
+    EXPECT_EQ(p.Pantoed->text(), QStringLiteral("8"));
+}
+
+// The page's lists' column captions, the detail panel's captions and the reason a measurement was not
+// deleted are shown in the program's language.
+TEST_F(Measurementspage, TheListsThePanelAndTheDeleteReasonAreInTheProgramsLanguage)
+{
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    QByteArray file =
+        "\xEF\xBB\xBF"
+        "listview_DeviceMeasurementslv=xx File|xx Reference|xx Date\r\n"
+        "listview_MeasurementsCapturedlv=xx Filename|xx Reference|xx Date/Time|xx Note|xx Uploaded\r\n"
+        "message_Access_denied=xx denied\r\n"
+        "message_The_medium_is_write-protected=xx protected\r\n";
+    const struct {
+        const char *edit, *caption;
+    } captions[] = {{"Pantoed", "Pantoscopic Ang."},
+                    {"ZTilted", "Wrap Angle"},
+                    {"Initialsed", "Initials"},
+                    {"HEed", "HE"},
+                    {"STed", "ST"},
+                    {"CAPEed", "CAPE"},
+                    {"BVDed", "BVD"},
+                    {"IPDed", "IPD"},
+                    {"NPDed", "NPD"},
+                    {"Inseted", "Inset"},
+                    {"ERCDed", "ERCD"},
+                    {"SGHTed", "Seg Ht"},
+                    {"OChted", "OC Ht"}};
+    for (const auto &c : captions)
+        file += "label_" + QByteArray(c.edit) + "=xx " + c.caption + "\r\n";
+    ASSERT_TRUE(writebytes(langs + QStringLiteral("xx_orbilex.lang"), file));
+    const QString folder = local + QStringLiteral("Measurements/");
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("SUPER"), QStringLiteral("LANG=xx")}));
+    TMeasurementspage &p = *w->Measurementspage;
+    const auto headers = [](const QTreeWidget *view) {
+        QStringList texts;
+        for (int i = 0; i < view->columnCount(); ++i)
+            texts << view->headerItem()->text(i);
+        return texts;
+    };
+    EXPECT_EQ(headers(p.DeviceMeasurementslv), (QStringList{"xx File", "xx Reference", "xx Date"}));
+    EXPECT_EQ(headers(p.MeasurementsCapturedlv),
+              (QStringList{"xx Filename", "xx Reference", "xx Date/Time", "xx Note", "xx Uploaded"}));
+    for (const auto &c : captions) {
+        SCOPED_TRACE(c.edit);
+        const auto *edit = p.Measurementdetailspnl->findChild<QLineEdit *>(QLatin1String(c.edit));
+        ASSERT_TRUE(edit);
+        QString shown;
+        for (const QLabel *label : p.Measurementdetailspnl->findChildren<QLabel *>()) {
+            if (label->buddy() == edit)
+                shown = label->text();
+        }
+        EXPECT_EQ(shown, QStringLiteral("xx ") + QLatin1String(c.caption));
+    }
+
+    // A delete the folder refuses gives its reason in the program's language.
+    testsupport::smalldisk disk(local + QStringLiteral("Measurements"), 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(writebytes(folder + QStringLiteral("D1.oma"), visioffice("D1")));
+    ASSERT_TRUE(disk.makereadonly());
+    p.ShowCapturedMeasurements();
+    ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+    p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    p.DeleteMeasurementsbtnClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    const QString said = dialogs.questions()[0].message;
+    EXPECT_TRUE(said.endsWith(QStringLiteral("D1 (xx denied)")) ||
+                said.endsWith(QStringLiteral("D1 (xx protected)")))
+        << said.toStdString();
 }
