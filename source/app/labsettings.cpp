@@ -2,6 +2,8 @@
 
 #include "app/labsettings.h"
 
+#include "app/userconst.h"
+
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -139,14 +141,114 @@ tlabentry readlabentry(const QString &folder, const QString &filename)
     entry.labid = labidfromfilename(filename);
     entry.name = str(ini, sLab, QStringLiteral("Name"));
     const QString accounts = str(ini, sData, QStringLiteral("UserAccountnumber"));
-    if (accounts.contains(QLatin1Char(':')))
-        strtolistnoempty(accounts, QLatin1Char(':'), entry.accounts);
+    entry.accounts = labentryaccounts(accounts, &entry.refusedaccounts);
     entry.resetallowed = ini.readBool(sControl, QStringLiteral("ResetAllowed"), true);
     entry.controlshape = ini.readBool(sControl, QStringLiteral("Shape"), true);
     entry.controldays = str(ini, sControl, QStringLiteral("LocalDays"));
     if (entry.controldays.isEmpty())
         entry.controldays = str(ini, sControl, QStringLiteral("Days"));
     return entry;
+}
+
+bool accountsplits(const QString &account)
+{
+    return account.contains(QLatin1Char(':')) || account.contains(QLatin1Char('"'));
+}
+
+QStringList labentryaccounts(const QString &accounts, QStringList *refused)
+{
+    QStringList offered;
+    // The account editor writes an account holding ":" in double quotes: it is read whole, and left
+    // out, as one the lists would split.
+    if (!accounts.contains(QLatin1Char(':')) && !accounts.contains(QLatin1Char('"')))
+        return offered;
+    QStringList read;
+    strtolist(accounts, read, QLatin1Char(':'));
+    for (const QString &account : std::as_const(read)) {
+        if (account.isEmpty())
+            continue;
+        if (!accountsplits(account))
+            offered << account;
+        else if (refused)
+            *refused << account;
+    }
+    return offered;
+}
+
+tlablists buildlablists(const QList<tlabentry> &labs)
+{
+    tlablists lists;
+    const auto refuse = [&lists](const QString &text, const QString &why) {
+        if (!lists.refusedentries.contains(text)) {
+            lists.refusedentries << text;
+            lists.refusals << why;
+        }
+    };
+    const auto labtext = [](const tlabentry &lab) {
+        return programmessage(QStringLiteral("\"%1\" (Lab ID %2)")).arg(lab.name, lab.labid);
+    };
+    // The texts each laboratory gives: its Name and its entries.
+    QList<QStringList> texts;
+    for (const tlabentry &lab : labs) {
+        QStringList own{lab.name};
+        for (const QString &account : lab.accounts)
+            own << labentrytext(lab.name, account);
+        texts << own;
+    }
+    QList<bool> offered(labs.size(), true);
+    for (qsizetype i = 0; i < labs.size(); ++i) {
+        const tlabentry &lab = labs.at(i);
+        if (lab.name.contains(QLatin1Char('='))) {
+            offered[i] = false;
+            refuse(lab.name, programmessage(QStringLiteral("The laboratory %1 is not listed: its Name holds "
+                                                           "\"=\", which the laboratory list cannot keep. "
+                                                           "Please rename it on Lab set up."))
+                                 .arg(labtext(lab)));
+        }
+        for (const QString &account : lab.refusedaccounts)
+            refuse(labentrytext(lab.name, account),
+                   programmessage(QStringLiteral("The account \"%1\" of the laboratory %2 is not listed: it "
+                                                 "holds \":\" or a double quote, and the lists would read it "
+                                                 "as two accounts. Please change it on Lab set up."))
+                       .arg(account, labtext(lab)));
+        // A laboratory whose accounts are all refused has no entry to offer.
+        if (lab.accounts.isEmpty() && !lab.refusedaccounts.isEmpty())
+            offered[i] = false;
+        for (qsizetype j = 0; j < i; ++j) {
+            for (const QString &text : texts.at(i)) {
+                if (!texts.at(j).contains(text))
+                    continue;
+                const QString why =
+                    programmessage(
+                        QStringLiteral("The laboratories %1 and %2 both give \"%3\": nothing is "
+                                       "sent through it until one of them is renamed on Lab set up."))
+                        .arg(labtext(labs.at(j)), labtext(lab), text);
+                refuse(text, why);
+                // A Name two laboratories share finds neither laboratory's file: none of their entries
+                // is offered.
+                for (const qsizetype k : {i, j}) {
+                    if (labs.at(k).name == text) {
+                        offered[k] = false;
+                        for (const QString &entry : texts.at(k))
+                            refuse(entry, why);
+                    }
+                }
+            }
+        }
+    }
+    for (qsizetype i = 0; i < labs.size(); ++i) {
+        if (!offered.at(i))
+            continue;
+        const tlabentry &lab = labs.at(i);
+        const QStringList entries = lab.accounts.isEmpty() ? QStringList{lab.name} : texts.at(i).mid(1);
+        for (const QString &entry : entries) {
+            if (!lists.refusedentries.contains(entry))
+                lists.entries << entry;
+        }
+        lists.names << lab.name;
+        lists.inilines << lab.name + QLatin1Char('=') + lab.filename;
+    }
+    return lists;
 }
 
 bool labwantscontrolshape(const tlabentry &entry, bool nodevice)

@@ -56,12 +56,36 @@ struct tlabentry {
     QString filename;         // "<lab id>upload.ini"
     QString labid;            // the file name without "upload.ini"
     QString name;             // [Lab] Name
-    QStringList accounts;     // [Data] UserAccountnumber split on ":" when it holds one, else empty
+    // [Data] UserAccountnumber split on ":" when it holds one (an account in double quotes read whole),
+    // else empty. An account holding ":" or a double quote is left out: the lists' entries and the
+    // per-account values split at each ":", and would read it as two accounts.
+    QStringList accounts;
+    QStringList refusedaccounts; // the accounts left out, as the file holds them
     bool resetallowed = true; // [Control] ResetAllowed
     bool controlshape = true; // [Control] Shape
     QString controldays;      // [Control] LocalDays, else [Control] Days
 };
 tlabentry readlabentry(const QString &folder, const QString &filename);
+// Whether an account would be split by the lists (it holds ":" or a double quote).
+bool accountsplits(const QString &account);
+// The accounts the lists offer of a [Data] UserAccountnumber text, as readlabentry reads them: split on
+// ":" when it holds one (or a double quote), an account in double quotes whole; empty otherwise (the
+// laboratory is offered by its Name alone). refused gets the accounts accountsplits refuses.
+QStringList labentryaccounts(const QString &accounts, QStringList *refused = nullptr);
+
+// The laboratory lists built from the laboratories read, in their order. Every entry offered names one
+// laboratory and one account: a text that two laboratories give (a Name equal to another laboratory's
+// Name, or to its "name:account" entry, compared exactly as the lists find a laboratory) is offered by
+// neither, and a Name holding "=" (labinilist splits "name=file" at the first "=") or an account the
+// lists would split is offered by no list. refusals says each, naming the laboratories.
+struct tlablists {
+    QStringList entries;        // the trace and measurement lists: Name, or Name:account per account
+    QStringList names;          // the web-ordering list: one Name per laboratory
+    QStringList inilines;       // labinilist: Name "=" file
+    QStringList refusedentries; // the texts no list offers
+    QStringList refusals;       // what the user is told of the text at the same place
+};
+tlablists buildlablists(const QList<tlabentry> &labs);
 
 // Whether a laboratory wants the daily control shape: its [Control] Shape is set, the tracer is a
 // device ("No device" is not) and its days are not above 98.

@@ -13,9 +13,7 @@ tnamematch matchname(const QStringList &entries, const QString &name)
     QList<int> alike;
     QStringList named;
     for (int i = 0; i < entries.size(); ++i) {
-        if (entries.at(i).normalized(QString::NormalizationForm_C).compare(wanted, Qt::CaseInsensitive) ==
-                0 &&
-            !named.contains(entries.at(i))) {
+        if (namesalike(entries.at(i), wanted) && !named.contains(entries.at(i))) {
             alike << i;
             named << entries.at(i);
         }
@@ -31,4 +29,10 @@ QString nametwinsmessage(const QString &name, const QStringList &twins)
 {
     return programmessage(QStringLiteral("%1 fits more than one name: %2"))
         .arg(name, twins.join(QStringLiteral(", ")));
+}
+
+bool namesalike(const QString &a, const QString &b)
+{
+    return a.normalized(QString::NormalizationForm_C)
+               .compare(b.normalized(QString::NormalizationForm_C), Qt::CaseInsensitive) == 0;
 }

@@ -14,5 +14,8 @@ struct tnamematch {
     QStringList twins;
 };
 tnamematch matchname(const QStringList &entries, const QString &name);
+// Whether two names differ at most in letter case and Unicode normalisation (the entries matchname
+// takes for a name when none is equal to it).
+bool namesalike(const QString &a, const QString &b);
 // What the user is told of a name that fits two entries, both named.
 QString nametwinsmessage(const QString &name, const QStringList &twins);

@@ -174,8 +174,6 @@ void TTracerfm::buildoptions()
     ShapeOnTracecb->setText(QStringLiteral("Show Shape on completion"));
     DigiModecb = named<QCheckBox>(Optionsgrp, QStringLiteral("DigiModecb"));
     DigiModecb->setText(QStringLiteral("Digitizer Mode"));
-    CreateJpegcb = named<QCheckBox>(Optionsgrp, QStringLiteral("CreateJpegcb"));
-    CreateJpegcb->setText(QStringLiteral("Create Jpeg?"));
     MinJobNoLened = named<QLineEdit>(Optionsgrp, QStringLiteral("MinJobNoLened"));
     Hiddendatepicker = named<QDateEdit>(Optionsgrp, QStringLiteral("Hiddendatepicker"));
     Hiddendatepicker->setVisible(false);
@@ -185,7 +183,6 @@ void TTracerfm::buildoptions()
     form->addRow(NoSSLcb);
     form->addRow(ShapeOnTracecb);
     form->addRow(DigiModecb);
-    form->addRow(CreateJpegcb);
     form->addRow(QStringLiteral("Minimum job number length"), MinJobNoLened);
     form->addRow(Settingsbtn);
 
@@ -518,7 +515,6 @@ void TTracerfm::FormShow()
     settabvisible(FTPlogtab, false);
     settabvisible(ftpsetuptab, false);
     settabvisible(Webtab, false);
-    CreateJpegcb->setVisible(false);
     // The language file is not read yet.
     mess.gStartingmess = QStringLiteral("Starting");
     mess.gLoadingmess = QStringLiteral("Loading");
@@ -560,20 +556,17 @@ void TTracerfm::arrangefirstwindow()
     const bool nodevice = formatindex >= 0 && Formatcb->itemText(formatindex) == formatnodevice;
     const bool controlallowed =
         !has(QStringLiteral("DIGI")) && !has(QStringLiteral("NOCHECK")) && !has(QStringLiteral("NOCONTROL"));
-    QStringList labentries;
-    tstringlist inilist;
+    QList<tlabentry> labs;
     bool controlshape = false;
     for (const QString &file : labinifilenames(labfolder)) {
-        const tlabentry entry = readlabentry(labfolder, file);
-        if (entry.accounts.isEmpty()) {
-            labentries << entry.name;
-        } else {
-            for (const QString &account : entry.accounts)
-                labentries << labentrytext(entry.name, account);
-        }
-        inilist.add(entry.name + QLatin1Char('=') + file);
-        controlshape = controlshape || (controlallowed && labwantscontrolshape(entry, nodevice));
+        labs << readlabentry(labfolder, file);
+        controlshape = controlshape || (controlallowed && labwantscontrolshape(labs.last(), nodevice));
     }
+    const tlablists lists = buildlablists(labs);
+    const QStringList &labentries = lists.entries;
+    tstringlist inilist;
+    for (const QString &line : lists.inilines)
+        inilist.add(line);
     if (!labentries.isEmpty()) {
         QString wanted;
         if (!getstartupoption(QStringLiteral("LAB"), wanted, &ini))
@@ -619,7 +612,6 @@ void TTracerfm::arrangefirstwindow()
     const bool super = has(QStringLiteral("SUPER"));
     settabvisible(FTPlogtab, super);
     settabvisible(ftpsetuptab, super);
-    CreateJpegcb->setVisible(super);
     if (read.configset) {
         settabvisible(Serialtab, super);
         Passwordpnl->setVisible(!super);
@@ -991,7 +983,6 @@ void TTracerfm::Startup()
     settabvisible(Serialtab, super);
     settabvisible(FTPlogtab, super);
     settabvisible(ftpsetuptab, super);
-    CreateJpegcb->setVisible(super);
     settabvisible(Webtab, false);
     Passwordrequired = !super;
     Passwordpnl->setVisible(!super);

@@ -250,7 +250,6 @@ public:
     QCheckBox *ShapeOnTracecb = nullptr; // "Show Shape on completion"
     QLineEdit *MinJobNoLened = nullptr;  // minimum job-number length
     QCheckBox *DigiModecb = nullptr;     // "Digitizer Mode"
-    QCheckBox *CreateJpegcb = nullptr;   // "Create Jpeg?"
     QDateEdit *Hiddendatepicker = nullptr;
     // Import and export pages.
     QLineEdit *ImportFolderEd = nullptr;
@@ -876,6 +875,11 @@ public:
     void showsavedboxes(const QString &section);
     // A switch was refused at the start (DAYSOLD=): the run ends with a failure.
     bool m_switchrefused = false;
+    // The texts the laboratory lists left out (buildlablists) and the message of each; the messages
+    // already shown, so that a list built again says only what is new.
+    QStringList m_labrefusedentries;
+    QStringList m_labrefusals;
+    QStringList m_labrefusalsshown;
 
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.

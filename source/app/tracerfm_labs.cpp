@@ -161,25 +161,8 @@ void TTracerfm::setlabcb(bool forcecheck)
             GetLatestconfig(labidfromfilename(file));
         const tlabentry entry = readlabentry(Labinifolder, file);
         entries.append(entry);
-
-        if (entry.accounts.isEmpty()) {
-            Labcb->addItem(entry.name);
-        } else {
-            for (const QString &account : entry.accounts)
-                Labcb->addItem(labentrytext(entry.name, account));
-        }
-        // The Measurements page offers the laboratory's accounts as the Traces page does.
-        if (Measurementlabcb) {
-            if (entry.accounts.isEmpty()) {
-                Measurementlabcb->addItem(entry.name);
-            } else {
-                for (const QString &account : entry.accounts)
-                    Measurementlabcb->addItem(labentrytext(entry.name, account));
-            }
-        }
-        Weblabcb->addItem(entry.name);
+        // Every laboratory can be set up, also one the lists leave out.
         new QTreeWidgetItem(labstv, QStringList{entry.labid});
-        labinilist->add(entry.name + QLatin1Char('=') + file);
 
         if (!entry.resetallowed)
             ResetControlShapeAllowed = false;
@@ -195,6 +178,25 @@ void TTracerfm::setlabcb(bool forcecheck)
                      Controldays);
         }
     }
+
+    // The Measurements page offers the laboratory's accounts as the Traces page does; a text that
+    // would name two laboratories, or that a list would split, is offered by none and said once.
+    const tlablists lists = buildlablists(entries);
+    Labcb->addItems(lists.entries);
+    if (Measurementlabcb)
+        Measurementlabcb->addItems(lists.entries);
+    Weblabcb->addItems(lists.names);
+    for (const QString &line : lists.inilines)
+        labinilist->add(line);
+    m_labrefusedentries = lists.refusedentries;
+    m_labrefusals = lists.refusals;
+    for (const QString &refusal : lists.refusals) {
+        if (m_labrefusalsshown.contains(refusal))
+            continue;
+        addtolog(refusal);
+        showmess(refusal);
+    }
+    m_labrefusalsshown = lists.refusals;
 
     // The controls that need a laboratory follow the lists: a laboratory added on the set-up page can
     // be chosen at once, and the last one deleted takes them away. Without any laboratory no

@@ -222,6 +222,19 @@ void TTracerfm::Uploadrequestedtraces()
     for (int i = 0; Labcb && i < Labcb->count(); ++i)
         labentries << Labcb->itemText(i);
     const tnamematch labmatch = Uploadlab.isEmpty() ? tnamematch() : matchname(labentries, Uploadlab);
+    // A text the lists left out (two laboratories give it, or a list would split it) sends nothing,
+    // and is said with the laboratories it names.
+    const tnamematch refusedmatch =
+        Uploadlab.isEmpty() || labmatch.index >= 0 ? tnamematch() : matchname(m_labrefusedentries, Uploadlab);
+    if (refusedmatch.index >= 0) {
+        const QString text = programmessage(QStringLiteral("%1|Nothing was uploaded."))
+                                 .arg(m_labrefusals.value(refusedmatch.index));
+        addtolog(text);
+        showmess(text);
+        m_requesteduploadasked = true;
+        m_requesteduploadsent = false;
+        return;
+    }
     if (!Uploadlab.isEmpty() && labmatch.index < 0) {
         // A laboratory of several accounts is named with the account, as its entries show it.
         QStringList entries;

@@ -219,6 +219,13 @@ QString accountnameproblem(const QString &account, bool singlefolder)
                                              "drops from a folder name: it would be another account's folder "
                                              "at the laboratory. Nothing was sent"))
             .arg(account);
+    // The lists keep a laboratory's accounts joined by ":": one holding ":" or a double quote would be
+    // read back as other accounts.
+    if (accountsplits(account))
+        return programmessage(QStringLiteral("The account \"%1\" holds \":\" or a double quote: the "
+                                             "laboratory lists keep the accounts joined by \":\", and would "
+                                             "read it as other accounts. Nothing was sent"))
+            .arg(account);
     if (!control && !account.contains(QLatin1Char('/')) && !account.contains(QLatin1Char('\\')) &&
         !account.contains(QStringLiteral(".."))) {
         if (singlefolder && account.contains(QLatin1Char('_')))

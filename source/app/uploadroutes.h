@@ -91,7 +91,8 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
 // share one folder (singlefolder) a job's name at the laboratory is the account, "_" and the file
 // name, and the laboratory reads the account up to the first "_": an account holding "_" would be
 // read as another's (account "12_3" and job "J1" give the name of account "12" and job "3_J1"), and
-// is refused, named.
+// is refused, named. An account holding ":" or a double quote (accountsplits) is refused, named: the
+// laboratory lists would split it into other accounts.
 QString accountnameproblem(const QString &account, bool singlefolder = false);
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the

@@ -300,7 +300,15 @@ TEST_F(TracerfmLabsTest, LatestConfigIsMergedIntoTheLaboratoryFolderInUse)
         fetched << url;
         if (url.endsWith(QStringLiteral("betaupload.ini")) && betafails)
             return false;
-        return QFile::copy(reply, file);
+        // Each laboratory's reply names it alone: the lists offer no Name two laboratories share.
+        QFile in(reply);
+        if (!in.open(QIODevice::ReadOnly))
+            return false;
+        QByteArray bytes = in.readAll();
+        if (!url.endsWith(QStringLiteral("acmeupload.ini")))
+            bytes.replace("Name=Acme Optical Ltd", "Name=" + url.section(QLatin1Char('='), -1).toLatin1());
+        QFile out(file);
+        return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
     };
     // The fetched file lets the laboratory product launch the program: its first read asks once.
     scripteddialogs dialogs;

@@ -651,6 +651,30 @@ TEST_F(TracerfmTest, TheFirstFrameIsTheSettledWindow)
     }
 }
 
+// SUPER shows one "Create Jpeg?" box, the Import page's own, which makes the imported job's picture; no
+// box that nothing reads stands elsewhere.
+TEST_F(TracerfmTest, UnderSuperTheOnlyCreateJpegBoxIsTheImportPagesOwn)
+{
+    writeconfigured(inipath());
+    mapport(1);
+    for (const bool super : {true, false}) {
+        SCOPED_TRACE(super ? "SUPER" : "no SUPER");
+        setcommandlineparams(super ? QStringList{QStringLiteral("SUPER")} : QStringList{});
+        auto w = start();
+        // The Import page sets its box as it is shown.
+        w->PageControl->setCurrentWidget(w->Importtab);
+        QCoreApplication::processEvents();
+        QStringList boxes;
+        for (const QCheckBox *box : w->findChildren<QCheckBox *>()) {
+            if (box->text() == QLatin1String("Create Jpeg?"))
+                boxes << box->objectName() + (box->isHidden() ? QStringLiteral(" hidden") : QString());
+        }
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("ImportJpegcb") +
+                                     (super ? QString() : QStringLiteral(" hidden"))});
+        w->close();
+    }
+}
+
 TEST_F(TracerfmTest, WithoutAStoredPasswordNoTypedWordOpensTheSettingsLock)
 {
     writeconfigured(inipath());

@@ -2792,6 +2792,8 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         {troute::script, troad::labchosen, "5678."},
         // No account at all: the logs would land in the trace folder itself.
         {troute::ftp, troad::sendlog, "", "", "No account is set"},
+        // A laboratory that takes no uploads by FTP gets no logs.
+        {troute::lan, troad::sendlog, "1234", "", "Lab A takes no uploads by FTP"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road) + " / " + row.account);
@@ -2847,11 +2849,10 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
         EXPECT_FALSE(stamped(job));
         EXPECT_FALSE(stamped(measurement));
         EXPECT_GT(log.count(named), namedbefore) << log.toStdString();
-        // Send Log and the daily control shapes say what they did in the logs alone.
-        if (row.road != troad::sendlog && !control) {
-            EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
-                << said.toStdString();
-        }
+        // Every road says it where an upload's failures are said, Send Log and the daily control
+        // shapes too.
+        EXPECT_TRUE(said.contains(named) && said.contains(QStringLiteral("Upload Failed")))
+            << said.toStdString();
         if (control) {
             EXPECT_TRUE(log.contains(QStringLiteral("Upload via PHP"))) << "the control shapes were tried";
         }

@@ -1,6 +1,7 @@
 #include "app/pages/labsetup.h"
 
 #include "app/labsettings.h"
+#include "app/namematch.h"
 #include "app/sizecorrection.h"
 #include "app/typedvalue.h"
 #include "app/uploadroutes.h"
@@ -157,6 +158,8 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
             !platform::isAnsiRepresentable(*value.second))
             refused << QLatin1String(value.first);
     }
+    if (data.name.contains(QLatin1Char('=')) && !refused.contains(QStringLiteral("Name")))
+        refused << QStringLiteral("Name");
     // The ciphered values, the accounts' passwords among them, hold only what the cipher can.
     const auto cipherable = [](const QString &value) {
         bool made = false;
@@ -194,6 +197,35 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
             refused << QStringLiteral("Account number");
     }
     return refused;
+}
+
+QString labsetupentryproblem(const QString &folder, const tlabsetupdata &data)
+{
+    const QStringList accounts = labentryaccounts(data.accounts);
+    for (const QString &file : labinifilenames(folder)) {
+        const tlabentry other = readlabentry(folder, file);
+        if (other.labid.compare(data.labid, Qt::CaseInsensitive) == 0)
+            continue;
+        for (const QString &account : other.accounts) {
+            const QString entry = labentrytext(other.name, account);
+            if (namesalike(data.name, entry))
+                return programmessage(
+                           QStringLiteral("The Name \"%1\" is the entry of the laboratory \"%2\" "
+                                          "(Lab ID %3) for its account %4: the lists could not tell "
+                                          "the two apart. Nothing was written."))
+                    .arg(data.name, other.name, other.labid, account);
+        }
+        for (const QString &account : accounts) {
+            const QString entry = labentrytext(data.name, account);
+            if (namesalike(entry, other.name))
+                return programmessage(
+                           QStringLiteral("The account %1 makes the entry \"%2\", the Name of the "
+                                          "laboratory of Lab ID %3: the lists could not tell the two "
+                                          "apart. Nothing was written."))
+                    .arg(account, entry, other.labid);
+        }
+    }
+    return QString();
 }
 
 QString labsetupfolderproblem(const tlabsetupdata &data)

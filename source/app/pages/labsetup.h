@@ -83,10 +83,18 @@ QString labsetupfolderproblem(const tlabsetupdata &data);
 QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own);
 
 // The captions of the values the file cannot hold as typed: a line break, or a character its code page
-// lacks (the file would lose the value, or the whole write would fail), and for the values kept
+// lacks (the file would lose the value, or the whole write would fail), a Name holding "=" (the
+// laboratory list keeps "name=file" and splits it at the first "="), and for the values kept
 // ciphered (User Name, Password, Folder, Measurements, the accounts' passwords) a character the cipher
 // cannot hold. Empty when every value fits.
 QStringList labsetupunstorable(const tlabsetupdata &data);
+
+// Why the laboratory's Name or accounts would make an entry of the laboratory lists that another
+// laboratory of the folder (not data.labid) gives too: the Name alike to another laboratory's
+// "name:account" entry, or an entry "name:account" alike to another laboratory's Name (alike as a name
+// chooses an entry: letter case and Unicode normalisation aside). Both laboratories named; empty when
+// every entry names this laboratory alone. Two laboratories of one Name are labidnamed's question.
+QString labsetupentryproblem(const QString &folder, const tlabsetupdata &data);
 
 // Reads the six size corrections as a correction is read (sizecorrection.h); each accepted one is put
 // in the form its record takes ("0.20", nothing typed stays empty). The first refused one's message,

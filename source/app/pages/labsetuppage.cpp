@@ -399,11 +399,19 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
     // A measurement folder that is none of the laboratory's own is asked for, and nothing is written.
     // A value the file cannot hold would be lost, or would stop the write part way: nothing is written.
     if (const QStringList unstorable = labsetupunstorable(d); !unstorable.isEmpty()) {
-        warningmessage(programmessage(QStringLiteral("The laboratory's file cannot hold these values as typed "
-                                                     "(a line break or a character it has no code for): %1. "
-                                                     "Nothing was written."))
-                           .arg(unstorable.join(QStringLiteral(", "))),
-                       QString());
+        warningmessage(
+            programmessage(QStringLiteral("The laboratory's file cannot hold these values as typed "
+                                          "(a line break or a character it has no code for, \"=\" "
+                                          "in a Name, \":\" or a double quote in an account): %1. "
+                                          "Nothing was written."))
+                .arg(unstorable.join(QStringLiteral(", "))),
+            QString());
+        return;
+    }
+    // Each entry of the lists names one laboratory: a Name or an account that makes another
+    // laboratory's entry is refused.
+    if (const QString twin = labsetupentryproblem(labfolder(), d); !twin.isEmpty()) {
+        warningmessage(twin, QString());
         return;
     }
     const QString problem = labsetupfolderproblem(d);
@@ -597,6 +605,12 @@ void TLabsetuppage::updateaccount()
                                                      "file: %1"))
                            .arg(refused.join(QStringLiteral(", "))),
                        QString());
+        return;
+    }
+    accounts.labid = Labidlab->text();
+    accounts.name = Labnameed->text();
+    if (const QString twin = labsetupentryproblem(labfolder(), accounts); !twin.isEmpty()) {
+        warningmessage(twin, QString());
         return;
     }
     if (!writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),

@@ -20,6 +20,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
 #include "labconnect/qvlftp.h"
 #include "platform/callerinform.h"
 #include "platform/clock.h"
@@ -420,6 +421,7 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // The laboratory sent to, read just now from its file.
     tlabsettings lab;
     bool sent = true;
+    QStringList failures;
     // Control shapes go by the laboratory script to a laboratory that has it on, whichever route its
     // jobs take; a copy-route laboratory (whose script flag is on unless its file turns it off) has no
     // server to post them to and is sent nothing, and its day moves.
@@ -433,10 +435,22 @@ void TTracerfm::Uploadcontroldata(int lastdate)
                              lab.Useraccountpassword, uploaded, log, files);
         addlinestolog(log);
         sent = uploaded.size() >= files.size();
+        failures = senders.failures;
     }
     // The day moves only when the shapes went out: a failed upload is tried again at the next chance,
     // with the shapes since the day of the last one that went out.
     if (!sent) {
+        // Said where every other upload's failure is said, with the laboratory's reasons.
+        warningmessage(
+            uploadfailedmessage(
+                mess.gUploadFailedmess.isEmpty() ? programmessage(QStringLiteral("Upload Failed"))
+                                                 : mess.gUploadFailedmess,
+                QStringList{programmessage(
+                                QStringLiteral("The daily control shapes were not sent to %1; they are sent "
+                                               "at the next chance."))
+                                .arg(Labcb->currentText())} +
+                    failures),
+            QString());
         labcontroldate = lastdate;
         if (ControlUploadDatelbl)
             ControlUploadDatelbl->setText(

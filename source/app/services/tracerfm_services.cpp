@@ -165,6 +165,18 @@ void TTracerfm::SendftplogbtnClick()
     }
     appenduploadlog(result);
     showftplogging();
+    // A log that did not go is said where every upload's failure is said, with its reason.
+    QStringList failures;
+    for (const QString &line : std::as_const(result)) {
+        if (!line.startsWith(QLatin1String("Uploaded")))
+            failures << line;
+    }
+    if (!failures.isEmpty())
+        warningmessage(uploadfailedmessage(mess.gUploadFailedmess.isEmpty()
+                                               ? programmessage(QStringLiteral("Upload Failed"))
+                                               : mess.gUploadFailedmess,
+                                           failures),
+                       QString());
 }
 
 void TTracerfm::SendLogImgClick()

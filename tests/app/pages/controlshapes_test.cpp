@@ -324,8 +324,15 @@ TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDa
                 .readInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), 0);
         };
 
-        // The laboratory read at the start sends the shapes; the script refuses them.
+        // The laboratory read at the start sends the shapes; the script refuses them, and that is said
+        // where an upload's failures are said.
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
         ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Upload Failed")) &&
+                    dialogs.questions()[0].message.contains(QStringLiteral("control shapes were not sent")))
+            << dialogs.questions()[0].message.toStdString();
         ASSERT_EQ(w->ControlShapefolder, folder);
         const qsizetype tried = server.requests().size();
         EXPECT_EQ(tried, 2);

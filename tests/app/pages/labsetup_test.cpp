@@ -1089,6 +1089,8 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
     } cases[] = {
         {"Name", p.Labnameed, QStringLiteral("Λab Ω")},
         {"Name", p.Labnameed, QStringLiteral("One\nTwo")},
+        // The laboratory list keeps "name=file" and splits it at the first "=".
+        {"Name", p.Labnameed, QStringLiteral("A=B")},
         {"Online Site", p.Websiteed, QStringLiteral("www.one.example/\u0394")},
         {"Folder", p.Tracefoldered, QStringLiteral("traces/\u03a9")},
         {"Folder", p.Tracefoldered, lanfolder, true},
@@ -1115,6 +1117,10 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
         {"Account number", p.Accounted, QStringLiteral("5678.")},
         {"Account number", p.Accounted, QStringLiteral("5678 :1")},
         {"Account number", p.Accounted, QStringLiteral(".")},
+        // The lists split the accounts at each ":": an account holding ":" (quoted, as the account
+        // editor joins it) or a double quote would be read as other accounts.
+        {"Account number", p.Accounted, QStringLiteral("1:\"77:88\"")},
+        {"Account number", p.Accounted, QStringLiteral("7\"8")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -1138,8 +1144,11 @@ TEST_F(Labsetuppage, AValueTheFileCannotHoldWritesNothingAndIsNamed)
     const struct {
         QString account;
         bool single;
-    } accounts[] = {{QStringLiteral("Ωmega"), false}, {QStringLiteral("12_3"), true},
-                    {QStringLiteral("5678."), false}};
+    } accounts[] = {{QStringLiteral("Ωmega"), false},
+                    {QStringLiteral("12_3"), true},
+                    {QStringLiteral("5678."), false},
+                    {QStringLiteral("77:88"), false},
+                    {QStringLiteral("77\"88"), false}};
     for (const auto &a : accounts) {
         SCOPED_TRACE(a.account.toStdString());
         p.labstvClick();
@@ -1316,4 +1325,100 @@ TEST_F(Labsetuppage, APlainFtpPasswordIsShownKeptCipheredAndClearedWithItsField)
     EXPECT_EQ(readlabsettings(ini).ftppassword, QString());
     p.labstvClick();
     EXPECT_EQ(p.FTPUserpassworded->text(), QString());
+}
+
+// Each entry of the laboratory lists names one laboratory: Update refuses a Name alike to another
+// laboratory's "name:account" entry (letter case and Unicode normalisation aside, as a name chooses an
+// entry), and Update, the account editor and the Account number field refuse an account whose entry
+// is another laboratory's Name; each names the other laboratory and writes nothing.
+TEST_F(Labsetuppage, ANameOrAnAccountThatMakesAnotherLaboratorysEntryIsRefused)
+{
+    writelab(QStringLiteral("north"),
+             {"[Lab]", "Name=Nörth Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "north",
+              "UserAccountnumber=4321:5555", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("other"),
+             {"[Lab]", "Name=Other Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "other",
+              "UserAccountnumber=1:2", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("plain"),
+             {"[Lab]", "Name=Other Lab:Q3", "[Data]", "Site=LAN", "Hosttracefolder=" + root + "plain",
+              "UserAccountnumber=8", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    const auto show = [&](const QString &labid) {
+        w->labstv->setCurrentItem(w->labstv->findItems(labid, Qt::MatchExactly).value(0));
+        p.labstvClick();
+    };
+    const QStringList files{QStringLiteral("northupload.ini"), QStringLiteral("otherupload.ini"),
+                            QStringLiteral("plainupload.ini")};
+    QList<QByteArray> before;
+    for (const QString &file : files)
+        before << readbytes(labs + file);
+    enum class troad { update, editor, field };
+    const struct {
+        const char *row;
+        troad road;
+        QString name;     // typed into Name (Update only)
+        QString accounts; // the accounts left in the fields
+        QString named;    // the other laboratory, as the message names it
+    } rows[] = {
+        {"a Name that is another laboratory's entry",
+         troad::update,
+         QStringLiteral("Nörth Lab:4321"),
+         {},
+         QStringLiteral("north")},
+        {"the same in other letters",
+         troad::update,
+         QStringLiteral("NÖRTH LAB:4321"),
+         {},
+         QStringLiteral("north")},
+        {"an account on Update", troad::update, {}, QStringLiteral("1:2:Q3"), QStringLiteral("plain")},
+        {"an account in the editor", troad::editor, {}, QStringLiteral("Q3"), QStringLiteral("plain")},
+        {"an account in the field, in other letters",
+         troad::field,
+         {},
+         QStringLiteral("1:2:q3"),
+         QStringLiteral("plain")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.row);
+        show(QStringLiteral("other"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        switch (r.road) {
+        case troad::update:
+            if (!r.name.isEmpty())
+                p.Labnameed->setText(r.name);
+            if (!r.accounts.isEmpty())
+                p.Accounted->setText(r.accounts);
+            p.UpdateftpconfigbtnClick();
+            break;
+        case troad::editor:
+            p.Label18Click();
+            p.AccountLEdit->setText(r.accounts);
+            p.UpdateAccBtnClick();
+            p.CloseAccBtnClick();
+            break;
+        case troad::field:
+            p.Accounted->setText(r.accounts);
+            emit p.Accounted->editingFinished();
+            break;
+        }
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        const QString said = dialogs.questions()[0].message;
+        EXPECT_TRUE(said.contains(QStringLiteral("Lab ID ") + r.named) &&
+                    said.contains(QStringLiteral("Nothing was written")))
+            << said.toStdString();
+        for (qsizetype i = 0; i < files.size(); ++i)
+            EXPECT_EQ(readbytes(labs + files[i]), before[i]) << files[i].toStdString();
+        EXPECT_EQ(QDir(labs).entryList(QDir::Files, QDir::Name), files);
+    }
+    // A Name and an account that make no other laboratory's entry are written.
+    show(QStringLiteral("other"));
+    scripteddialogs dialogs;
+    p.Accounted->setText(QStringLiteral("1:2:4"));
+    p.UpdateftpconfigbtnClick();
+    EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+    EXPECT_EQ(platform::IniFile(labs + files[1])
+                  .readString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"), {}),
+              QStringLiteral("1:2:4"));
 }

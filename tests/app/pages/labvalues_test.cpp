@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 using namespace pagetest;
@@ -787,3 +788,191 @@ TEST_F(Labvalues, DeleteActsOnTheLaboratoryShownAndNamesIt)
 }
 
 } // namespace
+
+// Every entry the laboratory lists offer names one laboratory and one account, as the files were
+// edited by hand: a laboratory named like another laboratory's "name:account" entry, two laboratories
+// of one Name, a Name holding "=" and an account holding ":" (in the quotes the account editor writes)
+// are each left out of every list and said once, naming the laboratories; each entry offered reads its
+// own laboratory and account. LAB= naming a text left out sends nothing and says why; an entry offered
+// sends to its own laboratory's folder.
+TEST_F(Labvalues, EveryEntryTheListsOfferNamesOneLaboratoryAndOneAccount)
+{
+    const auto lanlab = [this](const QString &labid, const QString &name, const QString &accounts) {
+        QStringList lines{"[Lab]",    "Name=" + name,   "[Data]",
+                          "Site=LAN", "Measurements=1", "Hosttracefolder=" + root + "lab/" + labid};
+        if (!accounts.isEmpty())
+            lines << "UserAccountnumber=" + accounts;
+        lines << "[Control]"
+              << "Shape=0";
+        QDir().mkpath(root + "lab/" + labid);
+        writelab(labid, lines);
+    };
+    lanlab(QStringLiteral("north"), QStringLiteral("North Lab"), QStringLiteral("4321:5555"));
+    lanlab(QStringLiteral("twin"), QStringLiteral("North Lab:4321"), QString());
+    lanlab(QStringLiteral("quoted"), QStringLiteral("FTP Lab"), QStringLiteral("4321:\"77:88\""));
+    lanlab(QStringLiteral("eq"), QStringLiteral("A=B"), QStringLiteral("1"));
+    lanlab(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("2"));
+    lanlab(QStringLiteral("same1"), QStringLiteral("Same"), QStringLiteral("3"));
+    lanlab(QStringLiteral("same2"), QStringLiteral("Same"), QStringLiteral("4"));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("J71.oma"), jobbytes("J71")));
+    const auto received = [this](const QString &labid) {
+        QStringList files;
+        QDirIterator it(root + "lab/" + labid, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            files << it.next().mid(root.size() + 4);
+        return files;
+    };
+    {
+        scripteddialogs dialogs;
+        for (int i = 0; i < 4; ++i)
+            dialogs.answer(mrok);
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        QStringList said;
+        for (const tdialogrequest &q : dialogs.questions())
+            said << q.message;
+        ASSERT_EQ(said.size(), 4) << said.join(QLatin1Char('\n')).toStdString();
+        // Each refusal names what it refuses and both laboratories where two give one text.
+        const QList<QStringList> named{
+            {QStringLiteral("\"North Lab:4321\""), QStringLiteral("Lab ID north"),
+             QStringLiteral("Lab ID twin")},
+            {QStringLiteral("\"Same\""), QStringLiteral("Lab ID same1"), QStringLiteral("Lab ID same2")},
+            {QStringLiteral("\"A=B\""), QStringLiteral("Lab ID eq"), QStringLiteral("\"=\"")},
+            {QStringLiteral("\"77:88\""), QStringLiteral("Lab ID quoted")}};
+        for (const QStringList &parts : named) {
+            const bool found = std::any_of(said.cbegin(), said.cend(), [&parts](const QString &text) {
+                return std::all_of(parts.cbegin(), parts.cend(),
+                                   [&text](const QString &part) { return text.contains(part); });
+            });
+            EXPECT_TRUE(found) << parts.join(QLatin1Char(' ')).toStdString() << " in\n"
+                               << said.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+    const QStringList offered{QStringLiteral("A"), QStringLiteral("North Lab:5555"),
+                              QStringLiteral("FTP Lab:4321")};
+    QStringList traceslist, measurementslist, weblist;
+    for (int i = 0; i < w->Labcb->count(); ++i)
+        traceslist << w->Labcb->itemText(i);
+    for (int i = 0; i < w->Measurementlabcb->count(); ++i)
+        measurementslist << w->Measurementlabcb->itemText(i);
+    for (int i = 0; i < w->Weblabcb->count(); ++i)
+        weblist << w->Weblabcb->itemText(i);
+    EXPECT_EQ(traceslist, offered);
+    EXPECT_EQ(measurementslist, offered);
+    EXPECT_EQ(weblist, (QStringList{"A", "North Lab", "FTP Lab"}));
+    // Every laboratory can still be set up (and renamed).
+    EXPECT_EQ(w->labstv->topLevelItemCount(), 7);
+    // Each entry offered reads its own laboratory's file with its own account.
+    const struct {
+        const char *entry, *file, *account;
+    } reads[] = {{"A", "aupload.ini", "2"},
+                 {"North Lab:5555", "northupload.ini", "5555"},
+                 {"FTP Lab:4321", "quotedupload.ini", "4321"}};
+    for (const auto &r : reads) {
+        SCOPED_TRACE(r.entry);
+        tlabsettings route;
+        ASSERT_TRUE(w->readlabroute(QString::fromLatin1(r.entry), route));
+        EXPECT_EQ(QFileInfo(route.LiveIniname).fileName(), QString::fromLatin1(r.file));
+        EXPECT_EQ(route.Useraccountnumber, QString::fromLatin1(r.account));
+    }
+    // Building the lists again says nothing new.
+    {
+        scripteddialogs dialogs;
+        w->relistlabs(false);
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+    }
+    w.reset();
+
+    // The single-job road: a text left out sends nothing and names both laboratories; an entry
+    // offered sends to its own laboratory alone.
+    const struct {
+        const char *lab;
+        const char *gets; // the laboratory folder the job lands in; none: refused
+        QStringList named;
+    } singles[] = {{"LAB=North Lab:4321", nullptr, {"Lab ID north", "Lab ID twin"}},
+                   {"LAB=north lab:4321", nullptr, {"Lab ID north", "Lab ID twin"}},
+                   {"LAB=Same", nullptr, {"Lab ID same1", "Lab ID same2"}},
+                   {"LAB=FTP Lab:77:88", nullptr, {"\"77:88\"", "Lab ID quoted"}},
+                   {"LAB=North Lab:5555", "north", {}}};
+    for (const auto &s : singles) {
+        SCOPED_TRACE(s.lab);
+        for (const char *labid : {"north", "twin", "quoted", "same1", "same2"}) {
+            QDir(root + "lab/" + labid).removeRecursively();
+            QDir().mkpath(root + "lab/" + labid);
+        }
+        scripteddialogs dialogs;
+        for (int i = 0; i < 5; ++i)
+            dialogs.answer(mrok);
+        ASSERT_NO_FATAL_FAILURE(startprogram(
+            {QStringLiteral("SUPER"), QStringLiteral("UPLOADREFS=J71"), QString::fromLatin1(s.lab)}));
+        const qsizetype before = dialogs.questions().size();
+        w->Uploadrequestedtraces();
+        // A copy asked for by a calling program is done without a word.
+        const QString last =
+            dialogs.questions().size() > before ? dialogs.questions().last().message : QString();
+        if (s.gets) {
+            EXPECT_EQ(w->exitstatus(), 0) << last.toStdString();
+        } else {
+            EXPECT_EQ(w->exitstatus(), 1);
+            for (const QString &part : s.named)
+                EXPECT_TRUE(last.contains(part)) << last.toStdString();
+        }
+        for (const char *labid : {"north", "twin", "quoted", "same1", "same2"}) {
+            const bool gets = s.gets && qstrcmp(s.gets, labid) == 0;
+            EXPECT_EQ(received(QString::fromLatin1(labid)).isEmpty(), !gets) << labid;
+        }
+        while (dialogs.pending() > 0)
+            dialogs.clear();
+        w.reset();
+    }
+}
+
+// Every question for a missing account (the Traces page's, the Measurements page's, the Web Ordering
+// page's) refuses an account the lists would split, says so, and stores nothing.
+TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
+{
+    writelab(QStringLiteral("shop"),
+             {"[Lab]", "Name=Shop", "[Data]", "Site=LAN", "Measurements=1",
+              "Hosttracefolder=" + root + "shop", "Website=https://shop.invalid/o", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("other"),
+             {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "UserAccountnumber=9", "Measurements=1",
+              "Hosttracefolder=" + root + "other", "Website=https://other.invalid/o", "[9]",
+              "Password=" + encrypttohex(QStringLiteral("pw9")), "[Control]", "Shape=0"});
+    const QString ini = labs + QStringLiteral("shopupload.ini");
+    enum class troad { tracespage, measurements, web };
+    const struct {
+        troad road;
+        const char *name;
+    } roads[] = {{troad::tracespage, "Traces page"},
+                 {troad::measurements, "Measurements page"},
+                 {troad::web, "Web Ordering page"}};
+    for (const auto &road : roads) {
+        for (const QString &answer : {QStringLiteral("77:88"), QStringLiteral("77\"88")}) {
+            SCOPED_TRACE(std::string(road.name) + " " + answer.toStdString());
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            pick(w->Labcb, QStringLiteral("Other"));
+            pick(w->Measurementlabcb, QStringLiteral("Other"));
+            pick(w->Weblabcb, QStringLiteral("Other"));
+            scripteddialogs dialogs;
+            if (road.road == troad::web)
+                dialogs.answer(mrcancel); // the Traces combo's own question comes first
+            dialogs.answer(mrok, answer);
+            dialogs.answer(mrok); // the refusal
+            pick(road.road == troad::tracespage     ? w->Labcb
+                 : road.road == troad::measurements ? w->Measurementlabcb
+                                                    : w->Weblabcb,
+                 QStringLiteral("Shop"));
+            QStringList asked;
+            for (const tdialogrequest &q : dialogs.questions())
+                asked << q.title + QLatin1Char('|') + q.message;
+            ASSERT_GE(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(asked.at(asked.size() - 2),
+                      QStringLiteral("Missing Lab Account number for Shop|Your Account number at Shop"));
+            EXPECT_TRUE(asked.last().contains(QStringLiteral("holds \":\" or a double quote")))
+                << asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(readdata(ini, "UserAccountnumber"), QString());
+            while (dialogs.pending() > 0)
+                dialogs.clear();
+            w.reset();
+        }
+    }
+}
