@@ -1,13 +1,13 @@
 # Writes OUTPUT: every text given to programmessage() in the sources under FOLDER, and every reason
-# text the layers below give translatedText() in the sources under LOWER (its platform and foundation
-# folders), as C string literals, one a line with a comma after it, each once. The program's message
+# text the layers below give translatedText() in the sources under LOWER (its platform, foundation and
+# tracerlink folders), as C string literals, one a line with a comma after it, each once. The program's message
 # table reads and records them all, so a message added anywhere reaches the language files without a
 # list kept by hand. A text is taken when the call's argument starts with a string literal (wrapped in
 # QStringLiteral or QLatin1String or not); adjacent literals are joined.
 cmake_policy(SET CMP0007 NEW)
 file(GLOB_RECURSE sources ${FOLDER}/*.cpp ${FOLDER}/*.h)
 if(LOWER)
-  file(GLOB_RECURSE lower ${LOWER}/platform/*.cpp ${LOWER}/foundation/*.cpp)
+  file(GLOB_RECURSE lower ${LOWER}/platform/*.cpp ${LOWER}/foundation/*.cpp ${LOWER}/tracerlink/*.cpp)
   list(APPEND sources ${lower})
 endif()
 list(SORT sources)

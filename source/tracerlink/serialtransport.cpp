@@ -2,6 +2,7 @@
 
 #include "foundation/conversions.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/serialports.h"
 
 #include <QSocketNotifier>
@@ -22,9 +23,13 @@
 namespace
 {
 
+// The system's reason for a failed call, in the program's language as every file failure is said; a
+// reason the file routines have no text for stays the C library's own.
 QString oserror(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    const int code = platform::winErrorFromErrno(err);
+    return code != platform::ErrorGenFailure ? platform::winErrorText(code)
+                                             : QString::fromLocal8Bit(std::strerror(err));
 }
 
 // Open flags of the ports 1 to 32 (index 0 unused).
@@ -278,7 +283,8 @@ bool termiosport::open(const QString &device, const lineparams &p, QString &erro
     const int fd = ::open(path.constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     m_openerrno = fd < 0 ? errno : 0;
     if (fd < 0) {
-        error = QStringLiteral("Cannot open %1: %2").arg(device, oserror(m_openerrno));
+        error =
+            platform::translatedText(QStringLiteral("Cannot open %1: %2")).arg(device, oserror(m_openerrno));
         return false;
     }
     // Like a COM port, the device is ours alone while open.
@@ -290,12 +296,16 @@ bool termiosport::open(const QString &device, const lineparams &p, QString &erro
         return false;
     };
     // Start from the device's own record so that what we do not set keeps its value.
+    // errno is taken before the text is looked up, which may change it.
     if (::tcgetattr(fd, &tio) != 0) {
-        return fail(QStringLiteral("%1 is no serial port: %2").arg(device, oserror(errno)));
+        const QString reason = oserror(errno);
+        return fail(platform::translatedText(QStringLiteral("%1 is no serial port: %2")).arg(device, reason));
     }
     serialtermios(tio, p.baud, p.parity, p.databits, p.stopbits, p.softwareflow, error);
     if (::tcsetattr(fd, TCSANOW, &tio) != 0 && !lineinplace(fd, tio)) {
-        return fail(QStringLiteral("Cannot set the line of %1: %2").arg(device, oserror(errno)));
+        const QString reason = oserror(errno);
+        return fail(
+            platform::translatedText(QStringLiteral("Cannot set the line of %1: %2")).arg(device, reason));
     }
 
     m_fd = fd;

@@ -6,12 +6,15 @@
 
 #include "foundation/fileroutines.h"
 #include "foundation/switches.h"
+#include "foundation/ui/langfile.h"
 #include "platform/inifile.h"
+#include "tracerlink/serialtransport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +87,53 @@ TEST_F(LanguageSwitch, TheSwitchsLanguageIsNeverSaved)
             setcommandlineparams({});
         }
     }
+}
+
+// A language file's captions of the Traces page's list and its texts for the serial link's failures, with
+// the system's reason, are shown in the program's language: a device that is not there, and a file that
+// is no serial port.
+TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLanguage)
+{
+    const auto message = [](const char *english, const char *translated) {
+        return "message_" + langmessagekey(QLatin1String(english)).toUtf8() + '=' + translated + "\r\n";
+    };
+    const QByteArray file =
+        "\xEF\xBB\xBF"
+        "listview_ListView1=xx Filename|xx Trace Reference|xx Date/Time|xx DBL / Note|xx Uploaded\r\n" +
+        message("Cannot open %1: %2", "xx cannot open %1: %2") +
+        message("%1 is no serial port: %2", "xx %1 no serial port: %2") +
+        message("File not found", "xx not found");
+    ASSERT_TRUE(writebytestofile(file, root + QStringLiteral("program/lang_files/xx_orbilex.lang")));
+    ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n", inipath()));
+    setcommandlineparams({QStringLiteral("LANG=xx")});
+    auto w = std::make_unique<TTracerfm>();
+    ASSERT_TRUE(windowfixture::startwindow(*w));
+    QStringList headers;
+    for (int i = 0; i < w->ListView1->columnCount(); ++i)
+        headers << w->ListView1->headerItem()->text(i);
+    EXPECT_EQ(headers, (QStringList{"xx Filename", "xx Trace Reference", "xx Date/Time", "xx DBL / Note",
+                                    "xx Uploaded"}));
+
+    const QString missing = root + QStringLiteral("nodevice");
+    const QString notatty = root + QStringLiteral("notatty");
+    ASSERT_TRUE(writebytestofile("x", notatty));
+    const struct {
+        QString device, said;
+        bool whole; // the reason is the program's too, else only the caption is judged
+    } rows[] = {
+        {missing, QStringLiteral("xx cannot open ") + missing + QStringLiteral(": xx not found"), true},
+        {notatty, QStringLiteral("xx ") + notatty + QStringLiteral(" no serial port: "), false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.device.toStdString());
+        tqvlserial port;
+        port.chosendevice = row.device;
+        EXPECT_FALSE(port.initserial(1, 16384, 9600, 0, 8, 1, false, true));
+        const QString said = port.Errormessage();
+        EXPECT_EQ(row.whole ? said : said.left(row.said.size()), row.said) << said.toStdString();
+    }
+    w->close();
+    w.reset();
+    setcommandlineparams({});
 }
 
 } // namespace

@@ -98,14 +98,14 @@ QString callarguments(const QString &text, qsizetype open)
 }
 
 // Every text the sources give programmessage() as a literal (adjacent literals joined), and every reason
-// the platform and foundation layers give translatedText().
+// the platform, foundation and tracerlink layers give translatedText().
 QStringList sourcemessages()
 {
     QStringList messages;
     QList<std::pair<QString, QString>> sources; // the call, a file's text
     for (const QString &text : appsources())
         sources.append({QStringLiteral("programmessage("), text});
-    for (const char *layer : {"platform", "foundation"}) {
+    for (const char *layer : {"platform", "foundation", "tracerlink"}) {
         for (const QString &text : appsources(QLatin1String(layer)))
             sources.append({QStringLiteral("translatedText("), text});
     }
@@ -330,7 +330,7 @@ TEST_F(TranslationReach, EveryMessageOfTheSourcesIsTranslated)
     ASSERT_FALSE(messages.isEmpty());
     for (const char *named : {"Unknown laboratory: %1|Nothing was uploaded.", "Web site is not configured",
                               "Not a number: ", "Row %1: ", "The hole %1 %2", "The disk is full",
-                              "Copy file %1 not reset", "Copy file write error: %1"})
+                              "Copy file %1 not reset", "Copy file write error: %1", "Cannot open %1: %2"})
         EXPECT_TRUE(messages.contains(QString::fromUtf8(named))) << named;
 
     setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
