@@ -91,7 +91,7 @@ TEST_F(LanguageSwitch, TheSwitchsLanguageIsNeverSaved)
 
 // A language file's captions of the Traces page's list and its texts for the serial link's failures, with
 // the system's reason, are shown in the program's language: a device that is not there, and a file that
-// is no serial port.
+// is no serial port. A new language file (CREATE) records the list's captions.
 TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLanguage)
 {
     const auto message = [](const char *english, const char *translated) {
@@ -133,6 +133,18 @@ TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLang
     }
     w->close();
     w.reset();
+
+    // A new language file records the list's captions, to be translated.
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=yy")});
+    w = std::make_unique<TTracerfm>();
+    ASSERT_TRUE(windowfixture::startwindow(*w));
+    w->close();
+    w.reset();
+    const QStringList recorded =
+        QString::fromUtf8(loadfilebytes(root + QStringLiteral("program/lang_files/yy_orbilex.lang")))
+            .split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(recorded.contains(
+        QStringLiteral("listview_ListView1=Filename|Trace Reference|Date/Time|DBL / Note|Uploaded")));
     setcommandlineparams({});
 }
 
