@@ -513,11 +513,9 @@ bool TTracerfm::stampuploads(const QStringList &uploaded, QStringList &changed)
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
-            QDateTime modified;
-            if (writeuploadstamp(job, path, &modified)) {
+            if (job.writeomafile(path))
                 stampedany = true;
-                forgetlistedjob(path, modified);
-            } else
+            else
                 unstamped << info.fileName() + QStringLiteral(" (") + platform::winErrorText(lastfileerror) +
                                  QLatin1Char(')');
         }
