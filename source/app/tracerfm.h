@@ -505,6 +505,10 @@ public:
     void buildFilestab();
     // Re-lists the job files of the trace folder (with the list cache); no row is selected after.
     void RefreshbtnClick();
+    // A job whose upload stamp was written with its file time kept: the list's cache entry of that
+    // name and time no longer tells its stamp, so it is dropped (also from the cache file, for a
+    // program closed before the next listing) and the next listing reads the job again.
+    void forgetlistedjob(const QString &path, const QDateTime &modified);
     // Shows the selected job: shapes, circumferences, frame curve, reference, DBL; checks its shapes
     // and sets or clears its BAD record.
     void ListView1Click();

@@ -504,6 +504,18 @@ void TTracerfm::listtraces()
     }
 }
 
+void TTracerfm::forgetlistedjob(const QString &path, const QDateTime &modified)
+{
+    if (m_tracelistshown)
+        m_tracelistshown->seen.valid = false;
+    if (!TraceLVContentsNv || WorkingFolder.isEmpty() || !modified.isValid())
+        return;
+    const QString cachefile = platform::folderWithSlash(WorkingFolder) + tracelvcachename;
+    TraceLVContentsNv->loadfromfile(cachefile);
+    if (TraceLVContentsNv->removename(tracelvkey(QFileInfo(path).fileName(), modified)))
+        TraceLVContentsNv->savetofile(cachefile);
+}
+
 void TTracerfm::ListView1ColumnClick(int column)
 {
     sortlistview(this, ListView1, column, ListView1sortdirection, false, column == coldatetime, 0);

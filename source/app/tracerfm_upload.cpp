@@ -513,9 +513,11 @@ bool TTracerfm::stampuploads(const QStringList &uploaded, QStringList &changed)
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
-            if (job.writeomafile(path))
+            QDateTime modified;
+            if (writeuploadstamp(job, path, &modified)) {
                 stampedany = true;
-            else
+                forgetlistedjob(path, modified);
+            } else
                 unstamped << info.fileName() + QStringLiteral(" (") + platform::winErrorText(lastfileerror) +
                                  QLatin1Char(')');
         }

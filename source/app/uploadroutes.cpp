@@ -320,6 +320,22 @@ QString stampdatetimetext(const QDateTime &when)
            QStringLiteral("%1").arg(t.second(), 2, 10, QLatin1Char('0'));
 }
 
+bool writeuploadstamp(tomafileobj &job, const QString &path, QDateTime *modified)
+{
+    const QDateTime before = QFileInfo(path).lastModified();
+    if (modified)
+        *modified = before;
+    if (!job.writeomafile(path))
+        return false;
+    // The stamp is written; a time that cannot be put back leaves the file as any save leaves it.
+    if (before.isValid()) {
+        QFile file(path);
+        if (file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+            file.setFileTime(before, QFileDevice::FileModificationTime);
+    }
+    return true;
+}
+
 bool stampuploaded(QStringList &records, const QDateTime &now)
 {
     if (records.size() <= 10)

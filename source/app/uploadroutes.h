@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+class tomafileobj;
+
 // The reference the trace list shows for a job that has none.
 extern const QString noreferencetext; // "No Reference"
 // The upload log in the log folder.
@@ -125,6 +127,11 @@ QString stampdatetimetext(const QDateTime &when);
 // inserts "_Uploaded=" with date and time before the first TRCFMT record (no TRCFMT: no stamp);
 // a later one replaces that record by "_Uploaded=" with the date alone. True when a record changed.
 bool stampuploaded(QStringList &records, const QDateTime &now);
+// Writes a job or measurement file whose one change is its upload stamp (through the atomic save) and
+// puts the file's time back as it was: the time the lists show, sort by and age files by is when the
+// job was traced or the measurement taken, whatever was sent since. Gives the time the file had
+// (invalid when it had none) in `modified`. True when the file was written.
+bool writeuploadstamp(tomafileobj &job, const QString &path, QDateTime *modified = nullptr);
 // A stamp says that these bytes went under this name. A job whose content is rewritten (its holes,
 // its DBL, its radii), a job that takes another name (the laboratory knows it by the old one) and a
 // job made of another job's or of a foreign file's bytes (a copy, an import, an export, a capture) is

@@ -246,6 +246,7 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"app/pollcontrol.cpp", 3, "the session log kept: QSaveFile; its lines appended"},
         {"app/tracerfm.cpp", 2, "the dummy file of the start: QSaveFile"},
         {"app/tracerfm_labs.cpp", 1, "the laboratories' day log, appended"},
+        {"app/uploadroutes.cpp", 1, "a stamped job's time put back: opened to set it, nothing written"},
         {"orderengine/intake/scaninbox.cpp", 1, "a claim file made new, never over another"},
         {"orderengine/engine/qvlsessionlog.cpp", 2, "the order library's session log, appended"},
         {"orderfiles/xml/rhein_orderformat.cpp", 1, "an order file for a laboratory's own reader"},
@@ -359,7 +360,7 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"pages/controlshapes.cpp", 1, 0, "control shapes copied to the shared folder"},
         {"pages/importexport.cpp", 2, 1,
          "Import through writejobfamily; Export writes the job without its stamp"},
-        {"pages/measurements.cpp", 3, 0, "measurement files and their own stamp"},
+        {"pages/measurements.cpp", 2, 0, "measurement files (their stamp goes through the stamp writer)"},
         {"pages/singlejob.cpp", 1, 0, "EXTERNAL= through writejobfamily"},
         {"pages/tracerfm_pages.cpp", 2, 0, "control shapes"},
         {"tracearchive.cpp", 1, 0, "Archive: the job that went, moved as it was, keeps its stamp"},
@@ -373,8 +374,8 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
          "a traced job taken stampless, its DBL, error.txt, the merge folder's job"},
         {"tracerfm_tracelist.cpp", 4, 2,
          "Set Reference (a rename), Save as Ascii, Set DBL, Copy Highlighted (copyjobfamily)"},
-        {"tracerfm_upload.cpp", 6, 0,
-         "copy mode through copyjobfamily; the upload stamp itself; the ASCII, Nidek and corrected copies "
+        {"tracerfm_upload.cpp", 5, 0,
+         "copy mode through copyjobfamily; the ASCII, Nidek and corrected copies "
          "sent"},
         {"tracesummary.cpp", 1, 0, "the last trace's summary text"},
         {"pollcontrol.cpp", 3, 0, "the session log, appended and kept"},
@@ -382,7 +383,8 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"services/sendlogs.cpp", 2, 0, "the serial log copied to send"},
         {"tracerfm.cpp", 2, 0, "the dummy file of the start"},
         {"tracerfm_labs.cpp", 1, 0, "the laboratories' day log"},
-        {"uploadroutes.cpp", 1, 3, "the LAN copy to a laboratory; the stamp routine itself"},
+        {"uploadroutes.cpp", 3, 3,
+         "the LAN copy to a laboratory; the stamp routine itself and the stamp writer (the job, then its time)"},
         {"uploadroutes.h", 0, 2, "the stamp routine's declarations"},
     };
     // The routines that write, append, save, copy, move or rename a file, as the file, job, naming and

@@ -892,18 +892,18 @@ TEST_F(UploadE2E, TheHighlightFollowsTheJobsAndTheListStaysNewestFirst)
             EXPECT_EQ(uploadlog().filter(QStringLiteral("Copying:") + traces + file).size(), 1);
         EXPECT_TRUE(stamped(traces + QStringLiteral("1001.oma")));
         EXPECT_FALSE(stamped(traces + QStringLiteral("1003.oma")));
-        // The stamps made 1001 and 1002 the newest files: they lead the list, still highlighted.
+        // The stamps keep the jobs' times: the list stays as traced, the jobs sent still highlighted.
         chooselab();
         w->RefreshbtnClick();
         EXPECT_EQ(order(), newestfirst());
-        EXPECT_EQ(order().last(), QStringLiteral("1003.oma"));
+        EXPECT_EQ(order(), (QStringList{"1003.oma", "1002.oma", "1001.oma"}));
         EXPECT_EQ(highlighted(), chosen);
     }
     EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("1003.oma")));
 
     // The user sorts oldest first; the next listing stands newest first again, the highlight kept.
     w->ListView1ColumnClick(2);
-    ASSERT_EQ(order().first(), QStringLiteral("1003.oma"));
+    ASSERT_EQ(order().first(), QStringLiteral("1001.oma"));
     chooselab();
     EXPECT_EQ(order(), newestfirst());
     EXPECT_EQ(highlighted(), chosen);
@@ -2908,6 +2908,78 @@ TEST_F(UploadRules, AnAccountThatWouldBeAServerPathSendsNothingOnAnyRoad)
             << said.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(readbytes(labs + QStringLiteral("labaupload.ini")), labbefore);
         EXPECT_EQ(serverfiles(ftp.path(QString())), QStringList());
+    }
+}
+
+// Sending a job or a measurement writes its upload stamp and leaves its file time as it was: the
+// Traces list keeps its Date/Time, shows the stamp at once and after a restart, and DAYSOLD= still
+// archives a job traced long ago whenever it was sent.
+TEST_F(UploadRules, TheUploadStampLeavesTheFileTimeOnEveryRoute)
+{
+    const struct {
+        troute route;
+        troad road;
+    } rows[] = {{troute::lan, troad::highlighted},    {troute::ftp, troad::highlighted},
+                {troute::script, troad::highlighted}, {troute::ws, troad::highlighted},
+                {troute::lan, troad::single},         {troute::ftp, troad::neworder},
+                {troute::lan, troad::measurements},   {troute::ftp, troad::measurements}};
+    const QDateTime traced = QDateTime::currentDateTime().addDays(-40);
+    auto settime = [&traced](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadWrite) &&
+               file.setFileTime(traced, QFileDevice::FileModificationTime);
+    };
+    auto sametime = [&traced](const QString &path) {
+        return QFileInfo(path).lastModified().secsTo(traced) == 0;
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(routename(row.route)) + " / " + roadname(row.road));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+        {
+            QFile file(measurement);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        }
+        const bool measuring = row.road == troad::measurements;
+        const QString sent = measuring ? measurement : job;
+        ASSERT_TRUE(settime(job));
+        ASSERT_TRUE(settime(measurement));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        w->RefreshbtnClick();
+        const QTreeWidgetItem *before = w->findtracerow(QStringLiteral("A1.oma"));
+        ASSERT_TRUE(before);
+        const QString listedtime = before->text(2);
+        if (measuring) {
+            ASSERT_NO_FATAL_FAILURE(switchpages(true));
+        }
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        ASSERT_TRUE(stamped(sent));
+        EXPECT_TRUE(sametime(sent)) << QFileInfo(sent).lastModified().toString(Qt::ISODate).toStdString();
+        if (measuring)
+            continue;
+        const QTreeWidgetItem *after = w->findtracerow(QStringLiteral("A1.oma"));
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->text(2), listedtime);
+        EXPECT_FALSE(after->text(4).isEmpty());
+        // The next start shows the stamp too, though the job's time is the one the list knew.
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        w->RefreshbtnClick();
+        const QTreeWidgetItem *restarted = w->findtracerow(QStringLiteral("A1.oma"));
+        ASSERT_TRUE(restarted);
+        EXPECT_EQ(restarted->text(2), listedtime);
+        EXPECT_FALSE(restarted->text(4).isEmpty());
+        // A job traced 40 days ago is archived by DAYSOLD=30, whenever it was sent.
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("DAYSOLD=30"), QStringLiteral("ARCHIVEOLD")}));
+        EXPECT_FALSE(QFileInfo::exists(job));
+        EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("Archive/A1.oma")));
+        w.reset();
+        setcommandlineparams({});
     }
 }
 

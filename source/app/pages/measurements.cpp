@@ -413,7 +413,7 @@ bool stampmeasurement(const QString &path, const QDateTime &now)
     job.omastrtolist();
     setrecord(job.omalist, QStringLiteral("_Uploaded"), stampdatetext(now));
     job.listtoomastr();
-    return job.writeomafile(path);
+    return writeuploadstamp(job, path);
 }
 
 tmeasurementroute readmeasurementroute(const QString &inipath, const QString &account)
