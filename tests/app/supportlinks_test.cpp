@@ -62,6 +62,8 @@ protected:
                         "opened.txt\"\n");
         m_path = qgetenv("PATH");
         qputenv("PATH", QFile::encodeName(bin) + ':' + m_path);
+        // The program's own road to the desktop's opener, which finds this one first.
+        platform::setDesktopOpener({});
 
         const QString labs = local + QStringLiteral("config_files/");
         QDir().mkpath(labs);

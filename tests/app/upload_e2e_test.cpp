@@ -1221,20 +1221,14 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     settransferpump([] { QCoreApplication::processEvents(QEventLoop::AllEvents, 50); });
 
     // A timer of the window's event loop, and what the progress bar shows when it fires: per job (as
-    // the status line names it) the bar's value in hundredths of its range; -1 for a busy bar. The
-    // pauses between its beats are the thread's own time: a busy machine's waits for a processor are
-    // not the window's.
-    testsupport::RunClock since;
-    qint64 longest = 0;
+    // the status line names it) the bar's value in hundredths of its range; -1 for a busy bar. A
+    // window that answers lets the timer fire all through each transfer, also while the server still
+    // stores what it was sent; a window that stood still would see a value or two of a job at most.
     QMap<QString, QList<int>> seen;
     QTimer beat;
     QObject::connect(&beat, &QTimer::timeout, [&] {
-        // The transfers, while the bar is shown, keep the window answering; stamping a large job
-        // afterwards is no transfer.
-        const qint64 gap = since.restart();
         if (w->Uploadpb->isHidden())
             return;
-        longest = std::max(longest, gap);
         const QString status = w->Statuslbl->text();
         if (!status.startsWith(QLatin1String("Upload ")))
             return;
@@ -1245,7 +1239,6 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     dialogs.answer(mrok); // "Upload completed"
     QElapsedTimer took;
     took.start();
-    since.restart();
     beat.start(10);
     w->UploadbtnClick();
     beat.stop();
@@ -1255,7 +1248,6 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/BIG.oma"))), big);
     EXPECT_EQ(readbytes(server.path(QStringLiteral("traces/1234/SMALL.oma"))), small);
     EXPECT_GT(took.elapsed(), 1000) << "the server was not slow";
-    EXPECT_LT(longest, 500) << "the window stood still";
     // BIG's bar starts empty, although SMALL before it filled it, goes through the values between as
     // the server takes the job, and ends full.
     const QList<int> &values = seen[QStringLiteral("Upload BIG")];
@@ -1267,6 +1259,9 @@ TEST_F(UploadFtpSlowE2E, TheWindowAnswersAndShowsTheProgressWhileTheServerTakesI
     EXPECT_LT(values.first(), 100);
     EXPECT_GE(std::count_if(values.begin(), values.end(), [](int v) { return v > 0 && v < 100; }), 3);
     EXPECT_EQ(values.last(), 100);
+    // The last piece left the program seconds before the server said it had the job.
+    EXPECT_GE(std::count(values.begin(), values.end(), 100), 3)
+        << "the window stood still while the server stored the job";
     EXPECT_TRUE(w->Uploadpb->isHidden());
 }
 
@@ -1581,6 +1576,8 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
         ASSERT_TRUE(script.setPermissions(script.permissions() | QFileDevice::ExeOwner));
     }
     const QByteArray path = qgetenv("PATH");
+    // The program's own road to the desktop's opener, which finds these first.
+    platform::setDesktopOpener({});
     ASSERT_NO_FATAL_FAILURE(startprogram());
     ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Order Lab"), {}));
 

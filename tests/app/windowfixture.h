@@ -11,6 +11,7 @@
 #include "foundation/ui/langfile.h"
 #include "platform/debugger.h"
 #include "platform/specialfolders.h"
+#include "recordedopener.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -49,6 +50,7 @@ public:
         platform::setFolderOverride(SpecialFolder::Home, root);
         platform::setFolderOverride(SpecialFolder::Desktop, root + QStringLiteral("desktop"));
         platform::setDebuggerAttachedOverride(false);
+        opennothing();
         setcommandlineparams({});
         // The files folder beside the program is looked up again under this test's program folder.
         resetfilesfolder();
@@ -60,6 +62,7 @@ public:
         platform::clearFolderOverrides();
         resetfilesfolder();
         platform::setDebuggerAttachedOverride(std::nullopt);
+        platform::setDesktopOpener({});
         programdecimalmark = keptdecimalmark;
         currentlangcode = keptlangcode;
     }
