@@ -440,8 +440,10 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // The day moves only when the shapes went out: a failed upload is tried again at the next chance,
     // with the shapes since the day of the last one that went out.
     if (!sent) {
-        // Said where every other upload's failure is said, with the laboratory's reasons.
-        warningmessage(
+        // Said where every other upload's failure is said, with the laboratory's reasons; after a
+        // trace this runs inside the main timer's tick, whose boxes wait for its end so the tracer
+        // link is never held by one.
+        queuewarning(
             uploadfailedmessage(
                 mess.gUploadFailedmess.isEmpty() ? programmessage(QStringLiteral("Upload Failed"))
                                                  : mess.gUploadFailedmess,
@@ -449,8 +451,7 @@ void TTracerfm::Uploadcontroldata(int lastdate)
                                 QStringLiteral("The daily control shapes were not sent to %1; they are sent "
                                                "at the next chance."))
                                 .arg(Labcb->currentText())} +
-                    failures),
-            QString());
+                    failures));
         labcontroldate = lastdate;
         if (ControlUploadDatelbl)
             ControlUploadDatelbl->setText(

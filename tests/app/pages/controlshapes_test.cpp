@@ -341,16 +341,32 @@ TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDa
         EXPECT_EQ(storeddate(), longago);
         EXPECT_EQ(w->labcontroldate, longago);
 
+        // A trace saved inside a tick of the main timer tries them again; the failure's box waits for
+        // the tick's end, so the tracer link is not held while it is open.
+        const qsizetype said = dialogs.questions().size();
+        dialogs.answer(mrok);
+        w->m_inmaintick = true;
+        w->controlshapeaftertrace();
+        EXPECT_EQ(server.requests().size(), tried * 2);
+        EXPECT_EQ(dialogs.questions().size(), said) << "a box was opened inside the tick";
+        w->m_inmaintick = false;
+        w->showqueuedwarnings();
+        ASSERT_EQ(dialogs.questions().size(), said + 1);
+        EXPECT_TRUE(
+            dialogs.questions().last().message.contains(QStringLiteral("control shapes were not sent")));
+        EXPECT_EQ(storeddate(), longago);
+        const qsizetype triedagain = server.requests().size();
+
         // After the next trace they are tried again and, sent, the day moves.
         refuse = false;
         w->controlshapeaftertrace();
-        EXPECT_EQ(server.requests().size(), tried + 2);
+        EXPECT_EQ(server.requests().size(), triedagain + 2);
         const int today = datetodays(QDate::currentDate());
         EXPECT_EQ(storeddate(), today);
         EXPECT_EQ(w->labcontroldate, today);
         // Once a day.
         w->controlshapeaftertrace();
-        EXPECT_EQ(server.requests().size(), tried + 2);
+        EXPECT_EQ(server.requests().size(), triedagain + 2);
         w.reset();
     }
 }
