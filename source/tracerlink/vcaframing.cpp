@@ -344,9 +344,9 @@ void tvcaobj::readfromport()
 }
 
 // Input from the logged session: the "D" lines (and lines that stand for a lone GS) up to a stop
-// character; in a native mode one line per poll. A poll takes at most what a port's poll takes
-// (maxreadperpoll bytes, and the line that passes it); a line longer than any the session log writes
-// is dropped and said.
+// character; in a native mode one line per poll. A poll reads at most what a port's poll takes
+// (maxreadperpoll bytes of the log, and the line that passes it); a line longer than any the session
+// log writes is dropped and said.
 void tvcaobj::replayread()
 {
     const QByteArray stops = stopchars();
@@ -354,12 +354,13 @@ void tvcaobj::replayread()
     qsizetype taken = 0;
     while (!simulf->atEnd() && taken < maxreadperpoll) {
         QByteArray raw = simulf->readLine(maxreplaylinebytes + 2);
+        // Every byte of the log read counts, whether it is the device's data or not.
+        taken += raw.size();
         const bool whole = raw.endsWith('\n') || simulf->atEnd();
         if (replaydropped >= 0 || !whole) {
             // A line past the bound is read on to its end in pieces of the bound, over as many polls
             // as it takes, and dropped.
             replaydropped += raw.size() + (replaydropped < 0 ? 1 : 0);
-            taken += raw.size();
             if (whole) {
                 for (qsizetype i = raw.size(); i > 0 && (raw.at(i - 1) == '\n' || raw.at(i - 1) == '\r'); --i)
                     --replaydropped;
@@ -377,7 +378,6 @@ void tvcaobj::replayread()
             const QByteArray bytes = decodelogline(vcabytestotext(raw), &letter);
             if (!bytes.isEmpty() && (letter == QLatin1Char('D') || bytes == lonegs)) {
                 inputbuf += bytes;
-                taken += bytes.size();
                 addtologging(QLatin1Char('J'), showcontrolchars(bytes));
             }
         }

@@ -334,6 +334,8 @@ TEST_F(VcaFraming, ReplayReadsUpToThePollsBoundAndDropsAnEndlessLine)
         {"lines without an end byte", line.repeated(3000), 3000 * 1000, 0},
         {"one line without end", "10:00:01 D " + QByteArray(3 * 1024 * 1024, 'R') + "\r\n", 0,
          11 + 3 * 1024 * 1024},
+        // What the link logged besides the device's data: read and passed over, as boundedly.
+        {"lines that are not data", ("10:00:01 I " + QByteArray(1000, 'R') + "\r\n").repeated(3000), 0, 0},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
@@ -347,13 +349,17 @@ TEST_F(VcaFraming, ReplayReadsUpToThePollsBoundAndDropsAnEndlessLine)
         ASSERT_TRUE(replay.setsimulationmode(path));
         QByteArray arrived;
         qsizetype largest = 0;
+        qsizetype mostread = 0; // of the log, in one poll
         for (int poll = 0; poll < 1000 && !replay.simulf->atEnd(); ++poll) {
+            const qint64 before = replay.simulf->pos();
             replay.readfromport();
+            mostread = std::max(mostread, qsizetype(replay.simulf->pos() - before));
             largest = std::max(largest, replay.inputbuf.size());
             arrived += replay.readinput();
         }
         EXPECT_TRUE(replay.simulf->atEnd());
         EXPECT_LE(largest, bound + 1000);
+        EXPECT_LE(mostread, bound + tvcaobj::maxreplaylinebytes + 2);
         EXPECT_EQ(arrived.size(), r.floodbytes + expectedmessage.size());
         EXPECT_TRUE(arrived.endsWith(expectedmessage));
         const QString said = QStringLiteral("Replay line over its bound: %1 bytes dropped").arg(r.dropped);
