@@ -6,7 +6,9 @@
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
+#include "platform/process.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -145,7 +147,19 @@ int keepreplaced(const QString &path, QString &kept)
 // the member's paths (from, to), "a" and a twin lying at a target's name with the name it is set aside
 // under, or "r" and a source removed once every member has its name; paths percent-encoded. Without room for
 // it the move goes on unguarded, as a rename needs no room.
+// The journal's name is the prefix, the number of the process that writes it, a count, and a short
+// stamp of that process's identity, so that a process given the same number since (after the machine
+// restarted, say) is not taken for the program whose move it was.
 const QString journalprefix = QStringLiteral(".familymove-");
+
+QString processtag(qint64 pid)
+{
+    const QByteArray identity = platform::processIdentity(pid);
+    return identity.isEmpty()
+               ? QString()
+               : QString::fromLatin1(
+                     QCryptographicHash::hash(identity, QCryptographicHash::Sha1).toHex().left(12));
+}
 
 QByteArray encodedpath(const QString &path)
 {
@@ -166,8 +180,11 @@ public:
             bytes += "a " + encodedpath(a.path) + ' ' + encodedpath(a.kept) + '\n';
         for (const QString &source : sources)
             bytes += "r " + encodedpath(source) + '\n';
-        const QString path =
-            QDir(folder).filePath(journalprefix + QStringLiteral("%1-%2").arg(::getpid()).arg(++count));
+        static const QString owntag = processtag(::getpid());
+        QString name = journalprefix + QStringLiteral("%1-%2").arg(::getpid()).arg(++count);
+        if (!owntag.isEmpty())
+            name += QLatin1Char('-') + owntag;
+        const QString path = QDir(folder).filePath(name);
         // The move's own failures are what its caller reads.
         const int fileerror = lastfileerror;
         const int ioresult = lastioresult;
@@ -445,9 +462,13 @@ int finishjobfamilymoves(const QString &folder)
     const QStringList journals =
         dir.entryList({journalprefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString &name : journals) {
-        // A move of a program still running is its own.
-        const pid_t pid = pid_t(name.mid(journalprefix.size()).section(QLatin1Char('-'), 0, 0).toLong());
-        if (pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM))
+        // A move of a program still running is its own: a process of the journal's number runs, and is
+        // the one that wrote it (a journal without the stamp cannot tell, and is left to it).
+        const QString owner = name.mid(journalprefix.size());
+        const pid_t pid = pid_t(owner.section(QLatin1Char('-'), 0, 0).toLong());
+        const QString tag = owner.section(QLatin1Char('-'), 2, 2).section(QLatin1Char('.'), 0, 0);
+        if (pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM) &&
+            (tag.isEmpty() || tag == processtag(pid)))
             continue;
         // A journal stopped while it was written: its move had not begun.
         if (istemporaryfilename(name)) {

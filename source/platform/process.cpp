@@ -339,4 +339,27 @@ QStringList runningProcessNames()
     return names;
 }
 
+QByteArray processIdentity(qint64 pid)
+{
+    if (pid <= 0)
+        return {};
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile boot(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+    if (!stat.open(QIODevice::ReadOnly) || !boot.open(QIODevice::ReadOnly))
+        return {};
+    // "pid (name) state ppid ...": the name may hold spaces and brackets; the start time is the 22nd
+    // field, the 20th after the name's closing bracket.
+    const QByteArray line = stat.read(4096);
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0)
+        return {};
+    const QList<QByteArray> fields = line.mid(close + 1).simplified().split(' ');
+    if (fields.size() < 20)
+        return {};
+    const QByteArray bootid = boot.read(64).trimmed();
+    if (bootid.isEmpty())
+        return {};
+    return bootid + ' ' + fields.at(19);
+}
+
 } // namespace platform

@@ -77,4 +77,8 @@ void setDesktopOpener(DesktopOpener opener);
 // The executable names of the running processes (from /proc).
 QStringList runningProcessNames();
 
+// What tells a running process from any other that had or will have its number: the machine's boot and
+// the process's start within it. Empty when no process has the number (or it cannot be read).
+QByteArray processIdentity(qint64 pid);
+
 } // namespace platform

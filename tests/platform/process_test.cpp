@@ -3,8 +3,10 @@
 
 #include "qtprint.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,6 +81,27 @@ TEST(Process, DesktopOpenerCanBeReplaced)
     EXPECT_TRUE(openWithDesktop("https://example.com/a b"));
     setDesktopOpener(nullptr);
     EXPECT_EQ(opened, QStringList{"https://example.com/a b"});
+}
+
+// A process's identity stays the same while it runs, is another process's never, and is gone with it,
+// though its number may be given again.
+TEST(Process, AnIdentityIsOneRunningProcesssOnly)
+{
+    const QByteArray own = processIdentity(QCoreApplication::applicationPid());
+    ASSERT_FALSE(own.isEmpty());
+    EXPECT_EQ(processIdentity(QCoreApplication::applicationPid()), own);
+    QProcess child;
+    child.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+    ASSERT_TRUE(child.waitForStarted());
+    const qint64 pid = child.processId();
+    const QByteArray other = processIdentity(pid);
+    EXPECT_FALSE(other.isEmpty());
+    EXPECT_NE(other, own);
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished());
+    EXPECT_TRUE(processIdentity(pid).isEmpty());
+    EXPECT_TRUE(processIdentity(0).isEmpty());
+    EXPECT_TRUE(processIdentity(-1).isEmpty());
 }
 
 TEST(Debugger, OverrideFixesTheAnswer)

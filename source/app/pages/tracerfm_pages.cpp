@@ -443,15 +443,14 @@ void TTracerfm::Uploadcontroldata(int lastdate)
         // Said where every other upload's failure is said, with the laboratory's reasons; after a
         // trace this runs inside the main timer's tick, whose boxes wait for its end so the tracer
         // link is never held by one.
-        queuewarning(
-            uploadfailedmessage(
-                mess.gUploadFailedmess.isEmpty() ? programmessage(QStringLiteral("Upload Failed"))
-                                                 : mess.gUploadFailedmess,
-                QStringList{programmessage(
-                                QStringLiteral("The daily control shapes were not sent to %1; they are sent "
-                                               "at the next chance."))
-                                .arg(Labcb->currentText())} +
-                    failures));
+        queuewarning(uploadfailedmessage(
+            mess.gUploadFailedmess.isEmpty() ? programmessage(QStringLiteral("Upload Failed"))
+                                             : mess.gUploadFailedmess,
+            QStringList{
+                programmessage(QStringLiteral("The daily control shapes were not sent to %1; they are sent "
+                                              "at the next chance."))
+                    .arg(Labcb->currentText())} +
+                failures));
         labcontroldate = lastdate;
         if (ControlUploadDatelbl)
             ControlUploadDatelbl->setText(

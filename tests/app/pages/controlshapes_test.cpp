@@ -307,12 +307,19 @@ TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDa
         });
         ASSERT_TRUE(server.listening());
         const int longago = datetodays(QDate::currentDate().addDays(-30));
-        QStringList lab{"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
-                        "PHP=1", "Hosttracefolder=traces", "UserAccountnumber=5",
+        QStringList lab{"[Lab]",
+                        "Name=Control Lab",
+                        "[Data]",
+                        "Site=127.0.0.1:" + QString::number(server.port()),
+                        "PHP=1",
+                        "Hosttracefolder=traces",
+                        "UserAccountnumber=5",
                         "ControlUploadDate=" + QString::number(longago)};
         if (webservice)
             lab << "WebserviceUpload=1";
-        lab << "[Control]" << "Shape=1" << "Days=7";
+        lab << "[Control]"
+            << "Shape=1"
+            << "Days=7";
         writelab(QStringLiteral("ctl"), lab);
         const QString folder = getcommondatafolder() + QStringLiteral("Control_Shapes/");
         QDir().mkpath(folder);

@@ -1219,12 +1219,19 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
 // puts it back before it lists the jobs, so the job stands with its twins under one name.
+// The same when the killed program's number was given to another process before the start (as after
+// the machine restarted): that process is not taken for the program whose move it was.
 TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
     int cut = 0;
-    for (int n = 1; n <= 6; ++n) {
-        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
+    for (int row = 0; row < 12; ++row) {
+        const int n = row % 6 + 1;
+        const bool numbertaken = row >= 6;
+        SCOPED_TRACE(QStringLiteral("killed at rename #%1%2")
+                         .arg(n)
+                         .arg(numbertaken ? QStringLiteral(", its number another process's") : QString())
+                         .toStdString());
         w.reset();
         QDir(traces).removeRecursively();
         QDir().mkpath(traces);
@@ -1232,8 +1239,21 @@ TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
             ASSERT_TRUE(writebytes(traces + QLatin1String(file),
                                    member(QStringLiteral("X100"), QLatin1String(file))));
         if (!killedroad(traces, QStringLiteral("Set Reference (a rename)"), QStringLiteral("rename"), n))
-            break;
+            continue;
         ++cut;
+        QProcess other;
+        if (numbertaken) {
+            other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+            ASSERT_TRUE(other.waitForStarted());
+            const QString prefix = QStringLiteral(".familymove-");
+            for (const QString &name :
+                 QDir(traces).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
+                const QString rest = name.mid(prefix.size());
+                ASSERT_TRUE(QFile::rename(traces + name, traces + prefix +
+                                                             QString::number(other.processId()) +
+                                                             rest.mid(rest.indexOf(QLatin1Char('-')))));
+            }
+        }
         ASSERT_NO_FATAL_FAILURE(startprogram());
         QMap<QString, QByteArray> files = filesunder(traces);
         for (auto it = files.begin(); it != files.end();) {
@@ -1250,6 +1270,10 @@ TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
         EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
         w->RefreshbtnClick();
         EXPECT_TRUE(w->findtracerow(stem + QStringLiteral(".oma")));
+        if (numbertaken) {
+            other.kill();
+            other.waitForFinished();
+        }
     }
-    EXPECT_GE(cut, 3);
+    EXPECT_GE(cut, 6);
 }
