@@ -366,7 +366,10 @@ int tdigitizer::writejob(const QString &path, const QStringList &records, bool r
     tomafileobj oma;
     oma.omalist = records;
     oma.listtoomastr();
-    // A job replaced takes its twins along: the shape drawn is a job of its own.
+    // A job replaced takes its twins along: the shape drawn is a job of its own. The folder may be
+    // one the program's start never looks at: a family move a kill cut short there is finished (or put
+    // back) first, so no job stands without its twins and no twin waits for the next job of its name.
+    finishjobfamilymoves(QFileInfo(path).absolutePath());
     const QByteArray bytes = oma.filebytes();
     return writejobfamily(path, &bytes, {}, replace).code;
 }

@@ -1219,6 +1219,37 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
 // puts it back before it lists the jobs, so the job stands with its twins under one name.
+// A move killed in a folder other than the trace folder (the digitizer writes its job where it is
+// told) is finished, or put back, by the next job the digitizer writes there.
+TEST_F(JobFamily, AKilledMoveOutsideTheTraceFolderIsFinishedByTheNextDrawnJobThere)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const QString elsewhere = root + QStringLiteral("/drawn/");
+    int cut = 0;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        for (const char *file : {"X100.oma", "X100.nidek", "X100.jpg"})
+            ASSERT_TRUE(writebytes(elsewhere + QLatin1String(file),
+                                   member(QStringLiteral("X100"), QLatin1String(file))));
+        if (!killedroad(elsewhere, QStringLiteral("Set Reference (a rename)"), QStringLiteral("rename"), n))
+            continue;
+        ++cut;
+        ASSERT_EQ(
+            tdigitizer::writejob(elsewhere + QStringLiteral("D1.oma"), {QStringLiteral("JOB=D1")}, false), 0);
+        QMap<QString, QByteArray> files = filesunder(elsewhere);
+        files.remove(QStringLiteral("D1.oma"));
+        const QString stem =
+            files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200") : QStringLiteral("X100");
+        const QMap<QString, QByteArray> whole{{stem + QStringLiteral(".oma"), "X100:.oma"},
+                                              {stem + QStringLiteral(".nidek"), "X100:.nidek"},
+                                              {stem + QStringLiteral(".jpg"), "X100:.jpg"}};
+        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+    }
+    EXPECT_GE(cut, 3);
+}
+
 // The same when the killed program's number was given to another process before the start (as after
 // the machine restarted): that process is not taken for the program whose move it was.
 TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
