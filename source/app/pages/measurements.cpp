@@ -391,10 +391,14 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
         tcapturedmeasurement row{name, reference, dates.value(i), QString(), QString()};
-        tomafileobj job;
-        if (!job.readomafile(slashed(folder) + name)) {
-            row.note = programmessage(QStringLiteral("Error reading file"));
+        // A file larger than a measurement can be (gigabytes put in the folder) is never read whole
+        // at each showing of the list: it is noted, and so never sent.
+        const tmeasurementfile file = readmeasurementfile(slashed(folder) + name);
+        if (!file.read) {
+            row.note = file.toolarge ? file.why : programmessage(QStringLiteral("Error reading file"));
         } else {
+            tomafileobj job;
+            job.takefilebytes(file.bytes);
             job.omastrtolist();
             row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
             // A measurement whose values are no numbers is noted, so that it is never sent.
@@ -410,11 +414,13 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
 
 tmeasurementstamp stampmeasurement(const QString &path, const tjobstamp &chosen, const QDateTime &now)
 {
-    tomafileobj job;
-    if (!job.readomafile(path))
+    const tmeasurementfile file = readmeasurementfile(path);
+    if (!file.read)
         return tmeasurementstamp::failed;
-    if (!chosen.holds(job.omastrasansi))
+    if (!chosen.holds(file.bytes))
         return tmeasurementstamp::changed;
+    tomafileobj job;
+    job.takefilebytes(file.bytes);
     job.omastrtolist();
     setrecord(job.omalist, QStringLiteral("_Uploaded"), stampdatetext(now));
     job.listtoomastr();

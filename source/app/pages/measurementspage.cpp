@@ -502,9 +502,12 @@ void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bo
     Measurementdetailspnl->raise();
     Measurementdetailspnl->setVisible(true);
     if (!filename.isEmpty()) {
+        // Read no further than a measurement can be, at every pass of the pointer.
+        const tmeasurementfile file = readmeasurementfile(folder() + filename);
         tomafileobj job;
         QStringList lines;
-        if (job.readomafile(folder() + filename)) {
+        if (file.read) {
+            job.takefilebytes(file.bytes);
             job.omastrtolist();
             lines = job.omalist;
         }

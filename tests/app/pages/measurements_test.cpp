@@ -1661,3 +1661,66 @@ TEST_F(Measurementspage, MeasurementsThatCannotGoAreNamedInOneBoxAndTheRestGo)
     EXPECT_EQ(QDir(root + QStringLiteral("lan/measurements")).entryList(QDir::Files), QStringList{"G1.oma"});
 }
 
+// A file in the measurement folder larger than a measurement can be (gigabytes put there) is never read
+// whole, by any reader of measurement files: the list notes it, the detail panel shows nothing of it,
+// an upload names it and sends nothing of it, and a stamp leaves it as it is.
+TEST_F(Measurementspage, AMeasurementFileLargerThanAMeasurementIsNeverReadWholeNorSent)
+{
+    ASSERT_GE(bytesreadsofar(), 0) << "the kernel's count of bytes read cannot be read";
+    const qint64 big = 64LL * 1024 * 1024;
+    const qint64 bound = 1024 * 1024;
+    const QString folder = local + QStringLiteral("Measurements/");
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_TRUE(sparsefile(folder + QStringLiteral("BIG.oma"), visioffice("BIG"), big));
+    const QString toolarge = QStringLiteral("The file is too large for a measurement: ") +
+                             QString::number(big) + QStringLiteral(" bytes, at most 49999.");
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+    // As the user chose it (the upload notes what it holds before it sends).
+    tjobstamp chosen;
+    chosen.take(folder + QStringLiteral("BIG.oma"));
+    const struct {
+        const char *reader;
+        std::function<void()> read;
+    } readers[] = {
+        {"the list", [&] { p.ShowCapturedMeasurements(); }},
+        {"the list's rows",
+         [&] {
+             const QList<tcapturedmeasurement> rows = listcapturedmeasurements(folder, QString());
+             ASSERT_EQ(rows.size(), 1);
+             EXPECT_EQ(rows[0].note, toolarge);
+         }},
+        {"the detail panel", [&] { p.ShowMeasurementdetail(QStringLiteral("BIG.oma"), 10, false); }},
+        {"the upload",
+         [&] {
+             p.ShowCapturedMeasurements();
+             p.MeasurementsCapturedlv->selectAll();
+             ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), 1);
+             goingon boxes;
+             p.DoUploadmeasurementsbtnClick();
+             EXPECT_EQ(boxes.messages, (QStringList{QStringLiteral("Not Uploaded BIG\n") + toolarge,
+                                                    QStringLiteral("No measurements are selected")}));
+             EXPECT_TRUE(QDir(root + QStringLiteral("lan/measurements")).isEmpty());
+         }},
+        {"the stamp",
+         [&] {
+             EXPECT_EQ(
+                 stampmeasurement(folder + QStringLiteral("BIG.oma"), chosen, QDateTime::currentDateTime()),
+                 tmeasurementstamp::failed);
+         }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.reader);
+        const qint64 before = bytesreadsofar();
+        reader.read();
+        EXPECT_LT(bytesreadsofar() - before, bound);
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("BIG.oma")).size(), big);
+    }
+}
