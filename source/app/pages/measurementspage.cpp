@@ -305,9 +305,29 @@ void TMeasurementspage::MeasurementdevicecbClick()
 
 void TMeasurementspage::MeasurementlocationedExit()
 {
-    if (m_services.writeini && Measurementdevicecb->currentIndex() >= 0)
-        m_services.writeini(QStringLiteral("Measurement"), Measurementdevicecb->currentText(),
-                            Measurementlocationed->text());
+    if (!m_services.writeini || Measurementdevicecb->currentIndex() < 0)
+        return;
+    const QString device = Measurementdevicecb->currentText();
+    const QString location = Measurementlocationed->text();
+    m_services.writeini(QStringLiteral("Measurement"), device, location);
+    // What the file holds afterwards is what the next start lists: a location it could not keep (its
+    // code page has no byte for a letter of it, or it cannot be written) is said, once while it stands.
+    const QString held =
+        m_services.readini ? m_services.readini(QStringLiteral("Measurement"), device) : location;
+    // The file keeps a value without its surrounding blanks.
+    if (held == location.trimmed()) {
+        m_toldlocation.clear();
+        return;
+    }
+    if (m_toldlocation == location)
+        return;
+    m_toldlocation = location;
+    if (m_services.showmess)
+        m_services.showmess(
+            programmessage(QStringLiteral("The location %1 of %2 could not be kept in the settings "
+                                          "file: the next start lists %3."))
+                .arg(location, device,
+                     held.isEmpty() ? programmessage(QStringLiteral("no location")) : held));
 }
 
 void TMeasurementspage::ShowDeviceMeasurements()

@@ -1724,3 +1724,37 @@ TEST_F(Measurementspage, AMeasurementFileLargerThanAMeasurementIsNeverReadWholeN
         EXPECT_EQ(QFileInfo(folder + QStringLiteral("BIG.oma")).size(), big);
     }
 }
+
+// A device's location is kept in the program's ini for the next start; one the file's code page
+// cannot hold (CJK letters in a folder's name) cannot be kept, and the user is told once, naming it,
+// rather than finding the old location listed at the next start.
+TEST_F(Measurementspage, ALocationTheSettingsFileCannotHoldIsSaidNotKeptInSilence)
+{
+    const QString kept = root + QStringLiteral("visioffice");
+    const QString wide = root + QString::fromUtf8("\u5149");
+    ASSERT_TRUE(QDir().mkpath(kept) && QDir().mkpath(wide));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    const QString ini = local + tracerininame;
+    const auto leave = [&p](const QString &location) {
+        p.Measurementlocationed->setText(location);
+        emit p.Measurementlocationed->editingFinished();
+    };
+    {
+        goingon boxes;
+        leave(kept);
+        EXPECT_EQ(boxes.messages, QStringList());
+    }
+    const QByteArray before = readbytes(ini);
+    ASSERT_TRUE(before.contains("Visioffice=" + kept.toLatin1()));
+    goingon boxes;
+    leave(wide);
+    // Left again (Return, then the focus going elsewhere): said once.
+    emit p.Measurementlocationed->editingFinished();
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_TRUE(boxes.messages[0].contains(wide)) << boxes.messages[0].toStdString();
+    EXPECT_TRUE(boxes.messages[0].contains(kept)) << boxes.messages[0].toStdString();
+    EXPECT_EQ(readbytes(ini), before);
+}
