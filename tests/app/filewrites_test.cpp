@@ -139,7 +139,11 @@ const twriter writers[] = {
      }},
     {"measurement stamp: stampmeasurement", "case.oma", "Case.oma", true, false, "_Uploaded=",
      [](const QString &folder, const QString &) {
-         return stampmeasurement(folder + QStringLiteral("case.oma"), QDateTime::currentDateTime());
+         // Stamped as the user chose it.
+         tjobstamp chosen;
+         chosen.take(folder + QStringLiteral("case.oma"));
+         return stampmeasurement(folder + QStringLiteral("case.oma"), chosen, QDateTime::currentDateTime()) ==
+                tmeasurementstamp::stamped;
      }},
     // Edit Drill's Apply rewrites the job it shows with the holes of its rows.
     {"drill editor's Apply: tdrilledit::apply through writelines", "case.oma", "Case.oma", true, false,

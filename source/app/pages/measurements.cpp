@@ -3,6 +3,7 @@
 #include "app/labsettings.h"
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
@@ -11,6 +12,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/inifile.h"
@@ -38,7 +40,7 @@ QString pair(const QString &right, const QString &left)
 
 QString measurementname(const QString &filename)
 {
-    return urldecodestr(QFileInfo(filename).completeBaseName());
+    return decodejobname(QFileInfo(filename).completeBaseName());
 }
 
 QString measurementextension(const QString &device)
@@ -116,14 +118,6 @@ void tvcaVisurealdefn::loadfromlines(const QStringList &lines)
 namespace
 {
 
-// A device file as it is read for a measurement: never more than devicefilemaxsize bytes of it.
-struct tdevicefile {
-    QByteArray bytes;
-    bool read = false;
-    bool toolarge = false;
-    QString why; // why it was not read
-};
-
 QString toolargetext(qint64 size)
 {
     return programmessage(QStringLiteral("The file is too large for a measurement: %1 bytes, at most %2."))
@@ -131,9 +125,11 @@ QString toolargetext(qint64 size)
         .arg(devicefilemaxsize);
 }
 
-tdevicefile readdevicefile(const QString &path)
+} // namespace
+
+tmeasurementfile readmeasurementfile(const QString &path)
 {
-    tdevicefile file;
+    tmeasurementfile file;
     QFile device(path);
     int code = 0;
     if (!platform::openFile(device, QIODevice::ReadOnly, &code)) {
@@ -161,6 +157,9 @@ tdevicefile readdevicefile(const QString &path)
     file.read = true;
     return file;
 }
+
+namespace
+{
 
 // The client name a device file's bytes hold: the "Client" record of a Visioffice file, the
 // reference of a VisuReal file.
@@ -195,7 +194,7 @@ QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const 
         if (records) {
             // A file larger than a measurement (gigabytes dropped in the device's folder) is named,
             // never read whole at each change of the location.
-            const tdevicefile file = readdevicefile(folder + name);
+            const tmeasurementfile file = readmeasurementfile(folder + name);
             if (file.toolarge) {
                 if (skipped)
                     *skipped << name + QStringLiteral(" (") + file.why + QLatin1Char(')');
@@ -224,7 +223,7 @@ tcaptureresult capturemeasurement(const QString &location, const tdevicemeasurem
             *why = text;
     };
     // Named from the file as it is read now: the device may have written it anew since it was listed.
-    const tdevicefile file = readdevicefile(slashed(platform::findPath(location)) + row.filename);
+    const tmeasurementfile file = readmeasurementfile(slashed(platform::findPath(location)) + row.filename);
     if (!file.read) {
         said(file.why);
         return tcaptureresult::failed;
@@ -369,9 +368,13 @@ tmeasurementsave savemanualmeasurement(const QString &folder, const QString &nam
         return tmeasurementsave::twin;
     }
     tomafileobj job;
-    // The file name is encoded so it stays in its folder; the JOB record holds the name as typed.
-    job.omalist = measurementrecords(measurementname(filename) + QStringLiteral(".oma"),
-                                     measurementrecordtexts(fields));
+    // The file name is encoded so it stays in its folder; the JOB record holds the name as typed, each
+    // character as its byte of the job file's code page, or the file name where that has no byte for one.
+    const QString typed = measurementname(filename);
+    const QString jobname = platform::isAnsiRepresentable(typed) && !hascontrolcharacter(typed)
+                                ? QString::fromLatin1(platform::toAnsi(typed)) + QStringLiteral(".oma")
+                                : filename;
+    job.omalist = measurementrecords(jobname, measurementrecordtexts(fields));
     job.listtoomastr();
     return job.writeomafile(path) ? tmeasurementsave::saved : tmeasurementsave::failed;
 }
@@ -388,10 +391,14 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
         tcapturedmeasurement row{name, reference, dates.value(i), QString(), QString()};
-        tomafileobj job;
-        if (!job.readomafile(slashed(folder) + name)) {
-            row.note = programmessage(QStringLiteral("Error reading file"));
+        // A file larger than a measurement can be (gigabytes put in the folder) is never read whole
+        // at each showing of the list: it is noted, and so never sent.
+        const tmeasurementfile file = readmeasurementfile(slashed(folder) + name);
+        if (!file.read) {
+            row.note = file.toolarge ? file.why : programmessage(QStringLiteral("Error reading file"));
         } else {
+            tomafileobj job;
+            job.takefilebytes(file.bytes);
             job.omastrtolist();
             row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
             // A measurement whose values are no numbers is noted, so that it is never sent.
@@ -405,15 +412,19 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
     return rows;
 }
 
-bool stampmeasurement(const QString &path, const QDateTime &now)
+tmeasurementstamp stampmeasurement(const QString &path, const tjobstamp &chosen, const QDateTime &now)
 {
+    const tmeasurementfile file = readmeasurementfile(path);
+    if (!file.read)
+        return tmeasurementstamp::failed;
+    if (!chosen.holds(file.bytes))
+        return tmeasurementstamp::changed;
     tomafileobj job;
-    if (!job.readomafile(path))
-        return false;
+    job.takefilebytes(file.bytes);
     job.omastrtolist();
     setrecord(job.omalist, QStringLiteral("_Uploaded"), stampdatetext(now));
     job.listtoomastr();
-    return writeuploadstamp(job, path);
+    return writeuploadstamp(job, path) ? tmeasurementstamp::stamped : tmeasurementstamp::failed;
 }
 
 tmeasurementroute readmeasurementroute(const QString &inipath, const QString &account)

@@ -4,6 +4,7 @@
 // files), the conversion at capture, the inset rule, keeping the left eye in step, saving a typed
 // measurement, the list of captured measurements, and the route of a measurement laboratory.
 
+#include "app/editors/jobstamp.h"
 #include "app/pages/importexport.h"
 
 #include <QDateTime>
@@ -17,7 +18,7 @@ inline const QStringList measurementdevices{QStringLiteral("Visioffice"), QStrin
 QString measurementextension(const QString &device);
 
 // The name of a measurement file as typed or as the device gave it: the file name (encoded so it
-// stays in its folder) without extension, percent-decoded.
+// stays in its folder, as every job name) without extension, decoded as job names are ("%u" codes too).
 QString measurementname(const QString &filename);
 
 // The folder of the measurement files: "Measurements" in the local data folder.
@@ -48,6 +49,16 @@ public:
 // A measurement file is no larger than the largest job Import takes: a device file above it is no
 // measurement and is never read into memory.
 constexpr qint64 devicefilemaxsize = importmaxvcasize;
+
+// A measurement file, or a device's file, as it is read: never more than devicefilemaxsize bytes of it.
+// read is false when it could not be read, or is larger (toolarge); why says which.
+struct tmeasurementfile {
+    QByteArray bytes;
+    bool read = false;
+    bool toolarge = false;
+    QString why;
+};
+tmeasurementfile readmeasurementfile(const QString &path);
 
 // A file of the device's location, dated no earlier than the start of the day 14 days ago, with the
 // client name it held when it was listed. A file larger than devicefilemaxsize is not listed: skipped
@@ -100,7 +111,7 @@ enum class tmeasurementsave { saved, exists, twin, failed };
 // job name, with ".oma"; an existing name is refused, and so is a name whose file differs from another
 // measurement's only in letter case (twin: other, when given, gets that file's name). filename gets
 // the file name used. The JOB record holds the name as typed (trimmed, enclosing quotes removed) with
-// ".oma".
+// ".oma", in the job file's code page; a name that code page cannot hold is written as its file name.
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
                                        QString &filename, QString *other = nullptr);
@@ -110,14 +121,18 @@ struct tcapturedmeasurement {
     QString filename;  // the file name
     QString reference; // the name without extension, percent-decoded: as typed or as the device gave it
     QString date;      // the file's date and time
-    QString note;      // "Error reading file" when it cannot be read; "Not a number: " and the fields
+    QString note;      // "Error reading file" when it cannot be read, why when it is larger than a
+                       // measurement; "Not a number: " and the fields
     QString uploaded;  // its _Uploaded value
 };
 // filter: rows whose reference holds it (letter case ignored); empty keeps every row.
 QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, const QString &filter);
 
-// Stamps a sent measurement file with _Uploaded := the date (set or replaced), whatever its size.
-bool stampmeasurement(const QString &path, const QDateTime &now);
+// Stamps a sent measurement file with _Uploaded := the date (set or replaced), whatever its size, when
+// it still holds what it held when the user chose it (chosen): one captured anew while it went is not
+// the one that went (changed), and stays unstamped. failed: it could not be read or written.
+enum class tmeasurementstamp { stamped, changed, failed };
+tmeasurementstamp stampmeasurement(const QString &path, const tjobstamp &chosen, const QDateTime &now);
 
 // The measurement route of a laboratory, read fresh from its upload ini.
 struct tmeasurementroute {

@@ -4,6 +4,7 @@
 
 #include "app/labsettings.h"
 
+#include "app/editors/jobstamp.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -303,9 +305,29 @@ void TMeasurementspage::MeasurementdevicecbClick()
 
 void TMeasurementspage::MeasurementlocationedExit()
 {
-    if (m_services.writeini && Measurementdevicecb->currentIndex() >= 0)
-        m_services.writeini(QStringLiteral("Measurement"), Measurementdevicecb->currentText(),
-                            Measurementlocationed->text());
+    if (!m_services.writeini || Measurementdevicecb->currentIndex() < 0)
+        return;
+    const QString device = Measurementdevicecb->currentText();
+    const QString location = Measurementlocationed->text();
+    m_services.writeini(QStringLiteral("Measurement"), device, location);
+    // What the file holds afterwards is what the next start lists: a location it could not keep (its
+    // code page has no byte for a letter of it, or it cannot be written) is said, once while it stands.
+    const QString held =
+        m_services.readini ? m_services.readini(QStringLiteral("Measurement"), device) : location;
+    // The file keeps a value without its surrounding blanks.
+    if (held == location.trimmed()) {
+        m_toldlocation.clear();
+        return;
+    }
+    if (m_toldlocation == location)
+        return;
+    m_toldlocation = location;
+    if (m_services.showmess)
+        m_services.showmess(
+            programmessage(QStringLiteral("The location %1 of %2 could not be kept in the settings "
+                                          "file: the next start lists %3."))
+                .arg(location, device,
+                     held.isEmpty() ? programmessage(QStringLiteral("no location")) : held));
 }
 
 void TMeasurementspage::ShowDeviceMeasurements()
@@ -500,9 +522,12 @@ void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bo
     Measurementdetailspnl->raise();
     Measurementdetailspnl->setVisible(true);
     if (!filename.isEmpty()) {
+        // Read no further than a measurement can be, at every pass of the pointer.
+        const tmeasurementfile file = readmeasurementfile(folder() + filename);
         tomafileobj job;
         QStringList lines;
-        if (job.readomafile(folder() + filename)) {
+        if (file.read) {
+            job.takefilebytes(file.bytes);
             job.omastrtolist();
             lines = job.omalist;
         }
@@ -650,6 +675,35 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
 
 void TMeasurementspage::DoUploadmeasurementsbtnClick()
 {
+    // One run at a time: the transfer keeps the window alive, and a click on "Upload Highlighted" while
+    // it sends would send the same measurements again.
+    if (m_uploadrunning)
+        return;
+    const QScopedValueRollback<bool> running(m_uploadrunning, true);
+    // The highlighted rows as texts, and each file as the user chose it, before any box: a list shown
+    // anew while a box is open deletes its rows, and a measurement captured anew under the same name
+    // while the run sends is not the one that went.
+    struct tpicked {
+        QString filename;
+        QString reference;
+        QString note;
+    };
+    QList<tpicked> picked;
+    for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems())
+        picked.append({row->text(colfile), row->text(colreference), row->text(colnote)});
+    QStringList files;
+    QStringList refused;
+    QHash<QString, tjobstamp> chosen;
+    for (const tpicked &row : std::as_const(picked)) {
+        if (isnumberstr(row.note) || row.note.isEmpty()) {
+            const QString path = folder() + row.filename;
+            files << path;
+            chosen[path].take(path);
+        } else {
+            refused << programmessage(QStringLiteral("Not Uploaded ")) + row.reference + QLatin1Char('\n') +
+                           row.note;
+        }
+    }
     if (!Uploadmeasurementstocb || Uploadmeasurementstocb->currentIndex() < 0) {
         if (m_services.showmess)
             m_services.showmess(programmessage(QStringLiteral("Please select a lab")));
@@ -673,15 +727,9 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         m_services.writeini(QStringLiteral("lasttime"), QStringLiteral("measurementsupload"),
                             Uploadmeasurementstocb->currentText());
 
-    QStringList files;
-    for (const QTreeWidgetItem *row : MeasurementsCapturedlv->selectedItems()) {
-        const QString note = row->text(colnote);
-        if (isnumberstr(note) || note.isEmpty())
-            files << folder() + row->text(colfile);
-        else if (m_services.showmess)
-            m_services.showmess(programmessage(QStringLiteral("Not Uploaded ")) + row->text(colreference) +
-                                QLatin1Char('\n') + note);
-    }
+    // Every measurement that cannot go, in one box.
+    if (!refused.isEmpty() && m_services.showmess)
+        m_services.showmess(refused.join(QStringLiteral("\n\n")));
     QStringList uploaded;
     QStringList log;
     QStringList failures;
@@ -702,14 +750,21 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     // waits must not leave a sent measurement unmarked, to be offered and sent again.
     const QDateTime now = platform::clock().now();
     QStringList unstamped;
+    QStringList changed;
     for (const QString &file : std::as_const(uploaded)) {
         lastfileerror = 0;
-        if (!stampmeasurement(file, now))
+        const tmeasurementstamp stamp = stampmeasurement(file, chosen.value(file), now);
+        if (stamp == tmeasurementstamp::changed)
+            changed << jobchangedtext(file,
+                                      programmessage(QStringLiteral("it went, but the measurement it "
+                                                                    "holds now is not marked as sent")));
+        else if (stamp == tmeasurementstamp::failed)
             unstamped << QFileInfo(file).fileName() + QStringLiteral(" (") +
                              platform::winErrorText(lastfileerror != 0 ? lastfileerror
                                                                        : int(platform::ErrorAccessDenied)) +
                              QLatin1Char(')');
     }
+    log << changed;
     // A measurement sent but not stamped would be offered again as never sent: said, not dropped.
     if (!unstamped.isEmpty()) {
         const QString text =
@@ -723,11 +778,13 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         m_services.uploadlog(log);
     if (m_services.status)
         m_services.status(QString());
-    // A run with a failure says so, and only so.
+    // A run with a failure says so, and only so; so does one whose measurement was captured anew while
+    // it went.
     if (!files.isEmpty() && m_services.send) {
-        if (uploaded.size() < files.size())
-            warningmessage(uploadfailedmessage(programmessage(QStringLiteral("Upload Failed")), failures),
-                           QString());
+        if (uploaded.size() < files.size() || !changed.isEmpty())
+            warningmessage(
+                uploadfailedmessage(programmessage(QStringLiteral("Upload Failed")), changed + failures),
+                QString());
         else if (confirm)
             dialogmessage(programmessage(QStringLiteral("Upload completed")), tmsgdlgtype::information,
                           {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);

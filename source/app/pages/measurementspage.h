@@ -122,6 +122,9 @@ private:
     QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
     bool m_devicesortdir = false;
     bool m_capturedsortdir = false;
+    bool m_uploadrunning = false; // an upload sends: another click starts none
     // The values that are no numbers the user was last told about (IPD, NPD and Inset of each eye).
     QStringList m_toldnonumbers;
+    // The device location the user was last told could not be kept.
+    QString m_toldlocation;
 };

@@ -1447,3 +1447,314 @@ TEST_F(Measurementspage, TheListsThePanelAndTheDeleteReasonAreInTheProgramsLangu
                 said.endsWith(QStringLiteral("D1 (xx protected)")))
         << said.toStdString();
 }
+
+// A measurement keeps the name it was given in any script: the list shows it and finds it, and a
+// typed measurement's JOB record holds it with ".oma", in the job file's code page (Windows-1252), or
+// as its file name where that code page has no byte for a letter of it.
+TEST(Measurements, AMeasurementNamedInAnyScriptKeepsItsNameInTheListAndItsJobRecord)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QLatin1Char('/');
+    const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
+    tmeasurementfields f;
+    f.panto = QStringLiteral("8");
+    const struct {
+        const char *name; // as typed, UTF-8
+        const char *file;
+        QByteArray job; // the JOB record's bytes
+    } typed[] = {
+        {"Zo\u00eb", "Zo%EB.oma", "JOB=Zo\xEB.oma"},
+        {"\u20acuro", "%u20ACuro.oma", "JOB=\x80uro.oma"},
+        {"\u03a9mega", "%u03A9mega.oma", "JOB=%u03A9mega.oma"},
+        {"\u5149\u5b66 2", "%u5149%u5B66%202.oma", "JOB=%u5149%u5B66%202.oma"},
+    };
+    for (const auto &t : typed) {
+        const QString name = QString::fromUtf8(t.name);
+        SCOPED_TRACE(t.file);
+        QString filename;
+        ASSERT_EQ(savemanualmeasurement(folder, name, f, now, filename), tmeasurementsave::saved);
+        EXPECT_EQ(filename, QLatin1String(t.file));
+        EXPECT_EQ(readbytes(folder + filename).split('\r').value(0), t.job);
+        EXPECT_EQ(measurementname(filename), name);
+        // Found by the name's first letter, and by its whole.
+        for (const QString &filter : {name.left(1), name}) {
+            QStringList found;
+            for (const tcapturedmeasurement &row : listcapturedmeasurements(folder, filter))
+                found << row.reference;
+            EXPECT_TRUE(found.contains(name)) << filter.toStdString();
+        }
+    }
+}
+
+namespace
+{
+
+// Answers every box as the user would go on (Yes where it may, else OK) and notes it.
+class goingon : public dialogprovider
+{
+public:
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        if (whileshown) {
+            const auto action = std::exchange(whileshown, {});
+            action();
+        }
+        return request.buttons.contains(tmsgdlgbtn::yes) ? mryes : mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+    QStringList messages;
+    std::function<void()> whileshown; // done once, while the next box is open
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+} // namespace
+
+// An upload keeps the window alive while it sends, so the user may click on: "Upload Highlighted"
+// again sends nothing a second time, and a measurement captured anew while it went is not stamped as
+// sent (the laboratory may have the one chosen): the run names it and says "Upload Failed". On every
+// route that sends while the window lives.
+TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorStampsAnother)
+{
+    testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    httptest::server script([](const httptest::request &) { return httptest::response::text(200, "OK"); });
+    ASSERT_TRUE(script.listening());
+    writelab(QStringLiteral("ftplab"),
+             {"[Lab]", "Name=FTP Lab", "[Data]", "Site=" + ftp.site(), "User=lab", "Apassword=secret-pw",
+              "PHP=0", "UserAccountnumber=55", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("scriptlab"),
+             {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(script.port()),
+              "PHP=1", "UserAccountnumber=777", "[Control]", "Shape=0"});
+    const QString device = root + QStringLiteral("visioffice/");
+    const QString folder = local + QStringLiteral("Measurements/");
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+
+    // How often each measurement reached the laboratory.
+    const auto received = [&](const QString &lab) {
+        QMap<QString, int> count;
+        if (lab == QLatin1String("Script Lab")) {
+            for (const httptest::request &r : script.requests()) {
+                for (const httptest::formpart &part : httptest::parseform(r)) {
+                    if (part.name == "file")
+                        ++count[QString::fromUtf8(part.filename)];
+                }
+            }
+        } else {
+            for (const QString &line : uploadlog())
+                if (line.contains(QLatin1String("Uploaded:")))
+                    ++count[QFileInfo(line).fileName()];
+        }
+        return count;
+    };
+    enum class tmeanwhile { clickagain, captureanew };
+    const struct {
+        const char *lab;
+        tmeanwhile meanwhile;
+    } rows[] = {
+        {"Script Lab", tmeanwhile::clickagain},
+        {"FTP Lab", tmeanwhile::clickagain},
+        {"Script Lab", tmeanwhile::captureanew},
+        {"FTP Lab", tmeanwhile::captureanew},
+    };
+    for (const auto &row : rows) {
+        const QString lab = QString::fromLatin1(row.lab);
+        const bool anew = row.meanwhile == tmeanwhile::captureanew;
+        SCOPED_TRACE(lab.toStdString() + (anew ? " captured anew" : " clicked again"));
+        QDir(folder).removeRecursively();
+        QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+        QDir(ftp.root()).removeRecursively();
+        QDir().mkpath(ftp.root());
+        script.clearrequests();
+        ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), visioffice("M1")));
+        ASSERT_TRUE(writebytes(folder + QStringLiteral("M2.oma"), visioffice("M2")));
+        p.Measurementlocationed->setText(device);
+        ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+        p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+        ASSERT_EQ(p.CaptureHighlightedbtnClick(), 1);
+        const QByteArray chosen = readbytes(folder + QStringLiteral("M1.oma"));
+        ASSERT_NO_FATAL_FAILURE(choose(lab));
+        p.MeasurementsCapturedlv->selectAll();
+        ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), 2);
+
+        goingon boxes;
+        // The device measures M1 again, and the user captures it over the one going out.
+        const QByteArray again = visioffice("M1").replace("PANTO=8", "PANTO=6");
+        bool done = false;
+        settransferpump([&] {
+            if (std::exchange(done, true))
+                return;
+            if (!anew) {
+                p.DoUploadmeasurementsbtn->click();
+                return;
+            }
+            ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), again));
+            p.ShowDeviceMeasurements();
+            ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+            p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+            EXPECT_EQ(p.CaptureHighlightedbtnClick(), 1); // "Replace it?" Yes
+        });
+        p.DoUploadmeasurementsbtnClick();
+        settransferpump({});
+        ASSERT_TRUE(done);
+        const QMap<QString, int> got = received(lab);
+        EXPECT_EQ(got.value(QStringLiteral("M1.oma")), 1)
+            << boxes.messages.join(QStringLiteral(" / ")).toStdString();
+        EXPECT_EQ(got.value(QStringLiteral("M2.oma")), 1);
+        EXPECT_FALSE(
+            readlines(folder + QStringLiteral("M2.oma")).filter(QStringLiteral("_Uploaded=")).isEmpty());
+        const QStringList m1 = readlines(folder + QStringLiteral("M1.oma"));
+        if (anew) {
+            EXPECT_TRUE(m1.contains(QStringLiteral("PANTO=6")));
+            EXPECT_TRUE(m1.filter(QStringLiteral("_Uploaded=")).isEmpty());
+            ASSERT_FALSE(boxes.messages.isEmpty());
+            EXPECT_TRUE(boxes.messages.constLast().startsWith(QLatin1String("Upload Failed")))
+                << boxes.messages.join(QStringLiteral(" / ")).toStdString();
+            EXPECT_TRUE(boxes.messages.constLast().contains(
+                QLatin1String("M1.oma changed on disk after it was chosen")))
+                << boxes.messages.constLast().toStdString();
+        } else {
+            EXPECT_EQ(readbytes(folder + QStringLiteral("M1.oma")).left(chosen.size()), chosen);
+            EXPECT_FALSE(m1.filter(QStringLiteral("_Uploaded=")).isEmpty());
+            // One run, and what it says: nothing of a second one.
+            EXPECT_EQ(boxes.messages, lab == QLatin1String("FTP Lab")
+                                          ? QStringList{QStringLiteral("Upload completed")}
+                                          : QStringList());
+        }
+    }
+}
+
+// Highlighted measurements that cannot go are named together in one box, and the rows are read
+// before it: a list shown anew while the box is open changes nothing of the run.
+TEST_F(Measurementspage, MeasurementsThatCannotGoAreNamedInOneBoxAndTheRestGo)
+{
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    const QString folder = local + QStringLiteral("Measurements/");
+    for (const char *name : {"B1", "B2", "B3"})
+        ASSERT_TRUE(
+            writebytes(folder + QLatin1String(name) + QStringLiteral(".oma"), "REQ=FIL\r\nIPD=abc;31\r\n"));
+    ASSERT_TRUE(writebytes(folder + QStringLiteral("G1.oma"), visioffice("G1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+    p.MeasurementsCapturedlv->selectAll();
+    ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), 4);
+    goingon boxes;
+    boxes.whileshown = [&p] { p.ShowCapturedMeasurements(); };
+    p.DoUploadmeasurementsbtnClick();
+    ASSERT_EQ(boxes.messages.size(), 2) << boxes.messages.join(QStringLiteral(" / ")).toStdString();
+    QStringList refused = boxes.messages[0].split(QStringLiteral("\n\n"));
+    refused.sort();
+    EXPECT_EQ(refused,
+              (QStringList{"Not Uploaded B1\nNot a number: IPD", "Not Uploaded B2\nNot a number: IPD",
+                           "Not Uploaded B3\nNot a number: IPD"}));
+    EXPECT_EQ(boxes.messages[1], QStringLiteral("Upload completed"));
+    EXPECT_EQ(QDir(root + QStringLiteral("lan/measurements")).entryList(QDir::Files), QStringList{"G1.oma"});
+}
+
+// A file in the measurement folder larger than a measurement can be (gigabytes put there) is never read
+// whole, by any reader of measurement files: the list notes it, the detail panel shows nothing of it,
+// an upload names it and sends nothing of it, and a stamp leaves it as it is.
+TEST_F(Measurementspage, AMeasurementFileLargerThanAMeasurementIsNeverReadWholeNorSent)
+{
+    ASSERT_GE(bytesreadsofar(), 0) << "the kernel's count of bytes read cannot be read";
+    const qint64 big = 64LL * 1024 * 1024;
+    const qint64 bound = 1024 * 1024;
+    const QString folder = local + QStringLiteral("Measurements/");
+    const QString lan = root + QStringLiteral("lan/trace_files");
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lan/measurements")));
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lan),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    ASSERT_TRUE(sparsefile(folder + QStringLiteral("BIG.oma"), visioffice("BIG"), big));
+    const QString toolarge = QStringLiteral("The file is too large for a measurement: ") +
+                             QString::number(big) + QStringLiteral(" bytes, at most 49999.");
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+    // As the user chose it (the upload notes what it holds before it sends).
+    tjobstamp chosen;
+    chosen.take(folder + QStringLiteral("BIG.oma"));
+    const struct {
+        const char *reader;
+        std::function<void()> read;
+    } readers[] = {
+        {"the list", [&] { p.ShowCapturedMeasurements(); }},
+        {"the list's rows",
+         [&] {
+             const QList<tcapturedmeasurement> rows = listcapturedmeasurements(folder, QString());
+             ASSERT_EQ(rows.size(), 1);
+             EXPECT_EQ(rows[0].note, toolarge);
+         }},
+        {"the detail panel", [&] { p.ShowMeasurementdetail(QStringLiteral("BIG.oma"), 10, false); }},
+        {"the upload",
+         [&] {
+             p.ShowCapturedMeasurements();
+             p.MeasurementsCapturedlv->selectAll();
+             ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), 1);
+             goingon boxes;
+             p.DoUploadmeasurementsbtnClick();
+             EXPECT_EQ(boxes.messages, (QStringList{QStringLiteral("Not Uploaded BIG\n") + toolarge,
+                                                    QStringLiteral("No measurements are selected")}));
+             EXPECT_TRUE(QDir(root + QStringLiteral("lan/measurements")).isEmpty());
+         }},
+        {"the stamp",
+         [&] {
+             EXPECT_EQ(
+                 stampmeasurement(folder + QStringLiteral("BIG.oma"), chosen, QDateTime::currentDateTime()),
+                 tmeasurementstamp::failed);
+         }},
+    };
+    for (const auto &reader : readers) {
+        SCOPED_TRACE(reader.reader);
+        const qint64 before = bytesreadsofar();
+        reader.read();
+        EXPECT_LT(bytesreadsofar() - before, bound);
+        EXPECT_EQ(QFileInfo(folder + QStringLiteral("BIG.oma")).size(), big);
+    }
+}
+
+// A device's location is kept in the program's ini for the next start; one the file's code page
+// cannot hold (CJK letters in a folder's name) cannot be kept, and the user is told once, naming it,
+// rather than finding the old location listed at the next start.
+TEST_F(Measurementspage, ALocationTheSettingsFileCannotHoldIsSaidNotKeptInSilence)
+{
+    const QString kept = root + QStringLiteral("visioffice");
+    const QString wide = root + QString::fromUtf8("\u5149");
+    ASSERT_TRUE(QDir().mkpath(kept) && QDir().mkpath(wide));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Visioffice"));
+    p.MeasurementdevicecbClick();
+    const QString ini = local + tracerininame;
+    const auto leave = [&p](const QString &location) {
+        p.Measurementlocationed->setText(location);
+        emit p.Measurementlocationed->editingFinished();
+    };
+    {
+        goingon boxes;
+        leave(kept);
+        EXPECT_EQ(boxes.messages, QStringList());
+    }
+    const QByteArray before = readbytes(ini);
+    ASSERT_TRUE(before.contains("Visioffice=" + kept.toLatin1()));
+    goingon boxes;
+    leave(wide);
+    // Left again (Return, then the focus going elsewhere): said once.
+    emit p.Measurementlocationed->editingFinished();
+    ASSERT_EQ(boxes.messages.size(), 1);
+    EXPECT_TRUE(boxes.messages[0].contains(wide)) << boxes.messages[0].toStdString();
+    EXPECT_TRUE(boxes.messages[0].contains(kept)) << boxes.messages[0].toStdString();
+    EXPECT_EQ(readbytes(ini), before);
+}
