@@ -803,7 +803,7 @@ private:
     // The program's own data folders, which no laboratory's copy may land in: the trace folder (the
     // archive button's and DAYSOLD's archive lie inside it), the archive chosen last, the measurement
     // folder and the control-shape folder.
-    QList<struct townfolder> owndatafolders();
+    QList<struct townfolder> owndatafolders(bool witharchive = true);
     // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)
     // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,

@@ -714,7 +714,7 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     return senders;
 }
 
-QList<townfolder> TTracerfm::owndatafolders()
+QList<townfolder> TTracerfm::owndatafolders(bool witharchive)
 {
     EstablishControlShapefolder();
     QList<townfolder> own{
@@ -723,7 +723,7 @@ QList<townfolder> TTracerfm::owndatafolders()
         {programmessage(QStringLiteral("the control-shape folder")), ControlShapefolder}};
     const QString archive =
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
-    if (!archive.isEmpty())
+    if (witharchive && !archive.isEmpty())
         own.append({programmessage(QStringLiteral("the archive")), archive});
     return own;
 }
