@@ -1252,6 +1252,21 @@ void TTracerfm::Updatesettings(bool configset)
     }
 }
 
+bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, const QString &value)
+{
+    const auto ini = openini();
+    if (ini->writeString(section, key, value))
+        return true;
+    const QString why =
+        platform::isAnsiRepresentable(value)
+            ? programmessage(QStringLiteral("the settings file %1 could not be written")).arg(ini->fileName())
+            : programmessage(QStringLiteral("the settings file %1 cannot hold \"%2\"")).arg(ini->fileName(), value);
+    const QString text = programmessage(QStringLiteral("Settings not saved: %1")).arg(why);
+    addtolog(text);
+    showstatus(text);
+    return false;
+}
+
 void TTracerfm::showsavedboxes(const QString &section)
 {
     const auto ini = openini();

@@ -628,8 +628,8 @@ void TTracerfm::PortcbClick()
 {
     const QString port = Portcb->currentText();
     if (!formshowrunning && settingsloaded) {
-        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
         choosenportdevice(port);
+        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
     }
     m_shownport = port;
     showportdevice();
@@ -687,7 +687,7 @@ void TTracerfm::IpCbClick()
 {
     const QString device = IpCb->currentText();
     if (!device.isEmpty() && !formshowrunning && settingsloaded)
-        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
+        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
     // Only the network format shows a network device's settings; the serial and USB formats keep
     // their own.
     if (networkformat(Formatcb))
@@ -747,6 +747,19 @@ QString TTracerfm::serialadapter(const QString &port) const
     if (platform::portMapped(strtointsafe(port)))
         return {};
     return openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), QString());
+}
+
+QString TTracerfm::pluggeddevice(const QString &port) const
+{
+    const QString saved = saveddevice(port);
+    if (saved.isEmpty())
+        return {};
+    const QString adapter = serialadapter(port);
+    const QString now = platform::adapterDevice(saved, adapter);
+    if (!QFileInfo::exists(now))
+        return {};
+    const QString there = adapter.isEmpty() ? QString() : platform::adapterIdentity(now);
+    return there.isEmpty() || there == adapter ? now : QString();
 }
 
 QString TTracerfm::serialdevice(const QString &port) const
@@ -1250,7 +1263,7 @@ void TTracerfm::SimulbtnClick()
 
     showstatus(QStringLiteral("Simulation mode"));
     simulfilename = file;
-    openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
+    saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
     setsession(std::make_unique<tvcaobj>());
     v->setsimulationmode(file);
     v->portsettings.vcaport = 1;

@@ -896,7 +896,7 @@ void TTracerfm::ArchivebtnClick()
     }
     if (!QFileInfo(chosen).isDir())
         QDir().mkpath(chosen);
-    openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
+    saveprogramsetting(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
     QStringList failed;
     for (const tchosenjob &job : std::as_const(chosenjobs)) {
         const QString &name = job.name;

@@ -364,7 +364,7 @@ void TTracerfm::UploadbtnClick()
     Uploadbtn2->setVisible(false);
     QCoreApplication::processEvents();
     lastupload = Labcb->currentText();
-    openini()->writeString(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
+    saveprogramsetting(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
 
     // The run's end, whether it sent or not.
     auto endrun = [this] {
