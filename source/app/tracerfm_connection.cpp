@@ -661,8 +661,9 @@ void TTracerfm::choosenportdevice(const QString &port)
     }
     // The port shown keeps its device. Only when that device is away and another holds the number is
     // the user asked whether the port moves to it.
+    // A device known by its path is plugged in where its adapter was followed to.
     const QStringList devices = platform::serialDevices();
-    if (saved.isEmpty() || QFileInfo::exists(saved) || number > devices.size())
+    if (saved.isEmpty() || !pluggeddevice(port).isEmpty() || number > devices.size())
         return;
     const QString other = platform::deviceIdentity(devices.at(number - 1));
     if (other == saved)
@@ -861,9 +862,10 @@ QString TTracerfm::portdevicetext(int number) const
     if (platform::portMapped(number))
         return platform::portDevice(number);
     const QString saved = saveddevice(QString::number(number));
-    if (!saved.isEmpty())
-        return QFileInfo::exists(saved) ? saved
-                                        : programmessage(QStringLiteral("%1 (not plugged in)")).arg(saved);
+    if (!saved.isEmpty()) {
+        const QString plugged = pluggeddevice(QString::number(number));
+        return !plugged.isEmpty() ? plugged : programmessage(QStringLiteral("%1 (not plugged in)")).arg(saved);
+    }
     const QString opened = m_rundevices.value(QString::number(number));
     const QStringList devices = platform::serialDevices();
     if (!opened.isEmpty() || number <= devices.size())
