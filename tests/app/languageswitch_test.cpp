@@ -204,4 +204,19 @@ TEST_F(LanguageSwitch, ALanguageThatCannotBeSavedIsSaidAndTheProgramStays)
         EXPECT_EQ(language(), QStringLiteral("it"));
         setcommandlineparams({});
     }
+    // The language a local set-up file asks for once, at the start: the program starts, and says it.
+    ASSERT_TRUE(writebytestofile("[Initial]\r\nLanguage=fr\r\n", local + localsetupininame));
+    setcommandlineparams({QStringLiteral("INIFOLDER=") + folder});
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    auto w = std::make_unique<TTracerfm>();
+    ASSERT_TRUE(windowfixture::startwindow(*w));
+    EXPECT_FALSE(w->closedbylanguage);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Langcb->currentText(), QStringLiteral("it"));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Settings not saved: ")))
+        << dialogs.questions()[0].message.toStdString();
+    w.reset();
+    setcommandlineparams({});
 }
