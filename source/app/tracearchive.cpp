@@ -3,6 +3,7 @@
 #include "app/tracearchive.h"
 
 #include "app/jobfamily.h"
+#include "app/uploadroutes.h"
 
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
@@ -64,4 +65,15 @@ QStringList archivejobsbeside(const QString &folder, const QStringList &names, c
             log << QStringLiteral("Archived as ") + stem + place.suffix + QStringLiteral(": ") + name;
     }
     return log;
+}
+
+townfolder archiveownfolder(const QString &archive, const QList<townfolder> &own)
+{
+    // The same folder lies inside the other both ways round.
+    for (const townfolder &folder : own) {
+        if (!ownfolderat(archive, {folder}).caption.isEmpty() &&
+            !ownfolderat(folder.path, {townfolder{folder.caption, archive}}).caption.isEmpty())
+            return folder;
+    }
+    return {};
 }

@@ -3,8 +3,11 @@
 // a job archived before under the same name is never replaced unless the caller says so; otherwise the
 // job goes in under the first free name "<name>_<n>", its twins beside it.
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+struct townfolder;
 
 // Where a job (its file name) would go in the archive folder.
 struct tarchiveplace {
@@ -26,3 +29,9 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
 // beside it under the first free name. The log lines: jobs not archived, and jobs archived under
 // another name.
 QStringList archivejobsbeside(const QString &folder, const QStringList &names, const QString &archive);
+
+// The program's own folder (the trace folder, the measurement folder, the control-shape folder) that
+// the chosen archive is, however it is spelt or linked: a job "archived" there would stay listed as a
+// trace, be listed and sent as a measurement, or be erased with the old control shapes. An archive
+// inside one of them (the trace folder's "archive") is a folder of its own. Empty caption: none.
+townfolder archiveownfolder(const QString &archive, const QList<townfolder> &own);

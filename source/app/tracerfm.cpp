@@ -24,6 +24,7 @@
 #include "labconnect/qvlftp.h"
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
+#include "platform/codepage.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/networktransport.h"
@@ -1251,6 +1252,21 @@ void TTracerfm::Updatesettings(bool configset)
     }
 }
 
+bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, const QString &value)
+{
+    const auto ini = openini();
+    if (ini->writeString(section, key, value))
+        return true;
+    const QString why =
+        platform::isAnsiRepresentable(value)
+            ? programmessage(QStringLiteral("the settings file %1 could not be written")).arg(ini->fileName())
+            : programmessage(QStringLiteral("the settings file %1 cannot hold \"%2\"")).arg(ini->fileName(), value);
+    const QString text = programmessage(QStringLiteral("Settings not saved: %1")).arg(why);
+    addtolog(text);
+    showstatus(text);
+    return false;
+}
+
 void TTracerfm::showsavedboxes(const QString &section)
 {
     const auto ini = openini();
@@ -1366,7 +1382,20 @@ void TTracerfm::LangcbExit()
     // from the settings after it was filled, and a pick of any other language must take effect.
     // Leaving the combo on the language shown saves nothing (it may be the LANG switch's).
     if (chosen.compare(langinuse, Qt::CaseInsensitive) != 0) {
-        ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), chosen);
+        if (!ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), chosen)) {
+            // Closing would promise the language at the next start, which would open in this one
+            // again: the program stays, showing the language it is in, and says why.
+            const QString why =
+                platform::isAnsiRepresentable(chosen)
+                    ? programmessage(QStringLiteral("the settings file %1 could not be written")).arg(ini.fileName())
+                    : programmessage(QStringLiteral("the settings file %1 cannot hold its name")).arg(ini.fileName());
+            const QString text =
+                programmessage(QStringLiteral("Settings not saved: %1|The language stays %2.")).arg(why, langinuse);
+            setlanguagecb(langinuse);
+            addtolog(text);
+            showmess(text);
+            return;
+        }
         settings->language = chosen;
         // The new language applies at the next start.
         closedbylanguage = true;

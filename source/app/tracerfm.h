@@ -311,6 +311,9 @@ public:
     QString saveddevice(const QString &port) const;
     // The adapter saved with a device known by its path alone ([vcastr<port>] Adapter).
     QString serialadapter(const QString &port) const;
+    // Where the device the port was set to is plugged in now: its saved name, or the name its adapter
+    // was followed to; empty when it is not plugged in (another adapter at its path is not it).
+    QString pluggeddevice(const QString &port) const;
     // Saves the device a port was set to in its section (nothing for a mapped port), with its adapter
     // when the device has no stable name, in one rewrite of the settings file. Empty when saved (or
     // nothing was to be saved); else why the port could not be set, said in the log and on the status
@@ -807,7 +810,10 @@ private:
     // The program's own data folders, which no laboratory's copy may land in: the trace folder (the
     // archive button's and DAYSOLD's archive lie inside it), the archive chosen last, the measurement
     // folder and the control-shape folder.
-    QList<struct townfolder> owndatafolders();
+    QList<struct townfolder> owndatafolders(bool witharchive = true);
+    // Writes one value of the program ini. A value the file does not keep (its folder read-only or
+    // full, a character its code page lacks) is said on the status line and in the log: false then.
+    bool saveprogramsetting(const QString &section, const QString &key, const QString &value);
     // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)
     // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,

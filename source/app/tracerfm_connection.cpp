@@ -628,8 +628,8 @@ void TTracerfm::PortcbClick()
 {
     const QString port = Portcb->currentText();
     if (!formshowrunning && settingsloaded) {
-        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
         choosenportdevice(port);
+        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
     }
     m_shownport = port;
     showportdevice();
@@ -661,8 +661,9 @@ void TTracerfm::choosenportdevice(const QString &port)
     }
     // The port shown keeps its device. Only when that device is away and another holds the number is
     // the user asked whether the port moves to it.
+    // A device known by its path is plugged in where its adapter was followed to.
     const QStringList devices = platform::serialDevices();
-    if (saved.isEmpty() || QFileInfo::exists(saved) || number > devices.size())
+    if (saved.isEmpty() || !pluggeddevice(port).isEmpty() || number > devices.size())
         return;
     const QString other = platform::deviceIdentity(devices.at(number - 1));
     if (other == saved)
@@ -687,7 +688,7 @@ void TTracerfm::IpCbClick()
 {
     const QString device = IpCb->currentText();
     if (!device.isEmpty() && !formshowrunning && settingsloaded)
-        openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
+        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
     // Only the network format shows a network device's settings; the serial and USB formats keep
     // their own.
     if (networkformat(Formatcb))
@@ -747,6 +748,19 @@ QString TTracerfm::serialadapter(const QString &port) const
     if (platform::portMapped(strtointsafe(port)))
         return {};
     return openini()->readString(QStringLiteral("vcastr") + port, QStringLiteral("Adapter"), QString());
+}
+
+QString TTracerfm::pluggeddevice(const QString &port) const
+{
+    const QString saved = saveddevice(port);
+    if (saved.isEmpty())
+        return {};
+    const QString adapter = serialadapter(port);
+    const QString now = platform::adapterDevice(saved, adapter);
+    if (!QFileInfo::exists(now))
+        return {};
+    const QString there = adapter.isEmpty() ? QString() : platform::adapterIdentity(now);
+    return there.isEmpty() || there == adapter ? now : QString();
 }
 
 QString TTracerfm::serialdevice(const QString &port) const
@@ -848,9 +862,10 @@ QString TTracerfm::portdevicetext(int number) const
     if (platform::portMapped(number))
         return platform::portDevice(number);
     const QString saved = saveddevice(QString::number(number));
-    if (!saved.isEmpty())
-        return QFileInfo::exists(saved) ? saved
-                                        : programmessage(QStringLiteral("%1 (not plugged in)")).arg(saved);
+    if (!saved.isEmpty()) {
+        const QString plugged = pluggeddevice(QString::number(number));
+        return !plugged.isEmpty() ? plugged : programmessage(QStringLiteral("%1 (not plugged in)")).arg(saved);
+    }
     const QString opened = m_rundevices.value(QString::number(number));
     const QStringList devices = platform::serialDevices();
     if (!opened.isEmpty() || number <= devices.size())
@@ -1250,7 +1265,7 @@ void TTracerfm::SimulbtnClick()
 
     showstatus(QStringLiteral("Simulation mode"));
     simulfilename = file;
-    openini()->writeString(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
+    saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
     setsession(std::make_unique<tvcaobj>());
     v->setsimulationmode(file);
     v->portsettings.vcaport = 1;

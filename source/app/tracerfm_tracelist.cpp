@@ -894,13 +894,21 @@ void TTracerfm::ArchivebtnClick()
     QString chosen;
     choosefolderold(this, QStringLiteral("Archive Highlighted"), start, chosen);
     chosen = platform::folderWithSlash(chosen);
-    // The trace folder itself, however it is spelt or linked, is no archive: a job "archived" there
-    // would be asked about as archived already, and kept under another job's name.
-    if (chosen.isEmpty() || chosen == folder || samefile(chosen, folder))
+    if (chosen.isEmpty())
         return;
+    // The trace folder itself, however it is spelt or linked, is no archive: a job "archived" there
+    // would be asked about as archived already, and kept under another job's name. Nor is another of
+    // the program's own folders.
+    townfolder own = archiveownfolder(chosen, owndatafolders(false));
+    if (own.caption.isEmpty() && (chosen == folder || samefile(chosen, folder)))
+        own = {programmessage(QStringLiteral("the trace folder")), folder};
+    if (!own.caption.isEmpty()) {
+        showmess(programmessage(QStringLiteral("Not archived: %1 is %2, not an archive.")).arg(chosen, own.caption));
+        return;
+    }
     if (!QFileInfo(chosen).isDir())
         QDir().mkpath(chosen);
-    openini()->writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
+    saveprogramsetting(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
     QStringList failed;
     for (const tchosenjob &job : std::as_const(chosenjobs)) {
         const QString &name = job.name;

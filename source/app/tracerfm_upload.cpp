@@ -364,7 +364,7 @@ void TTracerfm::UploadbtnClick()
     Uploadbtn2->setVisible(false);
     QCoreApplication::processEvents();
     lastupload = Labcb->currentText();
-    openini()->writeString(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
+    saveprogramsetting(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
 
     // The run's end, whether it sent or not.
     auto endrun = [this] {
@@ -716,7 +716,7 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     return senders;
 }
 
-QList<townfolder> TTracerfm::owndatafolders()
+QList<townfolder> TTracerfm::owndatafolders(bool witharchive)
 {
     EstablishControlShapefolder();
     QList<townfolder> own{
@@ -725,7 +725,7 @@ QList<townfolder> TTracerfm::owndatafolders()
         {programmessage(QStringLiteral("the control-shape folder")), ControlShapefolder}};
     const QString archive =
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
-    if (!archive.isEmpty())
+    if (witharchive && !archive.isEmpty())
         own.append({programmessage(QStringLiteral("the archive")), archive});
     return own;
 }

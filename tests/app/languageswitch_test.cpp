@@ -2,10 +2,13 @@
 
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
+#include "common/smalldisk.h"
 #include "windowfixture.h"
 
 #include "foundation/fileroutines.h"
 #include "foundation/switches.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/scripteddialogs.h"
 #include "foundation/ui/langfile.h"
 #include "platform/inifile.h"
 #include "tracerlink/serialtransport.h"
@@ -149,3 +152,71 @@ TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLang
 }
 
 } // namespace
+
+// A language picked that the settings file does not keep (its folder read-only, or a name its code page
+// cannot hold) is said, and the program stays open in the language it shows: closing would promise the
+// language at the next start, which then opens in the old one again.
+TEST_F(LanguageSwitch, ALanguageThatCannotBeSavedIsSaidAndTheProgramStays)
+{
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF", langs + QStringLiteral("\u0395\u03BB_orbilex.lang")));
+    const QString folder = root + QStringLiteral("inifolder");
+    testsupport::smalldisk disk(folder, 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    const QByteArray bytes = "[Config]\r\nSet=1\r\nLanguage=it\r\n[lasttime]\r\nformat=-1\r\n";
+    ASSERT_TRUE(writebytestofile(bytes, ini));
+    const struct {
+        const char *name;
+        QString picked;
+        bool readonly;
+    } rows[] = {
+        {"a name the code page cannot hold", QStringLiteral("\u0395\u03BB"), false},
+        {"the settings folder read-only", QStringLiteral("fr"), true},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.readonly) {
+            ASSERT_TRUE(disk.makereadonly());
+        }
+        setcommandlineparams({QStringLiteral("INIFOLDER=") + folder});
+        scripteddialogs dialogs;
+        auto w = std::make_unique<TTracerfm>();
+        ASSERT_TRUE(windowfixture::startwindow(*w));
+        ASSERT_EQ(w->Langcb->currentText(), QStringLiteral("it"));
+        ASSERT_GE(w->Langcb->findText(r.picked), 0);
+        dialogs.answer(mrok);
+        w->Langcb->setCurrentText(r.picked);
+        w->LangcbExit();
+        EXPECT_FALSE(w->closedbylanguage);
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_EQ(w->Langcb->currentText(), QStringLiteral("it"));
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        const QString said = dialogs.questions().isEmpty() ? QString() : dialogs.questions()[0].message;
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Settings not saved: "))) << said.toStdString();
+        dialogs.clear();
+        const auto language = [&ini] {
+            return platform::IniFile(ini).readString(QStringLiteral("Config"), QStringLiteral("Language"), {});
+        };
+        EXPECT_EQ(language(), QStringLiteral("it"));
+        w->close();
+        w.reset();
+        EXPECT_EQ(language(), QStringLiteral("it"));
+        setcommandlineparams({});
+    }
+    // The language a local set-up file asks for once, at the start: the program starts, and says it.
+    ASSERT_TRUE(writebytestofile("[Initial]\r\nLanguage=fr\r\n", local + localsetupininame));
+    setcommandlineparams({QStringLiteral("INIFOLDER=") + folder});
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    auto w = std::make_unique<TTracerfm>();
+    ASSERT_TRUE(windowfixture::startwindow(*w));
+    EXPECT_FALSE(w->closedbylanguage);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(w->Langcb->currentText(), QStringLiteral("it"));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_TRUE(dialogs.questions()[0].message.startsWith(QStringLiteral("Settings not saved: ")))
+        << dialogs.questions()[0].message.toStdString();
+    w.reset();
+    setcommandlineparams({});
+}

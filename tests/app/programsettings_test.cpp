@@ -2,6 +2,8 @@
 
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
+#include "app/pages/controlpage.h"
+#include "app/pages/importexportpages.h"
 
 #include "common/smalldisk.h"
 #include "windowfixture.h"
@@ -11,6 +13,14 @@
 #include "platform/inifile.h"
 
 #include <QCheckBox>
+#include <QDirIterator>
+#include <QRegularExpression>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <functional>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -282,4 +292,142 @@ TEST_F(SettingsNotSaved, ABoxWhoseSettingCannotBeSavedIsSaidAndShowsWhatTheFileH
         EXPECT_EQ(bytesof(ini), before);
     }
     setcommandlineparams({});
+}
+
+// Every road that saves one value of the settings file on its own, the file's folder read-only, and a
+// folder its code page cannot hold: the value is not kept, and the status line and the log say so.
+TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
+{
+    ASSERT_TRUE(foldersvalid());
+    QDir().mkpath(local);
+    const QString folder = root + QStringLiteral("inifolder");
+    testsupport::smalldisk disk(folder, 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n[orbilex]\r\ndefaultport=1\r\n");
+    }
+    const QString wide = root + QStringLiteral("\u03A9folder");
+    const QString plain = root + QStringLiteral("plainfolder");
+    QDir().mkpath(wide);
+    QDir().mkpath(plain);
+    const QString replay = root + QStringLiteral("replay.log");
+    {
+        QFile file(replay);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    setcommandlineparams({QStringLiteral("SUPER"), QStringLiteral("Tolerance"), QStringLiteral("INIFOLDER=") + folder,
+                          QStringLiteral("SIMUL=") + replay});
+    TTracerfm w;
+    windowfixture::startwindow(w);
+    w.RefreshTimer->stop();
+    const struct {
+        const char *name;
+        bool readonly;
+        std::function<void()> road;
+    } rows[] = {
+        {"the import folder scanned, a name the code page cannot hold", false,
+         [&] {
+             w.ImportFolderEd->setText(wide);
+             w.Importpage->ImportScanbtnClick();
+         }},
+        {"the export folder, a name the code page cannot hold", false,
+         [&] {
+             w.ExportFolderEd->setText(wide);
+             w.Exportpage->ExportBtnClick();
+         }},
+        {"the import folder scanned", true,
+         [&] {
+             w.ImportFolderEd->setText(plain);
+             w.Importpage->ImportScanbtnClick();
+         }},
+        {"the export folder", true,
+         [&] {
+             w.ExportFolderEd->setText(plain);
+             w.Exportpage->ExportBtnClick();
+         }},
+        {"the control tolerance", true,
+         [&] {
+             w.ControlToleranceEd->setText(QStringLiteral("0.10"));
+             w.Controlpage->ControlToleranceedExit();
+         }},
+        {"the serial port chosen", true,
+         [&] {
+             w.Portcb->addItem(QStringLiteral("7"));
+             w.Portcb->setCurrentText(QStringLiteral("7"));
+             w.PortcbClick();
+         }},
+        {"the replay started", true, [&] { w.SimulbtnClick(); }},
+    };
+    bool readonly = false;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        if (r.readonly && !readonly) {
+            ASSERT_TRUE(disk.makereadonly());
+            readonly = true;
+        }
+        const QByteArray before = bytesof(ini);
+        w.Statuslbl->clear();
+        const QString logged = w.Logmemo->toPlainText();
+        r.road();
+        const QString said = w.Statuslbl->text();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Settings not saved: the settings file "))) << said.toStdString();
+        EXPECT_TRUE(w.Logmemo->toPlainText().mid(logged.size()).contains(said)) << said.toStdString();
+        // A read-only file keeps every byte; the name refused leaves the other keys of its road.
+        if (r.readonly) {
+            EXPECT_EQ(bytesof(ini), before);
+        } else {
+            EXPECT_FALSE(bytesof(ini).contains("folder"));
+        }
+        if (w.Stopbtn->isEnabled())
+            w.StopbtnClick();
+    }
+    setcommandlineparams({});
+}
+
+// The main window writes the program ini through the routine that says a value not kept, the save
+// routine of the communication page, or a routine of its own that says it (the port's device, the
+// language). A write beside them would fail in silence.
+TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSaysIt)
+{
+    const QRegularExpression write(QStringLiteral(
+        "(\\bopenini\\s*\\(\\s*\\)|\\b\\w+)\\s*(->|\\.)\\s*(writeString|writeInteger|writeBool|writeFloat|"
+        "deleteKey|eraseSection)\\s*\\("));
+    for (const char *shape : {"openini()->writeString(a, b, c);", "ini->writeInteger(a, b, 1);",
+                              "ini.writeBool(a, b, true);", "openini() -> eraseSection(s);"})
+        ASSERT_TRUE(write.match(QLatin1String(shape)).hasMatch()) << shape;
+    const QRegularExpression definition(QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    const QStringList allowed{
+        QStringLiteral("TTracerfm::saveprogramsetting"),
+        QStringLiteral("TTracerfm::saveserialdevice"),    // Device= and Adapter=, said when not kept
+        QStringLiteral("TTracerfm::LangcbExit"),          // the language, said when not kept
+        QStringLiteral("TTracerfm::NetworkRefreshBtnClick"), // erases, then saves through Updatesettings
+        QStringLiteral("TTracerfm::savelabcorrections"),  // a laboratory's file, not the program ini
+    };
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER) + QStringLiteral("/app");
+    QDirIterator it(folder, {QStringLiteral("tracerfm*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList around;
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        ++files;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
+        QString function;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            if (const QRegularExpressionMatch d = definition.match(line);
+                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
+                function = d.captured(1);
+            if (write.match(line).hasMatch() && !allowed.contains(function))
+                around << QDir(folder).relativeFilePath(path) + QLatin1Char(':') + QString::number(i + 1) +
+                              QStringLiteral(" (") + function + QStringLiteral("): ") + line.trimmed();
+        }
+    }
+    EXPECT_GE(files, 8) << "the main window's sources were not found in " << folder.toStdString();
+    EXPECT_TRUE(around.isEmpty()) << "a write of the program ini beside its routines:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
 }

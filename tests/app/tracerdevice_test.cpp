@@ -1092,5 +1092,22 @@ TEST_F(TracerDevice, WithoutByIdLinksARenumberedAdapterIsFollowedByItsSerialNumb
         closedevice(twin);
         // The port stays set to the path and the adapter it learnt.
         EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), dev + QStringLiteral("ttyUSB0"));
+        if (!r.followed)
+            continue;
+        // The Port list names the device the tracer is on, not the other adapter at its old path; with
+        // that one pulled, picking the port shown asks nothing: the tracer is plugged in.
+        EXPECT_EQ(w->portdevicetext(1), dev + QStringLiteral("ttyUSB1"));
+        pull(other);
+        QFile::remove(sys + QStringLiteral("class/ttyUSB0/device"));
+        tick(2);
+        EXPECT_EQ(w->portdevicetext(1), dev + QStringLiteral("ttyUSB1"));
+        {
+            scripteddialogs dialogs;
+            w->Portcb->setCurrentIndex(w->Portcb->findText(QStringLiteral("1")));
+            emit w->Portcb->activated(w->Portcb->currentIndex());
+            EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+        }
+        EXPECT_EQ(keptdevice(local + tracerininame, QStringLiteral("1")), dev + QStringLiteral("ttyUSB0"));
+        EXPECT_TRUE(tracersends(QString::number(395000 + number * 10 + 5))) << log().toStdString();
     }
 }

@@ -8,6 +8,7 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "common/testsupport.h"
 #include "platform/qtprint.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -646,7 +647,7 @@ TEST_F(TraceListTest, ArchivingOverAnArchivedJobAsksAndKeepsBothUnlessTold)
 }
 
 // The trace folder itself, chosen as the archive under another spelling or through a link, archives
-// nothing: no question is asked, and no job is moved or renamed.
+// nothing: no question is asked, the refusal is said, and no job is moved or renamed.
 TEST_F(TraceListTest, TheTraceFolderChosenAsArchiveUnderAnotherSpellingMovesNothing)
 {
     scripteddialogs dialogs;
@@ -664,11 +665,70 @@ TEST_F(TraceListTest, TheTraceFolderChosenAsArchiveUnderAnotherSpellingMovesNoth
         w->RefreshbtnClick();
         select({QStringLiteral("B2.oma")});
         const QStringList before = QDir(traces).entryList(QDir::Files);
+        dialogs.answer(mrok);
         w->ArchivebtnClick();
-        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().value(0).message.toStdString();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_TRUE(testsupport::withoutfolders(dialogs.questions()[0].message)
+                        .endsWith(QStringLiteral(" is the trace folder, not an archive.")))
+            << dialogs.questions()[0].message.toStdString();
         dialogs.clear();
         EXPECT_EQ(QDir(traces).entryList(QDir::Files), before);
         EXPECT_TRUE(readlines(traces + QStringLiteral("B2.oma")).contains(QStringLiteral("JOB=2")));
+    }
+}
+
+// Another of the program's own folders chosen as the archive takes no job: the measurement folder would
+// list the job as a measurement and send it as one, the control-shape folder erases what is older than
+// half a year. The choice is refused and said, naming the folder; no job moves and the archive kept is
+// the one before.
+TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid)
+{
+    scripteddialogs dialogs;
+    start();
+    w->EstablishControlShapefolder();
+    const QString measurements = local + QStringLiteral("Measurements/");
+    QDir().mkpath(measurements);
+    ASSERT_TRUE(QFile::link(traces, root + QStringLiteral("tracelink2")));
+    const struct {
+        const char *name;
+        QString folder;
+        const char *said; // what the message calls the folder
+    } rows[] = {
+        {"the measurement folder", measurements, "the measurement folder"},
+        {"the measurement folder, another spelling", measurements + QStringLiteral("./"),
+         "the measurement folder"},
+        {"the control-shape folder", w->ControlShapefolder, "the control-shape folder"},
+        {"the trace folder through a link", root + QStringLiteral("tracelink2"), "the trace folder"},
+    };
+    platform::IniFile(local + tracerininame)
+        .writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), root + QStringLiteral("kept/"));
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        writejob(QStringLiteral("B2.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 700);
+        ASSERT_TRUE(capturejobs::writejob(traces + QStringLiteral("B2.nidek"), {QStringLiteral("raw")}));
+        setfolderpicker([&](QWidget *, const QString &, const QString &, QString &folder) {
+            folder = r.folder;
+            return true;
+        });
+        w->RefreshbtnClick();
+        select({QStringLiteral("B2.oma")});
+        dialogs.answer(mrok);
+        w->ArchivebtnClick();
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        const QString said =
+            testsupport::withoutfolders(dialogs.questions().isEmpty() ? QString() : dialogs.questions()[0].message);
+        dialogs.clear();
+        EXPECT_TRUE(said.startsWith(QStringLiteral("Not archived: ")) &&
+                    said.endsWith(QStringLiteral(" is ") + QLatin1String(r.said) + QStringLiteral(", not an archive.")))
+            << said.toStdString();
+        EXPECT_TRUE(readlines(traces + QStringLiteral("B2.oma")).contains(QStringLiteral("JOB=2")));
+        EXPECT_EQ(readlines(traces + QStringLiteral("B2.nidek")), QStringList{"raw"});
+        if (QLatin1String(r.said) != QLatin1String("the trace folder")) {
+            EXPECT_TRUE(QDir(r.folder).entryList({QStringLiteral("B2*")}, QDir::Files).isEmpty());
+        }
+        EXPECT_EQ(platform::IniFile(local + tracerininame)
+                      .readString(QStringLiteral("Folder"), QStringLiteral("Archive"), {}),
+                  root + QStringLiteral("kept/"));
     }
 }
 

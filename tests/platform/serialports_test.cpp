@@ -91,3 +91,60 @@ TEST(SerialPortNames, PortNumberOfAName)
         EXPECT_EQ(portNumber(QString::fromLatin1(c.name)), c.number);
     }
 }
+
+namespace
+{
+
+// The system's view of a USB adapter behind a tty: <sys>/<tty>/device names the USB interface, whose
+// device folder holds the maker, model and serial numbers.
+void describeadapter(const QDir &root, const QString &tty, const QString &usbname, const QByteArray &serial)
+{
+    const QString usb = root.filePath(QStringLiteral("sys/usb/") + usbname);
+    ASSERT_TRUE(QDir().mkpath(usb + QLatin1Char('/') + usbname + QStringLiteral(":1.0")));
+    for (const auto &[file, text] : {std::pair{"idVendor", QByteArray("0403\n")},
+                                     std::pair{"idProduct", QByteArray("6001\n")}, std::pair{"serial", serial + '\n'}}) {
+        QFile out(usb + QLatin1Char('/') + QLatin1String(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(text), text.size());
+    }
+    const QString folder = root.filePath(QStringLiteral("sys/") + tty);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile::remove(folder + QStringLiteral("/device"));
+    ASSERT_TRUE(QFile::link(usb + QLatin1Char('/') + usbname + QStringLiteral(":1.0"), folder + QStringLiteral("/device")));
+}
+
+} // namespace
+
+// A device known by its path and its adapter (maker, model, serial number) is opened where the adapter
+// is: at its path while it is there, under another name when it moved there alone, and at its path
+// (where nothing of it is opened) when it is away, has no serial number, or has a twin.
+TEST_F(SerialPorts, AnAdapterIsFollowedToItsNewNameOnlyWhenItIsTheOneThere)
+{
+    const QDir root(m_dir.path());
+    touch(dev("ttyUSB2"));
+    ASSERT_NO_FATAL_FAILURE(describeadapter(root, QStringLiteral("ttyUSB0"), QStringLiteral("1-1"), "OTHER"));
+    ASSERT_NO_FATAL_FAILURE(describeadapter(root, QStringLiteral("ttyUSB1"), QStringLiteral("1-2"), "TRACER"));
+    ASSERT_NO_FATAL_FAILURE(describeadapter(root, QStringLiteral("ttyUSB2"), QStringLiteral("1-3"), ""));
+    EXPECT_EQ(adapterIdentity(dev("ttyUSB1")), QStringLiteral("0403:6001:TRACER"));
+    EXPECT_EQ(adapterIdentity(dev("ttyUSB2")), QStringLiteral("0403:6001:"));
+    EXPECT_EQ(adapterIdentity(dev("ttyS0")), QString()); // a built-in port: nothing described
+    const struct {
+        const char *name;
+        QString path;
+        QString adapter;
+        QString opened;
+    } rows[] = {
+        {"no adapter known", dev("ttyUSB0"), QString(), dev("ttyUSB0")},
+        {"the adapter at its path", dev("ttyUSB1"), QStringLiteral("0403:6001:TRACER"), dev("ttyUSB1")},
+        {"the adapter moved to another name", dev("ttyUSB0"), QStringLiteral("0403:6001:TRACER"), dev("ttyUSB1")},
+        {"the adapter away", dev("ttyUSB0"), QStringLiteral("0403:6001:GONE"), dev("ttyUSB0")},
+        {"an adapter without a serial number", dev("ttyUSB0"), QStringLiteral("0403:6001:"), dev("ttyUSB0")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(adapterDevice(r.path, r.adapter), r.opened);
+    }
+    // A twin of the adapter plugged in: neither is taken for it.
+    ASSERT_NO_FATAL_FAILURE(describeadapter(root, QStringLiteral("ttyUSB2"), QStringLiteral("1-3"), "TRACER"));
+    EXPECT_EQ(adapterDevice(dev("ttyUSB0"), QStringLiteral("0403:6001:TRACER")), dev("ttyUSB0"));
+}

@@ -173,7 +173,7 @@ void TTracerfm::builddeferredpages()
         services.tracefolder = [this] { return tracefolder; };
         services.relist = [this] { RefreshbtnClick(); };
         services.writeini = [this](const QString &section, const QString &key, const QString &value) {
-            openini()->writeString(section, key, value);
+            saveprogramsetting(section, key, value);
         };
         services.showmess = [this](const QString &text) { showmess(text); };
         services.caption = [this] { return windowTitle(); };
@@ -201,7 +201,7 @@ void TTracerfm::builddeferredpages()
         };
         services.resetallowed = [this] { return ResetControlShapeAllowed; };
         services.savetolerance = [this](int hundredths) {
-            openini()->writeInteger(QStringLiteral("Control"), QStringLiteral("Tolerance"), hundredths);
+            saveprogramsetting(QStringLiteral("Control"), QStringLiteral("Tolerance"), QString::number(hundredths));
         };
         Controlpage.set(new TControlpage(ControlToleranceEd, std::move(services), Controltab));
         qobject_cast<QBoxLayout *>(Controltab->layout())->insertWidget(0, Controlpage, 1);
@@ -215,7 +215,7 @@ void TTracerfm::builddeferredpages()
                 section, key, section == QLatin1String("Measurements") ? QStringLiteral("-1") : QString());
         };
         services.writeini = [this](const QString &section, const QString &key, const QString &value) {
-            openini()->writeString(section, key, value);
+            saveprogramsetting(section, key, value);
         };
         services.labentry = [this](const QString &entry) {
             tlabentryname lab = labinilist ? readlabentryname(*labinilist, entry) : tlabentryname();
