@@ -927,16 +927,21 @@ TEST_F(Labvalues, EveryEntryTheListsOfferNamesOneLaboratoryAndOneAccount)
 }
 
 // Every question for a missing account (the Traces page's, the Measurements page's, the Web Ordering
-// page's) refuses an account the lists would split, says so, and stores nothing.
-TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
+// page's) refuses an account the lists would split, one that is a section the laboratory's file keeps
+// for itself (its password would be written over the FTP password), and one the file's code page
+// cannot hold; it says so, and stores nothing.
+TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheFileCannotKeep)
 {
-    writelab(QStringLiteral("shop"),
-             {"[Lab]", "Name=Shop", "[Data]", "Site=LAN", "Measurements=1",
-              "Hosttracefolder=" + root + "shop", "Website=https://shop.invalid/o", "[Control]", "Shape=0"});
-    writelab(QStringLiteral("other"),
-             {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "UserAccountnumber=9", "Measurements=1",
-              "Hosttracefolder=" + root + "other", "Website=https://other.invalid/o", "[9]",
-              "Password=" + encrypttohex(QStringLiteral("pw9")), "[Control]", "Shape=0"});
+    // Written again for each answer: a row that stored its answer must not spare the next its question.
+    const auto writeshops = [&] {
+        writelab(QStringLiteral("shop"),
+                 {"[Lab]", "Name=Shop", "[Data]", "Site=LAN", "Measurements=1",
+                  "Hosttracefolder=" + root + "shop", "Website=https://shop.invalid/o", "[Control]", "Shape=0"});
+        writelab(QStringLiteral("other"),
+                 {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "UserAccountnumber=9", "Measurements=1",
+                  "Hosttracefolder=" + root + "other", "Website=https://other.invalid/o", "[9]",
+                  "Password=" + encrypttohex(QStringLiteral("pw9")), "[Control]", "Shape=0"});
+    };
     const QString ini = labs + QStringLiteral("shopupload.ini");
     enum class troad { tracespage, measurements, web };
     const struct {
@@ -946,8 +951,18 @@ TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
                  {troad::measurements, "Measurements page"},
                  {troad::web, "Web Ordering page"}};
     for (const auto &road : roads) {
-        for (const QString &answer : {QStringLiteral("77:88"), QStringLiteral("77\"88")}) {
+        const struct {
+            QString answer;
+            QString said;
+        } answers[] = {{QStringLiteral("77:88"), QStringLiteral("holds \":\" or a double quote")},
+                       {QStringLiteral("77\"88"), QStringLiteral("holds \":\" or a double quote")},
+                       {QStringLiteral("Data"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("control"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("7]7"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("77\u03a9"), QStringLiteral("cannot hold")}};
+        for (const auto &[answer, said] : answers) {
             SCOPED_TRACE(std::string(road.name) + " " + answer.toStdString());
+            writeshops();
             ASSERT_NO_FATAL_FAILURE(startprogram());
             pick(w->Labcb, QStringLiteral("Other"));
             pick(w->Measurementlabcb, QStringLiteral("Other"));
@@ -964,11 +979,12 @@ TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
             QStringList asked;
             for (const tdialogrequest &q : dialogs.questions())
                 asked << q.title + QLatin1Char('|') + q.message;
-            ASSERT_GE(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(asked.at(asked.size() - 2),
-                      QStringLiteral("Missing Lab Account number for Shop|Your Account number at Shop"));
-            EXPECT_TRUE(asked.last().contains(QStringLiteral("holds \":\" or a double quote")))
-                << asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_GE(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
+            if (asked.size() >= 2) {
+                EXPECT_EQ(asked.at(asked.size() - 2),
+                          QStringLiteral("Missing Lab Account number for Shop|Your Account number at Shop"));
+                EXPECT_TRUE(asked.last().contains(said)) << asked.join(QLatin1Char('\n')).toStdString();
+            }
             EXPECT_EQ(readdata(ini, "UserAccountnumber"), QString());
             while (dialogs.pending() > 0)
                 dialogs.clear();
