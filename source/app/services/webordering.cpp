@@ -29,8 +29,9 @@ QString accountof(platform::IniFile &ini, const QString &labname, const QString 
         QString answer;
         if (inputdialog(caption + labname, prompt + labname, answer) && !answer.trimmed().isEmpty()) {
             // An account the laboratory or its file could not keep is said and never used.
-            if (const QString refused = storelabaccount(
-                    ini.fileName(), answer.trimmed(), ini.readBool(sData, QStringLiteral("Singlefolder"), false));
+            if (const QString refused =
+                    storelabaccount(ini.fileName(), answer.trimmed(),
+                                    ini.readBool(sData, QStringLiteral("Singlefolder"), false));
                 !refused.isEmpty()) {
                 warningmessage(refused, QString());
                 return QString();
