@@ -324,6 +324,33 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
 
+// The service reads its request as lines of "key=value": a job whose name holds a line break (a file
+// put in the trace folder by another program) would give the request another line, such as another
+// account's "User=". It is not sent, and is named; the next job goes.
+TEST_F(LabSendersRun, AJobNameHoldingALineBreakNeverReachesTheWebService)
+{
+    httptest::server server(uploadtest::soapservice(
+        [](const QString &job) { return QStringLiteral("15/01/2024 10:00:00Saved: ") + job; }));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    const QString a = writejob(QStringLiteral("A%0D%0AUser%3D9999.oma"), jobbytes("A"));
+    const QString b = writejob(QStringLiteral("B%0A.oma"), jobbytes("B"));
+    const QString c = writejob(QStringLiteral("C1.oma"), jobbytes("C1"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw"),
+                                uploaded, log, {a, b, c});
+    EXPECT_EQ(uploaded, QStringList{c});
+    // No size correction is offered for a job that does not go.
+    EXPECT_EQ(corrected, QStringList{QStringLiteral("C1.oma")});
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const uploadtest::soapcall call = uploadtest::readsoapcall(requests[0].body);
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("User")), QStringLiteral("1234"));
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("Job")), QStringLiteral("C1"));
+    ASSERT_EQ(senders.failures.size(), 2) << senders.failures.join(QLatin1Char('\n')).toStdString();
+    for (const QString &failure : std::as_const(senders.failures))
+        EXPECT_TRUE(failure.contains(QLatin1String("line break"))) << failure.toStdString();
+}
+
 TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
 {
     httptest::server server(
