@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -387,7 +388,17 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
         done();
         return;
     }
-    ftp.SetHost(site.site, site.user, site.password, site.passive);
+    // The client keeps to this laboratory's site until the run ends: a laboratory picked meanwhile, or
+    // another upload started from the events a transfer lets through, never takes the rest of the files.
+    if (!ftp.beginrun(site.site, site.user, site.password, site.passive)) {
+        const QString busy = programmessage(QStringLiteral("Another upload through this FTP link is still "
+                                                           "running: nothing was sent"));
+        loglist << busy;
+        failed(QString(), busy);
+        done();
+        return;
+    }
+    const auto held = qScopeGuard([&ftp] { ftp.endrun(); });
     // Files go byte for byte: an ASCII transfer would change their line ends.
     ftp.ForceBinary = true;
     ftp.SetTransferType(true);

@@ -3,6 +3,8 @@
 #include "uploadtestservers.h"
 
 #include "common/testsupport.h"
+#include "labconnect/ftpserver.h"
+#include "labconnect/qvlftp.h"
 #include "foundation/cipher.h"
 #include "foundation/qvlpost.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -498,4 +500,38 @@ TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)
     senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),
                                 uploaded, log, {a});
     EXPECT_EQ(usercalls(), 3);
+}
+
+// An FTP link keeps to the site of the run that holds it: a second run through the same link (a button
+// pressed while the first one sends) sends nothing and says why, and the host cannot be changed under
+// the first one. Once the run ends the link takes the next site.
+TEST_F(LabSendersRun, AnFtpLinkKeepsToTheSiteOfTheRunThatHoldsIt)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    tlabsenders::tftpsite site;
+    site.site = server.site();
+    site.user = QStringLiteral("lab");
+    site.password = QStringLiteral("pw");
+    site.folders = {QStringLiteral("traces")};
+    TQVLFtp ftp;
+    ftp.savelogallowed = false;
+    ASSERT_TRUE(ftp.beginrun(QStringLiteral("127.0.0.1:1"), QStringLiteral("other"), QStringLiteral("x"), true));
+    EXPECT_FALSE(ftp.SetHost(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
+    EXPECT_FALSE(ftp.beginrun(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
+    senders.uploadviaftp(ftp, site, uploaded, log, {a});
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/A1.oma"))));
+    ASSERT_EQ(senders.failures.size(), 1);
+    EXPECT_TRUE(senders.failures[0].contains(QLatin1String("still running"))) << senders.failures[0].toStdString();
+
+    ftp.endrun();
+    senders.failures.clear();
+    senders.uploadviaftp(ftp, site, uploaded, log, {a});
+    EXPECT_EQ(uploaded, QStringList{a}) << senders.failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/A1.oma"))));
+    // The sender's own run ended with it.
+    EXPECT_FALSE(ftp.inrun());
+    EXPECT_TRUE(ftp.SetHost(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
 }

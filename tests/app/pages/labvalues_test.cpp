@@ -30,6 +30,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -750,6 +751,67 @@ TEST_F(Labvalues, ALaboratoryOfSeveralAccountsSendsUnderTheAccountChosen)
         }
         EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/1234"))));
         EXPECT_FALSE(platform::IniFile(ini).sectionExists(QStringLiteral("1234:5678")));
+        w.reset();
+    }
+}
+
+// An FTP upload keeps to the laboratory it began with: the Traces page's laboratory picked while the
+// transfer lets events through, or Send Log pressed then, never takes the rest of its files to another
+// site (the second laboratory here has the same folders).
+TEST_F(Labvalues, AnFtpUploadKeepsToItsLaboratoryWhateverIsPickedMeanwhile)
+{
+    // Lab A's server takes its time over each piece of a file: the window answers meanwhile.
+    testsupport::FtpServer servera{{testsupport::FtpUser(QStringLiteral("laba"), QStringLiteral("pwa"),
+                                                         QStringLiteral("elradfmw"), QString(), -1, -1, 0.3)}};
+    testsupport::FtpServer serverb{{testsupport::FtpUser(QStringLiteral("labb"), QStringLiteral("pwb"))}};
+    ASSERT_TRUE(servera.started()) << servera.error().toStdString();
+    ASSERT_TRUE(serverb.started()) << serverb.error().toStdString();
+    enum class troad { pickedlab, sendlog };
+    const struct {
+        troad road;
+        const char *name;
+    } roads[] = {{troad::pickedlab, "the Traces page's laboratory picked"},
+                 {troad::sendlog, "Send Log pressed after Lab B was picked"}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        for (testsupport::FtpServer *server : {&servera, &serverb}) {
+            QDir(server->path(QStringLiteral("traces"))).removeRecursively();
+            QDir().mkpath(server->path(QStringLiteral("traces/1234")));
+        }
+        writelab(QStringLiteral("laba"), {"[Lab]", "Name=Lab A", "[Data]", "Site=" + servera.site(), "User=laba",
+                                          "Apassword=pwa", "PHP=0", "Hosttracefolder=traces",
+                                          "UserAccountnumber=1234", "[Control]", "Shape=0"});
+        writelab(QStringLiteral("labb"), {"[Lab]", "Name=Lab B", "[Data]", "Site=" + serverb.site(), "User=labb",
+                                          "Apassword=pwb", "PHP=0", "Hosttracefolder=traces",
+                                          "UserAccountnumber=1234", "[Control]", "Shape=0"});
+        for (const char *job : {"J1", "J2", "J3"})
+            ASSERT_TRUE(writebytes(traces + QLatin1String(job) + QStringLiteral(".oma"), jobbytes(job)));
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        pick(w->Labcb, QStringLiteral("Lab A"));
+        w->RefreshbtnClick();
+        w->ListView1->selectAll();
+        // While the first job goes.
+        QTimer::singleShot(200, w.get(), [this, &road] {
+            pick(w->Labcb, QStringLiteral("Lab B"));
+            if (road.road == troad::sendlog)
+                w->SendftplogbtnClick();
+        });
+        scripteddialogs dialogs;
+        for (int i = 0; i < 4; ++i)
+            dialogs.answer(mrok);
+        w->UploadbtnClick();
+        QStringList said;
+        for (const tdialogrequest &q : dialogs.questions())
+            said << q.message;
+        for (const char *job : {"J1", "J2", "J3"}) {
+            SCOPED_TRACE(job);
+            const QString name = QStringLiteral("traces/1234/") + QLatin1String(job) + QStringLiteral(".oma");
+            EXPECT_TRUE(QFileInfo::exists(servera.path(name))) << said.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(serverb.path(name)));
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral("Upload completed"))) << said.join(QLatin1Char('\n')).toStdString();
+        while (dialogs.pending() > 0)
+            dialogs.clear();
         w.reset();
     }
 }
