@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -648,11 +649,16 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
 
 void TMeasurementspage::DoUploadmeasurementsbtnClick()
 {
+    // One upload at a time: a press while one runs would send the same measurements again.
+    if (m_uploadrunning)
+        return;
     if (!Uploadmeasurementstocb || Uploadmeasurementstocb->currentIndex() < 0) {
         if (m_services.showmess)
             m_services.showmess(programmessage(QStringLiteral("Please select a lab")));
         return;
     }
+    m_uploadrunning = true;
+    const auto running = qScopeGuard([this] { m_uploadrunning = false; });
     if (!UploadmeasurementstocbClick())
         return;
     if (route.account.isEmpty()) {

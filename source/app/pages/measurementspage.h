@@ -119,6 +119,8 @@ private:
     QList<QLineEdit *> paneledits() const;
 
     services m_services;
+    // An upload is running: the events its transfer lets through may press the button again.
+    bool m_uploadrunning = false;
     QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
     bool m_devicesortdir = false;
     bool m_capturedsortdir = false;
