@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -387,7 +388,17 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
         done();
         return;
     }
-    ftp.SetHost(site.site, site.user, site.password, site.passive);
+    // The client keeps to this laboratory's site until the run ends: a laboratory picked meanwhile, or
+    // another upload started from the events a transfer lets through, never takes the rest of the files.
+    if (!ftp.beginrun(site.site, site.user, site.password, site.passive)) {
+        const QString busy = programmessage(QStringLiteral("Another upload through this FTP link is still "
+                                                           "running: nothing was sent"));
+        loglist << busy;
+        failed(QString(), busy);
+        done();
+        return;
+    }
+    const auto held = qScopeGuard([&ftp] { ftp.endrun(); });
     // Files go byte for byte: an ASCII transfer would change their line ends.
     ftp.ForceBinary = true;
     ftp.SetTransferType(true);
@@ -572,12 +583,25 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             return;
         }
         for (const QString &file : flist) {
-            const tsendable copy = sendable(file, QFileInfo(file).fileName());
             const QString job = decodejobname(filestem(file));
             // The service files what it gets by job name: a twin sent there would be kept as the job.
             if (maketwin)
                 loglist << QStringLiteral("Nidek file not sent: the web service takes jobs only: ") + file;
             status(settings.uploadtext + QLatin1Char(' ') + job);
+            // The service reads its request as lines of "key=value": a line break in the job's name
+            // would give it another line (another "User=", say).
+            if (hascontrolcharacter(job)) {
+                loglist << QStringLiteral("WS upload ") + file;
+                loglist << QStringLiteral("Failed") +
+                               programmessage(QStringLiteral("%1: the job's name holds a line break or another "
+                                                             "control character, which the web service would "
+                                                             "read as another line of the request: not sent"))
+                                   .arg(QFileInfo(file).fileName());
+                failed(file, loglist.constLast());
+                done();
+                continue;
+            }
+            const tsendable copy = sendable(file, QFileInfo(file).fileName());
             tomafileobj oma;
             const bool read = !copy.path.isEmpty() && oma.readomafile(copy.path);
             loglist << QStringLiteral("WS upload ") + file;

@@ -242,15 +242,13 @@ void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
                         mess.gYouraccountNumberatlabmess + QLatin1Char(' ') + name, answer) &&
             !answer.trimmed().isEmpty()) {
             // An account the laboratory could not take (a path of its server, or one its shared
-            // folder's names would not tell from another) is said and never stored.
+            // folder's names would not tell from another) or its file could not keep is said and
+            // never used.
             answer = answer.trimmed();
-            if (const QString refused = accountnameproblem(answer, s.Singlefolder); !refused.isEmpty()) {
+            if (const QString refused = storelabaccount(path, answer, s.Singlefolder); !refused.isEmpty())
                 showmess(refused);
-            } else {
-                platform::IniFile(path).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
-                                                    answer);
+            else
                 s = readlabsettings(path, answer);
-            }
         }
     }
 

@@ -7,9 +7,11 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
+#include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracedata/tracecodecs.h"
 
@@ -240,6 +242,46 @@ QString accountnameproblem(const QString &account, bool singlefolder)
                                          "character: an account is one folder name at the laboratory. "
                                          "Nothing was sent"))
         .arg(account);
+}
+
+bool accountisfilesection(const QString &account)
+{
+    static const QStringList ownsections{QStringLiteral("Lab"),      QStringLiteral("Data"),
+                                         QStringLiteral("Control"),  QStringLiteral("Correction"),
+                                         QStringLiteral("Required"), QStringLiteral("Orbilex"),
+                                         QStringLiteral("ControlFolder")};
+    return ownsections.contains(account.trimmed(), Qt::CaseInsensitive) || account.contains(QLatin1Char('[')) ||
+           account.contains(QLatin1Char(']'));
+}
+
+QString labaccountproblem(const QString &account, bool singlefolder)
+{
+    if (const QString refused = accountnameproblem(account, singlefolder); !refused.isEmpty())
+        return refused;
+    if (accountisfilesection(account))
+        return programmessage(QStringLiteral("The account \"%1\" is the name of a section of the laboratory's "
+                                             "file, or holds a bracket: its password would be kept over the "
+                                             "laboratory's own settings. Nothing was stored"))
+            .arg(account);
+    if (!platform::isAnsiRepresentable(account))
+        return programmessage(QStringLiteral("The laboratory's file cannot hold the account \"%1\": it has a "
+                                             "character the file's code page has no code for. Nothing was "
+                                             "stored"))
+            .arg(account);
+    return QString();
+}
+
+QString storelabaccount(const QString &inipath, const QString &account, bool singlefolder)
+{
+    if (const QString refused = labaccountproblem(account, singlefolder); !refused.isEmpty())
+        return refused;
+    platform::IniFile ini(inipath);
+    const QString section = QStringLiteral("Data");
+    const QString key = QStringLiteral("UserAccountnumber");
+    if (ini.writeString(section, key, account) && ini.readString(section, key, QString()) == account)
+        return QString();
+    return programmessage(QStringLiteral("The account \"%1\" could not be written into %2. Nothing was stored"))
+        .arg(account, inipath);
 }
 
 QStringList ftpremotefolders(bool fenwrightupload, const QString &fenwrightfolder,

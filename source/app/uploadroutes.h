@@ -96,6 +96,17 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
 // is refused, named. An account holding ":" or a double quote (accountsplits) is refused, named: the
 // laboratory lists would split it into other accounts.
 QString accountnameproblem(const QString &account, bool singlefolder = false);
+// Whether an account would be kept in one of the laboratory file's own sections: each account keeps its
+// password in a section of its name, so "Data" (letter case aside) would be written over the FTP
+// password, and a bracket would make another section's header.
+bool accountisfilesection(const QString &account);
+// Why an account typed for a laboratory cannot be kept in its upload ini: accountnameproblem's
+// reasons, an account that is one of the file's own sections (accountisfilesection), or a character the
+// file's code page has no code for. Empty when it can.
+QString labaccountproblem(const QString &account, bool singlefolder = false);
+// Keeps the account as the laboratory's [Data] UserAccountnumber once labaccountproblem accepts it, and
+// checks that the file holds it. The reason it was not kept, else empty.
+QString storelabaccount(const QString &inipath, const QString &account, bool singlefolder = false);
 
 // The server folders an FTP upload changes into, in order: the Fenwright folder alone with the
 // UPLOAD switch; otherwise the laboratory's trace folder and, unless the accounts share one folder,

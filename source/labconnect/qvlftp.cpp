@@ -392,7 +392,38 @@ TQVLFtp::~TQVLFtp()
 
 // ---- Settings --------------------------------------------------------------------------------------------
 
-void TQVLFtp::SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword,
+bool TQVLFtp::SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword,
+                      bool aPassive)
+{
+    if (m_inrun) {
+        addlog(QStringLiteral("Host not changed to ") + aSiteName + QStringLiteral(": an upload to ") + m_host +
+               QStringLiteral(" is running"));
+        return false;
+    }
+    sethost(aSiteName, aUserName, aPassword, aPassive);
+    return true;
+}
+
+bool TQVLFtp::beginrun(const QString &aSiteName, const QString &aUserName, const QString &aPassword,
+                       bool aPassive)
+{
+    if (m_inrun) {
+        addlog(QStringLiteral("Upload to ") + aSiteName + QStringLiteral(" not begun: an upload to ") + m_host +
+               QStringLiteral(" is running"));
+        return false;
+    }
+    // Held before the log line, whose pumped events may ask for another host.
+    m_inrun = true;
+    sethost(aSiteName, aUserName, aPassword, aPassive);
+    return true;
+}
+
+void TQVLFtp::endrun()
+{
+    m_inrun = false;
+}
+
+void TQVLFtp::sethost(const QString &aSiteName, const QString &aUserName, const QString &aPassword,
                       bool aPassive)
 {
     pUsingExternal = aSiteName.compare(QLatin1String("!script"), Qt::CaseInsensitive) == 0;

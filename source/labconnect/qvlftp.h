@@ -74,8 +74,16 @@ public:
     TQVLFtp &operator=(const TQVLFtp &) = delete;
 
     // Site, user, password, passive mode; binary transfers. A site "!script" (case ignored) turns
-    // external-script mode on; "name:port" takes the port from the text after ":".
-    void SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
+    // external-script mode on; "name:port" takes the port from the text after ":". While a run holds
+    // the client (beginrun) nothing changes, the log says so and the result is false: the run's files
+    // go to the site it began with, whatever another window picks meanwhile.
+    bool SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
+    // A run of uploads to one site: the site is set as SetHost sets it and held until endrun. False,
+    // and nothing changes, while another run holds the client (the events a transfer lets through may
+    // start one).
+    bool beginrun(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
+    void endrun();
+    bool inrun() const { return m_inrun; }
     // Port, and whether a passive data connection goes to the control host instead of the address
     // the server names.
     void SetOptions(int aPort, bool aUseControlHost);
@@ -217,4 +225,6 @@ private:
     int m_mlsd = -1;                     // server takes MLSD: -1 not yet known, 0 no, 1 yes
     QList<tftplistitem> m_listing;
     bool m_busy = false;
+    bool m_inrun = false;
+    void sethost(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
 };

@@ -3,6 +3,8 @@
 #include "uploadtestservers.h"
 
 #include "common/testsupport.h"
+#include "labconnect/ftpserver.h"
+#include "labconnect/qvlftp.h"
 #include "foundation/cipher.h"
 #include "foundation/qvlpost.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -324,6 +326,33 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
 
+// The service reads its request as lines of "key=value": a job whose name holds a line break (a file
+// put in the trace folder by another program) would give the request another line, such as another
+// account's "User=". It is not sent, and is named; the next job goes.
+TEST_F(LabSendersRun, AJobNameHoldingALineBreakNeverReachesTheWebService)
+{
+    httptest::server server(uploadtest::soapservice(
+        [](const QString &job) { return QStringLiteral("15/01/2024 10:00:00Saved: ") + job; }));
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    const QString a = writejob(QStringLiteral("A%0D%0AUser%3D9999.oma"), jobbytes("A"));
+    const QString b = writejob(QStringLiteral("B%0A.oma"), jobbytes("B"));
+    const QString c = writejob(QStringLiteral("C1.oma"), jobbytes("C1"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw"),
+                                uploaded, log, {a, b, c});
+    EXPECT_EQ(uploaded, QStringList{c});
+    // No size correction is offered for a job that does not go.
+    EXPECT_EQ(corrected, QStringList{QStringLiteral("C1.oma")});
+    const QList<httptest::request> requests = server.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const uploadtest::soapcall call = uploadtest::readsoapcall(requests[0].body);
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("User")), QStringLiteral("1234"));
+    EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("Job")), QStringLiteral("C1"));
+    ASSERT_EQ(senders.failures.size(), 2) << senders.failures.join(QLatin1Char('\n')).toStdString();
+    for (const QString &failure : std::as_const(senders.failures))
+        EXPECT_TRUE(failure.contains(QLatin1String("line break"))) << failure.toStdString();
+}
+
 TEST_F(LabSendersRun, WebServiceFailureOfTheCallIsLoggedAndTheRunGoesOn)
 {
     httptest::server server(
@@ -471,4 +500,38 @@ TEST_F(LabSendersRun, DailyUserDataAsksForAMissingPasswordAndKeepsControlDays)
     senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw9"),
                                 uploaded, log, {a});
     EXPECT_EQ(usercalls(), 3);
+}
+
+// An FTP link keeps to the site of the run that holds it: a second run through the same link (a button
+// pressed while the first one sends) sends nothing and says why, and the host cannot be changed under
+// the first one. Once the run ends the link takes the next site.
+TEST_F(LabSendersRun, AnFtpLinkKeepsToTheSiteOfTheRunThatHoldsIt)
+{
+    testsupport::FtpServer server{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("pw"))}};
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    tlabsenders::tftpsite site;
+    site.site = server.site();
+    site.user = QStringLiteral("lab");
+    site.password = QStringLiteral("pw");
+    site.folders = {QStringLiteral("traces")};
+    TQVLFtp ftp;
+    ftp.savelogallowed = false;
+    ASSERT_TRUE(ftp.beginrun(QStringLiteral("127.0.0.1:1"), QStringLiteral("other"), QStringLiteral("x"), true));
+    EXPECT_FALSE(ftp.SetHost(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
+    EXPECT_FALSE(ftp.beginrun(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
+    senders.uploadviaftp(ftp, site, uploaded, log, {a});
+    EXPECT_TRUE(uploaded.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("traces/A1.oma"))));
+    ASSERT_EQ(senders.failures.size(), 1);
+    EXPECT_TRUE(senders.failures[0].contains(QLatin1String("still running"))) << senders.failures[0].toStdString();
+
+    ftp.endrun();
+    senders.failures.clear();
+    senders.uploadviaftp(ftp, site, uploaded, log, {a});
+    EXPECT_EQ(uploaded, QStringList{a}) << senders.failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(QFileInfo::exists(server.path(QStringLiteral("traces/A1.oma"))));
+    // The sender's own run ended with it.
+    EXPECT_FALSE(ftp.inrun());
+    EXPECT_TRUE(ftp.SetHost(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
 }

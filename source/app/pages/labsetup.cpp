@@ -174,12 +174,6 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
         if (!cipherable(*value.second) && !refused.contains(QLatin1String(value.first)))
             refused << QLatin1String(value.first);
     }
-    // Each account keeps its password in a section of its name: a name that is one of the file's own
-    // sections (an account "Data" would write over the FTP password) or holds a bracket is refused.
-    static const QStringList ownsections{QStringLiteral("Lab"),      QStringLiteral("Data"),
-                                         QStringLiteral("Control"),  QStringLiteral("Correction"),
-                                         QStringLiteral("Required"), QStringLiteral("Orbilex"),
-                                         QStringLiteral("ControlFolder")};
     // The file's sections are found without regard to letter case: two accounts that differ only in
     // case would share one password section, and one would be sent with the other's password.
     QStringList seen;
@@ -190,9 +184,8 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
             refused << QStringLiteral("Account number");
         if (!cipherable(row.password) && !refused.contains(QStringLiteral("Account password")))
             refused << QStringLiteral("Account password");
-        if ((ownsections.contains(row.account.trimmed(), Qt::CaseInsensitive) ||
-             row.account.contains(QLatin1Char('[')) || row.account.contains(QLatin1Char(']')) ||
-             !accountnameproblem(row.account, data.singlefolder).isEmpty()) &&
+        // Each account keeps its password in a section of its name (accountisfilesection).
+        if (!labaccountproblem(row.account, data.singlefolder).isEmpty() &&
             !refused.contains(QStringLiteral("Account number")))
             refused << QStringLiteral("Account number");
     }

@@ -655,14 +655,12 @@ bool TMeasurementspage::UploadmeasurementstocbClick()
         if (inputdialog(programmessage(QStringLiteral("Missing Lab Account number for ")) + lab,
                         programmessage(QStringLiteral("Your Account number at ")) + lab, answer) &&
             !answer.trimmed().isEmpty()) {
-            // An account that would be a path of the laboratory's server is said and never stored.
-            if (const QString refused = accountnameproblem(answer.trimmed(), route.singlefolder);
+            // An account the laboratory or its file could not keep is said and never used.
+            if (const QString refused = storelabaccount(file, answer.trimmed(), route.singlefolder);
                 !refused.isEmpty()) {
                 if (m_services.showmess)
                     m_services.showmess(refused);
             } else {
-                platform::IniFile(file).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
-                                                    answer.trimmed());
                 route = readmeasurementroute(file);
             }
         }

@@ -119,10 +119,11 @@ private:
     QList<QLineEdit *> paneledits() const;
 
     services m_services;
+    // An upload is running: the events its transfer lets through may press the button again.
+    bool m_uploadrunning = false;
     QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
     bool m_devicesortdir = false;
     bool m_capturedsortdir = false;
-    bool m_uploadrunning = false; // an upload sends: another click starts none
     // The values that are no numbers the user was last told about (IPD, NPD and Inset of each eye).
     QStringList m_toldnonumbers;
     // The device location the user was last told could not be kept.

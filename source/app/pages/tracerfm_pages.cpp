@@ -412,10 +412,14 @@ void TTracerfm::SaveControlTrace()
 
 void TTracerfm::Uploadcontroldata(int lastdate)
 {
-    const QString file =
-        labinilist && Labcb ? readlabentryname(*labinilist, Labcb->currentText()).file : QString();
+    // The laboratory shown now, and the day the caller gave it, are the ones this upload keeps: another
+    // laboratory may be picked while the script answers.
+    const QString entry = Labcb ? Labcb->currentText() : QString();
+    const QString file = labinilist && Labcb ? readlabentryname(*labinilist, entry).file : QString();
     if (file.isEmpty())
         return;
+    const QString sentini = Labinifolder + file;
+    const int sentday = labcontroldate;
     EstablishControlShapefolder();
     const QStringList files = controlshapestoupload(ControlShapefolder, lastdate, platform::clock().now());
     // The laboratory sent to, read just now from its file.
@@ -425,7 +429,7 @@ void TTracerfm::Uploadcontroldata(int lastdate)
     // Control shapes go by the laboratory script to a laboratory that has it on, whichever route its
     // jobs take; a copy-route laboratory (whose script flag is on unless its file turns it off) has no
     // server to post them to and is sent nothing, and its day moves.
-    if (!files.isEmpty() && readlabroute(Labcb->currentText(), lab) && lab.UsePHP && !lab.UseLan) {
+    if (!files.isEmpty() && readlabroute(entry, lab) && lab.UsePHP && !lab.UseLan) {
         QStringList uploaded;
         QStringList log;
         // The laboratory's own script; control shapes are never size-corrected.
@@ -449,8 +453,11 @@ void TTracerfm::Uploadcontroldata(int lastdate)
             QStringList{
                 programmessage(QStringLiteral("The daily control shapes were not sent to %1; they are sent "
                                               "at the next chance."))
-                    .arg(Labcb->currentText())} +
+                    .arg(entry)} +
                 failures));
+        // The page takes the day back only while it shows the laboratory the shapes were for.
+        if (LiveIniname != sentini)
+            return;
         labcontroldate = lastdate;
         if (ControlUploadDatelbl)
             ControlUploadDatelbl->setText(
@@ -459,6 +466,6 @@ void TTracerfm::Uploadcontroldata(int lastdate)
                     : daystodate(lastdate).toString(platform::userFormatSettings().shortDateFormat));
         return;
     }
-    platform::IniFile(Labinifolder + file)
-        .writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), labcontroldate);
+    platform::IniFile(sentini).writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"),
+                                            sentday);
 }

@@ -35,6 +35,14 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
         result << QStringLiteral("Upload error:") + refused;
         return result;
     }
+    // An upload running through the same link (the button pressed while it sends) keeps its site and
+    // its folder: the logs wait for it.
+    if (ftp.inrun()) {
+        result << QStringLiteral("Upload error:") +
+                      programmessage(QStringLiteral("An upload through this FTP link is still running. "
+                                                    "Nothing was sent: send the logs once it is done"));
+        return result;
+    }
     ftp.initerror();
     if (!ftp.makeconnection()) {
         result << QStringLiteral("Connection error:") + reason(ftp);

@@ -28,15 +28,15 @@ QString accountof(platform::IniFile &ini, const QString &labname, const QString 
     if (account.isEmpty() && ask) {
         QString answer;
         if (inputdialog(caption + labname, prompt + labname, answer) && !answer.trimmed().isEmpty()) {
-            // An account that would be a path of the laboratory's server is said and never stored.
-            if (const QString refused = accountnameproblem(
-                    answer.trimmed(), ini.readBool(sData, QStringLiteral("Singlefolder"), false));
+            // An account the laboratory or its file could not keep is said and never used.
+            if (const QString refused =
+                    storelabaccount(ini.fileName(), answer.trimmed(),
+                                    ini.readBool(sData, QStringLiteral("Singlefolder"), false));
                 !refused.isEmpty()) {
                 warningmessage(refused, QString());
                 return QString();
             }
             account = answer.trimmed();
-            ini.writeString(sData, QStringLiteral("UserAccountnumber"), account);
         }
     }
     return account;

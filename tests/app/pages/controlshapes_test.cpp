@@ -22,8 +22,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 using namespace pagetest;
 
@@ -376,4 +379,80 @@ TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDa
         EXPECT_EQ(server.requests().size(), triedagain + 2);
         w.reset();
     }
+}
+
+// The control shapes go to the laboratory the page showed when they were sent, and its file alone keeps
+// their day: another laboratory picked while the script still answers neither gives its day to the
+// first one nor takes the first one's.
+TEST_F(programfixture, TheControlDayGoesToTheLaboratoryTheShapesWentTo)
+{
+    std::atomic<bool> refuse{true};
+    httptest::server server([&refuse](const httptest::request &) {
+        if (refuse)
+            return httptest::response::text(500, "Internal Server Error");
+        // The script takes its time: the window answers meanwhile.
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return httptest::response::text(200, "OK");
+    });
+    ASSERT_TRUE(server.listening());
+    const int longago = datetodays(QDate::currentDate().addDays(-30));
+    const int otherday = datetodays(QDate::currentDate().addDays(-60));
+    writelab(QStringLiteral("ctl"),
+             {"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()), "PHP=1",
+              "Hosttracefolder=traces", "UserAccountnumber=5", "ControlUploadDate=" + QString::number(longago),
+              "[Control]", "Shape=1", "Days=7"});
+    writelab(QStringLiteral("oth"),
+             {"[Lab]", "Name=Other Lab", "[Data]", "Site=LAN", "PHP=0", "Hosttracefolder=" + root + "other",
+              "UserAccountnumber=6", "ControlUploadDate=" + QString::number(otherday), "[Control]", "Shape=0"});
+    const QString folder = getcommondatafolder() + QStringLiteral("Control_Shapes/");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
+    ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
+                           roundjob(2500)));
+    auto storeddate = [this](const char *labid) {
+        return platform::IniFile(labs + QLatin1String(labid) + QStringLiteral("upload.ini"))
+            .readInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), 0);
+    };
+    scripteddialogs dialogs;
+    dialogs.answer(mrok); // the start's refused upload
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("Control Lab"));
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    ASSERT_EQ(storeddate("ctl"), longago);
+
+    // The next chance sends them; Other Lab is picked while the script has not answered yet.
+    refuse = false;
+    QTimer::singleShot(0, w.get(), [this] {
+        const int index = w->Labcb->findText(QStringLiteral("Other Lab"));
+        w->Labcb->setCurrentIndex(index);
+        emit w->Labcb->activated(index);
+    });
+    w->controlshapeaftertrace();
+    ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("Other Lab"));
+    EXPECT_EQ(storeddate("ctl"), datetodays(QDate::currentDate()));
+    EXPECT_EQ(storeddate("oth"), otherday);
+    EXPECT_EQ(w->labcontroldate, otherday);
+
+    // Refused, the shapes keep the first laboratory's day for the next chance; the page shown keeps its own.
+    writelab(QStringLiteral("ctl"),
+             {"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()), "PHP=1",
+              "Hosttracefolder=traces", "UserAccountnumber=5", "ControlUploadDate=" + QString::number(longago),
+              "[Control]", "Shape=1", "Days=7"});
+    w.reset();
+    dialogs.clear();
+    refuse = true;
+    dialogs.answer(mrok);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("Control Lab"));
+    QTimer::singleShot(0, w.get(), [this] {
+        const int index = w->Labcb->findText(QStringLiteral("Other Lab"));
+        w->Labcb->setCurrentIndex(index);
+        emit w->Labcb->activated(index);
+    });
+    dialogs.answer(mrok); // the refusal of the next chance
+    w->controlshapeaftertrace();
+    EXPECT_EQ(storeddate("ctl"), longago);
+    EXPECT_EQ(storeddate("oth"), otherday);
+    EXPECT_EQ(w->labcontroldate, otherday);
+    w.reset();
 }

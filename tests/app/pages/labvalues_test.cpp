@@ -30,6 +30,7 @@
 #include <QMap>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <algorithm>
@@ -754,6 +755,67 @@ TEST_F(Labvalues, ALaboratoryOfSeveralAccountsSendsUnderTheAccountChosen)
     }
 }
 
+// An FTP upload keeps to the laboratory it began with: the Traces page's laboratory picked while the
+// transfer lets events through, or Send Log pressed then, never takes the rest of its files to another
+// site (the second laboratory here has the same folders).
+TEST_F(Labvalues, AnFtpUploadKeepsToItsLaboratoryWhateverIsPickedMeanwhile)
+{
+    // Lab A's server takes its time over each piece of a file: the window answers meanwhile.
+    testsupport::FtpServer servera{{testsupport::FtpUser(QStringLiteral("laba"), QStringLiteral("pwa"),
+                                                         QStringLiteral("elradfmw"), QString(), -1, -1, 0.3)}};
+    testsupport::FtpServer serverb{{testsupport::FtpUser(QStringLiteral("labb"), QStringLiteral("pwb"))}};
+    ASSERT_TRUE(servera.started()) << servera.error().toStdString();
+    ASSERT_TRUE(serverb.started()) << serverb.error().toStdString();
+    enum class troad { pickedlab, sendlog };
+    const struct {
+        troad road;
+        const char *name;
+    } roads[] = {{troad::pickedlab, "the Traces page's laboratory picked"},
+                 {troad::sendlog, "Send Log pressed after Lab B was picked"}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        for (testsupport::FtpServer *server : {&servera, &serverb}) {
+            QDir(server->path(QStringLiteral("traces"))).removeRecursively();
+            QDir().mkpath(server->path(QStringLiteral("traces/1234")));
+        }
+        writelab(QStringLiteral("laba"), {"[Lab]", "Name=Lab A", "[Data]", "Site=" + servera.site(), "User=laba",
+                                          "Apassword=pwa", "PHP=0", "Hosttracefolder=traces",
+                                          "UserAccountnumber=1234", "[Control]", "Shape=0"});
+        writelab(QStringLiteral("labb"), {"[Lab]", "Name=Lab B", "[Data]", "Site=" + serverb.site(), "User=labb",
+                                          "Apassword=pwb", "PHP=0", "Hosttracefolder=traces",
+                                          "UserAccountnumber=1234", "[Control]", "Shape=0"});
+        for (const char *job : {"J1", "J2", "J3"})
+            ASSERT_TRUE(writebytes(traces + QLatin1String(job) + QStringLiteral(".oma"), jobbytes(job)));
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        pick(w->Labcb, QStringLiteral("Lab A"));
+        w->RefreshbtnClick();
+        w->ListView1->selectAll();
+        // While the first job goes.
+        QTimer::singleShot(200, w.get(), [this, &road] {
+            pick(w->Labcb, QStringLiteral("Lab B"));
+            if (road.road == troad::sendlog)
+                w->SendftplogbtnClick();
+        });
+        scripteddialogs dialogs;
+        for (int i = 0; i < 4; ++i)
+            dialogs.answer(mrok);
+        w->UploadbtnClick();
+        QStringList said;
+        for (const tdialogrequest &q : dialogs.questions())
+            said << q.message;
+        for (const char *job : {"J1", "J2", "J3"}) {
+            SCOPED_TRACE(job);
+            const QString name = QStringLiteral("traces/1234/") + QLatin1String(job) + QStringLiteral(".oma");
+            EXPECT_TRUE(QFileInfo::exists(servera.path(name))) << said.join(QLatin1Char('\n')).toStdString();
+            EXPECT_FALSE(QFileInfo::exists(serverb.path(name)));
+        }
+        EXPECT_TRUE(said.contains(QStringLiteral("Upload completed"))) << said.join(QLatin1Char('\n')).toStdString();
+        while (dialogs.pending() > 0)
+            dialogs.clear();
+        w.reset();
+    }
+}
+
 // Delete acts on the laboratory shown, whichever row the keyboard moved to in the tree, and its
 // question names it.
 TEST_F(Labvalues, DeleteActsOnTheLaboratoryShownAndNamesIt)
@@ -927,16 +989,21 @@ TEST_F(Labvalues, EveryEntryTheListsOfferNamesOneLaboratoryAndOneAccount)
 }
 
 // Every question for a missing account (the Traces page's, the Measurements page's, the Web Ordering
-// page's) refuses an account the lists would split, says so, and stores nothing.
-TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
+// page's) refuses an account the lists would split, one that is a section the laboratory's file keeps
+// for itself (its password would be written over the FTP password), and one the file's code page
+// cannot hold; it says so, and stores nothing.
+TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheFileCannotKeep)
 {
-    writelab(QStringLiteral("shop"),
-             {"[Lab]", "Name=Shop", "[Data]", "Site=LAN", "Measurements=1",
-              "Hosttracefolder=" + root + "shop", "Website=https://shop.invalid/o", "[Control]", "Shape=0"});
-    writelab(QStringLiteral("other"),
-             {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "UserAccountnumber=9", "Measurements=1",
-              "Hosttracefolder=" + root + "other", "Website=https://other.invalid/o", "[9]",
-              "Password=" + encrypttohex(QStringLiteral("pw9")), "[Control]", "Shape=0"});
+    // Written again for each answer: a row that stored its answer must not spare the next its question.
+    const auto writeshops = [&] {
+        writelab(QStringLiteral("shop"),
+                 {"[Lab]", "Name=Shop", "[Data]", "Site=LAN", "Measurements=1",
+                  "Hosttracefolder=" + root + "shop", "Website=https://shop.invalid/o", "[Control]", "Shape=0"});
+        writelab(QStringLiteral("other"),
+                 {"[Lab]", "Name=Other", "[Data]", "Site=LAN", "UserAccountnumber=9", "Measurements=1",
+                  "Hosttracefolder=" + root + "other", "Website=https://other.invalid/o", "[9]",
+                  "Password=" + encrypttohex(QStringLiteral("pw9")), "[Control]", "Shape=0"});
+    };
     const QString ini = labs + QStringLiteral("shopupload.ini");
     enum class troad { tracespage, measurements, web };
     const struct {
@@ -946,8 +1013,18 @@ TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
                  {troad::measurements, "Measurements page"},
                  {troad::web, "Web Ordering page"}};
     for (const auto &road : roads) {
-        for (const QString &answer : {QStringLiteral("77:88"), QStringLiteral("77\"88")}) {
+        const struct {
+            QString answer;
+            QString said;
+        } answers[] = {{QStringLiteral("77:88"), QStringLiteral("holds \":\" or a double quote")},
+                       {QStringLiteral("77\"88"), QStringLiteral("holds \":\" or a double quote")},
+                       {QStringLiteral("Data"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("control"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("7]7"), QStringLiteral("a section of the laboratory's file")},
+                       {QStringLiteral("77\u03a9"), QStringLiteral("cannot hold")}};
+        for (const auto &[answer, said] : answers) {
             SCOPED_TRACE(std::string(road.name) + " " + answer.toStdString());
+            writeshops();
             ASSERT_NO_FATAL_FAILURE(startprogram());
             pick(w->Labcb, QStringLiteral("Other"));
             pick(w->Measurementlabcb, QStringLiteral("Other"));
@@ -964,11 +1041,12 @@ TEST_F(Labvalues, EveryQuestionForAMissingAccountRefusesOneTheListsWouldSplit)
             QStringList asked;
             for (const tdialogrequest &q : dialogs.questions())
                 asked << q.title + QLatin1Char('|') + q.message;
-            ASSERT_GE(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
-            EXPECT_EQ(asked.at(asked.size() - 2),
-                      QStringLiteral("Missing Lab Account number for Shop|Your Account number at Shop"));
-            EXPECT_TRUE(asked.last().contains(QStringLiteral("holds \":\" or a double quote")))
-                << asked.join(QLatin1Char('\n')).toStdString();
+            EXPECT_GE(asked.size(), 2) << asked.join(QLatin1Char('\n')).toStdString();
+            if (asked.size() >= 2) {
+                EXPECT_EQ(asked.at(asked.size() - 2),
+                          QStringLiteral("Missing Lab Account number for Shop|Your Account number at Shop"));
+                EXPECT_TRUE(asked.last().contains(said)) << asked.join(QLatin1Char('\n')).toStdString();
+            }
             EXPECT_EQ(readdata(ini, "UserAccountnumber"), QString());
             while (dialogs.pending() > 0)
                 dialogs.clear();

@@ -27,8 +27,12 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 using namespace pagetest;
 
@@ -530,6 +534,40 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
     EXPECT_FALSE(p.Measurementdetailspnl->isVisibleTo(&p));
+}
+
+// "Upload Highlighted" pressed again while the script still answers the first press sends nothing
+// more: each measurement goes once.
+TEST_F(Measurementspage, APressWhileAnUploadRunsSendsNothingTwice)
+{
+    httptest::server server([](const httptest::request &) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        return httptest::response::text(200, "OK");
+    });
+    ASSERT_TRUE(server.listening());
+    const QString device = root + QStringLiteral("visioffice/");
+    ASSERT_TRUE(writebytes(device + QStringLiteral("export1.oma"), visioffice("S1")));
+    writelab(QStringLiteral("scriptlab"),
+             {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+              "PHP=1", "Hosttracefolder2=" + encrypttohex(QStringLiteral("private/folder/acme/trace_files")),
+              "UserAccountnumber=777", "[777]", "Password=" + encrypttohex(QStringLiteral("pw")), "[Control]",
+              "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    ASSERT_NO_FATAL_FAILURE(capture(device));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Script Lab")));
+    bool pressed = false;
+    QTimer::singleShot(150, w.get(), [this, &pressed] {
+        pressed = true;
+        w->Measurementspage->DoUploadmeasurementsbtnClick();
+    });
+    {
+        // The script route shows no box when it went.
+        scripteddialogs dialogs;
+        w->Measurementspage->DoUploadmeasurementsbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+    }
+    ASSERT_TRUE(pressed);
+    EXPECT_EQ(server.requests().size(), 1) << uploadlog().join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(Measurementspage, ScriptRouteSendsWithTheMeasurementLabsAccountAndNoSizeCorrection)
