@@ -689,6 +689,25 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
                 loadededited.findabed();
                 width = loadededited.a - loadedother.a + holewidth;
                 height = loadededited.b - loadedother.b + holeheight;
+                // The fixed area keeps its stretch of the edited outline, and so of its mirror image:
+                // the other eye's holes, laid on the edited lens as loaded, are judged as the changes
+                // move them there, as when the changes are replayed on the other eye's own lens.
+                if (drillshown && newlist.hasfixedarea()) {
+                    QStringList holes;
+                    oma.extractdrilllines(holes);
+                    const bool shared = working.readcount() <= 10;
+                    moveholes(holes, othereye, shared, loadededited.a - loadedother.a,
+                              loadededited.b - loadedother.b);
+                    tradiilist taken;
+                    taken.mirrorshape(loadededited);
+                    int takenwidth = 0, takenheight = 0;
+                    const QString refused = replayonother(taken, takenwidth, takenheight, holes, shared);
+                    if (!refused.isEmpty()) {
+                        if (refusal)
+                            *refusal = refused;
+                        return {};
+                    }
+                }
             }
             o.mirrorshape(working);
             o.findcirc();

@@ -88,7 +88,8 @@ public:
     // shape gets no holes. The loaded shapes are left as they
     // are, so every call gives the same records. The caller applies the edits first. The copy holds no
     // correction records: it is a new job, sized as it was edited. When the other eye cannot take the
-    // changes (they would empty, blow up or turn its lens), no records are given and refusal says why.
+    // changes (they would empty, blow up or turn its lens, or move one of its holes against its fixed
+    // area, whichever way it takes them), no records are given and refusal says why.
     QStringList copyrecords(const QString &reference, bool applyother, bool mirror,
                             QString *refusal = nullptr);
     // Why the records may not be written as the copy: an empty text when they may. A copy holds a
