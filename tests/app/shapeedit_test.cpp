@@ -527,6 +527,48 @@ TEST_F(ShapeEditTest, PictureClicksSetNoFixedAreaOnceTheBoxIsUnticked)
     EXPECT_LT(saved([](TShpEditfm &w) { w.Fixchk->setChecked(true); }), whole - 100);
 }
 
+// "Set Fixed Area" left ticked when the window closed, or when the job is read again (Reload, the other
+// eye), goes with the shape it was clicked on: the window shown again starts without it and says
+// nothing about the sizes the fields held for the shape before.
+TEST_F(ShapeEditTest, AFixedAreaLeftTickedGoesWithItsShapeWithoutAWord)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5400, 3300);
+    const QString path = job(jobrecords(&r, &l));
+    const struct {
+        const char *road;
+        std::function<void(TShpEditfm &)> again;
+    } roads[] = {{"closed and shown again",
+                  [this, &path](TShpEditfm &w) {
+                      w.Closebtn->click();
+                      ASSERT_FALSE(w.isVisible());
+                      open(w, path);
+                  }},
+                 {"Reload", [](TShpEditfm &w) { w.Reloadbtn->click(); }},
+                 {"other eye", [](TShpEditfm &w) { w.Leftchk->setChecked(true); }}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        scripteddialogs dialogs;
+        TShpEditfm w;
+        open(w, path);
+        w.Fixchk->setChecked(true);
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 160));
+        ASSERT_TRUE(w.edit.newlist.hasfixedarea());
+        ASSERT_TRUE(w.Fixchk->isChecked());
+        road.again(w);
+        for (const auto &question : dialogs.questions())
+            ADD_FAILURE() << "said: " << question.message.toStdString();
+        EXPECT_FALSE(w.Fixchk->isChecked());
+        EXPECT_FALSE(w.edit.newlist.hasfixedarea());
+        EXPECT_FALSE(w.edit.modified);
+        // Clicks on the picture set no fixed area until the box is ticked again.
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 160));
+        EXPECT_FALSE(w.edit.newlist.hasfixedarea());
+    }
+}
+
 TEST_F(ShapeEditTest, UnreadableJobGivesEmptyShapes)
 {
     tshapeedit e;
