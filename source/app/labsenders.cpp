@@ -209,10 +209,9 @@ void tlabsenders::status(const QString &text) const
         showstatus(text);
 }
 
-void tlabsenders::correction(const QString &filename) const
+bool tlabsenders::correction(const QString &filename) const
 {
-    if (checkforcorrection)
-        checkforcorrection(filename);
+    return !checkforcorrection || checkforcorrection(filename);
 }
 
 void tlabsenders::done() const
@@ -278,7 +277,15 @@ tlabsenders::tsendable tlabsenders::sendable(const QString &file, const QString 
         result.error = QStringLiteral("Copy file ") + copy + QStringLiteral(" not made");
         return result;
     }
-    correction(copy);
+    // A correction confirmed but not written would send the job uncorrected.
+    lastfileerror = 0;
+    if (!correction(copy)) {
+        result.error =
+            QStringLiteral("Copy file ") + copy + QStringLiteral(" not corrected (") +
+            platform::winErrorText(lastfileerror != 0 ? lastfileerror : int(platform::ErrorGenFailure)) +
+            QLatin1Char(')');
+        return result;
+    }
     result.path = copy;
     return result;
 }

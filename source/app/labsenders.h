@@ -102,9 +102,10 @@ public:
     QStringList failures;
 
     // Status line, and the size correction offered before each file is sent. It is offered on the
-    // copy that goes (sendable), never on the file itself.
+    // copy that goes (sendable), never on the file itself; false when a correction the user confirmed
+    // could not be written on the copy, which then does not go.
     std::function<void(const QString &text)> showstatus;
-    std::function<void(const QString &filename)> checkforcorrection;
+    std::function<bool(const QString &filename)> checkforcorrection;
     // Whether the copy made to send a file holds the job the user chose (the road took its identity):
     // empty when it does, else why it is not sent. A job saved anew since it was chosen is not sent in
     // its place.
@@ -184,7 +185,7 @@ private:
     QString owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
                              const QString &targetpath) const;
     void status(const QString &text) const;
-    void correction(const QString &filename) const;
+    bool correction(const QString &filename) const;
     void done() const;
     void failed(const QString &file, const QString &reason);
 };

@@ -695,7 +695,9 @@ public:
     // "Upload to New Order": the upload, then the web ordering for the trace that was sent.
     void UploadWebbtnClick();
     // The size correction offered (when the laboratory asks) on the copy of a job that is sent.
-    void CheckForCorrection(const QString &Filename);
+    // Offers the size correction on the copy that is sent and writes it there; false when a correction
+    // confirmed could not be written.
+    bool CheckForCorrection(const QString &Filename);
     // Makes a laboratory's .nidek twin at twin of the job file sent (the copy that goes, corrected for
     // that laboratory) with the outside converter. False when it could not be made; true without a
     // file when there is no converter. log gets why, for the upload log.

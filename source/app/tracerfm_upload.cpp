@@ -709,7 +709,7 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     senders.account.passwordprompt =
         messtext(mess.gYouraccountpasswordatmess, QStringLiteral("Your account password at"));
     senders.showstatus = [this](const QString &text) { showstatus(text); };
-    senders.checkforcorrection = [this](const QString &file) { CheckForCorrection(file); };
+    senders.checkforcorrection = [this](const QString &file) { return CheckForCorrection(file); };
     senders.processevents = [] { QCoreApplication::processEvents(); };
     // Every sender (jobs, measurements, control shapes) knows the folders no copy may land in.
     senders.settings.ownfolders = owndatafolders();
@@ -798,16 +798,16 @@ bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringL
 // ---------------------------------------------------------------------------------------------------
 // Size correction
 
-void TTracerfm::CheckForCorrection(const QString &Filename)
+bool TTracerfm::CheckForCorrection(const QString &Filename)
 {
     // During a trace upload the laboratory read for it counts, else the one read last.
     tlabsettings *lab = m_uploadlab;
     // A .nidek copy is not a VCA job.
     if (!(lab ? lab->ApplyCorrection : ApplyCorrection) || isnidekfile(Filename))
-        return;
+        return true;
     tomafileobj job;
     if (!job.readomafile(Filename))
-        return;
+        return true;
     job.omastrtolist();
     QString fullrim = lab ? lab->Fullrimcorr : Fullrimcorr;
     QString pattern = lab ? lab->Patterncorr : Patterncorr;
@@ -828,7 +828,7 @@ void TTracerfm::CheckForCorrection(const QString &Filename)
         result = showsizecorrection(*Correctionfm, this, shapecorr, correction, job, jobname);
     }
     if (result != mrok)
-        return;
+        return true;
 
     const bool fullrimtype = frametype == 1 || frametype == 2;
     if ((fullrimtype && correction != fullrim) || (frametype == 3 && correction != pattern)) {
@@ -850,10 +850,10 @@ void TTracerfm::CheckForCorrection(const QString &Filename)
         }
     }
     if (correction.isEmpty())
-        return;
+        return true;
     addcorrectionrecords(job.omalist, before, correction, platform::clock().now());
     job.listtoomastr();
-    job.writeomafile(Filename);
+    return job.writeomafile(Filename);
 }
 
 void TTracerfm::savelabcorrections()

@@ -138,6 +138,7 @@ protected:
         senders.checkforcorrection = [this](const QString &file) {
             corrected << QFileInfo(file).fileName();
             EXPECT_FALSE(file.startsWith(folder)) << file.toStdString();
+            return true;
         };
         senders.showstatus = [this](const QString &text) { statuses << text; };
     }

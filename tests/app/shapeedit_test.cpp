@@ -527,6 +527,48 @@ TEST_F(ShapeEditTest, PictureClicksSetNoFixedAreaOnceTheBoxIsUnticked)
     EXPECT_LT(saved([](TShpEditfm &w) { w.Fixchk->setChecked(true); }), whole - 100);
 }
 
+// "Set Fixed Area" left ticked when the window closed, or when the job is read again (Reload, the other
+// eye), goes with the shape it was clicked on: the window shown again starts without it and says
+// nothing about the sizes the fields held for the shape before.
+TEST_F(ShapeEditTest, AFixedAreaLeftTickedGoesWithItsShapeWithoutAWord)
+{
+    tradiilist r = eggshape(5000, 3000);
+    tradiilist l = eggshape(5400, 3300);
+    const QString path = job(jobrecords(&r, &l));
+    const struct {
+        const char *road;
+        std::function<void(TShpEditfm &)> again;
+    } roads[] = {{"closed and shown again",
+                  [this, &path](TShpEditfm &w) {
+                      w.Closebtn->click();
+                      ASSERT_FALSE(w.isVisible());
+                      open(w, path);
+                  }},
+                 {"Reload", [](TShpEditfm &w) { w.Reloadbtn->click(); }},
+                 {"other eye", [](TShpEditfm &w) { w.Leftchk->setChecked(true); }}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        scripteddialogs dialogs;
+        TShpEditfm w;
+        open(w, path);
+        w.Fixchk->setChecked(true);
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 160));
+        ASSERT_TRUE(w.edit.newlist.hasfixedarea());
+        ASSERT_TRUE(w.Fixchk->isChecked());
+        road.again(w);
+        for (const auto &question : dialogs.questions())
+            ADD_FAILURE() << "said: " << question.message.toStdString();
+        EXPECT_FALSE(w.Fixchk->isChecked());
+        EXPECT_FALSE(w.edit.newlist.hasfixedarea());
+        EXPECT_FALSE(w.edit.modified);
+        // Clicks on the picture set no fixed area until the box is ticked again.
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 60));
+        QTest::mouseClick(w.Image1, Qt::LeftButton, {}, QPoint(30, 160));
+        EXPECT_FALSE(w.edit.newlist.hasfixedarea());
+    }
+}
+
 TEST_F(ShapeEditTest, UnreadableJobGivesEmptyShapes)
 {
     tshapeedit e;
@@ -1458,17 +1500,20 @@ TEST_F(ShapeEditTest, FixedAreaKeepsTheSameStretchOfTheOtherEye)
 // carries the change over), or elsewhere, each side in turn, either eye edited. A side whose growth
 // leaves the hole where it lies on the lens (the far side of the box) changes nothing for it; one that
 // would move it is refused, the hole named: on Apply for the edited eye's hole, on Save for the other
-// eye's, where nothing is written.
+// eye's, where nothing is written. The other eye takes the change on each of its roads: the steps
+// replayed on its own lens, the mirror image of the edited one when both eyes had the same shape, and
+// "Mirror to other eye". With the fixed area cleared after the change (as unticking "Set Fixed Area"
+// does), the mirror image still holds the stretch the change kept, while the replayed change grows the
+// other lens all round.
 TEST_F(ShapeEditTest, AHoleInTheFixedAreaIsNeverMovedAgainstItsEdge)
 {
     tradiilist r = eggshape(4616, 3000, 192);
     tradiilist l;
     l.mirrorshape(r);
-    QStringList records =
+    const QStringList holerecords =
         jobrecords(&r, &l,
                    {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;5.00;1.40"),
                     QStringLiteral("DRILL=L;-10.00;-5.00;1.40")});
-    setlistvalue(records, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
     const QString righthole = QStringLiteral("R 10.00/5.00");
     const QString lefthole = QStringLiteral("L -10.00/-5.00");
     // The right hole lies at about 24 degrees of the right lens, the left one at about 204 of the
@@ -1506,61 +1551,79 @@ TEST_F(ShapeEditTest, AHoleInTheFixedAreaIsNeverMovedAgainstItsEdge)
         {false, "elsewhere", 20, 80, "Upper", nullptr, nullptr},
         {false, "elsewhere", 20, 80, "Lower", nullptr, nullptr},
     };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(std::string(row.editright ? "right" : "left") + " edited, fixed area " + row.area + ", " +
-                     row.side + " +1.00");
-        const QString path = job(records);
-        QFile::remove(tshapeedit::copyname(path));
-        tshapeedit e;
-        e.seteye(row.editright);
-        e.load(path);
-        ASSERT_TRUE(e.drillshown);
-        ASSERT_FALSE(e.Originalsameshape);
-        e.setfixedarea(row.start, row.end);
-        const QList<QPoint> before = edgedistances(path);
-        tshapeedits edits = unchanged(e);
-        const tshapesizes sizes = e.sizes();
-        const QString side = QLatin1String(row.side);
-        if (side == QLatin1String("Nasal"))
-            edits.nasal = hundredthstostr(sizes.nasal + 100);
-        else if (side == QLatin1String("Temporal"))
-            edits.temporal = hundredthstostr(sizes.temporal + 100);
-        else if (side == QLatin1String("Upper"))
-            edits.upper = hundredthstostr(sizes.upper + 100);
-        else
-            edits.lower = hundredthstostr(sizes.lower + 100);
-        QString message;
-        const tshapeedit::tresult applied = e.apply(edits, &message);
-        if (row.applyrefuses) {
-            EXPECT_EQ(applied, tshapeedit::tresult::refused);
-            EXPECT_TRUE(message.startsWith(side)) << message.toStdString();
-            EXPECT_TRUE(message.contains(*row.applyrefuses == 'R' ? righthole : lefthole)) << message.toStdString();
-            EXPECT_EQ(e.sizes().nasal, sizes.nasal);
-            EXPECT_EQ(holesof(e.oma.omalist), holesof(records));
-            continue;
-        }
-        ASSERT_EQ(applied, tshapeedit::tresult::applied) << message.toStdString();
-        QString refusal;
-        const QStringList copy = e.copyrecords(QStringLiteral("123"), true, false, &refusal);
-        if (row.saverefuses) {
-            EXPECT_TRUE(copy.isEmpty());
-            EXPECT_TRUE(refusal.contains(*row.saverefuses == 'R' ? righthole : lefthole)) << refusal.toStdString();
-            EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was written."))) << refusal.toStdString();
-            EXPECT_FALSE(e.save(QStringLiteral("123"), false, true, false));
-            EXPECT_FALSE(QFileInfo::exists(tshapeedit::copyname(path)));
-            continue;
-        }
-        EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-        ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, false));
-        // Each hole keeps its distance to the edges of its box.
-        const QList<QPoint> after = edgedistances(tshapeedit::copyname(path));
-        ASSERT_EQ(after.size(), before.size());
-        for (qsizetype i = 0; i < before.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
-            EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
-        }
-    }
+    enum class troad { replayed, sameshape, mirror };
+    for (const bool cleared : {false, true})
+        for (const troad road : {troad::replayed, troad::sameshape, troad::mirror})
+            for (const auto &row : rows) {
+                const char *roadname = road == troad::replayed    ? "replayed"
+                                       : road == troad::sameshape ? "same shape"
+                                                                  : "mirror";
+                SCOPED_TRACE(std::string(roadname) + ", " + (row.editright ? "right" : "left") +
+                             " edited, fixed area " + row.area + (cleared ? " cleared after" : "") + ", " +
+                             row.side + " +1.00");
+                const char *saverefuses = cleared && road == troad::replayed ? nullptr : row.saverefuses;
+                QStringList records = holerecords;
+                setlistvalue(records, QStringLiteral("CIRC"),
+                             road == troad::sameshape ? QStringLiteral("128.08;128.08")
+                                                      : QStringLiteral("128.08;128.60"));
+                const bool mirror = road == troad::mirror;
+                const QString path = job(records);
+                QFile::remove(tshapeedit::copyname(path));
+                tshapeedit e;
+                e.seteye(row.editright);
+                e.load(path);
+                ASSERT_TRUE(e.drillshown);
+                ASSERT_EQ(e.Originalsameshape, road == troad::sameshape);
+                e.setfixedarea(row.start, row.end);
+                const QList<QPoint> before = edgedistances(path);
+                tshapeedits edits = unchanged(e);
+                const tshapesizes sizes = e.sizes();
+                const QString side = QLatin1String(row.side);
+                if (side == QLatin1String("Nasal"))
+                    edits.nasal = hundredthstostr(sizes.nasal + 100);
+                else if (side == QLatin1String("Temporal"))
+                    edits.temporal = hundredthstostr(sizes.temporal + 100);
+                else if (side == QLatin1String("Upper"))
+                    edits.upper = hundredthstostr(sizes.upper + 100);
+                else
+                    edits.lower = hundredthstostr(sizes.lower + 100);
+                QString message;
+                const tshapeedit::tresult applied = e.apply(edits, &message);
+                if (row.applyrefuses) {
+                    EXPECT_EQ(applied, tshapeedit::tresult::refused);
+                    EXPECT_TRUE(message.startsWith(side)) << message.toStdString();
+                    EXPECT_TRUE(message.contains(*row.applyrefuses == 'R' ? righthole : lefthole))
+                        << message.toStdString();
+                    EXPECT_EQ(e.sizes().nasal, sizes.nasal);
+                    EXPECT_EQ(holesof(e.oma.omalist), holesof(records));
+                    continue;
+                }
+                ASSERT_EQ(applied, tshapeedit::tresult::applied) << message.toStdString();
+                if (cleared)
+                    e.clearfixedarea();
+                QString refusal;
+                const QStringList copy = e.copyrecords(QStringLiteral("123"), true, mirror, &refusal);
+                if (saverefuses) {
+                    EXPECT_TRUE(copy.isEmpty());
+                    EXPECT_TRUE(refusal.contains(*saverefuses == 'R' ? righthole : lefthole))
+                        << refusal.toStdString();
+                    EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was written.")))
+                        << refusal.toStdString();
+                    EXPECT_FALSE(e.save(QStringLiteral("123"), false, true, mirror));
+                    EXPECT_FALSE(QFileInfo::exists(tshapeedit::copyname(path)));
+                    continue;
+                }
+                EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+                ASSERT_TRUE(e.save(QStringLiteral("123"), false, true, mirror));
+                // Each hole keeps its distance to the edges of its box.
+                const QList<QPoint> after = edgedistances(tshapeedit::copyname(path));
+                ASSERT_EQ(after.size(), before.size());
+                for (qsizetype i = 0; i < before.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    EXPECT_NEAR(after.at(i).x(), before.at(i).x(), 3);
+                    EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
+                }
+            }
 }
 
 // A job of one eye opens on that eye. On its empty eye a one-off change is carried to the eye that holds

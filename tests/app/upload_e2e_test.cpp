@@ -623,6 +623,93 @@ TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
               QStringLiteral("0.50"));
 }
 
+// A correction the user confirmed goes on the copy that is sent, on every route. When the corrected
+// copy cannot be written (the disk it lies on is full), the job is not sent as it was, uncorrected:
+// nothing reaches the laboratory, the job keeps no stamp and the run fails naming the job.
+TEST_F(UploadE2E, ACorrectionThatCannotBeWrittenSendsNothing)
+{
+    httptest::server server;
+    ASSERT_TRUE(server.listening());
+    const QString site = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    const QStringList correction{"ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.20"};
+    struct tcase {
+        const char *name;
+        QStringList lab;
+        bool soap;
+    };
+    const tcase cases[] = {
+        {"copy",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                     "UserAccountnumber=1234"} +
+             correction,
+         false},
+        {"script",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + site, "PHP=1", "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction,
+         false},
+        {"web service",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
+                     "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")), "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction + QStringList{"[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
+         true},
+        {"FTP",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + ftp.site(), "User=lab",
+                     "Apassword=secret-pw", "Passive=1", "PHP=0", "ForceASCII=1", "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction,
+         false}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(labs).removeRecursively();
+        QDir().mkpath(labs);
+        QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+        QFile::remove(lan + QStringLiteral("C1.oma"));
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("corrlab"), c.lab));
+        const QString job = writejob(QStringLiteral("C1.oma"), jobbytes("C1"));
+        if (c.soap)
+            server.sethandler(uploadtest::soapservice());
+        else
+            server.sethandler(
+                [](const httptest::request &) { return httptest::response::text(200, "OK", "stored"); });
+        server.clearrequests();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        int offered = 0;
+        w->sizecorrection = [&offered](const QStringList &, QString &typed, tomafileobj &, const QString &) {
+            ++offered;
+            typed = QStringLiteral("0.30");
+            // The disk of the program's temporary folder, where the copy lies, is full from now on.
+            platform::setOpenHook([](const QString &path, QIODevice::OpenMode mode) {
+                return path.startsWith(gettempproductfolder()) && (mode & QIODevice::WriteOnly)
+                           ? int(platform::ErrorDiskFull)
+                           : 0;
+            });
+            return mrok;
+        };
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Corr Lab"), {QStringLiteral("C1.oma")}));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // "Upload Failed"
+        w->UploadbtnClick();
+        platform::setOpenHook({});
+
+        EXPECT_EQ(offered, 1);
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        const QString message = dialogs.questions().isEmpty() ? QString() : dialogs.questions()[0].message;
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Upload Failed\nC1.oma: "))) << message.toStdString();
+        EXPECT_FALSE(stamped(job));
+        EXPECT_FALSE(QFileInfo::exists(lan + QStringLiteral("C1.oma")));
+        EXPECT_FALSE(QFileInfo::exists(ftp.path(QStringLiteral("traces/1234/C1.oma"))));
+        for (const httptest::request &req : server.requests()) {
+            EXPECT_FALSE(req.body.contains("C1.oma")) << req.body.left(200).toStdString();
+            EXPECT_FALSE(req.body.contains("doUploadtracefile")) << req.body.left(200).toStdString();
+        }
+        w.reset();
+    }
+}
+
 // A full-rim job (FTYP=2) with a round shape of 100 radii: HBOX 48.08 while its radii are 24.04 mm.
 QByteArray roundjob(const QByteArray &job, const QByteArray &extra = {})
 {

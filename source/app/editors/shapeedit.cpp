@@ -98,6 +98,7 @@ void tshapeedit::load(const QString &path)
     shapechanged = false;
     modified = false;
     holewidth = holeheight = 0;
+    mirroredholerefusal.clear();
     totnasal = tottemporal = totupper = totlower = 0;
     totoverall = totcircchange = totrotate = 0;
     actionlist.clear();
@@ -236,6 +237,8 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
             const QChar eye = usingleft ? QLatin1Char('L') : QLatin1Char('R');
             moveholes(moved, eye, true, working.a - newlist.a, working.b - newlist.b);
             refusal = holeagainstfixedarea(newlist, working, eye, true, lines, moved, field, false);
+            if (refusal.isEmpty() && mirroredholerefusal.isEmpty())
+                mirroredholerefusal = mirroredholeagainstfixedarea(working, lines, field);
         }
         if (!refusal.isEmpty()) {
             if (message)
@@ -363,7 +366,8 @@ void tshapeedit::movedrills(const tshapesizes &before)
 
 QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
                                          bool shared, const QStringList &linesbefore,
-                                         const QStringList &linesafter, const QString &field, bool othereye)
+                                         const QStringList &linesafter, const QString &field, bool othereye,
+                                         const QStringList *namedby)
 {
     if (!before.hasfixedarea() || linesbefore.size() != linesafter.size())
         return {};
@@ -394,8 +398,12 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
                                       std::hypot(newend.x() - end.x(), newend.y() - end.y()));
         if (shift < stillmove)
             continue;
-        const QString named = (hole.eyecode.isNull() ? QString() : QString(hole.eyecode) + QLatin1Char(' ')) +
-                              hundredthstostr(hole.startx) + QLatin1Char('/') + hundredthstostr(hole.starty);
+        drilllinedefn shown = hole;
+        if (namedby && i < namedby->size())
+            shown.decodedrill(namedby->at(i));
+        const QString named =
+            (shown.eyecode.isNull() ? QString() : QString(shown.eyecode) + QLatin1Char(' ')) +
+            hundredthstostr(shown.startx) + QLatin1Char('/') + hundredthstostr(shown.starty);
         const QString distance = hundredthstostr(static_cast<int>(std::nearbyint(shift)));
         return (othereye ? programmessage(QStringLiteral(
                                "%1: the hole %2 lies by the other eye's fixed area, whose outline the change "
@@ -406,6 +414,38 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
             .arg(field, named, distance);
     }
     return {};
+}
+
+QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const QStringList &lines,
+                                                 const QString &field) const
+{
+    const tradiilist &loadedother = usingright ? leftlist : rightlist;
+    if (loadedother.readcount() <= 10)
+        return {};
+    tradiilist other = loadedother;
+    tradiilist loadededited = usingright ? rightlist : leftlist;
+    other.findabed();
+    loadededited.findabed();
+    const QChar eye = usingright ? QLatin1Char('R') : QLatin1Char('L');
+    const QChar othereye = usingright ? QLatin1Char('L') : QLatin1Char('R');
+    // The other eye's holes as their mirror images on the edited lens, laid on it as Save lays them
+    // (from the other eye's box to the edited one's, with the growth applied so far), then as this
+    // change moves them; each is named as the other eye's hole it is.
+    QStringList named, before;
+    for (const QString &line : lines) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        if (hole.eyecode != othereye)
+            continue;
+        named << line;
+        hole.mirror();
+        before << hole.encodedrill();
+    }
+    moveholes(before, eye, false, loadededited.a - other.a + holewidth,
+              loadededited.b - other.b + holeheight);
+    QStringList moved = before;
+    moveholes(moved, eye, false, after.a - newlist.a, after.b - newlist.b);
+    return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, &named);
 }
 
 bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height)
@@ -689,6 +729,13 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
                 loadededited.findabed();
                 width = loadededited.a - loadedother.a + holewidth;
                 height = loadededited.b - loadedother.b + holeheight;
+                // A side change made with a fixed area kept that stretch of the edited outline, and
+                // so of its mirror image: a hole of the other eye it moved against it is refused.
+                if (drillshown && !mirroredholerefusal.isEmpty()) {
+                    if (refusal)
+                        *refusal = mirroredholerefusal;
+                    return {};
+                }
             }
             o.mirrorshape(working);
             o.findcirc();

@@ -88,7 +88,8 @@ public:
     // shape gets no holes. The loaded shapes are left as they
     // are, so every call gives the same records. The caller applies the edits first. The copy holds no
     // correction records: it is a new job, sized as it was edited. When the other eye cannot take the
-    // changes (they would empty, blow up or turn its lens), no records are given and refusal says why.
+    // changes (they would empty, blow up or turn its lens, or move one of its holes against its fixed
+    // area, whichever way it takes them), no records are given and refusal says why.
     QStringList copyrecords(const QString &reference, bool applyother, bool mirror,
                             QString *refusal = nullptr);
     // Why the records may not be written as the copy: an empty text when they may. A copy holds a
@@ -142,6 +143,9 @@ public:
     bool modified = false;     // changes were applied since loading
     // The growth of the box the edited eye's holes were moved by since loading.
     int holewidth = 0, holeheight = 0;
+    // Why the other eye, made the mirror image of the edited one on Save, may not take the side changes
+    // applied: the first of its holes one of them moved against the fixed area it was made with.
+    QString mirroredholerefusal;
 
     // What a change asked of a shape: one step ('A' overall by value on each side, 'C' circumference,
     // 'R' rotation) or the sides ('S'), with the side sizes asked for.
@@ -175,9 +179,16 @@ private:
     // by the fixed area of before and that the change would move on the lens (linesafter on after,
     // against linesbefore on before, both in one frame) is named: the change is refused, named after
     // field. Empty when no such hole is moved.
+    // namedby, when given, holds the lines each hole is named by.
     static QString holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
                                         bool shared, const QStringList &linesbefore,
-                                        const QStringList &linesafter, const QString &field, bool othereye);
+                                        const QStringList &linesafter, const QString &field, bool othereye,
+                                        const QStringList *namedby = nullptr);
+    // The same for the other eye when Save makes it the mirror image of the edited one (both eyes of
+    // the same shape, or Mirror): its holes judged on the edited lens against the fixed area of the
+    // change that makes after of the working shape. Empty when none is moved against it.
+    QString mirroredholeagainstfixedarea(const tradiilist &after, const QStringList &lines,
+                                         const QString &field) const;
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
 };

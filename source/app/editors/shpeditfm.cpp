@@ -25,6 +25,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QStyle>
 
 #include <algorithm>
@@ -360,8 +361,15 @@ void TShpEditfm::ReloadbtnClick()
 
 void TShpEditfm::loadjob()
 {
-    if (Fixchk->isChecked())
+    // The fixed area belongs to the shape it was clicked on and goes with it; the fields still show
+    // that shape, so nothing is applied on the way (unticking by hand applies them).
+    if (Fixchk->isChecked()) {
+        const QSignalBlocker quiet(Fixchk);
         Fixchk->setChecked(false);
+    }
+    edit.clearfixedarea();
+    fixarea.clear();
+    Fixlab->setVisible(false);
     Showoriginal(false);
     if (filenamelab->text().isEmpty())
         return;
