@@ -3,6 +3,7 @@
 #include "app/pollcontrol.h"
 
 #include "foundation/fileroutines.h"
+#include "platform/fileopen.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/vcaobj.h"
 
@@ -29,7 +30,7 @@ bool appendboundedlog(const QString &path, const QStringList &lines)
     if (!kept.open(QIODevice::WriteOnly))
         return false;
     kept.write(tail);
-    return kept.commit();
+    return platform::commitSaveFile(kept);
 }
 
 bool vcapollsession::active() const
