@@ -610,11 +610,12 @@ TEST(SavedFiles, AFullDiskLeavesTheOldFileWholeAndTheSaveFails)
     QDir().mkpath(elsewhere);
     // A traced job beside the small disk, for the pictures of the last trace.
     const QString job = elsewhere + QStringLiteral("T1.oma");
-    ASSERT_TRUE(capturejobs::writejob(job, capturejobs::jobrecords(QStringLiteral("T1"), QStringLiteral("18.00"))));
+    ASSERT_TRUE(
+        capturejobs::writejob(job, capturejobs::jobrecords(QStringLiteral("T1"), QStringLiteral("18.00"))));
     const QByteArray oldini = "[Lab]\r\nName=North Lab\r\n[Data]\r\nUserAccountnumber=4321\r\n";
     const struct {
         const char *name;
-        QStringList files;                          // what the folder holds before
+        QStringList files;                         // what the folder holds before
         std::function<bool(const QString &)> save; // true: said saved
     } rows[] = {
         {"a laboratory's settings file",
@@ -626,7 +627,9 @@ TEST(SavedFiles, AFullDiskLeavesTheOldFileWholeAndTheSaveFails)
          }},
         {"the last trace's pictures and summaries",
          {lasttracerightname, lasttraceleftname},
-         [&](const QString &folder) { return writelasttrace(job, folder, 200, QString()).failures.isEmpty(); }},
+         [&](const QString &folder) {
+             return writelasttrace(job, folder, 200, QString()).failures.isEmpty();
+         }},
         {"a language file",
          {QStringLiteral("de_orbilex.lang")},
          [&](const QString &folder) {
@@ -651,7 +654,8 @@ TEST(SavedFiles, AFullDiskLeavesTheOldFileWholeAndTheSaveFails)
         const auto before = filesunder(folder);
         EXPECT_FALSE(row.save(folder)) << "a save that did not reach the disk is said saved";
         const auto after = filesunder(folder);
-        EXPECT_TRUE(after == before) << "changed: " << changedfiles(before, after).join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(after == before) << "changed: "
+                                     << changedfiles(before, after).join(QLatin1Char(' ')).toStdString();
     }
 }
 
@@ -679,7 +683,8 @@ TEST(SavedFiles, EveryTemporaryNameIsCommittedThroughTheRoutineThatChecksItsByte
             continue;
         const QStringList lines = text.split(QLatin1Char('\n'));
         for (int i = 0; i < lines.size(); ++i) {
-            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) && commit.match(lines.at(i)).hasMatch())
+            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) &&
+                commit.match(lines.at(i)).hasMatch())
                 around << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines.at(i).trimmed());
         }
     }
