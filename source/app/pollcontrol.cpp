@@ -3,6 +3,7 @@
 #include "app/pollcontrol.h"
 
 #include "foundation/fileroutines.h"
+#include "platform/fileopen.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/vcaobj.h"
 
@@ -29,7 +30,7 @@ bool appendboundedlog(const QString &path, const QStringList &lines)
     if (!kept.open(QIODevice::WriteOnly))
         return false;
     kept.write(tail);
-    return kept.commit();
+    return platform::commitSaveFile(kept);
 }
 
 bool vcapollsession::active() const
@@ -139,11 +140,13 @@ int pollcontrol::discoveryinterval(bool listener, int devicesfound)
     return devicesfound > 0 ? discoveryfound : discoverylooking;
 }
 
-bool pollcontrol::openannounced(bool linkdown, bool moved, qint64 heardago, qint64 sincelastopen)
+bool pollcontrol::openannounced(announcedlink link, bool moved, qint64 heardago, qint64 sincelastopen)
 {
-    if (!linkdown || heardago < 0 || heardago > TQVLNetDetect::stalemsecs)
+    if (link == announcedlink::none || link == announcedlink::here || heardago < 0 ||
+        heardago > TQVLNetDetect::stalemsecs)
         return false;
-    return moved || sincelastopen < 0 || sincelastopen >= announcedretry;
+    const bool due = sincelastopen < 0 || sincelastopen >= announcedretry;
+    return link == announcedlink::down ? moved || due : due;
 }
 
 QStringList pollcontrol::trimmedlog(const QStringList &lines)

@@ -105,11 +105,21 @@ public:
     // Opens brought about by the chosen tracer's announcements while its host and port stay the same
     // are at least this far apart.
     static constexpr qint64 announcedretry = 10000;
-    // Whether the chosen tracer, heard heardago ms ago, is opened now: only while its networked
-    // session's link is down (not open and not being opened) and it was heard within the listener's
-    // stale time; at once when its announced host or port differ from the edits (moved), else when
-    // sincelastopen (-1: none yet) reached announcedretry.
-    static bool openannounced(bool linkdown, bool moved, qint64 heardago, qint64 sincelastopen);
+    // The networked session's link, seen from where the chosen tracer announces itself.
+    enum class announcedlink {
+        none,      // no networked session: nothing to open
+        down,      // not open and not being opened
+        here,      // open, or being opened, at the host and port announced
+        elsewhere, // open, or being opened, at another host or port: the tracer is no longer there (it
+                   // restarted; the old connection may never have learnt it, or another program took
+                   // its port)
+    };
+    // Whether the chosen tracer, heard heardago ms ago, is opened now, when it was heard within the
+    // listener's stale time: while its link is down, at once when its announced host or port differ
+    // from the edits (moved), else when sincelastopen (-1: none yet) reached announcedretry; while its
+    // link is elsewhere, when sincelastopen reached announcedretry (two devices announcing one name do
+    // not take the link from each other at every announcement); never while it is here.
+    static bool openannounced(announcedlink link, bool moved, qint64 heardago, qint64 sincelastopen);
 
     // ---- Session log --------------------------------------------------------------------------------------
     static constexpr int maxloglines = 50000;

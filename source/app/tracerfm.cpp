@@ -25,6 +25,7 @@
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
 #include "platform/codepage.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/networktransport.h"
@@ -638,7 +639,7 @@ bool TTracerfm::workingfolderwritable(const QString &folder)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write("Dummy\r\n");
-    if (!file.commit())
+    if (!platform::commitSaveFile(file))
         return false;
     return QFileInfo::exists(dummy);
 }

@@ -373,7 +373,8 @@ public:
     void networkopened(bool opened, const QString &device, const QString &host, const QString &port,
                        const QString &refusal = {});
     // What the discovery listener heard of the chosen tracer: its host and port fill the edits when
-    // they moved, and a networked session whose link is down opens it there (pollcontrol::openannounced).
+    // they moved, and a networked session whose link is down, or open where the tracer no longer is,
+    // opens it there (pollcontrol::openannounced).
     // Runs from the event loop after announcements, and from the discovery tick.
     void applydiscovered();
     // Stops the main timer; a tick that is running does not start it again.

@@ -36,6 +36,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -254,6 +255,17 @@ bool openusbdevice(TTracerfm &w)
         w.showmess(programmessage(QStringLiteral("Ensure Hoya tracer USB connection is plugged into PC")) +
                    QLatin1Char('\n') + usbhelp);
     return false;
+}
+
+// Whether two spellings of a host name one host: addresses compared as addresses, names by their
+// letters.
+bool sameaddress(const QString &a, const QString &b)
+{
+    const QHostAddress left(a.trimmed());
+    const QHostAddress right(b.trimmed());
+    if (!left.isNull() && !right.isNull())
+        return left.isEqual(right, QHostAddress::TolerantConversion);
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -1198,9 +1210,18 @@ void TTracerfm::applydiscovered()
     const bool moved = HostEd->text() != chosen->Host || PortEd->text() != QString::number(chosen->Port);
     if (moved)
         IpCbClick();
-    const bool linkdown = v && v->NetMode && v->vcaNet && !v->vcaNet->Opened() && !v->vcaNet->Opening();
+    using announcedlink = pollcontrol::announcedlink;
+    announcedlink link = announcedlink::none;
+    if (v && v->NetMode && v->vcaNet) {
+        if (!v->vcaNet->Opened() && !v->vcaNet->Opening())
+            link = announcedlink::down;
+        else
+            link = sameaddress(v->vcaNet->Host(), chosen->Host) && v->vcaNet->Port() == chosen->Port
+                       ? announcedlink::here
+                       : announcedlink::elsewhere;
+    }
     const qint64 now = platform::clock().msecsSinceStart();
-    if (!pollcontrol::openannounced(linkdown, moved, now - chosen->Heard,
+    if (!pollcontrol::openannounced(link, moved, now - chosen->Heard,
                                     m_lastannouncedopen < 0 ? -1 : now - m_lastannouncedopen))
         return;
     m_lastannouncedopen = now;

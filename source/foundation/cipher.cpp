@@ -1,6 +1,7 @@
 #include "foundation/cipher.h"
 
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 
 #include <QFile>
@@ -323,7 +324,7 @@ bool THBox::SaveMatrix(const QString &FileName, QString *error) const
         return false;
     }
     const QByteArray bytes(reinterpret_cast<const char *>(m_matrix.data()), kCells);
-    if (file.write(bytes) != kCells || !file.commit()) {
+    if (file.write(bytes) != kCells || !platform::commitSaveFile(file)) {
         if (error) {
             *error = file.errorString();
         }

@@ -2,6 +2,7 @@
 
 #include "foundation/qvlpost.h"
 #include "foundation/stringlists.h"
+#include "platform/fileopen.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -124,7 +125,7 @@ bool tlangeditor::save() const
         return false;
     for (const QString &line : lines)
         f.write(line.toUtf8() + "\r\n");
-    return f.commit();
+    return platform::commitSaveFile(f);
 }
 
 QList<tlangrow> tlangeditor::rows(const QString &filter) const

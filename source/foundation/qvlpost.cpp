@@ -6,6 +6,7 @@
 #include "foundation/folders.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "platform/inifile.h"
 
 #include <QCryptographicHash>
@@ -743,7 +744,7 @@ bool TQVLPost::GetFile(const QString &aSourceURL, const QString &aFileName)
         pErrstr = QStringLiteral("The reply gave no length; the download is not kept.");
     else if (written != t.contentlength)
         pErrstr = QStringLiteral("Incomplete download: %1 of %2 bytes.").arg(written).arg(t.contentlength);
-    else if (!file.commit())
+    else if (!platform::commitSaveFile(file))
         pErrstr = QStringLiteral("Cannot save file ") + aFileName + QStringLiteral(": ") + file.errorString();
     else
         return true;

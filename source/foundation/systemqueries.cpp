@@ -3,6 +3,7 @@
 #include "foundation/stringlists.h"
 #include "foundation/textroutines.h"
 #include "platform/debugger.h"
+#include "platform/fileopen.h"
 #include "platform/serialports.h"
 #include "platform/specialfolders.h"
 
@@ -97,7 +98,7 @@ bool writeutf8(const QString &path, const QString &text)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = text.toUtf8();
-    return file.write(bytes) == bytes.size() && file.commit();
+    return file.write(bytes) == bytes.size() && platform::commitSaveFile(file);
 }
 
 // The value of key in section of a desktop-style file; empty when absent.

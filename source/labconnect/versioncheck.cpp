@@ -5,6 +5,7 @@
 #include "labconnect/emaildata.h"
 #include "labconnect/soapservices.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +28,7 @@ bool checkedtoday(const QString &stampfile)
     QSaveFile out(stampfile);
     if (out.open(QIODevice::WriteOnly)) {
         out.write(now.toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + "\r\n");
-        out.commit();
+        platform::commitSaveFile(out);
     }
     return false;
 }

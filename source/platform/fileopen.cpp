@@ -267,6 +267,17 @@ QString lastOsError()
     return t_lastError == 0 ? QString() : winErrorText(t_lastError);
 }
 
+bool commitSaveFile(QSaveFile &file)
+{
+    if (!file.isOpen())
+        return false;
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
 bool openFile(QFile &file, QIODevice::OpenMode mode, int *winError)
 {
     if (file.isOpen() || !(mode & (QIODevice::ReadWrite | QIODevice::Append | QIODevice::NewOnly))) {

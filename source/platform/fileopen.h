@@ -3,6 +3,7 @@
 // another program holds, say).
 
 #include <QFile>
+#include <QSaveFile>
 #include <QString>
 
 #include <functional>
@@ -68,6 +69,12 @@ using TextTranslator = std::function<QString(const QString &english)>;
 void setTextTranslator(TextTranslator translator);
 QString translatedText(const QString &english);
 QString lastOsError();
+
+// Commits a file saved through a temporary name only when every byte written reached the disk: what
+// still waits in memory is written out first, and when that fails (a full disk) the save is cancelled
+// and the old file stays as it was. QSaveFile's own commit puts the temporary file in place even then.
+// Every QSaveFile of the program is committed through this.
+bool commitSaveFile(QSaveFile &file);
 
 // A hook consulted before every open: it gets the absolute path and the mode and returns 0 to let
 // the open go ahead, or the Windows code to fail it with. An empty function removes it.

@@ -1,6 +1,7 @@
 #include "platform/inifile.h"
 
 #include "platform/codepage.h"
+#include "platform/fileopen.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -375,7 +376,7 @@ bool IniFile::save()
     const bool ownerOnly = holdsPassword(m_lines);
     if (!file.open(QIODevice::WriteOnly) ||
         (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        file.write(bytes) != bytes.size() || !file.commit()) {
+        file.write(bytes) != bytes.size() || !platform::commitSaveFile(file)) {
         // Forget the change; the next call reads the file as it is.
         m_loaded = false;
         return false;

@@ -1,5 +1,6 @@
 // The shape's checking, resampling, smoothing, drawing and pictures.
 
+#include "platform/fileopen.h"
 #include "tracedata/drilllist.h"
 #include "tracedata/holeplace.h"
 #include "tracedata/optics.h"
@@ -149,7 +150,7 @@ bool savepicture(const QByteArray &bytes, const QString &name)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return platform::commitSaveFile(file);
 }
 
 bool validpicturesize(int width, int height)

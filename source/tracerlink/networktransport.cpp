@@ -4,6 +4,7 @@
 #include "foundation/stringlists.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
+#include "platform/fileopen.h"
 #include "platform/specialfolders.h"
 
 #include <QHostAddress>
@@ -528,7 +529,7 @@ TQVLNetwork2::~TQVLNetwork2()
     QSaveFile file(platform::localDataFolder() + QStringLiteral("ziridi2Zizod.edu"));
     if (file.open(QIODevice::WriteOnly)) {
         file.write(platform::toAnsi(Loglist.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-        file.commit();
+        platform::commitSaveFile(file);
     }
 }
 

@@ -11,14 +11,17 @@
 #include "app/editors/shpeditfm.h"
 #include "app/pages/measurements.h"
 #include "app/tracecheck.h"
+#include "app/tracesummary.h"
 
 #include "capturejobs.h"
 #include "common/smalldisk.h"
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "foundation/langeditor.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/fileopen.h"
+#include "platform/inifile.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -599,4 +602,99 @@ TEST_F(EditorWriteFailures, AWriteThatFailsIsSaidWithItsReason)
         EXPECT_TRUE(testsupport::changedfiles(before, files()).isEmpty())
             << testsupport::changedfiles(before, files()).join(QLatin1Char(' ')).toStdString();
     }
+}
+
+// Files saved whole through a temporary name (the settings and laboratory files, the last trace's
+// pictures, a language file) on a disk that fills up while the new bytes go out: the save fails and
+// says so, and the file it would have replaced keeps every byte. A save whose last bytes still wait in
+// memory when it is committed must not put a short or empty file in the old one's place.
+TEST(SavedFiles, AFullDiskLeavesTheOldFileWholeAndTheSaveFails)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString elsewhere = temp.path() + QStringLiteral("/elsewhere/");
+    QDir().mkpath(elsewhere);
+    // A traced job beside the small disk, for the pictures of the last trace.
+    const QString job = elsewhere + QStringLiteral("T1.oma");
+    ASSERT_TRUE(
+        capturejobs::writejob(job, capturejobs::jobrecords(QStringLiteral("T1"), QStringLiteral("18.00"))));
+    const QByteArray oldini = "[Lab]\r\nName=North Lab\r\n[Data]\r\nUserAccountnumber=4321\r\n";
+    const struct {
+        const char *name;
+        QStringList files;                         // what the folder holds before
+        std::function<bool(const QString &)> save; // true: said saved
+    } rows[] = {
+        {"a laboratory's settings file",
+         {QStringLiteral("northlabupload.ini")},
+         [&](const QString &folder) {
+             platform::IniFile ini(folder + QStringLiteral("northlabupload.ini"));
+             return ini.writeString(QStringLiteral("Data"), QStringLiteral("Hosttracefolder"),
+                                    QStringLiteral("/srv/lab/traces"));
+         }},
+        {"the last trace's pictures and summaries",
+         {lasttracerightname, lasttraceleftname},
+         [&](const QString &folder) {
+             return writelasttrace(job, folder, 200, QString()).failures.isEmpty();
+         }},
+        {"a language file",
+         {QStringLiteral("de_orbilex.lang")},
+         [&](const QString &folder) {
+             tlangeditor editor;
+             if (!editor.load(folder + QStringLiteral("de_orbilex.lang")))
+                 return true;
+             editor.lines << QStringLiteral("TTracerfm_Startbtn_Caption=Start");
+             return editor.save();
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = temp.path() + QStringLiteral("/disk/");
+        testsupport::smalldisk disk(QDir::cleanPath(folder), 64);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        for (const QString &name : row.files) {
+            QFile file(folder + name);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(name.endsWith(QStringLiteral(".jpg")) ? QByteArray(300, 'j') : oldini);
+        }
+        ASSERT_TRUE(disk.fill()) << "the small disk could not be filled";
+        const auto before = filesunder(folder);
+        EXPECT_FALSE(row.save(folder)) << "a save that did not reach the disk is said saved";
+        const auto after = filesunder(folder);
+        EXPECT_TRUE(after == before) << "changed: "
+                                     << changedfiles(before, after).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+// A QSaveFile renames its temporary file over the old one even when the last bytes, still buffered,
+// could not be written: every save through one is committed by platform::commitSaveFile, which writes
+// them out first and cancels the save when they do not go.
+TEST(SavedFiles, EveryTemporaryNameIsCommittedThroughTheRoutineThatChecksItsBytes)
+{
+    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/");
+    const QRegularExpression commit(QStringLiteral(R"((\.|->)commit\s*\(\s*\))"));
+    QStringList around;
+    int savefiles = 0;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(root.size());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        const QString text = QString::fromUtf8(file.readAll());
+        if (!text.contains(QLatin1String("QSaveFile")))
+            continue;
+        ++savefiles;
+        if (relative == QLatin1String("platform/fileopen.cpp"))
+            continue;
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) &&
+                commit.match(lines.at(i)).hasMatch())
+                around << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines.at(i).trimmed());
+        }
+    }
+    ASSERT_GT(savefiles, 5) << "the sources were not found at " << root.toStdString();
+    EXPECT_TRUE(around.isEmpty()) << "committed around platform::commitSaveFile:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
 }

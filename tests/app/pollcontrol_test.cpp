@@ -221,28 +221,35 @@ TEST(PollControl, DiscoveryIntervalAndLogTrimming)
     EXPECT_EQ(pollcontrol::trimmedlog({QStringLiteral("a")}), QStringList{QStringLiteral("a")});
 }
 
-TEST(PollControl, AnAnnouncedTracerIsOpenedOnlyWhileItsLinkIsDown)
+TEST(PollControl, AnAnnouncedTracerIsOpenedWhileItsLinkIsDownOrElsewhere)
 {
     constexpr qint64 stale = TQVLNetDetect::stalemsecs;
     constexpr qint64 retry = pollcontrol::announcedretry;
+    using link = pollcontrol::announcedlink;
     struct opencase {
         const char *name;
-        bool linkdown, moved;
+        link state;
+        bool moved;
         qint64 heardago, sincelastopen;
         bool opened;
     };
     const opencase cases[] = {
-        {"link open or being opened", false, true, 0, -1, false},
-        {"first announcement", true, false, 0, -1, true},
-        {"moved to another port", true, true, 0, 10, true},
-        {"same place, soon after the last open", true, false, 0, retry - 1, false},
-        {"same place, a while after the last open", true, false, 0, retry, true},
-        {"heard just within the stale time", true, false, stale, -1, true},
-        {"not heard for longer", true, true, stale + 1, -1, false},
+        {"no networked session", link::none, true, 0, -1, false},
+        {"link open or being opened where it announces itself", link::here, true, 0, -1, false},
+        {"first announcement", link::down, false, 0, -1, true},
+        {"moved to another port", link::down, true, 0, 10, true},
+        {"same place, soon after the last open", link::down, false, 0, retry - 1, false},
+        {"same place, a while after the last open", link::down, false, 0, retry, true},
+        {"heard just within the stale time", link::down, false, stale, -1, true},
+        {"not heard for longer", link::down, true, stale + 1, -1, false},
+        {"link open elsewhere, no announced open yet", link::elsewhere, true, 0, -1, true},
+        {"link open elsewhere, a while after the last open", link::elsewhere, false, 0, retry, true},
+        {"link open elsewhere, soon after the last open", link::elsewhere, true, 0, retry - 1, false},
+        {"link open elsewhere, not heard for longer", link::elsewhere, true, stale + 1, -1, false},
     };
     for (const opencase &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pollcontrol::openannounced(c.linkdown, c.moved, c.heardago, c.sincelastopen), c.opened);
+        EXPECT_EQ(pollcontrol::openannounced(c.state, c.moved, c.heardago, c.sincelastopen), c.opened);
     }
 }
 

@@ -328,12 +328,12 @@ TEST_F(TracerInput, ANetworkedTracerThatRestartsOnAnotherPortIsTakenAgain)
     ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("330001.oma")); }, 30000))
         << log().toStdString();
 
-    // The tracer goes away: the program tries it where it was.
+    // The tracer goes away: the program says the loss and tries it where it was. Another program may
+    // take the port it left (as happens on a busy machine), so the try may even connect.
     sim.kill();
     sim.waitForFinished(5000);
-    const QString failed = QStringLiteral("Could not open connection to ") + device +
-                           QStringLiteral(" Host:127.0.0.1 Port:") + first;
-    ASSERT_TRUE(waitfor([&] { return log().contains(failed); })) << log().toStdString();
+    ASSERT_TRUE(waitfor([&] { return log().contains(QStringLiteral("Connection lost 127.0.0.1:") + first); }))
+        << log().toStdString();
 
     // It comes back listening on another port and says so.
     QProcess again;
@@ -343,6 +343,45 @@ TEST_F(TracerInput, ANetworkedTracerThatRestartsOnAnotherPortIsTakenAgain)
     ASSERT_NE(second, first);
     const bool arrived =
         waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("330002.oma")); }, 30000);
+    again.kill();
+    again.waitForFinished(5000);
+    ASSERT_TRUE(arrived) << log().toStdString();
+    EXPECT_EQ(w->PortEd->text(), second);
+    EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + second));
+}
+
+// A networked tracer that restarts on another port while its old port answers for another program (or
+// its old connection never learnt that it went, as after a power cut): the link open to where it was
+// does not keep the program from taking it where it announces itself now.
+TEST_F(TracerInput, ANetworkedTracerIsTakenWhereItAnnouncesItselfWhileTheLinkIsOpenWhereItWas)
+{
+    const QString device = QStringLiteral("Tracer Simulator (sn: 0001)");
+    const quint16 discovery = startnetworked(device);
+    const QStringList announce{QStringLiteral("--tcp"), QStringLiteral("0"),
+                               QStringLiteral("--announce-port"), QString::number(discovery)};
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(sim, announce + QStringList{QStringLiteral("--job"), QStringLiteral("340001")}));
+    const QString first = QString::fromLatin1(sim.readLine()).trimmed().mid(4);
+    ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340001.oma")); }, 30000))
+        << log().toStdString();
+
+    // The tracer goes; another program listens on its port at once, and the program's next try connects
+    // there and stays connected.
+    sim.kill();
+    sim.waitForFinished(5000);
+    QTcpServer other;
+    ASSERT_TRUE(other.listen(QHostAddress::LocalHost, quint16(first.toInt())));
+    const QString opened = QStringLiteral("Opened 127.0.0.1:") + first;
+    ASSERT_TRUE(waitfor([&] { return log().count(opened) == 2 && other.hasPendingConnections(); }))
+        << log().toStdString();
+    std::unique_ptr<QTcpSocket> held(other.nextPendingConnection());
+
+    QProcess again;
+    ASSERT_NO_FATAL_FAILURE(
+        startsim(again, announce + QStringList{QStringLiteral("--job"), QStringLiteral("340002")}));
+    const QString second = QString::fromLatin1(again.readLine()).trimmed().mid(4);
+    const bool arrived =
+        waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340002.oma")); }, 30000);
     again.kill();
     again.waitForFinished(5000);
     ASSERT_TRUE(arrived) << log().toStdString();

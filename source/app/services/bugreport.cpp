@@ -7,6 +7,7 @@
 #include "foundation/ziparchive.h"
 #include "labconnect/emaildata.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 
 #include <QClipboard>
 #include <QFile>
@@ -120,6 +121,6 @@ void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString
     QSaveFile log(commslogfile);
     if (log.open(QIODevice::WriteOnly)) {
         log.write(sessionlog.toUtf8());
-        log.commit();
+        platform::commitSaveFile(log);
     }
 }

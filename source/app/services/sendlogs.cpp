@@ -3,6 +3,7 @@
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "labconnect/qvlftp.h"
+#include "platform/fileopen.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -65,7 +66,7 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
         bool saved = file.open(QIODevice::WriteOnly);
         if (saved) {
             file.write(sessionlines.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
-            saved = file.commit();
+            saved = platform::commitSaveFile(file);
         }
         ftp.initerror();
         if (saved && folders &&

@@ -3,6 +3,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +62,7 @@ bool writeutf8lines(const QStringList &lines, const QString &filename)
     if (!file.open(QIODevice::WriteOnly))
         return false;
     file.write(bytes);
-    return file.commit();
+    return platform::commitSaveFile(file);
 }
 
 // The component name of a widget; empty for unnamed widgets and Qt's own parts. An unnamed label
