@@ -507,10 +507,21 @@ void TDigitizeufm::OKbtnClick()
     // A job of that name is replaced only when the user says so; "Lastdraw.oma", the shape without
     // a job, is no job of the list.
     const bool scratch = lastwritten == tdigitizer::outputfile(QString(), QString());
+    // The job replaced is the one the question named: one saved under its name while the question was
+    // open (a retrace, another program) stays, and the shape stays for another job number.
+    tjobstamp replaced;
+    replaced.take(lastwritten);
     int code = tdigitizer::writejob(lastwritten, records, scratch);
     if (code == platform::ErrorAlreadyExists) {
-        if (dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()), tmsgdlgtype::confirmation,
-                          {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
+        const bool yes = dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()),
+                                       tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                                       tmsgdlgbtn::no) == mryes;
+        const bool changed = yes && replaced.changed();
+        if (changed)
+            showmessagebox(
+                jobchangedtext(lastwritten, programmessage(QStringLiteral("it was kept as it is"))), true,
+                windowTitle());
+        if (!yes || changed) {
             // The shape stays, so another job number can be typed.
             lastwritten.clear();
             if (Jobed->isEnabled())
