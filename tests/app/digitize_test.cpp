@@ -11,8 +11,10 @@
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folders.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
 
@@ -712,6 +714,30 @@ TEST_F(DigitizeTest, WindowSwitchesAndProblemReport)
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(": ClearDisplay"));
     setcommandlineparams({});
+    w.close();
+}
+
+// "Report Problem" asks for the file to be mailed only when the file was written: a report that could
+// not be written (a file stands where its folder would be, or a disk that refuses it) is said with the
+// file and the reason, and nothing is asked to be mailed.
+TEST_F(DigitizeTest, AProblemReportNotWrittenIsSaid)
+{
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(350, 200));
+    ASSERT_TRUE(QDir().mkpath(getfilesfolder()));
+    ASSERT_TRUE(writebytestofile("not a folder", getfilesfolder() + QStringLiteral("logs")));
+    dialogs.answer(mrok);
+    w.ReportlabClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    const QString said = testsupport::withoutfolders(dialogs.lastquestion().message);
+    EXPECT_FALSE(said.contains(QStringLiteral("Please email"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Could not write "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("logs/digitizer/"))) << said.toStdString();
+    EXPECT_EQ(filebytes(getfilesfolder() + QStringLiteral("logs")), "not a folder");
     w.close();
 }
 

@@ -549,6 +549,11 @@ void TDigitizeufm::ReportlabClick()
     const QString name =
         folder + platform::clock().now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".txt");
     savelisttofile(digi.reportlines(), name);
+    // The file is asked to be mailed only when it was written whole.
+    if (const int code = lastfileerror; code != 0 || !QFileInfo(name).isFile()) {
+        showmessagebox(filewritefailure(name, code), true, windowTitle());
+        return;
+    }
     showmessagebox(programmessage(QStringLiteral("Please email %1 to %2")).arg(name, supportaddress), false,
                    windowTitle());
 }
