@@ -741,4 +741,35 @@ TEST_F(DigitizeTest, AProblemReportNotWrittenIsSaid)
     w.close();
 }
 
+// The digitizer's settings that cannot be saved (a folder stands where its settings file would be) are
+// said: a calibration is said not saved, and "OMA Comma" shows again what the file holds, so a job is
+// never written with a mark the next window would not use.
+TEST_F(DigitizeTest, SettingsNotSavedAreSaid)
+{
+    ASSERT_TRUE(QDir().mkpath(tdigitizer::settingsfile()));
+    const QString said = QStringLiteral("Settings not saved: ") + tdigitizer::settingsfile();
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+
+    w.Calibratebtn->click();
+    dialogs.answer(mrok);
+    for (const QPoint &p : {QPoint(100, 50), QPoint(350, 50), QPoint(60, 100), QPoint(60, 350)}) {
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+    }
+    EXPECT_EQ(w.digi.currentmode, tdigitizer::centre);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, said);
+
+    dialogs.answer(mrok);
+    w.CommaChk->click();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.lastquestion().message, said);
+    EXPECT_FALSE(w.CommaChk->isChecked()) << "the box shows what the file holds";
+    EXPECT_TRUE(QFileInfo(tdigitizer::settingsfile()).isDir());
+    w.close();
+}
+
 } // namespace

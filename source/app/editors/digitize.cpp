@@ -152,7 +152,10 @@ void tdigitizer::mark()
         } else {
             scalinga = std::abs(starta.x() - enda.x()) / 5000.0;
             scalingb = std::abs(startb.y() - endb.y()) / 5000.0;
-            savescaling();
+            // The scale holds for this window; one not kept is said, or the next window proposes
+            // sizes by the old scale unawares.
+            if (!savescaling())
+                message = settingsnotsaved();
         }
         clear();
         break;
@@ -409,17 +412,22 @@ void tdigitizer::readscaling(bool &comma)
     comma = ini.readBool(QStringLiteral("Options"), QStringLiteral("NavComma"), false);
 }
 
-void tdigitizer::savescaling() const
+QString tdigitizer::settingsnotsaved()
 {
-    QDir().mkpath(getlocalfolder());
-    platform::IniFile ini(settingsfile());
-    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
-    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb);
+    return programmessage(QStringLiteral("Settings not saved: %1")).arg(settingsfile());
 }
 
-void tdigitizer::savecomma(bool comma)
+bool tdigitizer::savescaling() const
 {
     QDir().mkpath(getlocalfolder());
     platform::IniFile ini(settingsfile());
-    ini.writeBool(QStringLiteral("Options"), QStringLiteral("NavComma"), comma);
+    const bool x = ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
+    return ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb) && x;
+}
+
+bool tdigitizer::savecomma(bool comma)
+{
+    QDir().mkpath(getlocalfolder());
+    platform::IniFile ini(settingsfile());
+    return ini.writeBool(QStringLiteral("Options"), QStringLiteral("NavComma"), comma);
 }

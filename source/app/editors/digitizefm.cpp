@@ -560,7 +560,14 @@ void TDigitizeufm::ReportlabClick()
 
 void TDigitizeufm::CommaChkClick()
 {
-    tdigitizer::savecomma(CommaChk->isChecked());
+    if (tdigitizer::savecomma(CommaChk->isChecked()))
+        return;
+    // A mark not kept is not shown as the setting: the box shows again what the file holds.
+    showmessagebox(tdigitizer::settingsnotsaved(), true, windowTitle());
+    bool comma = false;
+    tdigitizer saved;
+    saved.readscaling(comma);
+    CommaChk->setChecked(comma);
 }
 
 void TDigitizeufm::ClosebtnClick()
