@@ -772,4 +772,34 @@ TEST_F(DigitizeTest, SettingsNotSavedAreSaid)
     w.close();
 }
 
+// A scale in the settings file that no calibration gives (next to nothing, below nought) proposes sizes
+// the field checks refuse, never a number past what a size can hold.
+TEST_F(DigitizeTest, AScaleFromTheFileProposesABoundedSize)
+{
+    for (const char *scale : {"1e-300", "-1e-300", "0.0000001"}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(QDir().mkpath(local));
+        ASSERT_TRUE(writebytestofile(QByteArray("[Scaling]\r\nX=") + scale + "\r\nY=" + scale + "\r\n",
+                                     tdigitizer::settingsfile()));
+        scripteddialogs dialogs;
+        TDigitizeufm w;
+        w.resize(900, 700);
+        w.show();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        for (const QPoint &p : ellipse(400, 300, 260, 150))
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+        w.Markbtn->click();
+        ASSERT_TRUE(w.DetailsGb->isVisible());
+        for (const int proposed : {w.digi.proposedwidth(), w.digi.proposeddepth()}) {
+            EXPECT_LE(std::abs(proposed), 99999999);
+            EXPECT_EQ(std::abs(tdigitizer::roundtohalfmm(proposed)) % 50, 0);
+        }
+        EXPECT_FALSE(w.Widthok->isChecked());
+        EXPECT_FALSE(w.OKbtn->isEnabled());
+        w.close();
+    }
+}
+
 } // namespace

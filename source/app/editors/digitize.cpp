@@ -234,16 +234,30 @@ void tdigitizer::startcalibration()
     currentmode = calstarta;
 }
 
+namespace
+{
+
+// Pixels at the scale, in hundredths; a scale of 0 counts as 1. A scale that no calibration gives
+// (read from the settings file) proposes at most a size the checks refuse, never past an int.
+int proposedsize(int pixels, double scale)
+{
+    constexpr double largest = 99999999;
+    const double size = pixels / (scale == 0 ? 1 : scale);
+    if (!std::isfinite(size))
+        return size < 0 ? -int(largest) : int(largest);
+    return static_cast<int>(std::nearbyint(std::clamp(size, -largest, largest)));
+}
+
+} // namespace
+
 int tdigitizer::proposedwidth() const
 {
-    const double scale = scalinga == 0 ? 1 : scalinga;
-    return static_cast<int>(std::nearbyint(pixelslist.a / scale));
+    return proposedsize(pixelslist.a, scalinga);
 }
 
 int tdigitizer::proposeddepth() const
 {
-    const double scale = scalingb == 0 ? 1 : scalingb;
-    return static_cast<int>(std::nearbyint(pixelslist.b / scale));
+    return proposedsize(pixelslist.b, scalingb);
 }
 
 int tdigitizer::roundtohalfmm(int hundredths)
