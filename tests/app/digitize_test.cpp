@@ -802,4 +802,39 @@ TEST_F(DigitizeTest, AScaleFromTheFileProposesABoundedSize)
     }
 }
 
+// The output folder of the switch OUTPUT as a calling program may write it, with "\" between its
+// folders: the job goes into that folder, and a job there whose name differs only in letter case is
+// refused and named as in any other folder, with nothing written beside it.
+TEST_F(DigitizeTest, AnOutputFolderWrittenWithBackslashesIsTheFolder)
+{
+    const QString out = root + QStringLiteral("out/sub/");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(writerecords(out + QStringLiteral("j55.oma"), {QStringLiteral("REQ=FIL")}));
+    const QString windows = QString(root + QStringLiteral("out/sub")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString &output : {windows, windows + QLatin1Char('\\')}) {
+        SCOPED_TRACE(output.toStdString());
+        scripteddialogs dialogs;
+        setcommandlineparams({QStringLiteral("OUTPUT=") + output});
+        TDigitizeufm w;
+        w.resize(900, 700);
+        w.show();
+        EXPECT_EQ(w.omaoutputname, out);
+        const QStringList before = filesunder(root);
+        dialogs.answer(mrok);
+        digitize(w, QStringLiteral("J55"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.lastquestion().message,
+                  "Reference already in use: j55.oma differs from it only in letter case or in the form of "
+                  "its letters.");
+        EXPECT_EQ(filesunder(root), before);
+        w.close();
+    }
+    setcommandlineparams({QStringLiteral("OUTPUT=") + windows, QStringLiteral("ORDNO=56")});
+    TDigitizeufm w;
+    w.show();
+    EXPECT_EQ(w.omaoutputname, out + QStringLiteral("56.oma"));
+    setcommandlineparams({});
+    w.close();
+}
+
 } // namespace

@@ -16,6 +16,7 @@
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
+#include "platform/filelookup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -316,13 +317,17 @@ void TDigitizeufm::FormShow()
         setWindowState(windowState() | Qt::WindowMaximized);
     QString output;
     const bool hasoutput = getcommandlineoption(QStringLiteral("OUTPUT"), output) && !output.isEmpty();
-    if (hasoutput)
-        omaoutputname = addpathdelimiter(output);
+    // A calling program may write the folder with "\" between its names: it is the same folder, so its
+    // jobs are looked up, refused and written there as in a folder written with "/".
+    if (hasoutput) {
+        output = platform::folderWithSlash(output);
+        omaoutputname = output;
+    }
     if (getcommandlineoption(QStringLiteral("ORDNO"), value) && !value.isEmpty()) {
         Jobed->setText(value);
         Jobed->setEnabled(false);
         if (hasoutput)
-            omaoutputname = tdigitizer::outputfile(addpathdelimiter(output), value);
+            omaoutputname = tdigitizer::outputfile(output, value);
     }
     if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
         const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
