@@ -837,4 +837,41 @@ TEST_F(DigitizeTest, AnOutputFolderWrittenWithBackslashesIsTheFolder)
     w.close();
 }
 
+// Escape (and the window's own close) never drops a drawn shape unasked: with the details shown it is
+// their Cancel, the points kept; with points or a shape it asks as Clear does, and No keeps the window.
+TEST_F(DigitizeTest, EscapeKeepsTheShapeUnlessTheUserSaysSo)
+{
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+    w.digi.scalinga = w.digi.scalingb = 0.05;
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    const int points = w.digi.pointcount();
+    w.Markbtn->click();
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+    w.Markbtn->click();
+    ASSERT_TRUE(w.DetailsGb->isVisible());
+    QTest::keyClick(w.Widthed, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.DetailsGb->isVisible());
+    EXPECT_EQ(w.digi.currentmode, tdigitizer::points);
+    EXPECT_EQ(w.digi.pointcount(), points);
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+
+    dialogs.answer(mrno);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, "Are you sure?");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.digi.pointcount(), points);
+
+    dialogs.answer(mryes);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questions().size(), 2);
+    EXPECT_FALSE(w.isVisible());
+}
+
 } // namespace

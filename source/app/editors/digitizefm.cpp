@@ -580,6 +580,24 @@ void TDigitizeufm::ClosebtnClick()
     done(mrok);
 }
 
+void TDigitizeufm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Escape is the details' Cancel; otherwise it ends the window as Close does, after the question
+    // Clear asks while points or a shape would be lost.
+    if (DetailsGb->isVisible()) {
+        CancelbtnClick();
+        return;
+    }
+    if (digi.haspointsorshape() &&
+        askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) != QLatin1Char('1'))
+        return;
+    done(mrok);
+}
+
 // Points in blue, the centre in black, the built shape in red, calibration in magenta.
 void TDigitizeufm::paintarea()
 {
