@@ -11,8 +11,10 @@
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "common/testsupport.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folders.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
 
@@ -713,6 +715,163 @@ TEST_F(DigitizeTest, WindowSwitchesAndProblemReport)
     EXPECT_TRUE(log.readAll().contains(": ClearDisplay"));
     setcommandlineparams({});
     w.close();
+}
+
+// "Report Problem" asks for the file to be mailed only when the file was written: a report that could
+// not be written (a file stands where its folder would be, or a disk that refuses it) is said with the
+// file and the reason, and nothing is asked to be mailed.
+TEST_F(DigitizeTest, AProblemReportNotWrittenIsSaid)
+{
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(300, 200));
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(350, 200));
+    ASSERT_TRUE(QDir().mkpath(getfilesfolder()));
+    ASSERT_TRUE(writebytestofile("not a folder", getfilesfolder() + QStringLiteral("logs")));
+    dialogs.answer(mrok);
+    w.ReportlabClick();
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    const QString said = testsupport::withoutfolders(dialogs.lastquestion().message);
+    EXPECT_FALSE(said.contains(QStringLiteral("Please email"))) << said.toStdString();
+    EXPECT_TRUE(said.startsWith(QStringLiteral("Could not write "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("logs/digitizer/"))) << said.toStdString();
+    EXPECT_EQ(filebytes(getfilesfolder() + QStringLiteral("logs")), "not a folder");
+    w.close();
+}
+
+// The digitizer's settings that cannot be saved (a folder stands where its settings file would be) are
+// said: a calibration is said not saved, and "OMA Comma" shows again what the file holds, so a job is
+// never written with a mark the next window would not use.
+TEST_F(DigitizeTest, SettingsNotSavedAreSaid)
+{
+    ASSERT_TRUE(QDir().mkpath(tdigitizer::settingsfile()));
+    const QString said = QStringLiteral("Settings not saved: ") + tdigitizer::settingsfile();
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+
+    w.Calibratebtn->click();
+    dialogs.answer(mrok);
+    for (const QPoint &p : {QPoint(100, 50), QPoint(350, 50), QPoint(60, 100), QPoint(60, 350)}) {
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+    }
+    EXPECT_EQ(w.digi.currentmode, tdigitizer::centre);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, said);
+
+    dialogs.answer(mrok);
+    w.CommaChk->click();
+    ASSERT_EQ(dialogs.questions().size(), 2);
+    EXPECT_EQ(dialogs.lastquestion().message, said);
+    EXPECT_FALSE(w.CommaChk->isChecked()) << "the box shows what the file holds";
+    EXPECT_TRUE(QFileInfo(tdigitizer::settingsfile()).isDir());
+    w.close();
+}
+
+// A scale in the settings file that no calibration gives (next to nothing, below nought) proposes sizes
+// the field checks refuse, never a number past what a size can hold.
+TEST_F(DigitizeTest, AScaleFromTheFileProposesABoundedSize)
+{
+    for (const char *scale : {"1e-300", "-1e-300", "0.0000001"}) {
+        SCOPED_TRACE(scale);
+        ASSERT_TRUE(QDir().mkpath(local));
+        ASSERT_TRUE(writebytestofile(QByteArray("[Scaling]\r\nX=") + scale + "\r\nY=" + scale + "\r\n",
+                                     tdigitizer::settingsfile()));
+        scripteddialogs dialogs;
+        TDigitizeufm w;
+        w.resize(900, 700);
+        w.show();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+        for (const QPoint &p : ellipse(400, 300, 260, 150))
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+        w.Markbtn->click();
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+        w.Markbtn->click();
+        ASSERT_TRUE(w.DetailsGb->isVisible());
+        for (const int proposed : {w.digi.proposedwidth(), w.digi.proposeddepth()}) {
+            EXPECT_LE(std::abs(proposed), 99999999);
+            EXPECT_EQ(std::abs(tdigitizer::roundtohalfmm(proposed)) % 50, 0);
+        }
+        EXPECT_FALSE(w.Widthok->isChecked());
+        EXPECT_FALSE(w.OKbtn->isEnabled());
+        w.close();
+    }
+}
+
+// The output folder of the switch OUTPUT as a calling program may write it, with "\" between its
+// folders: the job goes into that folder, and a job there whose name differs only in letter case is
+// refused and named as in any other folder, with nothing written beside it.
+TEST_F(DigitizeTest, AnOutputFolderWrittenWithBackslashesIsTheFolder)
+{
+    const QString out = root + QStringLiteral("out/sub/");
+    ASSERT_TRUE(QDir().mkpath(out));
+    ASSERT_TRUE(writerecords(out + QStringLiteral("j55.oma"), {QStringLiteral("REQ=FIL")}));
+    const QString windows = QString(root + QStringLiteral("out/sub")).replace(QLatin1Char('/'), QLatin1Char('\\'));
+    for (const QString &output : {windows, windows + QLatin1Char('\\')}) {
+        SCOPED_TRACE(output.toStdString());
+        scripteddialogs dialogs;
+        setcommandlineparams({QStringLiteral("OUTPUT=") + output});
+        TDigitizeufm w;
+        w.resize(900, 700);
+        w.show();
+        EXPECT_EQ(w.omaoutputname, out);
+        const QStringList before = filesunder(root);
+        dialogs.answer(mrok);
+        digitize(w, QStringLiteral("J55"), ellipse(400, 300, 260, 150), QPoint(530, 300));
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.lastquestion().message,
+                  "Reference already in use: j55.oma differs from it only in letter case or in the form of "
+                  "its letters.");
+        EXPECT_EQ(filesunder(root), before);
+        w.close();
+    }
+    setcommandlineparams({QStringLiteral("OUTPUT=") + windows, QStringLiteral("ORDNO=56")});
+    TDigitizeufm w;
+    w.show();
+    EXPECT_EQ(w.omaoutputname, out + QStringLiteral("56.oma"));
+    setcommandlineparams({});
+    w.close();
+}
+
+// Escape (and the window's own close) never drops a drawn shape unasked: with the details shown it is
+// their Cancel, the points kept; with points or a shape it asks as Clear does, and No keeps the window.
+TEST_F(DigitizeTest, EscapeKeepsTheShapeUnlessTheUserSaysSo)
+{
+    scripteddialogs dialogs;
+    TDigitizeufm w;
+    w.resize(900, 700);
+    w.show();
+    w.digi.scalinga = w.digi.scalingb = 0.05;
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    const int points = w.digi.pointcount();
+    w.Markbtn->click();
+    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+    w.Markbtn->click();
+    ASSERT_TRUE(w.DetailsGb->isVisible());
+    QTest::keyClick(w.Widthed, Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.DetailsGb->isVisible());
+    EXPECT_EQ(w.digi.currentmode, tdigitizer::points);
+    EXPECT_EQ(w.digi.pointcount(), points);
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+
+    dialogs.answer(mrno);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    ASSERT_EQ(dialogs.questions().size(), 1);
+    EXPECT_EQ(dialogs.lastquestion().message, "Are you sure?");
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.digi.pointcount(), points);
+
+    dialogs.answer(mryes);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questions().size(), 2);
+    EXPECT_FALSE(w.isVisible());
 }
 
 } // namespace

@@ -152,7 +152,10 @@ void tdigitizer::mark()
         } else {
             scalinga = std::abs(starta.x() - enda.x()) / 5000.0;
             scalingb = std::abs(startb.y() - endb.y()) / 5000.0;
-            savescaling();
+            // The scale holds for this window; one not kept is said, or the next window proposes
+            // sizes by the old scale unawares.
+            if (!savescaling())
+                message = settingsnotsaved();
         }
         clear();
         break;
@@ -231,16 +234,30 @@ void tdigitizer::startcalibration()
     currentmode = calstarta;
 }
 
+namespace
+{
+
+// Pixels at the scale, in hundredths; a scale of 0 counts as 1. A scale that no calibration gives
+// (read from the settings file) proposes at most a size the checks refuse, never past an int.
+int proposedsize(int pixels, double scale)
+{
+    constexpr double largest = 99999999;
+    const double size = pixels / (scale == 0 ? 1 : scale);
+    if (!std::isfinite(size))
+        return size < 0 ? -int(largest) : int(largest);
+    return static_cast<int>(std::nearbyint(std::clamp(size, -largest, largest)));
+}
+
+} // namespace
+
 int tdigitizer::proposedwidth() const
 {
-    const double scale = scalinga == 0 ? 1 : scalinga;
-    return static_cast<int>(std::nearbyint(pixelslist.a / scale));
+    return proposedsize(pixelslist.a, scalinga);
 }
 
 int tdigitizer::proposeddepth() const
 {
-    const double scale = scalingb == 0 ? 1 : scalingb;
-    return static_cast<int>(std::nearbyint(pixelslist.b / scale));
+    return proposedsize(pixelslist.b, scalingb);
 }
 
 int tdigitizer::roundtohalfmm(int hundredths)
@@ -412,17 +429,22 @@ void tdigitizer::readscaling(bool &comma)
     comma = ini.readBool(QStringLiteral("Options"), QStringLiteral("NavComma"), false);
 }
 
-void tdigitizer::savescaling() const
+QString tdigitizer::settingsnotsaved()
 {
-    QDir().mkpath(getlocalfolder());
-    platform::IniFile ini(settingsfile());
-    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
-    ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb);
+    return programmessage(QStringLiteral("Settings not saved: %1")).arg(settingsfile());
 }
 
-void tdigitizer::savecomma(bool comma)
+bool tdigitizer::savescaling() const
 {
     QDir().mkpath(getlocalfolder());
     platform::IniFile ini(settingsfile());
-    ini.writeBool(QStringLiteral("Options"), QStringLiteral("NavComma"), comma);
+    const bool x = ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
+    return ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb) && x;
+}
+
+bool tdigitizer::savecomma(bool comma)
+{
+    QDir().mkpath(getlocalfolder());
+    platform::IniFile ini(settingsfile());
+    return ini.writeBool(QStringLiteral("Options"), QStringLiteral("NavComma"), comma);
 }

@@ -86,11 +86,13 @@ public:
     // The point table as "Report Problem" writes it: the centre, then "x;y" for every slot.
     QStringList reportlines() const;
 
-    // Screen scale in pixels per hundredth of a millimetre, kept in Morlaxen.ini.
+    // Screen scale in pixels per hundredth of a millimetre, kept in Morlaxen.ini. A save gives false
+    // when the file could not be written; settingsnotsaved is what the user is told then.
     static QString settingsfile();
+    static QString settingsnotsaved();
     void readscaling(bool &comma);
-    void savescaling() const;
-    static void savecomma(bool comma);
+    bool savescaling() const;
+    static bool savecomma(bool comma);
 
     std::array<int, slotcount> pixelsx{};
     std::array<int, slotcount> pixelsy{};

@@ -16,6 +16,7 @@
 #include "foundation/ui/dialogs.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
+#include "platform/filelookup.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -316,13 +317,17 @@ void TDigitizeufm::FormShow()
         setWindowState(windowState() | Qt::WindowMaximized);
     QString output;
     const bool hasoutput = getcommandlineoption(QStringLiteral("OUTPUT"), output) && !output.isEmpty();
-    if (hasoutput)
-        omaoutputname = addpathdelimiter(output);
+    // A calling program may write the folder with "\" between its names: it is the same folder, so its
+    // jobs are looked up, refused and written there as in a folder written with "/".
+    if (hasoutput) {
+        output = platform::folderWithSlash(output);
+        omaoutputname = output;
+    }
     if (getcommandlineoption(QStringLiteral("ORDNO"), value) && !value.isEmpty()) {
         Jobed->setText(value);
         Jobed->setEnabled(false);
         if (hasoutput)
-            omaoutputname = tdigitizer::outputfile(addpathdelimiter(output), value);
+            omaoutputname = tdigitizer::outputfile(output, value);
     }
     if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
         const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
@@ -507,10 +512,21 @@ void TDigitizeufm::OKbtnClick()
     // A job of that name is replaced only when the user says so; "Lastdraw.oma", the shape without
     // a job, is no job of the list.
     const bool scratch = lastwritten == tdigitizer::outputfile(QString(), QString());
+    // The job replaced is the one the question named: one saved under its name while the question was
+    // open (a retrace, another program) stays, and the shape stays for another job number.
+    tjobstamp replaced;
+    replaced.take(lastwritten);
     int code = tdigitizer::writejob(lastwritten, records, scratch);
     if (code == platform::ErrorAlreadyExists) {
-        if (dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()), tmsgdlgtype::confirmation,
-                          {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0, tmsgdlgbtn::no) != mryes) {
+        const bool yes = dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()),
+                                       tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,
+                                       tmsgdlgbtn::no) == mryes;
+        const bool changed = yes && replaced.changed();
+        if (changed)
+            showmessagebox(
+                jobchangedtext(lastwritten, programmessage(QStringLiteral("it was kept as it is"))), true,
+                windowTitle());
+        if (!yes || changed) {
             // The shape stays, so another job number can be typed.
             lastwritten.clear();
             if (Jobed->isEnabled())
@@ -538,17 +554,47 @@ void TDigitizeufm::ReportlabClick()
     const QString name =
         folder + platform::clock().now().toString(QStringLiteral("yyMMddHHmmss")) + QStringLiteral(".txt");
     savelisttofile(digi.reportlines(), name);
+    // The file is asked to be mailed only when it was written whole.
+    if (const int code = lastfileerror; code != 0 || !QFileInfo(name).isFile()) {
+        showmessagebox(filewritefailure(name, code), true, windowTitle());
+        return;
+    }
     showmessagebox(programmessage(QStringLiteral("Please email %1 to %2")).arg(name, supportaddress), false,
                    windowTitle());
 }
 
 void TDigitizeufm::CommaChkClick()
 {
-    tdigitizer::savecomma(CommaChk->isChecked());
+    if (tdigitizer::savecomma(CommaChk->isChecked()))
+        return;
+    // A mark not kept is not shown as the setting: the box shows again what the file holds.
+    showmessagebox(tdigitizer::settingsnotsaved(), true, windowTitle());
+    bool comma = false;
+    tdigitizer saved;
+    saved.readscaling(comma);
+    CommaChk->setChecked(comma);
 }
 
 void TDigitizeufm::ClosebtnClick()
 {
+    done(mrok);
+}
+
+void TDigitizeufm::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() != Qt::Key_Escape || event->modifiers() != Qt::NoModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    // Escape is the details' Cancel; otherwise it ends the window as Close does, after the question
+    // Clear asks while points or a shape would be lost.
+    if (DetailsGb->isVisible()) {
+        CancelbtnClick();
+        return;
+    }
+    if (digi.haspointsorshape() &&
+        askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) != QLatin1Char('1'))
+        return;
     done(mrok);
 }
 

@@ -7,6 +7,7 @@
 #include "tracerlink/nidekobj.h"
 
 #include "../savedanew.h"
+#include "digitizing.h"
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
@@ -801,15 +802,16 @@ private:
 
 } // namespace
 
-// Import's and Export's "Replace it?": the file replaced is the one the question named, and the job
-// exported the one chosen. A job saved anew under that name while the question is open (a retrace,
-// another program) is named and stays as it was saved; nothing is written in its place.
+// Import's, Export's and the digitizer's "Replace it?": the file replaced is the one the question
+// named, and the job exported the one chosen. A job saved anew under that name while the question is
+// open (a retrace, another program) is named and stays as it was saved; nothing is written in its place.
 TEST_F(programfixture, AJobSavedAnewWhileReplaceItIsAskedIsNamedAndKept)
 {
-    enum class troad { importreplaced, exportchosen, exportreplaced };
+    enum class troad { importreplaced, exportchosen, exportreplaced, digitizerreplaced };
     const QList<QPair<troad, const char *>> roads{{troad::importreplaced, "Import, the job replaced"},
                                                   {troad::exportchosen, "Export, the job exported"},
-                                                  {troad::exportreplaced, "Export, the file replaced"}};
+                                                  {troad::exportreplaced, "Export, the file replaced"},
+                                                  {troad::digitizerreplaced, "Digitizer, the job replaced"}};
     const QString source = root + QStringLiteral("source/");
     const QString exportfolder = root + QStringLiteral("export/");
     ASSERT_NO_FATAL_FAILURE(startprogram());
@@ -841,6 +843,8 @@ TEST_F(programfixture, AJobSavedAnewWhileReplaceItIsAskedIsNamedAndKept)
                 page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
                 page.ImportfileslvClick();
                 EXPECT_FALSE(page.ImportfilebtnClick());
+            } else if (road == troad::digitizerreplaced) {
+                digitize(traces, QString::fromLatin1(name));
             } else {
                 TExportpage &out = *w->Exportpage;
                 out.ExportFolderEd->setText(exportfolder);

@@ -6,7 +6,6 @@
 // the folders the road touches is compared before and after: the whole family moves, or nothing does
 // and the failure is said.
 
-#include "app/editors/digitizefm.h"
 #include "app/editors/drilledit.h"
 #include "app/editors/shapeedit.h"
 #include "app/jobfamily.h"
@@ -16,6 +15,7 @@
 
 #include "common/smalldisk.h"
 #include "common/testsupport.h"
+#include "digitizing.h"
 #include "foundation/cipher.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -307,32 +307,6 @@ public:
         }
     }
 };
-
-// The digitizer's window: an oval drawn around the centre, its right side clicked as nasal, the job
-// typed, OK; a job of that name is replaced when the box says Yes.
-void digitize(const QString &folder, const QString &job)
-{
-    TDigitizeufm window;
-    window.omaoutputname = folder;
-    window.resize(900, 700);
-    window.show();
-    window.digi.scalinga = window.digi.scalingb = 0.05;
-    QTest::mouseClick(window.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-    for (int degrees = 0; degrees < 360; degrees += 3) {
-        const double r = degrees * M_PI / 180;
-        QTest::mouseClick(
-            window.Drawarea, Qt::LeftButton, {},
-            QPoint(400 + int(std::lround(130 * std::cos(r))), 300 - int(std::lround(75 * std::sin(r)))));
-    }
-    window.Markbtn->click();
-    QTest::mouseClick(window.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
-    window.Markbtn->click();
-    window.Jobed->setText(job);
-    window.DBLed->setText(QStringLiteral("18"));
-    ASSERT_TRUE(window.OKbtn->isEnabled());
-    window.OKbtn->click();
-    window.close();
-}
 
 const JobFamily::troad roads[] = {
     {"rename: NameedExit",
