@@ -129,7 +129,7 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     tracenote result;
     bool ok = false;
     bool found = false;
-    const QByteArray bytes = readexistingfilebytes(path, &ok, &found);
+    const QByteArray bytes = readexistingfilebytes(path, maxjobfilebytes, &ok, &found);
     const noterecords records = found && ok ? findnoterecords(bytes) : noterecords();
     if (!records.anyrecord) {
         result.note = texts.errorreading;

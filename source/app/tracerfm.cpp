@@ -1026,10 +1026,11 @@ void TTracerfm::Startup()
     if (option(QStringLiteral("DAYSOLD"), value)) {
         fDaysOldStr = value;
         // A DAYSOLD= that is no whole number of days from 1 up limits and archives nothing: it is said
-        // on screen, and the run ends with a failure.
+        // on screen. The run ends with a failure when it was asked to archive (ARCHIVEOLD); else only
+        // the list is longer, and the run's exit status stays that of its own work (a single job done).
         const ttypedvalue typed = readdaysold(value);
         if (!typed.accepted) {
-            m_switchrefused = true;
+            m_switchrefused = has(QStringLiteral("ARCHIVEOLD"));
             const QString text =
                 programmessage(QStringLiteral("DAYSOLD=%1 is refused: %2|Every job is listed, and none is "
                                               "archived for its age."))

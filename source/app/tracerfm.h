@@ -789,6 +789,10 @@ private:
     tcopymodeupload m_copymodeupload = tcopymodeupload::none;
     // The trace-list file whose job the Traces page shows (empty: none), and the selection follower.
     QString m_shownjob;
+    // The customer number and reference the edits were given from that job's name: left as they are,
+    // they name the job itself, even where they cannot show its name letter for letter.
+    QString m_showncusno;
+    QString m_shownreference;
     // The folder and filter of the trace list's last listing: a refresh of the same keeps the highlight.
     QString m_listedfolder;
     QString m_listedfilter;

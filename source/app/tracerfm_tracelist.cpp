@@ -547,6 +547,8 @@ void TTracerfm::ListView1Click()
     }
     DBLed->clear();
     Nameed->clear();
+    m_showncusno.clear();
+    m_shownreference.clear();
     RightCirclbl->clear();
     LeftCirclbl->clear();
     const QColor normal = Circumferencelbl->palette().color(QPalette::WindowText);
@@ -670,6 +672,8 @@ void TTracerfm::ListView1Click()
     splitrefer(editreference(filename), cusno, reference);
     Cusnoed->setText(cusno);
     Nameed->setText(reference);
+    m_showncusno = cusno;
+    m_shownreference = reference;
     DBLpnl->setVisible(true);
 
     const QString note = row->text(colnote);
@@ -724,6 +728,12 @@ void TTracerfm::NameedExit()
     if (!row)
         return;
     const QString oldname = row->text(colfilename);
+    // The edits as they were filled from the job name it: nothing to apply. A name the edits cannot
+    // show letter for letter (a "-" first, blanks at an end, quotes) is never renamed by leaving them.
+    if (oldname == m_shownjob && Nameed->text() == m_shownreference && Cusnoed->text() == m_showncusno) {
+        Referenceset = true;
+        return;
+    }
     const QString folder = platform::folderWithSlash(tracefolder);
     const tracetarget target = jobtarget(folder, makerefer(Cusnoed->text().trimmed(), reference), oldname);
     switch (target.status) {

@@ -382,8 +382,12 @@ private:
 };
 
 // Reads the rest of an open file: one read when it is a plain file of the size it had when opened.
-bool readall(int fd, qint64 size, bool regular, QByteArray &bytes)
+bool readall(int fd, qint64 size, bool regular, QByteArray &bytes, qint64 maxbytes = -1)
 {
+    // A file larger than the caller takes is not read at all; one that grows while it is read, no
+    // further than one byte past the bound.
+    if (maxbytes >= 0 && regular && size > maxbytes)
+        return false;
     // One byte more than expected, so that a short read shows the end at once.
     qsizetype capacity = regular && size < qint64(std::numeric_limits<qsizetype>::max() / 2)
                              ? qsizetype(size) + 1
@@ -399,6 +403,10 @@ bool readall(int fd, qint64 size, bool regular, QByteArray &bytes)
             return false;
         }
         total += got;
+        if (maxbytes >= 0 && total > maxbytes) {
+            bytes.clear();
+            return false;
+        }
         if (got == 0 || (regular && total == size && total < capacity))
             break;
         if (total == capacity) {
@@ -411,7 +419,7 @@ bool readall(int fd, qint64 size, bool regular, QByteArray &bytes)
 }
 
 // readfilebytes and readexistingfilebytes; askseamwhenmissing tells them apart.
-QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhenmissing)
+QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhenmissing, qint64 maxbytes = -1)
 {
     const platform::ReadableFile file = platform::openReadable(name, askseamwhenmissing);
     if (found)
@@ -422,8 +430,11 @@ QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhe
         if (!file.missing || askseamwhenmissing)
             lastioresult = file.winError;
     } else {
-        good = readall(file.fd, file.size, file.regular, bytes);
+        good = readall(file.fd, file.size, file.regular, bytes, maxbytes);
         ::close(file.fd);
+        // A file too large for its reader is found, and says it could not be read.
+        if (!good && maxbytes >= 0)
+            lastioresult = 100;
     }
     if (ok)
         *ok = good;
@@ -844,6 +855,11 @@ QByteArray readfilebytes(const QString &name, bool *ok)
 QByteArray readexistingfilebytes(const QString &name, bool *ok, bool *found)
 {
     return readbytes(name, ok, found, false);
+}
+
+QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found)
+{
+    return readbytes(name, ok, found, false, maxbytes);
 }
 
 QByteArray loadfilebytes(const QString &name)

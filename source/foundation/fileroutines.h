@@ -133,6 +133,9 @@ QByteArray readfilebytes(const QString &name, bool *ok = nullptr);
 // the open seam is touched. found (when given) is true when a file exists, even if it could not be
 // read; ok is true only when it was read.
 QByteArray readexistingfilebytes(const QString &name, bool *ok = nullptr, bool *found = nullptr);
+// The same for a file that is never larger than maxbytes: a larger one (also one that grows past it
+// while it is read) is not read, ok false, found true, lastioresult 100.
+QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found);
 // readexistingfilebytes without the flags.
 QByteArray loadfilebytes(const QString &name);
 // Replaces the file as savelisttofile does; true when every byte was written.

@@ -348,13 +348,14 @@ ReadableFile openReadable(const QString &path, bool askSeamWhenMissing)
     }
     // Opening for reading has no side effect, so the seam can be asked afterwards, for the path that
     // findPath would have given: the exact one when it exists, else the case-insensitive match.
-    int fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a named pipe under a file's name would hold the open until a writer comes.
+    int fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     int e = fd < 0 ? errno : 0;
     if (fd < 0 && isMissing(e)) {
         const QString found = findPath(tried);
         if (found != tried) {
             tried = found;
-            fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC);
+            fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             e = fd < 0 ? errno : 0;
         }
     }
@@ -383,6 +384,12 @@ ReadableFile openReadable(const QString &path, bool askSeamWhenMissing)
     }
     if (fd < 0) {
         return failWith(failureCode(tried, e));
+    }
+    // A file read whole is a plain file: a pipe, socket or device under a file's name is found but
+    // never read (a stream without end, or a wait for ever).
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return failWith(ErrorAccessDenied);
     }
     succeed(&result.winError);
     result.fd = fd;

@@ -52,7 +52,8 @@ struct ReadableFile {
 // Opens a file for reading as a descriptor: the path as given first (with "\" read as "/") and,
 // only when nothing exists there, the spelling findPath gives. The seam is asked once, for the path
 // opened or tried last, as openFile would ask it after findPath. With askSeamWhenMissing false, a
-// missing file or a folder fails (missing set, code 2, 3 or 5) without asking the seam.
+// missing file or a folder fails (missing set, code 2, 3 or 5) without asking the seam. A file that
+// is no plain file (a named pipe, a socket, a device) is found but fails with code 5, at once.
 ReadableFile openReadable(const QString &path, bool askSeamWhenMissing = true);
 
 // The Windows code for an errno value.

@@ -197,7 +197,7 @@ bool tomafileobj::readomafile(const QString &filename)
         return false;
     bool ok = false;
     bool found = false;
-    const QByteArray bytes = readexistingfilebytes(filename, &ok, &found);
+    const QByteArray bytes = readexistingfilebytes(filename, maxjobfilebytes, &ok, &found);
     if (!found)
         return false;
     omadatafilename = filename;

@@ -54,6 +54,11 @@ int indexoflabel(const QStringList &list, QStringView label);
 // Replaces the first record's value in place or appends the record; an empty value deletes it.
 void setlistvalue(QStringList &list, const QString &label, const QString &value);
 
+// A job file is never larger than this: a tracer's message is at most 1 MiB (tvcaobj). A larger file
+// under a job's name (gigabytes dropped in a folder, a file that grew after it was listed) is not a
+// job, and is never read into memory.
+constexpr qint64 maxjobfilebytes = 16 * 1024 * 1024;
+
 class tomafileobj
 {
 public:
@@ -71,7 +76,8 @@ public:
 
     // ---- Reading and writing ----------------------------------------------------------------------------
     // Fills omastr and omastrasansi with the whole file and remembers the name; the list is untouched.
-    // A missing or unreadable file gives false and leaves the text as it was.
+    // A missing or unreadable file, or one larger than maxjobfilebytes, gives false and leaves the text
+    // as it was.
     bool readomafile(const QString &filename);
     // Rebuilds omalist from omastr; a single line holding "|" is split at every "|".
     bool omastrtolist();

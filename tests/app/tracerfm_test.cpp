@@ -339,6 +339,19 @@ TEST_F(TracerfmTest, PixelsAndDaysOldOfTheCommandLineAreReadAsTyped)
             QFile::remove(w->tracefolder + QLatin1String(job));
         w->close();
     }
+    // Without ARCHIVEOLD a refused DAYSOLD= only leaves the list longer: said, and the exit status
+    // stays that of the run's own work (a single job done and sent is no failure).
+    {
+        writeconfigured(inipath());
+        setcommandlineparams({QStringLiteral("DAYSOLD=abc")});
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        auto w = start();
+        w->RefreshTimer->stop();
+        EXPECT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(w->exitstatus(), 0);
+        w->close();
+    }
     setcommandlineparams({});
 }
 

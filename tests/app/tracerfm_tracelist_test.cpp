@@ -897,6 +897,52 @@ TEST_F(TraceListTest, AfterDeleteThePageShowsNothingOfTheDeletedJob)
     w->Editorwindows = nullptr;
 }
 
+// The reference edits show the job's own name: leaving them, or "Set Reference", with nothing typed
+// renames nothing, also for a name the edits cannot show letter for letter (a "-" first, blanks at an
+// end, quotes around it). Each road that applies the edits: leaving the reference edit, leaving the
+// customer-number edit, the button.
+TEST_F(TraceListTest, ReferenceEditsLeftAsShownRenameNothing)
+{
+    scripteddialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(start({QStringLiteral("CUSNO")}));
+    // File names as the program gives them to the references "-a", "--x", " AB", "AB ", "\"Q\"",
+    // "12-AB" and "-".
+    const QStringList names{QStringLiteral("%2Da.oma"),    QStringLiteral("%2D%2Dx.oma"),
+                            QStringLiteral("%20AB.oma"),   QStringLiteral("AB%20.oma"),
+                            QStringLiteral("%22Q%22.oma"), QStringLiteral("12%2DAB.oma"),
+                            QStringLiteral("%2D.oma")};
+    const QStringList records = jobrecords(QStringLiteral("1"), QStringLiteral("18.00"))
+                                << QStringLiteral("_Uploaded=15/01/2024 10:00:00");
+    for (const QString &name : names)
+        ASSERT_NO_FATAL_FAILURE(writejob(name, records, 600));
+    w->RefreshbtnClick();
+    const QList<std::pair<QString, std::function<void()>>> roads{
+        {QStringLiteral("reference edit left"), [this] { emit w->Nameed->editingFinished(); }},
+        {QStringLiteral("customer number edit left"), [this] { emit w->Cusnoed->editingFinished(); }},
+        {QStringLiteral("Set Reference"), [this] { w->SetRefbtn->click(); }},
+    };
+    for (const auto &[road, apply] : roads) {
+        for (const QString &name : names) {
+            SCOPED_TRACE((road + QLatin1Char(' ') + name).toStdString());
+            ASSERT_NO_FATAL_FAILURE(select({name}));
+            apply();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(QFileInfo::exists(traces + name));
+            EXPECT_TRUE(readlines(traces + name) == records);
+            EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files).size(), names.size());
+        }
+    }
+    EXPECT_TRUE(dialogs.questions().isEmpty());
+
+    // A reference typed is applied as typed, also "-" first.
+    ASSERT_NO_FATAL_FAILURE(select({QStringLiteral("%20AB.oma")}));
+    w->Cusnoed->clear();
+    w->Nameed->setText(QStringLiteral("-b"));
+    w->NameedExit();
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("%20AB.oma")));
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("%2Db.oma")));
+}
+
 // A Nidek job renamed by its reference keeps its raw record beside it.
 TEST_F(TraceListTest, RenamingANidekJobMovesItsTwin)
 {

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 
@@ -225,6 +228,35 @@ qint64 RunClock::restart()
     m_wall = wall;
     m_waited = waited;
     return ran;
+}
+
+WaitingPipe::WaitingPipe(const QString &path) : m_path(path)
+{
+    m_made = ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    if (!m_made)
+        return;
+    m_guard = std::thread([this] {
+        const QByteArray native = QFile::encodeName(m_path);
+        const auto start = std::chrono::steady_clock::now();
+        while (!m_stop.load()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (std::chrono::steady_clock::now() - start < std::chrono::seconds(5))
+                continue;
+            // Succeeds only while a reader waits in its open.
+            const int fd = ::open(native.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                m_released = true;
+                ::close(fd);
+            }
+        }
+    });
+}
+
+WaitingPipe::~WaitingPipe()
+{
+    m_stop = true;
+    if (m_guard.joinable())
+        m_guard.join();
 }
 
 } // namespace testsupport

@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <thread>
+
 namespace testsupport
 {
 
@@ -67,6 +70,28 @@ public:
 private:
     qint64 m_wall = 0;
     qint64 m_waited = 0;
+};
+
+// A named pipe (FIFO) at path, made by the constructor. A reader that waits for a writer at its open
+// is let go after a few seconds (the pipe is opened for writing and closed again, which reads as an
+// empty file), so a routine that would wait for ever fails its test instead of hanging it.
+class WaitingPipe
+{
+public:
+    explicit WaitingPipe(const QString &path);
+    ~WaitingPipe();
+    bool made() const { return m_made; }
+    // True when a reader had to be let go.
+    bool released() const { return m_released.load(); }
+    WaitingPipe(const WaitingPipe &) = delete;
+    WaitingPipe &operator=(const WaitingPipe &) = delete;
+
+private:
+    QString m_path;
+    bool m_made = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_released{false};
+    std::thread m_guard;
 };
 
 // A path inside the tests' data folder (tests/data).

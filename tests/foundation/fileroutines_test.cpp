@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace
@@ -443,6 +444,44 @@ TEST_F(FileRoutines, ReadingBytesFindsSpellingsAndReportsCodes)
     bool ok = false;
     EXPECT_TRUE(readfilebytes(QStringLiteral("/proc/self/status"), &ok).contains("Pid:"));
     EXPECT_TRUE(ok);
+}
+
+// A file read whole is a plain file: a named pipe (or another special file) under a file's name is
+// refused at once, found but not read, by every reader of bytes; none waits for a writer that never
+// comes, nor reads a stream that never ends.
+TEST_F(FileRoutines, ReadingBytesRefusesAPipe)
+{
+    const QString pipe = path("pipe.oma");
+    testsupport::WaitingPipe waiting(pipe);
+    ASSERT_TRUE(waiting.made());
+    const struct {
+        const char *reader;
+        std::function<QByteArray(bool &ok, bool &found)> read;
+    } readers[] = {
+        {"readfilebytes", [&](bool &ok, bool &found) {
+             found = true;
+             return readfilebytes(pipe, &ok);
+         }},
+        {"readexistingfilebytes", [&](bool &ok, bool &found) { return readexistingfilebytes(pipe, &ok, &found); }},
+        {"loadfilebytes", [&](bool &ok, bool &found) {
+             found = true;
+             ok = false;
+             return loadfilebytes(pipe);
+         }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.reader);
+        bool ok = true;
+        bool found = false;
+        lastioresult = 0;
+        EXPECT_TRUE(r.read(ok, found).isEmpty());
+        EXPECT_FALSE(ok);
+        EXPECT_TRUE(found);
+        EXPECT_FALSE(waiting.released());
+        if (std::string(r.reader) != "loadfilebytes") {
+            EXPECT_EQ(lastioresult, 5);
+        }
+    }
 }
 
 TEST_F(FileRoutines, WritingBytesReplacesTheFileOnDisk)

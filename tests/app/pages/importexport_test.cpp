@@ -3,7 +3,9 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
+#include "app/tracelistcache.h"
 #include "app/tracereference.h"
+#include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
 
 #include "../savedanew.h"
@@ -927,4 +929,62 @@ TEST_F(programfixture, ANidekFileLargerThanARecordIsRefusedNamedOnEveryRoad)
         EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
     }
     EXPECT_EQ(readbytes(traces + QStringLiteral("EDGE.nidek")), atbound);
+}
+
+// A file larger than any job under a job's name is never read whole, on each road that reads a file
+// as a job: the job object, the trace list's note, a scanned file that grew after the scan, the
+// laboratory's file a merge reads, an export. A file at the bound is a job still.
+TEST_F(programfixture, AFileLargerThanAJobIsNeverReadWhole)
+{
+    constexpr qint64 bound = 16 * 1024 * 1024; // the largest job file read, written out
+    const QString source = root + QStringLiteral("bigsource/");
+    const QByteArray job = jobbytes("BIG1");
+    // Sparse files: the job's records, then noughts up to the size.
+    auto sized = [&job](const QString &path, qint64 size) {
+        if (!writebytes(path, job))
+            return false;
+        QFile file(path);
+        return file.resize(size);
+    };
+    ASSERT_TRUE(sized(traces + QStringLiteral("EDGE.oma"), bound));
+    ASSERT_TRUE(sized(traces + QStringLiteral("BIG.oma"), bound + 1));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+
+    // The job object.
+    tomafileobj edge;
+    EXPECT_TRUE(edge.readomafile(traces + QStringLiteral("EDGE.oma")));
+    tomafileobj big;
+    EXPECT_FALSE(big.readomafile(traces + QStringLiteral("BIG.oma")));
+    EXPECT_TRUE(big.omastrasansi.isEmpty());
+
+    // The trace list's note.
+    const tracenotetexts texts;
+    EXPECT_EQ(readtracenote(traces + QStringLiteral("BIG.oma"), QString(), texts).note, texts.errorreading);
+    EXPECT_EQ(readtracenote(traces + QStringLiteral("EDGE.oma"), QString(), texts).note,
+              QStringLiteral("18.00"));
+
+    // A file scanned at its size, grown past the bound before it is chosen.
+    ASSERT_TRUE(writebytes(source + QStringLiteral("GROWN.oma"), job));
+    const QList<timportfile> scanned = scanimportfolder(source, QStringLiteral("*.oma"), false);
+    ASSERT_EQ(scanned.size(), 1);
+    ASSERT_FALSE(importrecords(scanned.first()).isEmpty());
+    ASSERT_TRUE(sized(source + QStringLiteral("GROWN.oma"), bound + 1));
+    EXPECT_TRUE(importrecords(scanned.first()).isEmpty());
+
+    // The laboratory's file a merge reads: nothing of it is taken.
+    tomafileobj merged;
+    merged.omalist = {QStringLiteral("JOB=M1"), QStringLiteral("DBL=18.00")};
+    merged.listtoomastr();
+    merged.mergeomafile(traces + QStringLiteral("BIG.oma"));
+    EXPECT_TRUE(merged.omalist == (QStringList{QStringLiteral("JOB=M1"), QStringLiteral("DBL=18.00")}));
+
+    // An export: said, nothing written.
+    const QString exportfolder = root + QStringLiteral("bigexport/");
+    QDir().mkpath(exportfolder);
+    QString why;
+    EXPECT_EQ(exportjob(traces + QStringLiteral("BIG.oma"), exportfolder, QStringLiteral("orbilex"),
+                        QStringLiteral("2.37"), QDateTime::currentDateTime(), false, &why),
+              texportresult::failed);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(exportfolder + QStringLiteral("BIG.oma")));
 }

@@ -8,6 +8,7 @@
 #include "pagefixture.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
@@ -69,6 +70,19 @@ TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("E2.OMA")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("note.txt")));
     EXPECT_TRUE(copyexternaljobs(dir.path() + QStringLiteral("/none"), traces).names.isEmpty());
+
+    // A named pipe called like a job is no job: named at once, never waited on.
+    const QString ext2 = dir.path() + QStringLiteral("/ext2/");
+    QDir().mkpath(ext2);
+    testsupport::WaitingPipe pipe(ext2 + QStringLiteral("P1.oma"));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(writebytes(ext2 + QStringLiteral("P2.oma"), jobbytes("P2")));
+    const texternalcopy copied = copyexternaljobs(ext2, traces);
+    EXPECT_FALSE(pipe.released());
+    EXPECT_EQ(copied.names, QStringList{"P2"});
+    ASSERT_EQ(copied.failures.size(), 1);
+    EXPECT_TRUE(copied.failures.first().startsWith(QStringLiteral("P1.oma (")));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("P1.oma")));
 }
 
 namespace
