@@ -378,6 +378,8 @@ void TTracerfm::listtraces()
     DrillEcb->setChecked(true);
     Refreshbtn->setEnabled(false);
     QCoreApplication::processEvents();
+    // What the status line says (a failure just said, say) is said again once the list is read.
+    const QString said = Statuslbl->text() == QLatin1String("Loading traces") ? QString() : Statuslbl->text();
     showstatus(QStringLiteral("Loading traces"));
 
     const bool hadselection = selectedtracerow() != nullptr;
@@ -490,8 +492,8 @@ void TTracerfm::listtraces()
     // Rows come newest first; the sorter's direction is as after one date sort.
     ListView1sortdirection = true;
 
-    // What the tracer link could not do stays said.
-    showstatus(m_linkfailure);
+    // What the tracer link could not do stays said; else what the line said before.
+    showstatus(m_linkfailure.isEmpty() ? said : m_linkfailure);
     Refreshbtn->setEnabled(true);
     ListView1->setUpdatesEnabled(true);
     tracelistbusy = false;
@@ -913,7 +915,8 @@ void TTracerfm::ArchivebtnClick()
     if (own.caption.isEmpty() && (chosen == folder || samefile(chosen, folder)))
         own = {programmessage(QStringLiteral("the trace folder")), folder};
     if (!own.caption.isEmpty()) {
-        showmess(programmessage(QStringLiteral("Not archived: %1 is %2, not an archive.")).arg(chosen, own.caption));
+        showmess(programmessage(QStringLiteral("Not archived: %1 is %2, not an archive."))
+                     .arg(chosen, own.caption));
         return;
     }
     if (!QFileInfo(chosen).isDir())
