@@ -451,6 +451,9 @@ TEST_F(programfixture, TheControlDayGoesToTheLaboratoryTheShapesWentTo)
     });
     dialogs.answer(mrok); // the refusal of the next chance
     w->controlshapeaftertrace();
+    // A trace's tick says the refusal when it ends.
+    w->showqueuedwarnings();
+    EXPECT_EQ(dialogs.questions().size(), 2);
     EXPECT_EQ(storeddate("ctl"), longago);
     EXPECT_EQ(storeddate("oth"), otherday);
     EXPECT_EQ(w->labcontroldate, otherday);
