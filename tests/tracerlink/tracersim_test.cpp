@@ -235,6 +235,37 @@ TEST(TracerSim, OtherOpenings)
     EXPECT_TRUE(radii.receive(host({"ANS=", "STATUS=5;INITIALIZE"})).size() == 1); // only the ACK
 }
 
+// The host answered the opening and its repetition (they crossed its answer), so a second configuration
+// renumbers the session after the job was requested under the first number: the host's answer to that
+// request carries the old number and is not the job's go-ahead, and the request is made again under the
+// new one, so the job still comes.
+TEST(TracerSim, ARequestMadeBeforeTheHostRenumberedTheSessionIsMadeAgain)
+{
+    tracersimoptions options;
+    options.jobs = QStringList{"1001"};
+    tracersim sim(options);
+    initialise(sim, QStringLiteral("1;400;E;B;F"));
+    EXPECT_EQ(records(sim.sendnextjob().value(0)), (QStringList{"REQ=1101", "JOB=1001"}));
+
+    EXPECT_EQ(sim.receive(host({"ANS=INI", "STATUS=0", "DEF=SIMDEF;2101", "TRCFMT=1;400;E;B;F"})),
+              QList<QByteArray>{QByteArray(1, ACK)});
+    EXPECT_EQ(sim.requestnumber(), QStringLiteral("2101"));
+    EXPECT_EQ(sim.receive(host({"ANS=1101", "JOB=1001", "STATUS=0"})), QList<QByteArray>{QByteArray(1, ACK)});
+    ASSERT_TRUE(sim.jobdue()) << "the device fell silent after acknowledging the answer to the old number";
+    EXPECT_EQ(records(sim.sendnextjob().value(0)), (QStringList{"REQ=2101", "JOB=1001"}));
+    const QList<QByteArray> data = sim.receive(host({"ANS=2101", "JOB=1001", "STATUS=0"}));
+    ASSERT_EQ(data.size(), 2);
+    EXPECT_EQ(records(data.at(1)).mid(0, 2), (QStringList{"ANS=2101", "JOB=1001"}));
+
+    // A configuration that keeps the number leaves the request under way as it is.
+    tracersim same(options);
+    initialise(same, QStringLiteral("1;400;E;B;F"));
+    same.sendnextjob();
+    same.receive(host({"ANS=INI", "STATUS=0", "DEF=SIMDEF;1101", "TRCFMT=1;400;E;B;F"}));
+    EXPECT_FALSE(same.jobdue());
+    EXPECT_EQ(same.receive(host({"ANS=1101", "JOB=1001", "STATUS=0"})).size(), 2);
+}
+
 TEST(TracerSim, Faults)
 {
     tracersimoptions options;

@@ -387,7 +387,12 @@ QList<QByteArray> tracersim::handlehost(const QByteArray &msg)
     if (hastrcfmt && usableformat(trcfmt))
         hosttrcfmt = trcfmt;
     if (ans == QLatin1String("INI") && hasdef) {
-        requestno = def.section(QLatin1Char(';'), 1).trimmed();
+        const QString number = def.section(QLatin1Char(';'), 1).trimmed();
+        // A request made under the number of an earlier configuration (the host answered a repeated
+        // opening twice) is answered under that number, which is no longer ours: it is made again.
+        if (jobstate == requested && number != requestno)
+            jobstate = nojob;
+        requestno = number;
         initstate = initialised;
         return out;
     }
