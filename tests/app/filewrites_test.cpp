@@ -22,16 +22,17 @@
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/fileopen.h"
 #include "platform/inifile.h"
+#include "common/testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -302,30 +303,19 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     for (const char *shape : {"std::copy(a.begin(), a.end(), out)", "f.open(QIODevice::ReadOnly)",
                               "savelisttofile(lines, name)", "std::ranges::copy(a, out)"})
         ASSERT_FALSE(write.match(QLatin1String(shape)).hasMatch()) << shape;
-    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/");
     QMap<QString, QStringList> found;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        ++files;
-        const QString relative = path.mid(root.size());
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            const QString line = lines.at(i).trimmed();
+    const int files = testsupport::scansources(
+        {}, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
+            const QString line = s.line.trimmed();
             if (line.startsWith(QLatin1String("//")) || line.startsWith(QLatin1String("#include")))
-                continue;
+                return;
             // The declarations and definition of the text routines are theirs.
-            if (relative == QLatin1String("foundation/fileroutines.h"))
-                continue;
+            if (s.file == QLatin1String("foundation/fileroutines.h"))
+                return;
             if (write.match(line).hasMatch())
-                found[relative] << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line);
-        }
-    }
-    ASSERT_GT(files, 300) << "the sources were not found at " << root.toStdString();
+                found[s.file] << QStringLiteral("%1:%2: %3").arg(s.file).arg(s.number).arg(line);
+        });
+    ASSERT_GT(files, 300) << "the sources were not found";
     QStringList outside;
     for (auto f = found.cbegin(); f != found.cend(); ++f) {
         int allowed = 0;
@@ -401,17 +391,19 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
     const QRegularExpression declared(QStringLiteral(
         R"(^\s*[\w:<>&*, ]+?\b((?:write|save|append|copy|move|rename)\w*|opentextfile(?:write|append)|)"
         R"(Opentextfile)\s*\()"));
-    for (const char *unit : {"foundation/fileroutines.h", "app/jobfamily.h", "app/tracenaming.h",
-                             "tracedata/omafile.h"}) {
-        QFile header(QStringLiteral(ORBILEX_SOURCE_FOLDER "/") + QLatin1String(unit));
-        ASSERT_TRUE(header.open(QIODevice::ReadOnly)) << unit;
-        for (const QString &line : QString::fromUtf8(header.readAll()).split(QLatin1Char('\n'))) {
-            const QRegularExpressionMatch m = declared.match(line);
-            // A text file's own line writes follow its open, which is what is counted.
-            if (m.hasMatch() && m.captured(1) != QLatin1String("write") && m.captured(1) != QLatin1String("writeln"))
-                routines << m.captured(1);
-        }
-    }
+    const QStringList units{QStringLiteral("foundation/fileroutines.h"), QStringLiteral("app/jobfamily.h"),
+                            QStringLiteral("app/tracenaming.h"), QStringLiteral("tracedata/omafile.h")};
+    QSet<QString> read;
+    testsupport::scansources({}, {QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
+        if (!units.contains(s.file))
+            return;
+        read.insert(s.file);
+        const QRegularExpressionMatch m = declared.match(s.line);
+        // A text file's own line writes follow its open, which is what is counted.
+        if (m.hasMatch() && m.captured(1) != QLatin1String("write") && m.captured(1) != QLatin1String("writeln"))
+            routines << m.captured(1);
+    });
+    ASSERT_EQ(read.size(), units.size()) << "the writers' headers were not found";
     routines.removeDuplicates();
     for (const char *routine : {"writeomafile", "writefileexactly", "writejobfamily", "copyjobfamily",
                                 "movejobfamily", "copyfilereplacing", "writebytestofile", "movefilebycopy",
@@ -426,27 +418,18 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         ASSERT_TRUE(writes.match(QLatin1String(shape)).hasMatch()) << shape;
     ASSERT_FALSE(writes.match(QStringLiteral("std::copy(a.begin(), a.end(), out)")).hasMatch());
     const QRegularExpression drops(QStringLiteral(R"(\bdropstaleuploadstamp\s*\()"));
-    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app/");
     QMap<QString, QPair<int, int>> found;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString relative = path.mid(root.size());
-        for (const QString &text : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'))) {
-            const QString line = text.trimmed();
-            if (line.startsWith(QLatin1String("//")))
-                continue;
-            if (writes.match(line).hasMatch())
-                ++found[relative].first;
-            if (drops.match(line).hasMatch())
-                ++found[relative].second;
-        }
-    }
-    ASSERT_TRUE(found.contains(QStringLiteral("jobfamily.cpp")))
-        << "the sources were not found at " << root.toStdString();
+    testsupport::scansources(QStringLiteral("app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                             [&](const testsupport::tsourceline &s) {
+        const QString line = s.line.trimmed();
+        if (line.startsWith(QLatin1String("//")))
+            return;
+        if (writes.match(line).hasMatch())
+            ++found[s.file].first;
+        if (drops.match(line).hasMatch())
+            ++found[s.file].second;
+    });
+    ASSERT_TRUE(found.contains(QStringLiteral("jobfamily.cpp"))) << "the sources were not found";
     QStringList differ;
     QMap<QString, QPair<int, int>> want;
     for (const auto &l : listed)
@@ -670,31 +653,19 @@ TEST(SavedFiles, AFullDiskLeavesTheOldFileWholeAndTheSaveFails)
 // them out first and cancels the save when they do not go.
 TEST(SavedFiles, EveryTemporaryNameIsCommittedThroughTheRoutineThatChecksItsBytes)
 {
-    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/");
     const QRegularExpression commit(QStringLiteral(R"((\.|->)commit\s*\(\s*\))"));
     QStringList around;
-    int savefiles = 0;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QString text = QString::fromUtf8(file.readAll());
-        if (!text.contains(QLatin1String("QSaveFile")))
-            continue;
-        ++savefiles;
-        if (relative == QLatin1String("platform/fileopen.cpp"))
-            continue;
-        const QStringList lines = text.split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) &&
-                commit.match(lines.at(i)).hasMatch())
-                around << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(lines.at(i).trimmed());
-        }
-    }
-    ASSERT_GT(savefiles, 5) << "the sources were not found at " << root.toStdString();
+    QSet<QString> savefiles;
+    testsupport::scansources({}, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
+        if (!s.text.contains(QLatin1String("QSaveFile")))
+            return;
+        savefiles.insert(s.file);
+        if (s.file == QLatin1String("platform/fileopen.cpp"))
+            return;
+        if (!s.line.trimmed().startsWith(QLatin1String("//")) && commit.match(s.line).hasMatch())
+            around << QStringLiteral("%1:%2: %3").arg(s.file).arg(s.number).arg(s.line.trimmed());
+    });
+    ASSERT_GT(savefiles.size(), 5) << "the sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "committed around platform::commitSaveFile:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }

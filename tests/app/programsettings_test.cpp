@@ -11,9 +11,9 @@
 #include "foundation/cipher.h"
 #include "foundation/switches.h"
 #include "platform/inifile.h"
+#include "common/testsupport.h"
 
 #include <QCheckBox>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QComboBox>
 #include <QLineEdit>
@@ -398,7 +398,6 @@ TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSay
     for (const char *shape : {"openini()->writeString(a, b, c);", "ini->writeInteger(a, b, 1);",
                               "ini.writeBool(a, b, true);", "openini() -> eraseSection(s);"})
         ASSERT_TRUE(write.match(QLatin1String(shape)).hasMatch()) << shape;
-    const QRegularExpression definition(QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
     const QStringList allowed{
         QStringLiteral("TTracerfm::saveprogramsetting"),
         QStringLiteral("TTracerfm::saveserialdevice"),    // Device= and Adapter=, said when not kept
@@ -406,28 +405,14 @@ TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSay
         QStringLiteral("TTracerfm::NetworkRefreshBtnClick"), // erases, then saves through Updatesettings
         QStringLiteral("TTracerfm::savelabcorrections"),  // a laboratory's file, not the program ini
     };
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER) + QStringLiteral("/app");
-    QDirIterator it(folder, {QStringLiteral("tracerfm*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     QStringList around;
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        ++files;
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
-        QString function;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString &line = lines.at(i);
-            if (const QRegularExpressionMatch d = definition.match(line);
-                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
-                function = d.captured(1);
-            if (write.match(line).hasMatch() && !allowed.contains(function))
-                around << QDir(folder).relativeFilePath(path) + QLatin1Char(':') + QString::number(i + 1) +
-                              QStringLiteral(" (") + function + QStringLiteral("): ") + line.trimmed();
-        }
-    }
-    EXPECT_GE(files, 8) << "the main window's sources were not found in " << folder.toStdString();
+    const int files = testsupport::scansources(QStringLiteral("app"), {QStringLiteral("tracerfm*.cpp")},
+                                               [&](const testsupport::tsourceline &s) {
+        if (write.match(s.line).hasMatch() && !allowed.contains(s.function))
+            around << s.file + QLatin1Char(':') + QString::number(s.number) + QStringLiteral(" (") + s.function +
+                          QStringLiteral("): ") + s.line.trimmed();
+    });
+    EXPECT_GE(files, 8) << "the main window's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "a write of the program ini beside its routines:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }

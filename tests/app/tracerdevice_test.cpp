@@ -22,10 +22,10 @@
 #include "tracerlink/networktransport.h"
 #include "tracerlink/serialtransport.h"
 #include "tracerlink/vcaobj.h"
+#include "common/testsupport.h"
 
 #include <QComboBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -818,9 +818,6 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
         {"foundation/backups.cpp", "copykeepingmode"},
     };
 
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
-    const QRegularExpression definition(
-        QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
     // A routine's declaration in a header names it and does nothing.
     const QRegularExpression declaration(QStringLiteral(
         "^\\s*(?!return\\b)(static\\s+|virtual\\s+)?[\\w:<>]+[\\s*&]+\\w+\\s*"
@@ -829,39 +826,24 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
     ASSERT_FALSE(declaration.match(QStringLiteral("    saveserialdevice(port, device);")).hasMatch());
     ASSERT_FALSE(declaration.match(QStringLiteral("    return openport(number);")).hasMatch());
     ASSERT_FALSE(declaration.match(QStringLiteral("    QSerialPort port(name);")).hasMatch());
-    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
     QStringList around;
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = QDir(folder).relativeFilePath(path);
-        ++files;
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
-        QString function;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString line = lines.at(i);
-            // A definition at the left margin opens the function the lines below belong to.
-            if (const QRegularExpressionMatch d = definition.match(line);
-                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
-                function = d.captured(1);
+    const int files = testsupport::scansources(
+        {}, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
+            QString line = s.line;
             if (const qsizetype comment = line.indexOf(QLatin1String("//"));
                 comment >= 0 && !line.left(comment).contains(QLatin1Char('"')))
                 line.truncate(comment);
             if (!use.match(line).hasMatch() || declaration.match(line).hasMatch())
-                continue;
+                return;
             const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
-                return file == QLatin1String(a.file) &&
-                       (*a.function == 0 || function == QLatin1String(a.function));
+                return s.file == QLatin1String(a.file) &&
+                       (*a.function == 0 || s.function == QLatin1String(a.function));
             });
             if (!listed)
-                around << file + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(" (") + function +
+                around << s.file + QLatin1Char(':') + QString::number(s.number) + QStringLiteral(" (") + s.function +
                               QStringLiteral("): ") + line.trimmed();
-        }
-    }
-    EXPECT_GT(files, 300) << "the program's sources were not found in " << folder.toStdString();
+        });
+    EXPECT_GT(files, 300) << "the program's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "a serial device chosen or opened outside its routines:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }

@@ -500,23 +500,21 @@ TEST_F(ConnectionTest, DiscoveryAddsAnnouncedTracersAndSlowsDown)
     w->NetDiscoveryTimer->stop();
 }
 
-// The longest time the event loop did not come round while it ran until done() held (or msecs passed),
-// in the thread's own time: what a busy machine kept it waiting for a processor is not the window's.
-qint64 longestblock(const std::function<bool()> &done, int msecs)
-{
-    testsupport::RunClock since;
-    qint64 longest = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    beat.start(10);
-    (void)QTest::qWaitFor(done, msecs);
-    longest = std::max(longest, since.elapsed());
-    return longest;
-}
-
 TEST_F(ConnectionTest, NetworkTroubleNeverFreezesTheWindow)
 {
-    // The real clock: the tracer's pause after connecting and the connect time-out pass as they would.
+    // A clock that moves only as a timer of the window's thread beats, 10 ms a beat: the tracer's pause
+    // after connecting and the connect time-out last as many beats as they are long, however busy the
+    // machine. A window that waited for the peer inside one event would come to the outcome of its try
+    // with no beat between, or would sleep.
+    platform::FakeClock clock;
+    platform::ClockOverride useclock(clock);
+    constexpr int beatmsecs = 10;
+    int beats = 0;
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [&] {
+        ++beats;
+        clock.advance(beatmsecs);
+    });
     for (const troublepeer::kind kind :
          {troublepeer::kind::silent, troublepeer::kind::closing, troublepeer::kind::unreachable}) {
         SCOPED_TRACE(troublepeer::name(kind));
@@ -533,26 +531,49 @@ TEST_F(ConnectionTest, NetworkTroubleNeverFreezesTheWindow)
         // The start opened the saved address; the reconnect timer takes over after a failure.
         ASSERT_EQ(w->HostEd->text(), QStringLiteral("127.0.0.1"));
         w->NetConnectTimer->stop();
-        w->NetConnectTimerTimer();
         const QString failed =
             QStringLiteral("Could not open connection to User Configured Host:127.0.0.1 Port:") + port;
+        const QString opened = QStringLiteral("Opened 127.0.0.1:") + port;
+        const qsizetype failedbefore = log().count(failed);
+        const int sleepsbefore = clock.sleepCalls();
+        // The try (the start's, while it is still opening, else the reconnect timer's), and the first thing
+        // it comes to: open after the pause, or failed (at once for a peer that closes, after the time-out
+        // for one that cannot be reached). The clock stood still since the start.
+        const auto tried = [&] { return log().contains(opened) || log().count(failed) > failedbefore; };
+        beat.start(beatmsecs);
+        const int before = beats;
+        w->NetConnectTimerTimer();
+        ASSERT_TRUE(QTest::qWaitFor(tried, 120000)) << log().toStdString();
+        const int waited = beats - before;
         const auto outcome = [&] {
             switch (kind) {
             case troublepeer::kind::silent:
                 // Opened after the pause, then polled while the tracer says nothing.
-                return log().contains(QStringLiteral("Opened 127.0.0.1:") + port) && w->logcount > 5;
+                return log().contains(opened) && w->logcount > 5;
             case troublepeer::kind::closing:
                 // Closed, opened again by the reconnect timer and closed again.
-                return log().count(failed) >= 2;
+                return log().count(failed) >= failedbefore + 2;
             case troublepeer::kind::unreachable:
-                return log().count(failed) >= 1;
+                return log().count(failed) >= failedbefore + 1;
             }
             return true;
         };
-        const qint64 blocked = longestblock(outcome, 15000);
-        EXPECT_TRUE(outcome()) << log().toStdString();
-        EXPECT_LT(blocked, 1000) << log().toStdString();
-        EXPECT_EQ(log().count(failed) == 0, kind == troublepeer::kind::silent) << log().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor(outcome, 120000)) << log().toStdString();
+        beat.stop();
+        EXPECT_EQ(clock.sleepCalls(), sleepsbefore) << "the window slept";
+        switch (kind) {
+        case troublepeer::kind::silent:
+            EXPECT_TRUE(log().contains(opened)) << log().toStdString();
+            EXPECT_GE(waited, TQVLNetwork::settlemsecs / beatmsecs) << "the pause was not the window's";
+            break;
+        case troublepeer::kind::closing:
+            // Its close may come before a beat; a window that waited out the pause would have slept.
+            break;
+        case troublepeer::kind::unreachable:
+            EXPECT_GE(waited, TQVLNetwork::connecttimeoutmsecs / beatmsecs) << "the time-out was not the window's";
+            break;
+        }
+        EXPECT_EQ(log().count(failed) == failedbefore, kind == troublepeer::kind::silent) << log().toStdString();
         w.reset();
     }
 }

@@ -42,7 +42,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -86,18 +90,39 @@ public:
     dialogprovideroverride install{this};
 };
 
-// The longest time the event loop did not come round while it ran until done() held (or msecs passed),
-// in the thread's own time: what a busy machine kept it waiting for a processor is not the window's.
-qint64 longestblock(const std::function<bool()> &done, int msecs)
+// A device on a thread of its own that writes bytes to the terminal's master as fast as the terminal
+// takes them, whatever the window does.
+class devicewriter
 {
-    testsupport::RunClock since;
-    qint64 longest = 0;
-    QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, since.restart()); });
-    beat.start(10);
-    (void)QTest::qWaitFor(done, msecs);
-    return std::max(longest, since.elapsed());
-}
+public:
+    devicewriter(int master, const QByteArray &bytes)
+        : m_thread([this, master, bytes] {
+              qsizetype at = 0;
+              while (at < bytes.size() && !m_stop) {
+                  const ssize_t n = ::write(master, bytes.constData() + at,
+                                            size_t(std::min<qsizetype>(4096, bytes.size() - at)));
+                  if (n > 0) {
+                      at += n;
+                      continue;
+                  }
+                  pollfd room{master, POLLOUT, 0};
+                  ::poll(&room, 1, 50);
+              }
+          })
+    {
+    }
+    ~devicewriter()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    devicewriter(const devicewriter &) = delete;
+    devicewriter &operator=(const devicewriter &) = delete;
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 class TracerInput : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -171,7 +196,7 @@ protected:
         ASSERT_TRUE(QFileInfo(program).isExecutable())
             << "build the tracersim tool: " << program.toStdString();
         process.setProgram(program);
-        process.setArguments(arguments + QStringList{QStringLiteral("--quiet"), QStringLiteral("--timeout"),
+        process.setArguments(arguments + QStringList{QStringLiteral("--timeout"),
                                                      QStringLiteral("120"), QStringLiteral("--job-interval"),
                                                      QStringLiteral("100")});
         process.start();
@@ -262,24 +287,19 @@ TEST_F(TracerInput, MegabyteOfMessageStartsNeitherFreezesTheWindowNorFloodsTheLi
     const QStringList job = capturejobs::jobrecords(QStringLiteral("310001"), QStringLiteral("18.00"));
     const QString jobfile = traces + QStringLiteral("310001.oma");
     const QByteArray flood = QByteArray(1024 * 1024, '\x1c') + framed(job);
-    // The device writes from the event loop, piece by piece, as the terminal takes them.
-    qsizetype at = 0;
-    QTimer feeder;
-    QObject::connect(&feeder, &QTimer::timeout, [&] {
-        while (at < flood.size()) {
-            const ssize_t n =
-                ::write(master, flood.constData() + at, size_t(std::min<qsizetype>(4096, flood.size() - at)));
-            if (n <= 0)
-                break;
-            at += n;
-        }
-    });
+    // The window reads in the beats of its poll timer, each a bounded piece (its bound and one block
+    // more at the most), and comes round between them: the flood takes at least as many beats as it has
+    // such pieces, however fast or slow the machine. A window that read on until a message or the
+    // flood ended would take it in a few beats and stand still meanwhile.
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    feeder.start(5);
-    const qint64 blocked = longestblock([&] { return QFileInfo::exists(jobfile); }, 120000);
-    feeder.stop();
-    ASSERT_TRUE(QFileInfo::exists(jobfile)) << log().right(2000).toStdString();
-    EXPECT_LT(blocked, 1000);
+    int beats = 0;
+    QObject context;
+    QObject::connect(w->MainTimer, &QTimer::timeout, &context, [&] { ++beats; });
+    {
+        const devicewriter device(master, flood);
+        ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(jobfile); }, 120000)) << log().right(2000).toStdString();
+    }
+    EXPECT_GE(beats, flood.size() / (tvcaobj::maxreadperpoll + tqvlserial::maxreadblock));
     ASSERT_TRUE(waitfor([&] { return QFileInfo(linklogpath()).size() > before; }));
     const qint64 grown = QFileInfo(linklogpath()).size() - std::max<qint64>(before, 0);
     EXPECT_LT(grown, 1000 * 1000) << linklog().left(2000).toStdString();
@@ -382,9 +402,11 @@ TEST_F(TracerInput, ANetworkedTracerIsTakenWhereItAnnouncesItselfWhileTheLinkIsO
     const QString second = QString::fromLatin1(again.readLine()).trimmed().mid(4);
     const bool arrived =
         waitfor([&] { return QFileInfo::exists(traces + QStringLiteral("340002.oma")); }, 30000);
+    const QByteArray simlog = again.readAllStandardError();
     again.kill();
     again.waitForFinished(5000);
-    ASSERT_TRUE(arrived) << log().toStdString();
+    ASSERT_TRUE(arrived) << log().toStdString() << "\nlink log:\n" << linklog().right(6000).constData()
+                         << "\ntracer:\n" << simlog.constData();
     EXPECT_EQ(w->PortEd->text(), second);
     EXPECT_TRUE(log().contains(QStringLiteral("Opened 127.0.0.1:") + second));
 }

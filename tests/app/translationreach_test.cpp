@@ -15,9 +15,9 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/fileopen.h"
+#include "common/testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -36,13 +36,8 @@ namespace
 QMap<QString, QString> appsources(const QString &layer = QStringLiteral("app"))
 {
     QMap<QString, QString> files;
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/") + layer;
-    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), QString::fromUtf8(loadfilebytes(path)));
-    }
+    testsupport::scansources(layer, {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                             [&](const testsupport::tsourceline &s) { files.insert(s.file, s.text); });
     return files;
 }
 

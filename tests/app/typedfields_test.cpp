@@ -26,10 +26,10 @@
 #include "platform/clock.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
+#include "common/testsupport.h"
 
 #include <QCheckBox>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -115,36 +115,24 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
         {"main.cpp", "entry.left(eq).trimmed().toInt(&ok)"},
     };
 
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app");
-    QDirIterator it(folder, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
     QStringList around;
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = QDir(folder).relativeFilePath(path);
-        if (file == QLatin1String("typedvalue.cpp"))
-            continue;
-        ++files;
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            QString line = lines.at(i);
+    const int files = testsupport::scansources(
+        QStringLiteral("app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
+            if (s.file == QLatin1String("typedvalue.cpp"))
+                return;
+            QString line = s.line;
             if (const qsizetype comment = line.indexOf(QLatin1String("//"));
                 comment >= 0 && !line.left(comment).contains(QLatin1Char('"')))
                 line.truncate(comment);
             if (!parse.match(line).hasMatch())
-                continue;
+                return;
             const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
-                return file == QLatin1String(a.file) && line.contains(QLatin1String(a.line));
+                return s.file == QLatin1String(a.file) && line.contains(QLatin1String(a.line));
             });
             if (!listed)
-                around << file + QLatin1Char(':') + QString::number(i + 1) + QStringLiteral(": ") +
-                              line.trimmed();
-        }
-    }
-    EXPECT_GT(files, 100) << "the program's sources were not found in " << folder.toStdString();
+                around << s.file + QLatin1Char(':') + QString::number(s.number) + QStringLiteral(": ") + line.trimmed();
+        });
+    EXPECT_GT(files, 100) << "the program's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "parsed outside readtypedvalue():\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }

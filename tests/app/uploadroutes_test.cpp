@@ -3,9 +3,9 @@
 
 #include "platform/clock.h"
 #include "platform/formatsettings.h"
+#include "common/testsupport.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QRegularExpression>
 #include <QFile>
 #include <QTemporaryDir>
@@ -373,35 +373,18 @@ TEST(UploadRoutes, ACopyThatCannotBeMadeSaysWhy)
 // itself would keep an account in the file's own [Data] section, or one the code page cannot hold.
 TEST(UploadRoutes, EveryAccountWriteGoesThroughTheAccountCheck)
 {
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
-    const QRegularExpression definition(QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
     const QStringList allowed{QStringLiteral("app/uploadroutes.cpp storelabaccount"),
                               QStringLiteral("app/pages/labsetup.cpp writelabsetup"),
                               QStringLiteral("app/pages/labsetup.cpp writelabaccounts")};
-    QDirIterator it(folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     QStringList around;
-    int files = 0;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = QDir(folder).relativeFilePath(path);
-        ++files;
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-        const QStringList lines = QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'));
-        QString function;
-        for (qsizetype i = 0; i < lines.size(); ++i) {
-            const QString &line = lines.at(i);
-            if (const QRegularExpressionMatch d = definition.match(line);
-                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
-                function = d.captured(1);
-            // The key named in a write, or kept in a variable a write takes.
-            if (!line.contains(QLatin1String("\"UserAccountnumber\""), Qt::CaseInsensitive) ||
-                line.contains(QLatin1String("readString")) || line.contains(QLatin1String("str(ini")))
-                continue;
-            if (!allowed.contains(file + QLatin1Char(' ') + function))
-                around << file + QLatin1Char(':') + QString::number(i + 1) + QLatin1Char(' ') + line.trimmed();
-        }
-    }
+    const int files = testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
+        // The key named in a write, or kept in a variable a write takes.
+        if (!s.line.contains(QLatin1String("\"UserAccountnumber\""), Qt::CaseInsensitive) ||
+            s.line.contains(QLatin1String("readString")) || s.line.contains(QLatin1String("str(ini")))
+            return;
+        if (!allowed.contains(s.file + QLatin1Char(' ') + s.function))
+            around << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') + s.line.trimmed();
+    });
     EXPECT_GT(files, 100);
     EXPECT_TRUE(around.isEmpty()) << around.join(QLatin1Char('\n')).toStdString();
 }

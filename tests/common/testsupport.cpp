@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
@@ -192,42 +193,35 @@ QString dataPath(const QString &relative)
     return qEnvironmentVariable("ORBILEX_TEST_DATA") + QLatin1Char('/') + relative;
 }
 
-namespace
+int scansources(const QString &under, const QStringList &patterns, const std::function<void(const tsourceline &)> &each)
 {
-
-// The calling thread's run-queue wait in nanoseconds (the second field of its schedstat); 0 when the
-// kernel does not say, which leaves the wall clock.
-qint64 runqueuewait()
-{
-    QFile stat(QStringLiteral("/proc/thread-self/schedstat"));
-    if (!stat.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> fields = stat.readAll().simplified().split(' ');
-    return fields.size() >= 2 ? fields.at(1).toLongLong() : 0;
-}
-
-qint64 wallnanoseconds()
-{
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
-
-qint64 RunClock::elapsed() const
-{
-    return ((wallnanoseconds() - m_wall) - (runqueuewait() - m_waited)) / 1000000;
-}
-
-qint64 RunClock::restart()
-{
-    const qint64 wall = wallnanoseconds();
-    const qint64 waited = runqueuewait();
-    const qint64 ran = ((wall - m_wall) - (waited - m_waited)) / 1000000;
-    m_wall = wall;
-    m_waited = waited;
-    return ran;
+    // A definition opens at the left margin with its name and "(" and does not end as a declaration does.
+    static const QRegularExpression definition(QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER "/") + under;
+    QDirIterator it(folder, patterns, QDir::Files, QDirIterator::Subdirectories);
+    int files = 0;
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile source(path);
+        if (!source.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << path.toStdString();
+            continue;
+        }
+        ++files;
+        tsourceline at;
+        at.file = QDir(folder).relativeFilePath(path);
+        at.text = QString::fromUtf8(source.readAll());
+        const QStringList lines = at.text.split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            at.line = lines.at(i);
+            at.number = int(i + 1);
+            if (const QRegularExpressionMatch d = definition.match(at.line);
+                d.hasMatch() && !at.line.trimmed().endsWith(QLatin1Char(';')))
+                at.function = d.captured(1);
+            each(at);
+        }
+    }
+    return files;
 }
 
 WaitingPipe::WaitingPipe(const QString &path) : m_path(path)

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 namespace testsupport
@@ -55,23 +56,6 @@ private:
 // test chose) is kept.
 QString withoutfolders(const QString &text);
 
-// A stopwatch of the calling thread's own time, in milliseconds: the wall clock less the time the
-// thread stood ready to run while the machine gave its processors to others (its run-queue wait, as
-// the kernel counts it). A busy machine lengthens the wall clock, not this one; a thread that blocks
-// (a sleep, a wait for a peer) still has that time counted. Read it on the thread it measures.
-class RunClock
-{
-public:
-    RunClock() { restart(); }
-    qint64 elapsed() const;
-    // The time since the last start, and a new start.
-    qint64 restart();
-
-private:
-    qint64 m_wall = 0;
-    qint64 m_waited = 0;
-};
-
 // A named pipe (FIFO) at path, made by the constructor. A reader that waits for a writer at its open
 // is let go after a few seconds (the pipe is opened for writing and closed again, which reads as an
 // empty file), so a routine that would wait for ever fails its test instead of hanging it.
@@ -96,6 +80,20 @@ private:
 
 // A path inside the tests' data folder (tests/data).
 QString dataPath(const QString &relative);
+
+// One line of the program's sources, as a test that reads them for a rule sees it.
+struct tsourceline {
+    QString file;     // its file, relative to the folder walked
+    QString text;     // the whole file
+    int number = 0;   // counted from 1
+    QString line;     // as written
+    QString function; // the function whose body holds it: the last definition at the left margin above it
+};
+
+// Walks the program's sources below source/<under> (the whole of source/ when empty), every file whose
+// name matches one of patterns, and gives each of their lines to each, in order. Returns the number of
+// files read; a file that cannot be read fails the calling test.
+int scansources(const QString &under, const QStringList &patterns, const std::function<void(const tsourceline &)> &each);
 
 // A child: a routine a test runs in a process of its own (this test program started again, e.g.
 // to be killed at a random moment). Registered at load time under a name; the test main runs it in
