@@ -7,6 +7,7 @@
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 #include "platform/process.h"
+#include "tracedata/omafile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -295,11 +296,12 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
     return result;
 }
 
-// The job's bytes without its upload stamp, when it holds one: a job arriving anew.
+// The job's bytes without its upload stamp, when it holds one: a job arriving anew. A file larger
+// than any job read is no job: it is never read whole, and has no stamp to lose.
 bool stampless(const QString &jobpath, QByteArray &bytes)
 {
     bool ok = false;
-    bytes = readfilebytes(jobpath, &ok);
+    bytes = readexistingfilebytes(jobpath, maxjobfilebytes, &ok, nullptr);
     return ok && dropstaleuploadstamp(bytes);
 }
 

@@ -8,6 +8,7 @@
 #include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
+#include "app/pages/importexport.h"
 #include "app/pages/measurements.h"
 #include "app/pollcontrol.h"
 #include "app/services/webordering.h"
@@ -787,9 +788,24 @@ bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringL
         log << QStringLiteral("Nidek file not created: ") + output;
         return false;
     }
-    const int code = movefilebycopy(made, twin);
-    if (code != 0 || !QFileInfo(twin).isFile()) {
-        log << QStringLiteral("Nidek copy: cannot write ") + twin;
+    // The converter's output is a file from outside: read as one (a pipe is never waited on) and no
+    // larger than a Nidek record, as Import reads a Nidek file. A larger one is no twin of the job.
+    bool read = false;
+    bool found = false;
+    const QByteArray bytes = readexistingfilebytes(made, importmaxnideksize, &read, &found);
+    const QString toolarge = found ? nidekfileproblem(made) : QString();
+    const int readfailure = found ? lastioresult : int(platform::ErrorFileNotFound);
+    erasediskfile(made);
+    if (!read) {
+        log << QStringLiteral("Nidek copy: cannot read ") + output + QStringLiteral(": ") +
+                   (!toolarge.isEmpty() ? toolarge : platform::winErrorText(readfailure));
+        return false;
+    }
+    lastfileerror = 0;
+    if (!writebytestofile(bytes, twin)) {
+        log << QStringLiteral("Nidek copy: cannot write ") + twin + QStringLiteral(": ") +
+                   platform::winErrorText(lastfileerror != 0 ? lastfileerror
+                                                             : int(platform::ErrorAccessDenied));
         return false;
     }
     return true;

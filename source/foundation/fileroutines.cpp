@@ -419,9 +419,10 @@ bool readall(int fd, qint64 size, bool regular, QByteArray &bytes, qint64 maxbyt
 }
 
 // readfilebytes and readexistingfilebytes; askseamwhenmissing tells them apart.
-QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhenmissing, qint64 maxbytes = -1)
+QByteArray readbytes(const QString &name, bool *ok, bool *found, bool askseamwhenmissing,
+                     qint64 maxbytes = -1, bool exactname = false)
 {
-    const platform::ReadableFile file = platform::openReadable(name, askseamwhenmissing);
+    const platform::ReadableFile file = platform::openReadable(name, askseamwhenmissing, exactname);
     if (found)
         *found = !file.missing;
     QByteArray bytes;
@@ -857,9 +858,9 @@ QByteArray readexistingfilebytes(const QString &name, bool *ok, bool *found)
     return readbytes(name, ok, found, false);
 }
 
-QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found)
+QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found, bool exactname)
 {
-    return readbytes(name, ok, found, false, maxbytes);
+    return readbytes(name, ok, found, false, maxbytes, exactname);
 }
 
 QByteArray loadfilebytes(const QString &name)

@@ -134,8 +134,10 @@ QByteArray readfilebytes(const QString &name, bool *ok = nullptr);
 // read; ok is true only when it was read.
 QByteArray readexistingfilebytes(const QString &name, bool *ok = nullptr, bool *found = nullptr);
 // The same for a file that is never larger than maxbytes: a larger one (also one that grows past it
-// while it is read) is not read, ok false, found true, lastioresult 100.
-QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found);
+// while it is read) is not read, ok false, found true, lastioresult 100. With exactname the name is
+// read as a folder's listing gave it, and only so (platform::openReadable's exactName).
+QByteArray readexistingfilebytes(const QString &name, qint64 maxbytes, bool *ok, bool *found,
+                                 bool exactname = false);
 // readexistingfilebytes without the flags.
 QByteArray loadfilebytes(const QString &name);
 // Replaces the file as savelisttofile does; true when every byte was written.

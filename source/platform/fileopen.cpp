@@ -334,14 +334,14 @@ int openDescriptor(const QString &path, QIODevice::OpenMode mode, int *winError)
     return fd;
 }
 
-ReadableFile openReadable(const QString &path, bool askSeamWhenMissing)
+ReadableFile openReadable(const QString &path, bool askSeamWhenMissing, bool exactName)
 {
     ReadableFile result;
     auto failWith = [&result](int code) {
         fail(code, &result.winError);
         return result;
     };
-    QString tried = normalizeSeparators(path);
+    QString tried = exactName ? path : normalizeSeparators(path);
     if (tried.isEmpty()) {
         result.missing = true;
         return failWith(ErrorPathNotFound);
@@ -351,7 +351,7 @@ ReadableFile openReadable(const QString &path, bool askSeamWhenMissing)
     // Without waiting: a named pipe under a file's name would hold the open until a writer comes.
     int fd = openNative(QFile::encodeName(tried), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     int e = fd < 0 ? errno : 0;
-    if (fd < 0 && isMissing(e)) {
+    if (fd < 0 && isMissing(e) && !exactName) {
         const QString found = findPath(tried);
         if (found != tried) {
             tried = found;

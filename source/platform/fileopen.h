@@ -54,7 +54,9 @@ struct ReadableFile {
 // opened or tried last, as openFile would ask it after findPath. With askSeamWhenMissing false, a
 // missing file or a folder fails (missing set, code 2, 3 or 5) without asking the seam. A file that
 // is no plain file (a named pipe, a socket, a device) is found but fails with code 5, at once.
-ReadableFile openReadable(const QString &path, bool askSeamWhenMissing = true);
+// With exactName the path is opened as it is, and only so: a name a folder's listing gave, whose "\"
+// is part of the name (a file from another system), never a separator.
+ReadableFile openReadable(const QString &path, bool askSeamWhenMissing = true, bool exactName = false);
 
 // The Windows code for an errno value.
 int winErrorFromErrno(int errnoValue);

@@ -669,3 +669,35 @@ TEST(SavedFiles, EveryTemporaryNameIsCommittedThroughTheRoutineThatChecksItsByte
     EXPECT_TRUE(around.isEmpty()) << "committed around platform::commitSaveFile:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }
+
+// The pages that take files from outside folders (Import, the single-job caller's folder, a measuring
+// device's folder) read every such file through platform::openReadable (the file routines' readers),
+// which never waits on a pipe or a device put under a file's name: none opens a file for reading itself.
+TEST(OutsideFileSources, EveryReadOfAFileFromOutsideGoesThroughTheReadableOpen)
+{
+    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app/pages/");
+    const QRegularExpression ownopen(QStringLiteral(
+        R"(\b(QIODevice|QIODeviceBase|QFile|QFileDevice)::ReadOnly\b|\bO_RDONLY\b|\bO_RDWR\b|\bopenFile\s*\()"));
+    QStringList around;
+    int sources = 0;
+    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        ++sources;
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+        for (int i = 0; i < lines.size(); ++i) {
+            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) &&
+                ownopen.match(lines.at(i)).hasMatch())
+                around << QStringLiteral("%1:%2: %3")
+                              .arg(path.mid(root.size()))
+                              .arg(i + 1)
+                              .arg(lines.at(i).trimmed());
+        }
+    }
+    ASSERT_GT(sources, 5) << "the sources were not found at " << root.toStdString();
+    EXPECT_TRUE(around.isEmpty()) << "files opened for reading around platform::openReadable:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+}

@@ -4159,6 +4159,36 @@ TEST_F(UploadE2E, ARefusalOfTheSingleJobStaysUntilItIsAnswered)
 // (the server's disk fills after the job, a folder stands at the twin's name, the script refuses it),
 // the job just sent is taken off again where the route can (FTP, LAN), and where it cannot (a post) the
 // failure says that the job is at the laboratory without its twin. Nothing is stamped.
+// The outside converter's output is read as a file from outside is: one larger than a Nidek record
+// (3000 bytes, the most Import reads of a Nidek file) is no twin of the job, and the job does not go
+// without its twin. Named, nothing sent, nothing stamped, on every route that sends a twin.
+TEST_F(UploadRules, AConverterOutputLargerThanANidekRecordIsNoTwinAndItsJobStays)
+{
+    {
+        QFile file(root + QStringLiteral("program/OMA2NDK.exe"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("#!/bin/sh\nhead -c 3001 /dev/zero > \"$1.NDK\"\n");
+    }
+    for (troute route : {troute::lan, troute::ftp, troute::script}) {
+        SCOPED_TRACE(routename(route));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(route, true, false));
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        const QString log = uploadlog().join(QLatin1Char('\n'));
+        EXPECT_EQ(arrivals(), QList<tarrival>());
+        EXPECT_FALSE(stamped(job));
+        EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QStringLiteral("Nidek file not created: A1.nidek"))) << said.toStdString();
+        EXPECT_TRUE(log.contains(
+            QStringLiteral("The file is too large for a Nidek record: 3001 bytes, at most 3000.")))
+            << log.toStdString();
+    }
+}
+
 TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)
 {
     // The job (237 bytes) fits a single upload, its twin (243 bytes) does not.

@@ -111,10 +111,10 @@ QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, 
         } else {
             if (info.size() > importmaxvcasize)
                 continue;
-            // Read by exactly its name: a name holding a backslash is a name here, never a path.
-            QFile exact(path);
-            const bool ok = exact.open(QIODevice::ReadOnly);
-            const QByteArray bytes = ok ? exact.read(importmaxvcasize + 1) : QByteArray();
+            // Read by exactly its name: a name holding a backslash is a name here, never a path. A
+            // file that grew past the size a scan looks into since it was listed is not listed.
+            bool ok = false;
+            const QByteArray bytes = readexistingfilebytes(path, importmaxvcasize, &ok, nullptr, true);
             // 16-bit text holds the marker with a zero byte after each character.
             static const QByteArray wide("T\0R\0C\0F\0M\0T\0=\0", 14);
             if (!ok || (!bytes.contains("TRCFMT=") && !bytes.contains(wide)))
@@ -184,15 +184,16 @@ QString nidektoolarge(qint64 size)
         .arg(importmaxnideksize);
 }
 
-// The bytes of a Nidek file, at most one more than a record may have (so a larger file shows itself
-// however it grew since it was listed); ok false when it cannot be read.
-QByteArray readnidekbytes(const QString &path, bool &ok)
+// The bytes of a Nidek file, read as every file from outside is (a pipe under its name is never
+// waited on) and never more than a record may have; ok false when it cannot be read (lastioresult
+// says why), toolarge when it is larger than a record, however it grew since it was listed.
+QByteArray readnidekbytes(const QString &path, bool &ok, bool &toolarge)
 {
-    QFile file(platform::findPath(path));
-    ok = file.open(QIODevice::ReadOnly);
-    QByteArray data = ok ? file.read(importmaxnideksize + 1) : QByteArray();
-    if (ok && file.error() != QFileDevice::NoError)
-        ok = false;
+    bool found = false;
+    QByteArray data = readexistingfilebytes(path, importmaxnideksize, &ok, &found);
+    if (!found)
+        lastioresult = platform::ErrorFileNotFound;
+    toolarge = !ok && found && QFileInfo(platform::findPath(path)).size() > importmaxnideksize;
     return data;
 }
 
@@ -207,8 +208,9 @@ QString nidekfileproblem(const QString &path)
 QStringList nidekfiletorecords(const QString &path)
 {
     bool ok = false;
-    QByteArray data = readnidekbytes(path, ok);
-    if (!ok || data.size() > importmaxnideksize)
+    bool toolarge = false;
+    QByteArray data = readnidekbytes(path, ok, toolarge);
+    if (!ok)
         return {};
     if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
         data = data.mid(2);
@@ -263,16 +265,37 @@ QString twinkey(const QString &jobname)
     return decodejobname(stem).normalized(QString::NormalizationForm_C).toCaseFolded();
 }
 
-} // namespace
-
-QString outsidefileproblem(const QString &path, const QString &folder)
+// What in a name's characters would make it a path or split its record.
+QString namecharacterproblem(const QString &name)
 {
-    const QString name = QFileInfo(path).fileName();
+    if (name.contains(QLatin1Char('/')))
+        return programmessage(QStringLiteral("A job name cannot hold \"/\"."));
     // Paths are read with "\" as a separator as well: such a name would be a path.
     if (name.contains(QLatin1Char('\\')))
         return programmessage(QStringLiteral("A job name cannot hold \"\\\"."));
     if (hascontrolcharacter(name))
         return programmessage(QStringLiteral("A job name cannot hold a line break."));
+    return {};
+}
+
+} // namespace
+
+QString jobnameproblem(const QString &name)
+{
+    if (const QString problem = namecharacterproblem(name); !problem.isEmpty())
+        return problem;
+    if (name.startsWith(QLatin1Char('.')))
+        return programmessage(QStringLiteral("A job name cannot begin with \".\"."));
+    // A folder shared with another system may drop a name's closing dots: "T2." would be job T2's file.
+    if (name.endsWith(QLatin1Char('.')))
+        return programmessage(QStringLiteral("A job name cannot end with \".\"."));
+    return {};
+}
+
+QString outsidefileproblem(const QString &path, const QString &folder)
+{
+    if (const QString problem = namecharacterproblem(QFileInfo(path).fileName()); !problem.isEmpty())
+        return problem;
     // A file that is not there is for the reading to say; a link is followed only inside the folder.
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -297,15 +320,9 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
         job.why = programmessage(QStringLiteral("No job name is left of the file's name."));
         return job;
     }
-    if (stem.startsWith(QLatin1Char('.'))) {
-        job.why = programmessage(QStringLiteral("A job name cannot begin with \".\"."));
+    job.why = jobnameproblem(stem);
+    if (!job.why.isEmpty())
         return job;
-    }
-    // A folder shared with another system may drop a name's closing dots: "T2." would be job T2's file.
-    if (stem.endsWith(QLatin1Char('.'))) {
-        job.why = programmessage(QStringLiteral("A job name cannot end with \".\"."));
-        return job;
-    }
     const qsizetype bytes = QFile::encodeName(job.name.chopped(4)).size();
     if (bytes > maxtracenamebytes) {
         // A cut name would be another job's name, or one its reference never finds again.
@@ -397,8 +414,9 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
     QList<tfamilytwin> twins;
     if (file.format == QLatin1String("Nidek")) {
         bool ok = false;
-        const QByteArray raw = readnidekbytes(file.path, ok);
-        if (ok && raw.size() > importmaxnideksize) {
+        bool toolarge = false;
+        const QByteArray raw = readnidekbytes(file.path, ok, toolarge);
+        if (toolarge) {
             if (why)
                 *why = QFileInfo(file.path).fileName() + QStringLiteral(" (") +
                        nidektoolarge(QFileInfo(platform::findPath(file.path)).size()) + QLatin1Char(')');

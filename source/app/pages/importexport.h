@@ -88,6 +88,12 @@ struct toutsidejob {
 };
 toutsidejob outsidejob(const QString &path, const QString &folder, const QString &tracefolder,
                        const QStringList &taken = {});
+// Why a name cannot be a job's name (without ".oma"), the judgement of every road that takes a job's
+// name from a file or from the user: a "/" or a "\" would make it a path, a line break (or another
+// control character) would split its record, a name beginning with "." is hidden (or a folder's ".."),
+// and one ending with "." loses its dot in a folder shared with another system. Empty when it can be
+// one. Its length is judged by each road on the file name it gives.
+QString jobnameproblem(const QString &name);
 // What makes the file itself unreadable as a job from outside (a name that would be read as a path,
 // a link out of its folder); empty when nothing does. The file's records are read only then.
 QString outsidefileproblem(const QString &path, const QString &folder);

@@ -130,31 +130,23 @@ QString toolargetext(qint64 size)
 tmeasurementfile readmeasurementfile(const QString &path)
 {
     tmeasurementfile file;
-    QFile device(path);
-    int code = 0;
-    if (!platform::openFile(device, QIODevice::ReadOnly, &code)) {
-        file.why = platform::winErrorText(code != 0 ? code : int(platform::ErrorFileNotFound));
+    // Read as every file from outside is: by exactly its listed name, a pipe or a device under it
+    // never waited on, and a file that grows while it is read no further than a measurement can be.
+    bool found = false;
+    file.bytes = readexistingfilebytes(path, devicefilemaxsize, &file.read, &found, true);
+    if (file.read)
         return file;
-    }
-    if (device.size() > devicefilemaxsize) {
+    const qint64 size = QFileInfo(path).size();
+    if (found && size > devicefilemaxsize) {
         file.toolarge = true;
-        file.why = toolargetext(device.size());
-        return file;
+        file.why = toolargetext(size);
+    } else {
+        // A failed open gives its own reason; a read cut short, access denied.
+        const int code = !found                                     ? int(platform::ErrorFileNotFound)
+                         : lastioresult != 0 && lastioresult != 100 ? lastioresult
+                                                                    : int(platform::ErrorAccessDenied);
+        file.why = platform::winErrorText(code);
     }
-    // A file that grows while it is read is read no further than a measurement can be.
-    file.bytes = device.read(devicefilemaxsize + 1);
-    if (file.bytes.size() > devicefilemaxsize) {
-        file.bytes.clear();
-        file.toolarge = true;
-        file.why = toolargetext(qMax(device.size(), qint64(devicefilemaxsize) + 1));
-        return file;
-    }
-    if (device.error() != QFileDevice::NoError) {
-        file.bytes.clear();
-        file.why = platform::winErrorText(platform::ErrorAccessDenied);
-        return file;
-    }
-    file.read = true;
     return file;
 }
 
@@ -350,8 +342,20 @@ tmeasurementfields measurementfields(const QStringList &r)
 
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
-                                       QString &filename, QString *other)
+                                       QString &filename, QString *other, QString *why)
 {
+    // The name is the measurement's job name, in its file's name and in its JOB record: judged as
+    // every job name is, and refused whole when it is too long for one, never cut.
+    const QString typedname = trimunquote(name);
+    QString refusal = jobnameproblem(typedname);
+    if (refusal.isEmpty() && !referencefitsname(typedname))
+        refusal = referencetoolongmessage(typedname);
+    if (!refusal.isEmpty()) {
+        if (why)
+            *why = refusal;
+        filename.clear();
+        return tmeasurementsave::refused;
+    }
     QString stem = encodetracename(name);
     if (stem.isEmpty())
         stem = QStringLiteral("__") + now.toString(QStringLiteral("HHmmss"));

@@ -106,15 +106,17 @@ struct tmeasurementfields {
 QStringList measurementrecords(const QString &job, const tmeasurementfields &fields);
 tmeasurementfields measurementfields(const QStringList &records);
 
-enum class tmeasurementsave { saved, exists, twin, failed };
+enum class tmeasurementsave { saved, exists, twin, refused, failed };
 // Saves a typed measurement under the name (empty: "__" and the time as HHMMSS), encoded like every
 // job name, with ".oma"; an existing name is refused, and so is a name whose file differs from another
-// measurement's only in letter case (twin: other, when given, gets that file's name). filename gets
-// the file name used. The JOB record holds the name as typed (trimmed, enclosing quotes removed) with
-// ".oma", in the job file's code page; a name that code page cannot hold is written as its file name.
+// measurement's only in letter case (twin: other, when given, gets that file's name). A name that
+// cannot be a job's name (jobnameproblem), or is too long for one, is refused (why, when given, says
+// why) and nothing is written. filename gets the file name used. The JOB record holds the name as
+// typed (trimmed, enclosing quotes removed) with ".oma", in the job file's code page; a name that code
+// page cannot hold is written as its file name.
 tmeasurementsave savemanualmeasurement(const QString &folder, const QString &name,
                                        const tmeasurementfields &fields, const QDateTime &now,
-                                       QString &filename, QString *other = nullptr);
+                                       QString &filename, QString *other = nullptr, QString *why = nullptr);
 
 // A row of the captured list.
 struct tcapturedmeasurement {

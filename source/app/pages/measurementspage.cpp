@@ -9,6 +9,7 @@
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/textroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "platform/clock.h"
@@ -603,9 +604,17 @@ void TMeasurementspage::MeasurementsavebtnClick()
         name.clear();
     QString filename;
     QString other;
+    QString why;
     lastfileerror = 0;
     const tmeasurementsave saved = savemanualmeasurement(folder(), name.trimmed(), panelfields(),
-                                                         platform::clock().now(), filename, &other);
+                                                         platform::clock().now(), filename, &other, &why);
+    // A name that cannot be a job's name is named with why; the values stay for another name.
+    if (saved == tmeasurementsave::refused) {
+        if (m_services.showmess)
+            m_services.showmess(programmessage(QStringLiteral("The measurement %1 could not be saved: %2"))
+                                    .arg(trimunquote(name.trimmed()), why));
+        return;
+    }
     if (saved == tmeasurementsave::twin) {
         if (m_services.showmess)
             m_services.showmess(programmessage(QStringLiteral("The name %1 differs from the measurement %2 "

@@ -75,8 +75,7 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
         }
         // A file larger than any job (a file of gigabytes named ".oma") is never read into memory,
         // nor copied in as a job; Import does not take it either.
-        const qint64 size = QFileInfo(source + name).size();
-        if (size > importmaxvcasize) {
+        auto toolarge = [&copied, &shown](qint64 size) {
             copied.failures << shown + QStringLiteral(" (") +
                                    programmessage(
                                        QStringLiteral("The file is too large for a job: %1 bytes, at "
@@ -84,11 +83,24 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
                                        .arg(size)
                                        .arg(importmaxvcasize) +
                                    QLatin1Char(')');
+        };
+        if (const qint64 size = QFileInfo(source + name).size(); size > importmaxvcasize) {
+            toolarge(size);
             continue;
         }
+        // Read no further than Import takes, by the name the folder gave: a file that grew since it
+        // was listed (another program still writing it) is refused as one listed that large.
         bool ok = false;
-        const QByteArray bytes = readfilebytes(source + name, &ok);
-        int code = ok ? 0 : (lastioresult != 0 ? lastioresult : int(platform::ErrorAccessDenied));
+        bool found = false;
+        const QByteArray bytes = readexistingfilebytes(source + name, importmaxvcasize, &ok, &found, true);
+        if (const qint64 size = QFileInfo(source + name).size(); !ok && found && size > importmaxvcasize) {
+            toolarge(size);
+            continue;
+        }
+        int code = ok                                         ? 0
+                   : !found                                   ? int(platform::ErrorFileNotFound)
+                   : lastioresult != 0 && lastioresult != 100 ? lastioresult
+                                                              : int(platform::ErrorAccessDenied);
         // A job of that name is replaced with its family: its twins are not the new job's.
         if (code == 0)
             code = writejobfamily(target + job.name, &bytes, {}, true).code;

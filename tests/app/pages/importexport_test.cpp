@@ -3,6 +3,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
+#include "app/pages/measurements.h"
 #include "app/tracelistcache.h"
 #include "app/tracereference.h"
 #include "tracedata/omafile.h"
@@ -154,6 +155,94 @@ TEST(Importnidek, ScnFilesLoseTwoBytesAndTheRecordsFollowAFileRequest)
     EXPECT_EQ(readbytes(traces + QStringLiteral("n1.nidek")), "\x01\x02"
                                                               "ABC");
     EXPECT_EQ(readlines(traces + QStringLiteral("n1.oma")), (QStringList{"REQ=FIL", "JOB=N1"}));
+}
+
+// A named pipe put under a listed file's name (after the listing, or among the files listed) is named
+// as unreadable at once by every reader of a file from outside: the Import page's scan, the records
+// shown of a Nidek file and its raw bytes taken in beside the job, and the Measurements page's readers
+// of a device's files and of captured measurements. None waits for a writer that never comes.
+TEST(Outsidefiles, APipeUnderAListedFilesNameIsNamedAndNeverWaitedOn)
+{
+    const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
+    const QByteArray measurement = "JOB=R.oma\r\nClient=R\r\nPANTO=8.00\r\n";
+    const struct {
+        const char *caller;
+        const char *pipe; // the name the pipe takes, in the folder the caller reads
+        std::function<void(const QString &folder, const QString &elsewhere)> road;
+    } rows[] = {
+        {"Import: the scan", "P.oma",
+         [](const QString &folder, const QString &) {
+             QStringList listed;
+             for (const timportfile &file : scanimportfolder(folder, QStringLiteral("*.oma"), false))
+                 listed << file.relative;
+             EXPECT_EQ(listed, QStringList{QStringLiteral("R.oma")});
+         }},
+        {"Import: the records shown of a Nidek file", "N.nidek",
+         [](const QString &folder, const QString &) {
+             const timportfile file{folder + QStringLiteral("N.nidek"), QStringLiteral("N.nidek"), QString(),
+                                    QStringLiteral("Nidek")};
+             EXPECT_TRUE(importrecords(file).isEmpty());
+         }},
+        {"Import: a Nidek file's bytes beside its job", "N.nidek",
+         [](const QString &folder, const QString &traces) {
+             const timportfile file{folder + QStringLiteral("N.nidek"), QStringLiteral("N.nidek"), QString(),
+                                    QStringLiteral("Nidek")};
+             QString why;
+             EXPECT_EQ(importjob(file, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=N")}, traces, false,
+                                 false, &why),
+                       timportresult::failed);
+             EXPECT_TRUE(why.startsWith(QStringLiteral("N.nidek ("))) << why.toStdString();
+             EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("N.oma")));
+         }},
+        {"Measurements: the device's list", "P.oma",
+         [](const QString &folder, const QString &) {
+             QStringList clients;
+             for (const tdevicemeasurement &row :
+                  listdevicemeasurements(folder, QStringLiteral("Visioffice")))
+                 clients << row.filename + QLatin1Char('=') + row.reference;
+             EXPECT_TRUE(clients.contains(QStringLiteral("R.oma=R"))) << clients.join(' ').toStdString();
+         }},
+        {"Measurements: Capture Highlighted", "P.oma",
+         [](const QString &folder, const QString &captured) {
+             QString why;
+             EXPECT_EQ(capturemeasurement(folder, {QStringLiteral("P.oma"), QStringLiteral("P"), QString()},
+                                          QStringLiteral("oma"), captured, false, &why),
+                       tcaptureresult::failed);
+             EXPECT_FALSE(why.isEmpty());
+             EXPECT_TRUE(QDir(captured).entryList(QDir::Files).isEmpty());
+         }},
+        {"Measurements: the captured list", "P.oma",
+         [](const QString &folder, const QString &) {
+             QStringList listed;
+             for (const tcapturedmeasurement &row : listcapturedmeasurements(folder, QString()))
+                 listed << row.filename + QLatin1Char('|') + row.note;
+             EXPECT_TRUE(listed.contains(QStringLiteral("R.oma|"))) << listed.join(' ').toStdString();
+         }},
+        {"Measurements: the stamp after an upload", "P.oma",
+         [&now](const QString &folder, const QString &) {
+             tjobstamp chosen;
+             chosen.take(folder + QStringLiteral("R.oma"));
+             EXPECT_EQ(stampmeasurement(folder + QStringLiteral("P.oma"), chosen, now),
+                       tmeasurementstamp::failed);
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.caller);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/outside/");
+        const QString elsewhere = dir.path() + QStringLiteral("/elsewhere/");
+        QDir().mkpath(elsewhere);
+        const bool nidek = QByteArray(row.pipe).endsWith(".nidek");
+        const bool import = QByteArray(row.caller).startsWith("Import");
+        ASSERT_TRUE(writebytes(folder + QStringLiteral("R.oma"), import ? jobbytes("R") : measurement));
+        // What was listed as a file is a pipe when it is read.
+        ASSERT_TRUE(writebytes(folder + QLatin1String(row.pipe), nidek ? nidekrecord() : measurement));
+        ASSERT_TRUE(QFile::remove(folder + QLatin1String(row.pipe)));
+        testsupport::WaitingPipe pipe(folder + QLatin1String(row.pipe));
+        ASSERT_TRUE(pipe.made());
+        row.road(folder, elsewhere);
+        EXPECT_FALSE(pipe.released()) << "the reader waited for a writer";
+    }
 }
 
 TEST(Importjob, AnExistingJobIsNeverOverwrittenUnasked)

@@ -713,6 +713,37 @@ const tdottedrow dottedrows[] = {
 
 // A "." inside a job's name is part of its name: the twins of "A.B.oma" are "A.B.nidek", "A.B.jpg"
 // and "A.B.oma.jpeg", never job A's, on every family routine.
+// A renamed job loses its upload stamp, its bytes read and written anew without it; a file larger than
+// any job read (16 MiB, written out) under a job's name is no job: it is renamed as it is, never read
+// whole to look for a stamp. A job at that size still loses its stamp.
+TEST(JobFamilySize, AFileLargerThanAJobIsRenamedAsItIsAndNeverReadWhole)
+{
+    constexpr qint64 bound = 16 * 1024 * 1024;
+    QTemporaryDir dir;
+    const QString f = dir.path() + QLatin1Char('/');
+    const QByteArray job = "REQ=FIL\r\nJOB=S1\r\n_Uploaded=15/01/2024\r\nDBL=18.00\r\n";
+    const struct {
+        const char *name;
+        qint64 size;
+        bool stampkept;
+    } rows[] = {{"at the bound", bound, false}, {"one byte past it", bound + 1, true}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString from = f + QStringLiteral("S1.oma");
+        const QString to = f + QStringLiteral("S2.oma");
+        QFile::remove(to);
+        ASSERT_TRUE(writebytes(from, job));
+        ASSERT_TRUE(QFile(from).resize(row.size));
+        ASSERT_TRUE(movejobfamily(from, to, false, tarrival::renamed).ok());
+        QFile moved(to);
+        ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
+        EXPECT_EQ(moved.read(job.size()).contains("_Uploaded="), row.stampkept);
+        if (row.stampkept) {
+            EXPECT_EQ(moved.size(), row.size);
+        }
+    }
+}
+
 TEST(JobFamilyNames, ADotInsideAJobsNameIsPartOfItsName)
 {
     for (const tdottedrow &row : dottedrows) {

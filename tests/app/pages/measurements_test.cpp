@@ -152,38 +152,38 @@ TEST(Measurements, TypedMeasurementIsEncodedAndNeverReplacesOne)
     f.ipdr = QStringLiteral("32,00");
     const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30));
     QString name;
-    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith:J 1"), f, now, name),
               tmeasurementsave::saved);
-    EXPECT_EQ(name, QStringLiteral("Smith%2FJ%201.oma"));
+    EXPECT_EQ(name, QStringLiteral("Smith%3AJ%201.oma"));
     EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).mid(0, 3),
-              (QStringList{"JOB=Smith/J 1.oma", "PANTO=8.00", "BVD=;"}));
-    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith/J 1"), f, now, name),
+              (QStringList{"JOB=Smith:J 1.oma", "PANTO=8.00", "BVD=;"}));
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("Smith:J 1"), f, now, name),
               tmeasurementsave::exists);
     // A name whose file differs from another's only in letter case is refused, the other named.
-    for (const char *twin : {"SMITH/J 1", "smith/j 1"}) {
+    for (const char *twin : {"SMITH:J 1", "smith:j 1"}) {
         SCOPED_TRACE(twin);
         QString other;
         EXPECT_EQ(savemanualmeasurement(dir.path(), QLatin1String(twin), f, now, name, &other),
                   tmeasurementsave::twin);
-        EXPECT_EQ(other, QStringLiteral("Smith%2FJ%201.oma"));
+        EXPECT_EQ(other, QStringLiteral("Smith%3AJ%201.oma"));
         EXPECT_FALSE(QFileInfo::exists(dir.path() + QLatin1Char('/') + name));
     }
     EXPECT_EQ(savemanualmeasurement(dir.path(), QString(), f, now, name), tmeasurementsave::saved);
     EXPECT_EQ(name, QStringLiteral("__102030.oma"));
     const tmeasurementfields back =
-        measurementfields(readlines(dir.path() + QStringLiteral("/Smith%2FJ%201.oma")));
+        measurementfields(readlines(dir.path() + QStringLiteral("/Smith%3AJ%201.oma")));
     EXPECT_EQ(back.ipdr, QStringLiteral("32.00"));
     // Numbers are written with two decimals after a point, whatever mark was typed.
     EXPECT_EQ(back.panto, QStringLiteral("8.00"));
-    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("JOB 7/x"), f, now, name),
+    EXPECT_EQ(savemanualmeasurement(dir.path(), QStringLiteral("JOB 7:x"), f, now, name),
               tmeasurementsave::saved);
-    EXPECT_EQ(name, QStringLiteral("JOB%207%2Fx.oma"));
-    EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).value(0), QStringLiteral("JOB=JOB 7/x.oma"));
+    EXPECT_EQ(name, QStringLiteral("JOB%207%3Ax.oma"));
+    EXPECT_EQ(readlines(dir.path() + QLatin1Char('/') + name).value(0), QStringLiteral("JOB=JOB 7:x.oma"));
 
     const struct {
         const char *filter;
         QStringList references;
-    } listings[] = {{"", {"JOB 7/x", "Smith/J 1", "__102030"}}, {"j 1", {"Smith/J 1"}}, {"7/X", {"JOB 7/x"}}};
+    } listings[] = {{"", {"JOB 7:x", "Smith:J 1", "__102030"}}, {"j 1", {"Smith:J 1"}}, {"7:X", {"JOB 7:x"}}};
     for (const auto &l : listings) {
         SCOPED_TRACE(l.filter);
         QStringList references;
@@ -1413,6 +1413,56 @@ TEST_F(Measurementspage, ATypedMeasurementThatCannotBeSavedIsSaidWithItsReason)
     EXPECT_EQ(dialogs.questions()[1].message, QStringLiteral("The measurement M9 could not be saved: ") +
                                                   platform::winErrorText(platform::ErrorWriteProtect));
     EXPECT_EQ(p.Pantoed->text(), QStringLiteral("8"));
+}
+
+// The Manual panel's name is the measurement's job name: one that cannot be a job's name (a path, a
+// line break, a hidden name, a trailing dot, one too long for a job name) is refused and named, as
+// Import refuses such a name, and nothing is written; the values stay for another name. Its JOB record
+// never holds such a name.
+TEST_F(Measurementspage, ATypedNameThatCannotBeAJobsNameIsRefusedAndNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    const QString slash = QStringLiteral("A job name cannot hold \"/\".");
+    const QString longname(240, QLatin1Char('q'));
+    const struct {
+        QString typed;
+        QString name; // as the message names it
+        QString why;
+    } rows[] = {
+        {QStringLiteral("../EVIL.oma"), QStringLiteral("../EVIL.oma"), slash},
+        {QStringLiteral("Smith/J 1"), QStringLiteral("Smith/J 1"), slash},
+        {QStringLiteral("\"../x\""), QStringLiteral("../x"), slash},
+        {QStringLiteral("a\\b"), QStringLiteral("a\\b"), QStringLiteral("A job name cannot hold \"\\\".")},
+        {QStringLiteral("x\ny"), QStringLiteral("x\ny"),
+         QStringLiteral("A job name cannot hold a line break.")},
+        {QStringLiteral("x\ty"), QStringLiteral("x\ty"),
+         QStringLiteral("A job name cannot hold a line break.")},
+        {QStringLiteral(".hidden"), QStringLiteral(".hidden"),
+         QStringLiteral("A job name cannot begin with \".\".")},
+        {QStringLiteral("dot."), QStringLiteral("dot."), QStringLiteral("A job name cannot end with \".\".")},
+        {longname, longname,
+         QStringLiteral("The reference %1 is too long for a job name: no job is saved under it")
+             .arg(longname)},
+    };
+    const QString folder = local + QStringLiteral("Measurements/");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.typed.left(20).toStdString());
+        p.Pantoed->setText(QStringLiteral("8"));
+        scripteddialogs dialogs;
+        dialogs.answer(mrok, row.typed);
+        dialogs.answer(mrok);
+        p.MeasurementsavebtnClick();
+        EXPECT_EQ(dialogs.questions().size(), 2);
+        EXPECT_EQ(dialogs.questions().value(1).message,
+                  QStringLiteral("The measurement %1 could not be saved: %2").arg(row.name, row.why));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+            QFile::remove(folder + name);
+        EXPECT_EQ(p.Pantoed->text(), QStringLiteral("8"));
+    }
 }
 
 // The page's lists' column captions, the detail panel's captions and the reason a measurement was not

@@ -12,6 +12,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
+#include "platform/fileopen.h"
 #include "platform/serialports.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,31 @@ TEST(Singlejob, ExternalFolderJobsAreCopiedAndNamed)
     ASSERT_EQ(copied.failures.size(), 1);
     EXPECT_TRUE(copied.failures.first().startsWith(QStringLiteral("P1.oma (")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("P1.oma")));
+}
+
+// A file of the outside folder that grows past the size Import takes between its listing and its
+// reading (another program still writing it) is refused and named as a file listed that large: the copy
+// reads no further than that, never the whole file.
+TEST(Singlejob, AnExternalFileThatGrowsAfterItsListingIsReadNoFurtherThanImportTakes)
+{
+    QTemporaryDir dir;
+    const QString ext = dir.path() + QStringLiteral("/ext/");
+    const QString traces = dir.path() + QStringLiteral("/traces/");
+    QDir().mkpath(traces);
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("G.oma"), jobbytes("G")));
+    const QString grown = QFileInfo(ext + QStringLiteral("G.oma")).absoluteFilePath();
+    // The largest job Import takes is 49999 bytes; the file is one byte more once it is opened.
+    platform::setOpenHook([&grown](const QString &path, QIODevice::OpenMode mode) {
+        if (path == grown && mode == QIODevice::ReadOnly)
+            QFile(path).resize(50000);
+        return 0;
+    });
+    const texternalcopy copied = copyexternaljobs(ext, traces);
+    platform::clearOpenFailures();
+    EXPECT_TRUE(copied.names.isEmpty());
+    EXPECT_EQ(copied.failures, QStringList{QStringLiteral(
+                                   "G.oma (The file is too large for a job: 50000 bytes, at most 49999.)")});
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("G.oma")));
 }
 
 namespace
