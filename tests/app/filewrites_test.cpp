@@ -675,29 +675,16 @@ TEST(SavedFiles, EveryTemporaryNameIsCommittedThroughTheRoutineThatChecksItsByte
 // which never waits on a pipe or a device put under a file's name: none opens a file for reading itself.
 TEST(OutsideFileSources, EveryReadOfAFileFromOutsideGoesThroughTheReadableOpen)
 {
-    const QString root = QStringLiteral(ORBILEX_SOURCE_FOLDER "/app/pages/");
     const QRegularExpression ownopen(QStringLiteral(
         R"(\b(QIODevice|QIODeviceBase|QFile|QFileDevice)::ReadOnly\b|\bO_RDONLY\b|\bO_RDWR\b|\bopenFile\s*\()"));
     QStringList around;
-    int sources = 0;
-    QDirIterator it(root, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        ++sources;
-        const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
-        for (int i = 0; i < lines.size(); ++i) {
-            if (!lines.at(i).trimmed().startsWith(QLatin1String("//")) &&
-                ownopen.match(lines.at(i)).hasMatch())
-                around << QStringLiteral("%1:%2: %3")
-                              .arg(path.mid(root.size()))
-                              .arg(i + 1)
-                              .arg(lines.at(i).trimmed());
-        }
-    }
-    ASSERT_GT(sources, 5) << "the sources were not found at " << root.toStdString();
+    const int sources = testsupport::scansources(
+        QStringLiteral("app/pages"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+        [&](const testsupport::tsourceline &s) {
+            if (!s.line.trimmed().startsWith(QLatin1String("//")) && ownopen.match(s.line).hasMatch())
+                around << QStringLiteral("%1:%2: %3").arg(s.file).arg(s.number).arg(s.line.trimmed());
+        });
+    ASSERT_GT(sources, 5) << "the sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "files opened for reading around platform::openReadable:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }
