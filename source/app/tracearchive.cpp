@@ -73,7 +73,8 @@ townfolder archiveownfolder(const QString &archive, const QList<townfolder> &own
     // folder reaches the laboratory as well.
     for (const townfolder &folder : own) {
         if (!ownfolderat(archive, {folder}).caption.isEmpty() &&
-            (folder.labcopy || !ownfolderat(folder.path, {townfolder{folder.caption, archive}}).caption.isEmpty()))
+            (folder.labcopy ||
+             !ownfolderat(folder.path, {townfolder{folder.caption, archive}}).caption.isEmpty()))
             return folder;
     }
     return {};

@@ -977,8 +977,8 @@ void TTracerfm::archiveoldtraces()
     // set up before the trace folder came to hold it): nothing goes there, and that is said.
     if (const townfolder own = archiveownfolder(archive, owndatafolders(townuse::archive));
         !own.caption.isEmpty()) {
-        const QString text =
-            programmessage(QStringLiteral("Not archived: %1 is %2, not an archive.")).arg(archive, own.caption);
+        const QString text = programmessage(QStringLiteral("Not archived: %1 is %2, not an archive."))
+                                 .arg(archive, own.caption);
         addtolog(text);
         queuewarning(text);
         return;

@@ -728,7 +728,8 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
     // lists its traces while it is chosen, and its copy folders are what it takes in.
     for (const QString &file : labinifilenames(Labinifolder)) {
         const tlabsettings lab = readlabsettings(Labinifolder + file);
-        const QString name = lab.labname.trimmed().isEmpty() ? labidfromfilename(file) : lab.labname.trimmed();
+        const QString name =
+            lab.labname.trimmed().isEmpty() ? labidfromfilename(file) : lab.labname.trimmed();
         if (!lab.TraceFolder.trimmed().isEmpty())
             own.append({programmessage(QStringLiteral("the trace folder of the laboratory \"%1\"")).arg(name),
                         lab.TraceFolder.trimmed()});

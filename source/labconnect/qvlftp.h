@@ -76,9 +76,9 @@ public:
     // Site, user, password, passive mode; binary transfers. A site "!script" (case ignored) turns
     // external-script mode on; "name:port" takes the port from the text after ":", and a site without
     // one is reached on the FTP port (21, or the one SetOptions gave), never on the port of the site
-    // set before it. While a run holds
-    // the client (beginrun) nothing changes, the log says so and the result is false: the run's files
-    // go to the site it began with, whatever another window picks meanwhile.
+    // set before it. While a run holds the client (beginrun) nothing changes, the log says so and the
+    // result is false: the run's files go to the site it began with, whatever another window picks
+    // meanwhile.
     bool SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
     // A run of uploads to one site: the site is set as SetHost sets it and held until endrun. False,
     // and nothing changes, while another run holds the client (the events a transfer lets through may

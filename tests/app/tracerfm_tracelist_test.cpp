@@ -28,12 +28,14 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -703,15 +705,15 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
     const auto writelab = [&](const QString &labid, const QStringList &lines) {
         ASSERT_TRUE(capturejobs::writejob(w->Labinifolder + labid + QStringLiteral("upload.ini"), lines));
     };
-    writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
-                                        "Hosttracefolder2=" + encrypttohex(lanfolder), "UserAccountnumber=66",
-                                        "[Control]", "Shape=0"});
-    writelab(QStringLiteral("locallab"),
-             {"[Lab]", "Name=Local Lab", "[Data]", "Site=ftp.local.example", "UseLocalLAN=1",
-              "Hosttracefolder2=" + encrypttohex(localfolder), "UserAccountnumber=67", "[Control]", "Shape=0"});
-    writelab(QStringLiteral("ownlab"), {"[Lab]", "Name=Own Lab", "[Data]", "Site=ftp.own.example", "PHP=0",
-                                        "TraceFolder=" + owntraces, "UserAccountnumber=68", "[Control]",
-                                        "Shape=0"});
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lanfolder),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("locallab"), {"[Lab]", "Name=Local Lab", "[Data]", "Site=ftp.local.example",
+                                          "UseLocalLAN=1", "Hosttracefolder2=" + encrypttohex(localfolder),
+                                          "UserAccountnumber=67", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("ownlab"),
+             {"[Lab]", "Name=Own Lab", "[Data]", "Site=ftp.own.example", "PHP=0", "TraceFolder=" + owntraces,
+              "UserAccountnumber=68", "[Control]", "Shape=0"});
     w->relistlabs(false);
     w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
     w->LabcbClick();
@@ -736,7 +738,8 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
          "the Measurements folder of the laboratory \"Lan Lab\""},
         {"a laboratory with a site that copies to a folder", localfolder,
          "the Folder of the laboratory \"Local Lab\""},
-        {"another laboratory's own trace folder", owntraces, "the trace folder of the laboratory \"Own Lab\""},
+        {"another laboratory's own trace folder", owntraces,
+         "the trace folder of the laboratory \"Own Lab\""},
     };
     platform::IniFile(local + tracerininame)
         .writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), root + QStringLiteral("kept/"));
@@ -801,11 +804,11 @@ TEST_F(TraceListTest, OldJobsAreNeverArchivedIntoALaboratorysFolder)
     QDir().mkpath(local + QStringLiteral("config_files"));
     traces = folder;
     writejob(QStringLiteral("old.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 31 * 86400);
-    ASSERT_TRUE(capturejobs::writejob(
-        local + QStringLiteral("config_files/lanlabupload.ini"),
-        {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
-         "Hosttracefolder2=" + encrypttohex(folder + QStringLiteral("Archive/")), "UserAccountnumber=66",
-         "[Control]", "Shape=0"}));
+    ASSERT_TRUE(
+        capturejobs::writejob(local + QStringLiteral("config_files/lanlabupload.ini"),
+                              {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                               "Hosttracefolder2=" + encrypttohex(folder + QStringLiteral("Archive/")),
+                               "UserAccountnumber=66", "[Control]", "Shape=0"}));
 
     scripteddialogs dialogs;
     dialogs.answer(mrok);
@@ -820,6 +823,51 @@ TEST_F(TraceListTest, OldJobsAreNeverArchivedIntoALaboratorysFolder)
         "Not archived: <temp>/docs/Quarendel/Quarendeltraces/Archive/ is the Folder of the laboratory "
         "\"Lan Lab\", not an archive.")))
         << said.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every road that archives jobs (a move into an archive folder) first judges its archive with
+// archiveownfolder over owndatafolders: a road that archives without it would move jobs into a
+// laboratory's copy folder or another of the program's own folders.
+TEST_F(TraceListTest, EveryRoadThatArchivesJudgesItsArchiveFirst)
+{
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
+    const QRegularExpression definition(
+        QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    QMap<QString, QStringList> archiving; // file and function: what it calls
+    QDirIterator it(folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = QDir(folder).relativeFilePath(path);
+        // The archive's own routines move what their callers judged.
+        if (file == QLatin1String("app/tracearchive.cpp"))
+            continue;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString function;
+        for (const QString &line : QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'))) {
+            if (const QRegularExpressionMatch d = definition.match(line);
+                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
+                function = file + QLatin1Char(' ') + d.captured(1);
+            for (const char *call :
+                 {"archivejob(", "archivejobsbeside(", "archiveownfolder(", "owndatafolders("}) {
+                if (line.contains(QLatin1String(call)))
+                    archiving[function] << QLatin1String(call);
+            }
+        }
+    }
+    QStringList around;
+    int roads = 0;
+    for (auto road = archiving.begin(); road != archiving.end(); ++road) {
+        if (!road->contains(QStringLiteral("archivejob(")) &&
+            !road->contains(QStringLiteral("archivejobsbeside(")))
+            continue;
+        ++roads;
+        if (!road->contains(QStringLiteral("archiveownfolder(")) ||
+            !road->contains(QStringLiteral("owndatafolders(")))
+            around << road.key();
+    }
+    EXPECT_GE(roads, 2);
+    EXPECT_EQ(around, QStringList());
 }
 
 // "Show Large" shows the circumference and frame curves the page shows for the same job: also for a

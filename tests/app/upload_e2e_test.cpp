@@ -2205,15 +2205,16 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
 TEST_F(UploadRules, ALaboratoryWithoutAPortIsNeverSentToOnThePortOfTheOneBefore)
 {
     const QString measurements = local + QStringLiteral("Measurements/");
-    for (troad road : {troad::highlighted, troad::neworder, troad::single, troad::measurements, troad::sendlog}) {
+    for (troad road :
+         {troad::highlighted, troad::neworder, troad::single, troad::measurements, troad::sendlog}) {
         SCOPED_TRACE(roadname(road));
         clean();
         ASSERT_NO_FATAL_FAILURE(writelabs(troute::ftp, false, false));
         ASSERT_NO_FATAL_FAILURE(writelab(
-            QStringLiteral("labc"),
-            {"[Lab]", "Name=Lab C", "[Data]", "Site=127.0.0.1", "User=lab", "Apassword=secret-pw", "Passive=1",
-             "PHP=0", "Hosttracefolder=traces", "HostMeasurementfolder2=" + encrypttohex("measurements"),
-             "UserAccountnumber=CCC", "Measurements=1"}));
+            QStringLiteral("labc"), {"[Lab]", "Name=Lab C", "[Data]", "Site=127.0.0.1", "User=lab",
+                                     "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
+                                     "HostMeasurementfolder2=" + encrypttohex("measurements"),
+                                     "UserAccountnumber=CCC", "Measurements=1"}));
         for (const char *name : {"A1", "C1"}) {
             writejob(QLatin1String(name) + QStringLiteral(".oma"), jobbytes(name));
             QFile file(measurements + QLatin1String(name) + QStringLiteral(".oma"));
@@ -2223,7 +2224,8 @@ TEST_F(UploadRules, ALaboratoryWithoutAPortIsNeverSentToOnThePortOfTheOneBefore)
         answerall boxes;
         ASSERT_NO_FATAL_FAILURE(startprogram());
         for (const QString &lab : {QStringLiteral("Lab A"), QStringLiteral("Lab C")}) {
-            const QString name = lab == QLatin1String("Lab A") ? QStringLiteral("A1.oma") : QStringLiteral("C1.oma");
+            const QString name =
+                lab == QLatin1String("Lab A") ? QStringLiteral("A1.oma") : QStringLiteral("C1.oma");
             ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, lab));
             ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, lab));
             boxes.messages.clear();

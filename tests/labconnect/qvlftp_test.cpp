@@ -289,8 +289,8 @@ TEST_F(QVLFtpTest, ASiteWithoutAPortIsReachedOnTheFtpPortNotOnThePortOfTheSiteBe
             ftp.endrun();
 
         ASSERT_TRUE(sethost(QStringLiteral("127.0.0.1")));
-        const bool sent =
-            ftp.makeconnection() && ftp.uploadfile(second, QString(), QStringLiteral("second.oma"), -1, false, false);
+        const bool sent = ftp.makeconnection() &&
+                          ftp.uploadfile(second, QString(), QStringLiteral("second.oma"), -1, false, false);
         EXPECT_FALSE(sent);
         EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("second.oma"))));
         const QString port = QString::number(road.option ? road.option : 21);

@@ -1276,9 +1276,9 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
                   "Measurements=1", "[Control]", "Shape=1", "Days=7"});
     };
     lanlab(safe + QStringLiteral("traces"), safe + QStringLiteral("measurements"));
-    writelab(QStringLiteral("homelab"), {"[Lab]", "Name=Home Lab", "[Data]", "Site=ftp.home.example", "PHP=0",
-                                         "TraceFolder=" + owntraces, "UserAccountnumber=68", "[Control]",
-                                         "Shape=0"});
+    writelab(QStringLiteral("homelab"),
+             {"[Lab]", "Name=Home Lab", "[Data]", "Site=ftp.home.example", "PHP=0",
+              "TraceFolder=" + owntraces, "UserAccountnumber=68", "[Control]", "Shape=0"});
     w->relistlabs(false);
     w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
     w->LabcbClick();
