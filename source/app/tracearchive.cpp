@@ -69,10 +69,12 @@ QStringList archivejobsbeside(const QString &folder, const QStringList &names, c
 
 townfolder archiveownfolder(const QString &archive, const QList<townfolder> &own)
 {
-    // The same folder lies inside the other both ways round.
+    // The same folder lies inside the other both ways round; what lies inside a laboratory's copy
+    // folder reaches the laboratory as well.
     for (const townfolder &folder : own) {
         if (!ownfolderat(archive, {folder}).caption.isEmpty() &&
-            !ownfolderat(folder.path, {townfolder{folder.caption, archive}}).caption.isEmpty())
+            (folder.labcopy ||
+             !ownfolderat(folder.path, {townfolder{folder.caption, archive}}).caption.isEmpty()))
             return folder;
     }
     return {};

@@ -30,8 +30,10 @@ int archivejob(const QString &folder, const QString &name, const QString &archiv
 // another name.
 QStringList archivejobsbeside(const QString &folder, const QStringList &names, const QString &archive);
 
-// The program's own folder (the trace folder, the measurement folder, the control-shape folder) that
+// The program's own folder (a trace folder, the measurement folder, the control-shape folder) that
 // the chosen archive is, however it is spelt or linked: a job "archived" there would stay listed as a
 // trace, be listed and sent as a measurement, or be erased with the old control shapes. An archive
-// inside one of them (the trace folder's "archive") is a folder of its own. Empty caption: none.
+// inside one of them (the trace folder's "archive") is a folder of its own; an archive inside a
+// laboratory's copy folder (labcopy) is not: the laboratory would take the job in unsent. Empty
+// caption: none.
 townfolder archiveownfolder(const QString &archive, const QList<townfolder> &own);

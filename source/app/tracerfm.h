@@ -814,10 +814,15 @@ private:
     void setuserdatachecked(const QString &ininame, const QString &account, const QString &day);
     class tlabsenders makesenders(const QString &hostftpsite, const QString &labwebservicetext,
                                   const QString &website);
-    // The program's own data folders, which no laboratory's copy may land in: the trace folder (the
-    // archive button's and DAYSOLD's archive lie inside it), the archive chosen last, the measurement
-    // folder and the control-shape folder.
-    QList<struct townfolder> owndatafolders(bool witharchive = true);
+    // The program's own data folders, each with what the user calls it. No laboratory's copy may land
+    // in one: the trace folder in use (the archive button's and DAYSOLD's archive lie inside it), the
+    // default trace folder, every laboratory's own trace folder on this computer ([Data] TraceFolder,
+    // named with the laboratory), the archive chosen last, the measurement folder and the control-shape
+    // folder. For the archive the archive itself is none of them, and every laboratory that copies to
+    // a folder adds its Folder and its Measurements folder, named with it: a job archived there (or
+    // below) would reach the laboratory unsent.
+    enum class townuse { labcopies, archive };
+    QList<struct townfolder> owndatafolders(townuse use = townuse::labcopies);
     // Writes one value of the program ini. A value the file does not keep (its folder read-only or
     // full, a character its code page lacks) is said on the status line and in the log: false then.
     bool saveprogramsetting(const QString &section, const QString &key, const QString &value);

@@ -911,7 +911,7 @@ void TTracerfm::ArchivebtnClick()
     // The trace folder itself, however it is spelt or linked, is no archive: a job "archived" there
     // would be asked about as archived already, and kept under another job's name. Nor is another of
     // the program's own folders.
-    townfolder own = archiveownfolder(chosen, owndatafolders(false));
+    townfolder own = archiveownfolder(chosen, owndatafolders(townuse::archive));
     if (own.caption.isEmpty() && (chosen == folder || samefile(chosen, folder)))
         own = {programmessage(QStringLiteral("the trace folder")), folder};
     if (!own.caption.isEmpty()) {
@@ -973,6 +973,16 @@ void TTracerfm::archiveoldtraces()
         return;
     // The same folder as "archive" of the archive button, whatever the letter case on disk.
     const QString archive = platform::folderWithSlash(platform::findPath(folder + QStringLiteral("Archive")));
+    // It lies inside the trace folder, yet may be a laboratory's copy folder (a link, or a laboratory
+    // set up before the trace folder came to hold it): nothing goes there, and that is said.
+    if (const townfolder own = archiveownfolder(archive, owndatafolders(townuse::archive));
+        !own.caption.isEmpty()) {
+        const QString text = programmessage(QStringLiteral("Not archived: %1 is %2, not an archive."))
+                                 .arg(archive, own.caption);
+        addtolog(text);
+        queuewarning(text);
+        return;
+    }
     if (!QFileInfo(archive).isDir())
         QDir().mkpath(archive);
     // As the archive button does, without asking: an archived job of the same name is kept, this

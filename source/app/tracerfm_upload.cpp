@@ -717,16 +717,36 @@ tlabsenders TTracerfm::makesenders(const QString &hostftpsite, const QString &la
     return senders;
 }
 
-QList<townfolder> TTracerfm::owndatafolders(bool witharchive)
+QList<townfolder> TTracerfm::owndatafolders(townuse use)
 {
     EstablishControlShapefolder();
     QList<townfolder> own{
         {programmessage(QStringLiteral("the trace folder")), tracefolder},
+        {programmessage(QStringLiteral("the default trace folder")), deftracefolder},
         {programmessage(QStringLiteral("the measurement folder")), measurementsfolder(getlocalfolder())},
         {programmessage(QStringLiteral("the control-shape folder")), ControlShapefolder}};
+    // Every laboratory as its file has it now, whichever is chosen: a laboratory's own trace folder
+    // lists its traces while it is chosen, and its copy folders are what it takes in.
+    for (const QString &file : labinifilenames(Labinifolder)) {
+        const tlabsettings lab = readlabsettings(Labinifolder + file);
+        const QString name =
+            lab.labname.trimmed().isEmpty() ? labidfromfilename(file) : lab.labname.trimmed();
+        if (!lab.TraceFolder.trimmed().isEmpty())
+            own.append({programmessage(QStringLiteral("the trace folder of the laboratory \"%1\"")).arg(name),
+                        lab.TraceFolder.trimmed()});
+        if (use != townuse::archive || !lab.UseLan)
+            continue;
+        own.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
+                    lab.Hosttracefolder, true});
+        const QString measurements = labmeasurementsfolder(Labinifolder + file);
+        if (!measurements.isEmpty())
+            own.append(
+                {programmessage(QStringLiteral("the Measurements folder of the laboratory \"%1\"")).arg(name),
+                 measurements, true});
+    }
     const QString archive =
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
-    if (witharchive && !archive.isEmpty())
+    if (use == townuse::labcopies && !archive.isEmpty())
         own.append({programmessage(QStringLiteral("the archive")), archive});
     return own;
 }

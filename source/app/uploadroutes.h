@@ -68,6 +68,7 @@ QString lanfolderproblem(const QString &hosttracefolder);
 struct townfolder {
     QString caption; // "the trace folder", in the program's language
     QString path;
+    bool labcopy = false; // a laboratory's copy folder: what lies inside it reaches the laboratory too
 };
 // The own folder that folder is or lies inside: a laboratory's copies there would replace the
 // program's own files or sit among them. Folders are compared as the file system finds them (links,

@@ -428,6 +428,7 @@ void TQVLFtp::sethost(const QString &aSiteName, const QString &aUserName, const 
 {
     pUsingExternal = aSiteName.compare(QLatin1String("!script"), Qt::CaseInsensitive) == 0;
     m_host = aSiteName;
+    m_port = m_optionport;
     const qsizetype colon = aSiteName.indexOf(QLatin1Char(':'));
     if (colon > 0) {
         const int port = strtointsafe(aSiteName.mid(colon + 1, 30));
@@ -449,6 +450,7 @@ void TQVLFtp::sethost(const QString &aSiteName, const QString &aUserName, const 
 void TQVLFtp::SetOptions(int aPort, bool aUseControlHost)
 {
     m_port = aPort;
+    m_optionport = aPort;
     m_usecontrolhost = aUseControlHost;
 }
 

@@ -74,9 +74,11 @@ public:
     TQVLFtp &operator=(const TQVLFtp &) = delete;
 
     // Site, user, password, passive mode; binary transfers. A site "!script" (case ignored) turns
-    // external-script mode on; "name:port" takes the port from the text after ":". While a run holds
-    // the client (beginrun) nothing changes, the log says so and the result is false: the run's files
-    // go to the site it began with, whatever another window picks meanwhile.
+    // external-script mode on; "name:port" takes the port from the text after ":", and a site without
+    // one is reached on the FTP port (21, or the one SetOptions gave), never on the port of the site
+    // set before it. While a run holds the client (beginrun) nothing changes, the log says so and the
+    // result is false: the run's files go to the site it began with, whatever another window picks
+    // meanwhile.
     bool SetHost(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
     // A run of uploads to one site: the site is set as SetHost sets it and held until endrun. False,
     // and nothing changes, while another run holds the client (the events a transfer lets through may
@@ -84,8 +86,8 @@ public:
     bool beginrun(const QString &aSiteName, const QString &aUserName, const QString &aPassword, bool aPassive);
     void endrun();
     bool inrun() const { return m_inrun; }
-    // Port, and whether a passive data connection goes to the control host instead of the address
-    // the server names.
+    // Port (also for every site set later that names none), and whether a passive data connection
+    // goes to the control host instead of the address the server names.
     void SetOptions(int aPort, bool aUseControlHost);
     // Applies a proxy settings file (nothing when it is missing or names no host).
     void SetProxyINI(const QString &aFileName);
@@ -215,6 +217,7 @@ private:
 
     QString m_host;
     int m_port = 21;
+    int m_optionport = 21; // the port of a site that names none
     QString m_user;
     QString m_password;
     bool m_passive = true;

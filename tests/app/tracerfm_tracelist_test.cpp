@@ -14,6 +14,7 @@
 #include "tracerlink/vcaobj.h"
 #include "windowfixture.h"
 
+#include "foundation/cipher.h"
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
@@ -24,14 +25,17 @@
 #include "platform/inifile.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -679,8 +683,10 @@ TEST_F(TraceListTest, TheTraceFolderChosenAsArchiveUnderAnotherSpellingMovesNoth
 
 // Another of the program's own folders chosen as the archive takes no job: the measurement folder would
 // list the job as a measurement and send it as one, the control-shape folder erases what is older than
-// half a year. The choice is refused and said, naming the folder; no job moves and the archive kept is
-// the one before.
+// half a year, a laboratory's own trace folder lists it among that laboratory's traces. Nor does a
+// laboratory's copy folder, or a folder inside it: the laboratory would take the job in unsent. The
+// choice is refused and said, naming the folder (and the laboratory); no job moves and the archive kept
+// is the one before.
 TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid)
 {
     scripteddialogs dialogs;
@@ -688,6 +694,30 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
     w->EstablishControlShapefolder();
     const QString measurements = local + QStringLiteral("Measurements/");
     QDir().mkpath(measurements);
+    // Lan Lab copies into a folder; Local Lab copies too though it has a site, and Own Lab keeps its
+    // traces in a folder of its own on this computer. Lan Lab is the one chosen.
+    const QString lanfolder = root + QStringLiteral("lan/trace_files/");
+    const QString lanmeasurements = root + QStringLiteral("lan/measurements/");
+    const QString localfolder = root + QStringLiteral("locallab/");
+    const QString owntraces = root + QStringLiteral("owntraces/");
+    for (const QString &folder : {lanfolder + QStringLiteral("66"), lanmeasurements, localfolder, owntraces})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    const auto writelab = [&](const QString &labid, const QStringList &lines) {
+        ASSERT_TRUE(capturejobs::writejob(w->Labinifolder + labid + QStringLiteral("upload.ini"), lines));
+    };
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder2=" + encrypttohex(lanfolder),
+              "UserAccountnumber=66", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("locallab"), {"[Lab]", "Name=Local Lab", "[Data]", "Site=ftp.local.example",
+                                          "UseLocalLAN=1", "Hosttracefolder2=" + encrypttohex(localfolder),
+                                          "UserAccountnumber=67", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("ownlab"),
+             {"[Lab]", "Name=Own Lab", "[Data]", "Site=ftp.own.example", "PHP=0", "TraceFolder=" + owntraces,
+              "UserAccountnumber=68", "[Control]", "Shape=0"});
+    w->relistlabs(false);
+    w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+    w->LabcbClick();
+    ASSERT_EQ(w->tracefolder, traces);
     ASSERT_TRUE(QFile::link(traces, root + QStringLiteral("tracelink2")));
     const struct {
         const char *name;
@@ -699,6 +729,17 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
          "the measurement folder"},
         {"the control-shape folder", w->ControlShapefolder, "the control-shape folder"},
         {"the trace folder through a link", root + QStringLiteral("tracelink2"), "the trace folder"},
+        {"a copy laboratory's Folder", lanfolder, "the Folder of the laboratory \"Lan Lab\""},
+        {"a copy laboratory's Folder, another spelling", root + QStringLiteral("lan/./trace_files"),
+         "the Folder of the laboratory \"Lan Lab\""},
+        {"a folder inside a copy laboratory's Folder", lanfolder + QStringLiteral("66/"),
+         "the Folder of the laboratory \"Lan Lab\""},
+        {"a copy laboratory's Measurements folder", lanmeasurements,
+         "the Measurements folder of the laboratory \"Lan Lab\""},
+        {"a laboratory with a site that copies to a folder", localfolder,
+         "the Folder of the laboratory \"Local Lab\""},
+        {"another laboratory's own trace folder", owntraces,
+         "the trace folder of the laboratory \"Own Lab\""},
     };
     platform::IniFile(local + tracerininame)
         .writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), root + QStringLiteral("kept/"));
@@ -752,6 +793,81 @@ TEST_F(TraceListTest, OldJobsAreArchivedAtStartAndNotListed)
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("old.nidek")));
     w->RefreshbtnClick();
     EXPECT_EQ(column(0), QStringList{"new.oma"});
+}
+
+// Old jobs are not archived at start into a laboratory's copy folder (one written before the trace
+// folder came to hold it): the laboratory would take them in unsent. Nothing moves, and it is said.
+TEST_F(TraceListTest, OldJobsAreNeverArchivedIntoALaboratorysFolder)
+{
+    const QString folder = local + QStringLiteral("Quarendeltraces/");
+    QDir().mkpath(folder + QStringLiteral("Archive"));
+    QDir().mkpath(local + QStringLiteral("config_files"));
+    traces = folder;
+    writejob(QStringLiteral("old.oma"), jobrecords(QStringLiteral("1"), QStringLiteral("18.00")), 31 * 86400);
+    ASSERT_TRUE(
+        capturejobs::writejob(local + QStringLiteral("config_files/lanlabupload.ini"),
+                              {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                               "Hosttracefolder2=" + encrypttohex(folder + QStringLiteral("Archive/")),
+                               "UserAccountnumber=66", "[Control]", "Shape=0"}));
+
+    scripteddialogs dialogs;
+    dialogs.answer(mrok);
+    start({QStringLiteral("DAYSOLD=30"), QStringLiteral("ARCHIVEOLD")});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("old.oma")));
+    EXPECT_EQ(QDir(folder + QStringLiteral("Archive")).entryList(QDir::Files), QStringList());
+    QStringList said;
+    for (const auto &question : dialogs.questions())
+        said << testsupport::withoutfolders(question.message);
+    EXPECT_TRUE(said.contains(QStringLiteral(
+        "Not archived: <temp>/docs/Quarendel/Quarendeltraces/Archive/ is the Folder of the laboratory "
+        "\"Lan Lab\", not an archive.")))
+        << said.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every road that archives jobs (a move into an archive folder) first judges its archive with
+// archiveownfolder over owndatafolders: a road that archives without it would move jobs into a
+// laboratory's copy folder or another of the program's own folders.
+TEST_F(TraceListTest, EveryRoadThatArchivesJudgesItsArchiveFirst)
+{
+    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
+    const QRegularExpression definition(
+        QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
+    QMap<QString, QStringList> archiving; // file and function: what it calls
+    QDirIterator it(folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString file = QDir(folder).relativeFilePath(path);
+        // The archive's own routines move what their callers judged.
+        if (file == QLatin1String("app/tracearchive.cpp"))
+            continue;
+        QFile source(path);
+        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
+        QString function;
+        for (const QString &line : QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'))) {
+            if (const QRegularExpressionMatch d = definition.match(line);
+                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
+                function = file + QLatin1Char(' ') + d.captured(1);
+            for (const char *call :
+                 {"archivejob(", "archivejobsbeside(", "archiveownfolder(", "owndatafolders("}) {
+                if (line.contains(QLatin1String(call)))
+                    archiving[function] << QLatin1String(call);
+            }
+        }
+    }
+    QStringList around;
+    int roads = 0;
+    for (auto road = archiving.begin(); road != archiving.end(); ++road) {
+        if (!road->contains(QStringLiteral("archivejob(")) &&
+            !road->contains(QStringLiteral("archivejobsbeside(")))
+            continue;
+        ++roads;
+        if (!road->contains(QStringLiteral("archiveownfolder(")) ||
+            !road->contains(QStringLiteral("owndatafolders(")))
+            around << road.key();
+    }
+    EXPECT_GE(roads, 2);
+    EXPECT_EQ(around, QStringList());
 }
 
 // "Show Large" shows the circumference and frame curves the page shows for the same job: also for a

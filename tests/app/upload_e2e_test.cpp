@@ -2198,6 +2198,50 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
     }
 }
 
+// A laboratory whose FTP site names no port is reached on the FTP port, on every road that sets the FTP
+// link's site: never on the port of the laboratory sent to before it, whose server would take its
+// files. Laboratory C's site is this computer without a port, where no FTP server listens: its files
+// go nowhere, and that is said.
+TEST_F(UploadRules, ALaboratoryWithoutAPortIsNeverSentToOnThePortOfTheOneBefore)
+{
+    const QString measurements = local + QStringLiteral("Measurements/");
+    for (troad road :
+         {troad::highlighted, troad::neworder, troad::single, troad::measurements, troad::sendlog}) {
+        SCOPED_TRACE(roadname(road));
+        clean();
+        ASSERT_NO_FATAL_FAILURE(writelabs(troute::ftp, false, false));
+        ASSERT_NO_FATAL_FAILURE(writelab(
+            QStringLiteral("labc"), {"[Lab]", "Name=Lab C", "[Data]", "Site=127.0.0.1", "User=lab",
+                                     "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
+                                     "HostMeasurementfolder2=" + encrypttohex("measurements"),
+                                     "UserAccountnumber=CCC", "Measurements=1"}));
+        for (const char *name : {"A1", "C1"}) {
+            writejob(QLatin1String(name) + QStringLiteral(".oma"), jobbytes(name));
+            QFile file(measurements + QLatin1String(name) + QStringLiteral(".oma"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=" + QByteArray(name) + "\r\nPANTO=8\r\nBVD=12.00;12.00\r\nIPD=32.00;31.50\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        for (const QString &lab : {QStringLiteral("Lab A"), QStringLiteral("Lab C")}) {
+            const QString name =
+                lab == QLatin1String("Lab A") ? QStringLiteral("A1.oma") : QStringLiteral("C1.oma");
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, lab));
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, lab));
+            boxes.messages.clear();
+            ASSERT_NO_FATAL_FAILURE(runroad(road, {name}, lab));
+            if (lab == QLatin1String("Lab A")) {
+                ASSERT_FALSE(arrivals().isEmpty()) << uploadlog().join(QLatin1Char('\n')).toStdString();
+                continue;
+            }
+            EXPECT_EQ(places().filter(QStringLiteral("/CCC/")), QStringList());
+            EXPECT_EQ(places().filter(QStringLiteral("C1.oma")), QStringList());
+            EXPECT_TRUE(boxes.messages.join(QLatin1Char('\n')).contains(QLatin1String("Upload Failed")))
+                << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        }
+    }
+}
+
 TEST_F(UploadRules, AJobReachesTheLaboratoryOnlyCorrectedAndCarriesTheOneCorrectionApplied)
 {
     for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {

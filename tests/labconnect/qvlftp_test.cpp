@@ -246,6 +246,61 @@ TEST_F(QVLFtpTest, UploadThroughTheTempSubFolder)
 }
 
 // Every failure gives its number, its message and an error line that is on disk at once.
+// A site without a port of its own is reached on the FTP port (21, unless the options give another),
+// never on the port of the site set before it, by either road that sets a site: one laboratory's files
+// never go to the server of the laboratory before it.
+TEST_F(QVLFtpTest, ASiteWithoutAPortIsReachedOnTheFtpPortNotOnThePortOfTheSiteBefore)
+{
+    FtpServer server(users());
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    int optionport = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+        optionport = probe.serverPort();
+    }
+    const QString first = localfile(QStringLiteral("first.oma"), jobbytes);
+    const QString second = localfile(QStringLiteral("second.oma"), jobbytes);
+    const struct {
+        const char *name;
+        bool run;   // beginrun and endrun, as an upload run sets its site; else SetHost
+        int option; // the port the options give before the first site; 0 none
+    } roads[] = {{"SetHost", false, 0},
+                 {"beginrun", true, 0},
+                 {"SetHost, a port in the options", false, optionport},
+                 {"beginrun, a port in the options", true, optionport}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        for (const char *name : {"first.oma", "second.oma"})
+            QFile::remove(server.path(QLatin1String(name)));
+        TQVLFtp ftp;
+        if (road.option)
+            ftp.SetOptions(road.option, false);
+        const auto sethost = [&](const QString &site) {
+            return road.run ? ftp.beginrun(site, QStringLiteral("lab"), labpassword, true)
+                            : ftp.SetHost(site, QStringLiteral("lab"), labpassword, true);
+        };
+        ASSERT_TRUE(sethost(server.site()));
+        ASSERT_TRUE(ftp.makeconnection()) << ftp.errmessage.toStdString();
+        EXPECT_TRUE(ftp.uploadfile(first, QString(), QStringLiteral("first.oma"), -1, false, false));
+        EXPECT_EQ(readbytes(server.path(QStringLiteral("first.oma"))), jobbytes);
+        ftp.disconnect();
+        if (road.run)
+            ftp.endrun();
+
+        ASSERT_TRUE(sethost(QStringLiteral("127.0.0.1")));
+        const bool sent = ftp.makeconnection() &&
+                          ftp.uploadfile(second, QString(), QStringLiteral("second.oma"), -1, false, false);
+        EXPECT_FALSE(sent);
+        EXPECT_FALSE(QFileInfo::exists(server.path(QStringLiteral("second.oma"))));
+        const QString port = QString::number(road.option ? road.option : 21);
+        EXPECT_TRUE(ftp.errmessage.contains(QStringLiteral(" port ") + port + QLatin1Char(' ')))
+            << ftp.errmessage.toStdString();
+        if (road.run)
+            ftp.endrun();
+    }
+}
+
 TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
 {
     // Besides: a user who may not rename, and one who may not delete (and keeps 100 bytes of an upload).

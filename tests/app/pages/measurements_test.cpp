@@ -1217,10 +1217,11 @@ TEST_F(Measurementspage, ADeviceFileLargerThanAMeasurementIsSkippedNamedAndNever
 }
 
 // No laboratory copies into one of the program's own folders (the trace folder and what lies inside
-// it, the archive, the measurement folder, the control-shape folder), by any sender: a job, a
-// measurement or a control shape sent to a LAN laboratory whose Folder or Measurements is one of
-// them is refused and named, and nothing in the program's folders changes. Lab set up refuses such a
-// folder on Update, named, and writes nothing.
+// it, the archive, the measurement folder, the control-shape folder, another laboratory's own trace
+// folder on this computer, the trace folder of the laboratories without one while another's is in
+// use), by any sender: a job, a measurement or a control shape sent to a LAN laboratory whose Folder
+// or Measurements is one of them is refused and named, and nothing in the program's folders changes.
+// Lab set up refuses such a folder on Update, named, and writes nothing.
 TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
 {
     const QString archive = root + QStringLiteral("archived/");
@@ -1231,6 +1232,9 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
     ASSERT_TRUE(writebytes(measurementfolder + QStringLiteral("J71.oma"), visioffice("J71")));
     const QString safe = root + QStringLiteral("lan/");
     ASSERT_TRUE(QDir().mkpath(safe + QStringLiteral("measurements")));
+    // Home Lab keeps its traces in a folder of its own, which holds a job.
+    const QString owntraces = root + QStringLiteral("owntraces/");
+    ASSERT_TRUE(writebytes(owntraces + QStringLiteral("J71.oma"), jobbytes("J71")));
     ASSERT_NO_FATAL_FAILURE(
         startprogram({QStringLiteral("SUPER")}, "[Folder]\r\nArchive=" + archive.toLocal8Bit() + "\r\n"));
     w->EstablishControlShapefolder();
@@ -1240,9 +1244,11 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
     ASSERT_TRUE(
         writebytes(makedailyshapename(control, controldateid(QDate::currentDate()), QStringLiteral("7")),
                    jobbytes("C1")));
+    const QString deftraces = w->tracefolder;
     const struct {
         const char *name;
         QString folder;
+        const char *inuse = nullptr; // the laboratory chosen before Lab set up's Update
     } own[] = {
         {"the trace folder", w->tracefolder},
         {"a folder inside the trace folder",
@@ -1250,8 +1256,10 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
         {"the archive", archive},
         {"the measurement folder", measurementfolder},
         {"the control-shape folder", control},
+        {"another laboratory's own trace folder", owntraces},
+        {"the trace folder while another laboratory's own is in use", deftraces, "Home Lab"},
     };
-    const QStringList everyown{w->tracefolder, archive, measurementfolder, control};
+    const QStringList everyown{w->tracefolder, archive, measurementfolder, control, owntraces};
     const auto snapshot = [&] {
         QMap<QString, QByteArray> files;
         for (const QString &folder : everyown) {
@@ -1268,7 +1276,13 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
                   "Measurements=1", "[Control]", "Shape=1", "Days=7"});
     };
     lanlab(safe + QStringLiteral("traces"), safe + QStringLiteral("measurements"));
+    writelab(QStringLiteral("homelab"),
+             {"[Lab]", "Name=Home Lab", "[Data]", "Site=ftp.home.example", "PHP=0",
+              "TraceFolder=" + owntraces, "UserAccountnumber=68", "[Control]", "Shape=0"});
     w->relistlabs(false);
+    w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+    w->LabcbClick();
+    ASSERT_EQ(w->tracefolder, deftraces);
     TMeasurementspage &p = *w->Measurementspage;
     enum class tsender { jobs, measurements, controlshapes, updatefolder, updatemeasurements };
     const struct {
@@ -1316,6 +1330,11 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
             case tsender::updatefolder:
             case tsender::updatemeasurements: {
                 const bool folder = sender.sender == tsender::updatefolder;
+                if (target.inuse) {
+                    w->Labcb->setCurrentIndex(w->Labcb->findText(QLatin1String(target.inuse)));
+                    w->LabcbClick();
+                    ASSERT_EQ(w->tracefolder, owntraces);
+                }
                 w->PageControl->setCurrentWidget(w->ftpsetuptab);
                 TLabsetuppage &l = *w->Labsetuppage;
                 l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
