@@ -56,6 +56,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace
 {
 const QString programversion = QStringLiteral("2.37");
@@ -711,6 +713,33 @@ void TTracerfm::selectlab(QComboBox *combo, const QString &wanted)
     combo->setCurrentIndex(match.index >= 0 ? match.index : 0);
 }
 
+bool TTracerfm::refuseemptyswitch(const QString &name, const QString &value)
+{
+    if (!value.trimmed().isEmpty())
+        return false;
+    // Each switch's refusal says what it should have named and what the run therefore does not do.
+    const QList<QPair<QLatin1String, QString>> refusals{
+        {QLatin1String("TRACE"), programmessage(QStringLiteral(
+                                     "TRACE= is refused: it names no job.|Nothing is traced or uploaded."))},
+        {QLatin1String("LAB"),
+         programmessage(QStringLiteral("LAB= is refused: it names no laboratory.|Nothing is uploaded."))},
+        {QLatin1String("CALL"), programmessage(QStringLiteral("CALL= is refused: it names no program to tell."
+                                                              "|Nothing is traced or uploaded."))},
+        {QLatin1String("UPLOADREFS"),
+         programmessage(QStringLiteral("UPLOADREFS= is refused: it names no job.|Nothing is uploaded."))},
+        {QLatin1String("EXTERNAL"), programmessage(QStringLiteral("EXTERNAL= is refused: it names no folder."
+                                                                  "|Nothing is taken in or uploaded."))}};
+    const auto refusal = std::find_if(refusals.cbegin(), refusals.cend(),
+                                      [&name](const auto &entry) { return entry.first == name; });
+    if (refusal == refusals.cend())
+        return false;
+    const QString text = refusal->second;
+    m_singlejobrefused = true;
+    addtolog(text);
+    showmess(text);
+    return true;
+}
+
 void TTracerfm::Startup()
 {
     builddeferredpages();
@@ -752,9 +781,10 @@ void TTracerfm::Startup()
     Versionlbl->setText(programversion);
     ScanFolder.clear();
     Callingprogram.clear();
-    if (option(QStringLiteral("CALL"), value))
+    if (option(QStringLiteral("CALL"), value) && !refuseemptyswitch(QStringLiteral("CALL"), value))
         Callingprogram = value;
-    if (option(QStringLiteral("EXTERNAL"), value))
+    const bool hasexternal = option(QStringLiteral("EXTERNAL"), value);
+    if (hasexternal && !refuseemptyswitch(QStringLiteral("EXTERNAL"), value))
         ScanFolder = value;
     // A port text that names no port nor device opens nothing: the link is not started, and that is said.
     QString refusedport = settings->refusedport;
@@ -778,8 +808,11 @@ void TTracerfm::Startup()
     SingleTrace.clear();
     SingleTraceClosedown = false;
     QString trace;
-    const bool hastrace = option(QStringLiteral("TRACE"), trace);
-    if (hastrace || has(QStringLiteral("UPLOADREFS"))) {
+    const bool traceasked = option(QStringLiteral("TRACE"), trace);
+    const bool hastrace = traceasked && !refuseemptyswitch(QStringLiteral("TRACE"), trace);
+    const bool uploadrefsasked = has(QStringLiteral("UPLOADREFS"));
+    m_singlejobasked = traceasked || uploadrefsasked || hasexternal;
+    if (hastrace || uploadrefsasked) {
         SingleTrace = hastrace ? trace : QString();
         showstatus(mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
         // DBL= is a DBL as typed: one that is no DBL is said, and no job gets it.
@@ -804,20 +837,11 @@ void TTracerfm::Startup()
             addtolog(typed.message);
     }
     Fenwrightupload = has(QStringLiteral("UPLOAD"));
-    if (option(QStringLiteral("UPLOADREFS"), value))
+    if (option(QStringLiteral("UPLOADREFS"), value) &&
+        !refuseemptyswitch(QStringLiteral("UPLOADREFS"), value))
         Uploadrefs = value;
-    if (option(QStringLiteral("LAB"), value)) {
+    if (option(QStringLiteral("LAB"), value) && !refuseemptyswitch(QStringLiteral("LAB"), value))
         Uploadlab = value;
-        // LAB= with no name names no laboratory: it is refused, said, and the run sends nothing.
-        if (value.trimmed().isEmpty()) {
-            Uploadlab.clear();
-            m_labrefused = true;
-            const QString text = programmessage(
-                QStringLiteral("LAB= is refused: it names no laboratory.|Nothing is uploaded."));
-            addtolog(text);
-            showmess(text);
-        }
-    }
     UseExtBrowser = !has(QStringLiteral("INTERNAL"));
     forceinstallofnewversion = has(QStringLiteral("FORCEINSTALL"));
     Simulmode = option(QStringLiteral("SIMUL"), SimulData);

@@ -470,6 +470,9 @@ public:
     // Says that the single job's reference is too long for a job name; the run then ends with a
     // failure status.
     void refusesinglereference(const QString &reference);
+    // A switch of the single job that names something (TRACE=, LAB=, CALL=, UPLOADREFS=, EXTERNAL=)
+    // given with nothing is refused and said, and the run ends with failure: true when refused.
+    bool refuseemptyswitch(const QString &name, const QString &value);
     void markbadtrace(const QString &path, const QStringList &errors);
     // Retrace warnings never hold up the link: each waits in a queue and the queue is shown from the
     // event loop, outside the main timer's tick, one box after the other; the timer keeps polling
@@ -890,8 +893,11 @@ public:
     // A file the run was asked to write was not written (the single job, an EXTERNAL= job): the
     // run ends with a failure status.
     bool m_runwritefailed = false;
-    // LAB= was given without a name: it was refused, and the run uploads nothing and ends with failure.
-    bool m_labrefused = false;
+    // A switch of the single job was given without the name it takes (refuseemptyswitch): the run
+    // takes in, traces and uploads nothing, and ends with failure.
+    bool m_singlejobrefused = false;
+    // The start asked for a single job's run (TRACE=, UPLOADREFS= or EXTERNAL=, with a value or not).
+    bool m_singlejobasked = false;
     // After a failed save: the settings boxes show what the settings file holds (the device section's
     // boxes too, when one is known).
     void showsavedboxes(const QString &section);

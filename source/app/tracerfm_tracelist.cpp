@@ -77,12 +77,6 @@ QPushButton *namedbutton(QWidget *parent, const QString &name, const QString &ca
     return button;
 }
 
-// A message text, or its English text while the language file is not read yet.
-QString messtext(const QString &text, const QString &english)
-{
-    return text.isEmpty() ? english : text;
-}
-
 // A 24-bit colour with red in the low byte.
 QColor colourof(int value)
 {

@@ -58,11 +58,6 @@ constexpr int colfilename = 0;
 constexpr int colreference = 1;
 constexpr int colnote = 3;
 
-QString messtext(const QString &text, const QString &english)
-{
-    return text.isEmpty() ? english : text;
-}
-
 bool samefolder(const QString &a, const QString &b)
 {
     return QDir::cleanPath(platform::folderWithSlash(a))
@@ -213,8 +208,8 @@ void TTracerfm::Uploadrequestedtraces()
     // never falls back on another laboratory.
     // An entry that differs from the name given only in letter case is taken when it is the only one;
     // two such entries (and none of that very name) are both named, and nothing goes.
-    // LAB= without a name was refused (and said) at the start: nothing goes.
-    if (m_labrefused) {
+    // A switch of the single job without a name was refused (and said) at the start: nothing goes.
+    if (m_singlejobrefused) {
         m_requesteduploadasked = true;
         m_requesteduploadsent = false;
         return;
@@ -670,9 +665,7 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
     if (failed)
-        warningmessage(uploadfailedmessage(messtext(mess.gUploadFailedmess, QStringLiteral("Upload Failed")),
-                                           copyfailures + senders.failures),
-                       QString());
+        warningmessage(uploadfailedmessage(mess, copyfailures + senders.failures), QString());
     else if (route == tuploadroute::copy && !SingleTraceClosedown && Uploadrefs.isEmpty())
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);

@@ -327,9 +327,9 @@ QString ftpremotename(const QString &filename, bool singlefolder, const QString 
     return singlefolder ? account + QLatin1Char('_') + filename : filename;
 }
 
-QString uploadfailedmessage(const QString &failedtext, const QStringList &reasons)
+QString uploadfailedmessage(const userconstdefn &mess, const QStringList &reasons)
 {
-    QString text = failedtext;
+    QString text = messtext(mess.gUploadFailedmess, programmessage(QStringLiteral("Upload Failed")));
     for (qsizetype i = 0; i < reasons.size() && i < shownfailures; ++i)
         text += QLatin1Char('\n') + reasons.at(i);
     if (reasons.size() > shownfailures)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+struct userconstdefn;
+
 class tomafileobj;
 
 // The reference the trace list shows for a job that has none.
@@ -122,11 +124,11 @@ bool foldernamesinclude(const QString &folder, const QString &names);
 // (an account that accountnameproblem refuses for a shared folder never gets here).
 QString ftpremotename(const QString &filename, bool singlefolder, const QString &account);
 
-// What the user is told when fewer files were sent than chosen: the failure text ("Upload Failed")
-// and, on the lines below it, why (the upload log's text of each failure), the first
-// shownfailures of them and then how many more the upload log holds.
+// What the user is told when fewer files were sent than chosen: the record's failure text ("Upload
+// Failed", as the language file gives it) and, on the lines below it, why (the upload log's text of
+// each failure), the first shownfailures of them and then how many more the upload log holds.
 inline constexpr int shownfailures = 5;
-QString uploadfailedmessage(const QString &failedtext, const QStringList &reasons);
+QString uploadfailedmessage(const userconstdefn &mess, const QStringList &reasons);
 
 // True when the trace-list caption without its extension is one of the references (case ignored).
 bool matchesuploadrefs(const QString &caption, const QStringList &references);

@@ -159,6 +159,11 @@ QString programmessage(const QString &defaulttext)
     return barstolines(text);
 }
 
+QString messtext(const QString &text, const QString &english)
+{
+    return text.isEmpty() ? english : text;
+}
+
 QString userconstdefault(const QString &fieldname)
 {
     for (const messagedefn &m : messagetable) {

@@ -76,6 +76,9 @@ struct userconstdefn {
 // names put in with arg(); a "|" is a line break; a blank the default ends in is kept.
 QString programmessage(const QString &defaulttext);
 
+// A message text of the record, or its English text while the language file is not read yet.
+QString messtext(const QString &text, const QString &english);
+
 // The field's default text exactly as built in ("|" kept), by field name; empty for an unknown name.
 QString userconstdefault(const QString &fieldname);
 // The names of the fields that are read from a language file, in table order.

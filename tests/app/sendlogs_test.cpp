@@ -110,4 +110,41 @@ TEST_F(SendLogs, ALogThatDoesNotArriveWholeLeavesTheEarlierOneAsItWas)
     }
 }
 
+// What Send Log says is judged by what was sent: a log that did not go is a failure with its reason; a
+// disconnection that fails once both logs went (the client's last word) is none. The logs are sent to
+// the server for real; the disconnection's line is the one the sending adds when the client refuses to
+// disconnect.
+TEST_F(SendLogs, OnlyALogThatDidNotGoIsAFailure)
+{
+    const QString disconnection = QStringLiteral("Disconnection error:The FTP client is busy");
+    const QString serial = m_logs.filePath(QStringLiteral("Quarendelserial.log"));
+    const struct {
+        const char *name;
+        const char *password;
+        bool uploadlog; // the upload log is there to send
+        int failures;   // lines of the result that say a log did not go
+    } rows[] = {
+        {"both logs went", "secret", true, 0},
+        {"the upload log missing", "secret", false, 1},
+        {"no connection", "wrong", true, 1},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        TQVLFtp ftp;
+        ftp.SetHost(m_server.site(), QStringLiteral("lab"), QString::fromLatin1(row.password), true);
+        const QStringList sent =
+            sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"),
+                          row.uploadlog ? m_uploadlog : m_logs.filePath(QStringLiteral("none.log")),
+                          {QStringLiteral("TX 1B")}, serial);
+        QStringList notsent;
+        for (const QString &line : sent) {
+            if (!line.startsWith(QLatin1String("Uploaded")))
+                notsent << line;
+        }
+        ASSERT_EQ(notsent.size(), row.failures) << sent.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(sendlogfailures(sent), notsent);
+        EXPECT_EQ(sendlogfailures(sent + QStringList{disconnection}), notsent);
+    }
+}
+
 } // namespace

@@ -2813,6 +2813,173 @@ TEST_F(UploadRules, APortThatDidNotOpenStaysSaidAfterEveryUploadRoad)
     platform::setPortDevice(port, QString());
 }
 
+// A language file of the test's own that translates the texts given, by their built-in English text;
+// the program's message table goes back to its built-in texts when the test is done.
+class translatedmessages
+{
+public:
+    translatedmessages(const QString &langfolder, const QList<QPair<QString, QString>> &texts)
+    {
+        QByteArray file = "\xEF\xBB\xBF";
+        for (const auto &[english, translated] : texts)
+            file += "message_" + langmessagekey(english).toUtf8() + '=' + translated.toUtf8() + "\r\n";
+        QDir().mkpath(langfolder);
+        QFile lang(langfolder + QStringLiteral("xx_orbilex.lang"));
+        m_written = lang.open(QIODevice::WriteOnly) && lang.write(file) == file.size();
+    }
+    ~translatedmessages()
+    {
+        langmessdefn none;
+        userconstdefn defaults;
+        defaults.readmessages(none);
+    }
+    translatedmessages(const translatedmessages &) = delete;
+    translatedmessages &operator=(const translatedmessages &) = delete;
+    bool written() const { return m_written; }
+
+private:
+    bool m_written = false;
+};
+
+// Send Log says what did not go, in the program's language: a laboratory that takes no FTP uploads, and
+// none set up at all, are said in the language file's words; logs that both went say nothing.
+TEST_F(UploadRules, SendLogSaysOnlyALogThatDidNotGoAndInTheProgramsLanguage)
+{
+    translatedmessages language(
+        root + QStringLiteral("program/lang_files/"),
+        {{QStringLiteral("Upload Failed"), QStringLiteral("xx not sent")},
+         {QStringLiteral("%1 takes no uploads by FTP"), QStringLiteral("xx %1 has no FTP")},
+         {QStringLiteral("Lab upload details are not discovered"), QStringLiteral("xx laboratory unknown")}});
+    ASSERT_TRUE(language.written());
+    const struct {
+        const char *name;
+        troute route;
+        bool nolab;       // no laboratory is set up
+        const char *said; // the box; empty: none
+    } rows[] = {
+        {"both logs went", troute::ftp, false, ""},
+        {"no FTP route", troute::lan, false, "xx not sent\nConnection error:xx Lab A has no FTP"},
+        {"no laboratory", troute::ftp, true, "xx not sent\nConnection error:xx laboratory unknown"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        clean();
+        if (!row.nolab) {
+            ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
+        }
+        {
+            QFile log(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly));
+            log.write("01/03/2024 10:00:00 Uploaded:earlier.oma\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("LANG=xx")}));
+        if (!row.nolab) {
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        }
+        boxes.messages.clear();
+        ASSERT_NO_FATAL_FAILURE(runroad(troad::sendlog, {}));
+        if (*row.said) {
+            ASSERT_EQ(boxes.messages.size(), 1) << boxes.messages.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(boxes.messages[0].section(QLatin1Char('|'), 1), QString::fromUtf8(row.said));
+            EXPECT_TRUE(places().isEmpty());
+        } else {
+            EXPECT_TRUE(boxes.messages.isEmpty()) << boxes.messages.join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(places(), (QStringList{"ftp:traces/1234/Quarendelserial.log",
+                                             "ftp:traces/1234/Quarendeltracerftp.log"}));
+        }
+    }
+}
+
+// Every road's failure box opens with the program's one failure text: the language file's, or the
+// text the program's message record holds, never "Upload Failed" written in by the road. Each caller
+// fails its own way: the jobs' copy into a laboratory folder that is not there, a measurement for a
+// web service, the daily control shapes refused by the laboratory's script, the logs for a laboratory
+// without FTP.
+TEST_F(UploadRules, EveryUploadFailureOpensWithTheProgramsOwnFailureText)
+{
+    httptest::server refusing{
+        [](const httptest::request &) { return httptest::response::text(500, "Internal Server Error"); }};
+    ASSERT_TRUE(refusing.listening());
+    const QString controlshapes = getcommondatafolder() + QStringLiteral("Control_Shapes/");
+    const struct {
+        troad road;
+        troute route;
+    } rows[] = {{troad::highlighted, troute::lan},
+                {troad::measurements, troute::ws},
+                {troad::labchosen, troute::script},
+                {troad::sendlog, troute::lan}};
+    for (const bool inrecord : {false, true}) {
+        const QString failed =
+            inrecord ? QStringLiteral("yy as the record has it") : QStringLiteral("xx not sent");
+        std::optional<translatedmessages> language;
+        if (!inrecord) {
+            language.emplace(root + QStringLiteral("program/lang_files/"),
+                             QList<QPair<QString, QString>>{{QStringLiteral("Upload Failed"), failed}});
+            ASSERT_TRUE(language->written());
+        }
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(roadname(row.road)) +
+                         (inrecord ? " / the record's text" : " / translated"));
+            clean();
+            ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false, row.road == troad::labchosen));
+            if (row.road == troad::labchosen) {
+                // Laboratory A's script refuses the shapes.
+                QStringList a{"[Lab]",
+                              "Name=Lab A",
+                              "[Data]",
+                              "UserAccountnumber=1234",
+                              "Site=127.0.0.1:" + QString::number(refusing.port()),
+                              "PHP=1",
+                              "Hosttracefolder=traces",
+                              "[1234]",
+                              "Password=" + encrypttohex("pwa"),
+                              "[Control]",
+                              "Shape=1"};
+                ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), a));
+                // Today's shape and the master it is checked against.
+                QDir(controlshapes).removeRecursively();
+                QDir().mkpath(controlshapes);
+                for (const QString &shape :
+                     {makemastershapename(controlshapes),
+                      controlshapes + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma")}) {
+                    QFile control(shape);
+                    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+                    control.write(jobbytes("C1"));
+                }
+            }
+            if (row.road == troad::highlighted)
+                QDir(lan + QStringLiteral("traces")).removeRecursively();
+            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            {
+                QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
+                ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
+                measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+            }
+            answerall boxes;
+            // The program starts on laboratory B: A's daily control shapes go when A is chosen.
+            ASSERT_NO_FATAL_FAILURE(
+                startprogram(inrecord ? QStringList() : QStringList{QStringLiteral("LANG=xx")},
+                             "[lasttime]\r\nformat=-1\r\nupload=Lab B\r\n"));
+            if (inrecord)
+                w->mess.gUploadFailedmess = failed;
+            if (row.road != troad::labchosen) {
+                ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+                ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+            }
+            boxes.messages.clear();
+            ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+            // A box the road left waiting for the event loop is shown.
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_EQ(boxes.messages.filter(QStringLiteral("|") + failed + QLatin1Char('\n')).size(), 1)
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
+        }
+    }
+}
+
 // Files under a path of the server's folder, by their path there.
 QStringList serverfiles(const QString &root)
 {

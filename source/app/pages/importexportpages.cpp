@@ -125,8 +125,7 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
 
 QString TImportpage::messtext(QString userconstdefn::*field, const char *english) const
 {
-    const QString text = m_services.mess ? m_services.mess->*field : QString();
-    return text.isEmpty() ? QString::fromLatin1(english) : text;
+    return ::messtext(m_services.mess ? m_services.mess->*field : QString(), QString::fromLatin1(english));
 }
 
 void TImportpage::showEvent(QShowEvent *event)

@@ -790,7 +790,7 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     if (!files.isEmpty() && m_services.send) {
         if (uploaded.size() < files.size() || !changed.isEmpty())
             warningmessage(
-                uploadfailedmessage(programmessage(QStringLiteral("Upload Failed")), changed + failures),
+                uploadfailedmessage(m_services.mess ? *m_services.mess : userconstdefn(), changed + failures),
                 QString());
         else if (confirm)
             dialogmessage(programmessage(QStringLiteral("Upload completed")), tmsgdlgtype::information,

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+struct userconstdefn;
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -41,6 +43,8 @@ public:
         std::function<void(const QString &)> status;
         std::function<void(bool)> showtraceuploadbuttons;
         std::function<void(const QString &)> showmess;
+        // The window's message record: the texts of the boxes every upload shares ("Upload Failed").
+        const userconstdefn *mess = nullptr;
     };
     // labcombo is the window's "Upload Measurements to:" combo, accountlabel its account label.
     TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, services pageservices,

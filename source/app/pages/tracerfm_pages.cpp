@@ -75,6 +75,18 @@ void TTracerfm::buildpages()
     // The single-job close-down and the outside folder, after each poll of the main timer; the tick
     // itself then uploads Uploadrefs and closes.
     singlejobtick = [this] {
+        // A switch of the single job that named nothing was refused (and said) at the start: the run
+        // takes in, traces and sends nothing, and ends with failure.
+        if (m_singlejobrefused && m_singlejobasked) {
+            if (!m_singlejobhandled) {
+                m_singlejobhandled = true;
+                ScanFolder.clear();
+                Uploadrefs.clear();
+                stopmaintimer();
+                close();
+            }
+            return;
+        }
         if (!ScanFolder.isEmpty()) {
             stopmaintimer();
             const QString folder = ScanFolder;
@@ -115,9 +127,8 @@ void TTracerfm::buildpages()
         if (!SingleTrace.isEmpty() && !m_runwritefailed && SingleTrace != singletracename &&
             !referencefitsname(SingleTrace))
             refusesinglereference(SingleTrace);
-        // The single job could not be written, or the laboratory named was refused: the run ends
-        // with a failure, the caller not told.
-        if ((m_runwritefailed || m_labrefused) && !SingleTrace.isEmpty()) {
+        // The single job could not be written: the run ends with a failure, the caller not told.
+        if (m_runwritefailed && !SingleTrace.isEmpty()) {
             m_singlejobhandled = true;
             stopmaintimer();
             close();
@@ -285,6 +296,7 @@ void TTracerfm::builddeferredpages()
             Uploadbtn2->setVisible(show);
         };
         services.showmess = [this](const QString &text) { showmess(text); };
+        services.mess = &mess;
         Measurementspage.set(
             new TMeasurementspage(Measurementlabcb, Measureuploadlbl1, std::move(services), Measurementstab));
         qobject_cast<QBoxLayout *>(Measurementstab->layout())->addWidget(Measurementspage, 1);
@@ -303,7 +315,7 @@ void TTracerfm::Informcallingprogram()
 
 int TTracerfm::exitstatus() const
 {
-    if (m_runwritefailed || m_labrefused || m_switchrefused)
+    if (m_runwritefailed || m_singlejobrefused || m_switchrefused)
         return 1;
     // In copy mode the copy sent is the single job: the run says what its upload said.
     if (m_copymodeupload != tcopymodeupload::none)
@@ -448,8 +460,7 @@ void TTracerfm::Uploadcontroldata(int lastdate)
         // trace this runs inside the main timer's tick, whose boxes wait for its end so the tracer
         // link is never held by one.
         queuewarning(uploadfailedmessage(
-            mess.gUploadFailedmess.isEmpty() ? programmessage(QStringLiteral("Upload Failed"))
-                                             : mess.gUploadFailedmess,
+            mess,
             QStringList{
                 programmessage(QStringLiteral("The daily control shapes were not sent to %1; they are sent "
                                               "at the next chance."))

@@ -84,3 +84,14 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
     }
     return result;
 }
+
+QStringList sendlogfailures(const QStringList &result)
+{
+    QStringList failures;
+    for (const QString &line : result) {
+        if (!line.startsWith(QLatin1String("Uploaded")) &&
+            !line.startsWith(QLatin1String("Disconnection error:")))
+            failures << line;
+    }
+    return failures;
+}

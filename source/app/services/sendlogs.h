@@ -12,3 +12,8 @@ class TQVLFtp;
 QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QString &account,
                           const QString &uploadlogfile, const QStringList &sessionlines,
                           const QString &seriallogfile);
+
+// The lines of a Send Log's result that say a log did not go, with their reasons: a connection that
+// was never made and each log not sent. A disconnection that fails once the logs went changes
+// nothing of what was sent: it stays in the upload log alone.
+QStringList sendlogfailures(const QStringList &result);

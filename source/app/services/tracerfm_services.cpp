@@ -154,10 +154,14 @@ void TTracerfm::SendftplogbtnClick()
     const bool known = !labtext.isEmpty() && readlabroute(labtext, lab);
     QString ws;
     const bool webservice = lab.UseWebService || startupswitch(QStringLiteral("WS"), ws);
+    // The log line's word stays as every route writes it; its reason is in the program's language.
     if (!known) {
-        result << QStringLiteral("Connection error:Lab upload details are not discovered");
+        result << QStringLiteral("Connection error:") +
+                      messtext(mess.gLabdetailsnotdiscoveredmess,
+                               QStringLiteral("Lab upload details are not discovered"));
     } else if (chooseuploadroute(lab.UseLan, lab.UsePHP, webservice) != tuploadroute::ftp) {
-        result << QStringLiteral("Connection error:") + labtext + QStringLiteral(" takes no uploads by FTP");
+        result << QStringLiteral("Connection error:") +
+                      programmessage(QStringLiteral("%1 takes no uploads by FTP")).arg(labtext);
     } else {
         qvlftp1->SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
         result = sendlogsbyftp(*qvlftp1, lab.Hosttracefolder, lab.Useraccountnumber, folder + uploadlogname,
@@ -166,17 +170,8 @@ void TTracerfm::SendftplogbtnClick()
     appenduploadlog(result);
     showftplogging();
     // A log that did not go is said where every upload's failure is said, with its reason.
-    QStringList failures;
-    for (const QString &line : std::as_const(result)) {
-        if (!line.startsWith(QLatin1String("Uploaded")))
-            failures << line;
-    }
-    if (!failures.isEmpty())
-        warningmessage(uploadfailedmessage(mess.gUploadFailedmess.isEmpty()
-                                               ? programmessage(QStringLiteral("Upload Failed"))
-                                               : mess.gUploadFailedmess,
-                                           failures),
-                       QString());
+    if (const QStringList failures = sendlogfailures(result); !failures.isEmpty())
+        warningmessage(uploadfailedmessage(mess, failures), QString());
 }
 
 void TTracerfm::SendLogImgClick()

@@ -438,6 +438,53 @@ TEST_F(programfixture, ExternalFileLargerThanAJobIsRefusedUnread)
     EXPECT_EQ(w->exitstatus(), 1);
 }
 
+// A switch of the single job that names something (the job, the laboratory, the program to tell, the
+// jobs to upload, the folder to take in), given with nothing, is refused and said at the start, as a
+// typed value is: the run takes in, traces and sends nothing, and ends with failure at its first tick.
+TEST_F(programfixture, ASingleJobSwitchThatNamesNothingIsRefusedAndTheRunFails)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    const QString ext = root + QStringLiteral("ext/");
+    const struct {
+        const char *refused; // the switch said to be refused
+        QStringList switches;
+    } rows[] = {
+        {"TRACE", {QStringLiteral("TRACE=")}},
+        {"TRACE", {QStringLiteral("TRACE= "), QStringLiteral("LAB=Lan Lab")}},
+        {"TRACE", {QStringLiteral("TRACE="), QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB=Lan Lab")}},
+        {"LAB", {QStringLiteral("TRACE=A1"), QStringLiteral("LAB=")}},
+        {"LAB", {QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB= ")}},
+        {"LAB", {QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=")}},
+        {"CALL", {QStringLiteral("TRACE=A1"), QStringLiteral("CALL="), QStringLiteral("LAB=Lan Lab")}},
+        {"UPLOADREFS", {QStringLiteral("UPLOADREFS="), QStringLiteral("LAB=Lan Lab")}},
+        {"EXTERNAL", {QStringLiteral("EXTERNAL="), QStringLiteral("LAB=Lan Lab")}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.switches.join(QLatin1Char(' ')).toStdString());
+        for (const QString &folder : {lan, ext, traces}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                  "UserAccountnumber=77", "[Control]", "Shape=0"});
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+        ASSERT_TRUE(writebytes(ext + QStringLiteral("E1.oma"), jobbytes("E1")));
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram(row.switches));
+        const QString refusal = QLatin1String(row.refused) + QStringLiteral("= is refused: it names no ");
+        EXPECT_EQ(boxes.messages.filter(refusal).size(), 1) << boxes.said().toStdString();
+        w->MainTimerTimer();
+        EXPECT_FALSE(w->isVisible()) << "the run goes on";
+        EXPECT_EQ(w->exitstatus(), 1);
+        EXPECT_EQ(boxes.messages.size(), 1) << boxes.said().toStdString();
+        EXPECT_TRUE(QDir(lan).isEmpty());
+        EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{"A1.oma"});
+        EXPECT_EQ(QDir(ext).entryList(QDir::Files), QStringList{"E1.oma"});
+        w.reset();
+    }
+}
+
 #include "singlejob_test.moc"
 
 TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
