@@ -126,11 +126,12 @@ struct taside {
     int twin = -1;
 };
 
-// Keeps the job a member replaces under a temporary name while it stays at its own: a second link,
-// or a copy where the file system has no links. 0 or the failure's code.
+// Keeps the job a member replaces under a temporary name (kept, given or chosen here) while it stays
+// at its own: a second link, or a copy where the file system has no links. 0 or the failure's code.
 int keepreplaced(const QString &path, QString &kept)
 {
-    kept = temporaryfilename(path);
+    if (kept.isEmpty())
+        kept = temporaryfilename(path);
     if (::link(QFile::encodeName(path).constData(), QFile::encodeName(kept).constData()) == 0)
         return 0;
     const int code = copyfilereplacing(path, kept);
@@ -146,8 +147,11 @@ int keepreplaced(const QString &path, QString &kept)
 // finishes the move when its first member has moved, else puts back what moved, so that a job never
 // stands without its twins and no twin lies left for the next job of its old name. A line is "m" and
 // the member's paths (from, to), "a" and a twin lying at a target's name with the name it is set aside
-// under, or "r" and a source removed once every member has its name; paths percent-encoded. Without room for
-// it the move goes on unguarded, as a rename needs no room.
+// under, "k" and the job replaced with the name it is kept under until the new one has its name, "s" and
+// a member's file staged beside its target (a copy, or bytes written anew), or "r" and a source removed
+// once every member has its name; paths percent-encoded. Every file named staged or kept goes once the
+// family stands whole, whether finished or put back. Without room for it the move goes on unguarded, as
+// a rename needs no room.
 // The journal's name is the prefix, the number of the process that writes it, a count, and a short
 // stamp of that process's identity, so that a process given the same number since (after the machine
 // restarted, say) is not taken for the program whose move it was.
@@ -171,14 +175,19 @@ class tmovejournal
 {
 public:
     tmovejournal(const QString &folder, const QList<tmember> &members, const QList<taside> &aside,
-                 const QStringList &sources)
+                 const taside &replaced, bool staged, const QStringList &sources)
     {
         static int count = 0;
         QByteArray bytes;
-        for (const tmember &m : members)
+        for (const tmember &m : members) {
             bytes += "m " + encodedpath(m.from) + ' ' + encodedpath(m.to) + '\n';
+            if (staged)
+                bytes += "s " + encodedpath(m.from) + '\n';
+        }
         for (const taside &a : aside)
             bytes += "a " + encodedpath(a.path) + ' ' + encodedpath(a.kept) + '\n';
+        if (!replaced.kept.isEmpty())
+            bytes += "k " + encodedpath(replaced.path) + ' ' + encodedpath(replaced.kept) + '\n';
         for (const QString &source : sources)
             bytes += "r " + encodedpath(source) + '\n';
         static const QString owntag = processtag(::getpid());
@@ -225,7 +234,11 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
         if (isfile(twin.path))
             planned.append({twin.path, temporaryfilename(twin.path), twin.index});
     }
-    tmovejournal journal(journalfolder, members, planned, sources);
+    // The name the job replaced is kept under, chosen now so that the journal names it.
+    taside replaced;
+    if (replace && !members.isEmpty() && members.first().twin < 0 && isfile(members.first().to))
+        replaced = {members.first().to, temporaryfilename(members.first().to), -1};
+    tmovejournal journal(journalfolder, members, planned, replaced, !moving, sources);
     QList<taside> aside;
     QList<tmember> placed;
     auto putback = [&]() {
@@ -260,7 +273,7 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
     for (const tmember &m : members) {
         int code = 0;
         if (m.twin < 0 && replace && isfile(m.to)) {
-            QString kept;
+            QString kept = m.to == replaced.path ? replaced.kept : QString();
             code = keepreplaced(m.to, kept);
             if (code == 0) {
                 aside.append({m.to, kept, -1});
@@ -472,49 +485,71 @@ int finishjobfamilymoves(const QString &folder)
         if (pid > 0 && pid != ::getpid() && (::kill(pid, 0) == 0 || errno == EPERM) &&
             (tag.isEmpty() || tag == processtag(pid)))
             continue;
-        // A journal stopped while it was written: its move had not begun.
-        if (istemporaryfilename(name)) {
-            QFile::remove(dir.filePath(name));
-            continue;
-        }
         bool ok = false;
         const QByteArray bytes = readfilebytes(dir.filePath(name), &ok);
-        if (!ok)
-            continue;
         QList<tmember> members;
         QList<taside> aside;
+        QList<taside> replaced;
+        QStringList staged;
         QStringList sources;
-        for (const QByteArray &line : bytes.split('\n')) {
-            const QList<QByteArray> parts = line.split(' ');
+        // Only whole lines: a journal stopped while it was written ends in the middle of one.
+        const QList<QByteArray> lines = bytes.split('\n');
+        for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+            const QList<QByteArray> parts = lines.at(i).split(' ');
             const QString first = QUrl::fromPercentEncoding(parts.value(1));
             const QString second = QUrl::fromPercentEncoding(parts.value(2));
             if (parts.size() == 3 && parts.at(0) == "m")
                 members.append({first, second});
             else if (parts.size() == 3 && parts.at(0) == "a")
                 aside.append({first, second});
+            else if (parts.size() == 3 && parts.at(0) == "k")
+                replaced.append({first, second});
+            else if (parts.size() == 2 && parts.at(0) == "s")
+                staged << first;
             else if (parts.size() == 2 && parts.at(0) == "r")
                 sources << first;
         }
+        // A journal stopped while it was written: its move had not begun, and the files it had staged
+        // for it go.
+        if (istemporaryfilename(name)) {
+            for (const QString &file : std::as_const(staged))
+                QFile::remove(file);
+            QFile::remove(dir.filePath(name));
+            continue;
+        }
+        if (!ok)
+            continue;
         if (!members.isEmpty() && !isfile(members.first().from)) {
-            // The first member has its name: the others take theirs, and what was set aside and the
-            // sources go.
+            // The first member has its name: the others take theirs, and what was set aside, the job
+            // replaced and the sources go.
             for (const tmember &m : std::as_const(members)) {
                 if (isfile(m.from))
                     renamereplacing(m.from, m.to);
             }
             for (const taside &a : std::as_const(aside))
                 QFile::remove(a.kept);
+            for (const taside &r : std::as_const(replaced))
+                QFile::remove(r.kept);
             for (const QString &source : std::as_const(sources))
                 QFile::remove(source);
         } else {
-            // Nothing had its name yet: what moved goes back, and so does what was set aside.
+            // Nothing had its name yet: what moved goes back, and so does what was set aside; the job
+            // replaced still stands at its name, and what was staged for the move goes.
             for (auto it = members.crbegin(); it != members.crend(); ++it) {
-                if (!isfile(it->from) && isfile(it->to))
+                if (staged.contains(it->from))
+                    QFile::remove(it->from);
+                else if (!isfile(it->from) && isfile(it->to))
                     renamereplacing(it->to, it->from);
             }
             for (const taside &a : std::as_const(aside)) {
                 if (isfile(a.kept) && !isfile(a.path))
                     renamereplacing(a.kept, a.path);
+            }
+            for (const taside &r : std::as_const(replaced)) {
+                if (isfile(r.kept) && !isfile(r.path))
+                    renamereplacing(r.kept, r.path);
+                else
+                    QFile::remove(r.kept);
             }
         }
         QFile::remove(dir.filePath(name));

@@ -71,5 +71,6 @@ tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);
 
 // Finishes, or puts back, the family moves of the folder that a program stopped part way left (a
 // move whose job had its new name is finished, any other is put back), so that every job stands with
-// its twins; the moves of a program still running are left to it. The count of moves handled.
+// its twins; the files a move had staged beside its targets, and the job it replaced, go. The moves of
+// a program still running are left to it. The count of moves handled.
 int finishjobfamilymoves(const QString &folder);

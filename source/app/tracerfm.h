@@ -559,6 +559,10 @@ public:
         virtual int digitizer(const QString &outputfolder) = 0;
         // The job file was deleted: a window showing it closes.
         virtual void jobgone(const QString &path) { (void)path; }
+        // The trace list was read again: a window showing a job follows its file, to its new name when
+        // it was renamed since the last listing (renamed: old path, new path), drawn anew when it
+        // changed, and saying so when it is gone.
+        virtual void tracelistread(const QList<std::pair<QString, QString>> &renamed) { (void)renamed; }
     };
     traceeditorwindows *Editorwindows = nullptr; // not owned
 
@@ -803,6 +807,8 @@ private:
     bool m_relistwanted = false;
     // A job saved while a listing ran, to be highlighted when it ends.
     QString m_savedtoshow;
+    // Jobs renamed since the last listing (old path, new path), for the windows showing them.
+    QList<std::pair<QString, QString>> m_renamedjobs;
     // One listing of the trace folder (RefreshbtnClick runs it again while more are asked for).
     void listtraces();
     // What the rows were made from (null: nothing to compare a listing with); a row changed outside a

@@ -354,6 +354,12 @@ void TTracerfm::RefreshbtnClick()
     if (!m_savedtoshow.isEmpty())
         showsavedtrace(std::exchange(m_savedtoshow, QString()), false);
     showselectedjob();
+    // Every road that renames, replaces, archives or rewrites a job lists the folder again: a window
+    // left open on a job shows what its file now holds.
+    if (Editorwindows)
+        Editorwindows->tracelistread(std::exchange(m_renamedjobs, {}));
+    else
+        m_renamedjobs.clear();
     // The first listing after the start routine is the last work of the start.
     if (settingsloaded && !m_startsettled) {
         m_startsettled = true;
@@ -759,6 +765,7 @@ void TTracerfm::NameedExit()
         return;
     }
     saystrays(renamed.removed);
+    m_renamedjobs.append({folder + oldname, target.path});
     RefreshbtnClick();
 
     const QString newbase = QFileInfo(target.filename).completeBaseName();

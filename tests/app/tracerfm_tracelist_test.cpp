@@ -980,6 +980,91 @@ TEST_F(TraceListTest, ShowLargeRedrawsTheOpenViewerForTheNextJob)
     w->Editorwindows = nullptr;
 }
 
+// A viewer left open on a job follows the job's file through every road that changes it under the list:
+// a retrace saved under the same name shows the new shapes, a job renamed by "Set Reference" is shown
+// under its new name, and an archived job is shown no longer, the window saying it is gone. Each road
+// with the viewer opened by "Show Large" and by "Show Shape on completion".
+TEST_F(TraceListTest, AnOpenViewerFollowsItsJobReplacedArchivedOrRenamed)
+{
+    scripteddialogs dialogs;
+    start();
+    teditorwindows editors(w.get());
+    w->Editorwindows = &editors;
+    auto trace = [this](const QStringList &job) {
+        w->v = std::make_unique<tvcaobj>();
+        w->v->dataobj->configlist = {QStringLiteral("REQ=INI"), QStringLiteral("VEN=SIM"),
+                                     QStringLiteral("SN=0001"), QStringLiteral("DEV=TRC")};
+        w->v->dataobj->jobdatalist = job;
+        w->savetracetolocalfile();
+        QCoreApplication::processEvents();
+    };
+    const QStringList first = jobrecords(QStringLiteral("5002"), QStringLiteral("18.00"))
+                              << QStringLiteral("CIRC=128.08;128.60");
+    const QStringList retraced =
+        jobrecords(QStringLiteral("5002"), QStringLiteral("19.00"), {true, true, 4400, 2800})
+        << QStringLiteral("CIRC=139.77;139.80");
+    int row = 0;
+    for (const bool oncompletion : {false, true}) {
+        for (const QString road : {"retrace", "archive", "rename"}) {
+            SCOPED_TRACE(QStringLiteral("%1, the viewer opened by %2")
+                             .arg(road, oncompletion ? QStringLiteral("Show Shape on completion")
+                                                     : QStringLiteral("Show Large"))
+                             .toStdString());
+            ++row;
+            for (const QString &file : QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files))
+                QFile::remove(traces + file);
+            w->ShapeOnTracecb->setChecked(oncompletion);
+            trace(first);
+            if (!oncompletion) {
+                select({QStringLiteral("5002.oma")});
+                w->GrowImageClick();
+            }
+            TTrace2Fm *viewer = editors.viewer();
+            ASSERT_TRUE(viewer->isVisible());
+            ASSERT_EQ(viewer->rcirclab->text(), QStringLiteral("128.08"));
+            if (road == QLatin1String("retrace")) {
+                trace(retraced);
+                ASSERT_TRUE(readlines(traces + QStringLiteral("5002.oma")).contains(QStringLiteral("DBL=19.00")));
+                ASSERT_TRUE(viewer->isVisible());
+                EXPECT_EQ(viewer->windowTitle(), QStringLiteral("5002"));
+                EXPECT_EQ(viewer->rcirclab->text(), QStringLiteral("139.77"));
+                EXPECT_EQ(viewer->RAlab->text(), QStringLiteral("44.00"));
+                EXPECT_EQ(viewer->DBLLab->text(), QStringLiteral("19.00"));
+            } else if (road == QLatin1String("archive")) {
+                const QString chosen = root + QStringLiteral("kept%1/").arg(row);
+                setfolderpicker([chosen](QWidget *, const QString &, const QString &, QString &folder) {
+                    folder = chosen;
+                    return true;
+                });
+                select({QStringLiteral("5002.oma")});
+                w->ArchivebtnClick();
+                ASSERT_TRUE(QFileInfo::exists(chosen + QStringLiteral("5002.oma")));
+                // Shown no longer: closed, or emptied with the word that the job is gone.
+                if (viewer->isVisible()) {
+                    EXPECT_TRUE(viewer->rcirclab->text().isEmpty());
+                    EXPECT_TRUE(viewer->RAlab->text().isEmpty());
+                    EXPECT_TRUE(viewer->DBLLab->text().isEmpty());
+                    EXPECT_FALSE(viewer->RImage->isVisible());
+                    EXPECT_EQ(viewer->Errorlab->text(), QStringLiteral("The job 5002 does not exist."));
+                }
+            } else {
+                select({QStringLiteral("5002.oma")});
+                w->Nameed->setText(QStringLiteral("R77"));
+                w->SetRefbtn->click();
+                ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("R77.oma")));
+                ASSERT_TRUE(viewer->isVisible());
+                EXPECT_EQ(viewer->shapefilename, traces + QStringLiteral("R77.oma"));
+                EXPECT_EQ(viewer->windowTitle(), QStringLiteral("R77"));
+                EXPECT_EQ(viewer->rcirclab->text(), QStringLiteral("128.08"));
+                EXPECT_TRUE(viewer->Errorlab->text().isEmpty());
+            }
+            viewer->close();
+        }
+    }
+    EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.lastquestion().message.toStdString();
+    w->Editorwindows = nullptr;
+}
+
 // After "Delete Highlighted" nothing of the deleted job stays on the page, and no button acts on it.
 TEST_F(TraceListTest, AfterDeleteThePageShowsNothingOfTheDeletedJob)
 {

@@ -93,6 +93,12 @@ void teditorwindows::jobgone(const QString &path)
         trace2fm->close();
 }
 
+void teditorwindows::tracelistread(const QList<std::pair<QString, QString>> &renamed)
+{
+    if (trace2fm && trace2fm->isVisible())
+        trace2fm->followjob(renamed);
+}
+
 int teditorwindows::digitizer(const QString &outputfolder)
 {
     TDigitizeufm form(owner);

@@ -30,6 +30,7 @@ public:
                      const QString &language) override;
     int digitizer(const QString &outputfolder) override;
     void jobgone(const QString &path) override;
+    void tracelistread(const QList<std::pair<QString, QString>> &renamed) override;
 
     TTrace2Fm *viewer();
     TShpEditfm *shapeeditorform();

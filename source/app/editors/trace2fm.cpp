@@ -386,8 +386,24 @@ bool TTrace2Fm::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TTrace2Fm::followjob(const QList<std::pair<QString, QString>> &renamed)
+{
+    const QString shown = QFileInfo(shapefilename).absoluteFilePath();
+    for (const auto &[from, to] : renamed) {
+        if (!from.isEmpty() && QFileInfo(from).absoluteFilePath() == shown) {
+            shapefilename = to;
+            drawshape();
+            return;
+        }
+    }
+    if (drawn.path() != shapefilename || drawn.changed())
+        drawshape();
+}
+
 void TTrace2Fm::drawshape()
 {
+    // Noted before the file is read: a change made while it is read is drawn at the next listing.
+    drawn.take(shapefilename);
     ttraceview next;
     if (!next.load(shapefilename)) {
         // No measure of the job drawn before stays beside a job that is gone: the window names the

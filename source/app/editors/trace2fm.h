@@ -3,6 +3,7 @@
 // measures. Shown without being modal; a click redraws from the file, and the shapes are drawn again
 // half a second after the user stops resizing. What it shows is ttraceview's.
 
+#include "app/editors/jobstamp.h"
 #include "app/editors/traceview.h"
 
 #include <QString>
@@ -42,6 +43,9 @@ public:
     // Shows the job (".oma" added to a name without extension) with the caption; a window already
     // shown is drawn again for it and raised.
     void showjob(const QString &path, const QString &caption, const QString &folder, const QString &lang);
+    // Follows the job shown to its new name when it was renamed (renamed: old path, new path), and
+    // draws it again when its file changed since it was drawn or is gone.
+    void followjob(const QList<std::pair<QString, QString>> &renamed);
 
     QString langfolder;
     QString language;
@@ -50,6 +54,7 @@ public:
     bool FormShown = false;
     int CanResizecount = 0;
     ttraceview view; // what the last drawing showed
+    tjobstamp drawn; // the job's file as the last drawing read it
 
     QWidget *Panel1 = nullptr;
     QLabel *RImage = nullptr;

@@ -1105,7 +1105,34 @@ const tkillroad killroads[] = {
      [](const QString &t) {
          return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), false);
      }},
+    {"copy over a job",
+     {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/C300.oma=old", "traces/C300.nidek=old",
+      "traces/C300.jpg=old"},
+     [](const QString &t) {
+         return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), true);
+     }},
 };
+
+// A temporary file of another write going on in the folder: no family move of the folder names it.
+const QString bystander = QStringLiteral("Z900.oma.k0k0k0k0.$$$");
+
+// The temporary files of a folder (journals of family moves apart), and whether a journal of a move
+// lies there, finished or still being written.
+QStringList temporariesof(const QString &folder, bool *journal = nullptr)
+{
+    QStringList temporaries;
+    if (journal)
+        *journal = false;
+    for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (file.startsWith(QLatin1String(".familymove-"))) {
+            if (journal)
+                *journal = true;
+        } else if (istemporaryfilename(file)) {
+            temporaries << file;
+        }
+    }
+    return temporaries;
+}
 
 // The road, in a process of its own: argument "<trace folder>|<road>".
 int familyroad(const QString &argument)
@@ -1164,10 +1191,32 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                     const QByteArray bytes = member(entry.section(QLatin1Char('='), 1), path);
                     ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, bytes));
                 }
+                ASSERT_TRUE(writebytes(root + QStringLiteral("/traces/") + bystander, "another write"));
                 const bool cut =
                     killedroad(root + QStringLiteral("/traces/"), QLatin1String(road.name), call, n);
+                // The files a road stages beside their targets, and the job it replaces kept until the
+                // new one has its name, all stand in its journal once it is written (a kill before that
+                // leaves only temporaries no move names, for the start's clean-up of old temporaries).
+                QMap<QString, QStringList> leftover;
+                QMap<QString, bool> journalstood;
+                for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")})
+                    leftover[sub] = temporariesof(root + sub, &journalstood[sub]);
                 // The next start finishes or puts back what the road was doing.
                 finishjobfamilymoves(root + QStringLiteral("/traces/"));
+                for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
+                    bool journal = false;
+                    const QStringList after = temporariesof(root + sub, &journal);
+                    EXPECT_FALSE(journal && sub == QStringLiteral("/traces/")) << "a journal stayed";
+                    QStringList want = journalstood.value(QStringLiteral("/traces/"))
+                                           ? QStringList()
+                                           : leftover.value(sub);
+                    if (sub == QStringLiteral("/traces/") && !want.contains(bystander))
+                        want << bystander;
+                    want.sort();
+                    EXPECT_EQ(after, want) << sub.toStdString() << ": " << after.join(' ').toStdString()
+                                           << " (before the start: " << leftover.value(sub).join(' ').toStdString()
+                                           << ")";
+                }
                 // The families that had a job, and the members each had.
                 QMap<QString, QStringList> jobfamilies;
                 for (const QString &entry : road.before) {
