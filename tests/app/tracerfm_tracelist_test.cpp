@@ -830,31 +830,17 @@ TEST_F(TraceListTest, OldJobsAreNeverArchivedIntoALaboratorysFolder)
 // laboratory's copy folder or another of the program's own folders.
 TEST_F(TraceListTest, EveryRoadThatArchivesJudgesItsArchiveFirst)
 {
-    const QString folder = QStringLiteral(ORBILEX_SOURCE_FOLDER);
-    const QRegularExpression definition(
-        QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
     QMap<QString, QStringList> archiving; // file and function: what it calls
-    QDirIterator it(folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString file = QDir(folder).relativeFilePath(path);
+    const int sources = testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
         // The archive's own routines move what their callers judged.
-        if (file == QLatin1String("app/tracearchive.cpp"))
-            continue;
-        QFile source(path);
-        ASSERT_TRUE(source.open(QIODevice::ReadOnly)) << path.toStdString();
-        QString function;
-        for (const QString &line : QString::fromUtf8(source.readAll()).split(QLatin1Char('\n'))) {
-            if (const QRegularExpressionMatch d = definition.match(line);
-                d.hasMatch() && !line.trimmed().endsWith(QLatin1Char(';')))
-                function = file + QLatin1Char(' ') + d.captured(1);
-            for (const char *call :
-                 {"archivejob(", "archivejobsbeside(", "archiveownfolder(", "owndatafolders("}) {
-                if (line.contains(QLatin1String(call)))
-                    archiving[function] << QLatin1String(call);
-            }
+        if (s.file == QLatin1String("app/tracearchive.cpp"))
+            return;
+        for (const char *call : {"archivejob(", "archivejobsbeside(", "archiveownfolder(", "owndatafolders("}) {
+            if (s.line.contains(QLatin1String(call)))
+                archiving[s.file + QLatin1Char(' ') + s.function] << QLatin1String(call);
         }
-    }
+    });
+    ASSERT_GT(sources, 5) << "the sources were not found";
     QStringList around;
     int roads = 0;
     for (auto road = archiving.begin(); road != archiving.end(); ++road) {
