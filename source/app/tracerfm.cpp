@@ -1278,16 +1278,21 @@ void TTracerfm::Updatesettings(bool configset)
     }
 }
 
+QString TTracerfm::settingnotsavedtext(const QString &file, const QString &value)
+{
+    const QString why =
+        platform::isAnsiRepresentable(value)
+            ? programmessage(QStringLiteral("the settings file %1 could not be written")).arg(file)
+            : programmessage(QStringLiteral("the settings file %1 cannot hold \"%2\"")).arg(file, value);
+    return programmessage(QStringLiteral("Settings not saved: %1")).arg(why);
+}
+
 bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, const QString &value)
 {
     const auto ini = openini();
     if (ini->writeString(section, key, value))
         return true;
-    const QString why =
-        platform::isAnsiRepresentable(value)
-            ? programmessage(QStringLiteral("the settings file %1 could not be written")).arg(ini->fileName())
-            : programmessage(QStringLiteral("the settings file %1 cannot hold \"%2\"")).arg(ini->fileName(), value);
-    const QString text = programmessage(QStringLiteral("Settings not saved: %1")).arg(why);
+    const QString text = settingnotsavedtext(ini->fileName(), value);
     addtolog(text);
     showstatus(text);
     return false;

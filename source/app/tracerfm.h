@@ -465,6 +465,10 @@ public:
     // Says on screen that a job file could not be written, and why; in single-job mode the run then
     // ends with a failure status.
     void jobnotsaved(const QString &path, int code);
+    QString jobnotsavedtext(const QString &path, int code);
+    // Says a file the trace's road could not write: a box while the link goes on, or in single-job
+    // mode at once, and the run then ends with a failure status.
+    void tracewritefailed(const QString &text);
     // Logs the twins a job's road found at its new name without their job, and removed.
     void saystrays(const QStringList &removed);
     // Says that the single job's reference is too long for a job name; the run then ends with a
@@ -485,8 +489,9 @@ public:
     // In the job file (path; empty: the file of Omafileobj) adds, replaces or, for an empty text,
     // deletes the BAD record, and shows the text (or the job's DBL) in the note of the file's row.
     void setbadmark(const QString &text, const QString &path = QString());
-    // Merges the saved job <trace folder><source>.oma into <merge folder><target>.oma.
-    void MergeOMAfiles(const QString &source, const QString &target);
+    // Merges the saved job <trace folder><source>.oma into <merge folder><target>.oma. Returns what
+    // to say when the merged file could not be written, else nothing.
+    QString MergeOMAfiles(const QString &source, const QString &target);
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
 
@@ -711,9 +716,11 @@ public:
     // file when there is no converter. log gets why, for the upload log.
     bool makenidektwin(const QString &sent, const QString &twin, QStringList &log);
     // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
-    void savelabcorrections();
-    // The same into a laboratory's upload ini.
-    void savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern);
+    bool savelabcorrections();
+    // The same into a laboratory's upload ini. A file that cannot keep them is logged and said after
+    // the upload run's own box (m_correctionsnotsaved); false then.
+    bool savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern);
+    QStringList m_correctionsnotsaved;
     // Appends lines to the upload log, each after the date and time.
     void appenduploadlog(const QStringList &lines);
     // Upload Log page: "Show Tracer Log" (the upload log) and "Show Transfer Log" (today's FTP log).
@@ -835,6 +842,8 @@ private:
     // Writes one value of the program ini. A value the file does not keep (its folder read-only or
     // full, a character its code page lacks) is said on the status line and in the log: false then.
     bool saveprogramsetting(const QString &section, const QString &key, const QString &value);
+    // What is said of a value a settings file could not keep.
+    static QString settingnotsavedtext(const QString &file, const QString &value);
     // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)
     // and then tells the outcome.
     QStringList uploadtraces(struct tlabsettings &lab, const QStringList &filelist, QStringList &loglist,

@@ -225,18 +225,32 @@ void TTracerfm::savetracetolocalfile()
         }
     }
 
+    // The pictures and summaries are read by other programs: one that could not be written is said,
+    // and a single job's caller learns it from the run's status.
     const lasttraceresult pictures = writelasttrace(path, tracefolder, Lasttracepixels, askeddbl);
-    for (const QString &failure : pictures.failures)
-        addtolog(QStringLiteral("Not saved: ") + failure);
+    if (!pictures.failures.isEmpty())
+        tracewritefailed(
+            programmessage(QStringLiteral("Not saved: %1")).arg(pictures.failures.join(QStringLiteral(", "))));
 
-    MergeOMAfiles(choice.name, choice.name);
+    const QString notmerged = MergeOMAfiles(choice.name, choice.name);
+    if (!notmerged.isEmpty())
+        tracewritefailed(notmerged);
+}
+
+QString TTracerfm::jobnotsavedtext(const QString &path, int code)
+{
+    return programmessage(QStringLiteral("The job %1 could not be saved:|%2"))
+        .arg(path, platform::winErrorText(code != 0 ? code : platform::ErrorGenFailure));
 }
 
 void TTracerfm::jobnotsaved(const QString &path, int code)
 {
-    const QString text = programmessage(QStringLiteral("The job %1 could not be saved:|%2"))
-                             .arg(path, platform::winErrorText(code != 0 ? code : platform::ErrorGenFailure));
     addtolinklog(QStringLiteral("Job not saved: ") + path);
+    tracewritefailed(jobnotsavedtext(path, code));
+}
+
+void TTracerfm::tracewritefailed(const QString &text)
+{
     addtolog(text);
     if (SingleTrace.isEmpty()) {
         // The link goes on while the box is open.
@@ -332,10 +346,10 @@ void TTracerfm::setbadmark(const QString &text, const QString &path)
     shownote(QFileInfo(file).fileName(), note);
 }
 
-void TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
+QString TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
 {
     if (MergeFolder.isEmpty())
-        return;
+        return {};
     // The laboratory's file of the job bears the job's name exactly (a number also without its
     // leading zeros). A file whose name differs only in letter case is another job's: it is left
     // alone, and two such files are named.
@@ -362,20 +376,23 @@ void TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
             found = exactfile(number);
     }
     if (found.isEmpty())
-        return;
+        return {};
     const QString targetfile = platform::folderWithSlash(MergeFolder) + found;
     // Without the saved job there is nothing to merge: the laboratory's file is left alone.
     tomafileobj job;
     if (!job.readomafile(tracefolder + source + QStringLiteral(".oma")))
-        return;
+        return {};
     job.omastrtolist();
     job.mergeomafile(targetfile);
     job.recalcglazeblocking(false);
     job.listtoomastr();
-    if (job.writeomafile(targetfile))
+    lastfileerror = 0;
+    if (job.writeomafile(targetfile)) {
         addtolog(QStringLiteral("Merged:") + targetfile);
-    else
-        addtolog(QStringLiteral("Not saved: ") + targetfile);
+        return {};
+    }
+    addtolog(QStringLiteral("Not saved: ") + targetfile);
+    return jobnotsavedtext(targetfile, lastfileerror);
 }
 
 void TTracerfm::showsavedtrace(const QString &filename, bool click)

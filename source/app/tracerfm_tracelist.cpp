@@ -769,7 +769,10 @@ void TTracerfm::NameedExit()
     RefreshbtnClick();
 
     const QString newbase = QFileInfo(target.filename).completeBaseName();
-    MergeOMAfiles(newbase, newbase);
+    if (const QString notmerged = MergeOMAfiles(newbase, newbase); !notmerged.isEmpty()) {
+        addtolog(notmerged);
+        showmess(notmerged);
+    }
     if (SaveAsAsciicb && SaveAsAsciicb->isChecked() && QFileInfo::exists(target.path)) {
         addtolog(QStringLiteral(" >>  Save as Ascii after name change  <<"));
         tomafileobj job;

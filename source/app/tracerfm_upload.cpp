@@ -669,6 +669,13 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     else if (route == tuploadroute::copy && !SingleTraceClosedown && Uploadrefs.isEmpty())
         dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
                       tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+    // A correction the laboratory's file could not keep fails no job that went corrected: it is
+    // said after the run's own box.
+    if (!m_correctionsnotsaved.isEmpty()) {
+        appenduploadlog(m_correctionsnotsaved);
+        warningmessage(m_correctionsnotsaved.join(QLatin1Char('\n')), QString());
+        m_correctionsnotsaved.clear();
+    }
     showftplogging();
     return uploaded;
 }
@@ -864,11 +871,10 @@ bool TTracerfm::CheckForCorrection(const QString &Filename)
         (fullrimtype ? fullrim : pattern) = correction;
         if (lab) {
             // The laboratory sent to keeps it, whatever the Traces page was switched to meanwhile;
-            // the page takes it only when it shows that laboratory.
+            // the page takes it only when it shows that laboratory and its file kept it.
             lab->Fullrimcorr = fullrim;
             lab->Patterncorr = pattern;
-            savelabcorrections(lab->LiveIniname, fullrim, pattern);
-            if (lab->LiveIniname == LiveIniname) {
+            if (savelabcorrections(lab->LiveIniname, fullrim, pattern) && lab->LiveIniname == LiveIniname) {
                 Fullrimcorr = fullrim;
                 Patterncorr = pattern;
             }
@@ -885,19 +891,27 @@ bool TTracerfm::CheckForCorrection(const QString &Filename)
     return job.writeomafile(Filename);
 }
 
-void TTracerfm::savelabcorrections()
+bool TTracerfm::savelabcorrections()
 {
     const QString file = labinilist ? readlabentryname(*labinilist, Labcb->currentText()).file : QString();
     if (file.isEmpty())
-        return;
-    savelabcorrections(platform::folderWithSlash(Labinifolder) + file, Fullrimcorr, Patterncorr);
+        return true;
+    return savelabcorrections(platform::folderWithSlash(Labinifolder) + file, Fullrimcorr, Patterncorr);
 }
 
-void TTracerfm::savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern)
+bool TTracerfm::savelabcorrections(const QString &ininame, const QString &fullrim, const QString &pattern)
 {
     if (ininame.isEmpty())
-        return;
+        return true;
     platform::IniFile ini(platform::findPath(ininame));
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), fullrim);
-    ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), pattern);
+    QString text;
+    if (!ini.writeString(QStringLiteral("Correction"), QStringLiteral("Fullrim"), fullrim))
+        text = settingnotsavedtext(ini.fileName(), fullrim);
+    else if (!ini.writeString(QStringLiteral("Correction"), QStringLiteral("Pattern"), pattern))
+        text = settingnotsavedtext(ini.fileName(), pattern);
+    else
+        return true;
+    addtolog(text);
+    m_correctionsnotsaved << text;
+    return false;
 }

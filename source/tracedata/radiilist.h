@@ -277,7 +277,7 @@ public:
                       bool ShowText);
     void drawshape(QPainter &canvas, int imwidth, int imheight, int eyecode, bool ShowText);
     void drawbotheyes(QPainter &canvas, int imwidth, int imheight);
-    bool makejpeg(int imwidth, int imheight, QString &jpegfilename, int eyecode, int quality = 75);
+    bool makejpeg(int imwidth, int imheight, const QString &jpegfilename, int eyecode, int quality = 75);
     bool saveasjpeg(int imwidth, int imheight, int eyecode, const QString &jpegfilename, bool ShowText,
                     int quality = 75);
     bool saveaspng(int imwidth, int imheight, int eyecode, const QString &pngfilename, bool ShowText);

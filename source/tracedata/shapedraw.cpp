@@ -670,7 +670,7 @@ void tradiilist::drawbotheyes(QPainter &canvas, int imwidth, int imheight)
 // ---------------------------------------------------------------------------------------------
 // Pictures
 
-bool tradiilist::makejpeg(int imwidth, int imheight, QString &jpegfilename, int eyecode, int quality)
+bool tradiilist::makejpeg(int imwidth, int imheight, const QString &jpegfilename, int eyecode, int quality)
 {
     if (!validpicturesize(imwidth, imheight) || jpegfilename.isEmpty())
         return false;
@@ -682,16 +682,9 @@ bool tradiilist::makejpeg(int imwidth, int imheight, QString &jpegfilename, int 
         return false;
     if (savepicture(bytes, jpegfilename))
         return true;
-    // A file that cannot be replaced (held by a viewer, say) gives way to a fresh name beside it;
-    // otherwise the save is tried again after a moment.
-    if (QFileInfo::exists(jpegfilename)) {
-        const QTime now = platform::clock().now().time();
-        jpegfilename = QFileInfo(jpegfilename).absolutePath() + QStringLiteral("/__TMP") +
-                       now.toString(QStringLiteral("HHmmss")) +
-                       QStringLiteral("%1").arg(now.msec(), 4, 10, QLatin1Char('0')) + QStringLiteral(".jpg");
-    } else {
-        platform::clock().sleep(100);
-    }
+    // Tried once more after a moment. A picture that cannot be written under its own name is said
+    // not written: under another name nobody would find it.
+    platform::clock().sleep(100);
     return savepicture(bytes, jpegfilename);
 }
 

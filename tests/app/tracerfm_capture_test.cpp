@@ -6,8 +6,10 @@
 #include "app/editors/trace2fm.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
+#include "app/tracesummary.h"
 
 #include "capturejobs.h"
+#include "common/smalldisk.h"
 #include "windowfixture.h"
 
 #include "foundation/conversions.h"
@@ -439,6 +441,108 @@ TEST_F(CaptureTest, OnlyTheLaboratoryFileOfTheJobsExactNameIsMerged)
                 EXPECT_TRUE(log.contains(QStringLiteral("Case.oma")) &&
                             log.contains(QStringLiteral("CASE.oma")))
                     << log.toStdString();
+            }
+            w.reset();
+        }
+    }
+}
+
+// The last trace's picture that cannot be written under its name (something else holds the name) is
+// said on the trace's road as a job not saved is: a box while the link goes on, or for a single job a
+// box and a run that ends with a failure. No picture is left under another name.
+TEST_F(CaptureTest, ALastTracePictureThatCannotBeWrittenIsSaidAndLeftNowhereElse)
+{
+    const struct {
+        const char *name;
+        QStringList switches;
+    } roads[] = {{"a trace while the link goes on", {}}, {"a single job", {QStringLiteral("TRACE=PICT1")}}};
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        start(road.switches);
+        QDir(traces).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(traces + lasttracerightname));
+        const QString said = QStringLiteral("Not saved: ") + traces + lasttracerightname;
+        trace(jobrecords(QStringLiteral("PICT1"), QStringLiteral("18.00")));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("PICT1.oma")));
+        QStringList messages;
+        for (const auto &question : dialogs.questions())
+            messages << question.message;
+        EXPECT_EQ(messages, QStringList{said});
+        EXPECT_EQ(QDir(traces).entryList({QStringLiteral("__TMP*")}, QDir::AllEntries | QDir::Hidden),
+                  QStringList());
+        EXPECT_TRUE(QFileInfo::exists(traces + lasttraceleftname));
+        if (!road.switches.isEmpty()) {
+            EXPECT_EQ(w->exitstatus(), 1);
+        }
+        w.reset();
+    }
+}
+
+// A job merged into the laboratory's file in the merge folder, on each road that merges (a trace while
+// the link goes on, a single job, Set Reference): when that file cannot be written (the merge folder's
+// disk is full or read-only) it is said as the road says a job not saved, never as merged, and the
+// laboratory's file keeps its bytes.
+TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
+{
+    enum class troad { capture, single, setreference };
+    const struct {
+        const char *name;
+        troad road;
+    } roads[] = {{"a trace while the link goes on", troad::capture},
+                 {"a single job", troad::single},
+                 {"Set Reference", troad::setreference}};
+    const struct {
+        const char *name;
+        bool readonly;
+    } disks[] = {{"full", false}, {"read-only", true}};
+    const QString merge = root + QStringLiteral("merge");
+    for (const auto &road : roads) {
+        for (const auto &d : disks) {
+            SCOPED_TRACE(std::string(road.name) + ", " + d.name);
+            testsupport::smalldisk disk(merge, 64);
+            ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+            const QString labfile = merge + QStringLiteral("/MRG12.oma");
+            ASSERT_TRUE(writejob(labfile, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=MRG12"),
+                                           QStringLiteral("LNAM=Lab lens")}));
+            const QByteArray before = readfilebytes(labfile);
+            ASSERT_TRUE(d.readonly ? disk.makereadonly() : disk.fill());
+            scripteddialogs dialogs;
+            dialogs.answer(mrok);
+            start(road.road == troad::single
+                      ? QStringList{QStringLiteral("MERGE=") + merge, QStringLiteral("TRACE=MRG12")}
+                      : QStringList{QStringLiteral("MERGE=") + merge});
+            QDir(traces).removeRecursively();
+            QDir().mkpath(traces);
+            if (road.road == troad::setreference) {
+                ASSERT_TRUE(writejob(traces + QStringLiteral("x0.oma"),
+                                     jobrecords(QStringLiteral("x0"), QStringLiteral("18.00"), jobshape{})));
+                w->RefreshbtnClick();
+                QTreeWidgetItem *row = w->findtracerow(QStringLiteral("x0.oma"));
+                ASSERT_NE(row, nullptr);
+                w->ListView1->clearSelection();
+                row->setSelected(true);
+                w->ListView1->setCurrentItem(row);
+                w->Nameed->setText(QStringLiteral("MRG12"));
+                w->NameedExit();
+            } else {
+                trace(jobrecords(QStringLiteral("MRG12"), QStringLiteral("18.00")));
+                QCoreApplication::processEvents();
+            }
+            ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("MRG12.oma")));
+            QStringList messages;
+            for (const auto &question : dialogs.questions())
+                messages << question.message;
+            EXPECT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
+            const QString said = messages.value(0);
+            EXPECT_TRUE(said.startsWith(QStringLiteral("The job ") + labfile + QStringLiteral(" could not be saved:")))
+                << said.toStdString();
+            EXPECT_FALSE(w->Logmemo->toPlainText().contains(QStringLiteral("Merged:")));
+            EXPECT_EQ(readfilebytes(labfile), before);
+            if (road.road == troad::single) {
+                EXPECT_EQ(w->exitstatus(), 1);
             }
             w.reset();
         }

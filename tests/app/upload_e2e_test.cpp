@@ -19,6 +19,7 @@
 #include "uploadtestservers.h"
 #include "windowfixture.h"
 
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 
 #include "foundation/cipher.h"
@@ -705,6 +706,96 @@ TEST_F(UploadE2E, ACorrectionThatCannotBeWrittenSendsNothing)
         for (const httptest::request &req : server.requests()) {
             EXPECT_FALSE(req.body.contains("C1.oma")) << req.body.left(200).toStdString();
             EXPECT_FALSE(req.body.contains("doUploadtracefile")) << req.body.left(200).toStdString();
+        }
+        w.reset();
+    }
+}
+
+// A correction the user typed is kept in the laboratory's settings file for its next jobs. When that
+// file cannot be written (its disk turned read-only), the job still goes corrected and stamped, but the
+// correction not kept is said after the run, in the upload log and in a box of its own, on every route;
+// the file keeps what it held.
+TEST_F(UploadE2E, ACorrectionTheLaboratoryCannotKeepIsSaidOnEveryRoute)
+{
+    httptest::server server;
+    ASSERT_TRUE(server.listening());
+    const QString site = QStringLiteral("127.0.0.1:") + QString::number(server.port());
+    testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
+    ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
+    const QStringList correction{"ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.20"};
+    struct tcase {
+        const char *name;
+        QStringList lab;
+        bool soap;
+        QString sent; // where the laboratory keeps the job, when it is a file here
+        int boxes;    // "Upload completed" on the routes that show it, and the correction not kept
+    };
+    const tcase cases[] = {
+        {"copy",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                     "UserAccountnumber=1234"} +
+             correction,
+         false, lan + QStringLiteral("C1.oma"), 2},
+        {"script",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + site, "PHP=1", "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction,
+         false, QString(), 1},
+        {"web service",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
+                     "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")), "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction + QStringList{"[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
+         true, QString(), 1},
+        {"FTP",
+         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + ftp.site(), "User=lab",
+                     "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
+                     "UserAccountnumber=1234"} +
+             correction,
+         false, ftp.path(QStringLiteral("traces/1234/C1.oma")), 2}};
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
+        QFile::remove(lan + QStringLiteral("C1.oma"));
+        testsupport::smalldisk disk(QDir::cleanPath(labs), 256);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("corrlab"), c.lab));
+        const QString ini = labs + QStringLiteral("corrlabupload.ini");
+        const QByteArray before = readbytes(ini);
+        const QString job = writejob(QStringLiteral("C1.oma"), jobbytes("C1"));
+        if (c.soap)
+            server.sethandler(uploadtest::soapservice());
+        else
+            server.sethandler(
+                [](const httptest::request &) { return httptest::response::text(200, "OK", "stored"); });
+        server.clearrequests();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        bool readonly = false;
+        w->sizecorrection = [&](const QStringList &, QString &typed, tomafileobj &, const QString &) {
+            typed = QStringLiteral("0.30");
+            readonly = disk.makereadonly();
+            return mrok;
+        };
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Corr Lab"), {QStringLiteral("C1.oma")}));
+        scripteddialogs dialogs;
+        for (int i = 0; i < c.boxes; ++i)
+            dialogs.answer(mrok);
+        w->UploadbtnClick();
+        ASSERT_TRUE(readonly) << "the laboratories' disk could not be made read-only";
+
+        const QString said = QStringLiteral("Settings not saved: the settings file ") + ini +
+                             QStringLiteral(" could not be written");
+        QStringList messages;
+        for (const auto &question : dialogs.questions())
+            messages << question.message;
+        EXPECT_EQ(messages.count(said), 1) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(messages.filter(QStringLiteral("Upload Failed")).isEmpty())
+            << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(uploadlog().filter(said).size(), 1) << uploadlog().join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(readbytes(ini), before);
+        EXPECT_TRUE(stamped(job));
+        if (!c.sent.isEmpty()) {
+            EXPECT_TRUE(readlines(c.sent).contains(QStringLiteral("_CORRECT=0.30")));
         }
         w.reset();
     }

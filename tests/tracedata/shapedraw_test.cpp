@@ -436,7 +436,7 @@ TEST_F(ShapePictures, JpegIsRewrittenOnlyWhenThePictureChanges)
     EXPECT_TRUE(QFileInfo::exists(jpg));
 }
 
-TEST_F(ShapePictures, MakeJpegWritesAJpegAndFallsBackToAFreshName)
+TEST_F(ShapePictures, MakeJpegWritesAJpegUnderItsNameOrSaysItDidNot)
 {
     platform::FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 45)));
     platform::ClockOverride guard(clock);
@@ -449,22 +449,33 @@ TEST_F(ShapePictures, MakeJpegWritesAJpegAndFallsBackToAFreshName)
     EXPECT_EQ(reader.format(), QByteArray("jpeg"));
     EXPECT_EQ(reader.size(), QSize(120, 100));
 
-    // A name that cannot be replaced (here a folder) gives way to __TMP, the time and milliseconds.
-    const QString held = path(QStringLiteral("held.jpg"));
-    ASSERT_TRUE(QDir().mkpath(held));
-    name = held;
-    ASSERT_TRUE(s.makejpeg(50, 50, name, 0));
-    EXPECT_EQ(name, path(QStringLiteral("__TMP1407090045.jpg")));
-    EXPECT_FALSE(QImage(name).isNull());
-    EXPECT_EQ(clock.sleepCalls(), 0);
-
-    // A save that fails without a file in the way is tried once more after 100 ms.
+    // A save that fails is tried once more at the same name after 100 ms, then said failed: the
+    // picture is never left under another name for nobody to find.
     QFile blocker(path(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    name = path(QStringLiteral("file/under/a/file.jpg"));
-    EXPECT_FALSE(s.makejpeg(50, 50, name, 0));
-    EXPECT_EQ(clock.totalSlept(), 100);
+    const struct {
+        const char *name;
+        QString file;
+    } rows[] = {
+        // A name that cannot be replaced (here a folder is in the way).
+        {"a name held by something else", path(QStringLiteral("held.jpg"))},
+        {"a folder that cannot be made", path(QStringLiteral("file/under/a/file.jpg"))},
+    };
+    ASSERT_TRUE(QDir().mkpath(rows[0].file));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qint64 slept = clock.totalSlept();
+        auto entries = [this] {
+            return QDir(path(QString())).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(QLatin1Char(' '));
+        };
+        const QString before = entries();
+        name = row.file;
+        EXPECT_FALSE(s.makejpeg(50, 50, name, 0));
+        EXPECT_EQ(name, row.file);
+        EXPECT_EQ(clock.totalSlept() - slept, 100);
+        EXPECT_EQ(entries().toStdString(), before.toStdString());
+    }
 }
 
 TEST_F(ShapeDraw, ExtremeValuesStayDefined)

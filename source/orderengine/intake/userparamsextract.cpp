@@ -344,6 +344,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             addsessionlog(QStringLiteral("Make jpeg"));
             if (shape.makejpeg(110, 110, picture, 0))
                 omafile->omajpegfilename = picture;
+            else
+                addsessionlog(QStringLiteral("Not saved: ") + picture);
             shape.findabed();
             inp.tracefilename = QFileInfo(path).fileName();
             inp.framea = wholemm(shape.a);
@@ -436,6 +438,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
             if (shape.makejpeg(110, 110, picture, 0)) {
                 omafile->omajpegfilename = picture;
                 addsessionlog(QStringLiteral("Set image:") + picture);
+            } else {
+                addsessionlog(QStringLiteral("Not saved: ") + picture);
             }
             shape.findabed();
             if (customerfolder.isEmpty()) {
@@ -582,6 +586,8 @@ void tQVLDatadefn::extractuserparams(int IWWidth, int IWHeight, const QString &I
                 QFile::remove(picture);
                 if (shape.makejpeg(IWWidth, IWHeight, picture, 0))
                     omafile->omajpegfilename = picture;
+                else
+                    addsessionlog(QStringLiteral("Not saved: ") + picture);
                 break;
             }
         } else if (inp.libframedescrip.isEmpty()) {

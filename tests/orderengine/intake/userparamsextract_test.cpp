@@ -721,6 +721,46 @@ TEST_F(EngineParams, ATraceGivesA110By110ThumbnailAndIsWrittenForTheCustomer)
     EXPECT_EQ(engine->inp.shapesource, QStringLiteral("2"));
 }
 
+// An order's thumbnail that cannot be written under its name (something else holds the name) is not
+// taken from another name: the order has no picture, the session log says so, and no picture is left
+// in the user's folder under a name of its own. On each road that draws one: trace data, a trace id.
+TEST_F(EngineParams, AThumbnailThatCannotBeWrittenIsNamedInTheLogAndTakenFromNowhereElse)
+{
+    platform::FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9, 45)));
+    platform::ClockOverride guard(clock);
+    const QString selected = store.Userfilesfolder + QStringLiteral("__TMPSelected140709.jpg");
+    ASSERT_TRUE(QDir().mkpath(customer(QStringLiteral("ACC1"))));
+    ASSERT_TRUE(writebytestofile(vcatrace(), customer(QStringLiteral("ACC1")) + QStringLiteral("/T1.oma")));
+    const struct {
+        const char *name;
+        QStringList params;
+        QString picture;
+    } roads[] = {
+        {"trace data",
+         {QStringLiteral("user=ACC1"), QStringLiteral("Refer=J7"),
+          QStringLiteral("Tracedata=") + QString::fromLatin1(vcatrace().toBase64().toPercentEncoding())},
+         selected},
+        {"a trace id", {QStringLiteral("user=ACC1"), QStringLiteral("TraceID=T1")}, selected},
+        {"a library frame",
+         {QStringLiteral("user=ACC1"), QStringLiteral("Libframecode=FR1"), QStringLiteral("Eye=52"),
+          QStringLiteral("DBL=18"), QStringLiteral("Colourcode=BLK")},
+         store.Userfilesfolder + engine->Usersessiondata->UniqueWorkfileid + QStringLiteral("FR15218.jpg")},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        ASSERT_TRUE(QDir().mkpath(road.picture));
+        engine->clearinputrec();
+        engine->QVLLoglist.clear();
+        extract(road.params);
+        EXPECT_EQ(engine->inp.framea, QStringLiteral("52"));
+        EXPECT_EQ(engine->omafile->omajpegfilename.toStdString(), "");
+        EXPECT_EQ(engine->QVLLoglist.filter(QStringLiteral("Not saved: ") + road.picture).size(), 1)
+            << engine->QVLLoglist.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(QDir(store.Userfilesfolder).entryList({QStringLiteral("*.jpg")}, QDir::Files).join(' ').toStdString(),
+                  "");
+    }
+}
+
 TEST_F(EngineParams, ATraceIdIsLoadedFromTheCustomerOrTheDebugFolder)
 {
     ASSERT_TRUE(QDir().mkpath(customer(QStringLiteral("ACC1"))));
