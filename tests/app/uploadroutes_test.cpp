@@ -377,7 +377,7 @@ TEST(UploadRoutes, EveryAccountWriteGoesThroughTheAccountCheck)
     const QRegularExpression definition(QStringLiteral("^[A-Za-z][\\w:<>,*& ]*?\\b((?:\\w+::)*~?\\w+)\\s*\\("));
     const QStringList allowed{QStringLiteral("app/uploadroutes.cpp storelabaccount"),
                               QStringLiteral("app/pages/labsetup.cpp writelabsetup"),
-                              QStringLiteral("app/pages/labsetup.cpp writelabaccounts")};
+                              QStringLiteral("app/pages/labsetup.cpp putlabaccounts")};
     QDirIterator it(folder, {QStringLiteral("*.cpp")}, QDir::Files, QDirIterator::Subdirectories);
     QStringList around;
     int files = 0;
