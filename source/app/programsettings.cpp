@@ -231,6 +231,9 @@ int programsettings::formatindex(const QStringList &formats, QString *notoffered
 bool programsettings::write(const QString &inifile, const settingsupdate &update)
 {
     platform::IniFile ini(inifile);
+    // The whole set in one save: a program stopped part way leaves the set saved before, never some of
+    // each.
+    platform::IniUpdate whole(ini, false);
     bool ok = true;
     if (update.formatindex == 2 && !update.section.isEmpty()) {
         for (const QString &entry : update.netdevices) {
@@ -251,7 +254,7 @@ bool programsettings::write(const QString &inifile, const settingsupdate &update
     ok = ini.writeBool(secmisc, QStringLiteral("ShapeOnTrace"), update.shapeontrace) && ok;
     ok = ini.writeString(secmisc, QStringLiteral("MinJobNoLen"), update.minjobnolen) && ok;
     ok = ini.writeBool(secmisc, QStringLiteral("DigiMode"), update.digimode) && ok;
-    return ok;
+    return whole.finish() && ok;
 }
 
 localsetup localsetup::read(const QString &localfolder)

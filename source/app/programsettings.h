@@ -130,7 +130,8 @@ struct programsettings {
     void read(const platform::IniFile &ini, const QString &defaultlanguage);
     // The settings-lock password: [Data] Password deciphered, else the built-in word.
     static QString readpassword(const platform::IniFile &ini);
-    // Saves the update through a freshly opened ini; false when a write failed.
+    // Saves the update through a freshly opened ini, every value in one save of the file; false when a
+    // write failed.
     static bool write(const QString &inifile, const settingsupdate &update);
     // [Logging] Full, the given state as default.
     static bool readfulllogging(const platform::IniFile &ini, bool current);

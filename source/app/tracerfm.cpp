@@ -1269,12 +1269,12 @@ void TTracerfm::Updatesettings(bool configset)
     update.digimode = DigiModecb->isChecked();
 
     if (!programsettings::write(tracerinifile(), update)) {
-        // Said where the user looks, and the boxes show what the file holds: a tick not saved is not
-        // shown as a setting.
+        // The controls show what the file holds (a value not saved is not shown as a setting), and
+        // then it is said where the user looks.
+        showsavedsettings();
         const QString text = programmessage(QStringLiteral("Settings not saved: %1")).arg(tracerinifile());
         addtolog(text);
         showstatus(text);
-        showsavedboxes(update.section);
     }
 }
 
@@ -1298,30 +1298,39 @@ bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, c
     return false;
 }
 
-void TTracerfm::showsavedboxes(const QString &section)
+void TTracerfm::showsavedsettings()
 {
     const auto ini = openini();
     programsettings saved;
     saved.read(*ini, Langcb->currentText());
-    const std::pair<QCheckBox *, bool> boxes[] = {{DrillEditcb, saved.drilledit},
-                                                 {NoSSLcb, saved.nossl},
-                                                 {ShapeOnTracecb, saved.shapeontrace},
-                                                 {DigiModecb, saved.digimode}};
+    const std::pair<QCheckBox *, bool> boxes[] = {
+        {DrillEditcb, saved.drilledit},
+        {NoSSLcb, saved.nossl},
+        {ShapeOnTracecb, saved.shapeontrace},
+        {DigiModecb, saved.digimode},
+        {Fullloggingcb, programsettings::readfulllogging(*ini, false)}};
     for (const auto &[box, checked] : boxes) {
         const QSignalBlocker quiet(box);
         box->setChecked(checked);
     }
+    Monitorcb->setVisible(Fullloggingcb->isChecked());
+    MinJobNoLened->setText(saved.minjobnolen);
     FHttpOrHttps = choosehttporhttps();
-    if (section.isEmpty())
-        return;
-    devicesettings device;
-    device.read(*ini, section, Formatcb->currentText());
-    for (const auto &[box, checked] : {std::pair<QCheckBox *, bool>{Binarycb, device.binary},
-                                       std::pair<QCheckBox *, bool>{CRCcb, device.crc},
-                                       std::pair<QCheckBox *, bool>{SaveAsAsciicb, device.saveasascii}}) {
-        const QSignalBlocker quiet(box);
-        box->setChecked(checked);
+    // The format saved, then its device's settings as choosing that format loads them; the address
+    // edits are emptied first, so a typed address not saved gives way to the saved one.
+    const int format = saved.formatindex(formatlist());
+    const bool otherformat = format >= 0 && format != Formatcb->currentIndex();
+    if (otherformat) {
+        const QSignalBlocker quiet(Formatcb);
+        Formatcb->setCurrentIndex(format);
     }
+    if (Formatcb->currentIndex() == 2) {
+        HostEd->clear();
+        PortEd->clear();
+    }
+    loaddevicesettings();
+    if (otherformat)
+        arrangeformat();
 }
 
 void TTracerfm::NoSSLChkClick()

@@ -913,9 +913,10 @@ public:
     bool m_singlejobrefused = false;
     // The start asked for a single job's run (TRACE=, UPLOADREFS= or EXTERNAL=, with a value or not).
     bool m_singlejobasked = false;
-    // After a failed save: the settings boxes show what the settings file holds (the device section's
-    // boxes too, when one is known).
-    void showsavedboxes(const QString &section);
+    // After a failed save: every control whose value the save routine writes shows again what the
+    // settings file holds (boxes, combos and edits of the Settings and Communication pages, the format
+    // and its device's settings), so what is shown, and what the link opens with, is what is kept.
+    void showsavedsettings();
     // A switch was refused at the start (DAYSOLD=): the run ends with a failure.
     bool m_switchrefused = false;
     // The texts the laboratory lists left out (buildlablists) and the message of each; the messages

@@ -300,9 +300,16 @@ void IniFile::refresh() const
     }
 }
 
-bool IniFile::beginUpdate()
+bool IniFile::beginUpdate(bool withlock)
 {
     if (m_updating) {
+        return true;
+    }
+    if (!withlock) {
+        m_loaded = false;
+        refresh();
+        m_updating = true;
+        m_changed = false;
         return true;
     }
     const QByteArray lockname = QFile::encodeName(m_path + QStringLiteral(".lock"));

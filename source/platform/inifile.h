@@ -62,8 +62,9 @@ public:
     // Several changes as one rewrite: beginUpdate takes the lock file "<file>.lock" (waiting for
     // another process's update to end) and reads the file again; writes until endUpdate change only
     // the lines in memory, and endUpdate saves them at once and lets the lock go. False when the lock
-    // could not be taken, or the save failed.
-    bool beginUpdate();
+    // could not be taken, or the save failed. Without withlock no lock file is made (a file of one
+    // program's own, whose folder may be read-only): the changes are still saved as one rewrite.
+    bool beginUpdate(bool withlock = true);
     bool endUpdate();
 
 private:
@@ -99,7 +100,10 @@ private:
 class IniUpdate
 {
 public:
-    explicit IniUpdate(IniFile &file) : m_file(file) { m_locked = m_file.beginUpdate(); }
+    explicit IniUpdate(IniFile &file, bool withlock = true) : m_file(file)
+    {
+        m_locked = m_file.beginUpdate(withlock);
+    }
     ~IniUpdate() { finish(); }
     IniUpdate(const IniUpdate &) = delete;
     IniUpdate &operator=(const IniUpdate &) = delete;

@@ -212,15 +212,15 @@ bool serialtermios(termios &tio, int baud, int parity, int databits, int stopbit
 {
     speed_t speed = B9600;
     if (!speedcode(baud, speed)) {
-        error = QStringLiteral("Unsupported baud rate %1").arg(baud);
+        error = platform::translatedText(QStringLiteral("Unsupported baud rate %1")).arg(baud);
         return false;
     }
     if (databits < 5 || databits > 8) {
-        error = QStringLiteral("Unsupported number of data bits %1").arg(databits);
+        error = platform::translatedText(QStringLiteral("Unsupported number of data bits %1")).arg(databits);
         return false;
     }
     if (stopbits != 1 && stopbits != 2) {
-        error = QStringLiteral("Unsupported number of stop bits %1").arg(stopbits);
+        error = platform::translatedText(QStringLiteral("Unsupported number of stop bits %1")).arg(stopbits);
         return false;
     }
     ::cfmakeraw(&tio);
@@ -514,7 +514,7 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
                             bool asoftwareflow, bool adtr)
 {
     if (aportno < 0 || aportno > maxportno) {
-        errormess = QStringLiteral("Invalid COM port");
+        errormess = platform::translatedText(QStringLiteral("Invalid COM port"));
         return false;
     }
     // A second open replaces the first; the old port must not stay held.
@@ -547,17 +547,19 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
     QString error;
     bool stale = false;
     if (device.isEmpty()) {
-        error = QStringLiteral("COM%1 has no device").arg(aportno);
+        error = platform::translatedText(QStringLiteral("COM%1 has no device")).arg(aportno);
     } else if (stalelink(device)) {
         stale = true;
-        error = QStringLiteral("%1 names a pseudo-terminal that is another program's now; waiting for the "
-                               "tracer to make it anew")
+        error = platform::translatedText(
+                    QStringLiteral("%1 names a pseudo-terminal that is another program's now; waiting "
+                                   "for the tracer to make it anew"))
                     .arg(device);
     } else if (const QString adapter = platform::adapterIdentity(device);
                !chosenadapter.isEmpty() && !adapter.isEmpty() && adapter != chosenadapter) {
         stale = true;
-        error = QStringLiteral("%1 is another adapter (%2) than the tracer's (%3); it is not opened, and the "
-                               "tracer's is waited for")
+        error = platform::translatedText(
+                    QStringLiteral("%1 is another adapter (%2) than the tracer's (%3); it is not opened, "
+                                   "and the tracer's is waited for"))
                     .arg(device, adapter, chosenadapter);
     } else if (comportdata->open(device, p, error)) {
         error.clear();
@@ -615,20 +617,21 @@ bool tqvlserial::initserial(int aportno, int abufsize, int abaud, int aparity, i
 bool tqvlserial::reopen()
 {
     if (!configured) {
-        errormess = QStringLiteral("COM Port not open");
+        errormess = platform::translatedText(QStringLiteral("COM Port not open"));
         return false;
     }
     if (lost) {
         const QString device = devicepath();
         if (!stilltracers(device)) {
-            errormess =
-                identity.link
-                    ? QStringLiteral("%1 still names the closed pseudo-terminal; waiting for the tracer "
-                                     "to make it anew")
-                          .arg(device)
-                    : QStringLiteral("%1 was a pseudo-terminal that closed; its number may be another "
-                                     "program's now, so it is not opened again")
-                          .arg(device);
+            errormess = identity.link
+                            ? platform::translatedText(
+                                  QStringLiteral("%1 still names the closed pseudo-terminal; waiting for the "
+                                                 "tracer to make it anew"))
+                                  .arg(device)
+                            : platform::translatedText(
+                                  QStringLiteral("%1 was a pseudo-terminal that closed; its number may be "
+                                                 "another program's now, so it is not opened again"))
+                                  .arg(device);
             return false;
         }
     }
@@ -677,7 +680,7 @@ int tqvlserial::closeserial()
     const bool ok = comportdata->close(error);
     comportdata.reset();
     if (!ok) {
-        errormess = QStringLiteral("COM Port close error ") + error;
+        errormess = platform::translatedText(QStringLiteral("COM Port close error %1")).arg(error);
         return -1;
     }
     return 0;
@@ -687,19 +690,19 @@ int tqvlserial::Writechar(char Ch)
 {
     errormess.clear();
     if (!Opened()) {
-        errormess = QStringLiteral("COM Port not open");
+        errormess = platform::translatedText(QStringLiteral("COM Port not open"));
         return -1;
     }
     // A nearly full buffer first hands the device what it will take.
     if (comportdata->txfree() < 10) {
         QString error;
         if (!comportdata->drain(error)) {
-            errormess = QStringLiteral("COM Port write error");
+            errormess = platform::translatedText(QStringLiteral("COM Port write error"));
             return -1;
         }
     }
     if (comportdata->txfree() <= 0) {
-        errormess = QStringLiteral("COM Port buffer full");
+        errormess = platform::translatedText(QStringLiteral("COM Port buffer full"));
         return -2;
     }
     comportdata->putbyte(Ch);
@@ -739,7 +742,9 @@ int tqvlserial::WriteString(const QByteArray &S)
 {
     lastwritten = 0;
     const auto failed = [this, &S](int result) {
-        errormess += QStringLiteral(" (%1 of %2 bytes not sent)").arg(S.size() - lastwritten).arg(S.size());
+        errormess += QLatin1Char(' ') + platform::translatedText(QStringLiteral("(%1 of %2 bytes not sent)"))
+                                            .arg(S.size() - lastwritten)
+                                            .arg(S.size());
         return result;
     };
     // A text that cannot go out whole is dropped from the buffer: half a message is of no use to the
@@ -755,7 +760,7 @@ int tqvlserial::WriteString(const QByteArray &S)
         }
         QString error;
         if (r == 0 && comportdata && !comportdata->drain(error)) {
-            errormess = QStringLiteral("COM Port write error");
+            errormess = platform::translatedText(QStringLiteral("COM Port write error"));
             r = -1;
         }
         if (r != 0 && comportdata) {
@@ -770,11 +775,11 @@ int tqvlserial::WriteString(const QByteArray &S)
         if (Opened() && S.size() <= comportdata->buffersize()) {
             QString error;
             if (!comportdata->drain(error)) {
-                errormess = QStringLiteral("COM Port write error");
+                errormess = platform::translatedText(QStringLiteral("COM Port write error"));
                 return failed(-1);
             }
             if (comportdata->txfree() < S.size()) {
-                errormess = QStringLiteral("COM Port buffer full");
+                errormess = platform::translatedText(QStringLiteral("COM Port buffer full"));
                 return failed(-2);
             }
         }
@@ -811,7 +816,7 @@ int tqvlserial::readstring(QByteArray &s, int &inqsize, int &portstatus)
 {
     s.clear();
     if (!Opened()) {
-        errormess = QStringLiteral("COM Port not open");
+        errormess = platform::translatedText(QStringLiteral("COM Port not open"));
         return 2002;
     }
     errormess.clear();
@@ -824,7 +829,7 @@ int tqvlserial::readstring(QByteArray &s, int &inqsize, int &portstatus)
             closeserial();
             lost = true;
         }
-        errormess = QStringLiteral("COM Port read error ") + error;
+        errormess = platform::translatedText(QStringLiteral("COM Port read error %1")).arg(error);
         return 1001;
     };
     inqsize = comportdata->rxcount(error);
@@ -834,7 +839,7 @@ int tqvlserial::readstring(QByteArray &s, int &inqsize, int &portstatus)
     }
     if (inqsize == 0) {
         if (comportdata->hungup()) {
-            error = QStringLiteral("the line hung up");
+            error = platform::translatedText(QStringLiteral("the line hung up"));
             return readerror();
         }
         return -1;
@@ -864,7 +869,7 @@ int tqvlserial::readchar(char &ch, int &inqsize, int &portstatus)
     inqsize = comportdata->rxcount(error);
     if (inqsize < 0) {
         inqsize = 0;
-        errormess = QStringLiteral("COM Port read error ") + error;
+        errormess = platform::translatedText(QStringLiteral("COM Port read error %1")).arg(error);
         return 1001;
     }
     if (inqsize == 0) {
@@ -872,7 +877,7 @@ int tqvlserial::readchar(char &ch, int &inqsize, int &portstatus)
     }
     const qint64 n = comportdata->readblock(&ch, 1, error);
     if (n < 0) {
-        errormess = QStringLiteral("COM Port read error ") + error;
+        errormess = platform::translatedText(QStringLiteral("COM Port read error %1")).arg(error);
         return 1001;
     }
     if (n == 0) {

@@ -1,11 +1,13 @@
 // The program ini: device sections, the save routine's writes, the password and the local set-up file.
 
-#include "app/programsettings.h"
-#include "app/tracerfm.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/importexportpages.h"
+#include "app/pages/labsetup.h"
+#include "app/programsettings.h"
+#include "app/tracerfm.h"
 
 #include "common/smalldisk.h"
+#include "common/testsupport.h"
 #include "windowfixture.h"
 
 #include "foundation/cipher.h"
@@ -20,12 +22,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <functional>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -158,6 +162,27 @@ TEST_F(ProgramSettingsTest, WriteRoundTripsAndLeavesConfigSetAlone)
     ASSERT_TRUE(programsettings::write(path, u));
     s.read(platform::IniFile(path), QString());
     EXPECT_TRUE(s.configset);
+}
+
+// The settings file other tools read keeps its form when the whole set is saved at once: an existing
+// key keeps its spelling, a new key goes after its section's last line, a new section at the end, every
+// line ends in CR LF.
+TEST_F(ProgramSettingsTest, TheSavedSetKeepsTheFilesForm)
+{
+    write("[Config]\r\nSet=1\r\n\r\n[misc]\r\nDRILLEDIT=0\r\n");
+    settingsupdate u;
+    u.formatindex = 0;
+    u.formatname = formatoma;
+    u.language = QStringLiteral("de");
+    u.drilledit = true;
+    ASSERT_TRUE(programsettings::write(path, u));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(),
+              QByteArray("[Config]\r\nSet=1\r\nLanguage=de\r\n\r\n"
+                         "[misc]\r\nDRILLEDIT=1\r\nNoSSL=0\r\nShapeOnTrace=1\r\nMinJobNoLen=\r\n"
+                         "DigiMode=0\r\n[lasttime]\r\nformat=0\r\nFormatname=OMA\r\n"
+                         "[Logging]\r\nFull=0\r\n"));
 }
 
 TEST_F(ProgramSettingsTest, NetworkFormatWithoutDeviceWritesNoDeviceKeys)
@@ -294,6 +319,106 @@ TEST_F(SettingsNotSaved, ABoxWhoseSettingCannotBeSavedIsSaidAndShowsWhatTheFileH
     setcommandlineparams({});
 }
 
+// Every control of the Settings and Communication pages whose value the save routine writes, changed
+// while the settings file cannot be written: the control shows again what the file holds (a combo, an
+// edit, a box and the format as well as a tick), it is said, and the link is not started again with the
+// value not kept. A value saved with the others (the job number length, full logging) goes back too.
+TEST_F(SettingsNotSaved, EveryControlWhoseSettingCannotBeSavedShowsWhatTheFileHolds)
+{
+    ASSERT_TRUE(foldersvalid());
+    QDir().mkpath(local);
+    const QString folder = root + QStringLiteral("inifolder");
+    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    const QByteArray serial =
+        "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\nFormatname=OMA\r\n"
+        "[orbilex]\r\ndefaultport=1\r\n[Misc]\r\nMinJobNoLen=4\r\n[Logging]\r\nFull=0\r\n"
+        "[vcastr1]\r\nBaud=9600\r\nData=8\r\nParity=0\r\nStop=1\r\nFlow=0\r\nFormat=OMA\r\n";
+    const QByteArray network =
+        "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=2\r\nFormatname=VCA Over Network\r\n"
+        "[orbilex]\r\ndefaultport=1\r\ndefaultdevice=User Configured\r\n"
+        "[vcanetUser Configured]\r\nHostname=127.0.0.1\r\nPort=1\r\n"
+        "Format=VCA Over Network\r\n[NetDevices]\r\nUser Configured=User Configured\r\n";
+    // Picks an entry of a combo as the user does.
+    const auto pick = [](QComboBox *combo, const char *entry) {
+        const int at = combo->findText(QLatin1String(entry));
+        ASSERT_GE(at, 0) << entry;
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
+    };
+    const auto type = [](QLineEdit *edit, const char *text) {
+        edit->setText(QLatin1String(text));
+        emit edit->editingFinished();
+    };
+    const struct {
+        const char *name;
+        const QByteArray *file;
+        std::function<void(TTracerfm &)> road;
+        std::function<QString(TTracerfm &)> shown;
+        const char *held; // what the file holds, shown again
+    } rows[] = {
+        {"speed", &serial, [&](TTracerfm &w) { pick(w.Speedcb, "19200"); },
+         [](TTracerfm &w) { return w.Speedcb->currentText(); }, "9600"},
+        {"data bits", &serial, [&](TTracerfm &w) { pick(w.Datacb, "7"); },
+         [](TTracerfm &w) { return w.Datacb->currentText(); }, "8"},
+        {"parity", &serial, [&](TTracerfm &w) { pick(w.Paritycb, "EVEN Parity"); },
+         [](TTracerfm &w) { return w.Paritycb->currentText(); }, "NO Parity"},
+        {"stop bits", &serial, [&](TTracerfm &w) { pick(w.Stopcb, "2"); },
+         [](TTracerfm &w) { return w.Stopcb->currentText(); }, "1"},
+        {"flow", &serial, [&](TTracerfm &w) { pick(w.Flowcb, "Xon/Xoff"); },
+         [](TTracerfm &w) { return w.Flowcb->currentText(); }, "Hardware"},
+        {"format", &serial, [&](TTracerfm &w) { pick(w.Formatcb, "Nidek"); },
+         [](TTracerfm &w) { return w.Formatcb->currentText(); }, "OMA"},
+        {"job number length, saved with a box", &serial,
+         [](TTracerfm &w) {
+             w.MinJobNoLened->setText(QStringLiteral("9"));
+             w.DrillEditcb->click();
+         },
+         [](TTracerfm &w) { return w.MinJobNoLened->text(); }, "4"},
+        {"full logging, saved with a combo", &serial,
+         [&](TTracerfm &w) {
+             w.Fullloggingcb->setChecked(true);
+             pick(w.Datacb, "7");
+         },
+         [](TTracerfm &w) { return QString::number(w.Fullloggingcb->isChecked()); }, "0"},
+        {"the network device's address", &network, [&](TTracerfm &w) { type(w.HostEd, "10.1.2.3"); },
+         [](TTracerfm &w) { return w.HostEd->text(); }, "127.0.0.1"},
+        {"the network device's port", &network, [&](TTracerfm &w) { type(w.PortEd, "6000"); },
+         [](TTracerfm &w) { return w.PortEd->text(); }, "1"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        testsupport::smalldisk disk(folder, 64);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        {
+            QFile file(ini);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*r.file);
+        }
+        setcommandlineparams({QStringLiteral("SUPER"), QStringLiteral("INIFOLDER=") + folder});
+        TTracerfm w;
+        windowfixture::startwindow(w);
+        w.RefreshTimer->stop();
+        w.discoveryport = -1;
+        ASSERT_EQ(r.shown(w), QLatin1String(r.held)) << "the start shows what the file holds";
+        ASSERT_TRUE(disk.makereadonly());
+        const QByteArray before = bytesof(ini);
+        const QString logged = w.Logmemo->toPlainText();
+        w.Statuslbl->clear();
+        r.road(w);
+        EXPECT_EQ(r.shown(w), QLatin1String(r.held));
+        EXPECT_TRUE(w.Statuslbl->text().startsWith(QStringLiteral("Settings not saved: ")))
+            << w.Statuslbl->text().toStdString();
+        EXPECT_FALSE(w.Logmemo->toPlainText()
+                         .mid(logged.size())
+                         .contains(QStringLiteral("Settings changed: the link is started again")));
+        EXPECT_EQ(bytesof(ini), before);
+        if (w.Stopbtn->isEnabled())
+            w.StopbtnClick();
+        w.close();
+    }
+    setcommandlineparams({});
+}
+
 // Every road that saves one value of the settings file on its own, the file's folder read-only, and a
 // folder its code page cannot hold: the value is not kept, and the status line and the log say so.
 TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
@@ -415,4 +540,225 @@ TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSay
     EXPECT_GE(files, 8) << "the main window's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "a write of the program ini beside its routines:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace
+{
+
+// Two whole sets of the program's settings, every value of the second other than the first's.
+settingsupdate programset(bool second)
+{
+    settingsupdate u;
+    u.formatindex = second ? 1 : 0;
+    u.formatname = second ? formatnidek : formatoma;
+    u.section = QStringLiteral("vcastr3");
+    u.device.baud = second ? QStringLiteral("19200") : QStringLiteral("9600");
+    u.device.data = second ? QStringLiteral("7") : QStringLiteral("8");
+    u.device.parity = second ? 2 : 0;
+    u.device.stop = second ? QStringLiteral("2") : QStringLiteral("1");
+    u.device.flow = second ? 1 : 0;
+    u.device.format = u.formatname;
+    u.device.binary = second;
+    u.device.crc = second;
+    u.device.usb = second ? QStringLiteral("usb-b") : QStringLiteral("usb-a");
+    u.device.saveasascii = second;
+    u.fulllogging = second;
+    u.language = second ? QStringLiteral("fr") : QStringLiteral("de");
+    u.drilledit = second;
+    u.nossl = second;
+    u.shapeontrace = !second;
+    u.minjobnolen = second ? QStringLiteral("6") : QStringLiteral("3");
+    u.digimode = second;
+    return u;
+}
+
+// Two whole sets of a laboratory's values, every value of the second other than the first's.
+tlabsetupdata labset(bool second)
+{
+    tlabsetupdata d;
+    d.labid = QStringLiteral("LABK");
+    d.name = second ? QStringLiteral("Second Lab") : QStringLiteral("First Lab");
+    d.site = second ? QStringLiteral("ftp.second.invalid") : QStringLiteral("ftp.first.invalid");
+    d.username = second ? QStringLiteral("user-b") : QStringLiteral("user-a");
+    d.ftppassword = second ? QStringLiteral("pw-b") : QStringLiteral("pw-a");
+    d.tracefolder = second ? QStringLiteral("traces-b") : QStringLiteral("traces-a");
+    d.measurementsfolder = second ? QStringLiteral("meas-b") : QStringLiteral("meas-a");
+    d.website = second ? QStringLiteral("https://b.invalid") : QStringLiteral("https://a.invalid");
+    d.controlshape = !second;
+    d.php = !second;
+    d.nidek = second;
+    d.singlefolder = second;
+    d.measurements = second;
+    d.forceascii = second;
+    d.passive = second;
+    d.applycorrection = second;
+    d.accounts = second ? QStringLiteral("200") : QStringLiteral("100");
+    d.accountpasswords = second ? QStringLiteral("ap-b") : QStringLiteral("ap-a");
+    d.plastic = second ? QStringLiteral("0.20") : QStringLiteral("0.10");
+    d.metal = second ? QStringLiteral("0.40") : QStringLiteral("0.30");
+    d.rimless = second ? QStringLiteral("0.60") : QStringLiteral("0.50");
+    d.supra = second ? QStringLiteral("0.80") : QStringLiteral("0.70");
+    d.fullrim = second ? QStringLiteral("1.00") : QStringLiteral("0.90");
+    d.pattern = second ? QStringLiteral("1.20") : QStringLiteral("1.10");
+    return d;
+}
+
+// What a file holds, as the program reads it back: the program's settings, or the laboratory's values
+// and its account's password.
+QStringList programheld(const QString &ini)
+{
+    const platform::IniFile file(ini);
+    programsettings s;
+    s.read(file, QString());
+    devicesettings d;
+    d.read(file, QStringLiteral("vcastr3"), QString());
+    return {QString::number(s.lasttimeformat),
+            s.lasttimeformatname,
+            d.baud,
+            d.data,
+            QString::number(d.parity),
+            d.stop,
+            QString::number(d.flow),
+            d.format,
+            QString::number(d.binary),
+            QString::number(d.crc),
+            d.usb,
+            QString::number(d.saveasascii),
+            QString::number(programsettings::readfulllogging(file, false)),
+            s.language,
+            QString::number(s.drilledit),
+            QString::number(s.nossl),
+            QString::number(s.shapeontrace),
+            s.minjobnolen,
+            QString::number(s.digimode)};
+}
+
+QStringList labheld(const QString &folder)
+{
+    const tlabsetupdata d = readlabsetup(folder, QStringLiteral("LABK"));
+    const platform::IniFile file(labsetupfile(folder, QStringLiteral("LABK")));
+    QString accountpassword = file.readString(d.accounts, QStringLiteral("Password"), QString());
+    accountpassword = accountpassword.isEmpty() ? QString() : decryptfromhex(accountpassword);
+    return {d.name,
+            d.site,
+            d.username,
+            d.ftppassword,
+            d.tracefolder,
+            d.measurementsfolder,
+            d.website,
+            QString::number(d.controlshape),
+            QString::number(d.php),
+            QString::number(d.nidek),
+            QString::number(d.singlefolder),
+            QString::number(d.measurements),
+            QString::number(d.forceascii),
+            QString::number(d.passive),
+            QString::number(d.applycorrection),
+            d.accounts,
+            d.accountpasswords,
+            accountpassword,
+            d.plastic,
+            d.metal,
+            d.rimless,
+            d.supra,
+            d.fullrim,
+            d.pattern};
+}
+
+// The save of the second set, in a process of its own: "program <ini>", "lab <folder>" (Lab set up's
+// Save) or "accounts <folder>" (the account editor's).
+int settingssaver(const QString &argument)
+{
+    const QString kind = argument.section(QLatin1Char(' '), 0, 0);
+    const QString path = argument.section(QLatin1Char(' '), 1);
+    if (kind == QLatin1String("program"))
+        return programsettings::write(path, programset(true)) ? 0 : 2;
+    const tlabsetupdata second = labset(true);
+    if (kind == QLatin1String("accounts"))
+        return writelabaccounts(path, second.labid, second.accounts, second.accountpasswords, second.passive,
+                                second.applycorrection, true)
+                   ? 0
+                   : 2;
+    return writelabsetup(path, second).errors.isEmpty() ? 0 : 2;
+}
+const bool settingssaverregistered = testsupport::registerChild("settingssaver", settingssaver);
+
+} // namespace
+
+// The save of the program's settings, of a laboratory and of its accounts, killed at each of their
+// renames: the file holds the whole set before or the whole set after, never some values of each.
+TEST(SettingsKilled, ASaveKilledAtAnyRenameLeavesTheWholeSetBeforeOrAfter)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char *kind;
+        std::function<void(const QString &)> writefirst;
+        std::function<QString(const QString &)> target; // the path the saver is given
+        std::function<QStringList(const QString &)> held;
+    } rows[] = {
+        {"program",
+         [](const QString &at) {
+             QDir().mkpath(at);
+             ASSERT_TRUE(
+                 programsettings::write(at + QStringLiteral("/Quarendeltracer.ini"), programset(false)));
+         },
+         [](const QString &at) { return at + QStringLiteral("/Quarendeltracer.ini"); },
+         [](const QString &at) { return programheld(at + QStringLiteral("/Quarendeltracer.ini")); }},
+        {"lab",
+         [](const QString &at) {
+             QDir().mkpath(at);
+             ASSERT_TRUE(writelabsetup(at + QLatin1Char('/'), labset(false)).errors.isEmpty());
+         },
+         [](const QString &at) { return at + QLatin1Char('/'); },
+         [](const QString &at) { return labheld(at + QLatin1Char('/')); }},
+        {"accounts",
+         [](const QString &at) {
+             QDir().mkpath(at);
+             ASSERT_TRUE(writelabsetup(at + QLatin1Char('/'), labset(false)).errors.isEmpty());
+         },
+         [](const QString &at) { return at + QLatin1Char('/'); },
+         [](const QString &at) { return labheld(at + QLatin1Char('/')); }},
+    };
+    for (const auto &row : rows) {
+        // The sets as the program reads them back after a save left alone.
+        const QString whole = dir.path() + QStringLiteral("/%1-whole").arg(QLatin1String(row.kind));
+        ASSERT_NO_FATAL_FAILURE(row.writefirst(whole));
+        const QStringList before = row.held(whole);
+        {
+            QProcess child;
+            testsupport::startChild(child, "settingssaver",
+                                    QLatin1String(row.kind) + ' ' + row.target(whole));
+            ASSERT_TRUE(child.waitForFinished(60000));
+            ASSERT_EQ(child.exitCode(), 0);
+        }
+        const QStringList after = row.held(whole);
+        ASSERT_NE(before, after);
+        for (const QString &call :
+             {QStringLiteral("rename"), QStringLiteral("renameat"), QStringLiteral("renameat2")}) {
+            for (int n = 1; n <= 60; ++n) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1, %2 #%3").arg(QLatin1String(row.kind), call).arg(n).toStdString());
+                const QString at =
+                    dir.path() + QStringLiteral("/%1-%2-%3").arg(QLatin1String(row.kind), call).arg(n);
+                ASSERT_NO_FATAL_FAILURE(row.writefirst(at));
+                QProcess child;
+                testsupport::startChild(
+                    child, "settingssaver", QLatin1String(row.kind) + ' ' + row.target(at),
+                    {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                     QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                     QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                     QStringLiteral("trace=") + call, QStringLiteral("-e"),
+                     QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)});
+                ASSERT_TRUE(child.waitForFinished(60000));
+                const bool ended = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+                const QStringList held = row.held(at);
+                EXPECT_TRUE(held == before || held == after) << held.join(QLatin1Char('|')).toStdString();
+                // Past the last rename the save ends on its own.
+                if (ended)
+                    break;
+            }
+        }
+    }
 }

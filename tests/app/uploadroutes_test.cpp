@@ -375,7 +375,7 @@ TEST(UploadRoutes, EveryAccountWriteGoesThroughTheAccountCheck)
 {
     const QStringList allowed{QStringLiteral("app/uploadroutes.cpp storelabaccount"),
                               QStringLiteral("app/pages/labsetup.cpp writelabsetup"),
-                              QStringLiteral("app/pages/labsetup.cpp writelabaccounts")};
+                              QStringLiteral("app/pages/labsetup.cpp putlabaccounts")};
     QStringList around;
     const int files = testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
         // The key named in a write, or kept in a variable a write takes.

@@ -6,6 +6,7 @@
 
 #include "eventwait.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "platform/serialports.h"
 
@@ -349,6 +350,70 @@ TEST_F(SerialTransport, ClosedPeerShowsOnReadAndWrite)
     EXPECT_FALSE(port.Opened());
     EXPECT_EQ(port.readbytes(chunk), 2002);
     EXPECT_EQ(port.closeserial(), 0);
+}
+
+// In a run with a language, what the serial link says of a port it cannot use, a port not open, a line it
+// cannot write or read and a full buffer is said in that language, as its open failures are.
+TEST_F(SerialTransport, WhatTheLinkSaysIsInTheProgramsLanguage)
+{
+    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
+    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
+    struct untranslate {
+        ~untranslate() { platform::setTextTranslator({}); }
+    } guard;
+    const struct {
+        const char *name;
+        std::function<void(tqvlserial &)> road;
+        QString said;
+        bool whole; // else the text begins with it (a reason of the system follows)
+    } rows[] = {
+        {"a port out of range", [](tqvlserial &p) { p.initserial(33, 16384, 9600, 0, 8, 1, false, true); },
+         xx("Invalid COM port"), true},
+        {"a port without a device", [](tqvlserial &p) { p.initserial(0, 16384, 9600, 0, 8, 1, false, true); },
+         xx("COM%1 has no device").arg(0), true},
+        {"a speed no port takes",
+         [](tqvlserial &p) { p.initserial(testport, 16384, 12345, 0, 8, 1, false, true); },
+         xx("Unsupported baud rate %1").arg(12345), true},
+        {"read, the port not open",
+         [](tqvlserial &p) {
+             QByteArray s;
+             int inq = 0, status = 0;
+             p.readstring(s, inq, status);
+         },
+         xx("COM Port not open"), true},
+        {"a character written, the port not open", [](tqvlserial &p) { p.Writechar('x'); },
+         xx("COM Port not open"), true},
+        {"a text written, the port not open", [](tqvlserial &p) { p.WriteString("hello"); },
+         xx("COM Port not open") + ' ' + xx("(%1 of %2 bytes not sent)").arg(5).arg(5), true},
+        {"opened again, never opened", [](tqvlserial &p) { p.reopen(); }, xx("COM Port not open"), true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        tqvlserial fresh;
+        row.road(fresh);
+        const QString said = fresh.Errormessage();
+        EXPECT_EQ(row.whole ? said : said.left(row.said.size()), row.said) << said.toStdString();
+    }
+
+    // A full buffer, then a line whose far end closed: the write and the read say so.
+    ASSERT_TRUE(open(2048));
+    const QByteArray text(200000, 'x');
+    const qint64 sent = port.writebytes(text);
+    EXPECT_EQ(port.errortext(), xx("COM Port buffer full") + ' ' +
+                                    xx("(%1 of %2 bytes not sent)").arg(text.size() - sent).arg(text.size()));
+    ::close(probe);
+    probe = -1;
+    closemaster();
+    EXPECT_EQ(port.WriteString("\x1cJOB=1\r\n\x1e\x1d"), -1);
+    EXPECT_TRUE(port.Errormessage().startsWith(xx("COM Port write error")))
+        << port.Errormessage().toStdString();
+    QByteArray chunk;
+    EXPECT_EQ(port.readbytes(chunk), 1001);
+    // The caption, then the system's reason.
+    const QString readcaption = xx("COM Port read error %1").section(QLatin1Char('%'), 0, 0);
+    EXPECT_TRUE(port.Errormessage().startsWith(readcaption) &&
+                port.Errormessage().size() > readcaption.size() + 1)
+        << port.Errormessage().toStdString();
 }
 
 // A new pseudo-terminal whose master the test holds.

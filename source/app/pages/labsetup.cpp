@@ -42,6 +42,11 @@ QString hexorplain(const platform::IniFile &ini, const QString &hexkey, const QS
     return plainkey.isEmpty() ? def : ini.readString(sData, plainkey, def);
 }
 
+// Writes the accounts, their passwords and the two flags the account editor keeps into the laboratory's
+// file (in memory during an update); false when a value could not be put.
+bool putlabaccounts(platform::IniFile &ini, const QString &accounts, const QString &passwords, bool passive,
+                    bool applycorrection, bool keepstored);
+
 } // namespace
 
 QString makelabid(const QString &name)
@@ -325,14 +330,20 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     }
     QDir().mkpath(folder);
     platform::IniFile ini(labsetupfile(folder, result.labid));
+    // Every value in one save of the file: a program stopped part way leaves the laboratory as it was,
+    // never some values of each.
+    platform::IniUpdate whole(ini, false);
     bool ok = true;
+    QStringList named; // every value put, named as the page names it
     auto put = [&](const QString &section, const QString &key, const QString &value, const QString &what) {
+        named << what;
         if (!ini.writeString(section, key, value)) {
             ok = false;
             result.errors << what;
         }
     };
     auto putbool = [&](const QString &section, const QString &key, bool value) {
+        named << key;
         if (!ini.writeBool(section, key, value)) {
             ok = false;
             result.errors << key;
@@ -343,6 +354,7 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
         bool made = false;
         const QString hex = encrypttohex(value, &made);
         if (!made) {
+            named << what;
             result.errors << what;
             return false;
         }
@@ -387,10 +399,18 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
 
     // The accounts' passwords as the uploads read them: a laboratory written for the first time has
     // had no lab id for the account editor to write them under.
-    if (!writelabaccounts(folder, result.labid, data.accounts, data.accountpasswords, data.passive,
-                          data.applycorrection, true)) {
+    named << QStringLiteral("Accounts");
+    if (!putlabaccounts(ini, data.accounts, data.accountpasswords, data.passive, data.applycorrection,
+                        true)) {
         ok = false;
         result.errors << QStringLiteral("Accounts");
+    }
+    // A file that could not be saved keeps every value it held.
+    if (!whole.finish()) {
+        ok = false;
+        for (const QString &what : std::as_const(named))
+            if (!result.errors.contains(what))
+                result.errors << what;
     }
 
     result.measurementsfolder = labmeasurementsfolder(ini.fileName());
@@ -461,6 +481,18 @@ bool writelabaccounts(const QString &folder, const QString &labid, const QString
     if (labid.isEmpty())
         return false;
     platform::IniFile ini(labsetupfile(folder, labid));
+    // The accounts and their passwords in one save of the file.
+    platform::IniUpdate whole(ini, false);
+    const bool ok = putlabaccounts(ini, accounts, passwords, passive, applycorrection, keepstored);
+    return whole.finish() && ok;
+}
+
+namespace
+{
+
+bool putlabaccounts(platform::IniFile &ini, const QString &accounts, const QString &passwords, bool passive,
+                    bool applycorrection, bool keepstored)
+{
     bool ok = ini.writeBool(sData, QStringLiteral("Passive"), passive);
     ok = ini.writeBool(sData, QStringLiteral("ApplyCorrection"), applycorrection) && ok;
     ok = ini.writeString(sData, QStringLiteral("UserAccountnumber"), accounts) && ok;
@@ -477,3 +509,5 @@ bool writelabaccounts(const QString &folder, const QString &labid, const QString
     }
     return ok;
 }
+
+} // namespace
