@@ -2,6 +2,8 @@
 
 #include "app/tracenaming.h"
 
+#include "app/jobfamily.h"
+
 #include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
@@ -120,16 +122,21 @@ QString replacejobquestion(const QString &filename)
     return programmessage(QStringLiteral("The job %1 exists already. Replace it?")).arg(filename);
 }
 
-bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path)
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path,
+                          const QList<tfamilytwin> &twins)
 {
     const QString base = platform::folderWithSlash(folder);
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = uniquedatetimename(base, name);
         path = base + name + QStringLiteral(".oma");
-        const int code = writefileexactly(job.filebytes(), path, false);
-        if (code == 0)
+        // The job and its twins take their names together, or none does: a stop between them never
+        // leaves the job without its raw record, nor beside a twin that lay at its name.
+        const QByteArray bytes = job.filebytes();
+        const tfamilyresult written = writejobfamily(path, &bytes, twins, false);
+        if (written.ok())
             return true;
-        if (code != platform::ErrorAlreadyExists)
+        lastfileerror = written.code;
+        if (written.code != platform::ErrorAlreadyExists)
             return false;
     }
     return false;

@@ -5,6 +5,8 @@
 //
 // Records are "label=value" lines; labels are compared without regard to case.
 
+#include "app/jobfamily.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -60,11 +62,12 @@ int writefileexactly(const QByteArray &bytes, const QString &path, bool replace)
 // The question asked before a job of that file name is replaced by another.
 QString replacejobquestion(const QString &filename);
 
-// Writes the job as folder/name.oma without ever replacing a file: when another program took the
-// name meanwhile, the next free date-time name is used. name and path say where it went; false when
-// it could not be written.
+// Writes the job as folder/name.oma, with the twins it comes with, without ever replacing a file:
+// when another program took the name meanwhile, the next free date-time name is used. name and path
+// say where it went; false when it could not be written (lastfileerror says why).
 class tomafileobj;
-bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path);
+bool writejobundernewname(tomafileobj &job, const QString &folder, QString &name, QString &path,
+                          const QList<tfamilytwin> &twins = {});
 
 // The file name and JOB value chosen for a job.
 struct tracenamechoice {

@@ -123,16 +123,8 @@ void TTracerfm::savetracetolocalfile()
     int savecode = 0;
     if (choice.name.startsWith(QLatin1Char('_'))) {
         lastfileerror = 0;
-        if (!writejobundernewname(*Omafileobj, tracefolder, choice.name, path)) {
+        if (!writejobundernewname(*Omafileobj, tracefolder, choice.name, path, twins))
             savecode = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
-        } else {
-            const tfamilyresult set = writejobfamily(path, nullptr, twins, true);
-            if (!set.ok()) {
-                addtolog(QStringLiteral("Not saved: ") + set.failuretext());
-                QFile::remove(path);
-                savecode = set.code;
-            }
-        }
     } else {
         const QByteArray bytes = Omafileobj->filebytes();
         const tfamilyresult saved = writejobfamily(path, &bytes, twins, true);

@@ -12,6 +12,7 @@
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/measurementspage.h"
+#include "app/tracenaming.h"
 
 #include "common/smalldisk.h"
 #include "common/testsupport.h"
@@ -21,6 +22,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
+#include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -1058,6 +1060,7 @@ struct tkillroad {
     const char *name;
     QStringList before; // path below the root: its family
     std::function<tfamilyresult(const QString &traces)> act;
+    QStringList arrives; // a family the road writes: "family=its members' endings"
 };
 
 QByteArray member(const QString &family, const QString &path)
@@ -1075,7 +1078,8 @@ const tkillroad killroads[] = {
                                {bytestwin(QStringLiteral(".nidek"),
                                           member(QStringLiteral("new"), QStringLiteral("B200.nidek")))},
                                true);
-     }},
+     },
+     {"new=.oma .nidek"}},
     {"import",
      {"traces/B200.oma=old", "traces/B200.nidek=old", "traces/B200.jpg=old"},
      [](const QString &t) {
@@ -1086,31 +1090,52 @@ const tkillroad killroads[] = {
                         member(QStringLiteral("new"), QStringLiteral("B200.nidek"))),
               bytestwin(QStringLiteral(".jpg"), member(QStringLiteral("new"), QStringLiteral("B200.jpg")))},
              true);
-     }},
+     },
+     {"new=.oma .nidek .jpg"}},
+    // A job traced without a number takes the next free date-time name, with its raw record.
+    {"capture without a number",
+     {"traces/_D1.oma=other", "traces/_D1_2.jpg=stray"},
+     [](const QString &t) {
+         tomafileobj job;
+         job.takefilebytes(member(QStringLiteral("new"), QStringLiteral("_D1.oma")));
+         QString name = QStringLiteral("_D1");
+         QString path;
+         tfamilyresult result;
+         if (!writejobundernewname(
+                 job, t, name, path,
+                 {bytestwin(QStringLiteral(".nidek"), member(QStringLiteral("new"), QStringLiteral("_D1.nidek")))}))
+             result.code = lastfileerror != 0 ? lastfileerror : 1;
+         return result;
+     },
+     {"new=.oma .nidek"}},
     {"Set Reference (a rename)",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/B200.nidek=stray"},
      [](const QString &t) {
          return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("B200.oma"), false,
                               tarrival::renamed);
-     }},
+     },
+     {}},
     {"archive",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/Archive/X100.oma=old",
       "traces/Archive/X100.nidek=old"},
      [](const QString &t) {
          return movejobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("Archive/X100.oma"), true,
                               tarrival::asitwas);
-     }},
+     },
+     {}},
     {"copy",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/C300.jpg=stray"},
      [](const QString &t) {
          return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), false);
-     }},
+     },
+     {}},
     {"copy over a job",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/C300.oma=old", "traces/C300.nidek=old",
       "traces/C300.jpg=old"},
      [](const QString &t) {
          return copyjobfamily(t + QStringLiteral("X100.oma"), t + QStringLiteral("C300.oma"), true);
-     }},
+     },
+     {}},
 };
 
 // A temporary file of another write going on in the folder: no family move of the folder names it.
@@ -1230,6 +1255,9 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                     else
                         it = jobfamilies.erase(it);
                 }
+                for (const QString &arriving : road.arrives)
+                    jobfamilies[arriving.section(QLatin1Char('='), 0, 0)] =
+                        arriving.section(QLatin1Char('='), 1).split(QLatin1Char(' '));
                 for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
                     const QDir folder(root + sub);
                     for (const QString &file : folder.entryList(QDir::Files)) {
