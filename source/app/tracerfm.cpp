@@ -22,6 +22,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
 #include "labconnect/qvlftp.h"
+#include "foundation/ui/wheelguard.h"
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
 #include "platform/codepage.h"
@@ -98,6 +99,8 @@ TTracerfm::TTracerfm(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("Tracerfm"));
     setWindowTitle(QStringLiteral("Orbilex"));
+    // No choice changes under a wheel turned over it unasked (one over the language closes the program).
+    installwheelguard(QCoreApplication::instance());
     buildform();
     FormCreate();
 }

@@ -367,7 +367,7 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
          "writefileexactly itself (a temporary name renamed), and a job written under a new name (taken "
          "stampless)"},
         {"tracenaming.h", 2, 0, "their declarations"},
-        {"tracerfm_capture.cpp", 7, 1,
+        {"tracerfm_capture.cpp", 6, 1,
          "a traced job taken stampless, its DBL, error.txt, the merge folder's job"},
         {"tracerfm_tracelist.cpp", 4, 2,
          "Set Reference (a rename), Save as Ascii, Set DBL, Copy Highlighted (copyjobfamily)"},

@@ -12,11 +12,13 @@
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/serialports.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabBar>
 #include <QTest>
 #include <QWheelEvent>
@@ -234,3 +236,66 @@ TEST_F(HiddenPages, NoKeyWheelOrClickBringsAHiddenPageForward)
 }
 
 } // namespace
+
+namespace
+{
+
+// A turn of the wheel over the middle of a widget that does not have the focus.
+void wheelover(QWidget *widget, int delta)
+{
+    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
+    QWheelEvent event(at, widget->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+} // namespace
+
+// The wheel turned over a choice the user is not working in (scrolling the page past it) changes
+// nothing: not the laboratory (whose pick reads and writes its files), not the language (whose pick
+// saves it and closes the program), not the port or the format, not a number in a spin box.
+TEST_F(HiddenPages, AWheelTurnedOverAChoiceWithoutTheFocusChangesNothing)
+{
+    writefile(local + tracerininame, nolink);
+    writefile(local + QStringLiteral("config_files/lanupload.ini"), lan);
+    writefile(local + QStringLiteral("config_files/plainupload.ini"), plain);
+    setcommandlineparams({QStringLiteral("SUPER")});
+    scripteddialogs dialogs;
+    TTracerfm w;
+    w.labconfigdownload = [](const QString &, const QString &) { return false; };
+    ASSERT_TRUE(windowfixture::startwindow(w));
+    w.RefreshTimer->stop();
+    if (w.Langcb->findText(QStringLiteral("Deutsch")) < 0)
+        w.Langcb->addItem(QStringLiteral("Deutsch"));
+    const QByteArray inibefore = [&] {
+        QFile f(local + tracerininame);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    int rows = 0;
+    for (QComboBox *combo : {w.Labcb, w.Langcb, w.Portcb, w.Formatcb, w.Speedcb}) {
+        ASSERT_NE(combo, nullptr);
+        SCOPED_TRACE(combo->objectName().toStdString());
+        ASSERT_GE(combo->count(), 2) << "a choice to move to";
+        combo->setCurrentIndex(combo->count() / 2);
+        const int before = combo->currentIndex();
+        ASSERT_FALSE(combo->hasFocus());
+        wheelover(combo, 120);
+        wheelover(combo, -240);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(combo->currentIndex(), before);
+        ++rows;
+    }
+    EXPECT_EQ(rows, 5);
+    EXPECT_TRUE(w.isVisible()) << "the program stays open";
+    QFile after(local + tracerininame);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), inibefore) << "nothing was saved";
+
+    // A spin box anywhere in the program is a choice too.
+    QSpinBox spin;
+    spin.setRange(0, 10);
+    spin.setValue(5);
+    wheelover(&spin, 120);
+    EXPECT_EQ(spin.value(), 5);
+}

@@ -1230,7 +1230,8 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                 finishjobfamilymoves(root + QStringLiteral("/traces/"));
                 for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
                     bool journal = false;
-                    const QStringList after = temporariesof(root + sub, &journal);
+                    QStringList after = temporariesof(root + sub, &journal);
+                    after.sort();
                     EXPECT_FALSE(journal && sub == QStringLiteral("/traces/")) << "a journal stayed";
                     QStringList want = journalstood.value(QStringLiteral("/traces/"))
                                            ? QStringList()
