@@ -276,6 +276,8 @@ TEST_F(HiddenPages, AWheelTurnedOverAChoiceWithoutTheFocusChangesNothing)
     for (QComboBox *combo : {w.Labcb, w.Langcb, w.Portcb, w.Formatcb, w.Speedcb}) {
         ASSERT_NE(combo, nullptr);
         SCOPED_TRACE(combo->objectName().toStdString());
+        // A turn the system delivers first gives the focus to a widget that takes it from the wheel.
+        EXPECT_NE(combo->focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it the focus";
         ASSERT_GE(combo->count(), 2) << "a choice to move to";
         combo->setCurrentIndex(combo->count() / 2);
         const int before = combo->currentIndex();
@@ -296,6 +298,8 @@ TEST_F(HiddenPages, AWheelTurnedOverAChoiceWithoutTheFocusChangesNothing)
     QSpinBox spin;
     spin.setRange(0, 10);
     spin.setValue(5);
+    spin.ensurePolished();
+    EXPECT_NE(spin.focusPolicy() & Qt::WheelFocus, Qt::WheelFocus) << "the wheel gives it the focus";
     wheelover(&spin, 120);
     EXPECT_EQ(spin.value(), 5);
 }

@@ -19,20 +19,32 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != QEvent::Wheel)
+        if (event->type() != QEvent::Wheel && event->type() != QEvent::Polish)
             return false;
         auto *widget = qobject_cast<QWidget *>(watched);
-        if (!widget || widget->hasFocus() ||
-            !(qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)))
+        if (!widget || !(qobject_cast<QComboBox *>(widget) || qobject_cast<QAbstractSpinBox *>(widget)))
+            return false;
+        // A choice takes the focus from a click or the keyboard, never from the wheel: the system gives
+        // a widget that takes the focus by the wheel its focus before the turn reaches it.
+        if (event->type() == QEvent::Polish) {
+            if ((widget->focusPolicy() & Qt::WheelFocus) == Qt::WheelFocus)
+                widget->setFocusPolicy(Qt::StrongFocus);
+            return false;
+        }
+        if (widget->hasFocus())
             return false;
         // Given to the widget around it (a list or page that scrolls), as if the choice were not there.
         const auto *wheel = static_cast<QWheelEvent *>(event);
-        if (QWidget *around = widget->parentWidget()) {
-            const QPointF at = widget->mapTo(around, wheel->position());
+        // Outwards until one takes it, as the system passes on a turn a widget leaves.
+        for (QWidget *around = widget->parentWidget(); around; around = around->parentWidget()) {
+            const QPointF at = around->mapFromGlobal(wheel->globalPosition());
             QWheelEvent passed(at, wheel->globalPosition(), wheel->pixelDelta(), wheel->angleDelta(),
                                wheel->buttons(), wheel->modifiers(), wheel->phase(), wheel->inverted(),
                                wheel->source());
+            passed.setAccepted(false);
             QCoreApplication::sendEvent(around, &passed);
+            if (passed.isAccepted() || around->isWindow())
+                break;
         }
         event->accept();
         return true;
