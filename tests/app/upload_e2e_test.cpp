@@ -624,6 +624,27 @@ TEST_F(UploadE2E, ACancelledCorrectionChangesNeitherTheJobNorTheLaboratory)
               QStringLiteral("0.50"));
 }
 
+// The laboratory "Corr Lab" (account 1234) on each route that sends a corrected copy: copy into lan, the
+// script at site, the web service at webservice, FTP at ftpsite (ASCII copies forced or not); each
+// corrects full-rim frames by 0.50 and patterns by 0.20.
+static QList<QStringList> correctionlabs(const QString &lan, const QString &site, const QString &webservice,
+                                  const QString &ftpsite, bool forceascii)
+{
+    const QStringList correction{"ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.20"};
+    const QStringList head{"[Lab]", "Name=Corr Lab", "[Data]"};
+    return {head + QStringList{"Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=1234"} + correction,
+            head + QStringList{"Site=" + site, "PHP=1", "Hosttracefolder=traces", "UserAccountnumber=1234"} +
+                correction,
+            head +
+                QStringList{"Site=www.quarendel.com", "PHP=0", "WebserviceUpload=" + webservice,
+                            "Hosttracefolder=traces", "UserAccountnumber=1234"} +
+                correction + QStringList{"[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
+            head +
+                QStringList{"Site=" + ftpsite, "User=lab", "Apassword=secret-pw", "Passive=1", "PHP=0"} +
+                (forceascii ? QStringList{"ForceASCII=1"} : QStringList()) +
+                QStringList{"Hosttracefolder=traces", "UserAccountnumber=1234"} + correction};
+}
+
 // A correction the user confirmed goes on the copy that is sent, on every route. When the corrected
 // copy cannot be written (the disk it lies on is full), the job is not sent as it was, uncorrected:
 // nothing reaches the laboratory, the job keeps no stamp and the run fails naming the job.
@@ -634,35 +655,18 @@ TEST_F(UploadE2E, ACorrectionThatCannotBeWrittenSendsNothing)
     const QString site = QStringLiteral("127.0.0.1:") + QString::number(server.port());
     testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
     ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
-    const QStringList correction{"ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.20"};
+    const QList<QStringList> routes =
+        correctionlabs(lan, site, server.url(QStringLiteral("/ws/soap")), ftp.site(), true);
     struct tcase {
         const char *name;
         QStringList lab;
         bool soap;
     };
     const tcase cases[] = {
-        {"copy",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
-                     "UserAccountnumber=1234"} +
-             correction,
-         false},
-        {"script",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + site, "PHP=1", "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction,
-         false},
-        {"web service",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
-                     "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")), "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction + QStringList{"[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
-         true},
-        {"FTP",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + ftp.site(), "User=lab",
-                     "Apassword=secret-pw", "Passive=1", "PHP=0", "ForceASCII=1", "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction,
-         false}};
+        {"copy", routes.at(0), false},
+        {"script", routes.at(1), false},
+        {"web service", routes.at(2), true},
+        {"FTP", routes.at(3), false}};
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
         QDir(labs).removeRecursively();
@@ -722,7 +726,8 @@ TEST_F(UploadE2E, ACorrectionTheLaboratoryCannotKeepIsSaidOnEveryRoute)
     const QString site = QStringLiteral("127.0.0.1:") + QString::number(server.port());
     testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
     ASSERT_TRUE(ftp.started()) << ftp.error().toStdString();
-    const QStringList correction{"ApplyCorrection=1", "[Correction]", "Fullrim=0.50", "Pattern=0.20"};
+    const QList<QStringList> routes =
+        correctionlabs(lan, site, server.url(QStringLiteral("/ws/soap")), ftp.site(), false);
     struct tcase {
         const char *name;
         QStringList lab;
@@ -731,28 +736,10 @@ TEST_F(UploadE2E, ACorrectionTheLaboratoryCannotKeepIsSaidOnEveryRoute)
         int boxes;    // "Upload completed" on the routes that show it, and the correction not kept
     };
     const tcase cases[] = {
-        {"copy",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
-                     "UserAccountnumber=1234"} +
-             correction,
-         false, lan + QStringLiteral("C1.oma"), 2},
-        {"script",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + site, "PHP=1", "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction,
-         false, QString(), 1},
-        {"web service",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=www.quarendel.com", "PHP=0",
-                     "WebserviceUpload=" + server.url(QStringLiteral("/ws/soap")), "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction + QStringList{"[1234]", "Password=" + encrypttohex(QStringLiteral("secret-pw"))},
-         true, QString(), 1},
-        {"FTP",
-         QStringList{"[Lab]", "Name=Corr Lab", "[Data]", "Site=" + ftp.site(), "User=lab",
-                     "Apassword=secret-pw", "Passive=1", "PHP=0", "Hosttracefolder=traces",
-                     "UserAccountnumber=1234"} +
-             correction,
-         false, ftp.path(QStringLiteral("traces/1234/C1.oma")), 2}};
+        {"copy", routes.at(0), false, lan + QStringLiteral("C1.oma"), 2},
+        {"script", routes.at(1), false, QString(), 1},
+        {"web service", routes.at(2), true, QString(), 1},
+        {"FTP", routes.at(3), false, ftp.path(QStringLiteral("traces/1234/C1.oma")), 2}};
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
