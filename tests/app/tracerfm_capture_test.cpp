@@ -84,6 +84,21 @@ protected:
         w->savetracetolocalfile();
     }
 
+    // A job x0 in the trace folder, listed, highlighted and given the reference name by Set Reference.
+    void renamedbysetreference(const QString &name)
+    {
+        ASSERT_TRUE(writejob(traces + QStringLiteral("x0.oma"),
+                             jobrecords(QStringLiteral("x0"), QStringLiteral("18.00"), jobshape{})));
+        w->RefreshbtnClick();
+        QTreeWidgetItem *row = w->findtracerow(QStringLiteral("x0.oma"));
+        ASSERT_NE(row, nullptr);
+        w->ListView1->clearSelection();
+        row->setSelected(true);
+        w->ListView1->setCurrentItem(row);
+        w->Nameed->setText(name);
+        w->NameedExit();
+    }
+
     QStringList tracefiles() const
     {
         return QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files, QDir::Name);
@@ -416,16 +431,7 @@ TEST_F(CaptureTest, OnlyTheLaboratoryFileOfTheJobsExactNameIsMerged)
                 trace(jobrecords(QStringLiteral("case"), QStringLiteral("18.00")));
                 ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("case.oma")));
             } else {
-                ASSERT_TRUE(writejob(traces + QStringLiteral("x0.oma"),
-                                     jobrecords(QStringLiteral("x0"), QStringLiteral("18.00"), jobshape{})));
-                w->RefreshbtnClick();
-                QTreeWidgetItem *row = w->findtracerow(QStringLiteral("x0.oma"));
-                ASSERT_NE(row, nullptr);
-                w->ListView1->clearSelection();
-                row->setSelected(true);
-                w->ListView1->setCurrentItem(row);
-                w->Nameed->setText(QStringLiteral("case"));
-                w->NameedExit();
+                ASSERT_NO_FATAL_FAILURE(renamedbysetreference(QStringLiteral("case")));
                 ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("case.oma")));
             }
             EXPECT_EQ(QDir(merge).entryList(QDir::Files | QDir::Hidden, QDir::Name).size(), c.files.size());
@@ -517,16 +523,7 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
             QDir(traces).removeRecursively();
             QDir().mkpath(traces);
             if (road.road == troad::setreference) {
-                ASSERT_TRUE(writejob(traces + QStringLiteral("x0.oma"),
-                                     jobrecords(QStringLiteral("x0"), QStringLiteral("18.00"), jobshape{})));
-                w->RefreshbtnClick();
-                QTreeWidgetItem *row = w->findtracerow(QStringLiteral("x0.oma"));
-                ASSERT_NE(row, nullptr);
-                w->ListView1->clearSelection();
-                row->setSelected(true);
-                w->ListView1->setCurrentItem(row);
-                w->Nameed->setText(QStringLiteral("MRG12"));
-                w->NameedExit();
+                ASSERT_NO_FATAL_FAILURE(renamedbysetreference(QStringLiteral("MRG12")));
             } else {
                 trace(jobrecords(QStringLiteral("MRG12"), QStringLiteral("18.00")));
                 QCoreApplication::processEvents();
