@@ -9,6 +9,16 @@ if(ORBILEX_SANITIZE)
   target_compile_options(orbilex_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
   target_link_options(orbilex_options INTERFACE -fsanitize=address,undefined)
+  # A sanitized build is several gigabytes: every test program carries its own copy of the libraries
+  # with their sanitizer data. Keep it small enough for a modest disk: debug sections compressed,
+  # programs linked at a fixed address (no relocation table for all that data), archives that refer
+  # to the object files instead of copying them.
+  add_compile_options(-gz)
+  add_link_options(-gz $<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+  foreach(lang C CXX)
+    set(CMAKE_${lang}_ARCHIVE_CREATE "<CMAKE_AR> qcT <TARGET> <LINK_FLAGS> <OBJECTS>")
+    set(CMAKE_${lang}_ARCHIVE_APPEND "<CMAKE_AR> qT <TARGET> <LINK_FLAGS> <OBJECTS>")
+  endforeach()
 endif()
 if(ORBILEX_FUZZ)
   target_compile_options(orbilex_options INTERFACE -fsanitize=fuzzer-no-link)
