@@ -11,7 +11,10 @@ build="${ORBILEX_TEST_BUILD:-build-test}"
 # Build and test jobs: ORBILEX_JOBS, else every core.
 jobs="${ORBILEX_JOBS:-$(nproc)}"
 
+# Debug information: ORBILEX_DEBUG_FLAGS, else full (CI keeps line tables only, enough for the
+# sanitizers' stack traces, to spare its disk).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_FLAGS_DEBUG="${ORBILEX_DEBUG_FLAGS:--g}" -DCMAKE_CXX_FLAGS_DEBUG="${ORBILEX_DEBUG_FLAGS:--g}" \
   -DORBILEX_WERROR=ON -DORBILEX_SANITIZE=ON -DORBILEX_BENCH=ON
 . tools/build.sh
 orbilex_build "$build" "$jobs"
