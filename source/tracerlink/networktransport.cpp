@@ -270,7 +270,7 @@ TQVLNetwork::TQVLNetwork() : pTCP(std::make_unique<QTcpSocket>()), pOpenwatch(st
     });
     QObject::connect(pTCP.get(), &QTcpSocket::disconnected, pOpenwatch.get(), [this] {
         if (pOpening != openstep::idle || pErrorMess.isEmpty()) {
-            pErrorMess = QStringLiteral("Connection closed by the tracer");
+            pErrorMess = platform::translatedText(QStringLiteral("Connection closed by the tracer"));
         }
         if (pOpening != openstep::idle) {
             finishopen(false);
@@ -305,11 +305,11 @@ bool TQVLNetwork::Open(const QString &aHost, int aPort)
     pHost = aHost;
     pPort = aPort;
     if (!Configured()) {
-        pErrorMess = QStringLiteral("Not configured");
+        pErrorMess = platform::translatedText(QStringLiteral("Not configured"));
         return false;
     }
     if (!validport(aPort)) {
-        pErrorMess = QStringLiteral("Invalid port %1").arg(aPort);
+        pErrorMess = platform::translatedText(QStringLiteral("Invalid port %1")).arg(aPort);
         return false;
     }
     if (pTCP->state() != QAbstractSocket::UnconnectedState) {
@@ -334,8 +334,8 @@ void TQVLNetwork::beginopen(const QString &aHost, int aPort, std::function<void(
     pHost = aHost;
     pPort = aPort;
     if (!Configured() || !validport(aPort)) {
-        pErrorMess =
-            Configured() ? QStringLiteral("Invalid port %1").arg(aPort) : QStringLiteral("Not configured");
+        pErrorMess = Configured() ? platform::translatedText(QStringLiteral("Invalid port %1")).arg(aPort)
+                                  : platform::translatedText(QStringLiteral("Not configured"));
         if (done) {
             done(false);
         }
@@ -369,7 +369,7 @@ void TQVLNetwork::watchopen()
         return;
     }
     if (pOpening == openstep::connecting) {
-        pErrorMess = QStringLiteral("Connect timed out");
+        pErrorMess = platform::translatedText(QStringLiteral("Connect timed out"));
         pTCP->abort();
         finishopen(false);
         return;
@@ -404,11 +404,12 @@ int TQVLNetwork::WriteStr(const QByteArray &aLine)
         return 0;
     }
     if (pTCP->bytesToWrite() + aLine.size() > maxpendingwrite) {
-        pErrorMess = QStringLiteral("Writestr output full (%1 bytes not sent)").arg(aLine.size());
+        pErrorMess = platform::translatedText(QStringLiteral("Writestr output full (%1 bytes not sent)"))
+                         .arg(aLine.size());
         return 0;
     }
     if (pTCP->write(aLine) != aLine.size()) {
-        pErrorMess = QStringLiteral("Writestr ") + pTCP->errorString();
+        pErrorMess = platform::translatedText(QStringLiteral("Writestr %1")).arg(pTCP->errorString());
         return 0;
     }
     pTCP->flush();
@@ -421,7 +422,7 @@ int TQVLNetwork::WriteChar(char aChar)
         return 0;
     }
     if (!pTCP->putChar(aChar)) {
-        pErrorMess = QStringLiteral("WriteChar ") + pTCP->errorString();
+        pErrorMess = platform::translatedText(QStringLiteral("WriteChar %1")).arg(pTCP->errorString());
         return -1;
     }
     pTCP->flush();
@@ -434,7 +435,7 @@ int TQVLNetwork::ReadLn(QByteArray &aString)
         // Take in what the socket already holds without waiting; this also notices a closed peer.
         pTCP->waitForReadyRead(0);
         if (!Opened() && pTCP->error() != QAbstractSocket::SocketTimeoutError) {
-            pErrorMess = QStringLiteral("Readln ") + pTCP->errorString();
+            pErrorMess = platform::translatedText(QStringLiteral("Readln %1")).arg(pTCP->errorString());
         }
     }
     // Bytes that came before the peer closed are still delivered; a socket that is no longer open
@@ -499,7 +500,7 @@ int TQVLNetwork::CloseNetwork()
 qint64 TQVLNetwork::writebytes(const QByteArray &bytes)
 {
     if (!Opened()) {
-        pErrorMess = QStringLiteral("Writestr not connected");
+        pErrorMess = platform::translatedText(QStringLiteral("Writestr not connected"));
         return -1;
     }
     const int n = WriteStr(bytes);
@@ -549,7 +550,7 @@ bool TQVLNetwork2::Open(const QString &aHost, int aPort)
     CloseNetwork();
     pPort = aPort;
     if (!validport(aPort)) {
-        pErrorMess = QStringLiteral("Invalid port %1").arg(aPort);
+        pErrorMess = platform::translatedText(QStringLiteral("Invalid port %1")).arg(aPort);
         return false;
     }
     if (!pTCPserver->listen(QHostAddress::Any, static_cast<quint16>(aPort))) {
@@ -686,7 +687,7 @@ bool TQVLNetwork2::IdTCPServerExecute(QTcpSocket *client)
 qint64 TQVLNetwork2::writebytes(const QByteArray &bytes)
 {
     if (!Opened()) {
-        pErrorMess = QStringLiteral("Server not listening");
+        pErrorMess = platform::translatedText(QStringLiteral("Server not listening"));
         return -1;
     }
     bool anyclient = false;
@@ -694,7 +695,7 @@ qint64 TQVLNetwork2::writebytes(const QByteArray &bytes)
         anyclient = anyclient || client->state() == QAbstractSocket::ConnectedState;
     }
     if (!anyclient && !bytes.isEmpty()) {
-        pErrorMess = QStringLiteral("No tracer connected");
+        pErrorMess = platform::translatedText(QStringLiteral("No tracer connected"));
         return -1;
     }
     WriteLn(bytes);

@@ -1,5 +1,7 @@
 #include "tracerlink/usbdevice.h"
 
+#include "platform/fileopen.h"
+
 #include <QStringList>
 
 #include <libusb.h>
@@ -19,7 +21,7 @@ libusb_context *usbcontext(QString &error)
     static libusb_context *context = nullptr;
     static int result = libusb_init(&context);
     if (result != 0) {
-        error = QStringLiteral("USB not available: ") + usberror(result);
+        error = platform::translatedText(QStringLiteral("USB not available: %1")).arg(usberror(result));
         return nullptr;
     }
     return context;
@@ -37,7 +39,8 @@ public:
         libusb_set_auto_detach_kernel_driver(handle, 1);
         const int result = libusb_claim_interface(handle, interfacenumber);
         if (result != 0) {
-            error = QStringLiteral("Claim interface %1: ").arg(interfacenumber) + usberror(result);
+            error = platform::translatedText(QStringLiteral("Claim interface %1: %2"))
+                        .arg(QString::number(interfacenumber), usberror(result));
             return false;
         }
         claimed = interfacenumber;
@@ -83,7 +86,8 @@ public:
         libusb_device **list = nullptr;
         const ssize_t count = libusb_get_device_list(context, &list);
         if (count < 0) {
-            error = QStringLiteral("USB device list: ") + usberror(static_cast<int>(count));
+            error = platform::translatedText(QStringLiteral("USB device list: %1"))
+                        .arg(usberror(static_cast<int>(count)));
             return false;
         }
         for (ssize_t i = 0; i < count; ++i) {
@@ -121,7 +125,7 @@ public:
         int bus = 0;
         int address = 0;
         if (!parseusbpath(path, bus, address)) {
-            error = QStringLiteral("Not a USB device path: ") + path;
+            error = platform::translatedText(QStringLiteral("Not a USB device path: %1")).arg(path);
             return nullptr;
         }
         libusb_context *context = usbcontext(error);
@@ -130,18 +134,19 @@ public:
         libusb_device **list = nullptr;
         const ssize_t count = libusb_get_device_list(context, &list);
         if (count < 0) {
-            error = QStringLiteral("USB device list: ") + usberror(static_cast<int>(count));
+            error = platform::translatedText(QStringLiteral("USB device list: %1"))
+                        .arg(usberror(static_cast<int>(count)));
             return nullptr;
         }
         std::unique_ptr<usbhandle> opened;
-        error = QStringLiteral("No USB device at ") + path;
+        error = platform::translatedText(QStringLiteral("No USB device at %1")).arg(path);
         for (ssize_t i = 0; i < count; ++i) {
             if (libusb_get_bus_number(list[i]) != bus || libusb_get_device_address(list[i]) != address)
                 continue;
             libusb_device_handle *handle = nullptr;
             const int result = libusb_open(list[i], &handle);
             if (result != 0) {
-                error = QStringLiteral("Open ") + path + QStringLiteral(": ") + usberror(result);
+                error = platform::translatedText(QStringLiteral("Open %1: %2")).arg(path, usberror(result));
                 break;
             }
             opened = std::make_unique<libusbhandle>(handle);

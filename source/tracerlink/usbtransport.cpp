@@ -3,6 +3,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 
 #include <QFileInfo>
 
@@ -49,7 +50,7 @@ bool TQVL_Usb::Open(const QString &aDeviceName, int usbmode, int policymode)
     QString reason;
     hDevice = currentusbbackend().open(aDeviceName, reason);
     if (!hDevice) {
-        pErrorMess = QStringLiteral("Could not open handle. ") + reason;
+        pErrorMess = platform::translatedText(QStringLiteral("Could not open handle. %1")).arg(reason);
         log(pErrorMess);
         return false;
     }
@@ -82,8 +83,8 @@ bool TQVL_Usb::Open(const QString &aDeviceName, int usbmode, int policymode)
     }
     if (!haveread || !havewrite || !hDevice->claim(pInterface, reason)) {
         if (!haveread || !havewrite)
-            reason = QStringLiteral("no bulk endpoint in each direction");
-        pErrorMess = QStringLiteral("Init failed. ") + reason;
+            reason = platform::translatedText(QStringLiteral("no bulk endpoint in each direction"));
+        pErrorMess = platform::translatedText(QStringLiteral("Init failed. %1")).arg(reason);
         log(pErrorMess);
         hDevice->close();
         hDevice.reset();
@@ -117,8 +118,9 @@ qint64 TQVL_Usb::WriteLn(const QByteArray &aLine)
         if (result != 0 || transferred < piece.size()) {
             ok = false;
             pErrorMess =
-                QStringLiteral("Write failed after %1 of %2 bytes: ").arg(pLastWritten).arg(aLine.size()) +
-                (reason.isEmpty() ? QStringLiteral("short write") : reason);
+                platform::translatedText(QStringLiteral("Write failed after %1 of %2 bytes: %3"))
+                    .arg(QString::number(pLastWritten), QString::number(aLine.size()),
+                         reason.isEmpty() ? platform::translatedText(QStringLiteral("short write")) : reason);
             log(pErrorMess);
         }
     }
@@ -140,7 +142,7 @@ int TQVL_Usb::ReadLn(QByteArray &aString)
     if (transferred <= 0) {
         // A time-out is simply nothing; any other failure is kept for the error text.
         if (!reason.isEmpty() && !reason.startsWith(QLatin1String("LIBUSB_ERROR_TIMEOUT")))
-            pErrorMess = QStringLiteral("Read failed: ") + reason;
+            pErrorMess = platform::translatedText(QStringLiteral("Read failed: %1")).arg(reason);
         return 1;
     }
     aString = QByteArray(buffer.data(), transferred);

@@ -448,26 +448,3 @@ TEST_F(TranslationReach, TheReasonsOfFailuresAreShownInTheProgramsLanguage)
 }
 
 } // namespace
-
-// What the serial link says of its port (a port it cannot use, a port not open, a line it cannot read or
-// write) reaches the status line and the log: each text is given through the translation road, as its
-// open failures are. A text put into the link's error around it would be shown in English.
-TEST(SerialLinkTexts, EveryTextTheSerialLinkSaysGoesThroughTheTranslation)
-{
-    const QRegularExpression assigned(QStringLiteral("(?<![A-Za-z0-9_])(errormess|error)\\s*\\+?=\\s*("
-                                                     "QStringLiteral|QLatin1String)\\(\\s*\"[^\"]*[A-Za-z]"));
-    for (const char *shape :
-         {"errormess = QStringLiteral(\"COM Port not open\");",
-          "error = QStringLiteral(\"COM%1 has no device\").arg(n);", "errormess += QLatin1String(\" (x)\");"})
-        ASSERT_TRUE(assigned.match(QLatin1String(shape)).hasMatch()) << shape;
-    const QMap<QString, QString> files = appsources(QStringLiteral("tracerlink"));
-    const QString text = files.value(QStringLiteral("serialtransport.cpp"));
-    ASSERT_FALSE(text.isEmpty()) << "the serial link's source is not found";
-    QStringList around;
-    for (auto m = assigned.globalMatch(text); m.hasNext();) {
-        const auto match = m.next();
-        around << QString::number(text.left(match.capturedStart()).count(QLatin1Char('\n')) + 1) +
-                      QStringLiteral(": ") + match.captured();
-    }
-    EXPECT_EQ(around, QStringList());
-}

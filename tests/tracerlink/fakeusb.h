@@ -22,6 +22,7 @@ struct fakeusbdevice {
     QList<int> transfers;                                      // sizes of the host's OUT transfers
     qint64 acceptbytes = -1; // after this many bytes written, writes fail (-1: never)
     bool openfails = false;
+    QString readfails; // a read fails with this reason (else it times out when nothing waits)
     bool claimfails = false;
     int opens = 0;
     bool claimed = false;
@@ -46,6 +47,10 @@ public:
     {
         transferred = 0;
         if ((endpoint & 0x80) != 0) {
+            if (!device.readfails.isEmpty()) {
+                error = device.readfails;
+                return -4;
+            }
             if (device.pending.isEmpty() || device.pending.first().delaymsecs > 0) {
                 if (!device.pending.isEmpty())
                     device.pending.first().delaymsecs = 0;

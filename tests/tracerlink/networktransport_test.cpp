@@ -5,6 +5,7 @@
 
 #include "eventwait.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "platform/formatsettings.h"
 #include "platform/specialfolders.h"
 #include "troublepeer.h"
@@ -20,6 +21,7 @@
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -665,6 +667,118 @@ TEST_F(NetworkServer, LeavesItsLogInTheLocalDataFolder)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("first\r\nsecond\r\n"));
     platform::setLocalFolderOverride(QString());
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// What the links say
+
+// In a run with a language, what the TCP client and the TCP server say of a link they cannot open, a
+// link not open, a tracer that does not answer or takes no more, is said in that language.
+TEST(NetworkTexts, WhatTheLinksSayIsInTheProgramsLanguage)
+{
+    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
+    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
+    struct untranslate {
+        ~untranslate() { platform::setTextTranslator({}); }
+    } guard;
+    platform::FakeClock clock;
+    platform::ClockOverride clockguard{clock};
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    troublepeer silent(troublepeer::kind::unreachable);
+    ASSERT_TRUE(silent.listen());
+    const QByteArray flood(TQVLNetwork::maxpendingwrite + 1, 'x');
+    const struct {
+        const char *name;
+        std::function<QString()> road;
+        QString said;
+    } rows[] = {
+        {"the client opened without a host",
+         [] {
+             TQVLNetwork net;
+             net.Open(QString(), 5000);
+             return net.ErrorMessage();
+         },
+         xx("Not configured")},
+        {"the client begun without a host",
+         [] {
+             TQVLNetwork net;
+             net.beginopen(QString(), 5000, nullptr);
+             return net.ErrorMessage();
+         },
+         xx("Not configured")},
+        {"the client opened on a port out of range",
+         [] {
+             TQVLNetwork net;
+             net.Open(QStringLiteral("127.0.0.1"), 70000);
+             return net.ErrorMessage();
+         },
+         xx("Invalid port %1").arg(70000)},
+        {"the client begun on a port out of range",
+         [] {
+             TQVLNetwork net;
+             net.beginopen(QStringLiteral("127.0.0.1"), 70000, nullptr);
+             return net.ErrorMessage();
+         },
+         xx("Invalid port %1").arg(70000)},
+        {"the client written while not connected",
+         [] {
+             TQVLNetwork net;
+             net.writebytes("x");
+             return net.errortext();
+         },
+         xx("Writestr not connected")},
+        {"the client given more than the tracer takes",
+         [&] {
+             TQVLNetwork net;
+             if (!net.Open(QStringLiteral("127.0.0.1"), server.serverPort()))
+                 return QStringLiteral("not opened: ") + net.ErrorMessage();
+             net.writebytes(flood);
+             return net.errortext();
+         },
+         xx("Writestr output full (%1 bytes not sent)").arg(flood.size())},
+        {"the client's tracer never answers",
+         [&] {
+             TQVLNetwork net;
+             bool done = false;
+             net.beginopen(QStringLiteral("127.0.0.1"), silent.port(), [&done](bool) { done = true; });
+             waitfor(
+                 [&] {
+                     clock.advance(100);
+                     return done;
+                 },
+                 20000);
+             return net.ErrorMessage();
+         },
+         xx("Connect timed out")},
+        {"the server opened on a port out of range",
+         [] {
+             TQVLNetwork2 srv;
+             srv.Open(QString(), 70000);
+             return srv.ErrorMessage();
+         },
+         xx("Invalid port %1").arg(70000)},
+        {"the server written while not listening",
+         [] {
+             TQVLNetwork2 srv;
+             srv.writebytes("x");
+             return srv.errortext();
+         },
+         xx("Server not listening")},
+        {"the server written with no tracer connected",
+         [] {
+             TQVLNetwork2 srv;
+             if (!srv.Open(QString(), 0))
+                 return QStringLiteral("not opened: ") + srv.ErrorMessage();
+             srv.writebytes("x");
+             return srv.errortext();
+         },
+         xx("No tracer connected")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.road().toStdString(), row.said.toStdString());
+    }
 }
 
 } // namespace

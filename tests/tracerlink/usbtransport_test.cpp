@@ -11,6 +11,7 @@
 
 #include "foundation/fileroutines.h"
 #include "platform/clock.h"
+#include "platform/fileopen.h"
 #include "tracedata/radiilist.h"
 #include "tracerlink/vcadata.h"
 
@@ -129,6 +130,73 @@ TEST_F(UsbTest, FailedOpensAndWritesAreReported)
     EXPECT_EQ(link.writebytes(QByteArray(600, 'x')), 300);
     EXPECT_TRUE(link.errortext().contains(QLatin1String("after 300 of 600 bytes")))
         << link.errortext().toStdString();
+}
+
+// In a run with a language, what the USB link says of a device it cannot open or claim, a device without
+// the endpoints of a tracer, and a write or read that fails is said in that language, the reasons of the
+// device layer under it included.
+TEST(UsbTexts, WhatTheLinkSaysIsInTheProgramsLanguage)
+{
+    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
+    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
+    struct untranslate {
+        ~untranslate() { platform::setTextTranslator({}); }
+    } guard;
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString logfile = folder.filePath(QStringLiteral("usb.log"));
+
+    // Through the system's USB layer: a path that names no USB device.
+    {
+        TQVLDualUSB link;
+        link.logfilename = logfile;
+        link.Open(QStringLiteral("nonsense"));
+        link.setforread();
+        EXPECT_EQ(link.errortext().toStdString(),
+                  xx("Could not open handle. %1")
+                      .arg(xx("Not a USB device path: %1").arg(QStringLiteral("nonsense")))
+                      .toStdString());
+    }
+
+    fakeusbbackend backend;
+    const struct {
+        const char *name;
+        std::function<void(fakeusbdevice &)> setup;
+        std::function<void(TQVLDualUSB &)> road;
+        QString said;
+    } rows[] = {
+        {"a device that cannot be opened", [](fakeusbdevice &d) { d.openfails = true; },
+         [](TQVLDualUSB &l) { l.setforread(); },
+         xx("Could not open handle. %1").arg(QStringLiteral("LIBUSB_ERROR_ACCESS: access denied"))},
+        {"a device that cannot be claimed", [](fakeusbdevice &d) { d.claimfails = true; },
+         [](TQVLDualUSB &l) { l.setforwrite(); },
+         xx("Init failed. %1").arg(QStringLiteral("LIBUSB_ERROR_BUSY: resource busy"))},
+        {"a device without a bulk endpoint each way", [](fakeusbdevice &d) { d.info.endpoints.removeLast(); },
+         [](TQVLDualUSB &l) { l.setforread(); },
+         xx("Init failed. %1").arg(xx("no bulk endpoint in each direction"))},
+        {"a write that fails part-way", [](fakeusbdevice &d) { d.acceptbytes = 300; },
+         [](TQVLDualUSB &l) { l.writebytes(QByteArray(600, 'x')); },
+         xx("Write failed after %1 of %2 bytes: %3")
+             .arg(QStringLiteral("300"), QStringLiteral("600"),
+                  QStringLiteral("LIBUSB_ERROR_PIPE: pipe error"))},
+        {"a read that fails", [](fakeusbdevice &d) { d.readfails = QStringLiteral("LIBUSB_ERROR_IO: gone"); },
+         [](TQVLDualUSB &l) {
+             QByteArray in;
+             l.readbytes(in);
+         },
+         xx("Read failed: %1").arg(QStringLiteral("LIBUSB_ERROR_IO: gone"))},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        fakeusbdevice device{fakeinfo(1, 2, 0x11d0, 0x5201)};
+        row.setup(device);
+        backend.bus = {&device};
+        TQVLDualUSB link;
+        link.logfilename = logfile;
+        link.Open(QStringLiteral("usb:1:2"));
+        row.road(link);
+        EXPECT_EQ(link.errortext().toStdString(), row.said.toStdString());
+    }
 }
 
 // Polls a session; the device's job pacing is left to jobdue.
