@@ -915,7 +915,7 @@ void TTracerfm::saylinklost()
         const QString where = v->vcaNet->Host() + QLatin1Char(':') + QString::number(v->vcaNet->Port());
         addtolog(QStringLiteral("Connection lost ") + where);
         text = programmessage(QStringLiteral("The tracer link on port %1 was lost: ")).arg(where) +
-               (v->vcaNet->ErrorMessage().isEmpty() ? QStringLiteral("Connection closed by the tracer")
+               (v->vcaNet->ErrorMessage().isEmpty() ? programmessage(QStringLiteral("Connection closed by the tracer"))
                                                     : v->vcaNet->ErrorMessage());
     } else {
         if (!v->vcacom || !v->vcacom->Lost())
