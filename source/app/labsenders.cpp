@@ -299,8 +299,12 @@ bool tlabsenders::twinned(tsendable &sent, const QString &file, const QString &n
         sent.folder = std::make_unique<QTemporaryDir>(gettempproductfolder() + QStringLiteral("twinXXXXXX"));
     }
     const QString twin = sent.folder->isValid() ? sent.folder->filePath(twinname(name)) : QString();
-    if (twin.isEmpty() || !maketwin(sent.path, twin, loglist)) {
-        loglist << QStringLiteral("Nidek file not created: ") + twinname(name);
+    const QString why = twin.isEmpty()
+                            ? gettempproductfolder() + QStringLiteral(": ") + sent.folder->errorString()
+                            : maketwin(sent.path, twin, loglist);
+    if (!why.isEmpty()) {
+        loglist << QStringLiteral("Nidek file not created: ") + twinname(name) + QStringLiteral(" (") + why +
+                       QLatin1Char(')');
         failed(file, loglist.constLast());
         return false;
     }

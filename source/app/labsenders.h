@@ -118,10 +118,11 @@ public:
     // Makes the service interface for an address; GetIProcessor when not set.
     std::function<std::unique_ptr<IProcessor>(const QString &address)> processorfactory;
     // Set only for a laboratory that wants a job's twin (its ".nidek" file): makes it at twin from the
-    // file that goes (sent: the copy with this laboratory's correction), at the moment it goes. False
-    // when it could not be made; true with no file at twin when none can be made here (log says why). A job
-    // whose twin could not be made or sent is not counted as sent.
-    std::function<bool(const QString &sent, const QString &twin, QStringList &log)> maketwin;
+    // file that goes (sent: the copy with this laboratory's correction), at the moment it goes. Returns
+    // nothing when it was made, or when none can be made here (no file at twin; log says why); else the
+    // file that could not be read or written and why. A job whose twin could not be made or sent is not
+    // counted as sent.
+    std::function<QString(const QString &sent, const QString &twin, QStringList &log)> maketwin;
 
     // What a route sends for a file. With a size correction to offer, the file is copied under the
     // name given into a folder of its own beside the program, the copy is checked to be the job chosen
@@ -139,7 +140,8 @@ public:
     };
     tsendable sendable(const QString &file, const QString &name) const;
     // Makes the sendable's twin under the job's name at the laboratory (maketwin), in the sendable's
-    // folder; false, with the failure logged and counted, when it could not be made.
+    // folder; false, with the failure logged and counted ("Nidek file not created: <twin> (<why>)"),
+    // when it could not be made.
     bool twinned(tsendable &sent, const QString &file, const QString &name, QStringList &loglist);
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see

@@ -488,9 +488,11 @@ public:
     bool m_warningopen = false;
     // In the job file (path; empty: the file of Omafileobj) adds, replaces or, for an empty text,
     // deletes the BAD record, and shows the text (or the job's DBL) in the note of the file's row.
-    void setbadmark(const QString &text, const QString &path = QString());
+    // False when the job could not be read or written (the caller says it).
+    bool setbadmark(const QString &text, const QString &path = QString());
     // Merges the saved job <trace folder><source>.oma into <merge folder><target>.oma. Returns what
-    // to say when the merged file could not be written, else nothing.
+    // to say when the merge could not be made (the saved job or the laboratory's file could not be
+    // read, or the merged file written), else nothing.
     QString MergeOMAfiles(const QString &source, const QString &target);
     // Inserts the device identity records of the session into its job records.
     void adddeviceidentity();
@@ -712,9 +714,10 @@ public:
     // confirmed could not be written.
     bool CheckForCorrection(const QString &Filename);
     // Makes a laboratory's .nidek twin at twin of the job file sent (the copy that goes, corrected for
-    // that laboratory) with the outside converter. False when it could not be made; true without a
-    // file when there is no converter. log gets why, for the upload log.
-    bool makenidektwin(const QString &sent, const QString &twin, QStringList &log);
+    // that laboratory) with the outside converter. Returns the file that could not be read or written
+    // and why when it could not be made; nothing when made, or without a file when there is no
+    // converter. log gets each step's failure, for the upload log.
+    QString makenidektwin(const QString &sent, const QString &twin, QStringList &log);
     // Writes the full-rim and pattern corrections into the upload ini of the trace combo's laboratory.
     bool savelabcorrections();
     // The same into a laboratory's upload ini. A file that cannot keep them is logged and said after

@@ -286,17 +286,24 @@ void TTracerfm::markbadtrace(const QString &path, const QStringList &errors)
     if (errors.isEmpty())
         return;
     const QString errorfile = folderof(path) + errorfilename;
-    setbadmark(errors.first(), path);
+    QStringList notsaved;
+    if (!setbadmark(errors.first(), path))
+        notsaved << path;
     QString text;
     for (const QString &line : errors)
         text += line + QStringLiteral("\r\n");
     if (!writebytestofile(platform::toAnsi(text), errorfile))
-        addtolog(QStringLiteral("Not saved: ") + errorfile);
+        notsaved << errorfile;
     addtolinklog(QStringLiteral("Bad trace ") + QFileInfo(path).fileName() + QStringLiteral(": ") +
                  errors.first());
     // The list's own check of the job does not ask again.
     m_retracewarned = QFileInfo(path).fileName();
     queuewarning(retracewarning(errors));
+    // The mark and error.txt are read by other programs: one not written is said as the capture's
+    // other writes are.
+    if (!notsaved.isEmpty())
+        tracewritefailed(
+            programmessage(QStringLiteral("Not saved: %1")).arg(notsaved.join(QStringLiteral(", "))));
 }
 
 void TTracerfm::queuewarning(const QString &text)
@@ -316,15 +323,13 @@ void TTracerfm::showqueuedwarnings()
     m_warningopen = false;
 }
 
-void TTracerfm::setbadmark(const QString &text, const QString &path)
+bool TTracerfm::setbadmark(const QString &text, const QString &path)
 {
     const QString file = path.isEmpty() ? Omafileobj->omadatafilename : path;
     if (file.isEmpty())
-        return;
-    if (!writebadmark(file, text)) {
-        addtolog(QStringLiteral("Not saved: ") + file);
-        return;
-    }
+        return true;
+    if (!writebadmark(file, text))
+        return false;
     if (QFileInfo(Omafileobj->omadatafilename) == QFileInfo(file) && Omafileobj->readomafile(file))
         Omafileobj->omastrtolist();
     QString note = text;
@@ -336,6 +341,7 @@ void TTracerfm::setbadmark(const QString &text, const QString &path)
         }
     }
     shownote(QFileInfo(file).fileName(), note);
+    return true;
 }
 
 QString TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
@@ -370,12 +376,23 @@ QString TTracerfm::MergeOMAfiles(const QString &source, const QString &target)
     if (found.isEmpty())
         return {};
     const QString targetfile = platform::folderWithSlash(MergeFolder) + found;
-    // Without the saved job there is nothing to merge: the laboratory's file is left alone.
+    // Without the saved job there is nothing to merge: the laboratory's file is left alone, and the
+    // merge not made is said as one not written is.
     tomafileobj job;
-    if (!job.readomafile(tracefolder + source + QStringLiteral(".oma")))
-        return {};
+    lastioresult = 0;
+    if (!job.readomafile(tracefolder + source + QStringLiteral(".oma"))) {
+        addtolog(QStringLiteral("Not merged: ") + tracefolder + source + QStringLiteral(".oma"));
+        return jobnotsavedtext(targetfile, lastioresult);
+    }
     job.omastrtolist();
+    // The laboratory's file found but not read (another program holds it, it is too large) would be
+    // replaced by the job without the laboratory's records: it is left alone, and that is said.
+    lastioresult = 0;
     job.mergeomafile(targetfile);
+    if (lastioresult != 0) {
+        addtolog(QStringLiteral("Not merged: ") + targetfile);
+        return jobnotsavedtext(targetfile, lastioresult);
+    }
     job.recalcglazeblocking(false);
     job.listtoomastr();
     lastfileerror = 0;

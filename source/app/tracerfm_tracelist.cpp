@@ -608,8 +608,8 @@ void TTracerfm::ListView1Click()
         lines << (word.isEmpty() ? error.text : word + QLatin1Char(':') + error.text);
     }
     if (lines.isEmpty()) {
-        if (row->text(colnote).contains(QLatin1String("Error:")))
-            setbadmark(QString(), path);
+        if (row->text(colnote).contains(QLatin1String("Error:")) && !setbadmark(QString(), path))
+            addtolog(QStringLiteral("Not saved: ") + path);
     } else {
         // Queued: a job shown as it comes in must not hold up the tracer link.
         if (filename != warned)
@@ -619,7 +619,8 @@ void TTracerfm::ListView1Click()
         first.replace(QLatin1String("\r\n"), QLatin1String("|"));
         first.replace(QLatin1Char('\n'), QLatin1Char('|'));
         first.replace(QLatin1Char('\r'), QLatin1Char('|'));
-        setbadmark(first, path);
+        if (!setbadmark(first, path))
+            addtolog(QStringLiteral("Not saved: ") + path);
         Traceerrorlbl->setText(first);
         Traceerrorlbl->setVisible(true);
     }

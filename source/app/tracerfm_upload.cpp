@@ -776,18 +776,24 @@ void TTracerfm::setuserdatachecked(const QString &ininame, const QString &accoun
 // ---------------------------------------------------------------------------------------------------
 // Nidek twins
 
-bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringList &log)
+QString TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringList &log)
 {
     const QString converter = platform::findPath(getexefolder() + nidekconvertername);
     if (!QFileInfo(converter).isFile()) {
         log << QStringLiteral("Nidek converter not found: ") + converter;
-        return true;
+        return {};
     }
+    // Each failure names its file and why, in the log and to the caller.
+    auto notmade = [&log](const QString &what, const QString &file, const QString &why) {
+        log << what + file + QStringLiteral(": ") + why;
+        return file + QStringLiteral(": ") + why;
+    };
     tomafileobj job;
-    if (!job.readomafile(sent)) {
-        log << QStringLiteral("Nidek copy: cannot read ") + sent;
-        return false;
-    }
+    lastioresult = 0;
+    if (!job.readomafile(sent))
+        return notmade(
+            QStringLiteral("Nidek copy: cannot read "), sent,
+            platform::winErrorText(lastioresult != 0 ? lastioresult : int(platform::ErrorFileNotFound)));
     job.omastrtolist();
     tomafileobj ascii;
     job.omafileasascii(&ascii.omalist, false, 0, false);
@@ -797,17 +803,17 @@ bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringL
     const QString output = asciipath + QStringLiteral(".NDK");
     // An output left by an earlier job must not pass for this one's.
     erasediskfile(output);
-    if (!ascii.writeomafile(asciipath)) {
-        log << QStringLiteral("Nidek copy: cannot write ") + asciipath;
-        return false;
-    }
+    lastfileerror = 0;
+    if (!ascii.writeomafile(asciipath))
+        return notmade(
+            QStringLiteral("Nidek copy: cannot write "), asciipath,
+            platform::winErrorText(lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied)));
     runandwait(converter, QLatin1Char('"') + asciipath + QLatin1Char('"'));
 
     const QString made = platform::findPath(output);
-    if (!QFileInfo(made).isFile()) {
-        log << QStringLiteral("Nidek file not created: ") + output;
-        return false;
-    }
+    if (!QFileInfo(made).isFile())
+        return notmade(QStringLiteral("Nidek file not created: "), output,
+                       platform::winErrorText(platform::ErrorFileNotFound));
     // The converter's output is a file from outside: read as one (a pipe is never waited on) and no
     // larger than a Nidek record, as Import reads a Nidek file. A larger one is no twin of the job.
     bool read = false;
@@ -816,19 +822,15 @@ bool TTracerfm::makenidektwin(const QString &sent, const QString &twin, QStringL
     const QString toolarge = found ? nidekfileproblem(made) : QString();
     const int readfailure = found ? lastioresult : int(platform::ErrorFileNotFound);
     erasediskfile(made);
-    if (!read) {
-        log << QStringLiteral("Nidek copy: cannot read ") + output + QStringLiteral(": ") +
-                   (!toolarge.isEmpty() ? toolarge : platform::winErrorText(readfailure));
-        return false;
-    }
+    if (!read)
+        return notmade(QStringLiteral("Nidek copy: cannot read "), output,
+                       !toolarge.isEmpty() ? toolarge : platform::winErrorText(readfailure));
     lastfileerror = 0;
-    if (!writebytestofile(bytes, twin)) {
-        log << QStringLiteral("Nidek copy: cannot write ") + twin + QStringLiteral(": ") +
-                   platform::winErrorText(lastfileerror != 0 ? lastfileerror
-                                                             : int(platform::ErrorAccessDenied));
-        return false;
-    }
-    return true;
+    if (!writebytestofile(bytes, twin))
+        return notmade(
+            QStringLiteral("Nidek copy: cannot write "), twin,
+            platform::winErrorText(lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied)));
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------------

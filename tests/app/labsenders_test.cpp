@@ -185,7 +185,9 @@ TEST_F(LabSendersRun, ScriptPostsEveryFileWithTheCustomerAndCountsOnlyAccepted)
         QFile in(sent);
         QFile out(twin);
         return in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly) &&
-               out.write("twin of " + in.readAll()) > 0;
+                       out.write("twin of " + in.readAll()) > 0
+                   ? QString()
+                   : twin + QStringLiteral(": not written");
     };
     senders.uploadviaphp(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
                          QStringLiteral("secret-pw"), uploaded, log, {a, b});

@@ -21,6 +21,7 @@
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/filelookup.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -62,7 +63,11 @@ protected:
                                          QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
     }
 
-    void TearDown() override { w.reset(); }
+    void TearDown() override
+    {
+        w.reset();
+        platform::clearOpenFailures();
+    }
 
     void start(const QStringList &switches = {})
     {
@@ -489,8 +494,9 @@ TEST_F(CaptureTest, ALastTracePictureThatCannotBeWrittenIsSaidAndLeftNowhereElse
 
 // A job merged into the laboratory's file in the merge folder, on each road that merges (a trace while
 // the link goes on, a single job, Set Reference): when that file cannot be written (the merge folder's
-// disk is full or read-only) it is said as the road says a job not saved, never as merged, and the
-// laboratory's file keeps its bytes.
+// disk is full or read-only), or cannot be read (another program holds it), it is said as the road says
+// a job not saved, never as merged, and the laboratory's file keeps its bytes: a file not read is never
+// replaced by the job without the laboratory's records.
 TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
 {
     enum class troad { capture, single, setreference };
@@ -500,10 +506,13 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
     } roads[] = {{"a trace while the link goes on", troad::capture},
                  {"a single job", troad::single},
                  {"Set Reference", troad::setreference}};
+    enum class tblock { full, readonly, held };
     const struct {
         const char *name;
-        bool readonly;
-    } disks[] = {{"full", false}, {"read-only", true}};
+        tblock block;
+    } disks[] = {{"full", tblock::full},
+                 {"read-only", tblock::readonly},
+                 {"the laboratory's file held by another program", tblock::held}};
     const QString merge = root + QStringLiteral("merge");
     for (const auto &road : roads) {
         for (const auto &d : disks) {
@@ -514,7 +523,16 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
             ASSERT_TRUE(writejob(labfile, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=MRG12"),
                                            QStringLiteral("LNAM=Lab lens")}));
             const QByteArray before = readfilebytes(labfile);
-            ASSERT_TRUE(d.readonly ? disk.makereadonly() : disk.fill());
+            if (d.block == tblock::held) {
+                // Its reads fail; a write would still reach it.
+                platform::setOpenHook([labfile](const QString &path, QIODevice::OpenMode mode) {
+                    return QDir::cleanPath(path) == QDir::cleanPath(labfile) && !(mode & QIODevice::WriteOnly)
+                               ? int(platform::ErrorSharingViolation)
+                               : 0;
+                });
+            } else {
+                ASSERT_TRUE(d.block == tblock::readonly ? disk.makereadonly() : disk.fill());
+            }
             scripteddialogs dialogs;
             dialogs.answer(mrok);
             start(road.road == troad::single
@@ -529,13 +547,19 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
                 QCoreApplication::processEvents();
             }
             ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("MRG12.oma")));
+            platform::clearOpenFailures();
             QStringList messages;
             for (const auto &question : dialogs.questions())
                 messages << question.message;
             EXPECT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
             const QString said = messages.value(0);
-            EXPECT_TRUE(said.startsWith(QStringLiteral("The job ") + labfile + QStringLiteral(" could not be saved:")))
+            EXPECT_TRUE(said.startsWith(QStringLiteral("The job ") + labfile +
+                                        QStringLiteral(" could not be saved:")))
                 << said.toStdString();
+            if (d.block == tblock::held) {
+                EXPECT_TRUE(said.endsWith(platform::winErrorText(platform::ErrorSharingViolation)))
+                    << said.toStdString();
+            }
             EXPECT_FALSE(w->Logmemo->toPlainText().contains(QStringLiteral("Merged:")));
             EXPECT_EQ(readfilebytes(labfile), before);
             if (road.road == troad::single) {
@@ -543,6 +567,66 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
             }
             w.reset();
         }
+    }
+}
+
+// A bad trace is marked in its job and named in error.txt beside it, on each road that captures one (a
+// trace while the link goes on, a single job's shape check). A mark or an error.txt that cannot be
+// written (another program holds the job a moment, a folder stands at error.txt's name) is said as the
+// road says any other write of the capture: "Not saved: <file>", a box while the link goes on, a box
+// and a failed run for a single job.
+TEST_F(CaptureTest, ABadMarkOrErrorFileThatCannotBeWrittenIsSaidOnEveryRoad)
+{
+    enum class tblock { mark, errorfile };
+    const struct {
+        const char *name;
+        QStringList switches;
+        tblock block;
+    } rows[] = {{"a trace while the link goes on, its mark", {}, tblock::mark},
+                {"a trace while the link goes on, error.txt", {}, tblock::errorfile},
+                {"a single job, error.txt", {QStringLiteral("TRACE=BADM")}, tblock::errorfile}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        dialogs.answer(mrok);
+        start(row.switches);
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        const QString job = traces + QStringLiteral("BADM.oma");
+        const QString errorfile = traces + QStringLiteral("error.txt");
+        QString file = errorfile;
+        if (row.block == tblock::errorfile) {
+            ASSERT_TRUE(QDir().mkpath(errorfile));
+        } else {
+            file = job;
+            platform::failNextOpens(job, 1);
+        }
+        QStringList records = jobrecords(QStringLiteral("BADM"), QStringLiteral("18.00"));
+        if (row.switches.isEmpty()) {
+            // An eye code no decoder knows: the trace cannot be read.
+            records.replace(records.indexOf(QStringLiteral("TRCFMT=1;400;E;R;F")),
+                            QStringLiteral("TRCFMT=1;400;E;X;F"));
+            trace(records);
+        } else {
+            jobshape wide;
+            wide.boxwidth = 9800;
+            trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00"), wide));
+        }
+        QCoreApplication::processEvents();
+        platform::clearOpenFailures();
+        QStringList messages;
+        for (const auto &question : dialogs.questions())
+            messages << question.message;
+        EXPECT_EQ(messages.filter(QStringLiteral("please retrace")).size(), 1)
+            << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("Not saved:")),
+                  QStringList{QStringLiteral("Not saved: ") + file})
+            << messages.join(QLatin1Char('\n')).toStdString();
+        if (!row.switches.isEmpty()) {
+            EXPECT_EQ(w->exitstatus(), 1);
+        }
+        w.reset();
     }
 }
 

@@ -4448,34 +4448,60 @@ TEST_F(UploadE2E, ARefusalOfTheSingleJobStaysUntilItIsAnswered)
 // (the server's disk fills after the job, a folder stands at the twin's name, the script refuses it),
 // the job just sent is taken off again where the route can (FTP, LAN), and where it cannot (a post) the
 // failure says that the job is at the laboratory without its twin. Nothing is stamped.
-// The outside converter's output is read as a file from outside is: one larger than a Nidek record
-// (3000 bytes, the most Import reads of a Nidek file) is no twin of the job, and the job does not go
-// without its twin. Named, nothing sent, nothing stamped, on every route that sends a twin.
-TEST_F(UploadRules, AConverterOutputLargerThanANidekRecordIsNoTwinAndItsJobStays)
+// A twin the outside converter does not give is named with the file that failed and why, after
+// "Nidek file not created: <twin>", on every route that sends a twin, and the job does not go without
+// it: nothing sent, nothing stamped. The converter's output is read as a file from outside is: one
+// larger than a Nidek record (3000 bytes, the most Import reads of a Nidek file) is no twin of the job.
+TEST_F(UploadRules, ATwinNotMadeIsNamedWithWhyAndItsJobStays)
 {
-    {
-        QFile file(root + QStringLiteral("program/OMA2NDK.exe"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write("#!/bin/sh\nhead -c 3001 /dev/zero > \"$1.NDK\"\n");
+    const QString ascii = getlocalfolder() + QStringLiteral("__ASCII.OMA");
+    enum class tfault { toolarge, nooutput, asciiblocked };
+    const struct {
+        const char *name;
+        tfault fault;
+        QByteArray converter;
+        QString why; // after the file's name in the box
+    } faults[] = {
+        {"an output larger than a Nidek record", tfault::toolarge,
+         "#!/bin/sh\nhead -c 3001 /dev/zero > \"$1.NDK\"\n",
+         ascii + QStringLiteral(".NDK: The file is too large for a Nidek record: 3001 bytes, at most 3000.")},
+        {"no output", tfault::nooutput, "#!/bin/sh\nexit 0\n",
+         ascii + QStringLiteral(".NDK: ") + platform::winErrorText(platform::ErrorFileNotFound)},
+        {"a folder where the converter's input goes", tfault::asciiblocked,
+         "#!/bin/sh\nhead -c 100 /dev/zero > \"$1.NDK\"\n",
+         ascii + QStringLiteral(": ") + platform::winErrorText(platform::ErrorAccessDenied)}};
+    for (const auto &fault : faults) {
+        {
+            QFile file(root + QStringLiteral("program/OMA2NDK.exe"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(fault.converter);
+        }
+        for (troute route : {troute::lan, troute::ftp, troute::script}) {
+            SCOPED_TRACE(std::string(fault.name) + ", " + routename(route));
+            clean();
+            ASSERT_NO_FATAL_FAILURE(writelabs(route, true, false));
+            QFile::remove(ascii);
+            QDir(ascii).removeRecursively();
+            if (fault.fault == tfault::asciiblocked) {
+                ASSERT_TRUE(QDir().mkpath(ascii));
+            }
+            const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_EQ(arrivals(), QList<tarrival>());
+            EXPECT_FALSE(stamped(job));
+            EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+            const QStringList named =
+                said.split(QLatin1Char('\n')).filter(QStringLiteral("Nidek file not created: A1.nidek"));
+            EXPECT_EQ(named, QStringList{QStringLiteral("A1.oma: Nidek file not created: A1.nidek (") +
+                                         fault.why + QLatin1Char(')')})
+                << said.toStdString();
+            w.reset();
+        }
     }
-    for (troute route : {troute::lan, troute::ftp, troute::script}) {
-        SCOPED_TRACE(routename(route));
-        clean();
-        ASSERT_NO_FATAL_FAILURE(writelabs(route, true, false));
-        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
-        answerall boxes;
-        ASSERT_NO_FATAL_FAILURE(startprogram());
-        ASSERT_NO_FATAL_FAILURE(runroad(troad::highlighted, {QStringLiteral("A1.oma")}));
-        const QString said = boxes.messages.join(QLatin1Char('\n'));
-        const QString log = uploadlog().join(QLatin1Char('\n'));
-        EXPECT_EQ(arrivals(), QList<tarrival>());
-        EXPECT_FALSE(stamped(job));
-        EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QStringLiteral("Nidek file not created: A1.nidek"))) << said.toStdString();
-        EXPECT_TRUE(log.contains(
-            QStringLiteral("The file is too large for a Nidek record: 3001 bytes, at most 3000.")))
-            << log.toStdString();
-    }
+    QDir(ascii).removeRecursively();
 }
 
 TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)

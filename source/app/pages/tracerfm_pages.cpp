@@ -477,6 +477,13 @@ void TTracerfm::Uploadcontroldata(int lastdate)
                     : daystodate(lastdate).toString(platform::userFormatSettings().shortDateFormat));
         return;
     }
-    platform::IniFile(sentini).writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"),
-                                            sentday);
+    // A day the laboratory's file cannot keep fails nothing (the shapes went; they go again at the next
+    // start), but it is said: in the upload log and in a box of its own, queued as the run's failures are.
+    platform::IniFile ini(sentini);
+    if (!ini.writeInteger(QStringLiteral("Data"), QStringLiteral("ControlUploadDate"), sentday)) {
+        const QString text = settingnotsavedtext(ini.fileName(), QString::number(sentday));
+        addtolog(text);
+        appenduploadlog({text});
+        queuewarning(text);
+    }
 }

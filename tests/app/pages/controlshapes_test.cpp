@@ -8,8 +8,10 @@
 #include "pagefixture.h"
 
 #include "../../foundation/httptestserver.h"
+#include "common/smalldisk.h"
 
 #include "app/labsettings.h"
+#include "app/uploadroutes.h"
 #include "foundation/folders.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
@@ -377,6 +379,88 @@ TEST_F(programfixture, AFailedControlUploadIsTriedAgainAndOnlyASentOneMovesTheDa
         // Once a day.
         w->controlshapeaftertrace();
         EXPECT_EQ(server.requests().size(), triedagain + 2);
+        w.reset();
+    }
+}
+
+// Control shapes that went out move the laboratory's day in its file; when the file cannot keep it (its
+// disk turned read-only while the script answered) the run is no failure (the shapes went, and go again
+// at the next start), but it is said in the upload log and in a box of its own, on every road that sends
+// them: the start, a trace, the laboratory picked on the Traces page.
+TEST_F(programfixture, AControlDayTheLaboratoryCannotKeepIsSaidOnEveryRoad)
+{
+    enum class troad { start, trace, picked };
+    const struct {
+        const char *name;
+        troad road;
+    } roads[] = {
+        {"the start", troad::start}, {"a trace", troad::trace}, {"the laboratory picked", troad::picked}};
+    const int longago = datetodays(QDate::currentDate().addDays(-30));
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        testsupport::smalldisk disk(QDir::cleanPath(labs), 256);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        std::atomic<bool> refuse{road.road != troad::start};
+        std::atomic<bool> readonly{false};
+        httptest::server server([&](const httptest::request &) {
+            if (refuse)
+                return httptest::response::text(500, "Internal Server Error");
+            if (!readonly.exchange(true) && !disk.makereadonly())
+                return httptest::response::text(507, "Insufficient Storage");
+            return httptest::response::text(200, "OK");
+        });
+        ASSERT_TRUE(server.listening());
+        writelab(QStringLiteral("ctl"),
+                 {"[Lab]", "Name=Control Lab", "[Data]", "Site=127.0.0.1:" + QString::number(server.port()),
+                  "PHP=1", "Hosttracefolder=traces", "UserAccountnumber=5",
+                  "ControlUploadDate=" + QString::number(longago), "[Control]", "Shape=1", "Days=7"});
+        writelab(QStringLiteral("oth"),
+                 {"[Lab]", "Name=Other Lab", "[Data]", "Site=LAN", "PHP=0",
+                  "Hosttracefolder=" + root + "other", "UserAccountnumber=6", "[Control]", "Shape=0"});
+        const QString ini = labs + QStringLiteral("ctlupload.ini");
+        const QByteArray before = readbytes(ini);
+        const QString folder = getcommondatafolder() + QStringLiteral("Control_Shapes/");
+        QDir().mkpath(folder);
+        ASSERT_TRUE(writebytes(makemastershapename(folder), roundjob(2500)));
+        ASSERT_TRUE(writebytes(folder + controldateid(QDate::currentDate()) + QStringLiteral("_Daily.oma"),
+                               roundjob(2500)));
+        QFile::remove(local + QStringLiteral("logs/") + uploadlogname);
+
+        scripteddialogs dialogs;
+        dialogs.answer(mrok); // the day not kept
+        if (road.road != troad::start)
+            dialogs.answer(mrok); // the start's refused upload
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("Control Lab"));
+        if (road.road == troad::trace) {
+            refuse = false;
+            w->controlshapeaftertrace();
+        } else if (road.road == troad::picked) {
+            for (const char *lab : {"Other Lab", "Control Lab"}) {
+                if (QLatin1String(lab) == QLatin1String("Control Lab"))
+                    refuse = false;
+                const int index = w->Labcb->findText(QLatin1String(lab));
+                ASSERT_GE(index, 0);
+                w->Labcb->setCurrentIndex(index);
+                w->LabcbClick();
+            }
+        }
+        w->showqueuedwarnings();
+        ASSERT_TRUE(readonly) << "the script was not asked";
+        const QString said = QStringLiteral("Settings not saved: the settings file ") + ini +
+                             QStringLiteral(" could not be written");
+        QStringList messages;
+        for (const auto &question : dialogs.questions())
+            messages << question.message;
+        EXPECT_EQ(messages.filter(QStringLiteral("Settings not saved")), QStringList{said})
+            << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(messages.filter(QStringLiteral("Upload Failed")).size(), road.road == troad::start ? 0 : 1)
+            << messages.join(QLatin1Char('\n')).toStdString();
+        QFile log(local + QStringLiteral("logs/") + uploadlogname);
+        const QString logtext =
+            log.open(QIODevice::ReadOnly) ? QString::fromLatin1(log.readAll()) : QString();
+        EXPECT_EQ(logtext.count(said), 1) << logtext.toStdString();
+        EXPECT_EQ(readbytes(ini), before);
         w.reset();
     }
 }
