@@ -989,9 +989,9 @@ int removestaletempfiles(const QString &folder, qint64 maxage)
     static const QRegularExpression savetemporary(QStringLiteral("^.+\\.ini\\.[A-Za-z0-9]{6}$"),
                                                   QRegularExpression::CaseInsensitiveOption);
     return removestale(folder, maxage, [](const QString &) { return true; }) +
-           removestale(
-               folder, maxage, [](const QString &name) { return savetemporary.match(name).hasMatch(); },
-               {QStringLiteral("*.ini.??????")});
+           removestale(folder, maxage,
+                       [](const QString &name) { return savetemporary.match(name).hasMatch(); },
+                       {QStringLiteral("*.ini.??????")});
 }
 
 int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)

@@ -545,11 +545,11 @@ TEST_F(LabSendersRun, AnFtpLinkKeepsToTheSiteOfTheRunThatHoldsIt)
 // left to the laboratory's read alone (it sends nothing).
 TEST(FtpLinkUsers, EveryRoutineThatTalksToTheServerHoldsTheLink)
 {
-    static const QRegularExpression talks(
-        QStringLiteral("(?:\\.|->)(makeconnection|uploadfile|downloadfile|ftpcd|deletefile|deleteoldfiles|findoldfiles|"
-                       "Rename|sendnoop|getlisting|scandirectory|ScanDirectoryForFiles|"
-                       "scandirectoryformatchfilename|findsubfolders|fileexists|folderexists|"
-                       "getcurrentworkingdirectory|readcurrentworkingdirectory|RunExternalScript)\\s*\\("));
+    static const QRegularExpression talks(QStringLiteral(
+        "(?:\\.|->)(makeconnection|uploadfile|downloadfile|ftpcd|deletefile|deleteoldfiles|findoldfiles|"
+        "Rename|sendnoop|getlisting|scandirectory|ScanDirectoryForFiles|"
+        "scandirectoryformatchfilename|findsubfolders|fileexists|folderexists|"
+        "getcurrentworkingdirectory|readcurrentworkingdirectory|RunExternalScript)\\s*\\("));
     struct tuse {
         QString where;
         bool talks = false;
@@ -558,19 +558,24 @@ TEST(FtpLinkUsers, EveryRoutineThatTalksToTheServerHoldsTheLink)
     };
     QMap<QString, tuse> routines;
     QStringList sethost;
-    const int files = testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
-        if (s.file == QLatin1String("labconnect/qvlftp.cpp") || !s.text.contains(QLatin1String("labconnect/qvlftp.h")))
-            return;
-        const QString code = s.line.section(QStringLiteral("//"), 0, 0);
-        tuse &use = routines[s.file + QLatin1Char(' ') + s.function];
-        if (use.where.isEmpty())
-            use.where = s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') + s.function;
-        use.talks = use.talks || talks.match(code).hasMatch();
-        use.begins = use.begins || code.contains(QLatin1String("beginrun("));
-        use.ends = use.ends || code.contains(QLatin1String("endrun("));
-        if (code.contains(QLatin1String("SetHost(")) && s.function != QLatin1String("TTracerfm::GetLabinfo"))
-            sethost << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') + code.trimmed();
-    });
+    const int files =
+        testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
+            if (s.file == QLatin1String("labconnect/qvlftp.cpp") ||
+                !s.text.contains(QLatin1String("labconnect/qvlftp.h")))
+                return;
+            const QString code = s.line.section(QStringLiteral("//"), 0, 0);
+            tuse &use = routines[s.file + QLatin1Char(' ') + s.function];
+            if (use.where.isEmpty())
+                use.where =
+                    s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') + s.function;
+            use.talks = use.talks || talks.match(code).hasMatch();
+            use.begins = use.begins || code.contains(QLatin1String("beginrun("));
+            use.ends = use.ends || code.contains(QLatin1String("endrun("));
+            if (code.contains(QLatin1String("SetHost(")) &&
+                s.function != QLatin1String("TTracerfm::GetLabinfo"))
+                sethost << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') +
+                               code.trimmed();
+        });
     EXPECT_GT(files, 100);
     QStringList around;
     int holding = 0;

@@ -12,8 +12,8 @@
 #include <QFile>
 
 #include <functional>
-#include <utility>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
@@ -31,7 +31,8 @@ tlabsenders::tftpsite logsite(const QString &site, const QString &user, const QS
 
 // The logs sent as Send Log sends them, to the site of the laboratory given.
 QStringList sendlogs(TQVLFtp &ftp, const tlabsenders::tftpsite &site, const QString &hosttracefolder,
-                     const QString &uploadlogfile, const QStringList &sessionlines, const QString &seriallogfile)
+                     const QString &uploadlogfile, const QStringList &sessionlines,
+                     const QString &seriallogfile)
 {
     return sendlogsbyftp(ftp, site, hosttracefolder, uploadlogfile, sessionlines, seriallogfile);
 }
@@ -88,8 +89,9 @@ TEST_F(SendLogs, BothLogsArriveInTheAccountFolderAndReplaceEarlierOnes)
         SCOPED_TRACE(last.toStdString());
         TQVLFtp ftp;
         const QStringList result =
-            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")), QStringLiteral("traces"), m_uploadlog,
-                          {QStringLiteral("Flow None"), QStringLiteral("TX 1B"), last}, serial);
+            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                     QStringLiteral("traces"), m_uploadlog,
+                     {QStringLiteral("Flow None"), QStringLiteral("TX 1B"), last}, serial);
         EXPECT_EQ(result, (QStringList{"Uploaded.", "Uploaded Quarendelserial.log"}));
         EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendeltracerftp.log"))),
                   readbytes(m_uploadlog));
@@ -103,16 +105,18 @@ TEST_F(SendLogs, FailuresBecomeResultLines)
 {
     TQVLFtp refused;
     const QStringList noconnect =
-        sendlogs(refused, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("wrong")), QStringLiteral("traces"), m_uploadlog,
-                      {QStringLiteral("x")}, m_logs.filePath(QStringLiteral("s.log")));
+        sendlogs(refused, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("wrong")),
+                 QStringLiteral("traces"), m_uploadlog, {QStringLiteral("x")},
+                 m_logs.filePath(QStringLiteral("s.log")));
     ASSERT_EQ(noconnect.size(), 1);
     EXPECT_TRUE(noconnect[0].startsWith(QStringLiteral("Connection error:"))) << noconnect[0].toStdString();
 
     // A missing upload log and no session lines: one upload error, no serial line.
     TQVLFtp ftp;
-    const QStringList missing = sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")), QStringLiteral("traces"),
-                                              m_logs.filePath(QStringLiteral("none.log")), {},
-                                              m_logs.filePath(QStringLiteral("s.log")));
+    const QStringList missing =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_logs.filePath(QStringLiteral("none.log")), {},
+                 m_logs.filePath(QStringLiteral("s.log")));
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].startsWith(QStringLiteral("Upload error:")));
 }
@@ -136,9 +140,10 @@ TEST_F(SendLogs, ALogThatDoesNotArriveWholeLeavesTheEarlierOneAsItWas)
             f.write("sent before\r\n");
         }
         TQVLFtp ftp;
-        const QStringList result = sendlogs(ftp, logsite(server.site(), user, QStringLiteral("pw")), QStringLiteral("traces"), m_uploadlog,
-                                                 {QStringLiteral("Flow None"), QStringLiteral("TX 1B RX 06")},
-                                                 m_logs.filePath(QStringLiteral("Quarendelserial.log")));
+        const QStringList result =
+            sendlogs(ftp, logsite(server.site(), user, QStringLiteral("pw")), QStringLiteral("traces"),
+                     m_uploadlog, {QStringLiteral("Flow None"), QStringLiteral("TX 1B RX 06")},
+                     m_logs.filePath(QStringLiteral("Quarendelserial.log")));
         ASSERT_EQ(result.size(), 2) << result.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(result[0].startsWith(QStringLiteral("Upload error:"))) << result[0].toStdString();
         EXPECT_TRUE(result[1].startsWith(QStringLiteral("Upload Serial log error:"))) << result[1].toStdString();
@@ -171,9 +176,10 @@ TEST_F(SendLogs, OnlyALogThatDidNotGoIsAFailure)
         SCOPED_TRACE(row.name);
         TQVLFtp ftp;
         const QStringList sent =
-            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QString::fromLatin1(row.password)), QStringLiteral("traces"),
-                          row.uploadlog ? m_uploadlog : m_logs.filePath(QStringLiteral("none.log")),
-                          {QStringLiteral("TX 1B")}, serial);
+            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QString::fromLatin1(row.password)),
+                     QStringLiteral("traces"),
+                     row.uploadlog ? m_uploadlog : m_logs.filePath(QStringLiteral("none.log")),
+                     {QStringLiteral("TX 1B")}, serial);
         QStringList notsent;
         for (const QString &line : sent) {
             if (!line.startsWith(QLatin1String("Uploaded")))
@@ -204,21 +210,24 @@ TEST_F(SendLogs, AnUploadStartedWhileTheLogsGoIsRefusedAndTheLogsKeepToTheirSite
         uploadbegun = ftp.beginrun(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true);
         hostchanged = ftp.SetHost(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true);
     };
-    const QStringList result = sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
-                                        QStringLiteral("traces"), m_uploadlog, {QStringLiteral("TX 1B")}, serial);
+    const QStringList result =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_uploadlog, {QStringLiteral("TX 1B")}, serial);
     EXPECT_FALSE(progress.meanwhile) << "no transfer let events through";
     EXPECT_FALSE(uploadbegun);
     EXPECT_FALSE(hostchanged);
     EXPECT_EQ(result, (QStringList{"Uploaded.", "Uploaded Quarendelserial.log"}));
-    EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendeltracerftp.log"))), readbytes(m_uploadlog));
+    EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendeltracerftp.log"))),
+              readbytes(m_uploadlog));
     EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendelserial.log"))), "TX 1B\r\n");
     EXPECT_TRUE(QDir(other.path(QStringLiteral("traces/ACC1"))).isEmpty());
     EXPECT_FALSE(ftp.inrun());
 
     // While an upload holds the link, the logs wait for it and say so.
     ASSERT_TRUE(ftp.beginrun(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true));
-    const QStringList waited = sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
-                                        QStringLiteral("traces"), m_uploadlog, {}, serial);
+    const QStringList waited =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_uploadlog, {}, serial);
     ASSERT_EQ(waited.size(), 1);
     EXPECT_TRUE(waited[0].contains(QLatin1String("still running"))) << waited[0].toStdString();
     EXPECT_TRUE(ftp.inrun());

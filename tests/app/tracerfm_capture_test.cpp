@@ -208,7 +208,8 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
         file.write("[Data]\r\n");
         file.flush();
         if (save.stale) {
-            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                         QFileDevice::FileModificationTime));
         }
     }
     start();

@@ -831,7 +831,8 @@ TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
     const QString ini = path("Quarendeltracer.ini");
     {
         platform::IniFile before(ini);
-        ASSERT_TRUE(before.writeString(QStringLiteral("Data"), QStringLiteral("Value"), QStringLiteral("before")));
+        ASSERT_TRUE(
+            before.writeString(QStringLiteral("Data"), QStringLiteral("Value"), QStringLiteral("before")));
     }
     QProcess child;
     testsupport::startChild(child, "inisaver", ini,
@@ -853,8 +854,8 @@ TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
     const struct {
         const char *name;
         bool stale;
-    } kept[] = {{"Lab A.ini.Xy12Zw", false}, {"Lab A.ini.Xy12Z", true},   {"Lab A.ini.Xy12Zw7", true},
-                {"Lab A.ini.Xy-2Zw", true},  {"notes.txt.Xy12Zw", true},  {"Lab A.ini", true},
+    } kept[] = {{"Lab A.ini.Xy12Zw", false}, {"Lab A.ini.Xy12Z", true},  {"Lab A.ini.Xy12Zw7", true},
+                {"Lab A.ini.Xy-2Zw", true},  {"notes.txt.Xy12Zw", true}, {"Lab A.ini", true},
                 {".ini.Xy12Zw", true}};
     for (const auto &k : kept) {
         put(k.name, "kept");

@@ -788,8 +788,8 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
     // A run with a failure says so, and only so; so does one whose measurement was captured anew while
     // it went.
     if (!files.isEmpty() && m_services.send)
-        sayuploadrunend(m_services.mess ? *m_services.mess : userconstdefn(), files.size(), uploaded.size(), changed,
-                        failures, confirm);
+        sayuploadrunend(m_services.mess ? *m_services.mess : userconstdefn(), files.size(), uploaded.size(),
+                        changed, failures, confirm);
     shownormalcursor();
     DoUploadmeasurementsbtn->setVisible(true);
     ShowCapturedMeasurements();
