@@ -660,15 +660,11 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     // A run with a failure opens with "Upload Failed", never with "Upload completed"; so does one
     // whose job was saved anew while it went.
     copyfailures << changed;
-    const bool failed = uploaded.size() < files.size() || !copyfailures.isEmpty();
-    if (route == tuploadroute::ftp && !uploaded.isEmpty() && !failed && !SingleTraceClosedown)
-        dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
-                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
-    if (failed)
-        warningmessage(uploadfailedmessage(mess, copyfailures + senders.failures), QString());
-    else if (route == tuploadroute::copy && !SingleTraceClosedown && Uploadrefs.isEmpty())
-        dialogmessage(messtext(mess.gUploadcompletemess, QStringLiteral("Upload completed")),
-                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+    // FTP confirms a run that sent something, a copy one that a reference switch did not ask for; a
+    // run that closes the program is confirmed by neither.
+    const bool confirm = !SingleTraceClosedown && ((route == tuploadroute::ftp && !uploaded.isEmpty()) ||
+                                                   (route == tuploadroute::copy && Uploadrefs.isEmpty()));
+    sayuploadrunend(mess, files.size(), uploaded.size(), copyfailures, senders.failures, confirm);
     // A correction the laboratory's file could not keep fails no job that went corrected: it is
     // said after the run's own box.
     if (!m_correctionsnotsaved.isEmpty()) {

@@ -7,6 +7,8 @@
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
+#include "foundation/ui/dialogs.h"
+#include "foundation/ui/listviews.h"
 #include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
@@ -335,6 +337,18 @@ QString uploadfailedmessage(const userconstdefn &mess, const QStringList &reason
     if (reasons.size() > shownfailures)
         text += QStringLiteral("\n... and %1 more in the upload log").arg(reasons.size() - shownfailures);
     return text;
+}
+
+bool sayuploadrunend(const userconstdefn &mess, qsizetype chosen, qsizetype sent, const QStringList &problems,
+                     const QStringList &reasons, bool confirm)
+{
+    const bool failed = sent < chosen || !problems.isEmpty();
+    if (failed)
+        warningmessage(uploadfailedmessage(mess, problems + reasons), QString());
+    else if (confirm)
+        dialogmessage(messtext(mess.gUploadcompletemess, programmessage(QStringLiteral("Upload completed"))),
+                      tmsgdlgtype::information, {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
+    return failed;
 }
 
 bool matchesuploadrefs(const QString &caption, const QStringList &references)

@@ -130,6 +130,14 @@ QString ftpremotename(const QString &filename, bool singlefolder, const QString 
 inline constexpr int shownfailures = 5;
 QString uploadfailedmessage(const userconstdefn &mess, const QStringList &reasons);
 
+// How an upload run ends for the user, worked out alike on every road that confirms its runs (the
+// trace upload, the Measurements page): a run that sent fewer files than were chosen, or one of whose
+// files went with a problem (saved anew while it went), failed, and says "Upload Failed" with the
+// problems and then the senders' reasons; any other run says the record's "Upload completed" when
+// confirm is set, else nothing. True when the run failed.
+bool sayuploadrunend(const userconstdefn &mess, qsizetype chosen, qsizetype sent, const QStringList &problems,
+                     const QStringList &reasons, bool confirm);
+
 // True when the trace-list caption without its extension is one of the references (case ignored).
 bool matchesuploadrefs(const QString &caption, const QStringList &references);
 

@@ -954,13 +954,13 @@ namespace
 
 // Deletes the temporaries of the folder that the test passes and that were last written more than
 // maxage seconds ago.
-int removestale(const QString &folder, qint64 maxage, const std::function<bool(const QString &)> &test)
+int removestale(const QString &folder, qint64 maxage, const std::function<bool(const QString &)> &test,
+                const QStringList &patterns = {QStringLiteral("*") + tempfilesuffix})
 {
     const QDateTime now = platform::clock().now();
     int removed = 0;
     const QDir dir(diskpath(folder));
-    const QFileInfoList entries =
-        dir.entryInfoList({QStringLiteral("*") + tempfilesuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList entries = dir.entryInfoList(patterns, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &info : entries) {
         if (test(info.fileName()) && info.lastModified().secsTo(now) > maxage &&
             QFile::remove(info.absoluteFilePath()))
@@ -984,7 +984,14 @@ bool istemporaryfilename(const QString &filename)
 
 int removestaletempfiles(const QString &folder, qint64 maxage)
 {
-    return removestale(folder, maxage, [](const QString &) { return true; });
+    // Qt's atomic save puts the new file in place through "<name>.XXXXXX" when the name is taken; a
+    // kill at that rename leaves it, the settings file itself whole.
+    static const QRegularExpression savetemporary(QStringLiteral("^.+\\.ini\\.[A-Za-z0-9]{6}$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+    return removestale(folder, maxage, [](const QString &) { return true; }) +
+           removestale(folder, maxage,
+                       [](const QString &name) { return savetemporary.match(name).hasMatch(); },
+                       {QStringLiteral("*.ini.??????")});
 }
 
 int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)

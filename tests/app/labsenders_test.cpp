@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -537,4 +539,57 @@ TEST_F(LabSendersRun, AnFtpLinkKeepsToTheSiteOfTheRunThatHoldsIt)
     // The sender's own run ended with it.
     EXPECT_FALSE(ftp.inrun());
     EXPECT_TRUE(ftp.SetHost(server.site(), QStringLiteral("lab"), QStringLiteral("pw"), true));
+}
+
+// Every routine of the program that talks to a laboratory's FTP server through the shared client holds
+// it for the whole exchange (beginrun, released by endrun), so another upload started meanwhile is
+// refused and no window turns the client to another site under it. SetHost, which holds nothing, is
+// left to the laboratory's read alone (it sends nothing).
+TEST(FtpLinkUsers, EveryRoutineThatTalksToTheServerHoldsTheLink)
+{
+    static const QRegularExpression talks(QStringLiteral(
+        "(?:\\.|->)(makeconnection|uploadfile|downloadfile|ftpcd|deletefile|deleteoldfiles|findoldfiles|"
+        "Rename|sendnoop|getlisting|scandirectory|ScanDirectoryForFiles|"
+        "scandirectoryformatchfilename|findsubfolders|fileexists|folderexists|"
+        "getcurrentworkingdirectory|readcurrentworkingdirectory|RunExternalScript)\\s*\\("));
+    struct tuse {
+        QString where;
+        bool talks = false;
+        bool begins = false;
+        bool ends = false;
+    };
+    QMap<QString, tuse> routines;
+    QStringList sethost;
+    const int files =
+        testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
+            if (s.file == QLatin1String("labconnect/qvlftp.cpp") ||
+                !s.text.contains(QLatin1String("labconnect/qvlftp.h")))
+                return;
+            const QString code = s.line.section(QStringLiteral("//"), 0, 0);
+            tuse &use = routines[s.file + QLatin1Char(' ') + s.function];
+            if (use.where.isEmpty())
+                use.where =
+                    s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') + s.function;
+            use.talks = use.talks || talks.match(code).hasMatch();
+            use.begins = use.begins || code.contains(QLatin1String("beginrun("));
+            use.ends = use.ends || code.contains(QLatin1String("endrun("));
+            if (code.contains(QLatin1String("SetHost(")) &&
+                s.function != QLatin1String("TTracerfm::GetLabinfo"))
+                sethost << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') +
+                               code.trimmed();
+        });
+    EXPECT_GT(files, 100);
+    QStringList around;
+    int holding = 0;
+    for (const tuse &use : std::as_const(routines)) {
+        if (use.talks && !(use.begins && use.ends))
+            around << use.where;
+        holding += use.talks && use.begins && use.ends;
+    }
+    // The trace and measurement uploads' sender and Send Log.
+    EXPECT_GE(holding, 2);
+    EXPECT_TRUE(around.isEmpty()) << "talk to the server without holding the link:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(sethost.isEmpty()) << "set the site without holding the link:\n"
+                                   << sethost.join(QLatin1Char('\n')).toStdString();
 }

@@ -1,5 +1,7 @@
 #include "app/services/sendlogs.h"
 
+#include "app/labsenders.h"
+
 #include "common/testsupport.h"
 #include "labconnect/ftpserver.h"
 #include "labconnect/qvlftp.h"
@@ -8,10 +10,52 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace
 {
+
+tlabsenders::tftpsite logsite(const QString &site, const QString &user, const QString &password,
+                              const QString &account = QStringLiteral("ACC1"))
+{
+    tlabsenders::tftpsite s;
+    s.site = site;
+    s.user = user;
+    s.password = password;
+    s.account = account;
+    return s;
+}
+
+// The logs sent as Send Log sends them, to the site of the laboratory given.
+QStringList sendlogs(TQVLFtp &ftp, const tlabsenders::tftpsite &site, const QString &hosttracefolder,
+                     const QString &uploadlogfile, const QStringList &sessionlines,
+                     const QString &seriallogfile)
+{
+    return sendlogsbyftp(ftp, site, hosttracefolder, uploadlogfile, sessionlines, seriallogfile);
+}
+
+// A progress bar whose first moves run what the events of a transfer would let the user start.
+class startsmeanwhile : public tqvlprogress
+{
+public:
+    std::function<void()> meanwhile;
+    void setmaximum(qint64 maximum) override { m_maximum = maximum; }
+    qint64 maximum() const override { return m_maximum; }
+    void setposition(qint64 position) override
+    {
+        m_position = position;
+        if (meanwhile)
+            std::exchange(meanwhile, {})();
+    }
+    qint64 position() const override { return m_position; }
+
+private:
+    qint64 m_maximum = 0;
+    qint64 m_position = 0;
+};
 
 QByteArray readbytes(const QString &path)
 {
@@ -44,10 +88,10 @@ TEST_F(SendLogs, BothLogsArriveInTheAccountFolderAndReplaceEarlierOnes)
     for (const QString &last : {QStringLiteral("RX 06"), QStringLiteral("RX 15")}) {
         SCOPED_TRACE(last.toStdString());
         TQVLFtp ftp;
-        ftp.SetHost(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret"), true);
         const QStringList result =
-            sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"), m_uploadlog,
-                          {QStringLiteral("Flow None"), QStringLiteral("TX 1B"), last}, serial);
+            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                     QStringLiteral("traces"), m_uploadlog,
+                     {QStringLiteral("Flow None"), QStringLiteral("TX 1B"), last}, serial);
         EXPECT_EQ(result, (QStringList{"Uploaded.", "Uploaded Quarendelserial.log"}));
         EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendeltracerftp.log"))),
                   readbytes(m_uploadlog));
@@ -60,19 +104,19 @@ TEST_F(SendLogs, BothLogsArriveInTheAccountFolderAndReplaceEarlierOnes)
 TEST_F(SendLogs, FailuresBecomeResultLines)
 {
     TQVLFtp refused;
-    refused.SetHost(m_server.site(), QStringLiteral("lab"), QStringLiteral("wrong"), true);
     const QStringList noconnect =
-        sendlogsbyftp(refused, QStringLiteral("traces"), QStringLiteral("ACC1"), m_uploadlog,
-                      {QStringLiteral("x")}, m_logs.filePath(QStringLiteral("s.log")));
+        sendlogs(refused, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("wrong")),
+                 QStringLiteral("traces"), m_uploadlog, {QStringLiteral("x")},
+                 m_logs.filePath(QStringLiteral("s.log")));
     ASSERT_EQ(noconnect.size(), 1);
     EXPECT_TRUE(noconnect[0].startsWith(QStringLiteral("Connection error:"))) << noconnect[0].toStdString();
 
     // A missing upload log and no session lines: one upload error, no serial line.
     TQVLFtp ftp;
-    ftp.SetHost(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret"), true);
-    const QStringList missing = sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"),
-                                              m_logs.filePath(QStringLiteral("none.log")), {},
-                                              m_logs.filePath(QStringLiteral("s.log")));
+    const QStringList missing =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_logs.filePath(QStringLiteral("none.log")), {},
+                 m_logs.filePath(QStringLiteral("s.log")));
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].startsWith(QStringLiteral("Upload error:")));
 }
@@ -96,10 +140,10 @@ TEST_F(SendLogs, ALogThatDoesNotArriveWholeLeavesTheEarlierOneAsItWas)
             f.write("sent before\r\n");
         }
         TQVLFtp ftp;
-        ftp.SetHost(server.site(), user, QStringLiteral("pw"), true);
-        const QStringList result = sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"), m_uploadlog,
-                                                 {QStringLiteral("Flow None"), QStringLiteral("TX 1B RX 06")},
-                                                 m_logs.filePath(QStringLiteral("Quarendelserial.log")));
+        const QStringList result =
+            sendlogs(ftp, logsite(server.site(), user, QStringLiteral("pw")), QStringLiteral("traces"),
+                     m_uploadlog, {QStringLiteral("Flow None"), QStringLiteral("TX 1B RX 06")},
+                     m_logs.filePath(QStringLiteral("Quarendelserial.log")));
         ASSERT_EQ(result.size(), 2) << result.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(result[0].startsWith(QStringLiteral("Upload error:"))) << result[0].toStdString();
         EXPECT_TRUE(result[1].startsWith(QStringLiteral("Upload Serial log error:"))) << result[1].toStdString();
@@ -131,11 +175,11 @@ TEST_F(SendLogs, OnlyALogThatDidNotGoIsAFailure)
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         TQVLFtp ftp;
-        ftp.SetHost(m_server.site(), QStringLiteral("lab"), QString::fromLatin1(row.password), true);
         const QStringList sent =
-            sendlogsbyftp(ftp, QStringLiteral("traces"), QStringLiteral("ACC1"),
-                          row.uploadlog ? m_uploadlog : m_logs.filePath(QStringLiteral("none.log")),
-                          {QStringLiteral("TX 1B")}, serial);
+            sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QString::fromLatin1(row.password)),
+                     QStringLiteral("traces"),
+                     row.uploadlog ? m_uploadlog : m_logs.filePath(QStringLiteral("none.log")),
+                     {QStringLiteral("TX 1B")}, serial);
         QStringList notsent;
         for (const QString &line : sent) {
             if (!line.startsWith(QLatin1String("Uploaded")))
@@ -145,6 +189,49 @@ TEST_F(SendLogs, OnlyALogThatDidNotGoIsAFailure)
         EXPECT_EQ(sendlogfailures(sent), notsent);
         EXPECT_EQ(sendlogfailures(sent + QStringList{disconnection}), notsent);
     }
+}
+
+// The logs hold the link for their whole send, as an upload run holds it: an upload started from the
+// events their transfer lets through is refused, and a laboratory picked meanwhile does not turn the
+// link to its site; both logs arrive where they were sent, nothing at the other site, and the link is
+// free again once the logs went.
+TEST_F(SendLogs, AnUploadStartedWhileTheLogsGoIsRefusedAndTheLogsKeepToTheirSite)
+{
+    testsupport::FtpServer other{{testsupport::FtpUser(QStringLiteral("other"), QStringLiteral("pw"))}};
+    ASSERT_TRUE(other.started()) << other.error().toStdString();
+    QDir().mkpath(other.path(QStringLiteral("traces/ACC1")));
+    const QString serial = m_logs.filePath(QStringLiteral("Quarendelserial.log"));
+    startsmeanwhile progress;
+    TQVLFtp ftp(&progress);
+    ftp.savelogallowed = false;
+    bool uploadbegun = true;
+    bool hostchanged = true;
+    progress.meanwhile = [&] {
+        uploadbegun = ftp.beginrun(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true);
+        hostchanged = ftp.SetHost(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true);
+    };
+    const QStringList result =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_uploadlog, {QStringLiteral("TX 1B")}, serial);
+    EXPECT_FALSE(progress.meanwhile) << "no transfer let events through";
+    EXPECT_FALSE(uploadbegun);
+    EXPECT_FALSE(hostchanged);
+    EXPECT_EQ(result, (QStringList{"Uploaded.", "Uploaded Quarendelserial.log"}));
+    EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendeltracerftp.log"))),
+              readbytes(m_uploadlog));
+    EXPECT_EQ(readbytes(m_server.path(QStringLiteral("traces/ACC1/Quarendelserial.log"))), "TX 1B\r\n");
+    EXPECT_TRUE(QDir(other.path(QStringLiteral("traces/ACC1"))).isEmpty());
+    EXPECT_FALSE(ftp.inrun());
+
+    // While an upload holds the link, the logs wait for it and say so.
+    ASSERT_TRUE(ftp.beginrun(other.site(), QStringLiteral("other"), QStringLiteral("pw"), true));
+    const QStringList waited =
+        sendlogs(ftp, logsite(m_server.site(), QStringLiteral("lab"), QStringLiteral("secret")),
+                 QStringLiteral("traces"), m_uploadlog, {}, serial);
+    ASSERT_EQ(waited.size(), 1);
+    EXPECT_TRUE(waited[0].contains(QLatin1String("still running"))) << waited[0].toStdString();
+    EXPECT_TRUE(ftp.inrun());
+    ftp.endrun();
 }
 
 } // namespace

@@ -196,12 +196,37 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
             }
         }
     }
+    // What a settings save killed at its rename leaves beside the program's ini and a laboratory's (one
+    // of a save under way stays), and a name that is not such a temporary.
+    const QString config = local + QStringLiteral("config_files/");
+    QDir().mkpath(config);
+    const struct {
+        QString path;
+        bool stale;
+    } saves[] = {{local + QStringLiteral("Quarendeltracer.ini.Ab3dEf"), true},
+                 {config + QStringLiteral("laba.ini.Xy12Zw"), true},
+                 {config + QStringLiteral("labb.ini.Qw12Er"), false},
+                 {config + QStringLiteral("laba.ini.Xy12Zw7"), true}};
+    for (const auto &save : saves) {
+        QFile file(save.path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("[Data]\r\n");
+        file.flush();
+        if (save.stale) {
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-1),
+                                         QFileDevice::FileModificationTime));
+        }
+    }
     start();
     EXPECT_EQ(w->WorkingFolder, working);
     for (const QString &folder : {tracefolder, working})
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files),
                   QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")})
             << folder.toStdString();
+    EXPECT_FALSE(QFile::exists(saves[0].path));
+    EXPECT_FALSE(QFile::exists(saves[1].path));
+    EXPECT_TRUE(QFile::exists(saves[2].path));
+    EXPECT_TRUE(QFile::exists(saves[3].path));
 }
 
 TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)

@@ -3058,6 +3058,56 @@ TEST_F(UploadRules, EveryUploadFailureOpensWithTheProgramsOwnFailureText)
     }
 }
 
+// Every road that confirms a run that went says so with the program's own text, from the language file
+// or as the message record holds it: the trace upload and the Measurements page, by FTP and by copy.
+TEST_F(UploadRules, EveryRunThatWentIsConfirmedWithTheProgramsOwnCompletedText)
+{
+    const struct {
+        troad road;
+        troute route;
+    } rows[] = {{troad::highlighted, troute::ftp},
+                {troad::measurements, troute::ftp},
+                {troad::highlighted, troute::lan},
+                {troad::measurements, troute::lan}};
+    for (const bool inrecord : {false, true}) {
+        const QString completed =
+            inrecord ? QStringLiteral("yy as the record has it") : QStringLiteral("xx all went");
+        std::optional<translatedmessages> language;
+        if (!inrecord) {
+            language.emplace(root + QStringLiteral("program/lang_files/"),
+                             QList<QPair<QString, QString>>{{QStringLiteral("Upload completed"), completed}});
+            ASSERT_TRUE(language->written());
+        }
+        for (const auto &row : rows) {
+            SCOPED_TRACE(std::string(roadname(row.road)) + " / " + routename(row.route) +
+                         (inrecord ? " / the record's text" : " / translated"));
+            clean();
+            ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
+            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            {
+                QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
+                ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
+                measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+            }
+            answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(
+                startprogram(inrecord ? QStringList() : QStringList{QStringLiteral("LANG=xx")},
+                             "[lasttime]\r\nformat=-1\r\nupload=Lab B\r\n"));
+            if (inrecord)
+                w->mess.gUploadcompletemess = completed;
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+            boxes.messages.clear();
+            ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_EQ(boxes.messages.filter(QStringLiteral("|") + completed).size(), 1) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload completed"))) << said.toStdString();
+        }
+    }
+}
+
 // Files under a path of the server's folder, by their path there.
 QStringList serverfiles(const QString &root)
 {

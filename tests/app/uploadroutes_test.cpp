@@ -388,3 +388,42 @@ TEST(UploadRoutes, EveryAccountWriteGoesThroughTheAccountCheck)
     EXPECT_GT(files, 100);
     EXPECT_TRUE(around.isEmpty()) << around.join(QLatin1Char('\n')).toStdString();
 }
+
+// Whether an upload run completed is worked out in one routine for every road that confirms a run (the
+// trace upload and the Measurements page): a road that counts its own files, or shows "Upload
+// completed" itself, could say so for a run whose job went changed, or one that sent nothing.
+TEST(UploadRoutes, EveryRoadLearnsFromOneRoutineWhetherItsRunCompleted)
+{
+    QStringList around;
+    int callers = 0;
+    const int files =
+        testsupport::scansources({}, {QStringLiteral("*.cpp")}, [&](const testsupport::tsourceline &s) {
+            const QString code = s.line.section(QStringLiteral("//"), 0, 0);
+            const QString where = s.file + QLatin1Char(' ') + s.function;
+            if (code.contains(QLatin1String("sayuploadrunend(")) &&
+                where != QLatin1String("app/uploadroutes.cpp sayuploadrunend"))
+                ++callers;
+            const bool completed = code.contains(QLatin1String("\"Upload completed\"")) ||
+                                   code.contains(QLatin1String("gUploadcompletemess"));
+            if (completed && where != QLatin1String("app/uploadroutes.cpp sayuploadrunend") &&
+                s.file != QLatin1String("app/userconst.cpp"))
+                around << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') +
+                              code.trimmed();
+            // "Upload Failed" is put together for a run only by that routine; Send Log and the daily control
+            // shapes, which never confirm a run, say their own failures through the same text.
+            if (code.contains(QLatin1String("uploadfailedmessage(")) &&
+                !QStringList{
+                    QStringLiteral("app/uploadroutes.cpp uploadfailedmessage"),
+                    QStringLiteral("app/uploadroutes.cpp sayuploadrunend"),
+                    QStringLiteral("app/services/tracerfm_services.cpp TTracerfm::SendftplogbtnClick"),
+                    QStringLiteral("app/pages/tracerfm_pages.cpp TTracerfm::Uploadcontroldata")}
+                     .contains(where))
+                around << s.file + QLatin1Char(':') + QString::number(s.number) + QLatin1Char(' ') +
+                              code.trimmed();
+        });
+    EXPECT_GT(files, 100);
+    // The trace upload and the Measurements page.
+    EXPECT_EQ(callers, 2);
+    EXPECT_TRUE(around.isEmpty()) << "decide a run's end their own way:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+}

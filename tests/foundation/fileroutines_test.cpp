@@ -4,6 +4,7 @@
 #include "foundation/switches.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
+#include "platform/inifile.h"
 #include "platform/qtprint.h"
 #include "platform/specialfolders.h"
 #include "testfiles.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -55,6 +58,20 @@ protected:
     platform::FakeClock m_clock;
     platform::ClockOverride m_clockguard{m_clock};
 };
+
+// A settings file saved in a process of its own: "<ini path>".
+int inisaver(const QString &path)
+{
+    platform::IniFile ini(path);
+    return ini.writeString(QStringLiteral("Data"), QStringLiteral("Value"), QStringLiteral("after")) ? 0 : 2;
+}
+const bool inisaverregistered = testsupport::registerChild("inisaver", inisaver);
+
+// What the start runs on each of the program's own folders.
+int clearatstart(const QString &folder)
+{
+    return removestaletempfiles(folder);
+}
 
 } // namespace
 
@@ -801,4 +818,56 @@ TEST_F(FileRoutines, CopyReplacingLeavesTheOldTargetOrTheWholeCopy)
     EXPECT_NE(code, 0);
     EXPECT_EQ(content("lab/big.oma"), QByteArray("old"));
     EXPECT_EQ(QDir(path("lab")).entryList(QDir::Files | QDir::Hidden), QStringList({"big.oma", "src.oma"}));
+}
+
+// A settings file's save killed at its rename leaves Qt's temporary beside the file ("<name>.ini." and
+// six letters or digits), the file itself whole as it was. The start clears it once it is stale, as it
+// clears its own temporaries; a temporary of a save under way (a copy of the program running), and
+// names that only look alike, stay.
+TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    m_clock.setNow(QDateTime::currentDateTime());
+    const QString ini = path("Quarendeltracer.ini");
+    {
+        platform::IniFile before(ini);
+        ASSERT_TRUE(
+            before.writeString(QStringLiteral("Data"), QStringLiteral("Value"), QStringLiteral("before")));
+    }
+    QProcess child;
+    testsupport::startChild(child, "inisaver", ini,
+                            {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                             QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                             QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                             QStringLiteral("inject=rename,renameat,renameat2:signal=KILL:when=1")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the save was not killed at a rename";
+    EXPECT_EQ(platform::IniFile(ini).readString(QStringLiteral("Data"), QStringLiteral("Value"), QString()),
+              QStringLiteral("before"));
+    static const QRegularExpression leftpattern(QStringLiteral("^Quarendeltracer\\.ini\\.[A-Za-z0-9]{6}$"));
+    const QStringList left = entries().filter(leftpattern);
+    ASSERT_EQ(left.size(), 1) << entries().join(QLatin1Char(' ')).toStdString();
+    touch(left[0], m_clock.now().addSecs(-7200));
+
+    // Names that are not a settings file's save temporary, and one of a save under way.
+    const struct {
+        const char *name;
+        bool stale;
+    } kept[] = {{"Lab A.ini.Xy12Zw", false}, {"Lab A.ini.Xy12Z", true},  {"Lab A.ini.Xy12Zw7", true},
+                {"Lab A.ini.Xy-2Zw", true},  {"notes.txt.Xy12Zw", true}, {"Lab A.ini", true},
+                {".ini.Xy12Zw", true}};
+    for (const auto &k : kept) {
+        put(k.name, "kept");
+        touch(k.name, m_clock.now().addSecs(k.stale ? -7200 : -60));
+    }
+    put("Lab B.INI.Ab3dEf", "left by a killed save");
+    touch("Lab B.INI.Ab3dEf", m_clock.now().addSecs(-7200));
+    EXPECT_EQ(clearatstart(m_dir.path()), 2);
+    EXPECT_FALSE(QFile::exists(path(left[0])));
+    EXPECT_FALSE(QFile::exists(path("Lab B.INI.Ab3dEf")));
+    for (const auto &k : kept)
+        EXPECT_TRUE(QFile::exists(path(k.name))) << k.name;
+    EXPECT_EQ(platform::IniFile(ini).readString(QStringLiteral("Data"), QStringLiteral("Value"), QString()),
+              QStringLiteral("before"));
 }

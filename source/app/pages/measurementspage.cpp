@@ -787,15 +787,9 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         m_services.status(QString());
     // A run with a failure says so, and only so; so does one whose measurement was captured anew while
     // it went.
-    if (!files.isEmpty() && m_services.send) {
-        if (uploaded.size() < files.size() || !changed.isEmpty())
-            warningmessage(
-                uploadfailedmessage(m_services.mess ? *m_services.mess : userconstdefn(), changed + failures),
-                QString());
-        else if (confirm)
-            dialogmessage(programmessage(QStringLiteral("Upload completed")), tmsgdlgtype::information,
-                          {tmsgdlgbtn::ok}, 0, tmsgdlgbtn::ok);
-    }
+    if (!files.isEmpty() && m_services.send)
+        sayuploadrunend(m_services.mess ? *m_services.mess : userconstdefn(), files.size(), uploaded.size(),
+                        changed, failures, confirm);
     shownormalcursor();
     DoUploadmeasurementsbtn->setVisible(true);
     ShowCapturedMeasurements();

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace
 {
@@ -19,10 +20,11 @@ QString reason(const TQVLFtp &ftp)
 
 } // namespace
 
-QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QString &account,
+QStringList sendlogsbyftp(TQVLFtp &ftp, const tlabsenders::tftpsite &site, const QString &hosttracefolder,
                           const QString &uploadlogfile, const QStringList &sessionlines,
                           const QString &seriallogfile)
 {
+    const QString &account = site.account;
     QStringList result;
     // The logs go into the account's folder: without an account they would land in the laboratory's
     // trace folder itself, and an account that would be a server path sends nothing either.
@@ -36,14 +38,16 @@ QStringList sendlogsbyftp(TQVLFtp &ftp, const QString &hosttracefolder, const QS
         result << QStringLiteral("Upload error:") + refused;
         return result;
     }
-    // An upload running through the same link (the button pressed while it sends) keeps its site and
-    // its folder: the logs wait for it.
-    if (ftp.inrun()) {
+    // The logs hold the link as every upload does: an upload running through it (the button pressed
+    // while it sends) keeps its site and its folder, and the logs wait for it; one started from the
+    // events the logs' own transfer lets through is refused, and the logs keep to their laboratory.
+    if (!ftp.beginrun(site.site, site.user, site.password, site.passive)) {
         result << QStringLiteral("Upload error:") +
                       programmessage(QStringLiteral("An upload through this FTP link is still running. "
                                                     "Nothing was sent: send the logs once it is done"));
         return result;
     }
+    const auto held = qScopeGuard([&ftp] { ftp.endrun(); });
     ftp.initerror();
     if (!ftp.makeconnection()) {
         result << QStringLiteral("Connection error:") + reason(ftp);

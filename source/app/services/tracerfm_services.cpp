@@ -163,9 +163,14 @@ void TTracerfm::SendftplogbtnClick()
         result << QStringLiteral("Connection error:") +
                       programmessage(QStringLiteral("%1 takes no uploads by FTP")).arg(labtext);
     } else {
-        qvlftp1->SetHost(lab.Hostftpsite, lab.ftpuser, lab.ftppassword, lab.passive);
-        result = sendlogsbyftp(*qvlftp1, lab.Hosttracefolder, lab.Useraccountnumber, folder + uploadlogname,
-                               session, folder + QStringLiteral("Quarendelserial.log"));
+        tlabsenders::tftpsite site;
+        site.site = lab.Hostftpsite;
+        site.user = lab.ftpuser;
+        site.password = lab.ftppassword;
+        site.passive = lab.passive;
+        site.account = lab.Useraccountnumber;
+        result = sendlogsbyftp(*qvlftp1, site, lab.Hosttracefolder, folder + uploadlogname, session,
+                               folder + QStringLiteral("Quarendelserial.log"));
     }
     appenduploadlog(result);
     showftplogging();
