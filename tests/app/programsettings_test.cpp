@@ -529,6 +529,7 @@ TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSay
         QStringLiteral("TTracerfm::LangcbExit"),          // the language, said when not kept
         QStringLiteral("TTracerfm::NetworkRefreshBtnClick"), // erases, then saves through Updatesettings
         QStringLiteral("TTracerfm::savelabcorrections"),  // a laboratory's file, not the program ini
+        QStringLiteral("TTracerfm::Uploadcontroldata"),   // a laboratory's control day, said when not kept
     };
     QStringList around;
     const int files = testsupport::scansources(QStringLiteral("app"), {QStringLiteral("tracerfm*.cpp")},
