@@ -1290,22 +1290,32 @@ QString TTracerfm::settingnotsavedtext(const QString &file, const QString &value
     return programmessage(QStringLiteral("Settings not saved: %1")).arg(why);
 }
 
-bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, const QString &value)
+bool TTracerfm::saveprogramsetting(const QString &section, const QString &key, const QString &value,
+                                   const std::function<void()> &showheld)
 {
     const auto ini = openini();
     if (ini->writeString(section, key, value))
         return true;
+    // The control shows what the file holds, and then it is said where the user looks.
+    if (showheld)
+        showheld();
     const QString text = settingnotsavedtext(ini->fileName(), value);
     addtolog(text);
     showstatus(text);
     return false;
 }
 
+programsettings TTracerfm::heldsettings()
+{
+    programsettings held;
+    held.read(*openini(), Langcb->currentText());
+    return held;
+}
+
 void TTracerfm::showsavedsettings()
 {
     const auto ini = openini();
-    programsettings saved;
-    saved.read(*ini, Langcb->currentText());
+    const programsettings saved = heldsettings();
     const std::pair<QCheckBox *, bool> boxes[] = {
         {DrillEditcb, saved.drilledit},
         {NoSSLcb, saved.nossl},

@@ -842,9 +842,15 @@ private:
     // below) would reach the laboratory unsent.
     enum class townuse { labcopies, archive };
     QList<struct townfolder> owndatafolders(townuse use = townuse::labcopies);
-    // Writes one value of the program ini. A value the file does not keep (its folder read-only or
-    // full, a character its code page lacks) is said on the status line and in the log: false then.
-    bool saveprogramsetting(const QString &section, const QString &key, const QString &value);
+    // Writes one value of the program ini, which the control a value is saved from gives with the routine
+    // that shows it again as the file holds it (showheld). A value the file does not keep (its folder
+    // read-only or full, a character its code page lacks) is not shown as kept: showheld puts its control
+    // back, so that what the program goes on with is what is shown, and it is said on the status line
+    // and in the log: false then. Only a value no control shows passes no showheld.
+    bool saveprogramsetting(const QString &section, const QString &key, const QString &value,
+                            const std::function<void()> &showheld);
+    // The program's settings as the file holds them, read as the start reads them.
+    programsettings heldsettings();
     // What is said of a value a settings file could not keep.
     static QString settingnotsavedtext(const QString &file, const QString &value);
     // Sends the files by the laboratory's route, stamps the jobs sent (stamped: one was written)

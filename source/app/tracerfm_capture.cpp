@@ -113,6 +113,17 @@ void TTracerfm::savetracetolocalfile()
         }
         return;
     }
+    // A single job's DBL of 0 takes the command line's DBL before the job is saved: it is written once,
+    // and the listing finds nothing left to fill.
+    if (!SingleTrace.isEmpty() && !DefaultDBL.isEmpty() &&
+        recordindex(Omafileobj->omalist, QStringLiteral("DBL")) >= 0 &&
+        strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) == 0) {
+        const int fallback = readdblentry(DefaultDBL).hundredths;
+        if (fallback != 0) {
+            setjobdbl(Omafileobj->omalist, hundredthstodotstr(fallback));
+            Omafileobj->listtoomastr();
+        }
+    }
     const QString jobtext = Omafileobj->omastr;
     // The job and the twins it comes with (the raw Nidek record) are saved together or not at all;
     // twins of an older job of that name go, they are not this job's.
@@ -167,18 +178,6 @@ void TTracerfm::savetracetolocalfile()
     bool deleted = false;
     if (!SingleTrace.isEmpty()) {
         bool havedbl = recordindex(Omafileobj->omalist, QStringLiteral("DBL")) >= 0;
-        if (havedbl && !DefaultDBL.isEmpty() &&
-            strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) == 0) {
-            const int fallback = readdblentry(DefaultDBL).hundredths;
-            if (fallback != 0) {
-                setjobdbl(Omafileobj->omalist, hundredthstodotstr(fallback));
-                Omafileobj->listtoomastr();
-                if (!Omafileobj->writeomafile(path)) {
-                    jobnotsaved(path, lastfileerror);
-                    return;
-                }
-            }
-        }
         havedbl = havedbl && strtohundredths(recordvalue(Omafileobj->omalist, QStringLiteral("DBL"))) != 0;
         if (havedbl) {
             if (checksavedtrace(path))

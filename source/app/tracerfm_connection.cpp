@@ -640,8 +640,18 @@ void TTracerfm::PortcbClick()
 {
     const QString port = Portcb->currentText();
     if (!formshowrunning && settingsloaded) {
+        // A port the file does not keep is not the port: the combo shows the kept one again, and the
+        // link stays with it.
+        const bool kept = saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port, [this] {
+            const QString held = heldsettings().defaultport;
+            const QSignalBlocker quiet(Portcb);
+            if (Portcb->findText(held) < 0)
+                Portcb->addItem(held);
+            Portcb->setCurrentIndex(Portcb->findText(held));
+        });
+        if (!kept)
+            return;
         choosenportdevice(port);
-        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultport"), port);
     }
     m_shownport = port;
     showportdevice();
@@ -699,8 +709,18 @@ void TTracerfm::choosenportdevice(const QString &port)
 void TTracerfm::IpCbClick()
 {
     const QString device = IpCb->currentText();
+    // A device the file does not keep is not the device: the combo shows the kept one again, as the
+    // start shows it, and its settings are the ones loaded.
     if (!device.isEmpty() && !formshowrunning && settingsloaded)
-        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device);
+        saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("defaultdevice"), device, [this] {
+            const QString held = heldsettings().defaultdevice;
+            if (held.isEmpty())
+                return;
+            const QSignalBlocker quiet(IpCb);
+            if (IpCb->findText(held) < 0)
+                IpCb->addItem(held);
+            IpCb->setCurrentIndex(IpCb->findText(held));
+        });
     // Only the network format shows a network device's settings; the serial and USB formats keep
     // their own.
     if (networkformat(Formatcb))
@@ -1286,7 +1306,8 @@ void TTracerfm::SimulbtnClick()
 
     showstatus(QStringLiteral("Simulation mode"));
     simulfilename = file;
-    saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file);
+    // No control shows the replay's file: the replay goes on with the file chosen.
+    saveprogramsetting(QStringLiteral("orbilex"), QStringLiteral("simulationfile"), file, nullptr);
     setsession(std::make_unique<tvcaobj>());
     v->setsimulationmode(file);
     v->portsettings.vcaport = 1;

@@ -926,7 +926,8 @@ void TTracerfm::ArchivebtnClick()
     }
     if (!QFileInfo(chosen).isDir())
         QDir().mkpath(chosen);
-    saveprogramsetting(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen);
+    // No control shows the archive: the next choice starts where the file says.
+    saveprogramsetting(QStringLiteral("Folder"), QStringLiteral("Archive"), chosen, nullptr);
     QStringList failed;
     for (const tchosenjob &job : std::as_const(chosenjobs)) {
         const QString &name = job.name;

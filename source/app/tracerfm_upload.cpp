@@ -360,7 +360,8 @@ void TTracerfm::UploadbtnClick()
     Uploadbtn2->setVisible(false);
     QCoreApplication::processEvents();
     lastupload = Labcb->currentText();
-    saveprogramsetting(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload);
+    // The laboratory uploaded to, remembered for the next start; the combo is this upload's choice.
+    saveprogramsetting(QStringLiteral("lasttime"), QStringLiteral("upload"), lastupload, nullptr);
 
     // The run's end, whether it sent or not.
     auto endrun = [this] {

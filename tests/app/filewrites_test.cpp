@@ -367,8 +367,9 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
          "writefileexactly itself (a temporary name renamed), and a job written under a new name (taken "
          "stampless)"},
         {"tracenaming.h", 2, 0, "their declarations"},
-        {"tracerfm_capture.cpp", 6, 1,
-         "a traced job taken stampless, its DBL, error.txt, the merge folder's job"},
+        {"tracerfm_capture.cpp", 5, 1,
+         "a traced job taken stampless (a single job's DBL of 0 filled in that write), the DBL asked for, "
+         "error.txt, the merge folder's job"},
         {"tracerfm_tracelist.cpp", 4, 2,
          "Set Reference (a rename), Save as Ascii, Set DBL, Copy Highlighted (copyjobfamily)"},
         {"tracerfm_upload.cpp", 5, 0,

@@ -1,8 +1,10 @@
 // The program ini: device sections, the save routine's writes, the password and the local set-up file.
 
+#include "app/editors/digitize.h"
 #include "app/pages/controlpage.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/labsetup.h"
+#include "app/pages/measurementspage.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 
@@ -12,6 +14,7 @@
 
 #include "foundation/cipher.h"
 #include "foundation/switches.h"
+#include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
 #include "common/testsupport.h"
 
@@ -512,6 +515,106 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
     setcommandlineparams({});
 }
 
+// Every control whose value is saved on its own, changed through its own road while the settings file's
+// folder is read-only: it is said, and the control shows again what the file holds, so that what is
+// shown is what the program goes on with.
+TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsNotKept)
+{
+    ASSERT_TRUE(foldersvalid());
+    QDir().mkpath(local);
+    const QString folder = root + QStringLiteral("inifolder");
+    testsupport::smalldisk disk(folder, 64);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    const QString kept = root + QStringLiteral("keptfolder");
+    const QString other = root + QStringLiteral("otherfolder");
+    QDir().mkpath(kept);
+    QDir().mkpath(other);
+    {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n"
+                    "[orbilex]\r\ndefaultport=1\r\ndefaultdevice=Lab tracer\r\n"
+                    "[NetDevices]\r\nLab tracer=Lab tracer\r\n[Import]\r\nFolder=" + kept +
+                    "\r\nExt=oma\r\n[Export]\r\nFolder=" + kept +
+                    "\r\n[Control]\r\nTolerance=7\r\n[Measurements]\r\nDefaultdevice=0\r\n"
+                    "[Measurement]\r\nVisioffice=" + kept + "\r\n")
+                       .toUtf8());
+    }
+    setcommandlineparams({QStringLiteral("SUPER"), QStringLiteral("Tolerance"), QStringLiteral("INIFOLDER=") + folder});
+    TTracerfm w;
+    windowfixture::startwindow(w);
+    w.RefreshTimer->stop();
+    w.discoveryport = -1;
+    // No box is asked: the status line and the log say it.
+    scripteddialogs dialogs;
+    const auto pick = [](QComboBox *combo, const QString &entry) {
+        if (combo->findText(entry) < 0)
+            combo->addItem(entry);
+        const int at = combo->findText(entry);
+        combo->setCurrentIndex(at);
+        emit combo->activated(at);
+    };
+    const auto type = [](QLineEdit *edit, const QString &text) {
+        edit->setText(text);
+        emit edit->editingFinished();
+    };
+    const struct {
+        const char *name;
+        std::function<void()> road;
+        std::function<QString()> shown;
+        QString held;
+    } rows[] = {
+        {"the serial port", [&] { pick(w.Portcb, QStringLiteral("7")); }, [&] { return w.Portcb->currentText(); },
+         QStringLiteral("1")},
+        {"the network device", [&] { pick(w.IpCb, QStringLiteral("Other tracer")); },
+         [&] { return w.IpCb->currentText(); }, QStringLiteral("Lab tracer")},
+        {"the import folder, scanned",
+         [&] {
+             w.ImportFolderEd->setText(other);
+             w.Importpage->ImportScanbtn->click();
+         },
+         [&] { return w.ImportFolderEd->text(); }, kept},
+        {"the import extension, scanned",
+         [&] {
+             w.ImportExtEd->setText(QStringLiteral("txt"));
+             w.Importpage->ImportScanbtn->click();
+         },
+         [&] { return w.ImportExtEd->text(); }, QStringLiteral("oma")},
+        {"the export folder, exported to",
+         [&] {
+             w.ExportFolderEd->setText(other);
+             w.Exportpage->ExportBtn->setEnabled(true);
+             w.Exportpage->ExportBtn->click();
+         },
+         [&] { return w.ExportFolderEd->text(); }, kept},
+        {"the control tolerance", [&] { type(w.ControlToleranceEd, QStringLiteral("0.10")); },
+         [&] { return w.ControlToleranceEd->text(); }, QStringLiteral("0.07")},
+        {"the measuring device", [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("VisuReal")); },
+         [&] { return w.Measurementspage->Measurementdevicecb->currentText(); }, QStringLiteral("Visioffice")},
+        {"the measuring device's location", [&] { type(w.Measurementspage->Measurementlocationed, other); },
+         [&] { return w.Measurementspage->Measurementlocationed->text(); }, kept},
+    };
+    for (const auto &r : rows)
+        ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
+    ASSERT_TRUE(disk.makereadonly());
+    const QByteArray before = bytesof(ini);
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        w.Statuslbl->clear();
+        const QString logged = w.Logmemo->toPlainText();
+        r.road();
+        EXPECT_EQ(r.shown(), r.held);
+        EXPECT_TRUE(w.Logmemo->toPlainText().mid(logged.size()).contains(QStringLiteral("Settings not saved: the settings file ")));
+        EXPECT_EQ(bytesof(ini), before);
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions().constLast().message.toStdString();
+        dialogs.clear();
+        if (w.Stopbtn->isEnabled())
+            w.StopbtnClick();
+    }
+    setcommandlineparams({});
+}
+
 // The main window writes the program ini through the routine that says a value not kept, the save
 // routine of the communication page, or a routine of its own that says it (the port's device, the
 // language). A write beside them would fail in silence.
@@ -540,6 +643,63 @@ TEST(ProgramSettingsSources, EveryWriteOfTheProgramIniGoesThroughARoutineThatSay
     });
     EXPECT_GE(files, 8) << "the main window's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "a write of the program ini beside its routines:\n"
+                                  << around.join(QLatin1Char('\n')).toStdString();
+}
+
+// Every value saved on its own passes the routine that shows its control again as the file holds it
+// when the file does not keep it; only a value no control shows passes none. A control saved with no
+// such routine would go on showing a value the file does not hold.
+TEST(ProgramSettingsSources, EveryControlSavedOnItsOwnIsShownAgainWhenItsValueIsNotKept)
+{
+    const QRegularExpression call(QStringLiteral("\\b(saveprogramsetting|writeini|savetolerance)\\s*\\("));
+    // The last argument of the call that begins at from ("(" at from), or a null string.
+    const auto lastargument = [](const QString &text, qsizetype from) {
+        int depth = 0;
+        qsizetype argstart = from + 1;
+        for (qsizetype i = from; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+                ++depth;
+            } else if (c == QLatin1Char(')') || c == QLatin1Char(']') || c == QLatin1Char('}')) {
+                if (--depth == 0)
+                    return text.mid(argstart, i - argstart).trimmed();
+            } else if (c == QLatin1Char(',') && depth == 1) {
+                argstart = i + 1;
+            }
+        }
+        return QString();
+    };
+    ASSERT_EQ(lastargument(QStringLiteral("f(a, g(b, c), [&] { h(d, e); })"), 1), QStringLiteral("[&] { h(d, e); }"));
+    ASSERT_EQ(lastargument(QStringLiteral("f(a, b,\n  nullptr);"), 1), QStringLiteral("nullptr"));
+    // The values no control shows: the replay's file, the archive chosen last and the laboratories
+    // uploaded to last.
+    const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"), QStringLiteral("TTracerfm::ArchivebtnClick"),
+                                QStringLiteral("TTracerfm::UploadbtnClick"),
+                                QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick")};
+    QStringList around;
+    int calls = 0;
+    const int files = testsupport::scansources(QStringLiteral("app"), {QStringLiteral("*.cpp")},
+                                               [&](const testsupport::tsourceline &s) {
+        const QRegularExpressionMatch m = call.match(s.line);
+        const QString trimmed = s.line.trimmed();
+        // The routine's own definition, and the services that pass a call on, are no caller.
+        if (!m.hasMatch() || trimmed.startsWith(QLatin1String("//")) ||
+            trimmed.startsWith(QLatin1String("bool TTracerfm::saveprogramsetting")) ||
+            trimmed.startsWith(QLatin1String("bool saveshown")) ||
+            trimmed.contains(QRegularExpression(QStringLiteral("\\.(writeini|savetolerance)\\s*=\\s*\\["))))
+            return;
+        qsizetype offset = 0;
+        for (int n = 1; n < s.number; ++n)
+            offset = s.text.indexOf(QLatin1Char('\n'), offset) + 1;
+        const QString last = lastargument(s.text, offset + m.capturedEnd() - 1);
+        ++calls;
+        if (last == QLatin1String("nullptr") ? !nocontrol.contains(s.function) : last.isEmpty())
+            around << s.file + QLatin1Char(':') + QString::number(s.number) + QStringLiteral(" (") + s.function +
+                          QStringLiteral("): ") + trimmed;
+    });
+    EXPECT_GE(files, 20) << "the program's sources were not found";
+    EXPECT_GE(calls, 10) << "the saves of one value were not found";
+    EXPECT_TRUE(around.isEmpty()) << "a value saved on its own whose control is not shown again:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }
 
@@ -666,14 +826,24 @@ QStringList labheld(const QString &folder)
             d.pattern};
 }
 
+// The digitizer's screen scale, X and Y, as the file holds them.
+QStringList scaleheld(const QString &ini)
+{
+    const platform::IniFile file(ini);
+    return {QString::number(file.readFloat(QStringLiteral("Scaling"), QStringLiteral("X"), 0.0)),
+            QString::number(file.readFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), 0.0))};
+}
+
 // The save of the second set, in a process of its own: "program <ini>", "lab <folder>" (Lab set up's
-// Save) or "accounts <folder>" (the account editor's).
+// Save), "accounts <folder>" (the account editor's) or "scale <ini>" (the digitizer's calibration).
 int settingssaver(const QString &argument)
 {
     const QString kind = argument.section(QLatin1Char(' '), 0, 0);
     const QString path = argument.section(QLatin1Char(' '), 1);
     if (kind == QLatin1String("program"))
         return programsettings::write(path, programset(true)) ? 0 : 2;
+    if (kind == QLatin1String("scale"))
+        return tdigitizer::savescaling(path, 2.5, 3.5) ? 0 : 2;
     const tlabsetupdata second = labset(true);
     if (kind == QLatin1String("accounts"))
         return writelabaccounts(path, second.labid, second.accounts, second.accountpasswords, second.passive,
@@ -686,8 +856,8 @@ const bool settingssaverregistered = testsupport::registerChild("settingssaver",
 
 } // namespace
 
-// The save of the program's settings, of a laboratory and of its accounts, killed at each of their
-// renames: the file holds the whole set before or the whole set after, never some values of each.
+// The save of the program's settings, of a laboratory and of its accounts, and the digitizer's scale,
+// killed at each of their renames: the file holds the whole set before or the whole set after, never some values of each.
 TEST(SettingsKilled, ASaveKilledAtAnyRenameLeavesTheWholeSetBeforeOrAfter)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
@@ -721,6 +891,13 @@ TEST(SettingsKilled, ASaveKilledAtAnyRenameLeavesTheWholeSetBeforeOrAfter)
          },
          [](const QString &at) { return at + QLatin1Char('/'); },
          [](const QString &at) { return labheld(at + QLatin1Char('/')); }},
+        {"scale",
+         [](const QString &at) {
+             QDir().mkpath(at);
+             ASSERT_TRUE(tdigitizer::savescaling(at + QStringLiteral("/Morlaxen.ini"), 1.5, 0.5));
+         },
+         [](const QString &at) { return at + QStringLiteral("/Morlaxen.ini"); },
+         [](const QString &at) { return scaleheld(at + QStringLiteral("/Morlaxen.ini")); }},
     };
     for (const auto &row : rows) {
         // The sets as the program reads them back after a save left alone.

@@ -42,6 +42,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -402,6 +405,67 @@ TEST_F(CaptureTest, SingleJobZeroDblTakesTheDefault)
     trace(jobrecords(QStringLiteral("1"), QStringLiteral("0.00")));
     EXPECT_TRUE(w->SingleTraceClosedown);
     EXPECT_TRUE(readlines(traces + QStringLiteral("J2.oma")).contains(QStringLiteral("DBL=17.50")));
+}
+
+namespace
+{
+
+// Counts the times a job file of a folder is written: closed after a write under its name, or given its
+// name by a rename from a name that is no job's (a temporary of the atomic save). A job renamed from
+// another job's name is not written.
+class jobwrites
+{
+public:
+    jobwrites(const QString &folder, const QString &name)
+        : watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), jobname(name)
+    {
+        ::inotify_add_watch(watch, QFile::encodeName(folder).constData(), IN_CLOSE_WRITE | IN_MOVE);
+    }
+    ~jobwrites() { ::close(watch); }
+    jobwrites(const jobwrites &) = delete;
+    jobwrites &operator=(const jobwrites &) = delete;
+    bool valid() const { return watch >= 0; }
+    int count()
+    {
+        alignas(inotify_event) char buf[65536];
+        ssize_t n = 0;
+        while ((n = ::read(watch, buf, sizeof buf)) > 0) {
+            for (char *p = buf; p < buf + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(p);
+                const QString name = event->len > 0 ? QString::fromLocal8Bit(event->name) : QString();
+                if (event->mask & IN_MOVED_FROM)
+                    movedfrom.insert(event->cookie, name);
+                else if ((event->mask & IN_CLOSE_WRITE) && name == jobname)
+                    ++writes;
+                else if ((event->mask & IN_MOVED_TO) && name == jobname &&
+                         !movedfrom.value(event->cookie).endsWith(QLatin1String(".oma"), Qt::CaseInsensitive))
+                    ++writes;
+                p += sizeof(inotify_event) + event->len;
+            }
+        }
+        return writes;
+    }
+
+private:
+    int watch;
+    QString jobname;
+    QMap<quint32, QString> movedfrom;
+    int writes = 0;
+};
+
+} // namespace
+
+// A single job traced with a DBL of 0 takes the command line's DBL: the job is written once, with it,
+// and not written again in a row by the listing and by the capture after it.
+TEST_F(CaptureTest, ASingleJobGivenTheCommandLinesDblIsWrittenOnce)
+{
+    start({QStringLiteral("TRACE=J2"), QStringLiteral("DBL=17.5")});
+    jobwrites writes(traces, QStringLiteral("J2.oma"));
+    ASSERT_TRUE(writes.valid());
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("0.00")));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+    EXPECT_TRUE(readlines(traces + QStringLiteral("J2.oma")).contains(QStringLiteral("DBL=17.50")));
+    EXPECT_EQ(writes.count(), 1);
 }
 
 TEST_F(CaptureTest, SavedJobIsMergedIntoTheLaboratoryFile)

@@ -437,9 +437,17 @@ QString tdigitizer::settingsnotsaved()
 bool tdigitizer::savescaling() const
 {
     QDir().mkpath(getlocalfolder());
-    platform::IniFile ini(settingsfile());
-    const bool x = ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), scalinga);
-    return ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), scalingb) && x;
+    return savescaling(settingsfile(), scalinga, scalingb);
+}
+
+bool tdigitizer::savescaling(const QString &file, double x, double y)
+{
+    platform::IniFile ini(file);
+    // X and Y in one save: a program stopped part way leaves the scale before, never one of each.
+    platform::IniUpdate whole(ini, false);
+    const bool savedx = ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("X"), x);
+    const bool savedy = ini.writeFloat(QStringLiteral("Scaling"), QStringLiteral("Y"), y);
+    return whole.finish() && savedx && savedy;
 }
 
 bool tdigitizer::savecomma(bool comma)

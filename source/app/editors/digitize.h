@@ -92,6 +92,8 @@ public:
     static QString settingsnotsaved();
     void readscaling(bool &comma);
     bool savescaling() const;
+    // The scale's X and Y into a settings file, both in one save.
+    static bool savescaling(const QString &file, double x, double y);
     static bool savecomma(bool comma);
 
     std::array<int, slotcount> pixelsx{};

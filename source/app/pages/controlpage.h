@@ -22,7 +22,8 @@ public:
         std::function<QString()> controldays;   // the valid days of a daily shape
         std::function<bool()> check;            // the day's check with message boxes
         std::function<bool()> resetallowed;     // "Reset Master" may be used
-        std::function<void(int)> savetolerance; // [Control] Tolerance of the program ini
+        // [Control] Tolerance of the program ini; a tolerance not kept is shown again as the file holds it.
+        std::function<bool(int)> savetolerance;
     };
     // tolerance is the window's tolerance edit; the page wires its exit.
     TControlpage(QLineEdit *tolerance, services pageservices, QWidget *parent = nullptr);

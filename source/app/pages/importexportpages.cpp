@@ -38,6 +38,16 @@ constexpr int colfile = 0;
 
 using pagewidgets::named;
 
+// Saves what an edit shows as its setting; a text the file does not keep gives way to what it holds.
+bool saveshown(const timportexportservices &services, QLineEdit *edit, const QString &section, const QString &key)
+{
+    if (!services.writeini)
+        return true;
+    return services.writeini(section, key, edit->text(), [&] {
+        edit->setText(services.readini ? services.readini(section, key) : QString());
+    });
+}
+
 QPixmap shapepicture(tradiilist &shape, int eyecode, int size)
 {
     QPixmap picture(size, size);
@@ -144,10 +154,9 @@ void TImportpage::ImportLookbtnClick()
 
 void TImportpage::ImportScanbtnClick()
 {
-    if (m_services.writeini) {
-        m_services.writeini(QStringLiteral("Import"), QStringLiteral("Folder"), ImportFolderEd->text());
-        m_services.writeini(QStringLiteral("Import"), QStringLiteral("Ext"), ImportExtEd->text());
-    }
+    // A folder or extension not kept shows again what the file holds, which is what is scanned.
+    saveshown(m_services, ImportFolderEd, QStringLiteral("Import"), QStringLiteral("Folder"));
+    saveshown(m_services, ImportExtEd, QStringLiteral("Import"), QStringLiteral("Ext"));
     Importfilebtn->setEnabled(false);
     Importfileslv->clear();
     // Nothing of the list before stays shown or chosen.
@@ -404,8 +413,13 @@ void TExportpage::ExportFolderEdExit()
 int TExportpage::ExportBtnClick()
 {
     const QString exportfolder = ExportFolderEd->text();
-    if (m_services.writeini)
-        m_services.writeini(QStringLiteral("Export"), QStringLiteral("Folder"), exportfolder);
+    // A folder not kept shows again what the file holds: the jobs do not go to a folder other than
+    // the one asked for, nor to one not shown.
+    if (!saveshown(m_services, ExportFolderEd, QStringLiteral("Export"), QStringLiteral("Folder")) &&
+        ExportFolderEd->text() != exportfolder) {
+        ExportFolderEdExit();
+        return 0;
+    }
     if (exportfolder.isEmpty())
         return 0;
     if (!QFileInfo(exportfolder).isDir()) {

@@ -18,7 +18,10 @@ class QTreeWidget;
 struct timportexportservices {
     std::function<QString()> tracefolder;
     std::function<void()> relist;                                                    // re-list the trace list
-    std::function<void(const QString &, const QString &, const QString &)> writeini; // section, key, value
+    // section, key, value, and the routine that shows the value again as the file holds it when the
+    // file does not keep it: false then.
+    std::function<bool(const QString &, const QString &, const QString &, const std::function<void()> &)> writeini;
+    std::function<QString(const QString &, const QString &)> readini; // section, key
     std::function<void(const QString &)> showmess;
     std::function<QString()> caption;    // the folder dialogs' title
     std::function<bool()> super;         // the switch SUPER: "Create Jpeg?" is offered

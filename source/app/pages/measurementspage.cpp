@@ -273,9 +273,18 @@ void TMeasurementspage::Readmeasurementsconfig()
 
 void TMeasurementspage::Writemeasurementsconfig()
 {
+    // A device not kept gives way to the one the file holds, whose measurements are then listed.
     if (m_services.writeini)
         m_services.writeini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice"),
-                            QString::number(Measurementdevicecb->currentIndex()));
+                            QString::number(Measurementdevicecb->currentIndex()), [this] {
+                                const int index = m_services.readini ? m_services.readini(QStringLiteral("Measurements"),
+                                                                                         QStringLiteral("Defaultdevice"))
+                                                                           .toInt()
+                                                                     : -1;
+                                const QSignalBlocker quiet(Measurementdevicecb);
+                                Measurementdevicecb->setCurrentIndex(
+                                    index >= 0 && index < Measurementdevicecb->count() ? index : -1);
+                            });
 }
 
 void TMeasurementspage::MeasurementdevicecbClick()
@@ -309,26 +318,13 @@ void TMeasurementspage::MeasurementlocationedExit()
     if (!m_services.writeini || Measurementdevicecb->currentIndex() < 0)
         return;
     const QString device = Measurementdevicecb->currentText();
-    const QString location = Measurementlocationed->text();
-    m_services.writeini(QStringLiteral("Measurement"), device, location);
-    // What the file holds afterwards is what the next start lists: a location it could not keep (its
-    // code page has no byte for a letter of it, or it cannot be written) is said, once while it stands.
-    const QString held =
-        m_services.readini ? m_services.readini(QStringLiteral("Measurement"), device) : location;
-    // The file keeps a value without its surrounding blanks.
-    if (held == location.trimmed()) {
-        m_toldlocation.clear();
-        return;
-    }
-    if (m_toldlocation == location)
-        return;
-    m_toldlocation = location;
-    if (m_services.showmess)
-        m_services.showmess(
-            programmessage(QStringLiteral("The location %1 of %2 could not be kept in the settings "
-                                          "file: the next start lists %3."))
-                .arg(location, device,
-                     held.isEmpty() ? programmessage(QStringLiteral("no location")) : held));
+    // A location the file cannot keep (its code page has no byte for a letter of it, or it cannot be
+    // written) gives way to the one it holds, which is then listed: the list is of the location shown,
+    // the one the next start lists.
+    m_services.writeini(QStringLiteral("Measurement"), device, Measurementlocationed->text(), [this, device] {
+        Measurementlocationed->setText(m_services.readini ? m_services.readini(QStringLiteral("Measurement"), device)
+                                                          : QString());
+    });
 }
 
 void TMeasurementspage::ShowDeviceMeasurements()
@@ -730,9 +726,10 @@ void TMeasurementspage::DoUploadmeasurementsbtnClick()
         m_services.status(QStringLiteral("Upload"));
     if (m_services.showtraceuploadbuttons)
         m_services.showtraceuploadbuttons(false);
+    // The laboratory uploaded to, remembered for the next start; the combo is this upload's choice.
     if (m_services.writeini)
         m_services.writeini(QStringLiteral("lasttime"), QStringLiteral("measurementsupload"),
-                            Uploadmeasurementstocb->currentText());
+                            Uploadmeasurementstocb->currentText(), nullptr);
 
     // Every measurement that cannot go, in one box.
     if (!refused.isEmpty() && m_services.showmess)

@@ -27,7 +27,10 @@ public:
     struct services {
         std::function<QString()> folder; // the measurements folder
         std::function<QString(const QString &, const QString &)> readini;
-        std::function<void(const QString &, const QString &, const QString &)> writeini;
+        // section, key, value, and the routine that shows the value again as the file holds it when the
+        // file does not keep it: false then.
+        std::function<bool(const QString &, const QString &, const QString &, const std::function<void()> &)>
+            writeini;
         // A laboratory entry of the combo read as the pages read it: its name, account and upload ini
         // (the full path; empty when no laboratory has the name).
         std::function<tlabentryname(const QString &)> labentry;
@@ -130,6 +133,4 @@ private:
     bool m_capturedsortdir = false;
     // The values that are no numbers the user was last told about (IPD, NPD and Inset of each eye).
     QStringList m_toldnonumbers;
-    // The device location the user was last told could not be kept.
-    QString m_toldlocation;
 };

@@ -13,6 +13,7 @@
 #include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
 #include "app/pages/singlejob.h"
+#include "app/programsettings.h"
 #include "app/tracenaming.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
@@ -183,8 +184,12 @@ void TTracerfm::builddeferredpages()
         timportexportservices services;
         services.tracefolder = [this] { return tracefolder; };
         services.relist = [this] { RefreshbtnClick(); };
-        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
-            saveprogramsetting(section, key, value);
+        services.writeini = [this](const QString &section, const QString &key, const QString &value,
+                                   const std::function<void()> &showheld) {
+            return saveprogramsetting(section, key, value, showheld);
+        };
+        services.readini = [this](const QString &section, const QString &key) {
+            return openini()->readString(section, key, QString());
         };
         services.showmess = [this](const QString &text) { showmess(text); };
         services.caption = [this] { return windowTitle(); };
@@ -212,7 +217,12 @@ void TTracerfm::builddeferredpages()
         };
         services.resetallowed = [this] { return ResetControlShapeAllowed; };
         services.savetolerance = [this](int hundredths) {
-            saveprogramsetting(QStringLiteral("Control"), QStringLiteral("Tolerance"), QString::number(hundredths));
+            // A tolerance not kept shows again the one the file holds, which the control check uses.
+            return saveprogramsetting(QStringLiteral("Control"), QStringLiteral("Tolerance"),
+                                      QString::number(hundredths), [this] {
+                                          ControlToleranceEd->setText(
+                                              hundredthstodotstr(heldsettings().controltolerance));
+                                      });
         };
         Controlpage.set(new TControlpage(ControlToleranceEd, std::move(services), Controltab));
         qobject_cast<QBoxLayout *>(Controltab->layout())->insertWidget(0, Controlpage, 1);
@@ -225,8 +235,9 @@ void TTracerfm::builddeferredpages()
             return openini()->readString(
                 section, key, section == QLatin1String("Measurements") ? QStringLiteral("-1") : QString());
         };
-        services.writeini = [this](const QString &section, const QString &key, const QString &value) {
-            saveprogramsetting(section, key, value);
+        services.writeini = [this](const QString &section, const QString &key, const QString &value,
+                                   const std::function<void()> &showheld) {
+            return saveprogramsetting(section, key, value, showheld);
         };
         services.labentry = [this](const QString &entry) {
             tlabentryname lab = labinilist ? readlabentryname(*labinilist, entry) : tlabentryname();

@@ -510,13 +510,11 @@ TEST_F(FileWrites, ASingleJobThatCannotBeWrittenIsSaidAndEndsTheRun)
     const struct {
         const char *name;
         QString reference;
-        bool fulldisk;      // the trace folder is full
-        bool faildblwrite;  // the job is saved, its DBL cannot be written
+        bool fulldisk; // the trace folder is full: the job, its DBL filled in, cannot be saved
         const char *said;
     } cases[] = {
-        {"full trace folder", QStringLiteral("case"), true, false, "could not be saved"},
-        {"DBL not written", QStringLiteral("case"), false, true, "could not be saved"},
-        {"reference too long", greek, false, false, "too long for a job name"},
+        {"full trace folder", QStringLiteral("case"), true, "could not be saved"},
+        {"reference too long", greek, false, "too long for a job name"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,18 +534,11 @@ TEST_F(FileWrites, ASingleJobThatCannotBeWrittenIsSaidAndEndsTheRun)
         if (c.fulldisk) {
             ASSERT_TRUE(disk->fill());
         }
-        if (c.faildblwrite) {
-            // The rewrite of the saved job with its DBL fails at its temporary file.
-            const QRegularExpression rewrite(QStringLiteral("/case\\.oma\\.[a-z0-9]{8}\\.\\$\\$\\$$"));
-            platform::setOpenHook([rewrite](const QString &path, QIODevice::OpenMode) {
-                return rewrite.match(path).hasMatch() ? int(platform::ErrorDiskFull) : 0;
-            });
-        }
         const auto before = jobfiles(traces);
         recorder dialogs;
         w->v = std::make_unique<tvcaobj>();
         QStringList records = QString::fromLatin1(casejob()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        // A zero DBL: the default DBL goes in, and the job is written again.
+        // A zero DBL: the default DBL goes in, in the job's one save.
         records.replaceInStrings(QStringLiteral("DBL=18.00"), QStringLiteral("DBL=0.00"));
         w->v->dataobj->jobdatalist = records;
         w->savetracetolocalfile();
@@ -559,12 +550,7 @@ TEST_F(FileWrites, ASingleJobThatCannotBeWrittenIsSaidAndEndsTheRun)
         EXPECT_EQ(w->exitstatus(), 1);
         EXPECT_FALSE(w->isVisible()) << "the run goes on waiting";
         EXPECT_FALSE(w->SingleTraceClosedown);
-        if (!c.faildblwrite) {
-            EXPECT_EQ(after, before) << changedfiles(before, after).join(' ').toStdString();
-        } else {
-            // The job saved first stays as it was saved, whole.
-            EXPECT_TRUE(after.value(QStringLiteral("case.oma")).contains("DBL=0.00"));
-        }
+        EXPECT_EQ(after, before) << changedfiles(before, after).join(' ').toStdString();
     }
 }
 

@@ -1833,8 +1833,8 @@ TEST_F(Measurementspage, AMeasurementFileLargerThanAMeasurementIsNeverReadWholeN
 }
 
 // A device's location is kept in the program's ini for the next start; one the file's code page
-// cannot hold (CJK letters in a folder's name) cannot be kept, and the user is told once, naming it,
-// rather than finding the old location listed at the next start.
+// cannot hold (CJK letters in a folder's name) cannot be kept: it is said, naming it, and the edit shows
+// again the location kept, rather than listing one the next start does not list.
 TEST_F(Measurementspage, ALocationTheSettingsFileCannotHoldIsSaidNotKeptInSilence)
 {
     const QString kept = root + QStringLiteral("visioffice");
@@ -1857,11 +1857,14 @@ TEST_F(Measurementspage, ALocationTheSettingsFileCannotHoldIsSaidNotKeptInSilenc
     const QByteArray before = readbytes(ini);
     ASSERT_TRUE(before.contains("Visioffice=" + kept.toLatin1()));
     goingon boxes;
+    const QString logged = w->Logmemo->toPlainText();
     leave(wide);
-    // Left again (Return, then the focus going elsewhere): said once.
-    emit p.Measurementlocationed->editingFinished();
-    ASSERT_EQ(boxes.messages.size(), 1);
-    EXPECT_TRUE(boxes.messages[0].contains(wide)) << boxes.messages[0].toStdString();
-    EXPECT_TRUE(boxes.messages[0].contains(kept)) << boxes.messages[0].toStdString();
+    // The edit shows again the location the file holds, which is the one listed; the status line and
+    // the log say the one not kept, without a box.
+    EXPECT_EQ(p.Measurementlocationed->text(), kept);
+    const QString said = w->Logmemo->toPlainText().mid(logged.size());
+    EXPECT_TRUE(said.contains(QStringLiteral("Settings not saved: "))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("\"") + wide + QStringLiteral("\""))) << said.toStdString();
+    EXPECT_EQ(boxes.messages, QStringList());
     EXPECT_EQ(readbytes(ini), before);
 }
