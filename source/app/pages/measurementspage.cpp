@@ -260,13 +260,18 @@ QString TMeasurementspage::extension() const
     return measurementextension(Measurementdevicecb->currentText());
 }
 
-void TMeasurementspage::Readmeasurementsconfig()
+void TMeasurementspage::showdefaultdevice()
 {
     const int index =
         m_services.readini
             ? m_services.readini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice")).toInt()
             : -1;
     Measurementdevicecb->setCurrentIndex(index >= 0 && index < Measurementdevicecb->count() ? index : -1);
+}
+
+void TMeasurementspage::Readmeasurementsconfig()
+{
+    showdefaultdevice();
     if (Measurementdevicecb->currentIndex() >= 0)
         MeasurementdevicecbClick();
 }
@@ -277,13 +282,8 @@ void TMeasurementspage::Writemeasurementsconfig()
     if (m_services.writeini)
         m_services.writeini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice"),
                             QString::number(Measurementdevicecb->currentIndex()), [this] {
-                                const int index = m_services.readini ? m_services.readini(QStringLiteral("Measurements"),
-                                                                                         QStringLiteral("Defaultdevice"))
-                                                                           .toInt()
-                                                                     : -1;
                                 const QSignalBlocker quiet(Measurementdevicecb);
-                                Measurementdevicecb->setCurrentIndex(
-                                    index >= 0 && index < Measurementdevicecb->count() ? index : -1);
+                                showdefaultdevice();
                             });
 }
 

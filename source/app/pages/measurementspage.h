@@ -114,6 +114,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The default device the settings file holds, shown (none when it names no device offered).
+    void showdefaultdevice();
     QString extension() const;
     // The detail panel's place: y < 0 in the device list's room (typed by hand), else near the pointer
     // at height y.
