@@ -1872,6 +1872,8 @@ QList<tarrival> sorted(QList<tarrival> list)
     return list;
 }
 
+class translatedmessages;
+
 class UploadRules : public UploadE2E
 {
 protected:
@@ -1889,6 +1891,12 @@ protected:
         file.close();
         QFile::setPermissions(converter, QFile::permissions(converter) | QFileDevice::ExeOwner);
     }
+
+    // The job A1 and its measurement, then the program started on laboratory B showing its text `english`
+    // as `shown`: from the language file `language` writes (inrecord false), or as the message record's
+    // field `record` holds it.
+    void startwithtext(bool inrecord, const QString &english, const QString &shown, QString userconstdefn::*record,
+                       std::optional<translatedmessages> &language);
 
     // A fresh start: no laboratory files, jobs, measurements, logs or arrivals of an earlier case.
     void clean()
@@ -2919,6 +2927,26 @@ private:
     bool m_written = false;
 };
 
+void UploadRules::startwithtext(bool inrecord, const QString &english, const QString &shown,
+                                QString userconstdefn::*record, std::optional<translatedmessages> &language)
+{
+    language.reset();
+    if (!inrecord) {
+        language.emplace(root + QStringLiteral("program/lang_files/"), QList<QPair<QString, QString>>{{english, shown}});
+        ASSERT_TRUE(language->written());
+    }
+    writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    {
+        QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
+        ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
+        measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+    }
+    ASSERT_NO_FATAL_FAILURE(startprogram(inrecord ? QStringList() : QStringList{QStringLiteral("LANG=xx")},
+                                         "[lasttime]\r\nformat=-1\r\nupload=Lab B\r\n"));
+    if (inrecord)
+        w->mess.*record = shown;
+}
+
 // Send Log says what did not go, in the program's language: a laboratory that takes no FTP uploads, and
 // none set up at all, are said in the language file's words; logs that both went say nothing.
 TEST_F(UploadRules, SendLogSaysOnlyALogThatDidNotGoAndInTheProgramsLanguage)
@@ -2991,11 +3019,6 @@ TEST_F(UploadRules, EveryUploadFailureOpensWithTheProgramsOwnFailureText)
         const QString failed =
             inrecord ? QStringLiteral("yy as the record has it") : QStringLiteral("xx not sent");
         std::optional<translatedmessages> language;
-        if (!inrecord) {
-            language.emplace(root + QStringLiteral("program/lang_files/"),
-                             QList<QPair<QString, QString>>{{QStringLiteral("Upload Failed"), failed}});
-            ASSERT_TRUE(language->written());
-        }
         for (const auto &row : rows) {
             SCOPED_TRACE(std::string(roadname(row.road)) +
                          (inrecord ? " / the record's text" : " / translated"));
@@ -3028,19 +3051,10 @@ TEST_F(UploadRules, EveryUploadFailureOpensWithTheProgramsOwnFailureText)
             }
             if (row.road == troad::highlighted)
                 QDir(lan + QStringLiteral("traces")).removeRecursively();
-            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
-            {
-                QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
-                ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
-                measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
-            }
             answerall boxes;
             // The program starts on laboratory B: A's daily control shapes go when A is chosen.
-            ASSERT_NO_FATAL_FAILURE(
-                startprogram(inrecord ? QStringList() : QStringList{QStringLiteral("LANG=xx")},
-                             "[lasttime]\r\nformat=-1\r\nupload=Lab B\r\n"));
-            if (inrecord)
-                w->mess.gUploadFailedmess = failed;
+            ASSERT_NO_FATAL_FAILURE(startwithtext(inrecord, QStringLiteral("Upload Failed"), failed,
+                                                  &userconstdefn::gUploadFailedmess, language));
             if (row.road != troad::labchosen) {
                 ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
                 ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
@@ -3073,28 +3087,14 @@ TEST_F(UploadRules, EveryRunThatWentIsConfirmedWithTheProgramsOwnCompletedText)
         const QString completed =
             inrecord ? QStringLiteral("yy as the record has it") : QStringLiteral("xx all went");
         std::optional<translatedmessages> language;
-        if (!inrecord) {
-            language.emplace(root + QStringLiteral("program/lang_files/"),
-                             QList<QPair<QString, QString>>{{QStringLiteral("Upload completed"), completed}});
-            ASSERT_TRUE(language->written());
-        }
         for (const auto &row : rows) {
             SCOPED_TRACE(std::string(roadname(row.road)) + " / " + routename(row.route) +
                          (inrecord ? " / the record's text" : " / translated"));
             clean();
             ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
-            writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
-            {
-                QFile measurement(local + QStringLiteral("Measurements/A1.oma"));
-                ASSERT_TRUE(measurement.open(QIODevice::WriteOnly));
-                measurement.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
-            }
             answerall boxes;
-            ASSERT_NO_FATAL_FAILURE(
-                startprogram(inrecord ? QStringList() : QStringList{QStringLiteral("LANG=xx")},
-                             "[lasttime]\r\nformat=-1\r\nupload=Lab B\r\n"));
-            if (inrecord)
-                w->mess.gUploadcompletemess = completed;
+            ASSERT_NO_FATAL_FAILURE(startwithtext(inrecord, QStringLiteral("Upload completed"), completed,
+                                                  &userconstdefn::gUploadcompletemess, language));
             ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
             ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
             boxes.messages.clear();
