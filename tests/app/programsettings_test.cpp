@@ -33,6 +33,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,21 @@ namespace
 
 class SettingsNotSaved : public ::testing::Test, public windowfixture::windowfolders
 {
+protected:
+    // The settings file's folder on a small disk of its own, which a case can make read-only.
+    void mountsettingsdisk()
+    {
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
+        folder = root + QStringLiteral("inifolder");
+        disk.emplace(folder, 64);
+        ASSERT_TRUE(disk->mounted()) << "cannot mount a small disk: " << disk->error().toStdString();
+        ini = folder + QLatin1Char('/') + tracerininame;
+    }
+
+    QString folder;
+    QString ini;
+    std::optional<testsupport::smalldisk> disk;
 };
 
 QByteArray bytesof(const QString &path)
@@ -286,12 +302,7 @@ QByteArray bytesof(const QString &path)
 // file is as it was.
 TEST_F(SettingsNotSaved, ABoxWhoseSettingCannotBeSavedIsSaidAndShowsWhatTheFileHolds)
 {
-    ASSERT_TRUE(foldersvalid());
-    QDir().mkpath(local);
-    const QString folder = root + QStringLiteral("inifolder");
-    testsupport::smalldisk disk(folder, 64);
-    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
-    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    ASSERT_NO_FATAL_FAILURE(mountsettingsdisk());
     {
         QFile file(ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -303,7 +314,7 @@ TEST_F(SettingsNotSaved, ABoxWhoseSettingCannotBeSavedIsSaidAndShowsWhatTheFileH
         TTracerfm w;
         windowfixture::startwindow(w);
         w.RefreshTimer->stop();
-        ASSERT_TRUE(disk.makereadonly());
+        ASSERT_TRUE(disk->makereadonly());
         const QByteArray before = bytesof(ini);
         for (QCheckBox *box :
              {w.DrillEditcb, w.NoSSLcb, w.ShapeOnTracecb, w.DigiModecb, w.Binarycb, w.CRCcb, w.SaveAsAsciicb}) {
@@ -330,8 +341,8 @@ TEST_F(SettingsNotSaved, EveryControlWhoseSettingCannotBeSavedShowsWhatTheFileHo
 {
     ASSERT_TRUE(foldersvalid());
     QDir().mkpath(local);
-    const QString folder = root + QStringLiteral("inifolder");
-    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    folder = root + QStringLiteral("inifolder");
+    ini = folder + QLatin1Char('/') + tracerininame;
     const QByteArray serial =
         "[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\nFormatname=OMA\r\n"
         "[orbilex]\r\ndefaultport=1\r\n[Misc]\r\nMinJobNoLen=4\r\n[Logging]\r\nFull=0\r\n"
@@ -390,8 +401,8 @@ TEST_F(SettingsNotSaved, EveryControlWhoseSettingCannotBeSavedShowsWhatTheFileHo
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
-        testsupport::smalldisk disk(folder, 64);
-        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        testsupport::smalldisk rowdisk(folder, 64);
+        ASSERT_TRUE(rowdisk.mounted()) << "cannot mount a small disk: " << rowdisk.error().toStdString();
         {
             QFile file(ini);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -403,7 +414,7 @@ TEST_F(SettingsNotSaved, EveryControlWhoseSettingCannotBeSavedShowsWhatTheFileHo
         w.RefreshTimer->stop();
         w.discoveryport = -1;
         ASSERT_EQ(r.shown(w), QLatin1String(r.held)) << "the start shows what the file holds";
-        ASSERT_TRUE(disk.makereadonly());
+        ASSERT_TRUE(rowdisk.makereadonly());
         const QByteArray before = bytesof(ini);
         const QString logged = w.Logmemo->toPlainText();
         w.Statuslbl->clear();
@@ -426,12 +437,7 @@ TEST_F(SettingsNotSaved, EveryControlWhoseSettingCannotBeSavedShowsWhatTheFileHo
 // folder its code page cannot hold: the value is not kept, and the status line and the log say so.
 TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
 {
-    ASSERT_TRUE(foldersvalid());
-    QDir().mkpath(local);
-    const QString folder = root + QStringLiteral("inifolder");
-    testsupport::smalldisk disk(folder, 64);
-    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
-    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    ASSERT_NO_FATAL_FAILURE(mountsettingsdisk());
     {
         QFile file(ini);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -493,7 +499,7 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
         if (r.readonly && !readonly) {
-            ASSERT_TRUE(disk.makereadonly());
+            ASSERT_TRUE(disk->makereadonly());
             readonly = true;
         }
         const QByteArray before = bytesof(ini);
@@ -520,12 +526,7 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
 // shown is what the program goes on with.
 TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsNotKept)
 {
-    ASSERT_TRUE(foldersvalid());
-    QDir().mkpath(local);
-    const QString folder = root + QStringLiteral("inifolder");
-    testsupport::smalldisk disk(folder, 64);
-    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
-    const QString ini = folder + QLatin1Char('/') + tracerininame;
+    ASSERT_NO_FATAL_FAILURE(mountsettingsdisk());
     const QString kept = root + QStringLiteral("keptfolder");
     const QString other = root + QStringLiteral("otherfolder");
     QDir().mkpath(kept);
@@ -597,7 +598,7 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
     };
     for (const auto &r : rows)
         ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
-    ASSERT_TRUE(disk.makereadonly());
+    ASSERT_TRUE(disk->makereadonly());
     const QByteArray before = bytesof(ini);
     for (const auto &r : rows) {
         SCOPED_TRACE(r.name);
