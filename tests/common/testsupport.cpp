@@ -1,5 +1,7 @@
 #include "testsupport.h"
 
+#include "platform/fileopen.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -251,6 +253,21 @@ WaitingPipe::~WaitingPipe()
     m_stop = true;
     if (m_guard.joinable())
         m_guard.join();
+}
+
+bracketedlanguage::bracketedlanguage()
+{
+    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + QLatin1Char(']'); });
+}
+
+bracketedlanguage::~bracketedlanguage()
+{
+    platform::setTextTranslator({});
+}
+
+QString bracketedlanguage::of(const char *english)
+{
+    return QStringLiteral("xx[%1]").arg(QString::fromUtf8(english));
 }
 
 } // namespace testsupport

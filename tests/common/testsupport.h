@@ -113,4 +113,16 @@ void runChildOnScreen(int width, int height, const char *name, const QString &ar
 // Called by the test main: runs the child the environment names, if any. False when there is none.
 bool runChild(int &exitcode);
 
+// While it lives, every text the program looks up in its language reads "xx[<english>]", so that a test
+// sees which texts went through the translation; of() is what a looked-up English text then reads.
+class bracketedlanguage
+{
+public:
+    bracketedlanguage();
+    ~bracketedlanguage();
+    bracketedlanguage(const bracketedlanguage &) = delete;
+    bracketedlanguage &operator=(const bracketedlanguage &) = delete;
+    static QString of(const char *english);
+};
+
 } // namespace testsupport

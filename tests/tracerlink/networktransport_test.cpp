@@ -4,6 +4,7 @@
 #include "tracerlink/networktransport.h"
 
 #include "eventwait.h"
+#include "common/testsupport.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
@@ -676,11 +677,8 @@ TEST_F(NetworkServer, LeavesItsLogInTheLocalDataFolder)
 // link not open, a tracer that does not answer or takes no more, is said in that language.
 TEST(NetworkTexts, WhatTheLinksSayIsInTheProgramsLanguage)
 {
-    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
-    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
-    struct untranslate {
-        ~untranslate() { platform::setTextTranslator({}); }
-    } guard;
+    const testsupport::bracketedlanguage language;
+    const auto xx = &testsupport::bracketedlanguage::of;
     platform::FakeClock clock;
     platform::ClockOverride clockguard{clock};
     QTcpServer server;

@@ -5,6 +5,7 @@
 #include "tracerlink/vcaobj.h"
 
 #include "eventwait.h"
+#include "common/testsupport.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
 #include "platform/formatsettings.h"
@@ -356,11 +357,8 @@ TEST_F(SerialTransport, ClosedPeerShowsOnReadAndWrite)
 // cannot write or read and a full buffer is said in that language, as its open failures are.
 TEST_F(SerialTransport, WhatTheLinkSaysIsInTheProgramsLanguage)
 {
-    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
-    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
-    struct untranslate {
-        ~untranslate() { platform::setTextTranslator({}); }
-    } guard;
+    const testsupport::bracketedlanguage language;
+    const auto xx = &testsupport::bracketedlanguage::of;
     const struct {
         const char *name;
         std::function<void(tqvlserial &)> road;

@@ -10,6 +10,7 @@
 #include "tracersim.h"
 
 #include "foundation/fileroutines.h"
+#include "common/testsupport.h"
 #include "platform/clock.h"
 #include "platform/fileopen.h"
 #include "tracedata/radiilist.h"
@@ -137,11 +138,8 @@ TEST_F(UsbTest, FailedOpensAndWritesAreReported)
 // device layer under it included.
 TEST(UsbTexts, WhatTheLinkSaysIsInTheProgramsLanguage)
 {
-    const auto xx = [](const char *english) { return QStringLiteral("xx[%1]").arg(QLatin1String(english)); };
-    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + ']'; });
-    struct untranslate {
-        ~untranslate() { platform::setTextTranslator({}); }
-    } guard;
+    const testsupport::bracketedlanguage language;
+    const auto xx = &testsupport::bracketedlanguage::of;
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString logfile = folder.filePath(QStringLiteral("usb.log"));
