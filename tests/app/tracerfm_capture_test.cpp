@@ -567,9 +567,7 @@ TEST_F(CaptureTest, ALastTracePictureThatCannotBeWrittenIsSaidAndLeftNowhereElse
         trace(jobrecords(QStringLiteral("PICT1"), QStringLiteral("18.00")));
         QCoreApplication::processEvents();
         ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("PICT1.oma")));
-        QStringList messages;
-        for (const auto &question : dialogs.questions())
-            messages << question.message;
+        const QStringList messages = dialogs.messages();
         EXPECT_EQ(messages, QStringList{said});
         EXPECT_EQ(QDir(traces).entryList({QStringLiteral("__TMP*")}, QDir::AllEntries | QDir::Hidden),
                   QStringList());
@@ -637,9 +635,7 @@ TEST_F(CaptureTest, AMergeThatCannotBeWrittenIsSaidOnEveryRoad)
             }
             ASSERT_TRUE(QFileInfo::exists(traces + QStringLiteral("MRG12.oma")));
             platform::clearOpenFailures();
-            QStringList messages;
-            for (const auto &question : dialogs.questions())
-                messages << question.message;
+            const QStringList messages = dialogs.messages();
             EXPECT_EQ(messages.size(), 1) << messages.join(QLatin1Char('\n')).toStdString();
             const QString said = messages.value(0);
             EXPECT_TRUE(said.startsWith(QStringLiteral("The job ") + labfile +
@@ -704,9 +700,7 @@ TEST_F(CaptureTest, ABadMarkOrErrorFileThatCannotBeWrittenIsSaidOnEveryRoad)
         }
         QCoreApplication::processEvents();
         platform::clearOpenFailures();
-        QStringList messages;
-        for (const auto &question : dialogs.questions())
-            messages << question.message;
+        const QStringList messages = dialogs.messages();
         EXPECT_EQ(messages.filter(QStringLiteral("please retrace")).size(), 1)
             << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(messages.filter(QStringLiteral("Not saved:")),

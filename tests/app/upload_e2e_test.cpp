@@ -772,9 +772,7 @@ TEST_F(UploadE2E, ACorrectionTheLaboratoryCannotKeepIsSaidOnEveryRoute)
 
         const QString said = QStringLiteral("Settings not saved: the settings file ") + ini +
                              QStringLiteral(" could not be written");
-        QStringList messages;
-        for (const auto &question : dialogs.questions())
-            messages << question.message;
+        const QStringList messages = dialogs.messages();
         EXPECT_EQ(messages.count(said), 1) << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_TRUE(messages.filter(QStringLiteral("Upload Failed")).isEmpty())
             << messages.join(QLatin1Char('\n')).toStdString();

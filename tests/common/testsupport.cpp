@@ -257,7 +257,8 @@ WaitingPipe::~WaitingPipe()
 
 bracketedlanguage::bracketedlanguage()
 {
-    platform::setTextTranslator([](const QString &english) { return QStringLiteral("xx[") + english + QLatin1Char(']'); });
+    platform::setTextTranslator(
+        [](const QString &english) { return QStringLiteral("xx[") + english + QLatin1Char(']'); });
 }
 
 bracketedlanguage::~bracketedlanguage()

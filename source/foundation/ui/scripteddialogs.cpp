@@ -21,6 +21,14 @@ void scripteddialogs::answer(int modalresult, const QVariant &value)
     m_answers.enqueue({modalresult, true, value});
 }
 
+QStringList scripteddialogs::messages() const
+{
+    QStringList texts;
+    for (const tdialogrequest &question : m_questions)
+        texts << question.message;
+    return texts;
+}
+
 const tdialogrequest &scripteddialogs::lastquestion() const
 {
     static const tdialogrequest none;

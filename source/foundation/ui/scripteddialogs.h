@@ -13,6 +13,7 @@
 #include "foundation/ui/dialogs.h"
 
 #include <QList>
+#include <QStringList>
 #include <QQueue>
 
 class scripteddialogs : public dialogprovider
@@ -28,6 +29,8 @@ public:
     void answer(int modalresult, const QVariant &value);
 
     const QList<tdialogrequest> &questions() const { return m_questions; }
+    // The text of every question asked, in order.
+    QStringList messages() const;
     const tdialogrequest &lastquestion() const;
     int pending() const { return int(m_answers.size()); }
     void clear();

@@ -449,9 +449,7 @@ TEST_F(programfixture, AControlDayTheLaboratoryCannotKeepIsSaidOnEveryRoad)
         ASSERT_TRUE(readonly) << "the script was not asked";
         const QString said = QStringLiteral("Settings not saved: the settings file ") + ini +
                              QStringLiteral(" could not be written");
-        QStringList messages;
-        for (const auto &question : dialogs.questions())
-            messages << question.message;
+        const QStringList messages = dialogs.messages();
         EXPECT_EQ(messages.filter(QStringLiteral("Settings not saved")), QStringList{said})
             << messages.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(messages.filter(QStringLiteral("Upload Failed")).size(), road.road == troad::start ? 0 : 1)
