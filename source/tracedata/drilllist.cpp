@@ -154,6 +154,20 @@ void drilllinedefn::decodedrill(const QString &s)
     }
 }
 
+QChar drilllinedefn::lostend() const
+{
+    const QString line = encodedrill();
+    if (line.isEmpty())
+        return {};
+    drilllinedefn back;
+    back.decodedrill(line);
+    if (back.endx != endx)
+        return QLatin1Char('x');
+    if (back.endy != endy)
+        return QLatin1Char('y');
+    return {};
+}
+
 // An angle unchanged since it was read is written as it was read. Held as hundredths, it is compared
 // with what the field read means, so a typed 0.05 never comes out as the "5" that was read.
 QString drilllinedefn::angletext(int value, const QString &asread, int readvalue, bool useflag) const

@@ -48,6 +48,11 @@ struct drilllinedefn {
     int vertanglehundredths() const;
     QString toDrillE();
     QString fromDrillE();
+    // The end coordinate, 'x' or 'y', that the record line cannot hold (none when the line reads back
+    // with the end held). A line leaves an end of 0 empty, and an empty end reads back as the start's
+    // value whenever start x is not 0: from such a start no slot can end at x 0, nor at y 0 from a start
+    // off y 0.
+    QChar lostend() const;
     // The other eye's hole: R and L swap; x values change sign, except for a hole measured from an
     // edge or a side of the box, which keeps its distance from that edge.
     void mirror();

@@ -1239,6 +1239,75 @@ TEST_F(ShapeEditTest, ChangesThatWouldSpoilTheLensAreRefusedOnEveryRoad)
     }
 }
 
+// A side change moves the holes with the lens, each slot keeping its length. A slot it would take to
+// an end at 0.00 from a start off 0 has no line that says it (an empty end reads back as the start's):
+// the change is refused with the slot named, on the edited eye (Apply) and on the other eye (Save
+// replaying the change there), and nothing is applied or written.
+TEST_F(ShapeEditTest, ASlotMovedToAnEndItsLineCannotSayIsRefused)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    const auto records = [&](const QString &hole) {
+        QStringList job =
+            jobrecords(&r, &l, {QStringLiteral("FTYP=3"), QStringLiteral("DRILL=R;10.00;5.00;1.40"), hole});
+        setlistvalue(job, QStringLiteral("CIRC"), QStringLiteral("128.08;128.60"));
+        return job;
+    };
+    for (const bool othereye : {false, true}) {
+        SCOPED_TRACE(othereye ? "the other eye, on Save" : "the edited eye, on Apply");
+        const QString eye = othereye ? QStringLiteral("L") : QStringLiteral("R");
+        const QString x = othereye ? QStringLiteral("-12.00") : QStringLiteral("12.00");
+        // How far the change moves a hole above the centre line, probed on a plain hole there.
+        tshapeedit probe;
+        probe.load(
+            job(records(QStringLiteral("DRILL=%1;%2;2.00;1.40").arg(eye, x)), QStringLiteral("probe.oma")));
+        tshapeedits edits = unchanged(probe);
+        edits.upper = hundredthstostr(probe.sizes().upper - 50);
+        ASSERT_EQ(probe.apply(edits), tshapeedit::tresult::applied);
+        QString refusal;
+        tomafileobj moved;
+        moved.omalist = probe.copyrecords(QStringLiteral("123"), true, false, &refusal);
+        ASSERT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+        QStringList lines;
+        moved.extractdrilllines(lines);
+        ASSERT_EQ(lines.size(), 2);
+        drilllinedefn plain;
+        plain.decodedrill(lines.at(1));
+        const int shift = plain.starty - 200;
+        ASSERT_NE(shift, 0);
+
+        // A slot whose end the change takes to y 0.00.
+        const QString slot = QStringLiteral("DRILL=%1;%2;2.00;1.40;%3;%4")
+                                 .arg(eye, x, othereye ? QStringLiteral("-14.00") : QStringLiteral("14.00"),
+                                      hundredthstostr(-shift));
+        const QString path = job(records(slot));
+        const QByteArray original = filebytes(path);
+        tshapeedit e;
+        e.load(path);
+        const tshapesizes before = e.sizes();
+        QString message;
+        if (!othereye) {
+            EXPECT_EQ(e.apply(edits, &message), tshapeedit::tresult::refused);
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("Upper %1: the change would take the slot R 12.00/2.00").arg(edits.upper)))
+                << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("Nothing was applied."))) << message.toStdString();
+            EXPECT_EQ(e.sizes().upper, before.upper);
+            EXPECT_FALSE(e.modified);
+        } else {
+            ASSERT_EQ(e.apply(edits), tshapeedit::tresult::applied);
+            EXPECT_TRUE(e.copyrecords(QStringLiteral("123"), true, false, &message).isEmpty());
+            EXPECT_TRUE(message.startsWith(
+                QStringLiteral("The changes would take the other eye's slot L -12.00/2.00")))
+                << message.toStdString();
+            EXPECT_FALSE(e.save(QStringLiteral("123"), false, true, false));
+            EXPECT_FALSE(QFile::exists(tshapeedit::copyname(path)));
+        }
+        EXPECT_EQ(filebytes(path), original);
+    }
+}
+
 // Save carries the changes to the other eye of a job of two eyes that differ; where that eye cannot
 // take them (it is smaller: the change would shrink it to nothing or turn it), every road that makes
 // the copy - Save, Drill, DrillE - refuses with the field named, and nothing is written.

@@ -357,3 +357,33 @@ TEST(DrillList, MirrorAngle)
         EXPECT_EQ(mirrorangle(c[0]), c[1]);
     }
 }
+
+// A line leaves an end of 0 empty, and an empty end reads back as the start's whenever start x is not
+// 0: such an end is lost, in both forms; every other end reads back as it was held.
+TEST(DrillLine, AnEndAtZeroFromAStartOffZeroIsLost)
+{
+    const struct {
+        const char *tag;
+        int startx, starty, endx, endy;
+        char lost; // 0 for none
+    } cases[] = {
+        {"DRILL", 1900, 400, 2100, 0, 'y'},    {"DRILLE", 1900, 400, 2100, 0, 'y'},
+        {"DRILL", 1000, -1000, 0, -1000, 'x'}, {"DRILLE", 1000, -1000, 0, -1000, 'x'},
+        {"DRILL", 1900, 0, 2100, 0, 0},        {"DRILL", 0, -1000, 0, 0, 0},
+        {"DRILL", 0, -1000, 500, -1000, 0},    {"DRILL", 1900, 400, 1900, 400, 0},
+        {"DRILL", 1900, 400, 2100, 10, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.tag << " " << c.startx << "/" << c.starty << " to " << c.endx << "/" << c.endy);
+        drilllinedefn hole;
+        hole.tagstr = QString::fromLatin1(c.tag);
+        hole.eyecode = QLatin1Char('R');
+        hole.diameter = 140;
+        hole.startx = c.startx;
+        hole.starty = c.starty;
+        hole.endx = c.endx;
+        hole.endy = c.endy;
+        EXPECT_EQ(hole.lostend(), c.lost ? QChar(QLatin1Char(c.lost)) : QChar());
+    }
+}

@@ -247,6 +247,21 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
         }
     }
 
+    // The holes move with the change (see movedrills): a slot it would take to an end its line cannot
+    // hold is refused.
+    if (held && r == 0 && drillshown) {
+        QStringList lines;
+        oma.extractdrilllines(lines);
+        QString lost;
+        moveholes(lines, usingleft ? QLatin1Char('L') : QLatin1Char('R'), true, working.a - newlist.a,
+                  working.b - newlist.b, &lost);
+        if (!lost.isEmpty()) {
+            if (message)
+                *message = lostendrefusal(field, lost, false);
+            return tresult::refused;
+        }
+    }
+
     newlist = working;
     totrotate += r;
     totoverall += h;
@@ -448,8 +463,10 @@ QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const 
     return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, &named);
 }
 
-bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height)
+bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height, QString *lost)
 {
+    if (lost)
+        lost->clear();
     if (width == 0 && height == 0)
         return false;
     bool moved = false;
@@ -461,7 +478,13 @@ bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width
         if (!own && !(shared && foreither))
             continue;
         // Only the sums of the sides' growth move a hole: each edge moves out by half the box's growth.
+        const drilllinedefn was = hole;
         hole.movedrill(width, 0, height, 0);
+        if (lost && lost->isEmpty() && !hole.lostend().isNull())
+            *lost = (was.eyecode.isNull() ? QString() : QString(was.eyecode) + QLatin1Char(' ')) +
+                    hundredthstostr(was.startx) + QLatin1Char('/') + hundredthstostr(was.starty) +
+                    QStringLiteral(" (its end at ") + hundredthstostr(hole.endx) + QLatin1Char('/') +
+                    hundredthstostr(hole.endy) + QLatin1Char(')');
         const QString encoded = hole.encodedrill();
         if (!encoded.isEmpty() && encoded != line) {
             line = encoded;
@@ -469,6 +492,19 @@ bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width
         }
     }
     return moved;
+}
+
+QString tshapeedit::lostendrefusal(const QString &field, const QString &hole, bool othereye)
+{
+    if (othereye)
+        return programmessage(QStringLiteral("The changes would take the other eye's slot %1 to an end its "
+                                             "line cannot say: a hole's line reads an end at 0.00 as its "
+                                             "start's. Nothing was written."))
+            .arg(hole);
+    return programmessage(QStringLiteral("%1: the change would take the slot %2 to an end its line cannot "
+                                         "say: a hole's line reads an end at 0.00 as its start's. Nothing "
+                                         "was applied."))
+        .arg(field, hole);
 }
 
 void tshapeedit::centre()
@@ -706,9 +742,15 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
                 return {};
             }
             QStringList lines;
+            QString lost;
             if (drillshown && copy.extractdrilllines(lines) &&
-                moveholes(lines, othereye, true, width, height))
+                moveholes(lines, othereye, true, width, height, &lost))
                 copy.loaddrilllines(lines);
+            if (!lost.isEmpty()) {
+                if (refusal)
+                    *refusal = lostendrefusal({}, lost, true);
+                return {};
+            }
         }
         // Both eyes centred, as Save writes the eye it edits; the holes are measured from the box
         // centre, so they keep their places.
@@ -751,10 +793,16 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
             }
         }
         QStringList lines;
+        QString lost;
         // On the empty eye, the holes for both eyes are drilled only on the other eye's lens.
         if (otherheld && drillshown && copy.extractdrilllines(lines) &&
-            moveholes(lines, othereye, working.readcount() <= 10, width, height))
+            moveholes(lines, othereye, working.readcount() <= 10, width, height, &lost))
             copy.loaddrilllines(lines);
+        if (!lost.isEmpty()) {
+            if (refusal)
+                *refusal = lostendrefusal({}, lost, true);
+            return {};
+        }
         if (mirror && o.readcount() > 10)
             mirrorholes(copy.omalist, editedeye);
     }

@@ -164,8 +164,13 @@ public:
 private:
     void movedrills(const tshapesizes &before);
     // Moves the holes the lens of eye carries (with shared, also those for both eyes or none) with the
-    // growth of its box, so that each keeps its place on the lens; false when nothing moved.
-    static bool moveholes(QStringList &lines, QChar eye, bool shared, int width, int height);
+    // growth of its box, so that each keeps its place on the lens; false when nothing moved. lost, when
+    // given, names the first hole moved to an end its line cannot hold (drilllinedefn::lostend), or is
+    // emptied: the caller then writes nothing.
+    static bool moveholes(QStringList &lines, QChar eye, bool shared, int width, int height,
+                          QString *lost = nullptr);
+    // Why a slot moved by the change cannot be written, or empty.
+    static QString lostendrefusal(const QString &field, const QString &hole, bool othereye);
     // Grows the four sides of one eye's shape, named as that eye's own sides.
     static void growsides(tradiilist &s, bool lefteye, int nasal, int temporal, int upper, int lower);
     // The changes made again on the other eye; why it cannot take them, or empty. width and height
