@@ -10,6 +10,7 @@
 
 #include "common/testsupport.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/scripteddialogs.h"
 
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -546,7 +548,9 @@ TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
 // Each hole once: the lines the rows make are mirrored as the other eye's copies of the first line's
 // eye, R 10/0, R 5/2, then L -10/0, L -5/2, however the rows came (read from the job, typed, clicked,
 // pasted with "Load", saved from another job and pasted), with or without a copy already among them,
-// in both editors. A copy among them is never written a second time.
+// in both editors. A copy among them is never written a second time, and a hole removed (its row
+// deleted, or merged into a slot) takes its copy along: left behind, the copy would be drilled as a
+// hole of the other eye's own.
 TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
 {
     QDir().mkpath(local);
@@ -562,7 +566,9 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         bool click;         // a click at 10/0 whose eye is then chosen R
         QStringList pasted; // the copy file's lines, pasted with Load; "saved" saves job CA's R 5/2 first
         bool saved;
-        QString expected;
+        QString expected;  // "eye x y", and ">x y" after it for a slot's end
+        int deleted = -1;  // a row then deleted
+        bool slot = false; // rows 1 and 2 then made a slot
     } cases[] = {
         {"read, no copy", {r10, r5}, {}, false, {}, false, both},
         {"read, with its copy", {r10, r5, l10, l5}, {}, false, {}, false, both},
@@ -601,6 +607,64 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         {"pasted onto the copy read", {r10, l10}, {}, false, {r5}, false, both},
         {"saved from another job, pasted", {r10}, {}, false, {}, true, both},
         {"read, its copy typed", {r10, r5}, {"L -10.00 0.00", "L -5.00 2.00"}, false, {}, false, both},
+        {"removed: read with its copy, row 2 deleted",
+         {r10, r5, l10, l5},
+         {},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|L -10.00 0.00"),
+         1},
+        {"removed: read with its copy, row 1 deleted",
+         {r10, r5, l10, l5},
+         {},
+         false,
+         {},
+         false,
+         QStringLiteral("R 5.00 2.00|L -5.00 2.00"),
+         0},
+        {"removed: read with its copy, rows 1 and 2 made a slot",
+         {r10, r5, l10, l5},
+         {},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00>5.00 2.00|L -10.00 0.00>-5.00 2.00"),
+         -1,
+         true},
+        {"removed: read with its copy and a left hole of its own, row 2 deleted",
+         {r10, r5, l10, l5, QStringLiteral("DRILL=L;-20.00;3.00;1.40")},
+         {},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|L -10.00 0.00|L -20.00 3.00"),
+         1},
+        {"removed: read with its copy and a left hole of its own, rows 1 and 2 made a slot",
+         {r10, r5, l10, l5, QStringLiteral("DRILL=L;-20.00;3.00;1.40")},
+         {},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00>5.00 2.00|L -10.00 0.00>-5.00 2.00|L -20.00 3.00"),
+         -1,
+         true},
+        {"removed: pasted with its copy, then deleted",
+         {r10},
+         {},
+         false,
+         {r5, l5},
+         false,
+         QStringLiteral("R 10.00 0.00|L -10.00 0.00"),
+         1},
+        {"removed: typed with its copy, then deleted",
+         {},
+         {"R 10.00 0.00", "R 5.00 2.00", "L -10.00 0.00", "L -5.00 2.00"},
+         false,
+         {},
+         false,
+         QStringLiteral("R 10.00 0.00|L -10.00 0.00"),
+         1},
     };
     for (const bool drille : {false, true})
         for (const auto &c : cases) {
@@ -643,6 +707,12 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
             if (!c.pasted.isEmpty() || c.saved) {
                 ASSERT_TRUE(e.loadcopy());
             }
+            if (c.deleted >= 0)
+                e.deleterow(c.deleted);
+            if (c.slot) {
+                e.rows[0].ticked = e.rows[1].ticked = true;
+                ASSERT_TRUE(e.makeslot().isEmpty());
+            }
             ASSERT_EQ(e.apply(), tdrilledit::twrite::written) << e.refusal.toStdString();
             QStringList places;
             for (const QString &line : drilllines(path)) {
@@ -651,9 +721,253 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
                 places << QStringLiteral("%1 %2 %3")
                               .arg(hole.eyecode)
                               .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
+                if (hole.endx != hole.startx || hole.endy != hole.starty)
+                    places.last() +=
+                        QStringLiteral(">%1 %2").arg(hundredthstostr(hole.endx), hundredthstostr(hole.endy));
             }
             EXPECT_EQ(places.join(QLatin1Char('|')), c.expected);
         }
+}
+
+// The windows' own roads to a removed hole: its row's delete image, and Make Slot; in both editors
+// the other eye's copy of the hole goes with it.
+TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
+{
+    const QString r10 = QStringLiteral("DRILL=R;10.00;0.00;1.40");
+    const QString l10 = QStringLiteral("DRILL=L;-10.00;0.00;1.40");
+    for (const bool drille : {false, true})
+        for (const bool slot : {false, true}) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE, " : "DRILL, ") + (slot ? "Make Slot" : "delete"));
+            scripteddialogs dialogs;
+            const QString path = job({r10, QStringLiteral("DRILL=R;5.00;2.00;1.40"), l10,
+                                      QStringLiteral("DRILL=L;-5.00;2.00;1.40")});
+            std::unique_ptr<tdrilleditwindow> w;
+            if (drille)
+                w = std::make_unique<TDrillEEditFm>();
+            else
+                w = std::make_unique<TDrilleditfm>();
+            w->filenamelab->setText(path);
+            w->show();
+            if (slot) {
+                w->rowcontrols[0].slot->setChecked(true);
+                w->rowcontrols[1].slot->setChecked(true);
+                w->MakeSlotlabClick();
+            } else {
+                w->rowcontrols[1].del->click();
+            }
+            if (w->modified())
+                w->Applybtn->click();
+            EXPECT_EQ(dialogs.questions().size(), 0)
+                << dialogs.messages().join(QLatin1Char('|')).toStdString();
+            const QStringList lines = drilllines(path);
+            if (!slot) {
+                EXPECT_EQ(lines, (QStringList{r10, l10})) << lines.join(QLatin1Char('|')).toStdString();
+            } else {
+                EXPECT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+                for (int i = 0; i < std::min(int(lines.size()), 2); ++i) {
+                    drilllinedefn hole;
+                    hole.decodedrill(lines.at(i));
+                    const int side = i == 0 ? 1 : -1;
+                    EXPECT_EQ(hole.eyecode, i == 0 ? QLatin1Char('R') : QLatin1Char('L'));
+                    EXPECT_EQ(QList<int>({hole.startx, hole.starty, hole.endx, hole.endy}),
+                              QList<int>({side * 1000, 0, side * 500, 200}))
+                        << lines.at(i).toStdString();
+                }
+            }
+            w->Closebtn->click();
+        }
+}
+
+// A slot's end at x 0.00 (from a start off x 0) or at y 0.00 (from a start off y 0) has no line that
+// says it: the line leaves it empty, and an empty end reads back as the start's. Every road that makes
+// an end - a typed End field, Make Slot (also onto a hole on the centre line), an arrow - refuses the
+// row and names it, in both editors, and the job stays as it was.
+TEST_F(DrillEditTest, ASlotEndItsLineCannotSayIsRefusedOnEveryRoad)
+{
+    enum class troad { typed, makeslot, centreline, arrow };
+    const struct {
+        troad road;
+        const char *name;
+        QStringList holes;
+        const char *named;
+    } cases[] = {
+        {troad::typed,
+         "End typed",
+         {QStringLiteral("DRILL=R;19.00;4.00;1.40")},
+         "Row 1: End Y 0.00 cannot be written"},
+        {troad::makeslot,
+         "Make Slot",
+         {QStringLiteral("DRILL=R;19.00;4.00;1.40"), QStringLiteral("DRILL=R;21.00;0.00;1.40")},
+         "Row 1: End Y 0.00 cannot be written"},
+        {troad::centreline,
+         "Make Slot onto the centre line",
+         {QStringLiteral("DRILL=R;10.00;-10.00;1.40"), QStringLiteral("DRILL=R;0.00;-10.00;1.40;;-10.00")},
+         "Row 1: End X 0.00 cannot be written"},
+        {troad::arrow,
+         "arrow",
+         {QStringLiteral("DRILL=R;19.00;4.00;1.40;21.00;0.10")},
+         "Row 1: End Y 0.00 cannot be written"},
+    };
+    for (const bool drille : {false, true})
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(drille ? "DRILLE, " : "DRILL, ") + c.name);
+            scripteddialogs dialogs;
+            const QString path = job(c.holes);
+            const QByteArray before = filebytes(path);
+            std::unique_ptr<tdrilleditwindow> w;
+            if (drille)
+                w = std::make_unique<TDrillEEditFm>();
+            else
+                w = std::make_unique<TDrilleditfm>();
+            w->filenamelab->setText(path);
+            w->show();
+            auto &row = w->rowcontrols[0];
+            dialogs.answer(mrok);
+            switch (c.road) {
+            case troad::typed:
+                row.fields[2]->setText(QStringLiteral("21.00"));
+                row.fields[3]->setText(QStringLiteral("0.00"));
+                break;
+            case troad::makeslot:
+            case troad::centreline:
+                row.slot->setChecked(true);
+                w->rowcontrols[1].slot->setChecked(true);
+                w->MakeSlotlabClick();
+                break;
+            case troad::arrow:
+                row.slot->setChecked(true);
+                w->DownImg->click();
+                break;
+            }
+            if (w->modified())
+                w->Applybtn->click();
+            const QStringList said = dialogs.messages();
+            EXPECT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(!said.isEmpty() && said.last().startsWith(QString::fromLatin1(c.named)))
+                << said.join(QLatin1Char('|')).toStdString();
+            dialogs.clear();
+            EXPECT_EQ(filebytes(path), before);
+            if (c.road == troad::makeslot || c.road == troad::centreline) {
+                EXPECT_FALSE(w->rowcontrols[1].fields[0]->text().isEmpty()) << "the second hole stays";
+            }
+            w->Applybtn->setVisible(false);
+            w->Closebtn->click();
+        }
+}
+
+// Load takes the copy file's holes into the free rows and shows the rows again from lines: a row
+// holding a typo ("1O.50") would come back as a hole at 0.00. Load is refused, naming the row, and the
+// row keeps its text; in both editors.
+TEST_F(DrillEditTest, LoadIsRefusedWhileARowHoldsATypo)
+{
+    QDir().mkpath(local);
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DRILLE" : "DRILL");
+        const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
+        ASSERT_TRUE(
+            writerecords(tdrilledit(kind).copyfilename(), {QStringLiteral("DRILL=B;8.00;-3.00;1.40")}));
+        scripteddialogs dialogs;
+        const QString path =
+            job({QStringLiteral("DRILL=B;10.00;0.00;1.40"), QStringLiteral("DRILL=B;5.00;2.00;1.40")});
+        const QByteArray before = filebytes(path);
+        std::unique_ptr<tdrilleditwindow> w;
+        if (drille)
+            w = std::make_unique<TDrillEEditFm>();
+        else
+            w = std::make_unique<TDrilleditfm>();
+        w->filenamelab->setText(path);
+        w->show();
+        auto &row = w->rowcontrols[2];
+        row.eye->setCurrentText(QStringLiteral("B"));
+        if (row.ref)
+            row.ref->setCurrentText(QStringLiteral("C"));
+        row.fields[0]->setText(QStringLiteral("1O.50"));
+        row.fields[1]->setText(QStringLiteral("2.00"));
+        row.fields[4]->setText(QStringLiteral("1.40"));
+        dialogs.answer(mrok);
+        dialogs.answer(mrok);
+        w->LoadlabClick();
+        const QStringList said = dialogs.messages();
+        EXPECT_EQ(said.size(), 1) << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(!said.isEmpty() && said.first().startsWith(QStringLiteral("Row 3: ")) &&
+                    said.first().contains(QStringLiteral("1O.50")))
+            << said.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(row.fields[0]->text(), QStringLiteral("1O.50"));
+        EXPECT_TRUE(w->rowcontrols[3].fields[0]->text().isEmpty()) << "nothing was pasted";
+        w->Applybtn->click();
+        EXPECT_EQ(dialogs.messages().size(), 2);
+        dialogs.clear();
+        EXPECT_EQ(filebytes(path), before);
+        w->Applybtn->setVisible(false);
+        w->Closebtn->click();
+    }
+}
+
+// A copy file of any size is read only as far as the rows take: the free rows get its first holes,
+// and one box names the first few left out and counts the rest.
+TEST_F(DrillEditTest, LoadReadsACopyFileOnlyAsFarAsTheRowsTake)
+{
+    QDir().mkpath(local);
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DRILLE" : "DRILL");
+        const tdrilledit::tkind kind = drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill;
+        QByteArray copy;
+        constexpr int holes = 20000;
+        for (int i = 0; i < holes; ++i)
+            copy += "DRILL=B;" + QByteArray::number(i % 20 - 10) + ".00;2.00;1.00\r\n";
+        // A line longer than any hole among them.
+        copy += "DRILL=B;1.00;" + QByteArray(3 * 1024 * 1024, '1') + "\r\n";
+        ASSERT_TRUE(savetextasbytes(QString::fromLatin1(copy), tdrilledit(kind).copyfilename()));
+        tdrilledit e(kind);
+        e.filename = job({QStringLiteral("DRILL=B;10.00;0.00;1.40")});
+        ASSERT_TRUE(e.load());
+        ASSERT_TRUE(e.loadcopy());
+        for (const tdrillrow &row : e.rows)
+            EXPECT_FALSE(row.startx.isEmpty());
+        const QStringList said = e.refusal.split(QLatin1Char('\n'));
+        EXPECT_LE(said.size(), tdrilledit::rowcount + 1);
+        EXPECT_EQ(said.last(), QStringLiteral("%1 more holes of the copy were not pasted.")
+                                   .arg(holes + 1 - 11 - (said.size() - 1)))
+            << e.refusal.left(2000).toStdString();
+        EXPECT_LT(e.refusal.size(), 4000);
+    }
+}
+
+// An arrow moves the ticked holes and the DRILL editor writes them at once: the rows are read again
+// from the job, and a ticked hole stays ticked, so the next press moves it again. The DRILLE editor's
+// Apply does the same.
+TEST_F(DrillEditTest, TickedHolesStayTickedWhenTheJobIsReadAgain)
+{
+    for (const bool drille : {false, true}) {
+        SCOPED_TRACE(drille ? "DRILLE" : "DRILL");
+        scripteddialogs dialogs;
+        const QString path =
+            job({QStringLiteral("DRILL=R;19.00;4.00;1.40"), QStringLiteral("DRILL=L;-19.00;4.00;1.40")});
+        std::unique_ptr<tdrilleditwindow> w;
+        if (drille)
+            w = std::make_unique<TDrillEEditFm>();
+        else
+            w = std::make_unique<TDrilleditfm>();
+        w->filenamelab->setText(path);
+        w->show();
+        w->rowcontrols[0].slot->setChecked(true);
+        for (int press = 0; press < 2; ++press) {
+            w->RightImg->click();
+            if (w->modified())
+                w->Applybtn->click();
+            EXPECT_TRUE(w->rowcontrols[0].slot->isChecked()) << press;
+            EXPECT_FALSE(w->rowcontrols[1].slot->isChecked()) << press;
+        }
+        EXPECT_EQ(dialogs.questions().size(), 0) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+        const QStringList lines = drilllines(path);
+        ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char('|')).toStdString();
+        drilllinedefn right, left;
+        right.decodedrill(lines.at(0));
+        left.decodedrill(lines.at(1));
+        EXPECT_EQ(right.startx, 1920) << lines.at(0).toStdString();
+        EXPECT_EQ(left.startx, -1920) << lines.at(1).toStdString();
+        w->Closebtn->click();
+    }
 }
 
 // A plain hole stays plain whatever moves its start: a Start X typed and then an arrow moves the whole

@@ -12,13 +12,20 @@
 #include "foundation/stringlists.h"
 #include "tracedata/omafile.h"
 
+#include "platform/codepage.h"
+#include "platform/fileopen.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <unistd.h>
 #include <utility>
 
 namespace
@@ -83,6 +90,65 @@ bool featureallowed(const QString &feature)
     const char16_t c = feature.at(0).unicode();
     const bool printable = (c > 0x20 && c < 0x7F) || (c > 0xA0 && c <= 0xFF);
     return printable && c != u';' && c != u'"' && c != u'=';
+}
+
+// The copy file's lines, read a block at a time so that no file is held whole: each line goes to take,
+// a line longer than any hole's cut to its first part with toolong set. Empty when the file was read,
+// else why not.
+QString readcopylines(const QString &path, const std::function<void(const QString &line, bool toolong)> &take)
+{
+    constexpr qsizetype longestline = 1024;
+    constexpr qint64 block = 64 * 1024;
+    const platform::ReadableFile opened = platform::openReadable(path);
+    if (opened.fd < 0)
+        return programmessage(QStringLiteral("%1 could not be read: %2"))
+            .arg(QDir::toNativeSeparators(path), platform::winErrorText(opened.winError));
+    QFile file;
+    if (!file.open(opened.fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(opened.fd);
+        return programmessage(QStringLiteral("%1 could not be read: %2"))
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    }
+    // A byte-order mark selects UTF-8 or UTF-16, as for every list the program reads; else 8-bit text.
+    std::optional<QStringDecoder> decoder;
+    QString line;
+    bool toolong = false;
+    bool first = true;
+    const auto endline = [&] {
+        if (!line.isEmpty() || toolong)
+            take(line, toolong);
+        line.clear();
+        toolong = false;
+    };
+    for (;;) {
+        const QByteArray bytes = file.read(block);
+        if (bytes.isEmpty())
+            break;
+        if (first) {
+            first = false;
+            // The decoder drops the mark itself.
+            if (bytes.startsWith("\xEF\xBB\xBF"))
+                decoder.emplace(QStringDecoder::Utf8);
+            else if (bytes.startsWith("\xFF\xFE"))
+                decoder.emplace(QStringDecoder::Utf16LE);
+            else if (bytes.startsWith("\xFE\xFF"))
+                decoder.emplace(QStringDecoder::Utf16BE);
+        }
+        const QString text = decoder ? QString((*decoder)(bytes)) : platform::fromAnsi(bytes);
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+                endline();
+            else if (line.size() < longestline)
+                line += c;
+            else
+                toolong = true;
+        }
+    }
+    if (file.error() != QFileDevice::NoError)
+        return programmessage(QStringLiteral("%1 could not be read: %2"))
+            .arg(QDir::toNativeSeparators(path), file.errorString());
+    endline();
+    return {};
 }
 
 } // namespace
@@ -494,6 +560,47 @@ QString tdrilledit::rowfault(const tdrillrow &row, const drilllinedefn &hole,
            where.why;
 }
 
+// What a row holds that its line would not keep: a typo, fields without a Start X, a Start X without an
+// eye. Named in any row that holds one, whether or not the row makes a hole; a row left as read shows
+// what the job holds.
+QString tdrilledit::unbuiltrow(const tdrillrow &row) const
+{
+    if (shownasread(row))
+        return {};
+    const QString typo = rowtypo(row);
+    if (!typo.isEmpty())
+        return typo;
+    const bool filled = !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
+    if (row.startx.trimmed().isEmpty() && filled)
+        return programmessage(QStringLiteral("give its Start X, or empty the row."));
+    if (!row.startx.isEmpty() && !simpledrill && !showneye(firstof(row.eye)))
+        return programmessage(QStringLiteral("choose its eye: B, R or L."));
+    return {};
+}
+
+// The end a row means (an End field left empty is the start's) when its line cannot hold it, named by
+// the field; empty when the line reads back with that end.
+QString tdrilledit::lostend(const tdrillrow &row, const drilllinedefn &hole) const
+{
+    drilllinedefn meant = hole;
+    if (row.endx.trimmed().isEmpty())
+        meant.endx = meant.startx;
+    if (row.endy.trimmed().isEmpty())
+        meant.endy = meant.starty;
+    const QChar lost = meant.lostend();
+    if (lost.isNull())
+        return {};
+    if (lost == QLatin1Char('x'))
+        return programmessage(QStringLiteral("End X %1 cannot be written with Start X %2: a hole's line "
+                                             "reads an end at 0.00 as its start's, so this slot would "
+                                             "become another."))
+            .arg(hundredthstostr(meant.endx), hundredthstostr(meant.startx));
+    return programmessage(QStringLiteral("End Y %1 cannot be written with Start X %2 and Start Y %3: a "
+                                         "hole's line reads an end at 0.00 as its start's, so this slot "
+                                         "would become another."))
+        .arg(hundredthstostr(meant.endy), hundredthstostr(meant.startx), hundredthstostr(meant.starty));
+}
+
 QString tdrilledit::checkrows(bool checkticked) const
 {
     QList<tbuiltline> built;
@@ -502,22 +609,14 @@ QString tdrilledit::checkrows(bool checkticked) const
         const tdrillrow &row = rows[size_t(r)];
         if (checkticked && !row.ticked)
             continue;
-        // A typo is named in any row that holds one, whether or not the row makes a hole; a row left as
-        // read shows what the job holds.
         const QString rowname = programmessage(QStringLiteral("Row %1: ")).arg(r + 1);
         const bool typed = !shownasread(row);
-        const QString typo = typed ? rowtypo(row) : QString();
-        if (!typo.isEmpty())
-            return rowname + typo;
+        const QString unbuilt = unbuiltrow(row);
+        if (!unbuilt.isEmpty())
+            return rowname + unbuilt;
         // A row the user typed or changed is written only as a hole of an eye that takes holes.
-        const bool filled =
-            !(row.starty + row.endx + row.endy + row.diameter + row.depth).trimmed().isEmpty();
-        if (typed && row.startx.trimmed().isEmpty() && filled)
-            return rowname + programmessage(QStringLiteral("give its Start X, or empty the row."));
         if (typed && !row.startx.isEmpty() && !simpledrill) {
             const QChar eye = firstof(row.eye);
-            if (!showneye(eye))
-                return rowname + programmessage(QStringLiteral("choose its eye: B, R or L."));
             const QChar only = rightholes ? QLatin1Char('R') : QLatin1Char('L');
             if (readok && rightholes != leftholes && eye != only) {
                 if (righteye != lefteye)
@@ -551,6 +650,11 @@ QString tdrilledit::checkrows(bool checkticked) const
         if (!buildrow(row, hole))
             continue;
         // A hole as read is named only when the lens changed under it; one put or changed is judged.
+        if (typed) {
+            const QString lost = lostend(row, hole);
+            if (!lost.isEmpty())
+                return rowname + lost;
+        }
         const tlensreach::toutside where =
             typed ? reach.outside(hole) : reach.outsideunlessasread(hole, row.source, readreach);
         if (where.found())
@@ -620,12 +724,26 @@ tdrilledit::twrite tdrilledit::apply(bool force)
             return twrite::refused;
         }
     }
-    const QStringList lines = buildlines(false);
+    QList<tbuiltline> built;
+    const QStringList lines = buildlines(false, &built);
     workdrilllines = lines;
     if (!writelines(filename, lines, true))
         return twrite::failed;
     drillupdated = true;
+    // Reading the job again fills the rows afresh; a ticked hole stays ticked in the row it lands in,
+    // so a second arrow moves it again.
+    QStringList ticked;
+    for (const tbuiltline &b : std::as_const(built))
+        if (b.row >= 0 && !b.mirrored && rows[size_t(b.row)].ticked)
+            ticked << b.line;
     load();
+    for (tdrillrow &row : rows) {
+        const qsizetype at = row.hassource ? ticked.indexOf(row.sourceline) : -1;
+        if (at >= 0) {
+            row.ticked = true;
+            ticked.removeAt(at);
+        }
+    }
     return twrite::written;
 }
 
@@ -705,6 +823,7 @@ QString tdrilledit::makeslot()
             first = &row;
             continue;
         }
+        tdrillrow slot = *first;
         drilllinedefn a, b;
         const bool built = buildrow(*first, a) && buildrow(row, b);
         if (built && !sameframe(a.reflocation, b.reflocation)) {
@@ -720,13 +839,23 @@ QString tdrilledit::makeslot()
                                           "first hole's reference %2 on this lens: no slot was "
                                           "made."))
                     .arg(b.reflocation, a.reflocation);
-            first->endx = hundredthstostr(x);
-            first->endy = hundredthstostr(y);
+            slot.endx = hundredthstostr(x);
+            slot.endy = hundredthstostr(y);
         } else {
-            first->endx = row.startx;
-            first->endy = row.starty;
+            slot.endx = row.startx;
+            slot.endy = row.starty;
         }
-        // The second hole is now the slot's end: its row is emptied, so it is no hole of its own.
+        drilllinedefn made;
+        if (buildrow(slot, made)) {
+            const QString lost = lostend(slot, made);
+            if (!lost.isEmpty())
+                return programmessage(QStringLiteral("Row %1: ")).arg(first - rows.data() + 1) + lost +
+                       QLatin1Char(' ') + programmessage(QStringLiteral("No slot was made."));
+        }
+        // The second hole is now the slot's end: its row is emptied, so it is no hole of its own, and
+        // the other eye's copy of it goes too.
+        dropcopyof(size_t(&row - rows.data()));
+        *first = slot;
         row.clear();
         row.ticked = true;
         break;
@@ -767,9 +896,11 @@ bool tdrilledit::splitslot()
     return true;
 }
 
-void tdrilledit::moveby(int ax, int ay)
+QString tdrilledit::moveby(int ax, int ay)
 {
-    for (tdrillrow &row : rows) {
+    std::array<tdrillrow, rowcount> moved = rows;
+    for (size_t r = 0; r < moved.size(); ++r) {
+        tdrillrow &row = moved[r];
         if (!row.ticked || row.eye.trimmed().isEmpty())
             continue;
         if (ax != 0) {
@@ -782,15 +913,75 @@ void tdrilledit::moveby(int ax, int ay)
         }
         row.movedx += ax;
         row.movedy += ay;
+        drilllinedefn hole;
+        if (!buildrow(row, hole))
+            continue;
+        const QString lost = lostend(row, hole);
+        if (!lost.isEmpty())
+            return programmessage(QStringLiteral("Row %1: ")).arg(r + 1) + lost + QLatin1Char(' ') +
+                   programmessage(QStringLiteral("Nothing was moved."));
     }
+    rows = moved;
+    return {};
 }
 
 void tdrilledit::deleterow(int row)
 {
     if (row >= 0 && row < rowcount) {
+        dropcopyof(size_t(row));
         const bool ticked = rows[size_t(row)].ticked;
         rows[size_t(row)].clear();
         rows[size_t(row)].ticked = ticked;
+    }
+}
+
+// The eye of the first line the rows make: the eye the lines are mirrored from.
+QChar tdrilledit::firsteye() const
+{
+    for (const tdrillrow &row : rows) {
+        drilllinedefn hole;
+        if (buildrow(row, hole))
+            return hole.eyecode;
+    }
+    return {};
+}
+
+void tdrilledit::dropcopyof(size_t r)
+{
+    const QChar source = firsteye();
+    if (source != QLatin1Char('R') && source != QLatin1Char('L'))
+        return;
+    const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
+    const tdrillrow &gone = rows[r];
+    // Its copy is the mirror image of the hole as the row holds it, or as it came into the row.
+    QList<drilllinedefn> images;
+    drilllinedefn hole;
+    if (buildrow(gone, hole) && hole.eyecode == source)
+        images << hole;
+    if (gone.hassource && gone.source.eyecode == source)
+        images << gone.source;
+    for (drilllinedefn &image : images)
+        image.mirror();
+    const auto iscopy = [&](const drilllinedefn &h) {
+        return h.eyecode == other && std::any_of(images.cbegin(), images.cend(),
+                                                 [&](const drilllinedefn &i) { return samecopy(h, i); });
+    };
+    for (size_t k = 0; k < rows.size(); ++k) {
+        drilllinedefn h;
+        if (k == r || !buildrow(rows[k], h) || !iscopy(h))
+            continue;
+        const bool ticked = rows[k].ticked;
+        rows[k].clear();
+        rows[k].ticked = ticked;
+        return;
+    }
+    for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
+        drilllinedefn h;
+        h.decodedrill(hiddenlines.at(i));
+        if (iscopy(h)) {
+            hiddenlines.removeAt(i);
+            return;
+        }
     }
 }
 
@@ -823,8 +1014,20 @@ bool tdrilledit::loadcopy()
     refusal.clear();
     if (!QFileInfo::exists(copyfilename()))
         return false;
-    QStringList lines;
-    loadlistfromfile(lines, copyfilename());
+    // The rows are shown again from lines: a row holding what its line would not keep is named, and
+    // nothing is pasted.
+    for (int r = 0; r < rowcount; ++r) {
+        const tdrillrow &row = rows[size_t(r)];
+        QString fault = unbuiltrow(row);
+        drilllinedefn hole;
+        if (fault.isEmpty() && !shownasread(row) && buildrow(row, hole))
+            fault = lostend(row, hole);
+        if (!fault.isEmpty()) {
+            refusal = programmessage(QStringLiteral("Row %1: ")).arg(r + 1) + fault + QLatin1Char('\n') +
+                      programmessage(QStringLiteral("Nothing was pasted."));
+            return false;
+        }
+    }
     // The rows as they stand, then the pasted lines.
     QStringList current;
     QList<bool> typed;
@@ -835,6 +1038,7 @@ bool tdrilledit::loadcopy()
             typed << !shownasread(row);
         }
     }
+    const QStringList before = workdrilllines;
     workdrilllines = current + hiddenlines;
     // The rows the job's own lines fill; the pasted ones follow.
     int own = 0;
@@ -845,26 +1049,50 @@ bool tdrilledit::loadcopy()
     }
     // Only drill records are pasted: any other line of the file would become a record of the job. A
     // pasted hole is judged as one typed, in its row: one no row can show is not pasted, and is named.
+    // The file is never held whole: past the first few, the lines not pasted are only counted.
     QStringList refused;
+    qint64 unnamed = 0;
+    const auto refuse = [&](const QString &text) {
+        if (refused.size() < rowcount)
+            refused << text;
+        else
+            ++unnamed;
+    };
     int free = rowcount - own;
-    for (const QString &line : lines) {
+    const QString failure = readcopylines(copyfilename(), [&](const QString &line, bool toolong) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
         if (!line.contains(QLatin1Char('=')) ||
             (label != QLatin1String("DRILL") && label != QLatin1String("DRILLE")))
-            continue;
+            return;
+        if (toolong) {
+            refuse(programmessage(QStringLiteral("%1... was not pasted: the line is too long for a hole."))
+                       .arg(line.trimmed().left(40)));
+            return;
+        }
+        if (free <= 0 && refused.size() >= rowcount) {
+            ++unnamed;
+            return;
+        }
         drilllinedefn hole;
         hole.decodedrill(line.trimmed());
         if (!showneye(hole.eyecode))
-            refused << programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
-                           .arg(line.trimmed());
+            refuse(programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
+                       .arg(line.trimmed()));
         else if (free <= 0)
-            refused << programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."))
-                           .arg(line.trimmed());
+            refuse(programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."))
+                       .arg(line.trimmed()));
         else {
             workdrilllines << line.trimmed();
             --free;
         }
+    });
+    if (!failure.isEmpty()) {
+        workdrilllines = before;
+        refusal = failure;
+        return false;
     }
+    if (unnamed > 0)
+        refused << programmessage(QStringLiteral("%1 more holes of the copy were not pasted.")).arg(unnamed);
     refusal = refused.join(QLatin1Char('\n'));
     display();
     // A pasted hole is new to this job, and a typed row stays typed: each is judged as typed (its eye

@@ -98,15 +98,19 @@ public:
     bool addclick(int x, int y, int w, int h);
     int tickedcount() const;
     void untick();
-    // The first two ticked rows: the first runs to the start of the second, which is dropped. The end
-    // is given in the first hole's reference location; when the second hole's place cannot be given
-    // there, nothing changes and the refusal is returned.
+    // The first two ticked rows: the first runs to the start of the second, which is dropped (and with
+    // it the other eye's hole that is its copy, see deleterow). The end is given in the first hole's
+    // reference location; when the second hole's place cannot be given there, or the slot's end cannot
+    // be written (see drilllinedefn::lostend), nothing changes and the refusal is returned.
     QString makeslot();
     // The first ticked slot: its end becomes a hole in a free row. False, and nothing changed, when no
     // row is free.
     bool splitslot();
-    // Ticked rows with an eye move by (ax, ay) hundredths.
-    void moveby(int ax, int ay);
+    // Ticked rows with an eye move by (ax, ay) hundredths. When a moved slot's end could not be
+    // written, nothing moves and the refusal is returned.
+    QString moveby(int ax, int ay);
+    // Empties the row. A hole of the first hole's eye takes along the other eye's hole that is its copy
+    // (a row's, or a line not shown): left behind, the copy would count as a hole of that eye's own.
     void deleterow(int row);
     // Simple mode: a row's eye follows its Start X field (B when filled, none when empty).
     void startxchanged(int row);
@@ -116,9 +120,11 @@ public:
     // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines);
     // false, and nothing written, for rows that checkrows refuses.
     bool savecopy();
-    // The copy file's lines appended to the working lines; the rows shown again. A line no row is free
-    // for, or whose eye a row cannot show, is not pasted: refusal names it. False when there is no
-    // copy file.
+    // The copy file's lines appended to the working lines; the rows shown again. The file is read only
+    // as far as the free rows take: a line no row is free for, or whose eye a row cannot show, is not
+    // pasted, and refusal names it (the first few, then how many more). False, and nothing changed,
+    // when there is no copy file, or while a row holds text its line would not keep (refusal says
+    // which).
     bool loadcopy();
 
     tkind kind;
@@ -155,5 +161,9 @@ private:
     void mirrorlines(QList<tbuiltline> &lines) const;
     QString rowfault(const tdrillrow &row, const drilllinedefn &hole,
                      const tlensreach::toutside &where) const;
+    QString unbuiltrow(const tdrillrow &row) const;
+    QString lostend(const tdrillrow &row, const drilllinedefn &hole) const;
+    QChar firsteye() const;
+    void dropcopyof(size_t row);
     QChar simpleeye() const;
 };

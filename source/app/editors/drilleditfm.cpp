@@ -593,7 +593,11 @@ void tdrilleditwindow::SplitSlotlabClick()
 void tdrilleditwindow::moveby(int ax, int ay)
 {
     readrows();
-    edit.moveby(ax, ay);
+    const QString refused = edit.moveby(ax, ay);
+    if (!refused.isEmpty()) {
+        showmessagebox(refused, true, windowTitle());
+        return;
+    }
     showrows();
     rowschanged();
 }
