@@ -120,9 +120,9 @@ public:
     // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines);
     // false, and nothing written, for rows that checkrows refuses.
     bool savecopy();
-    // The copy file's lines appended to the working lines; the rows shown again. The file is read only
-    // as far as the free rows take: a line no row is free for, or whose eye a row cannot show, is not
-    // pasted, and refusal names it (the first few, then how many more). False, and nothing changed,
+    // The copy file's lines appended to the working lines; the rows shown again. The file is read a
+    // block at a time and never held whole: a line no row is free for, or whose eye a row cannot show,
+    // is not pasted, and refusal names it (the first few, then how many more). False, and nothing changed,
     // when there is no copy file, or while a row holds text its line would not keep (refusal says
     // which).
     bool loadcopy();
