@@ -238,6 +238,11 @@ tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoble
     return choice;
 }
 
+QString programversion()
+{
+    return QStringLiteral("2.37");
+}
+
 tracenamechoice preparejobrecords(QStringList &job, const QStringList &configlist,
                                   const QString &minjoblength, const QString &singletrace,
                                   const QString &version, const QDateTime &now, const QStringList &identity)

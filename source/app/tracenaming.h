@@ -82,6 +82,10 @@ struct tracenamechoice {
 tracenamechoice choosetracename(const QString &jobvalue, const QString &minjoblength,
                                 const QString &singletrace, const QDateTime &now);
 
+// The program's version: the stamp of every job it captures or exports, and the version shown. Never
+// taken from a label, which a language file may set.
+QString programversion();
+
 // Prepares the session's job records for saving: the padded JOB value, the version stamp and the device
 // identity. Returns the chosen name.
 tracenamechoice preparejobrecords(QStringList &job, const QStringList &configlist,

@@ -11,6 +11,7 @@
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
 #include "app/tracelistcache.h"
+#include "app/tracenaming.h"
 #include "app/typedvalue.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -61,7 +62,6 @@
 
 namespace
 {
-const QString programversion = QStringLiteral("2.37");
 const QString screenname = QStringLiteral("orbilex");
 
 template <typename T> T *named(QWidget *parent, const QString &name)
@@ -124,6 +124,9 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     Statuslbl = named<QLabel>(this, QStringLiteral("Statuslbl"));
     Versionlbl = named<QLabel>(this, QStringLiteral("Versionlbl"));
     NewVersionLbl = named<QLabel>(this, QStringLiteral("NewVersionLbl"));
+    // The state of the link and the program's version are data, never a language file's.
+    holdsdata(Statuslbl);
+    holdsdata(Versionlbl);
     NewVersionLbl->setText(QStringLiteral("New update found!"));
     NewVersionLbl->setVisible(false);
     CheckForUpdateLab = named<QLabel>(this, QStringLiteral("CheckForUpdateLab"));
@@ -209,6 +212,8 @@ void TTracerfm::buildlaterpages()
         Measureuploadlbl2 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl2"));
         Measureuploadlbl3 = named<QLabel>(Measurementstab, QStringLiteral("Measureuploadlbl3"));
         MeasurementWebsitelbl = named<QLabel>(Measurementstab, QStringLiteral("MeasurementWebsitelbl"));
+        for (QLabel *l : {Measureuploadlbl1, Measureuploadlbl2, Measureuploadlbl3, MeasurementWebsitelbl})
+            holdsdata(l);
         auto *uploadto = named<QLabel>(Measurementstab, QStringLiteral("Uploadtolbl"));
         uploadto->setText(QStringLiteral("Upload to"));
         form->addRow(uploadto, Measurementlabcb);
@@ -225,6 +230,8 @@ void TTracerfm::buildlaterpages()
         AccountPasswordlbl = named<QLabel>(ftpsetuptab, QStringLiteral("AccountPasswordlbl"));
         LabWebsitelbl = named<QLabel>(ftpsetuptab, QStringLiteral("LabWebsitelbl"));
         LastCheckedUserlbl = named<QLabel>(ftpsetuptab, QStringLiteral("LastCheckedUserlbl"));
+        for (QLabel *l : {AccountNumberlbl, AccountPasswordlbl, LabWebsitelbl, LastCheckedUserlbl})
+            holdsdata(l);
         // The captions carry names of their own so that a language file reaches them.
         const struct {
             const char *name;
@@ -251,6 +258,8 @@ void TTracerfm::buildlaterpages()
         ControlTracecb->setText(QStringLiteral("Control Trace"));
         Controlshapelbl1 = named<QLabel>(Controltab, QStringLiteral("Controlshapelbl1"));
         Controlshapelbl2 = named<QLabel>(Controltab, QStringLiteral("Controlshapelbl2"));
+        holdsdata(Controlshapelbl1);
+        holdsdata(Controlshapelbl2);
         form->addRow(QStringLiteral("Tolerance"), ControlToleranceEd);
         form->addRow(ControlTracecb);
         form->addRow(Controlshapelbl1);
@@ -430,7 +439,7 @@ void TTracerfm::FormCreate()
     programdecimalmark = QLatin1Char('.');
 
     showsecret(false);
-    Versionlbl->setText(programversion);
+    Versionlbl->setText(programversion());
     Atformstartup = true;
 
     Formatcb->clear();
@@ -781,7 +790,7 @@ void TTracerfm::Startup()
     setlanguagecb(currentlangcode.isEmpty() ? QStringLiteral("Default") : currentlangcode);
     langinuse = Langcb->currentText();
 
-    Versionlbl->setText(programversion);
+    Versionlbl->setText(programversion());
     ScanFolder.clear();
     Callingprogram.clear();
     if (option(QStringLiteral("CALL"), value) && !refuseemptyswitch(QStringLiteral("CALL"), value))

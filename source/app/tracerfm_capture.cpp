@@ -79,7 +79,7 @@ void TTracerfm::savetracetolocalfile()
     }
     // The device's identity comes only from its definition records.
     tracenamechoice choice = preparejobrecords(job, v->dataobj->configlist, MinJobNoLened->text(), reference,
-                                               Versionlbl->text(), platform::clock().now());
+                                               programversion(), platform::clock().now());
     // A minimum length that is no length pads nothing: the log says so with each job it did not pad, a
     // box once for each such length.
     if (!choice.refusal.isEmpty()) {

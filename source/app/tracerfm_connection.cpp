@@ -9,6 +9,7 @@
 #include "app/programsettings.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
+#include "foundation/ui/langfile.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/switches.h"
@@ -301,6 +302,7 @@ void TTracerfm::buildSerialtab()
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Portlbl"), QStringLiteral("Port")), Portcb);
     Portcb->setItemDelegate(new portitemdelegate(Portcb));
     Portdevicelbl = named<QLabel>(box, "Portdevicelbl");
+    holdsdata(Portdevicelbl);
     Portdevicelbl->setWordWrap(true);
     form->addRow(QString(), Portdevicelbl);
     form->addRow(pagewidgets::named<QLabel>(box, QStringLiteral("Speedlbl"), QStringLiteral("Speed")),
@@ -333,6 +335,7 @@ void TTracerfm::buildSerialtab()
     Monitorcb->setText(QStringLiteral("Monitor Port for input"));
     Monitorcb->setVisible(false);
     Monitorlbl = named<QLabel>(box, "Monitorlbl");
+    holdsdata(Monitorlbl);
     Monitorlbl->setVisible(false);
     form->addRow(Binarycb);
     form->addRow(CRCcb);

@@ -198,6 +198,8 @@ void TTracerfm::buildFilestab()
     }
     RightCirclbl = named<QLabel>(Filestab, QStringLiteral("RightCirclbl"));
     LeftCirclbl = named<QLabel>(Filestab, QStringLiteral("LeftCirclbl"));
+    holdsdata(RightCirclbl);
+    holdsdata(LeftCirclbl);
     Circumferencelbl = named<QLabel>(Filestab, QStringLiteral("Circumferencelbl"));
     Circumferencelbl->setText(QStringLiteral("Circumference"));
     pictures->addWidget(RightImage, 0, 0);
@@ -214,6 +216,8 @@ void TTracerfm::buildFilestab()
     FcrvLeftlbl = named<QLabel>(Filestab, QStringLiteral("FcrvLeftlbl"));
     FcrvAvgcaplbl = named<QLabel>(Filestab, QStringLiteral("FcrvAvgcaplbl"));
     FcrvAvglbl = named<QLabel>(Filestab, QStringLiteral("FcrvAvglbl"));
+    for (QLabel *l : {FcrvRightlbl, FcrvLeftlbl, FcrvAvglbl})
+        holdsdata(l);
     for (QLabel *label : {FrameCurvelbl, FcrvRightlbl, FcrvLeftlbl, FcrvAvgcaplbl, FcrvAvglbl}) {
         label->setToolTip(QStringLiteral("Frame Curve"));
         curve->addWidget(label);
@@ -222,6 +226,7 @@ void TTracerfm::buildFilestab()
     side->addLayout(curve);
 
     Traceerrorlbl = named<QLabel>(Filestab, QStringLiteral("Traceerrorlbl"));
+    holdsdata(Traceerrorlbl);
     Traceerrorlbl->setWordWrap(true);
     // Shown only with an error, so its empty line costs the side panel no height on a small screen.
     Traceerrorlbl->setVisible(false);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
@@ -259,6 +260,48 @@ QString winErrorText(int code)
         return translatedText(QStringLiteral("The file could not be written"));
     default:
         return translatedText(QStringLiteral("System error %1")).arg(code);
+    }
+}
+
+QString errnoText(int e)
+{
+    const int code = winErrorFromErrno(e);
+    if (code != ErrorGenFailure)
+        return winErrorText(code);
+    switch (e) {
+    case EIO:
+        return translatedText(QStringLiteral("Input/output error"));
+    case ENXIO:
+        return translatedText(QStringLiteral("No such device or address"));
+    case ENODEV:
+        return translatedText(QStringLiteral("No such device"));
+    case ENOTTY:
+        return translatedText(QStringLiteral("Inappropriate ioctl for device"));
+    case EAGAIN:
+        return translatedText(QStringLiteral("Resource temporarily unavailable"));
+    case EINTR:
+        return translatedText(QStringLiteral("Interrupted system call"));
+    case ENOMEM:
+        return translatedText(QStringLiteral("Cannot allocate memory"));
+    case EPIPE:
+        return translatedText(QStringLiteral("Broken pipe"));
+    case EOVERFLOW:
+        return translatedText(QStringLiteral("Value too large for defined data type"));
+    case ENOSYS:
+    case EOPNOTSUPP:
+        return translatedText(QStringLiteral("Operation not supported"));
+    case ETIMEDOUT:
+        return translatedText(QStringLiteral("Connection timed out"));
+    case ECONNREFUSED:
+        return translatedText(QStringLiteral("Connection refused"));
+    case ECONNRESET:
+        return translatedText(QStringLiteral("Connection reset by peer"));
+    case EHOSTUNREACH:
+        return translatedText(QStringLiteral("No route to host"));
+    case ENETUNREACH:
+        return translatedText(QStringLiteral("Network is unreachable"));
+    default:
+        return QString::fromLocal8Bit(std::strerror(e));
     }
 }
 

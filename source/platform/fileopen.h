@@ -65,6 +65,11 @@ int winErrorFromErrno(int errnoValue);
 // the last open failure of this thread (empty after a success).
 QString winErrorText(int winError);
 
+// The system's reason for a failed call (an errno value) in the program's language: the reasons the
+// file routines know say what winErrorText says, the reasons a device or a link gives are the C
+// library's English words through the translator; any other reason stays the C library's own text.
+QString errnoText(int errnoValue);
+
 // The program's language for the reasons of failures made below the program (the texts above, the file
 // routines' copy failures): each English text goes through the translator the program sets, a "%1" in
 // it filled in afterwards. With no translator set a text stays as it is.

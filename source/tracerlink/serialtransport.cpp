@@ -23,13 +23,10 @@
 namespace
 {
 
-// The system's reason for a failed call, in the program's language as every file failure is said; a
-// reason the file routines have no text for stays the C library's own.
+// The system's reason for a failed call, in the program's language as every file failure is said.
 QString oserror(int err)
 {
-    const int code = platform::winErrorFromErrno(err);
-    return code != platform::ErrorGenFailure ? platform::winErrorText(code)
-                                             : QString::fromLocal8Bit(std::strerror(err));
+    return platform::errnoText(err);
 }
 
 // Open flags of the ports 1 to 32 (index 0 unused).

@@ -6,13 +6,15 @@
 
 #include <libusb.h>
 
+#include <cerrno>
+
 namespace
 {
 
 QString usberror(int code)
 {
-    return QString::fromLatin1(libusb_error_name(code)) + QStringLiteral(": ") +
-           QString::fromLocal8Bit(libusb_strerror(static_cast<libusb_error>(code)));
+    return usberrortext(code, QString::fromLatin1(libusb_error_name(code)),
+                        QString::fromLocal8Bit(libusb_strerror(static_cast<libusb_error>(code))));
 }
 
 // One context for the program's life, made on first use.
@@ -165,6 +167,53 @@ usbbackend *installed = nullptr;
 QString usbdeviceinfo::path() const
 {
     return QStringLiteral("usb:%1:%2").arg(bus).arg(address);
+}
+
+QString usberrortext(int code, const QString &name, const QString &libraryreason)
+{
+    // The library's codes by the system's reasons they stand for, which the program says in its language.
+    int reason = 0;
+    switch (code) {
+    case LIBUSB_ERROR_IO:
+        reason = EIO;
+        break;
+    case LIBUSB_ERROR_INVALID_PARAM:
+        reason = EINVAL;
+        break;
+    case LIBUSB_ERROR_ACCESS:
+        reason = EACCES;
+        break;
+    case LIBUSB_ERROR_NO_DEVICE:
+        reason = ENODEV;
+        break;
+    case LIBUSB_ERROR_NOT_FOUND:
+        reason = ENOENT;
+        break;
+    case LIBUSB_ERROR_BUSY:
+        reason = EBUSY;
+        break;
+    case LIBUSB_ERROR_TIMEOUT:
+        reason = ETIMEDOUT;
+        break;
+    case LIBUSB_ERROR_OVERFLOW:
+        reason = EOVERFLOW;
+        break;
+    case LIBUSB_ERROR_PIPE:
+        reason = EPIPE;
+        break;
+    case LIBUSB_ERROR_INTERRUPTED:
+        reason = EINTR;
+        break;
+    case LIBUSB_ERROR_NO_MEM:
+        reason = ENOMEM;
+        break;
+    case LIBUSB_ERROR_NOT_SUPPORTED:
+        reason = ENOSYS;
+        break;
+    default:
+        break;
+    }
+    return name + QStringLiteral(": ") + (reason != 0 ? platform::errnoText(reason) : libraryreason);
 }
 
 bool parseusbpath(const QString &path, int &bus, int &address)

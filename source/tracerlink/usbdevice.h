@@ -57,5 +57,9 @@ usbbackend &currentusbbackend();
 // Installs a backend (not owned); nullptr goes back to libusb.
 void setusbbackend(usbbackend *backend);
 
+// A failure of the USB library as the links say it: the code's name, then its reason in the program's
+// language (the library's own text for a code that stands for no system reason).
+QString usberrortext(int code, const QString &name, const QString &libraryreason);
+
 // The bus and address of a path; false when it is no "usb:<bus>:<address>" path.
 bool parseusbpath(const QString &path, int &bus, int &address);

@@ -13,18 +13,25 @@
 #include "editorjobs.h"
 #include "windowfixture.h"
 
+#include "foundation/fileroutines.h"
 #include "foundation/switches.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "platform/filelookup.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMap>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -240,6 +247,225 @@ TEST_F(EditorWindowsTest, TheListIsReadAgainWhenADrillEditorWroteTheJob)
             EXPECT_TRUE(w->findtracerow(QStringLiteral("Sent.oma"))->text(4).isEmpty())
                 << w->findtracerow(QStringLiteral("Sent.oma"))->text(4).toStdString();
         }
+}
+
+} // namespace
+
+namespace
+{
+
+// A language file holds captions, never a window's job: each translated window is made with CREATE
+// while it shows one job, then opened on another job with that file translated (holding also the texts
+// a file made elsewhere, or by an older program, holds for its labels).
+class WindowLanguageData : public ::testing::Test, public windowfixture::windowfolders
+{
+protected:
+    using tlabels = QMap<QString, QString>;
+    struct tseen {
+        tlabels labels;
+        QString job; // the job the window works on
+    };
+    struct trow {
+        const char *name;
+        const char *screen;
+        // Made, not shown: the window's own texts.
+        std::function<QWidget *(TTracerfm &, teditorwindows &)> make;
+        // Shows the window on the job (selected in the list) and tells what it showed.
+        std::function<tseen(TTracerfm &, teditorwindows &)> open;
+    };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(foldersvalid());
+        QDir().mkpath(local);
+        capturejobs::writejob(local + tracerininame,
+                              {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                               QStringLiteral("[lasttime]"), QStringLiteral("format=-1")});
+    }
+
+    // The named labels of a window (an unnamed label by the line edit it is the caption of), without
+    // those of other windows made as its children.
+    static tlabels labeltexts(QWidget *form)
+    {
+        tlabels texts;
+        for (QLabel *label : form->findChildren<QLabel *>()) {
+            if (label->window() != form)
+                continue;
+            QString name = label->objectName();
+            if (name.isEmpty() && qobject_cast<QLineEdit *>(label->buddy()))
+                name = label->buddy()->objectName();
+            if (!name.isEmpty() && !name.startsWith(QLatin1String("qt_")))
+                texts.insert(name, label->text());
+        }
+        return texts;
+    }
+
+    // One run of the program on a job: the window's own texts and what it showed.
+    void run(const trow &row, const QStringList &switches, const QString &job, tlabels &design, tseen &seen)
+    {
+        SCOPED_TRACE(switches.join(QLatin1Char(' ')).toStdString());
+        setcommandlineparams(switches);
+        auto w = std::make_unique<TTracerfm>();
+        auto editors = std::make_unique<teditorwindows>(w.get());
+        w->Editorwindows = editors.get();
+        if (QWidget *form = row.make(*w, *editors))
+            design = labeltexts(form);
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        ASSERT_TRUE(editorjobs::writerecords(w->tracefolder + QStringLiteral("QA.oma"),
+                                             editorjobs::jobrecords(&ra, nullptr)));
+        ASSERT_TRUE(editorjobs::writerecords(w->tracefolder + QStringLiteral("QB.oma"),
+                                             editorjobs::jobrecords(&rb, nullptr)));
+        w->RefreshbtnClick();
+        QTreeWidgetItem *item = w->findtracerow(job);
+        ASSERT_NE(item, nullptr) << job.toStdString();
+        w->ListView1->clearSelection();
+        item->setSelected(true);
+        w->ListView1->setCurrentItem(item);
+        w->ListView1Click();
+        seen = row.open(*w, *editors);
+        w->Editorwindows = nullptr;
+        editors.reset();
+        w.reset();
+        setcommandlineparams({});
+    }
+
+    // Two jobs whose every measure differs.
+    tradiilist ra = editorjobs::eggshape(5000, 3000);
+    tradiilist rb = editorjobs::eggshape(4600, 2800, 90);
+};
+
+// Shows the modal windows and looks at each while it is up.
+class lookingdialogs : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> look;
+    int execute(tdialogrequest &) override { return mrcancel; }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (look)
+            look(dialog);
+        dialog->hide();
+        return mrcancel;
+    }
+};
+
+TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
+{
+    const auto drillewindow = [](QDialog *dialog) {
+        const auto *editor = qobject_cast<TDrillEEditFm *>(dialog);
+        return tseen{labeltexts(dialog), editor ? editor->edit.filename : QString()};
+    };
+    const trow rows[] = {
+        {"the main window", "orbilex", [](TTracerfm &w, teditorwindows &) -> QWidget * { return &w; },
+         [](TTracerfm &w, teditorwindows &) { return tseen{labeltexts(&w), QString()}; }},
+        {"the trace viewer", "orbilex2", [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.viewer(); },
+         [](TTracerfm &w, teditorwindows &e) {
+             // Shown twice: the second showing is translated while the labels hold the job's texts.
+             w.GrowImageClick();
+             e.viewer()->close();
+             w.GrowImageClick();
+             tseen seen{labeltexts(e.viewer()), e.viewer()->shapefilename};
+             e.viewer()->close();
+             return seen;
+         }},
+        {"the shape editor", "shape_editor",
+         [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.shapeeditorform(); },
+         [](TTracerfm &w, teditorwindows &e) {
+             tseen seen;
+             lookingdialogs shown;
+             shown.look = [&](QDialog *dialog) {
+                 seen = {labeltexts(dialog), e.shapeeditorform()->filenamelab->text()};
+             };
+             dialogprovideroverride guard(&shown);
+             w.EdittracebtnClick();
+             return seen;
+         }},
+        {"the DRILLE editor from the list", "drille_editor",
+         [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.drilleeditorform(); },
+         [drillewindow](TTracerfm &w, teditorwindows &) {
+             tseen seen;
+             lookingdialogs shown;
+             shown.look = [&](QDialog *dialog) { seen = drillewindow(dialog); };
+             dialogprovideroverride guard(&shown);
+             w.DrillEditcb->setChecked(true);
+             w.DrillEcb->setChecked(true);
+             w.EditDrillbtnClick();
+             return seen;
+         }},
+        {"the DRILLE editor from the shape editor", "drille_editor",
+         [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.drilleeditorform(); },
+         [drillewindow](TTracerfm &w, teditorwindows &) {
+             tseen seen;
+             lookingdialogs shown;
+             shown.look = [&](QDialog *dialog) {
+                 if (auto *shape = qobject_cast<TShpEditfm *>(dialog))
+                     shape->DrillEBtnClick();
+                 else
+                     seen = drillewindow(dialog);
+             };
+             dialogprovideroverride guard(&shown);
+             w.EdittracebtnClick();
+             return seen;
+         }},
+    };
+
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    for (const trow &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(langs).removeRecursively();
+        tlabels design;
+        tseen plain, made, translated;
+
+        // Job B without a language file: what the window shows of B.
+        run(row, {}, QStringLiteral("QB.oma"), design, plain);
+        // The language file made on job A.
+        run(row, {QStringLiteral("CREATE"), QStringLiteral("LANG=qq")}, QStringLiteral("QA.oma"), design, made);
+        const QString file = platform::findPath(langs + QStringLiteral("qq_") + QLatin1String(row.screen) +
+                                                QStringLiteral(".lang"));
+        const QStringList lines = QString::fromUtf8(loadfilebytes(file)).split(QStringLiteral("\r\n"));
+        ASSERT_GT(lines.size(), 2) << file.toStdString();
+        // The labels that hold data: those that show job A otherwise than job B.
+        QStringList data;
+        for (auto l = design.cbegin(); l != design.cend(); ++l) {
+            if (made.labels.value(l.key()) != plain.labels.value(l.key()))
+                data << l.key();
+        }
+        ASSERT_FALSE(data.isEmpty());
+        // Recorded: captions, never what a job put into a label.
+        QStringList zz;
+        QStringList recorded;
+        for (QString line : lines) {
+            if (line.startsWith(QChar(0xFEFF)))
+                line.remove(0, 1);
+            const qsizetype eq = line.indexOf(QLatin1Char('='));
+            if (eq < 0)
+                continue;
+            const QString name = line.left(eq), text = line.mid(eq + 1);
+            if (name.startsWith(QLatin1String("label_"), Qt::CaseInsensitive)) {
+                const QString label = name.mid(6);
+                recorded << label;
+                EXPECT_FALSE(data.contains(label)) << "recorded: " << line.toStdString();
+            }
+            zz << name + QStringLiteral("=ZZ") + text;
+        }
+        // A file made elsewhere holds job A's texts for the data labels too.
+        for (const QString &label : std::as_const(data)) {
+            if (!recorded.contains(label) && !made.labels.value(label).isEmpty())
+                zz << QStringLiteral("label_") + label + QLatin1Char('=') + made.labels.value(label);
+        }
+        ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF" + zz.join(QStringLiteral("\r\n")).toUtf8(), file));
+
+        // Job B with that file: it shows and works on B, in the file's captions.
+        run(row, {QStringLiteral("LANG=qq")}, QStringLiteral("QB.oma"), design, translated);
+        EXPECT_EQ(translated.job, plain.job);
+        for (const QString &label : std::as_const(data))
+            EXPECT_EQ(translated.labels.value(label), plain.labels.value(label)) << label.toStdString();
+        EXPECT_TRUE(std::any_of(translated.labels.cbegin(), translated.labels.cend(),
+                                [](const QString &t) { return t.startsWith(QLatin1String("ZZ")); }))
+            << "no caption was translated";
+    }
 }
 
 } // namespace

@@ -23,6 +23,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
 namespace
 {
 
@@ -93,8 +97,8 @@ TEST_F(LanguageSwitch, TheSwitchsLanguageIsNeverSaved)
 }
 
 // A language file's captions of the Traces page's list and its texts for the serial link's failures, with
-// the system's reason, are shown in the program's language: a device that is not there, and a file that
-// is no serial port. A new language file (CREATE) records the list's captions.
+// the system's reason, are shown in the program's language: a device that is not there, a file that is
+// no serial port, and a device that fails its opening. A new language file (CREATE) records the list's captions.
 TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLanguage)
 {
     const auto message = [](const char *english, const char *translated) {
@@ -105,7 +109,8 @@ TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLang
         "listview_ListView1=xx Filename|xx Trace Reference|xx Date/Time|xx DBL / Note|xx Uploaded\r\n" +
         message("Cannot open %1: %2", "xx cannot open %1: %2") +
         message("%1 is no serial port: %2", "xx %1 no serial port: %2") +
-        message("File not found", "xx not found");
+        message("File not found", "xx not found") + message("Inappropriate ioctl for device", "xx no terminal") +
+        message("Input/output error", "xx i/o");
     ASSERT_TRUE(writebytestofile(file, root + QStringLiteral("program/lang_files/xx_orbilex.lang")));
     ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=0\r\n", inipath()));
     setcommandlineparams({QStringLiteral("LANG=xx")});
@@ -120,20 +125,24 @@ TEST_F(LanguageSwitch, TheTraceListAndTheSerialLinksFailuresAreInTheProgramsLang
     const QString missing = root + QStringLiteral("nodevice");
     const QString notatty = root + QStringLiteral("notatty");
     ASSERT_TRUE(writebytestofile("x", notatty));
+    // A pseudo-terminal not yet unlocked refuses its opening with an input/output error.
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    const QString locked = QString::fromLocal8Bit(::ptsname(master));
     const struct {
         QString device, said;
-        bool whole; // the reason is the program's too, else only the caption is judged
     } rows[] = {
-        {missing, QStringLiteral("xx cannot open ") + missing + QStringLiteral(": xx not found"), true},
-        {notatty, QStringLiteral("xx ") + notatty + QStringLiteral(" no serial port: "), false}};
+        {missing, QStringLiteral("xx cannot open ") + missing + QStringLiteral(": xx not found")},
+        {notatty, QStringLiteral("xx ") + notatty + QStringLiteral(" no serial port: xx no terminal")},
+        {locked, QStringLiteral("xx cannot open ") + locked + QStringLiteral(": xx i/o")}};
     for (const auto &row : rows) {
         SCOPED_TRACE(row.device.toStdString());
         tqvlserial port;
         port.chosendevice = row.device;
         EXPECT_FALSE(port.initserial(1, 16384, 9600, 0, 8, 1, false, true));
-        const QString said = port.Errormessage();
-        EXPECT_EQ(row.whole ? said : said.left(row.said.size()), row.said) << said.toStdString();
+        EXPECT_EQ(port.Errormessage(), row.said);
     }
+    ::close(master);
     w->close();
     w.reset();
 

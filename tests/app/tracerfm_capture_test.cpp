@@ -27,6 +27,7 @@
 #include "tracerlink/vcaobj.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -134,6 +135,48 @@ TEST_F(CaptureTest, JobIsSavedUnderItsNumberWithIdentityAndVersion)
     EXPECT_EQ(readlines(traces + QStringLiteral("lasttrace128.txt")).at(2), QString()) << "no DBL was asked";
     // Ordinary traces are not checked here and the session's job is left to the session.
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("error.txt")));
+}
+
+// The version stamp is the program's own, whatever the language file applied at the start says for the
+// version label: translated, or made by an older version; also when the local set-up asks for the
+// language once more after the start showed the version.
+TEST_F(CaptureTest, TheVersionStampIsTheProgramsWhateverTheLanguageFileSays)
+{
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    ASSERT_TRUE(QDir().mkpath(langs));
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBFlabel_Versionlbl=ZZ2.37\r\nbutton_Refreshbtn=ZZ Refresh\r\n",
+                                 langs + QStringLiteral("zz_orbilex.lang")));
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBFlabel_Versionlbl=2.30\r\n", langs + QStringLiteral("yy_orbilex.lang")));
+    const struct {
+        const char *name;
+        const char *language;
+        bool localsetup; // the local set-up file asks for the same language once
+    } rows[] = {
+        {"a translated file", "zz", false},
+        {"a translated file, asked for again by the local set-up", "zz", true},
+        {"a file made by an older version, asked for again by the local set-up", "yy", true},
+    };
+    int job = 100100;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        w.reset();
+        writejob(local + tracerininame,
+                 {QStringLiteral("[Config]"), QStringLiteral("Set=1"),
+                  QStringLiteral("Language=") + QLatin1String(row.language), QStringLiteral("[lasttime]"),
+                  QStringLiteral("format=-1")});
+        QFile::remove(local + localsetupininame);
+        if (row.localsetup)
+            writejob(local + localsetupininame,
+                     {QStringLiteral("[Initial]"), QStringLiteral("Language=") + QLatin1String(row.language)});
+        start();
+        ASSERT_FALSE(w->closedbylanguage);
+        trace(jobrecords(QString::number(++job), QStringLiteral("18.00")));
+        ASSERT_FALSE(w->lastsavedtrace.isEmpty());
+        const QStringList records = readlines(w->lastsavedtrace);
+        ASSERT_FALSE(records.isEmpty());
+        EXPECT_EQ(records.last(), QStringLiteral("_OrbilexVer=2.37"));
+        EXPECT_EQ(w->Versionlbl->text(), QStringLiteral("2.37"));
+    }
 }
 
 TEST_F(CaptureTest, ShortOrQuestionableNumbersGetTheDateTimeName)

@@ -2,7 +2,11 @@
 // recorded with CREATE, and shown translated once the file translates it, also where the program sets
 // a caption again after the window was translated.
 
+#include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
 #include "app/editors/shpeditfm.h"
+#include "app/pages/importexportpages.h"
+#include "app/services/webordering.h"
 #include "app/programsettings.h"
 #include "app/tracerfm.h"
 #include "app/uploadroutes.h"
@@ -15,8 +19,12 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/fileopen.h"
+#include "platform/inifile.h"
+#include "tracerlink/usbdevice.h"
 #include "common/testsupport.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,7 +35,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <functional>
 #include <memory>
+
+#include <libusb.h>
 
 namespace
 {
@@ -131,7 +143,7 @@ QStringList untranslatedmessages()
 {
     const QRegularExpression calls(QStringLiteral(
         "(?<![A-Za-z0-9_])(showmess|warningmessage|infomessage|showmessagebox|dialogmessage|askyesno|"
-        "inputdialog|inputdialogfiltered|queuewarning)\\("));
+        "inputdialog|inputdialogfiltered|queuewarning|accountof|passwordof)\\("));
     const QRegularExpression assigned(
         QStringLiteral("(?<![A-Za-z0-9_])(note|message|reason|refusal)\\s*=\\s*(QStringLiteral|QLatin1String)"
                        "\\(\\s*\"[^\"]*[A-Za-z]"));
@@ -166,6 +178,22 @@ QStringList untranslatedmessages()
     }
     return places;
 }
+
+// Shows the modal windows and looks at each while it is up.
+class lookingdialogs : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> look;
+    int execute(tdialogrequest &) override { return mrcancel; }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (look)
+            look(dialog);
+        dialog->hide();
+        return mrcancel;
+    }
+};
 
 class TranslationReach : public ::testing::Test, public windowfixture::windowfolders
 {
@@ -444,6 +472,136 @@ TEST_F(TranslationReach, TheReasonsOfFailuresAreShownInTheProgramsLanguage)
                   QStringLiteral("xx DBL of ") + job + QStringLiteral(" not written:\nxx protected"));
     }
     platform::setOpenHook({});
+    w->close();
+}
+
+// The texts that are no caption of a window's control, each where it is shown: the DRILLE editor's title
+// and its first row's tip, the buttons of questions, the ordering site's account and password questions,
+// the Import page's placeholder, the update check's reason, and the system's reasons inside a link's
+// text. Each is recorded with CREATE and shown translated once the file translates it.
+TEST_F(TranslationReach, TheTextsBesideTheCaptionsAreInTheProgramsLanguage)
+{
+    const QString labini = root + QStringLiteral("weblab.ini");
+    ASSERT_TRUE(writebytestofile("[Data]\r\nWebsite=https://lab.example/order\r\n", labini));
+    std::unique_ptr<TTracerfm> w;
+    const auto drilleeditor = [&](const std::function<QString(TDrillEEditFm &)> &look) {
+        teditorwindows editors(w.get());
+        QString seen;
+        lookingdialogs shown;
+        shown.look = [&](QDialog *dialog) {
+            if (auto *editor = qobject_cast<TDrillEEditFm *>(dialog))
+                seen = look(*editor);
+        };
+        dialogprovideroverride guard(&shown);
+        editors.drilleeditor(w->tracefolder + QStringLiteral("T1.oma"), QStringLiteral("T1"));
+        return seen;
+    };
+    // The first of the questions a road asks, each answered with Cancel.
+    const auto asked = [&](const std::function<void()> &ask, int questions) {
+        scripteddialogs dialogs;
+        for (int i = 0; i < questions; ++i)
+            dialogs.answer(mrcancel);
+        ask();
+        const QStringList messages = dialogs.messages();
+        return messages.isEmpty() ? QStringLiteral("<not asked>") : messages.first();
+    };
+    const struct {
+        const char *screen;
+        const char *record; // the record's name, before its key
+        const char *english;
+        std::function<QString()> shown;
+    } rows[] = {
+        {"drille_editor", "message", "DrillE Hole Editor",
+         [&] { return drilleeditor([](TDrillEEditFm &e) { return e.windowTitle(); }); }},
+        {"drille_editor", "message", "Select for Slot",
+         [&] { return drilleeditor([](TDrillEEditFm &e) { return e.rowcontrols[0].slot->toolTip(); }); }},
+        {"orbilex", "message", "&Yes", [] { return buttoncaption(tmsgdlgbtn::yes); }},
+        {"orbilex", "message", "&No", [] { return buttoncaption(tmsgdlgbtn::no); }},
+        {"orbilex", "message", "Your Account number at ",
+         [&] {
+             QString reference, account, password;
+             return asked([&] { makelabweburl(QStringLiteral("Lab1"), labini, {}, reference, account, password); },
+                          2);
+         }},
+        {"orbilex", "message", "Your account password at ",
+         [&] {
+             QString reference, account = QStringLiteral("A1"), password;
+             platform::IniFile(labini).writeString(QStringLiteral("Data"), QStringLiteral("UserAccountnumber"),
+                                                   QStringLiteral("A1"));
+             return asked([&] { makelabweburl(QStringLiteral("Lab1"), labini, {}, reference, account, password); },
+                          1);
+         }},
+        {"orbilex", "placeholder", "Import extension filter, e.g. *.oma",
+         [&] { return w->Importpage->ImportExtEd->placeholderText(); }},
+        {"orbilex", "message", "No update service is configured.",
+         [&] {
+             const QString said = asked([&] { w->checkfornewversion(true); }, 1);
+             return said.mid(said.lastIndexOf(QLatin1Char(':')) + 2);
+         }},
+        {"orbilex", "message", "Input/output error", [] { return platform::errnoText(EIO); }},
+        {"orbilex", "message", "No such device or address", [] { return platform::errnoText(ENXIO); }},
+        {"orbilex", "message", "No such device",
+         [] {
+             return usberrortext(LIBUSB_ERROR_NO_DEVICE, QStringLiteral("LIBUSB_ERROR_NO_DEVICE"),
+                                 QStringLiteral("No such device (it may have been disconnected)"))
+                 .section(QStringLiteral(": "), 1);
+         }},
+    };
+
+    // Recorded with CREATE: the main window's file at the start, the DRILLE editor's when it opens.
+    setcommandlineparams({QStringLiteral("CREATE"), QStringLiteral("LANG=xx")});
+    w = start();
+    tradiilist shape = editorjobs::eggshape(5000, 3000);
+    ASSERT_TRUE(editorjobs::writerecords(w->tracefolder + QStringLiteral("T1.oma"),
+                                         editorjobs::jobrecords(&shape, nullptr)));
+    drilleeditor([](TDrillEEditFm &) { return QString(); });
+    w->close();
+    w.reset();
+    QMap<QString, QStringList> files;
+    for (const char *screen : {"orbilex", "drille_editor"})
+        files[QLatin1String(screen)] =
+            QString::fromUtf8(loadfilebytes(langfolder() + QStringLiteral("xx_") + QLatin1String(screen) +
+                                            QStringLiteral(".lang")))
+                .split(QStringLiteral("\r\n"));
+    int i = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.english);
+        QStringList &lines = files[QLatin1String(row.screen)];
+        const QString english = QString::fromUtf8(row.english);
+        const QString record = QLatin1String(row.record) + QLatin1Char('_') +
+                               (QLatin1String(row.record) == QLatin1String("message") ? langmessagekey(english)
+                                                                                      : QStringLiteral("ImportExtEd")) +
+                               QLatin1Char('=');
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const QString &l) {
+            return l.startsWith(record, Qt::CaseInsensitive);
+        });
+        ++i;
+        if (line == lines.end()) {
+            ADD_FAILURE() << "not recorded";
+            continue;
+        }
+        EXPECT_EQ(line->mid(record.size()), english.trimmed());
+        *line = record + QStringLiteral("xx%1").arg(i);
+    }
+    for (auto f = files.cbegin(); f != files.cend(); ++f)
+        ASSERT_TRUE(writebytestofile(f.value().join(QStringLiteral("\r\n")).toUtf8(),
+                                     langfolder() + QStringLiteral("xx_") + f.key() + QStringLiteral(".lang")));
+
+    setcommandlineparams({QStringLiteral("LANG=xx")});
+    w = start();
+    w->RefreshTimer->stop();
+    i = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.english);
+        ++i;
+        const QString blank = QString::fromUtf8(row.english).endsWith(QLatin1Char(' ')) ? QStringLiteral(" ")
+                                                                                         : QString();
+        QString expected = QStringLiteral("xx%1").arg(i) + blank;
+        QString shown = row.shown();
+        if (!blank.isEmpty())
+            shown = shown.left(expected.size());
+        EXPECT_EQ(shown, expected);
+    }
     w->close();
 }
 

@@ -84,6 +84,9 @@ tdrilleditwindow::tdrilleditwindow(tdrilledit::tkind editorkind, QWidget *parent
     filenamelab->setVisible(false);
     Referencelab = new QLabel(this);
     Referencelab->setObjectName(QStringLiteral("Referencelab"));
+    // The job's file and reference come from the caller, never from a language file.
+    holdsdata(filenamelab);
+    holdsdata(Referencelab);
     // The picture keeps itself square inside its panel, which takes the room the grid leaves.
     Picturepnl = new QWidget(this);
     Picturepnl->setObjectName(QStringLiteral("Picturepnl"));
@@ -421,6 +424,13 @@ void tdrilleditwindow::LoadLanguages()
                     hascommandlineoption(QStringLiteral("CREATE")));
     translator.doscreenparse(this);
     translator.readmessage(OKtoclosemess, QStringLiteral("Discard Changes?"));
+    // The window's title and the first row's tip are texts of the file's too.
+    QString text;
+    translator.readmessage(text, QStringLiteral("DrillE Hole Editor"));
+    setWindowTitle(text);
+    translator.readmessage(text, QStringLiteral("Select for Slot"));
+    if (QCheckBox *first = rowcontrols.front().slot)
+        first->setToolTip(text);
     translator.done();
 }
 

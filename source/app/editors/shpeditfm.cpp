@@ -63,6 +63,9 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     Referencelab->setFont(bold);
     filenamelab = named<QLabel>(this, QStringLiteral("filenamelab"), QStringLiteral("{ }"));
     filenamelab->setVisible(false);
+    // The job's file and reference, its measures and the fixed area's prompt are data.
+    holdsdata(filenamelab);
+    holdsdata(Referencelab);
     Image1 = named<QLabel>(this, QStringLiteral("Image1"));
     Image1->setGeometry(QRect(imageplace, QSize(imagesize, imagesize)));
     Image1->installEventFilter(this);
@@ -114,6 +117,8 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     Clab->setGeometry(x + 170, 86, 110, 22);
     OrigCirclab = named<QLabel>(this, QStringLiteral("OrigCirclab"));
     OrigCalcCirclab = named<QLabel>(this, QStringLiteral("OrigCalcCirclab"));
+    for (QLabel *l : {Alab, Blab, Clab, OrigCirclab, OrigCalcCirclab})
+        holdsdata(l);
     OrigCirclab->setVisible(false);
     OrigCalcCirclab->setVisible(false);
     OriginalShapelab =
@@ -136,6 +141,7 @@ TShpEditfm::TShpEditfm(QWidget *parent) : QDialog(parent)
     Fixchk = named<QCheckBox>(this, QStringLiteral("Fixchk"), QStringLiteral("Set Fixed Area"));
     Fixchk->setGeometry(x, 232, 130, 22);
     Fixlab = named<QLabel>(this, QStringLiteral("Fixlab"));
+    holdsdata(Fixlab);
     Fixlab->setGeometry(x, 256, 200, 20);
     Fixlab->setVisible(false);
     Fliplab = named<QLabel>(this, QStringLiteral("Fliplab"), QStringLiteral("Flip"));

@@ -81,6 +81,9 @@ TTrace2Fm::TTrace2Fm(QWidget *parent) : QWidget(parent, Qt::Window)
     LFcrvcap = makelabel(Panel1, QStringLiteral("LFcrvcap"), QStringLiteral("Frame curve"));
     DBLcap = makelabel(Panel1, QStringLiteral("DBLcap"), QStringLiteral("DBL (mm)"));
     Errorlab = makelabel(Panel1, QStringLiteral("Errorlab"), QString());
+    // The job's measures and its shapes' state are data, never a language file's.
+    for (QLabel *l : {rcirclab, lcirclab, RAlab, RBlab, LAlab, LBLab, RFcrvlab, LFcrvLab, DBLLab, Errorlab})
+        holdsdata(l);
     Errorlab->setAlignment(Qt::AlignCenter);
     QFont errfont = Errorlab->font();
     errfont.setPixelSize(16);

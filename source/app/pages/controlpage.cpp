@@ -3,6 +3,7 @@
 #include "app/pages/pagewidgets.h"
 
 #include "app/pages/controlshapes.h"
+#include "foundation/ui/langfile.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
@@ -57,6 +58,8 @@ TControlpage::TControlpage(QLineEdit *tolerance, services pageservices, QWidget 
     MasterLeftImage = named<QLabel>(master, QStringLiteral("MasterLeftImage"));
     MasterRightCirclbl = named<QLabel>(master, QStringLiteral("MasterRightCirclbl"));
     MasterLeftCirclbl = named<QLabel>(master, QStringLiteral("MasterLeftCirclbl"));
+    for (QLabel *l : {Masterdatelbl, MasterRightCirclbl, MasterLeftCirclbl})
+        holdsdata(l);
     ResetMasterbtn =
         named<QPushButton>(master, QStringLiteral("ResetMasterbtn"), QStringLiteral("Reset Master"));
     ControlPasswordpnl = named<QWidget>(master, QStringLiteral("ControlPasswordpnl"));
@@ -80,6 +83,8 @@ TControlpage::TControlpage(QLineEdit *tolerance, services pageservices, QWidget 
     DailyLeftImage = named<QLabel>(daily, QStringLiteral("DailyLeftImage"));
     DailyRightCirclbl = named<QLabel>(daily, QStringLiteral("DailyRightCirclbl"));
     DailyLeftCirclbl = named<QLabel>(daily, QStringLiteral("DailyLeftCirclbl"));
+    holdsdata(DailyRightCirclbl);
+    holdsdata(DailyLeftCirclbl);
     DailyShapelb = named<QListWidget>(daily, QStringLiteral("DailyShapelb"));
     dgrid->addWidget(DailyRightImage, 0, 0);
     dgrid->addWidget(DailyLeftImage, 0, 1);

@@ -6,6 +6,7 @@
 #include "app/tracereference.h"
 #include "app/userconst.h"
 
+#include "foundation/ui/langfile.h"
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -105,6 +106,7 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
     middle->addWidget(ImportLeftImage);
     layout->addLayout(middle, 1);
     Nidekpathlbl = named<QLabel>(this, QStringLiteral("Nidekpathlbl"));
+    holdsdata(Nidekpathlbl);
     Nidekpathlbl->setVisible(false);
 
     auto *buttons = new QHBoxLayout;
@@ -447,7 +449,7 @@ int TExportpage::ExportBtnClick()
         chosen.take(source);
         QString why;
         texportresult result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
-                                         QStringLiteral("2.37"), now, yestoall, &why);
+                                         programversion(), now, yestoall, &why);
         if (result == texportresult::exists) {
             tjobstamp replaced;
             replaced.take(platform::findPath(platform::folderWithSlash(exportfolder)) +
@@ -471,7 +473,7 @@ int TExportpage::ExportBtnClick()
                 continue;
             }
             result = exportjob(source, exportfolder, QApplication::applicationFilePath(),
-                               QStringLiteral("2.37"), now, true, &why);
+                               programversion(), now, true, &why);
         }
         if (result == texportresult::written)
             ++written;

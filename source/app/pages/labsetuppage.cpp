@@ -5,6 +5,7 @@
 #include "app/labsettings.h"
 #include "app/services/settingslocks.h"
 #include "app/userconst.h"
+#include "foundation/ui/langfile.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/flowlayout.h"
 #include "foundation/ui/listviews.h"
@@ -62,6 +63,8 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     Labnameed = named<QLineEdit>(this, QStringLiteral("Labnameed"));
     Websiteed = named<QLineEdit>(this, QStringLiteral("Websiteed"));
     Controldatelab = named<QLabel>(this, QStringLiteral("Controldatelab"));
+    for (QLabel *l : {Labidlab, Labid2lab, Controldatelab})
+        holdsdata(l);
     form->addRow(named<QLabel>(this, QStringLiteral("Labidcaptionlbl"), QStringLiteral("Lab ID")), Labidlab);
     form->addRow(QStringLiteral("Name"), Labnameed);
     form->addRow(QStringLiteral("Online Site"), Websiteed);
@@ -151,6 +154,7 @@ TLabsetuppage::TLabsetuppage(QTreeWidget *tree, services pageservices, QWidget *
     buttons->addWidget(Deleteftpbtn);
     buttons->addWidget(Latestbtn);
     Latestlbl = named<QLabel>(this, QStringLiteral("Latestlbl"));
+    holdsdata(Latestlbl);
     Latestlbl->setWordWrap(true);
     buttons->addWidget(Latestlbl, 1);
     layout->addLayout(buttons);

@@ -73,7 +73,7 @@ bool tupdatecheck::run(bool manual)
         else if (!installerservice().address.isEmpty())
             processor = getprocessorforaddress(installerservice().address);
         const tversioncheckresult result = checkversion(processor.get(), programpath, false, addtendays);
-        error = processor ? result.error : QStringLiteral("No update service is configured.");
+        error = processor ? result.error : programmessage(QStringLiteral("No update service is configured."));
         newer = result.newer;
         if (result.available)
             label(programmessage(QStringLiteral("Checking Date/Time")));

@@ -91,10 +91,11 @@ QString makelabweburl(const QString &labname, const QString &uploadini, const QS
     if (account.contains(QLatin1Char(':')) && !carriedaccount.isEmpty())
         account = carriedaccount;
     if (account.isEmpty())
-        account = accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
-                            QStringLiteral("Your Account number at "), true);
-    password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password for "),
-                          QStringLiteral("Your account password at "), true);
+        account = accountof(ini, labname, programmessage(QStringLiteral("Missing Lab Account number for ")),
+                            programmessage(QStringLiteral("Your Account number at ")), true);
+    password = passwordof(ini, account, labname,
+                          programmessage(QStringLiteral("Missing Lab Account password for ")),
+                          programmessage(QStringLiteral("Your account password at ")), true);
     Q_UNUSED(name);
     QString address =
         site + QStringLiteral("?user=") + encoded(account) + QStringLiteral("&password=") + encoded(password);
@@ -133,11 +134,11 @@ bool readweblab(const QString &uploadini, const QString &labname, bool ask, QStr
         warningmessage(programmessage(QStringLiteral("Web site is not configured")), QString());
         return false;
     }
-    account = accountof(ini, labname, QStringLiteral("Missing Lab Account number for "),
-                        QStringLiteral("Your account number at "), ask);
+    account = accountof(ini, labname, programmessage(QStringLiteral("Missing Lab Account number for ")),
+                        programmessage(QStringLiteral("Your Account number at ")), ask);
     if (!account.isEmpty())
-        password = passwordof(ini, account, labname, QStringLiteral("Missing Lab Account password "),
-                              QStringLiteral("Your account password at "), ask);
+        password = passwordof(ini, account, labname, programmessage(QStringLiteral("Missing Lab Account password ")),
+                              programmessage(QStringLiteral("Your account password at ")), ask);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/ui/blockform.h"
 #include "foundation/ui/qvldialog.h"
+#include "platform/fileopen.h"
 
 #include <QApplication>
 #include <QHash>
@@ -127,6 +128,33 @@ QString buttonname(tmsgdlgbtn button)
 
 QString buttoncaption(tmsgdlgbtn button)
 {
+    // In the program's language, each caption keyed by its English text.
+    switch (button) {
+    case tmsgdlgbtn::yes:
+        return platform::translatedText(QStringLiteral("&Yes"));
+    case tmsgdlgbtn::no:
+        return platform::translatedText(QStringLiteral("&No"));
+    case tmsgdlgbtn::ok:
+        return platform::translatedText(QStringLiteral("OK"));
+    case tmsgdlgbtn::cancel:
+        return platform::translatedText(QStringLiteral("Cancel"));
+    case tmsgdlgbtn::abort:
+        return platform::translatedText(QStringLiteral("&Abort"));
+    case tmsgdlgbtn::retry:
+        return platform::translatedText(QStringLiteral("&Retry"));
+    case tmsgdlgbtn::ignore:
+        return platform::translatedText(QStringLiteral("&Ignore"));
+    case tmsgdlgbtn::all:
+        return platform::translatedText(QStringLiteral("&All"));
+    case tmsgdlgbtn::notoall:
+        return platform::translatedText(QStringLiteral("N&o to All"));
+    case tmsgdlgbtn::yestoall:
+        return platform::translatedText(QStringLiteral("Yes to &All"));
+    case tmsgdlgbtn::help:
+        return platform::translatedText(QStringLiteral("&Help"));
+    case tmsgdlgbtn::close:
+        return platform::translatedText(QStringLiteral("&Close"));
+    }
     return QString::fromLatin1(buttondefn(button).caption);
 }
 

@@ -3,6 +3,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "platform/filelookup.h"
+#include "platform/codepage.h"
 #include "platform/fileopen.h"
 
 #include <QCheckBox>
@@ -108,6 +109,33 @@ QList<QRadioButton *> radioitems(QGroupBox *group)
     return items;
 }
 
+bool writebytes(const QByteArray &bytes, const QString &filename)
+{
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return platform::commitSaveFile(file);
+}
+
+// Whether the bytes hold at least one whole, valid UTF-8 sequence of two or more bytes.
+bool holdsutf8sequence(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes.at(i));
+        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                           : lead >= 0xF0 && lead <= 0xF4                                  ? 4
+                                                                                           : 0;
+        if (length == 0 || i + length > bytes.size())
+            continue;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(bytes.mid(i, length));
+        if (!utf8.hasError() && !decoded.isEmpty())
+            return true;
+    }
+    return false;
+}
+
 QString joinlines(const QStringList &lines)
 {
     QString text = lines.join(bar);
@@ -134,6 +162,53 @@ QStringList headercaptions(const QTreeWidget *view)
 } // namespace
 
 tstringlist screennamemap = makescreennamemap();
+
+QStringList langfilelines(const QByteArray &bytes, bool *eightbit)
+{
+    if (eightbit)
+        *eightbit = false;
+    // UTF-16 (a Windows editor's "Unicode") by its byte-order mark.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return textlines(bytes);
+    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8.decode(body);
+    if (!utf8.hasError())
+        return splitlines(text);
+    if (!holdsutf8sequence(body)) {
+        if (eightbit)
+            *eightbit = true;
+        return splitlines(platform::fromAnsi(body));
+    }
+    // UTF-8 with a stray byte: each line that is valid UTF-8 is read so, only the others as 8-bit text.
+    QByteArray breaks = body;
+    breaks.replace("\r\n", "\n").replace('\r', '\n');
+    if (breaks.endsWith('\n'))
+        breaks.chop(1);
+    QStringList lines;
+    for (const QByteArray &line : breaks.split('\n')) {
+        QStringDecoder lineutf8(QStringDecoder::Utf8);
+        const QString decoded = lineutf8.decode(line);
+        lines.append(lineutf8.hasError() ? platform::fromAnsi(line) : decoded);
+    }
+    return lines;
+}
+
+namespace
+{
+const char *const dataproperty = "orbilexholdsdata";
+}
+
+void holdsdata(QWidget *w)
+{
+    if (w)
+        w->setProperty(dataproperty, true);
+}
+
+bool holdingdata(const QWidget *w)
+{
+    return w && w->property(dataproperty).toBool();
+}
 
 bool plainlanguagecode(const QString &code)
 {
@@ -220,15 +295,16 @@ void langfiledefn::readlangfile(const QString &pscreenname, const QString &plang
     const QByteArray bytes = file.readAll();
     file.close();
 
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    QStringList lines;
-    if (!utf8.hasError()) {
-        lines = splitlines(text);
-    } else {
-        // Not UTF-8: read with the program's 8-bit text reader and store it as UTF-8 from now on.
-        readtextfiletolist(lines, langfilename);
-        writeutf8lines(lines, langfilename);
+    bool eightbit = false;
+    const QStringList lines = langfilelines(bytes, &eightbit);
+    if (eightbit) {
+        // An 8-bit file is stored as UTF-8 from now on, its old bytes kept beside it; without a place
+        // for them it is read as it is, every time.
+        const QString kept = langfilename + QLatin1String(".8bit");
+        if (!QFileInfo::exists(kept) && writebytes(bytes, kept) && writeutf8lines(lines, langfilename))
+            qWarning("%s", qPrintable(QStringLiteral("Language file %1 was 8-bit text: stored as UTF-8, "
+                                                     "its old bytes kept in %2")
+                                          .arg(langfilename, kept)));
     }
     langrecords->setstrings(lines);
 }
@@ -277,10 +353,12 @@ void offertexts(QWidget *form, const tofferfn &offer)
     const QList<QWidget *> widgets = form->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         const QString name = componentname(w);
-        if (name.isEmpty())
+        if (name.isEmpty() || holdingdata(w))
             continue;
         if (auto *label = qobject_cast<QLabel *>(w))
             offer(QStringLiteral("label"), name, label->text());
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->objectName() == name)
+            offer(QStringLiteral("placeholder"), name, edit->placeholderText());
         if (auto *button = qobject_cast<QPushButton *>(w))
             offer(QStringLiteral("button"), name, button->text());
         int tabindex = -1;
@@ -315,13 +393,15 @@ void applytexts(QWidget *form, const langfiledefn &file)
     const QList<QWidget *> widgets = form->findChildren<QWidget *>();
     for (QWidget *w : widgets) {
         const QString name = componentname(w);
-        if (name.isEmpty())
+        if (name.isEmpty() || holdingdata(w))
             continue;
         QString text;
         const auto found = [&](const char *type) { return file.readrecord(QLatin1String(type), name, text); };
 
         if (auto *edit = qobject_cast<QLineEdit *>(w); edit && found("edit"))
             edit->setText(text);
+        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && found("placeholder"))
+            edit->setPlaceholderText(text);
         if (auto *label = qobject_cast<QLabel *>(w); label && found("label"))
             label->setText(text);
         if (auto *group = qobject_cast<QGroupBox *>(w)) {

@@ -14,6 +14,7 @@
 //   "label"        QLabel text; an unnamed QLabel whose buddy is a named QLineEdit is that edit's
 //                  label and is recorded under the edit's name
 //   "edit"         QLineEdit text (applied only)
+//   "placeholder"  QLineEdit placeholder text
 //   "button"       QPushButton text
 //   "tabs"         the tab text of a QTabWidget page
 //   "group"        QGroupBox title
@@ -27,6 +28,7 @@
 //   "listview"     QTreeWidget column captions joined with '|'
 //   "form"         the title of a window inside the form (recorded only)
 //   "message"      messages, under their key (langmessagekey)
+// A widget marked by holdsdata (below) is neither recorded nor translated.
 
 #include "foundation/stringlists.h"
 
@@ -44,6 +46,12 @@ extern bool langwritemode;
 // reach that form's language file.
 extern tstringlist screennamemap;
 
+// A widget whose text is data of the window's job (a file, a reference, a laboratory, a version, a
+// measure or a state) rather than a caption. The translator neither records its texts in a language
+// file nor applies a file's texts to it, so a window's job never comes from a language file.
+void holdsdata(QWidget *w);
+bool holdingdata(const QWidget *w);
+
 // A language code names one set of files in the language folder: a plain name (empty is "Default").
 // A code holding "/" or "\\", a "..", or a leading "." would reach outside that folder: it is no code.
 bool plainlanguagecode(const QString &code);
@@ -51,6 +59,12 @@ bool plainlanguagecode(const QString &code);
 // The key of a message: trimmed, '&' removed, and blank, '=', ':', '"', '\'', '\\' and '/' each
 // turned into '_'.
 QString langmessagekey(const QString &message);
+
+// The lines of a language file's bytes. A UTF-16 byte-order mark decodes UTF-16; otherwise the bytes
+// are UTF-8 (a mark or none). Bytes that are not wholly UTF-8 but hold a valid multi-byte sequence are
+// UTF-8 with stray bytes: a line that is not valid UTF-8 is read as 8-bit text. Only bytes without any
+// valid multi-byte sequence are an 8-bit file, and *eightbit says so.
+QStringList langfilelines(const QByteArray &bytes, bool *eightbit = nullptr);
 
 class langfiledefn
 {

@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace
 {
 
@@ -212,17 +214,77 @@ TEST_F(LangFile, ReadingRecords)
     EXPECT_FALSE(f.readrecord(QStringLiteral("label"), QStringLiteral("TitleLab"), text));
 }
 
-TEST_F(LangFile, EightBitFileIsConvertedToUtf8)
+// A file's encoding is judged from its bytes, each read: only a file with no valid UTF-8 sequence is
+// 8-bit text, stored as UTF-8 once with its old bytes kept beside it; UTF-8 with a stray byte and UTF-16
+// by its mark are read as they are and never rewritten.
+TEST_F(LangFile, EachEncodingIsReadAsItIsAndOnlyAnEightBitFileIsConverted)
 {
+    const QString accented = QString::fromUtf8("ZZTrac\u00e9s");
+    const auto utf16 = [](const QString &text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF);
+            const char hi = char(c.unicode() >> 8);
+            bytes.append(little ? lo : hi);
+            bytes.append(little ? hi : lo);
+        }
+        return bytes;
+    };
+    const QString records = QStringLiteral("label_Cafe=") + accented + QStringLiteral("\r\nbutton_Go=Los\r\n");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString go; // the text of button_Go
+        bool converted;
+        bool keptalready; // a file of the user's own stands where the old bytes would go
+    } rows[] = {
+        {"8-bit text", QByteArray("label_Cafe=ZZTrac\xE9s\r\nbutton_Go=Los\r\n"), QStringLiteral("Los"), true,
+         false},
+        {"8-bit text, the place for its old bytes taken", QByteArray("label_Cafe=ZZTrac\xE9s\r\nbutton_Go=Los\r\n"),
+         QStringLiteral("Los"), false, true},
+        {"UTF-8 with one Windows-1252 byte",
+         QByteArray("\xEF\xBB\xBFlabel_Cafe=ZZTrac\xC3\xA9s\r\nbutton_Go=L\x92os\r\n"),
+         QString::fromUtf8("L\u2019os"), false, false},
+        {"UTF-8 without a mark, one stray byte", QByteArray("label_Cafe=ZZTrac\xC3\xA9s\nbutton_Go=Lo\xE9s\n"),
+         QString::fromUtf8("Lo\u00e9s"), false, false},
+        {"UTF-16, little-endian", utf16(records, true), QStringLiteral("Los"), false, false},
+        {"UTF-16, big-endian", utf16(records, false), QStringLiteral("Los"), false, false},
+    };
     const QString path = langfolder() + QStringLiteral("/Default_old.lang");
-    writebytes(path, QByteArray("label_Cafe=Caf\xE9\r\nbutton_Go=Los\r\n"));
-    langfiledefn f;
-    f.init(tmp.path());
-    f.readlangfile(QStringLiteral("old"), QString());
-    QString text;
-    EXPECT_TRUE(f.readrecord(QStringLiteral("label"), QStringLiteral("Cafe"), text));
-    EXPECT_EQ(text, QString::fromUtf8("Caf\u00e9"));
-    EXPECT_EQ(readbytes(path), QByteArray("\xEF\xBB\xBFlabel_Cafe=Caf\xC3\xA9\r\nbutton_Go=Los\r\n"));
+    const QString kept = path + QStringLiteral(".8bit");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(langfolder()).removeRecursively();
+        QDir().mkpath(langfolder());
+        writebytes(path, row.bytes);
+        if (row.keptalready)
+            writebytes(kept, "mine");
+        for (int pass = 1; pass <= 2; ++pass) {
+            SCOPED_TRACE(pass);
+            std::unique_ptr<testsupport::ExpectLog> said;
+            if (row.converted && pass == 1)
+                said = std::make_unique<testsupport::ExpectLog>(QStringLiteral("stored as UTF-8"));
+            langfiledefn f;
+            f.init(tmp.path());
+            f.readlangfile(QStringLiteral("old"), QString());
+            QString text;
+            EXPECT_TRUE(f.readrecord(QStringLiteral("label"), QStringLiteral("Cafe"), text));
+            EXPECT_EQ(text, accented);
+            EXPECT_TRUE(f.readrecord(QStringLiteral("button"), QStringLiteral("Go"), text));
+            EXPECT_EQ(text, row.go);
+            EXPECT_EQ(readbytes(path), row.converted ? utf8file({QStringLiteral("label_Cafe=") + accented,
+                                                                 QStringLiteral("button_Go=Los")})
+                                                     : row.bytes);
+            if (row.converted) {
+                EXPECT_EQ(readbytes(kept), row.bytes);
+            } else {
+                EXPECT_EQ(QFileInfo::exists(kept), row.keptalready);
+            }
+            if (row.keptalready) {
+                EXPECT_EQ(readbytes(kept), QByteArray("mine"));
+            }
+        }
+    }
 }
 
 TEST_F(LangFile, WindowTranslatedFromAFile)
