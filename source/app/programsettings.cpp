@@ -153,6 +153,29 @@ QString devicesection(int formatindex, const QString &porttext, const QString &d
     return QStringLiteral("vcastr") + porttext;
 }
 
+bool writeportdevice(const QString &inifile, const QString &section, const QString &device,
+                     const QString &adapter)
+{
+    // A name the file cannot hold as one value is refused before anything of the pair is written.
+    if (device.contains(QLatin1Char('\n')) || adapter.contains(QLatin1Char('\n')))
+        return false;
+    platform::IniFile ini(inifile);
+    {
+        platform::IniUpdate pair(ini, false);
+        ini.writeString(section, QStringLiteral("Device"), device);
+        if (!adapter.isEmpty())
+            ini.writeString(section, QStringLiteral("Adapter"), adapter);
+        else if (ini.valueExists(section, QStringLiteral("Adapter")))
+            ini.deleteKey(section, QStringLiteral("Adapter"));
+        pair.finish();
+    }
+    // What the file holds afterwards is what counts: a save refused (a name the code page cannot
+    // hold) or lost sets nothing.
+    const platform::IniFile after(inifile);
+    return after.readString(section, QStringLiteral("Device"), QString()) == device &&
+           after.readString(section, QStringLiteral("Adapter"), QString()) == adapter;
+}
+
 QString programsettings::readpassword(const platform::IniFile &ini)
 {
     // No password is built in: without a stored one the settings lock has none, and no typed word

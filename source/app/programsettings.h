@@ -77,6 +77,14 @@ struct devicesettings {
 // "vcausb", any other "vcastr" + the port text.
 QString devicesection(int formatindex, const QString &porttext, const QString &devicetext);
 
+// Sets a serial port's section ("vcastr<port>") to a device and the adapter it is on; an empty adapter
+// (a device known by its serial/by-id link, or one the system says nothing of) removes Adapter=. The
+// pair goes into the file in one save: a program stopped part way leaves the pair before, never a
+// device without its adapter (which another adapter given that device's name would pass for). True
+// when the file holds the pair afterwards.
+bool writeportdevice(const QString &inifile, const QString &section, const QString &device,
+                     const QString &adapter);
+
 // What the save routine writes, taken from the window's controls.
 struct settingsupdate {
     int formatindex = -1;

@@ -8,6 +8,7 @@
 #include "app/jobfamily.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
+#include "app/pollcontrol.h"
 #include "app/programsettings.h"
 #include "app/services/servicesettings.h"
 #include "app/tracelistcache.h"
@@ -32,6 +33,7 @@
 #include "tracedata/omafile.h"
 #include "tracerlink/networktransport.h"
 #include "tracerlink/serialtransport.h"
+#include "tracerlink/usbtransport.h"
 #include "tracerlink/vcaobj.h"
 
 #include <QApplication>
@@ -101,6 +103,8 @@ TTracerfm::TTracerfm(QWidget *parent) : QMainWindow(parent)
     setWindowTitle(QStringLiteral("Orbilex"));
     // No choice changes under a wheel turned over it unasked (one over the language closes the program).
     installwheelguard(QCoreApplication::instance());
+    // The USB link's log file is kept bounded as the other link logs are.
+    TQVLDualUSB::setlogwriter(appendboundedlog);
     buildform();
     FormCreate();
 }

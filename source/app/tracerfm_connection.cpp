@@ -840,7 +840,14 @@ void TTracerfm::pinserialdevice()
     if (!m_pinpending || !v->tracerheard)
         return;
     m_pinpending = false;
-    const QString device = v->portsettings.vcadevice;
+    // The device's stable name as it is now: a serial/by-id link that udev made only after the port
+    // opened names the device from now on, so that the tracer is followed to another number.
+    const QString device = platform::deviceIdentity(v->vcacom->devicepath());
+    if (!device.isEmpty() && device != v->portsettings.vcadevice) {
+        v->portsettings.vcadevice = device;
+        v->vcacom->chosendevice = device;
+        m_rundevices.insert(port, device);
+    }
     // Not saved: the run keeps to the device, and the next start knows the port by its number alone.
     if (!saveserialdevice(port, device).isEmpty())
         return;
@@ -862,23 +869,7 @@ QString TTracerfm::saveserialdevice(const QString &port, const QString &device)
     const QString adapter =
         device.contains(QStringLiteral("/serial/by-id/")) ? QString() : platform::adapterIdentity(device);
     const auto ini = openini();
-    const QString before = ini->readString(section, QStringLiteral("Device"), QString());
-    bool saved = ini->writeString(section, QStringLiteral("Device"), device);
-    if (saved && !adapter.isEmpty())
-        saved = ini->writeString(section, QStringLiteral("Adapter"), adapter);
-    else if (saved && !ini->readString(section, QStringLiteral("Adapter"), QString()).isEmpty())
-        saved = ini->deleteKey(section, QStringLiteral("Adapter"));
-    // The device and its adapter are kept together or not at all: a device whose adapter could not be
-    // kept gives its place back to the one before.
-    if (!saved && ini->readString(section, QStringLiteral("Device"), QString()) == device && before != device) {
-        if (before.isEmpty())
-            ini->deleteKey(section, QStringLiteral("Device"));
-        else
-            ini->writeString(section, QStringLiteral("Device"), before);
-    }
-    // What the file holds afterwards is what counts: a write refused or lost sets nothing.
-    if (saved && ini->readString(section, QStringLiteral("Device"), QString()) == device &&
-        ini->readString(section, QStringLiteral("Adapter"), QString()) == adapter)
+    if (writeportdevice(ini->fileName(), section, device, adapter))
         return {};
     const QString why =
         !platform::isAnsiRepresentable(device) || !platform::isAnsiRepresentable(adapter)

@@ -22,7 +22,49 @@ QString shown(const QByteArray &bytes)
     return QString::fromLatin1(bytes);
 }
 
+TQVLDualUSB::tlogwriter &logwriter()
+{
+    static TQVLDualUSB::tlogwriter writer;
+    return writer;
+}
+
 } // namespace
+
+// ---- The log ----------------------------------------------------------------------------------------------
+
+void tusblinklog::add(const QString &line)
+{
+    // A read is at most a buffer; a write may be a whole job: its start is enough for the log.
+    QString kept = line.size() > maxlinechars
+                       ? line.left(maxlinechars) + QStringLiteral(" ... (%1 characters, %2 left out)")
+                                                       .arg(line.size())
+                                                       .arg(line.size() - maxlinechars)
+                       : line;
+    m_chars += kept.size();
+    m_lines << std::move(kept);
+    if (m_chars <= maxchars)
+        return;
+    // A device that sends without end keeps only its latest lines; the oldest are counted.
+    qsizetype first = 0;
+    while (m_chars > keptchars && first < m_lines.size() - 1) {
+        m_chars -= m_lines.at(first).size();
+        ++first;
+    }
+    m_lines.remove(0, first);
+    m_dropped += first;
+}
+
+QStringList tusblinklog::take()
+{
+    QStringList out;
+    if (m_dropped > 0)
+        out << QStringLiteral("%1 earlier lines of the link's log dropped").arg(m_dropped);
+    out << m_lines;
+    m_lines.clear();
+    m_chars = 0;
+    m_dropped = 0;
+    return out;
+}
 
 // ---- One handle -------------------------------------------------------------------------------------------
 
@@ -35,8 +77,8 @@ TQVL_Usb::~TQVL_Usb()
 void TQVL_Usb::log(const QString &s)
 {
     if (loglist)
-        *loglist << platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
-                        QLatin1Char(' ') + s;
+        loglist->add(platform::clock().now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) +
+                     QLatin1Char(' ') + s);
 }
 
 bool TQVL_Usb::Open(const QString &aDeviceName, int usbmode, int policymode)
@@ -178,7 +220,16 @@ TQVLDualUSB::~TQVLDualUSB()
     if (file.isEmpty())
         file = getlocalfolder() + QStringLiteral("Usb") + QFileInfo(getexename()).completeBaseName() +
                QStringLiteral(".log");
-    appendlisttofile(loglist, file);
+    const QStringList lines = loglist.take();
+    if (logwriter())
+        logwriter()(file, lines);
+    else
+        appendlisttofile(lines, file);
+}
+
+void TQVLDualUSB::setlogwriter(tlogwriter writer)
+{
+    logwriter() = std::move(writer);
 }
 
 bool TQVLDualUSB::Open(const QString &aDeviceName)

@@ -13,7 +13,31 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+
+// The USB link's log: its latest lines and no more than maxchars characters of them. A line is cut to
+// maxlinechars; once the lines pass maxchars the oldest go, counted, down to keptchars.
+class tusblinklog
+{
+public:
+    static constexpr qsizetype maxchars = 1024 * 1024;
+    static constexpr qsizetype keptchars = 256 * 1024;
+    static constexpr qsizetype maxlinechars = 8192;
+
+    void add(const QString &line);
+    const QStringList &lines() const { return m_lines; }
+    qsizetype chars() const { return m_chars; }
+    qsizetype dropped() const { return m_dropped; }
+    bool isEmpty() const { return m_lines.isEmpty() && m_dropped == 0; }
+    // The lines to write out, a line saying how many were dropped before them first; empties the log.
+    QStringList take();
+
+private:
+    QStringList m_lines;
+    qsizetype m_chars = 0;
+    qsizetype m_dropped = 0;
+};
 
 class TQVL_Usb
 {
@@ -48,7 +72,7 @@ public:
     qint64 lastwritten() const { return pLastWritten; }
     bool lastwriteok() const { return pLastWriteOk; }
 
-    QStringList *loglist = nullptr; // not owned; may be absent
+    tusblinklog *loglist = nullptr; // not owned; may be absent
     quint8 pReadPipe = 0;
     quint8 pWritePipe = 0;
     QString pDeviceName;
@@ -71,8 +95,13 @@ class TQVLDualUSB : public tracertransport
 public:
     TQVLDualUSB();
     // Appends the log to logfilename ("Usb", the program's name and ".log" in the local data folder
-    // unless set) and closes both sides.
+    // unless set), through the log writer, and closes both sides.
     ~TQVLDualUSB() override;
+
+    // Appends lines to a log file and keeps the file bounded; false when it could not be written. The
+    // program installs the one its other link logs go through; until then the lines are appended.
+    using tlogwriter = std::function<bool(const QString &path, const QStringList &lines)>;
+    static void setlogwriter(tlogwriter writer);
 
     // Only stores the path; the sides open on demand.
     bool Open(const QString &aDeviceName);
@@ -95,7 +124,7 @@ public:
     bool USBInOpen = false;
     bool USBOutOpen = false;
     QString USBDevice;
-    QStringList loglist;
+    tusblinklog loglist;
     QString logfilename; // empty: the local data folder's file
 
 private:

@@ -827,6 +827,14 @@ QStringList labheld(const QString &folder)
             d.pattern};
 }
 
+// A serial port's device and its adapter as the file holds them.
+QStringList portdeviceheld(const QString &ini)
+{
+    const platform::IniFile file(ini);
+    return {file.readString(QStringLiteral("vcastr3"), QStringLiteral("Device"), QString()),
+            file.readString(QStringLiteral("vcastr3"), QStringLiteral("Adapter"), QString())};
+}
+
 // The digitizer's screen scale, X and Y, as the file holds them.
 QStringList scaleheld(const QString &ini)
 {
@@ -836,7 +844,8 @@ QStringList scaleheld(const QString &ini)
 }
 
 // The save of the second set, in a process of its own: "program <ini>", "lab <folder>" (Lab set up's
-// Save), "accounts <folder>" (the account editor's) or "scale <ini>" (the digitizer's calibration).
+// Save), "accounts <folder>" (the account editor's), "scale <ini>" (the digitizer's calibration) or
+// "port <ini>" (a serial port set to its device and adapter: the tracer's pin and the Port question's Yes).
 int settingssaver(const QString &argument)
 {
     const QString kind = argument.section(QLatin1Char(' '), 0, 0);
@@ -845,6 +854,11 @@ int settingssaver(const QString &argument)
         return programsettings::write(path, programset(true)) ? 0 : 2;
     if (kind == QLatin1String("scale"))
         return tdigitizer::savescaling(path, 2.5, 3.5) ? 0 : 2;
+    if (kind == QLatin1String("port"))
+        return writeportdevice(path, QStringLiteral("vcastr3"), QStringLiteral("/dev/ttyUSB1"),
+                               QStringLiteral("0403:6001:B2"))
+                   ? 0
+                   : 2;
     const tlabsetupdata second = labset(true);
     if (kind == QLatin1String("accounts"))
         return writelabaccounts(path, second.labid, second.accounts, second.accountpasswords, second.passive,
@@ -857,8 +871,9 @@ const bool settingssaverregistered = testsupport::registerChild("settingssaver",
 
 } // namespace
 
-// The save of the program's settings, of a laboratory and of its accounts, and the digitizer's scale,
-// killed at each of their renames: the file holds the whole set before or the whole set after, never some values of each.
+// The save of the program's settings, of a laboratory and of its accounts, the digitizer's scale and a
+// serial port's device with its adapter, killed at each of their renames: the file holds the whole set before
+// or the whole set after, never some values of each.
 TEST(SettingsKilled, ASaveKilledAtAnyRenameLeavesTheWholeSetBeforeOrAfter)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
@@ -899,6 +914,16 @@ TEST(SettingsKilled, ASaveKilledAtAnyRenameLeavesTheWholeSetBeforeOrAfter)
          },
          [](const QString &at) { return at + QStringLiteral("/Morlaxen.ini"); },
          [](const QString &at) { return scaleheld(at + QStringLiteral("/Morlaxen.ini")); }},
+        {"port",
+         [](const QString &at) {
+             QDir().mkpath(at);
+             const QString ini = at + QStringLiteral("/Quarendeltracer.ini");
+             ASSERT_TRUE(programsettings::write(ini, programset(false)));
+             ASSERT_TRUE(writeportdevice(ini, QStringLiteral("vcastr3"), QStringLiteral("/dev/ttyUSB0"),
+                                         QStringLiteral("0403:6001:A1")));
+         },
+         [](const QString &at) { return at + QStringLiteral("/Quarendeltracer.ini"); },
+         [](const QString &at) { return portdeviceheld(at + QStringLiteral("/Quarendeltracer.ini")); }},
     };
     for (const auto &row : rows) {
         // The sets as the program reads them back after a save left alone.

@@ -561,7 +561,8 @@ QString keptdevice(const QString &ininame, const QString &port, const QString &k
 
 // A port known by its number alone (a file of an older version) opens the device its number names
 // now, and is set to it only once a tracer has sent on it: another adapter that held the number is
-// never kept for the tracer.
+// never kept for the tracer. It is set to the device's stable name as it is then, also when udev made
+// the by-id link only after the port opened.
 TEST_F(TracerDevice, APortKnownByItsNumberIsSetToItsDeviceOnlyOnceATracerSends)
 {
     const struct {
@@ -569,10 +570,12 @@ TEST_F(TracerDevice, APortKnownByItsNumberIsSetToItsDeviceOnlyOnceATracerSends)
         const char *port;
         bool othertoo;  // another adapter is plugged in, as ttyUSB0 (the tracer then is ttyUSB1)
         bool tracertoo; // the tracer's adapter is plugged in
+        bool linklate;  // the tracer's by-id link appears only after the port opened
     } rows[] = {
-        {"port 1, only another adapter", "1", true, false},
-        {"port 1, only the tracer", "1", false, true},
-        {"port 2, the tracer behind another adapter", "2", true, true},
+        {"port 1, only another adapter", "1", true, false, false},
+        {"port 1, only the tracer", "1", false, true, false},
+        {"port 2, the tracer behind another adapter", "2", true, true, false},
+        {"port 1, the tracer's by-id link made after the open", "1", false, true, true},
     };
     int number = 200;
     for (const auto &r : rows) {
@@ -587,14 +590,19 @@ TEST_F(TracerDevice, APortKnownByItsNumberIsSetToItsDeviceOnlyOnceATracerSends)
         ASSERT_NO_FATAL_FAILURE(freshdev(number));
         if (r.othertoo)
             plug(other, QStringLiteral("ttyUSB0"), QStringLiteral("usb-Other"));
+        const QString tracernode = r.othertoo ? QStringLiteral("ttyUSB1") : QStringLiteral("ttyUSB0");
         if (r.tracertoo)
-            plug(tracer, r.othertoo ? QStringLiteral("ttyUSB1") : QStringLiteral("ttyUSB0"),
-                 QStringLiteral("usb-Tracer"));
+            plug(tracer, tracernode, r.linklate ? QString() : QStringLiteral("usb-Tracer"));
         ASSERT_NO_FATAL_FAILURE(writeini(QLatin1String(r.port), QString()));
         start();
         ASSERT_TRUE(w->v) << log().toStdString();
         const QString port = QLatin1String(r.port);
         tick(3);
+        if (r.linklate) {
+            ASSERT_TRUE(held(tracer)) << log().toStdString();
+            ASSERT_TRUE(QFile::link(QStringLiteral("../../") + tracernode,
+                                    dev + QStringLiteral("serial/by-id/usb-Tracer")));
+        }
         if (!r.tracertoo) {
             // The other adapter's line is open, but nothing a tracer says came on it: nothing is kept,
             // and the page names the device the number opened.
@@ -769,7 +777,8 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
     // Device= and Adapter=, the routine that stores them), and a line opened by any flag of the system's
     // open or by its path.
     const QRegularExpression use(QStringLiteral(
-        "\\b(portDevice|serialDevices|portIdentity|setPortDevice|initserial|openport|saveserialdevice)\\s*\\(|"
+        "\\b(portDevice|serialDevices|portIdentity|setPortDevice|initserial|openport|saveserialdevice|"
+        "writeportdevice)\\s*\\(|"
         "\\b(vcadevice|chosendevice|chosenadapter|vcaadapter)\\s*=[^=]|"
         "\\bO_(NOCTTY|RDONLY|RDWR|WRONLY)\\b|\\btcsetattr\\s*\\(|\\bwriteString\\s*\\(.*\"(Device|Adapter)\"|"
         "\\bQSerialPort\\b|/dev/(tty|serial)"));
@@ -806,6 +815,8 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
         {"app/tracerfm_connection.cpp", "TTracerfm::serialdevice"},
         {"app/tracerfm_connection.cpp", "TTracerfm::pinserialdevice"},
         {"app/tracerfm_connection.cpp", "TTracerfm::saveserialdevice"}, // Device= and Adapter= stored
+        {"app/programsettings.h", "writeportdevice"},
+        {"app/programsettings.cpp", "writeportdevice"}, // the pair in one save
         {"app/tracerfm_connection.cpp", "TTracerfm::portdevicetext"},
         {"app/tracerfm_connection.cpp", "TTracerfm::choosenportdevice"},
         // The test seam ORBILEX_PORTS, read once at the start.

@@ -20,6 +20,7 @@
 #include "platform/clock.h"
 #include "platform/serialports.h"
 #include "tracerlink/networktransport.h"
+#include "tracerlink/usbtransport.h"
 #include "tracerlink/vcaobj.h"
 
 #include <QComboBox>
@@ -53,6 +54,11 @@
 
 namespace
 {
+
+// The session's bounds written out, so that a bound raised in the program does not move the test with it.
+constexpr qsizetype pollbytes = 65536;          // the most one poll reads
+constexpr qsizetype messagebytes = 1024 * 1024; // the most of an unfinished message kept
+constexpr qsizetype serialblock = 255;          // the most one serial read takes
 
 using capturejobs::readlines;
 
@@ -299,7 +305,7 @@ TEST_F(TracerInput, MegabyteOfMessageStartsNeitherFreezesTheWindowNorFloodsTheLi
         const devicewriter device(master, flood);
         ASSERT_TRUE(waitfor([&] { return QFileInfo::exists(jobfile); }, 120000)) << log().right(2000).toStdString();
     }
-    EXPECT_GE(beats, flood.size() / (tvcaobj::maxreadperpoll + tqvlserial::maxreadblock));
+    EXPECT_GE(beats, flood.size() / (pollbytes + serialblock));
     ASSERT_TRUE(waitfor([&] { return QFileInfo(linklogpath()).size() > before; }));
     const qint64 grown = QFileInfo(linklogpath()).size() - std::max<qint64>(before, 0);
     EXPECT_LT(grown, 1000 * 1000) << linklog().left(2000).toStdString();
@@ -512,7 +518,7 @@ TEST_F(TracerInput, ANetworkTracerThatRestartsMidJobFloodsAndFallsSilentLeavesOn
     QTest::qWait(1500);
     EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{"410002.oma"});
     EXPECT_EQ(readlines(traces + QStringLiteral("410002.oma")).value(0), QStringLiteral("JOB=410002"));
-    EXPECT_LE(largest, 2 * tvcaobj::maxmessagebytes);
+    EXPECT_LE(largest, 2 * messagebytes);
     EXPECT_TRUE(linklog().contains(" bytes before a message dropped")) << linklog().right(2000).constData();
     // Connected again: the loss is no longer said.
     EXPECT_FALSE(w->Statuslbl->text().startsWith(lost)) << w->Statuslbl->text().toStdString();
@@ -696,6 +702,36 @@ TEST(LinkLog, KeepsItsLastPartOnceItGrowsTooLarge)
     EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2026-12-12 10:00:00 line ")))
         << lines.first().toStdString();
     EXPECT_EQ(lines.last(), QStringLiteral("2026-12-12 10:00:00 line %1 of the link log").arg(written));
+}
+
+// The USB link's log file, written at each close of the link, is kept bounded in the program as the
+// link log is: sessions of a device that sends without end never make it grow past the bound.
+TEST_F(TracerInput, TheUsbLinksLogFileIsKeptBoundedAsTheLinkLogIs)
+{
+    constexpr qint64 filebound = 1024 * 1024; // the link log's bound, written out
+    // The program's window, made as the program makes it.
+    setcommandlineparams({});
+    w = std::make_unique<TTracerfm>();
+    const QString path = root + QStringLiteral("Usblink.log");
+    int written = 0;
+    qint64 largest = 0;
+    for (int session = 0; session < 12; ++session) {
+        {
+            TQVLDualUSB usb;
+            usb.logfilename = path;
+            for (int i = 0; i < 3000; ++i)
+                usb.loglist.add(QStringLiteral("2026-12-12 10:00:00 Read:%1 ").arg(++written) +
+                                QString(60, QLatin1Char('R')));
+        }
+        largest = std::max(largest, QFileInfo(path).size());
+    }
+    EXPECT_LE(largest, filebound);
+    const QStringList lines = readlines(path);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.first().startsWith(QStringLiteral("2026-12-12 10:00:00 Read:")))
+        << lines.first().toStdString();
+    EXPECT_TRUE(lines.last().startsWith(QStringLiteral("2026-12-12 10:00:00 Read:%1 ").arg(written)))
+        << lines.last().toStdString();
 }
 
 TEST_F(TracerInput, ForgedAnnouncementsCannotKeepTheConfiguredTracerOut)

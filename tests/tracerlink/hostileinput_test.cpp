@@ -34,6 +34,11 @@
 namespace
 {
 
+// The session's bounds written out, so that a bound raised in the program does not move the test with it.
+constexpr qsizetype pollbytes = 65536;          // the most one poll reads
+constexpr qsizetype messagebytes = 1024 * 1024; // the most of an unfinished message kept
+constexpr qsizetype linebytes = 4096;           // the longest line of the session log
+
 // ---------------------------------------------------------------------------------------------------------
 // Cutting the input into messages
 
@@ -212,7 +217,7 @@ TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)
     // An FS and then far more than any job holds, without an end, in pieces of one read each.
     const QByteArray piece = QByteArray("R=1;2;3;4;5;6;7;8;9\r\n").repeated(3000);
     QList<QByteArray> chunks{QByteArray(1, vcafs)};
-    for (qsizetype sent = 0; sent <= 3 * tvcaobj::maxmessagebytes; sent += piece.size()) {
+    for (qsizetype sent = 0; sent <= 3 * messagebytes; sent += piece.size()) {
         chunks << piece;
     }
     chunks << vcamessage(job);
@@ -229,18 +234,18 @@ TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)
     }
     ASSERT_EQ(jobs.size(), 1);
     EXPECT_EQ(jobs.first(), job);
-    EXPECT_LE(largest, tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+    EXPECT_LE(largest, messagebytes + pollbytes);
     EXPECT_TRUE(session.lostlog.join(QLatin1Char('\n')).contains(QLatin1String("Unfinished message of ")));
-    EXPECT_LE(session.inpstr.size(), tvcaobj::maxlinebytes);
+    EXPECT_LE(session.inpstr.size(), linebytes);
 }
 
 TEST_F(HostileSession, LegacyInputThatNeverCompletesIsBounded)
 {
     session.SetLoh(true);
     for (int i = 0; i < 40; ++i) {
-        stream->chunks << QByteArray(tvcaobj::maxreadperpoll, 'x');
+        stream->chunks << QByteArray(pollbytes, 'x');
         session.process();
-        ASSERT_LE(session.inputbuf.size(), tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+        ASSERT_LE(session.inputbuf.size(), messagebytes + pollbytes);
     }
     EXPECT_TRUE(session.lostlog.join(QLatin1Char('\n')).contains(QLatin1String("Unfinished input of ")));
 }
@@ -257,11 +262,11 @@ TEST_F(HostileSession, HoyaFloodsAreBoundedAndSaidAndTheTraceStillArrives)
     sim.protocol = QStringLiteral("hoya");
     const QByteArray record = nativesim::hoyarecord(sim);
 
-    const QByteArray piece(tvcaobj::maxreadperpoll, 'h');
+    const QByteArray piece(pollbytes, 'h');
     const int pieces = 50;                  // 3.2 MB
     QList<QByteArray> chunks{QByteArray()}; // the first poll sends "C"
     for (int i = 0; i < 5; ++i)
-        chunks << QByteArray(tvcaobj::maxreadperpoll, 'j');
+        chunks << QByteArray(pollbytes, 'j');
     chunks << QByteArray(1, 6); // ACK: the header follows
     for (int i = 0; i < pieces; ++i)
         chunks << piece;
@@ -293,7 +298,7 @@ TEST_F(HostileSession, HoyaFloodsAreBoundedAndSaidAndTheTraceStillArrives)
     EXPECT_LE(largestheader, tHoyaObj::maxheaderbytes);
     EXPECT_LE(largestinput, tHoyaObj::maxstraybytes);
     // The Hoya step logs a read up to the line bound, and names what it left out.
-    EXPECT_LE(longestline, 5 * tvcaobj::maxlinebytes);
+    EXPECT_LE(longestline, 5 * linebytes);
 
     // Every byte dropped is counted in the lost log, one line per poll.
     qsizetype dropped = 0;
@@ -304,7 +309,7 @@ TEST_F(HostileSession, HoyaFloodsAreBoundedAndSaidAndTheTraceStillArrives)
             dropped += m.captured(1).toLongLong();
     }
     const qsizetype header = pieces * piece.size() + QByteArray("GT HEADER END").size();
-    const qsizetype stray = 5 * tvcaobj::maxreadperpoll;
+    const qsizetype stray = 5 * pollbytes;
     EXPECT_EQ(dropped, (header - tHoyaObj::maxheaderbytes) + (stray - tHoyaObj::maxstraybytes));
 
     // The debug file holds the kept header (its end) and the record, and says what it lacks.
@@ -332,7 +337,7 @@ TEST_F(HostileSession, NidekInputHeldBetweenBlocksIsBoundedAndSaid)
     qsizetype largest = 0;
     QList<QByteArray> chunks{QByteArray()};
     for (int i = 0; i < pieces; ++i)
-        chunks << QByteArray(tvcaobj::maxreadperpoll, 'x');
+        chunks << QByteArray(pollbytes, 'x');
     for (const QByteArray &chunk : chunks) {
         if (!chunk.isEmpty())
             stream->chunks << chunk;
@@ -349,7 +354,7 @@ TEST_F(HostileSession, NidekInputHeldBetweenBlocksIsBoundedAndSaid)
     }
     // The exchange takes a block a poll until its record is in: the first polls of the flood each drop
     // what passed the bound.
-    EXPECT_GT(dropped, 10 * (tvcaobj::maxreadperpoll - 9999) - held);
+    EXPECT_GT(dropped, 10 * (pollbytes - 9999) - held);
     EXPECT_LE(session.lostlog.size(), pieces + 2);
 }
 
@@ -498,7 +503,7 @@ TEST_F(PtyFlood, JunkAndEndlessMessagesLeaveTheValidJobIntactAndMemoryBounded)
     }
     const qsizetype junkbytes = junk.size();
     junk += vcafs;
-    while (junk.size() < junkbytes + 2 * tvcaobj::maxmessagebytes) {
+    while (junk.size() < junkbytes + 2 * messagebytes) {
         junk += line;
     }
     const QStringList job = jobrecords(30001);
@@ -506,7 +511,7 @@ TEST_F(PtyFlood, JunkAndEndlessMessagesLeaveTheValidJobIntactAndMemoryBounded)
     const qsizetype largest = polluntil(1);
     ASSERT_EQ(files(), QStringList{QStringLiteral("30001.oma")});
     EXPECT_EQ(filebytes(QStringLiteral("30001.oma")), jobfilebytes(job));
-    EXPECT_LE(largest, tvcaobj::maxmessagebytes + tvcaobj::maxreadperpoll);
+    EXPECT_LE(largest, messagebytes + pollbytes);
 
     const QString lost = session.lostlog.join(QLatin1Char('\n'));
     EXPECT_TRUE(lost.contains(QLatin1String("Unfinished message of "))) << lost.left(2000).toStdString();

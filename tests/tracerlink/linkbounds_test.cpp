@@ -39,7 +39,7 @@
 namespace
 {
 
-constexpr qsizetype bound = tvcaobj::maxmessagebytes;
+constexpr qsizetype bound = 1024 * 1024; // the most of an unfinished message kept, written out
 
 // Radii sent without a request: a device's job that needs no answer before it.
 QStringList jobrecords(int number)

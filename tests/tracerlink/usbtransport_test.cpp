@@ -133,6 +133,54 @@ TEST_F(UsbTest, FailedOpensAndWritesAreReported)
         << link.errortext().toStdString();
 }
 
+// A device that sends without end: the link's log keeps its latest lines, a bounded amount of them in
+// memory and in the file at the close, and says how many earlier lines it dropped. A write as long as
+// a whole job is logged by its start.
+TEST_F(UsbTest, TheLinksLogOfAFloodIsBoundedInMemoryAndInItsFile)
+{
+    constexpr qsizetype memorybound = 1024 * 1024; // characters the log holds at most, written out
+    constexpr qsizetype linebound = 8192;          // the longest line it keeps, written out
+    fakeusbdevice device{fakeinfo(3, 9, 0x11d0, 0x5202)};
+    backend.bus = {&device};
+    const QString logfile = file(QStringLiteral("usbflood.log"));
+    const QByteArray piece(4096, 'F');
+    const int pieces = 4000; // 16 MB
+    qsizetype most = 0;
+    {
+        TQVLDualUSB link;
+        link.logfilename = logfile;
+        link.Open(QStringLiteral("usb:3:9"));
+        EXPECT_EQ(link.writebytes(QByteArray(100000, 'w')), 100000);
+        QByteArray in;
+        for (int i = 0; i < pieces; ++i) {
+            device.pending << usbchunk{piece};
+            ASSERT_EQ(link.readbytes(in), 0);
+            ASSERT_EQ(in, piece);
+            qsizetype chars = 0;
+            for (const QString &line : link.loglist.lines())
+                chars += line.size();
+            most = std::max(most, chars);
+        }
+        device.pending << usbchunk{QByteArray("LAST")};
+        ASSERT_EQ(link.readbytes(in), 0);
+        EXPECT_GT(link.loglist.dropped(), 0);
+        for (const QString &line : link.loglist.lines())
+            EXPECT_LE(line.size(), linebound + 64);
+    }
+    EXPECT_LE(most, memorybound + linebound + 64);
+    const QByteArray bytes = [&] {
+        QFile f(logfile);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    EXPECT_LE(bytes.size(), memorybound + 2 * linebound);
+    const QList<QByteArray> lines = bytes.split('\n');
+    ASSERT_GT(lines.size(), 2);
+    EXPECT_TRUE(lines.first().endsWith("earlier lines of the link's log dropped\r") ||
+                lines.first().endsWith("earlier lines of the link's log dropped"))
+        << lines.first().left(200).toStdString();
+    EXPECT_TRUE(bytes.contains(" Read:LAST")) << bytes.right(200).toStdString();
+}
+
 // In a run with a language, what the USB link says of a device it cannot open or claim, a device without
 // the endpoints of a tracer, and a write or read that fails is said in that language, the reasons of the
 // device layer under it included.

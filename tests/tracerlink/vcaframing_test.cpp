@@ -20,6 +20,10 @@
 namespace
 {
 
+// The session's bounds written out, so that a bound raised in the program does not move the test with it.
+constexpr qsizetype pollbytes = 65536;           // the most one poll reads
+constexpr qsizetype replaylinebytes = 8 * 65536; // the longest line of a replayed log
+
 TEST(VcaCrc, CheckValueAndInitialisationAnswer)
 {
     EXPECT_EQ(calccrc(QByteArray("123456789")), 12739);
@@ -247,18 +251,38 @@ TEST_F(VcaFraming, StopCharactersFollowTheMode)
     }
 }
 
-TEST_F(VcaFraming, OnePollReadsABoundedAmountFromABabblingDevice)
+// One poll reads a bounded amount from a babbling device, whatever link it is on: the rest waits for
+// the next poll.
+TEST(VcaPollBound, OnePollReadsABoundedAmountFromABabblingDeviceOnEveryLink)
 {
+    const struct {
+        const char *link;
+        bool tvcaobj::*mode; // nullptr: the serial line
+    } rows[] = {
+        {"serial", nullptr},
+        {"network", &tvcaobj::NetMode},
+        {"network server", &tvcaobj::IPSvrMode},
+        {"USB", &tvcaobj::USBMode},
+    };
     const QByteArray noise(1000, 'x');
-    for (int i = 0; i < 200; ++i) {
-        stream->chunks << noise;
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.link);
+        platform::FakeClock clock{QDateTime(QDate(2024, 3, 1), QTime(9, 5, 7))};
+        tvcaobj session(&clock);
+        if (r.mode)
+            session.*(r.mode) = true;
+        auto s = std::make_unique<scriptedstream>();
+        scriptedstream *stream = s.get();
+        session.setstream(std::move(s));
+        for (int i = 0; i < 200; ++i)
+            stream->chunks << noise;
+        session.fulllogging = false;
+        session.readfromport();
+        EXPECT_FALSE(session.inputcomplete);
+        EXPECT_GE(session.inputbuf.size(), pollbytes);
+        EXPECT_LT(session.inputbuf.size(), pollbytes + noise.size());
+        EXPECT_FALSE(stream->chunks.isEmpty());
     }
-    session.fulllogging = false;
-    session.readfromport();
-    EXPECT_FALSE(session.inputcomplete);
-    EXPECT_GE(session.inputbuf.size(), tvcaobj::maxreadperpoll);
-    EXPECT_LT(session.inputbuf.size(), tvcaobj::maxreadperpoll + noise.size());
-    EXPECT_FALSE(stream->chunks.isEmpty());
 }
 
 TEST_F(VcaFraming, RecordsSplitTheSameWithOrWithoutAnAckInFront)
@@ -359,7 +383,7 @@ TEST_F(VcaFraming, ReplayReadsUpToThePollsBoundAndDropsAnEndlessLine)
         }
         EXPECT_TRUE(replay.simulf->atEnd());
         EXPECT_LE(largest, bound + 1000);
-        EXPECT_LE(mostread, bound + tvcaobj::maxreplaylinebytes + 2);
+        EXPECT_LE(mostread, bound + replaylinebytes + 2);
         EXPECT_EQ(arrived.size(), r.floodbytes + expectedmessage.size());
         EXPECT_TRUE(arrived.endsWith(expectedmessage));
         const QString said = QStringLiteral("Replay line over its bound: %1 bytes dropped").arg(r.dropped);

@@ -1,5 +1,6 @@
 #include "app/pages/importexport.h"
 
+#include "app/editors/jobstamp.h"
 #include "app/jobfamily.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
@@ -205,11 +206,13 @@ QString nidekfileproblem(const QString &path)
     return size > importmaxnideksize ? nidektoolarge(size) : QString();
 }
 
-QStringList nidekfiletorecords(const QString &path)
+QStringList nidekfiletorecords(const QString &path, QByteArray *bytes)
 {
     bool ok = false;
     bool toolarge = false;
     QByteArray data = readnidekbytes(path, ok, toolarge);
+    if (bytes)
+        *bytes = ok ? data : QByteArray();
     if (!ok)
         return {};
     if (QFileInfo(path).suffix().compare(QLatin1String("SCN"), Qt::CaseInsensitive) == 0)
@@ -222,12 +225,18 @@ QStringList nidekfiletorecords(const QString &path)
     return QStringList{QStringLiteral("REQ=FIL")} + decoded;
 }
 
-QStringList importrecords(const timportfile &file)
+QStringList importrecords(const timportfile &file, QByteArray *nidekbytes)
 {
+    if (nidekbytes)
+        nidekbytes->clear();
     if (!outsidefileproblem(file.path, scannedfolder(file)).isEmpty())
         return {};
-    if (file.format == QLatin1String("Nidek"))
-        return nidekfiletorecords(file.path);
+    if (file.format == QLatin1String("Nidek")) {
+        QStringList records = nidekfiletorecords(file.path, nidekbytes);
+        if (records.isEmpty() && nidekbytes)
+            nidekbytes->clear();
+        return records;
+    }
     tomafileobj job;
     if (!job.readomafile(file.path))
         return {};
@@ -383,8 +392,8 @@ QString onefilemessage()
     return programmessage(QStringLiteral("It is the job's own file in the trace folder."));
 }
 
-timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
-                        bool overwrite, bool jpeg, QString *why)
+timportresult importjob(const timportfile &file, const QStringList &records, const QByteArray &nidekbytes,
+                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why)
 {
     const toutsidejob outside = outsidejob(file.path, scannedfolder(file), tracefolder);
     if (why)
@@ -428,6 +437,14 @@ timportresult importjob(const timportfile &file, const QStringList &records, con
                 *why = QFileInfo(file.path).fileName() + QStringLiteral(" (") +
                        platform::winErrorText(lastfileerror) + QLatin1Char(')');
             return timportresult::failed;
+        }
+        // The twin is the read the records came from: a file rewritten since they were shown would put
+        // another trace's bytes beside this trace's shape.
+        if (raw != nidekbytes) {
+            if (why)
+                *why = jobchangedtext(
+                    file.path, programmessage(QStringLiteral("choose it again to see it as it is now")));
+            return timportresult::refused;
         }
         twins << bytestwin(QStringLiteral(".nidek"), raw);
     }

@@ -57,10 +57,12 @@ QString nidekfileproblem(const QString &path);
 
 // A Nidek file's records: "REQ=FIL" and the decoded records of its bytes (a ".SCN" file without its
 // first two bytes). Empty when the file cannot be read or decoded, or is larger than importmaxnideksize.
-QStringList nidekfiletorecords(const QString &path);
+// bytes (when given) gets the file's bytes as read for these records, the twin imported beside them.
+QStringList nidekfiletorecords(const QString &path, QByteArray *bytes = nullptr);
 
 // The records of a scanned file, filtered (VCA) or decoded (Nidek); empty when it cannot be read.
-QStringList importrecords(const timportfile &file);
+// nidekbytes (when given) gets a Nidek file's bytes as read for its records, empty for a job file.
+QStringList importrecords(const timportfile &file, QByteArray *nidekbytes = nullptr);
 
 // The job name a file is imported under: its name without folder and extension, trimmed, ".oma"; a
 // name holding "%" percent-encoded as a reference is, so the job's reference is that name. Empty
@@ -121,8 +123,11 @@ QString jobnametwinmessage(const QString &other);
 // and these twins go in together or not at all (jobfamily.h), and a job replaced takes its other twins
 // along. The job's own file (the trace folder scanned) is refused. why (when given) names the file that
 // failed and the reason.
-timportresult importjob(const timportfile &file, const QStringList &records, const QString &tracefolder,
-                        bool overwrite, bool jpeg, QString *why = nullptr);
+// nidekbytes: the bytes a Nidek file's records were decoded from (importrecords). The twin is the
+// file as it is now only when it still holds them: one rewritten since (a device's next trace under
+// the same name) is refused and named, so the job and its twin never come from two reads.
+timportresult importjob(const timportfile &file, const QStringList &records, const QByteArray &nidekbytes,
+                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why = nullptr);
 // Why a file is not imported or exported onto itself.
 QString onefilemessage();
 

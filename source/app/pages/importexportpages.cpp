@@ -163,6 +163,7 @@ void TImportpage::ImportScanbtnClick()
     Importfileslv->clear();
     // Nothing of the list before stays shown or chosen.
     importrecordsshown.clear();
+    m_shownnidekbytes.clear();
     m_shownpath.clear();
     Nidekpathlbl->clear();
     showimportshape();
@@ -187,6 +188,7 @@ void TImportpage::ImportfileslvClick()
 {
     Nidekpathlbl->clear();
     importrecordsshown.clear();
+    m_shownnidekbytes.clear();
     m_shownpath.clear();
     QTreeWidgetItem *row = Importfileslv->currentItem();
     if (!row) {
@@ -198,7 +200,8 @@ void TImportpage::ImportfileslvClick()
     file.path = row->data(colfile, Qt::UserRole).toString();
     file.relative = row->text(colfile);
     file.format = row->text(2);
-    QStringList records = importrecords(file);
+    QByteArray nidekbytes;
+    QStringList records = importrecords(file, &nidekbytes);
     if (file.format == QLatin1String("Nidek") && !records.isEmpty())
         Nidekpathlbl->setText(file.path);
     if (!records.isEmpty()) {
@@ -209,6 +212,7 @@ void TImportpage::ImportfileslvClick()
                                 QLatin1Char('\n') + bad);
     }
     importrecordsshown = records;
+    m_shownnidekbytes = nidekbytes;
     m_shownpath = file.path;
     Importfilebtn->setEnabled(!records.isEmpty());
     showimportshape();
@@ -262,7 +266,8 @@ bool TImportpage::importchosen(bool *yestoall)
                                         ? platform::winErrorText(platform::ErrorAccessDenied)
                                         : platform::winErrorText(platform::ErrorFileNotFound)));
     QString why;
-    timportresult result = importjob(file, importrecordsshown, folder, yestoall && *yestoall, jpeg, &why);
+    timportresult result =
+        importjob(file, importrecordsshown, m_shownnidekbytes, folder, yestoall && *yestoall, jpeg, &why);
     if (result == timportresult::exists) {
         // The job replaced is the one the question was about: one saved under its name while the
         // question was open (a retrace, another program) stays.
@@ -280,7 +285,7 @@ bool TImportpage::importchosen(bool *yestoall)
         if (replaced.changed())
             return notimported(
                 jobchangedtext(replaced.path(), programmessage(QStringLiteral("it was kept as it is"))));
-        result = importjob(file, importrecordsshown, folder, true, jpeg, &why);
+        result = importjob(file, importrecordsshown, m_shownnidekbytes, folder, true, jpeg, &why);
     }
     if (result == timportresult::referenceinuse)
         return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +

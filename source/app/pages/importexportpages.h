@@ -70,6 +70,7 @@ private:
     timportexportservices m_services;
     QList<timportfile> m_files;
     QString m_shownpath; // the file importrecordsshown was read from
+    QByteArray m_shownnidekbytes; // a Nidek file's bytes as read for importrecordsshown
     bool m_sortdir = false;
 };
 

@@ -36,8 +36,8 @@ QStringList lines(const char *text)
     return QString::fromLatin1(text).split(QLatin1Char('|'));
 }
 
-// A Nidek frame record: right eye, curve 4.0, PD 68.00, a round-ish outline from radius 2500.
-QByteArray nidekrecord()
+// A Nidek frame record: right eye, curve 4.0, PD 68.00, a round-ish outline from the radius given.
+QByteArray nidekrecord(int radius = 2500)
 {
     QByteArray data(1016, '\0');
     data[0] = 'F';
@@ -45,8 +45,8 @@ QByteArray nidekrecord()
     data[3] = 40;
     data[4] = char(6800 >> 8);
     data[5] = char(6800 & 0xff);
-    data[6] = char(2500 >> 8);
-    data[7] = char(2500 & 0xff);
+    data[6] = char(radius >> 8);
+    data[7] = char(radius & 0xff);
     for (int i = 1; i <= 999; ++i)
         data[7 + i] = char(i <= 250 ? 1 : i <= 750 ? -1 : 1);
     return data;
@@ -104,7 +104,7 @@ TEST(Importscan, ListsJobsAndNidekFilesBySizeContentAndMask)
     big += QByteArray(50000 - big.size(), 'x');
     ASSERT_TRUE(writebytes(f + QStringLiteral("big.oma"), big));
     QByteArray limit = jobbytes("3");
-    limit += QByteArray(int(importmaxvcasize) - limit.size(), 'x');
+    limit += QByteArray(49999 - limit.size(), 'x'); // the largest job file a scan looks into
     ASSERT_TRUE(writebytes(f + QStringLiteral("limit.vca"), limit));
     ASSERT_TRUE(writebytes(f + QStringLiteral("a.SCN"), "xx"));
     ASSERT_TRUE(writebytes(f + QStringLiteral("b.nidek"), "yy"));
@@ -151,7 +151,11 @@ TEST(Importnidek, ScnFilesLoseTwoBytesAndTheRecordsFollowAFileRequest)
     const QString traces = dir.path() + QStringLiteral("/traces/");
     QDir().mkpath(traces);
     timportfile file{scn, QStringLiteral("n1.SCN"), QString(), QStringLiteral("Nidek")};
-    EXPECT_EQ(importjob(file, nidekfiletorecords(scn), traces, false, false), timportresult::saved);
+    QByteArray scnbytes;
+    const QStringList scnrecords = nidekfiletorecords(scn, &scnbytes);
+    EXPECT_EQ(scnbytes, "\x01\x02"
+                        "ABC");
+    EXPECT_EQ(importjob(file, scnrecords, scnbytes, traces, false, false), timportresult::saved);
     EXPECT_EQ(readbytes(traces + QStringLiteral("n1.nidek")), "\x01\x02"
                                                               "ABC");
     EXPECT_EQ(readlines(traces + QStringLiteral("n1.oma")), (QStringList{"REQ=FIL", "JOB=N1"}));
@@ -188,8 +192,8 @@ TEST(Outsidefiles, APipeUnderAListedFilesNameIsNamedAndNeverWaitedOn)
              const timportfile file{folder + QStringLiteral("N.nidek"), QStringLiteral("N.nidek"), QString(),
                                     QStringLiteral("Nidek")};
              QString why;
-             EXPECT_EQ(importjob(file, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=N")}, traces, false,
-                                 false, &why),
+             EXPECT_EQ(importjob(file, {QStringLiteral("REQ=FIL"), QStringLiteral("JOB=N")}, nidekrecord(),
+                                 traces, false, false, &why),
                        timportresult::failed);
              EXPECT_TRUE(why.startsWith(QStringLiteral("N.nidek ("))) << why.toStdString();
              EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("N.oma")));
@@ -254,11 +258,11 @@ TEST(Importjob, AnExistingJobIsNeverOverwrittenUnasked)
                            QStringLiteral("VCA")};
     const QStringList records{QStringLiteral("REQ=FIL"), QStringLiteral("JOB=J1")};
     EXPECT_EQ(importjobname(file.path), QStringLiteral("J1.oma"));
-    EXPECT_EQ(importjob(file, records, traces, false, false), timportresult::exists);
+    EXPECT_EQ(importjob(file, records, {}, traces, false, false), timportresult::exists);
     EXPECT_EQ(readbytes(traces + QStringLiteral("J1.oma")), "old");
-    EXPECT_EQ(importjob(file, records, traces, true, false), timportresult::saved);
+    EXPECT_EQ(importjob(file, records, {}, traces, true, false), timportresult::saved);
     EXPECT_EQ(readlines(traces + QStringLiteral("J1.oma")), records);
-    EXPECT_EQ(importjob(file, {}, traces, true, false), timportresult::failed);
+    EXPECT_EQ(importjob(file, {}, {}, traces, true, false), timportresult::failed);
 }
 
 // A file whose name holds "%" is imported under the name the program gives its reference, so the
@@ -282,7 +286,7 @@ TEST(Importjob, ANameHoldingPercentIsListedUnderTheNameAsItWas)
         const timportfile file{dir.path() + QStringLiteral("/src/") + QString::fromLatin1(c.source),
                                QString(), QString(), QStringLiteral("VCA")};
         EXPECT_EQ(importjobname(file.path), QString::fromLatin1(c.job));
-        EXPECT_EQ(importjob(file, records, traces, false, false), timportresult::saved);
+        EXPECT_EQ(importjob(file, records, {}, traces, false, false), timportresult::saved);
         EXPECT_TRUE(QFileInfo::exists(traces + QString::fromLatin1(c.job)));
         EXPECT_EQ(tracereference(traces + QString::fromLatin1(c.job)),
                   QFileInfo(file.path).completeBaseName());
@@ -982,11 +986,12 @@ TEST_F(programfixture, ANidekFileLargerThanARecordIsRefusedNamedOnEveryRoad)
     const timportfile grown{source + QStringLiteral("GROWN.nidek"), QStringLiteral("GROWN.nidek"), QString(),
                             QStringLiteral("Nidek")};
     ASSERT_TRUE(writebytes(grown.path, nidekrecord()));
-    const QStringList shown = importrecords(grown);
+    QByteArray shownbytes;
+    const QStringList shown = importrecords(grown, &shownbytes);
     ASSERT_FALSE(shown.isEmpty());
     ASSERT_TRUE(writebytes(grown.path, over));
     QString why;
-    EXPECT_EQ(importjob(grown, shown, traces, false, false, &why), timportresult::refused);
+    EXPECT_EQ(importjob(grown, shown, shownbytes, traces, false, false, &why), timportresult::refused);
     EXPECT_EQ(why, QStringLiteral("GROWN.nidek (") + said + QLatin1Char(')'));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("GROWN.oma")));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("GROWN.nidek")));
@@ -1018,6 +1023,91 @@ TEST_F(programfixture, ANidekFileLargerThanARecordIsRefusedNamedOnEveryRoad)
         EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
     }
     EXPECT_EQ(readbytes(traces + QStringLiteral("EDGE.nidek")), atbound);
+}
+
+// A Nidek file's job and its twin come from one read. A device that writes the file anew (its next
+// trace under the same name) after the shape was shown, or while "Replace it?" is open, gets the
+// import refused and the file named on every road: the routine itself, Import Shape, Import Shape
+// across the question and Import All across it. Chosen again, the file goes in as it is now, job
+// and twin alike.
+TEST_F(programfixture, ANidekFileRewrittenAfterItWasShownIsNamedNotImportedFromTwoReads)
+{
+    const QString source = root + QStringLiteral("nrewritten/");
+    const QString file = source + QStringLiteral("N5.nidek");
+    const QByteArray tracea = nidekrecord(2500);
+    const QByteArray traceb = nidekrecord(2100);
+    const QByteArray earlierjob = jobbytes("N5", 2700);
+    const QByteArray earliertwin = nidekrecord(2700);
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TImportpage &page = *w->Importpage;
+    auto scanandshow = [&page, &source] {
+        page.ImportFolderEd->setText(source);
+        page.ImportExtEd->setText(QStringLiteral("*.nidek"));
+        page.ImportScanbtnClick();
+        ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 1);
+        page.Importfileslv->setCurrentItem(page.Importfileslv->topLevelItem(0));
+        page.ImportfileslvClick();
+        ASSERT_FALSE(page.importrecordsshown.isEmpty());
+    };
+    const QString said = QStringLiteral("N5.nidek changed on disk after it was chosen");
+
+    enum class troad { routine, importshape, importshapereplace, importallreplace };
+    const QList<QPair<troad, const char *>> roads{
+        {troad::routine, "the routine"},
+        {troad::importshape, "Import Shape"},
+        {troad::importshapereplace, "Import Shape, during Replace it?"},
+        {troad::importallreplace, "Import All, during Replace it?"}};
+    for (const auto &[road, roadname] : roads) {
+        SCOPED_TRACE(roadname);
+        QDir(source).removeRecursively();
+        for (const QString &name : QDir(traces).entryList(QDir::Files))
+            QFile::remove(traces + name);
+        ASSERT_TRUE(writebytes(file, tracea));
+        const bool asked = road == troad::importshapereplace || road == troad::importallreplace;
+        if (asked) {
+            ASSERT_TRUE(writebytes(traces + QStringLiteral("N5.oma"), earlierjob));
+            ASSERT_TRUE(writebytes(traces + QStringLiteral("N5.nidek"), earliertwin));
+        }
+        const auto before = testsupport::filesunder(traces);
+        replaceyes boxes([&] { ASSERT_TRUE(writebytes(file, traceb)); });
+        if (road == troad::routine) {
+            const timportfile chosen{file, QStringLiteral("N5.nidek"), QString(), QStringLiteral("Nidek")};
+            QByteArray shownbytes;
+            const QStringList shown = importrecords(chosen, &shownbytes);
+            ASSERT_FALSE(shown.isEmpty());
+            ASSERT_TRUE(writebytes(file, traceb));
+            QString why;
+            EXPECT_EQ(importjob(chosen, shown, shownbytes, traces, false, false, &why),
+                      timportresult::refused);
+            EXPECT_TRUE(why.startsWith(said)) << why.toStdString();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(scanandshow());
+            if (road == troad::importshape) {
+                ASSERT_TRUE(writebytes(file, traceb));
+            }
+            if (road == troad::importallreplace)
+                page.ImportAllBtnClick();
+            else
+                EXPECT_FALSE(page.ImportfilebtnClick());
+            EXPECT_EQ(boxes.ran, asked ? 1 : 0);
+            const QString text = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_TRUE(text.contains(QStringLiteral("Not imported: N5.nidek\n") + said))
+                << text.toStdString();
+        }
+        const auto after = testsupport::filesunder(traces);
+        EXPECT_EQ(after, before) << testsupport::changedfiles(before, after).join(' ').toStdString();
+    }
+
+    // Chosen again, it is shown and imported as it is now: job and twin are trace B.
+    for (const QString &name : QDir(traces).entryList(QDir::Files))
+        QFile::remove(traces + name);
+    ASSERT_NO_FATAL_FAILURE(scanandshow());
+    boxrecorder boxes;
+    EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
+    EXPECT_EQ(readbytes(traces + QStringLiteral("N5.nidek")), traceb);
+    EXPECT_EQ(readlines(traces + QStringLiteral("N5.oma")), page.importrecordsshown);
+    EXPECT_EQ(page.importrecordsshown,
+              importrecords({file, QStringLiteral("N5.nidek"), QString(), QStringLiteral("Nidek")}));
 }
 
 // A file larger than any job under a job's name is never read whole, on each road that reads a file
