@@ -37,7 +37,6 @@
 #include <QMap>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -442,9 +441,7 @@ TEST_F(CaptureTest, TheSingleJobsDblGoesOnlyIntoTheJobTheRunTraces)
         QDir(traces).removeRecursively();
         QDir().mkpath(traces);
         QStringList old = jobrecords(QStringLiteral("C9"), QStringLiteral("0.00"));
-        const qsizetype trcfmt = old.indexOf(QRegularExpression(QStringLiteral("^TRCFMT=")));
-        ASSERT_GE(trcfmt, 0);
-        old.insert(trcfmt, QStringLiteral("_Uploaded=02/01/2026 10:00"));
+        old.insert(1, QStringLiteral("_Uploaded=02/01/2026 10:00"));
         const QString before = traces + QLatin1String(row.before);
         ASSERT_TRUE(writejob(before, old));
         const QStringList oldlines = readlines(before);
