@@ -733,14 +733,23 @@ bool TTracerfm::refuseemptyswitch(const QString &name, const QString &value)
 {
     if (!value.trimmed().isEmpty())
         return false;
-    // Each switch's refusal says what it should have named and what the run therefore does not do.
+    // On an ordinary start only LAB= can be such a switch (TRACE=, UPLOADREFS= and EXTERNAL= ask for a
+    // single job's run): the program runs as without it.
+    if (!m_singlejobasked) {
+        if (name != QLatin1String("LAB"))
+            return false;
+        const QString text = programmessage(QStringLiteral("LAB= is refused: it names no laboratory."));
+        addtolog(text);
+        showmess(text);
+        return true;
+    }
+    // In a single job's run, which ends because of it, each refusal says what the switch should have
+    // named and what the run therefore does not do.
     const QList<QPair<QLatin1String, QString>> refusals{
         {QLatin1String("TRACE"), programmessage(QStringLiteral(
                                      "TRACE= is refused: it names no job.|Nothing is traced or uploaded."))},
         {QLatin1String("LAB"),
          programmessage(QStringLiteral("LAB= is refused: it names no laboratory.|Nothing is uploaded."))},
-        {QLatin1String("CALL"), programmessage(QStringLiteral("CALL= is refused: it names no program to tell."
-                                                              "|Nothing is traced or uploaded."))},
         {QLatin1String("UPLOADREFS"),
          programmessage(QStringLiteral("UPLOADREFS= is refused: it names no job.|Nothing is uploaded."))},
         {QLatin1String("EXTERNAL"), programmessage(QStringLiteral("EXTERNAL= is refused: it names no folder."
@@ -797,8 +806,15 @@ void TTracerfm::Startup()
     Versionlbl->setText(programversion());
     ScanFolder.clear();
     Callingprogram.clear();
-    if (option(QStringLiteral("CALL"), value) && !refuseemptyswitch(QStringLiteral("CALL"), value))
-        Callingprogram = value;
+    // A single job's run: a switch of it given empty ends the run (refuseemptyswitch).
+    m_singlejobasked =
+        has(QStringLiteral("TRACE")) || has(QStringLiteral("UPLOADREFS")) || has(QStringLiteral("EXTERNAL"));
+    // An empty CALL= names no program to tell: none is told, and the run goes on as without it.
+    if (option(QStringLiteral("CALL"), value)) {
+        Callingprogram = value.trimmed().isEmpty() ? QString() : value;
+        if (Callingprogram.isEmpty())
+            addtolog(QStringLiteral("CALL= names no program: no program is told."));
+    }
     const bool hasexternal = option(QStringLiteral("EXTERNAL"), value);
     if (hasexternal && !refuseemptyswitch(QStringLiteral("EXTERNAL"), value))
         ScanFolder = value;
@@ -827,7 +843,6 @@ void TTracerfm::Startup()
     const bool traceasked = option(QStringLiteral("TRACE"), trace);
     const bool hastrace = traceasked && !refuseemptyswitch(QStringLiteral("TRACE"), trace);
     const bool uploadrefsasked = has(QStringLiteral("UPLOADREFS"));
-    m_singlejobasked = traceasked || uploadrefsasked || hasexternal;
     if (hastrace || uploadrefsasked) {
         SingleTrace = hastrace ? trace : QString();
         showstatus(mess.gPleasetracejobmess + QLatin1Char(' ') + SingleTrace);
@@ -1104,8 +1119,11 @@ void TTracerfm::Startup()
     // A link that could not start stays said where the user looks.
     showstatus(m_linkfailure);
     // The jobs of an outside folder are taken in once the start is complete, so that no step of the
-    // single job runs while the window is still being set up.
-    if (!ScanFolder.isEmpty())
+    // single job runs while the window is still being set up. The steps that wait for no trace (the
+    // requested uploads, the end of a run refused at the start) run on the main tick also when no
+    // tracer link was started (a port that names no port, no format): the requested jobs go and the
+    // run ends whatever became of the link.
+    if (!ScanFolder.isEmpty() || ((!Uploadrefs.isEmpty() || m_singlejobrefused) && !MainTimer->isActive()))
         MainTimer->start();
     if (!MainTimer->isActive())
         RefreshTimer->start();

@@ -474,8 +474,10 @@ public:
     // Says that the single job's reference is too long for a job name; the run then ends with a
     // failure status.
     void refusesinglereference(const QString &reference);
-    // A switch of the single job that names something (TRACE=, LAB=, CALL=, UPLOADREFS=, EXTERNAL=)
-    // given with nothing is refused and said, and the run ends with failure: true when refused.
+    // A switch of the single job that names something (TRACE=, LAB=, UPLOADREFS=, EXTERNAL=) given with
+    // nothing is refused and said: true when refused. In a single job's run (m_singlejobasked) the run
+    // then ends with failure; on an ordinary start the program runs as without the switch, and the
+    // refusal says no more than that.
     bool refuseemptyswitch(const QString &name, const QString &value);
     void markbadtrace(const QString &path, const QStringList &errors);
     // Retrace warnings never hold up the link: each waits in a queue and the queue is shown from the

@@ -407,11 +407,11 @@ void TTracerfm::listtraces()
         options.filter = Filtered->text();
         options.daysold = daysoldlimit(fDaysOldStr);
         options.defaultdbl = DefaultDBL;
-        // DBL= is for the jobs the command line names: the single job, and the references asked for,
-        // read as the requested upload reads them.
+        // DBL= is for the jobs the command line names: the references asked for, read as the requested
+        // upload reads them. The single job takes it when it is traced (savetracetolocalfile), never
+        // from a listing: a job of its name, or of a name that differs only in letter case, that is
+        // there before the trace is another job.
         if (!DefaultDBL.isEmpty()) {
-            if (!SingleTrace.isEmpty())
-                options.defaultdblrefs << SingleTrace;
             QStringList references;
             strtolist(Uploadrefs, references, QLatin1Char(';'));
             options.defaultdblrefs << references;

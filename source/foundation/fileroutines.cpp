@@ -263,16 +263,7 @@ bool worthretrying(int code)
 // pass the file system's limit on a name.
 QString temporaryname(const QString &target)
 {
-    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    QString tag;
-    for (int i = 0; i < 8; ++i)
-        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
-    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
-    const QString name = target.mid(slash + 1);
-    const QString suffix = QLatin1Char('.') + tag + tempfilesuffix;
-    if (QFile::encodeName(name).size() + suffix.size() <= maxfilenamebytes)
-        return target + suffix;
-    return target.left(slash + 1) + QStringLiteral(".~") + tag + tempfilesuffix;
+    return platform::ownTemporaryPath(target);
 }
 
 // Writes bytes to a temporary name beside the target and renames it over the target, so the
@@ -984,14 +975,9 @@ bool istemporaryfilename(const QString &filename)
 
 int removestaletempfiles(const QString &folder, qint64 maxage)
 {
-    // Qt's atomic save puts the new file in place through "<name>.XXXXXX" when the name is taken; a
-    // kill at that rename leaves it, the settings file itself whole.
-    static const QRegularExpression savetemporary(QStringLiteral("^.+\\.ini\\.[A-Za-z0-9]{6}$"),
-                                                  QRegularExpression::CaseInsensitiveOption);
-    return removestale(folder, maxage, [](const QString &) { return true; }) +
-           removestale(folder, maxage,
-                       [](const QString &name) { return savetemporary.match(name).hasMatch(); },
-                       {QStringLiteral("*.ini.??????")});
+    // Every save of the program, the settings files' included, goes through a "*.$$$" name; what else
+    // the folder holds (a user's "x.ini.backup", "x.ini.orig01") is not the program's to remove.
+    return removestale(folder, maxage, [](const QString &) { return true; });
 }
 
 int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)

@@ -164,9 +164,8 @@ constexpr qint64 staletempage = 3600;
 // ".~<8 letters or digits>.$$$" for a name too long to extend.
 bool istemporaryfilename(const QString &filename);
 // Deletes the temporary files ("*.$$$") of the folder that were last written more than maxage
-// seconds ago (by the program's clock): left by a write that was killed. So too the temporaries of
-// the settings files, which are saved through Qt's atomic save: "<name>.ini." and 6 letters or digits,
-// left when a save was killed at its rename. For the program's own folders only. Returns how many went.
+// seconds ago (by the program's clock): left by a write that was killed, the settings files' saves
+// included. No other name goes. For the program's own folders only. Returns how many went.
 int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
 // The same for a folder that others keep files in too (a laboratory's share, the folder of a file
 // being imported): only names temporaryfilename gives; with a file name, only that file's own

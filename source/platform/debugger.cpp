@@ -24,9 +24,10 @@ bool isDebuggerAttached()
     if (!status.open(QIODevice::ReadOnly)) {
         return false;
     }
-    // /proc files report size 0, so read line by line.
-    while (!status.atEnd()) {
-        const QByteArray line = status.readLine();
+    // A /proc file reports size 0, so atEnd() is true before any byte is read: the file is read whole
+    // (a few KB), and its lines looked at after.
+    const QByteArray text = status.readAll();
+    for (const QByteArray &line : text.split('\n')) {
         if (line.startsWith("TracerPid:")) {
             bool ok = false;
             const long pid = line.mid(10).trimmed().toLong(&ok);

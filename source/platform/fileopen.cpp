@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 
 #include <atomic>
 #include <cerrno>
@@ -319,6 +320,52 @@ bool commitSaveFile(QSaveFile &file)
         return false;
     }
     return file.commit();
+}
+
+QString ownTemporaryPath(const QString &target)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    QString tag;
+    for (int i = 0; i < 8; ++i)
+        tag += QLatin1Char(letters[QRandomGenerator::system()->bounded(36)]);
+    const qsizetype slash = target.lastIndexOf(QLatin1Char('/'));
+    const QString name = target.mid(slash + 1);
+    const QString suffix = QLatin1Char('.') + tag + QStringLiteral(".$$$");
+    if (QFile::encodeName(name).size() + suffix.size() <= 255)
+        return target + suffix;
+    return target.left(slash + 1) + QStringLiteral(".~") + tag + QStringLiteral(".$$$");
+}
+
+bool saveFileThroughTemporary(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    QString target = path;
+    const QFileInfo link(path);
+    if (link.isSymLink())
+        target = link.symLinkTarget();
+    const QByteArray targetname = QFile::encodeName(target);
+    struct stat old = {};
+    const bool exists = ::stat(targetname.constData(), &old) == 0;
+    if (exists && (S_ISDIR(old.st_mode) || ::access(targetname.constData(), W_OK) != 0))
+        return false;
+    const QByteArray temp = QFile::encodeName(ownTemporaryPath(target));
+    const int fd =
+        ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, ownerOnly || exists ? 0600 : 0666);
+    if (fd < 0)
+        return false;
+    bool good = !exists || ownerOnly || ::fchmod(fd, old.st_mode & 07777) == 0;
+    for (qsizetype done = 0; good && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        good = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    good = good && ::fsync(fd) == 0;
+    good = ::close(fd) == 0 && good;
+    good = good && ::rename(temp.constData(), targetname.constData()) == 0;
+    if (!good)
+        ::unlink(temp.constData());
+    return good;
 }
 
 bool openFile(QFile &file, QIODevice::OpenMode mode, int *winError)

@@ -84,6 +84,19 @@ QString lastOsError();
 // Every QSaveFile of the program is committed through this.
 bool commitSaveFile(QSaveFile &file);
 
+// A temporary name beside the target of a kind only the program's own saves make:
+// "<name>.<8 letters or digits>.$$$", or ".~<8 letters or digits>.$$$" in the target's folder when the
+// longer name would pass the file system's limit on a name (255 bytes). The start clears stale ones.
+QString ownTemporaryPath(const QString &target);
+
+// Saves the bytes as the file at path through a temporary file of ownTemporaryPath that is renamed
+// over it once every byte is on the disk, so the file is the old one or the whole new one, also when
+// the program is killed part way. A link is followed: the file it names is saved. The file keeps its
+// permissions (new: read and write for all, as the umask allows; ownerOnly: for its owner alone, set
+// before any byte is written). False, with nothing changed, for a file that cannot be written (a
+// read-only file or folder, a full disk, a folder of that name).
+bool saveFileThroughTemporary(const QString &path, const QByteArray &bytes, bool ownerOnly = false);
+
 // A hook consulted before every open: it gets the absolute path and the mode and returns 0 to let
 // the open go ahead, or the Windows code to fail it with. An empty function removes it.
 using OpenHook = std::function<int(const QString &absolutePath, QIODevice::OpenMode mode)>;

@@ -5,7 +5,6 @@
 
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -378,12 +377,9 @@ bool IniFile::save()
             return false;
         }
     }
-    QSaveFile file(m_path);
-    // The temporary file gets the mode before any byte is in it, so no moment shows a password to others.
-    const bool ownerOnly = holdsPassword(m_lines);
-    if (!file.open(QIODevice::WriteOnly) ||
-        (ownerOnly && !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) ||
-        file.write(bytes) != bytes.size() || !platform::commitSaveFile(file)) {
+    // Saved through a temporary of the program's own kind, which the start clears when a kill left it;
+    // a file holding a password is its owner's alone from its first byte.
+    if (!platform::saveFileThroughTemporary(m_path, bytes, holdsPassword(m_lines))) {
         // Forget the change; the next call reads the file as it is.
         m_loaded = false;
         return false;

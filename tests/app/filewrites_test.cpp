@@ -245,8 +245,10 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         const char *why;
     } listed[] = {
         {"foundation/fileroutines.cpp", 12, "the atomic save itself, and the appending text files (logs)"},
-        {"platform/fileopen.cpp", 19, "the file-open seam every routine opens through"},
-        {"platform/inifile.cpp", 3, "the ini files: QSaveFile (a temporary name renamed) under a lock file"},
+        {"platform/fileopen.cpp", 20,
+         "the file-open seam every routine opens through, and the save through a temporary of the "
+         "program's own name"},
+        {"platform/inifile.cpp", 1, "the ini files' lock file (their saves go through fileopen's)"},
         {"tracedata/shapedraw.cpp", 4, "pictures: QSaveFile, and images encoded into memory"},
         {"app/editors/digitize.cpp", 1, "the digitizer's own log, appended"},
         {"app/services/bugreport.cpp", 2, "the communications log copied for a report: QSaveFile"},

@@ -243,16 +243,21 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
         }
     }
     // What a settings save killed at its rename leaves beside the program's ini and a laboratory's (one
-    // of a save under way stays), and a name that is not such a temporary.
+    // of a save under way stays), and the user's own files beside them, which are no temporaries.
     const QString config = local + QStringLiteral("config_files/");
     QDir().mkpath(config);
     const struct {
         QString path;
         bool stale;
-    } saves[] = {{local + QStringLiteral("Quarendeltracer.ini.Ab3dEf"), true},
-                 {config + QStringLiteral("laba.ini.Xy12Zw"), true},
-                 {config + QStringLiteral("labb.ini.Qw12Er"), false},
-                 {config + QStringLiteral("laba.ini.Xy12Zw7"), true}};
+        bool goes;
+    } saves[] = {{local + QStringLiteral("Quarendeltracer.ini.ab3def90.$$$"), true, true},
+                 {config + QStringLiteral("laba.ini.xy12zw34.$$$"), true, true},
+                 {config + QStringLiteral("labb.ini.qw12er56.$$$"), false, false},
+                 {config + QStringLiteral("demolabupload.ini.backup"), true, false},
+                 {config + QStringLiteral("laba.ini.orig01"), true, false},
+                 {config + QStringLiteral("laba.ini.201912"), true, false},
+                 {local + QStringLiteral("Quarendeltracer.ini.before"), true, false},
+                 {config + QStringLiteral("laba.ini.Xy12Zw"), true, false}};
     for (const auto &save : saves) {
         QFile file(save.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -269,10 +274,8 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
         EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files),
                   QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")})
             << folder.toStdString();
-    EXPECT_FALSE(QFile::exists(saves[0].path));
-    EXPECT_FALSE(QFile::exists(saves[1].path));
-    EXPECT_TRUE(QFile::exists(saves[2].path));
-    EXPECT_TRUE(QFile::exists(saves[3].path));
+    for (const auto &save : saves)
+        EXPECT_NE(QFile::exists(save.path), save.goes) << save.path.toStdString();
 }
 
 TEST_F(CaptureTest, ThePageShowsTheSelectedJobOrNothing)
@@ -442,12 +445,61 @@ TEST_F(CaptureTest, SingleJobDblIsAskedWithinItsRange)
     EXPECT_EQ(dialogs.pending(), 0);
 }
 
+// An empty CALL= names no program to tell: the job is traced and saved all the same, no program is
+// told, and the run ends well.
+TEST_F(CaptureTest, AnEmptyCallTracesTheJobAndTellsNoProgram)
+{
+    start({QStringLiteral("TRACE=777"), QStringLiteral("CALL=")});
+    EXPECT_TRUE(w->Logmemo->toPlainText().contains(QStringLiteral("CALL= names no program")));
+    trace(jobrecords(QStringLiteral("1"), QStringLiteral("18.00")));
+    EXPECT_TRUE(w->SingleTraceClosedown);
+    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("777.oma")));
+    w->MainTimerTimer();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->exitstatus(), 0);
+    EXPECT_FALSE(w->Logmemo->toPlainText().contains(QStringLiteral("Calling program")));
+}
+
 TEST_F(CaptureTest, SingleJobZeroDblTakesTheDefault)
 {
     start({QStringLiteral("TRACE=J2"), QStringLiteral("DBL=17.5")});
     trace(jobrecords(QStringLiteral("1"), QStringLiteral("0.00")));
     EXPECT_TRUE(w->SingleTraceClosedown);
     EXPECT_TRUE(readlines(traces + QStringLiteral("J2.oma")).contains(QStringLiteral("DBL=17.50")));
+}
+
+// The command line's DBL goes only into the job the run traces: a job there before the trace, of the
+// reference's name or of one that differs from it only in letter case, keeps its own DBL and its sent
+// stamp through every listing, and the trace is saved under the reference with the DBL given.
+TEST_F(CaptureTest, TheSingleJobsDblGoesOnlyIntoTheJobTheRunTraces)
+{
+    const struct {
+        const char *reference;
+        const char *before; // the job there before the trace
+    } rows[] = {{"c9", "C9.oma"}, {"C9", "C9.oma"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.reference);
+        const QString reference = QLatin1String(row.reference);
+        start({QStringLiteral("TRACE=") + reference, QStringLiteral("CALL=cx"), QStringLiteral("DBL=20")});
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        QStringList old = jobrecords(QStringLiteral("C9"), QStringLiteral("0.00"));
+        old.insert(1, QStringLiteral("_Uploaded=02/01/2026 10:00"));
+        const QString before = traces + QLatin1String(row.before);
+        ASSERT_TRUE(writejob(before, old));
+        const QStringList oldlines = readlines(before);
+        w->RefreshbtnClick();
+        w->RefreshbtnClick();
+        EXPECT_EQ(readlines(before), oldlines) << "written before any trace arrived";
+        trace(jobrecords(reference, QStringLiteral("0.00")));
+        EXPECT_TRUE(w->SingleTraceClosedown);
+        EXPECT_TRUE(
+            readlines(traces + reference + QStringLiteral(".oma")).contains(QStringLiteral("DBL=20.00")));
+        if (reference + QStringLiteral(".oma") != QLatin1String(row.before)) {
+            EXPECT_EQ(readlines(before), oldlines);
+        }
+        w.reset();
+    }
 }
 
 namespace

@@ -13,12 +13,17 @@
 #include <QtGlobal>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ptrace.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -269,6 +274,70 @@ bracketedlanguage::~bracketedlanguage()
 QString bracketedlanguage::of(const char *english)
 {
     return QStringLiteral("xx[%1]").arg(QString::fromUtf8(english));
+}
+
+realtracer::realtracer()
+{
+    int ready[2] = {-1, -1};
+    int done[2] = {-1, -1};
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(done, O_CLOEXEC) != 0) {
+        m_error = QStringLiteral("pipe: ") + QString::fromLocal8Bit(std::strerror(errno));
+        return;
+    }
+    const pid_t traced = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        // The tracer: only system calls from here on, as this is the fork of a program with threads.
+        ::close(ready[0]);
+        ::close(done[1]);
+        const char seized = ::ptrace(PTRACE_SEIZE, traced, nullptr, nullptr) == 0 ? 1 : char(errno);
+        if (::write(ready[1], &seized, 1) != 1 || seized != 1)
+            ::_exit(1);
+        for (;;) {
+            pollfd told{done[0], POLLIN, 0};
+            if (::poll(&told, 1, 20) != 0)
+                break;
+            // A signal for the traced program stops it until its tracer lets it go on with it.
+            int status = 0;
+            if (::waitpid(traced, &status, WNOHANG | __WALL) == traced && WIFSTOPPED(status)) {
+                const bool groupstop = (status >> 16) == PTRACE_EVENT_STOP;
+                ::ptrace(PTRACE_CONT, traced, nullptr,
+                         reinterpret_cast<void *>(groupstop ? 0L : long(WSTOPSIG(status))));
+            }
+        }
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(done[0]);
+    if (pid < 0) {
+        m_error = QStringLiteral("fork: ") + QString::fromLocal8Bit(std::strerror(errno));
+        ::close(ready[0]);
+        ::close(done[1]);
+        return;
+    }
+    m_pid = pid;
+    m_done = done[1];
+    char seized = 0;
+    ssize_t n = 0;
+    do {
+        n = ::read(ready[0], &seized, 1);
+    } while (n < 0 && errno == EINTR);
+    ::close(ready[0]);
+    m_attached = n == 1 && seized == 1;
+    if (!m_attached)
+        m_error = QStringLiteral("the system refused the tracer: ") +
+                  QString::fromLocal8Bit(std::strerror(n == 1 ? int(seized) : EIO));
+}
+
+realtracer::~realtracer()
+{
+    if (m_done >= 0)
+        ::close(m_done);
+    if (m_pid > 0) {
+        int status = 0;
+        while (::waitpid(pid_t(m_pid), &status, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 } // namespace testsupport

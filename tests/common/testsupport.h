@@ -113,6 +113,26 @@ void runChildOnScreen(int width, int height, const char *name, const QString &ar
 // Called by the test main: runs the child the environment names, if any. False when there is none.
 bool runChild(int &exitcode);
 
+// While it lives, a process of its own traces this test program (ptrace, as a debugger attached to it
+// does), passing on every signal the program gets meanwhile; its end detaches it. attached() is false,
+// and error() says why, when the system refused the tracer.
+class realtracer
+{
+public:
+    realtracer();
+    ~realtracer();
+    realtracer(const realtracer &) = delete;
+    realtracer &operator=(const realtracer &) = delete;
+    bool attached() const { return m_attached; }
+    QString error() const { return m_error; }
+
+private:
+    int m_pid = -1;
+    int m_done = -1;
+    bool m_attached = false;
+    QString m_error;
+};
+
 // While it lives, every text the program looks up in its language reads "xx[<english>]", so that a test
 // sees which texts went through the translation; of() is what a looked-up English text then reads.
 class bracketedlanguage

@@ -820,10 +820,10 @@ TEST_F(FileRoutines, CopyReplacingLeavesTheOldTargetOrTheWholeCopy)
     EXPECT_EQ(QDir(path("lab")).entryList(QDir::Files | QDir::Hidden), QStringList({"big.oma", "src.oma"}));
 }
 
-// A settings file's save killed at its rename leaves Qt's temporary beside the file ("<name>.ini." and
-// six letters or digits), the file itself whole as it was. The start clears it once it is stale, as it
-// clears its own temporaries; a temporary of a save under way (a copy of the program running), and
-// names that only look alike, stay.
+// A settings file's save killed at its rename leaves its temporary beside the file, the file itself
+// whole as it was. The start clears it once it is stale, as it clears every temporary of the program's
+// saves; a temporary of a save under way (a copy of the program running) stays, and so does every name
+// the program does not make: a user's copies beside the file, and what another program's saves leave.
 TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
@@ -845,27 +845,28 @@ TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the save was not killed at a rename";
     EXPECT_EQ(platform::IniFile(ini).readString(QStringLiteral("Data"), QStringLiteral("Value"), QString()),
               QStringLiteral("before"));
-    static const QRegularExpression leftpattern(QStringLiteral("^Quarendeltracer\\.ini\\.[A-Za-z0-9]{6}$"));
-    const QStringList left = entries().filter(leftpattern);
+    const QStringList left = entries().filter(QStringLiteral("Quarendeltracer.ini."));
     ASSERT_EQ(left.size(), 1) << entries().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(istemporaryfilename(left[0])) << left[0].toStdString();
     touch(left[0], m_clock.now().addSecs(-7200));
 
-    // Names that are not a settings file's save temporary, and one of a save under way.
+    // Names the program never makes, all of them stale, and one of its own of a save under way.
     const struct {
         const char *name;
         bool stale;
-    } kept[] = {{"Lab A.ini.Xy12Zw", false}, {"Lab A.ini.Xy12Z", true},  {"Lab A.ini.Xy12Zw7", true},
-                {"Lab A.ini.Xy-2Zw", true},  {"notes.txt.Xy12Zw", true}, {"Lab A.ini", true},
-                {".ini.Xy12Zw", true}};
+    } kept[] = {{"demolabupload.ini.backup", true}, {"Lab A.ini.orig01", true}, {"Lab A.ini.201912", true},
+                {"Lab A.ini.before", true},         {"Lab B.INI.Ab3dEf", true}, {"Lab A.ini.Xy12Zw7", true},
+                {"notes.txt.Xy12Zw", true},         {"Lab A.ini", true},        {".ini.Xy12Zw", true},
+                {"Lab A.ini.k3j2h1g0.$$$", false}};
     for (const auto &k : kept) {
         put(k.name, "kept");
         touch(k.name, m_clock.now().addSecs(k.stale ? -7200 : -60));
     }
-    put("Lab B.INI.Ab3dEf", "left by a killed save");
-    touch("Lab B.INI.Ab3dEf", m_clock.now().addSecs(-7200));
+    put("Lab B.ini.a1b2c3d4.$$$", "left by a killed save");
+    touch("Lab B.ini.a1b2c3d4.$$$", m_clock.now().addSecs(-7200));
     EXPECT_EQ(clearatstart(m_dir.path()), 2);
     EXPECT_FALSE(QFile::exists(path(left[0])));
-    EXPECT_FALSE(QFile::exists(path("Lab B.INI.Ab3dEf")));
+    EXPECT_FALSE(QFile::exists(path("Lab B.ini.a1b2c3d4.$$$")));
     for (const auto &k : kept)
         EXPECT_TRUE(QFile::exists(path(k.name))) << k.name;
     EXPECT_EQ(platform::IniFile(ini).readString(QStringLiteral("Data"), QStringLiteral("Value"), QString()),

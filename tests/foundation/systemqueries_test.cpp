@@ -1,5 +1,6 @@
 #include "foundation/systemqueries.h"
 
+#include "common/testsupport.h"
 #include "platform/debugger.h"
 #include "platform/qtprint.h"
 #include "platform/serialports.h"
@@ -145,6 +146,14 @@ TEST_F(SystemQueries, UrlProtocolIsADesktopEntry)
 
 TEST_F(SystemQueries, Debugger)
 {
+    // A tracer really attached, as a debugger is.
+    EXPECT_FALSE(indebugger());
+    {
+        testsupport::realtracer tracer;
+        ASSERT_TRUE(tracer.attached()) << tracer.error().toStdString();
+        EXPECT_TRUE(indebugger());
+    }
+    EXPECT_FALSE(indebugger());
     platform::setDebuggerAttachedOverride(true);
     EXPECT_TRUE(indebugger());
     platform::setDebuggerAttachedOverride(false);

@@ -1,6 +1,7 @@
 #include "platform/debugger.h"
 #include "platform/process.h"
 
+#include "common/testsupport.h"
 #include "qtprint.h"
 
 #include <QCoreApplication>
@@ -102,6 +103,20 @@ TEST(Process, AnIdentityIsOneRunningProcesssOnly)
     EXPECT_TRUE(processIdentity(pid).isEmpty());
     EXPECT_TRUE(processIdentity(0).isEmpty());
     EXPECT_TRUE(processIdentity(-1).isEmpty());
+}
+
+// The answer comes from the system: a tracer attached to the program (a debugger) is seen at once, and
+// its leaving too.
+TEST(Debugger, ARealTracerIsSeenWhileItIsAttached)
+{
+    setDebuggerAttachedOverride(std::nullopt);
+    EXPECT_FALSE(isDebuggerAttached());
+    {
+        testsupport::realtracer tracer;
+        ASSERT_TRUE(tracer.attached()) << tracer.error().toStdString();
+        EXPECT_TRUE(isDebuggerAttached());
+    }
+    EXPECT_FALSE(isDebuggerAttached());
 }
 
 TEST(Debugger, OverrideFixesTheAnswer)

@@ -438,9 +438,9 @@ TEST_F(programfixture, ExternalFileLargerThanAJobIsRefusedUnread)
     EXPECT_EQ(w->exitstatus(), 1);
 }
 
-// A switch of the single job that names something (the job, the laboratory, the program to tell, the
-// jobs to upload, the folder to take in), given with nothing, is refused and said at the start, as a
-// typed value is: the run takes in, traces and sends nothing, and ends with failure at its first tick.
+// A switch of the single job that names something (the job, the laboratory, the jobs to upload, the
+// folder to take in), given with nothing, is refused and said at the start, as a typed value is: the run
+// takes in, traces and sends nothing, and ends with failure at its first tick.
 TEST_F(programfixture, ASingleJobSwitchThatNamesNothingIsRefusedAndTheRunFails)
 {
     const QString lan = root + QStringLiteral("lan/");
@@ -455,7 +455,6 @@ TEST_F(programfixture, ASingleJobSwitchThatNamesNothingIsRefusedAndTheRunFails)
         {"LAB", {QStringLiteral("TRACE=A1"), QStringLiteral("LAB=")}},
         {"LAB", {QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB= ")}},
         {"LAB", {QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=")}},
-        {"CALL", {QStringLiteral("TRACE=A1"), QStringLiteral("CALL="), QStringLiteral("LAB=Lan Lab")}},
         {"UPLOADREFS", {QStringLiteral("UPLOADREFS="), QStringLiteral("LAB=Lan Lab")}},
         {"EXTERNAL", {QStringLiteral("EXTERNAL="), QStringLiteral("LAB=Lan Lab")}},
     };
@@ -481,6 +480,91 @@ TEST_F(programfixture, ASingleJobSwitchThatNamesNothingIsRefusedAndTheRunFails)
         EXPECT_TRUE(QDir(lan).isEmpty());
         EXPECT_EQ(QDir(traces).entryList({QStringLiteral("*.oma")}, QDir::Files), QStringList{"A1.oma"});
         EXPECT_EQ(QDir(ext).entryList(QDir::Files), QStringList{"E1.oma"});
+        w.reset();
+    }
+}
+
+// An empty CALL= names no program to tell: none is told, the log says so, and the run is what it is
+// without it. An empty LAB= on a start that asks for no single job is said, and says no more than that:
+// the program runs, sends what the user sends, and ends with the status of its own work.
+TEST_F(programfixture, AnEmptySwitchThatEndsNoRunIsSaidAsItIsAndTheRunKeepsItsStatus)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    const struct {
+        QStringList switches;
+        const char *said; // the one box, none when null
+        const char *logged;
+    } rows[] = {
+        {{QStringLiteral("CALL=")}, nullptr, "CALL= names no program: no program is told."},
+        {{QStringLiteral("CALL= "), QStringLiteral("SUPER")}, nullptr, "CALL= names no program"},
+        {{QStringLiteral("LAB=")}, "LAB= is refused: it names no laboratory.", "LAB= is refused"},
+        {{QStringLiteral("LAB="), QStringLiteral("CALL=")},
+         "LAB= is refused: it names no laboratory.",
+         "CALL= names no program"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.switches.join(QLatin1Char(' ')).toStdString());
+        QDir(lan).removeRecursively();
+        QDir().mkpath(lan);
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                  "UserAccountnumber=77", "[Control]", "Shape=0"});
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("A1.oma"), jobbytes("A1")));
+        boxrecorder boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram(row.switches));
+        EXPECT_EQ(boxes.messages, row.said ? QStringList{QLatin1String(row.said)} : QStringList())
+            << boxes.said().toStdString();
+        EXPECT_TRUE(w->Logmemo->toPlainText().contains(QLatin1String(row.logged)))
+            << w->Logmemo->toPlainText().toStdString();
+        EXPECT_TRUE(w->Callingprogram.isEmpty());
+        w->MainTimerTimer();
+        EXPECT_TRUE(w->isVisible()) << "the run was ended";
+        // The user sends a job: it goes, and the run ends well.
+        w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
+        w->LabcbClick();
+        w->RefreshbtnClick();
+        QTreeWidgetItem *job = w->findtracerow(QStringLiteral("A1.oma"));
+        ASSERT_TRUE(job);
+        w->ListView1->clearSelection();
+        job->setSelected(true);
+        w->UploadbtnClick();
+        EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("A1.oma")));
+        w->close();
+        EXPECT_EQ(w->exitstatus(), 0);
+        w.reset();
+    }
+}
+
+// The requested jobs go, and the run ends, whatever became of the tracer's link: its steps run on the
+// main tick, which runs also when the start opened no port (one that names no port, from the command
+// line or from the ini) or when no tracer format is chosen.
+TEST_F(programfixture, RequestedJobsGoWhenTheStartOpenedNoLink)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    const struct {
+        const char *name;
+        QStringList switches;
+        QByteArray ini;
+        int format;
+    } rows[] = {{"PORT= names no port", {QStringLiteral("PORT=../x")}, {}, 0},
+                {"defaultport names no port", {}, "[orbilex]\r\ndefaultport=abc\r\n", 0},
+                {"no tracer format", {}, {}, -1}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(lan).removeRecursively();
+        QDir().mkpath(lan);
+        writelab(QStringLiteral("lanlab"),
+                 {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                  "UserAccountnumber=77", "[Control]", "Shape=0"});
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("Z0.oma"), jobbytes("Z0")));
+        ASSERT_NO_FATAL_FAILURE(startprogram(
+            QStringList{QStringLiteral("UPLOADREFS=Z0"), QStringLiteral("LAB=Lan Lab")} + row.switches,
+            row.ini, row.format));
+        EXPECT_EQ(w->v, nullptr) << "a link was started";
+        EXPECT_TRUE(w->MainTimer->isActive());
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !w->isVisible(); }, 30000)) << "the run waits";
+        EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("Z0.oma")));
+        EXPECT_EQ(w->exitstatus(), 0);
         w.reset();
     }
 }

@@ -190,8 +190,15 @@ TEST_F(FormResizerTest, PopupTools)
     EXPECT_EQ(f.resizer->popupcaptions(f.view),
               (QStringList{"Set Font", "Restore Font", "Reset Screen", "Copy Caption", "Make chart",
                            "Save Listview", "Exit"}));
+    // The language editor is offered under a debugger: a tracer really attached.
+    platform::setDebuggerAttachedOverride(std::nullopt);
+    {
+        testsupport::realtracer tracer;
+        ASSERT_TRUE(tracer.attached()) << tracer.error().toStdString();
+        EXPECT_TRUE(f.resizer->popupcaptions().contains(QStringLiteral("Languages")));
+    }
+    EXPECT_FALSE(f.resizer->popupcaptions().contains(QStringLiteral("Languages")));
     platform::setDebuggerAttachedOverride(true);
-    EXPECT_TRUE(f.resizer->popupcaptions().contains(QStringLiteral("Languages")));
 
     f.resizer->HandlePopup(QStringLiteral("Copy Caption"), f.edit);
     EXPECT_EQ(QApplication::clipboard()->text(), "25.00");

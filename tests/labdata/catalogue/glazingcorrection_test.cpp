@@ -200,7 +200,10 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     const QString stale = file + QStringLiteral(".k1ll3d00.$$$");
     const QString fresh = file + QStringLiteral(".wr1t1ng0.$$$");
     const QString other = QDir(dir.path()).filePath(QStringLiteral("Products.txt"));
-    for (const QString &name : {stale, fresh, other}) {
+    // A user's own copies beside the file.
+    const QString backup = QDir(dir.path()).filePath(QStringLiteral("Labconfig.ini.backup"));
+    const QString dated = file + QStringLiteral(".201912");
+    for (const QString &name : {stale, fresh, other, backup, dated}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
@@ -214,4 +217,6 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     EXPECT_FALSE(QFile::exists(stale));
     EXPECT_TRUE(QFile::exists(fresh));
     EXPECT_TRUE(QFile::exists(other));
+    EXPECT_TRUE(QFile::exists(backup));
+    EXPECT_TRUE(QFile::exists(dated));
 }

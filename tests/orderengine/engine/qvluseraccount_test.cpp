@@ -10,7 +10,9 @@
 #include "orderengine/productdata/dataobj.h"
 #include "platform/inifile.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
@@ -289,6 +291,38 @@ TEST_F(UserAccount, FoldersOfTheUserGroupAndFrameGroup)
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
     // The files folder holds "folder": the shared folder is its text up to the character after it.
     EXPECT_EQ(d.Sharedfolder, dir.path() + "/labfolder7");
+}
+
+// A login clears what killed saves left in every folder the library keeps files in, once it is stale;
+// a user's own copies there (a settings file's backup, a dated copy) are no temporaries and stay.
+TEST_F(UserAccount, ALoginClearsStaleTemporariesAndLeavesTheUsersOwnFiles)
+{
+    write("a/b", {{"Group", "North"}, {"FrameGroup", "Frames1"}});
+    const QStringList folders{files, files + "User_files/a_b/", files + "User_files/North/",
+                              files + "User_files/Frames1/", files + "Work_files/a_b/"};
+    const struct {
+        const char *name;
+        bool goes;
+    } names[] = {{"Users.data.k3j2h1g0.$$$", true}, {"prefs.ini.a1b2c3d4.$$$", true},
+                 {"prefs.ini.backup", false},       {"prefs.ini.orig01", false},
+                 {"Users.data.201912", false},      {"prefs.ini.before", false}};
+    const QDateTime stale = QDateTime::currentDateTime().addDays(-1);
+    for (const QString &folder : folders) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        for (const auto &n : names) {
+            QFile file(folder + QLatin1String(n.name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("x");
+            file.flush();
+            ASSERT_TRUE(file.setFileTime(stale, QFileDevice::FileModificationTime));
+        }
+    }
+    login("a/b");
+    for (const QString &folder : folders) {
+        for (const auto &n : names)
+            EXPECT_NE(QFileInfo::exists(folder + QLatin1String(n.name)), n.goes)
+                << (folder + QLatin1String(n.name)).toStdString();
+    }
 }
 
 TEST_F(UserAccount, AnAccountOfDotsStaysBelowTheUserFiles)
