@@ -523,7 +523,8 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
 
 // Every control whose value is saved on its own, changed through its own road while the settings file's
 // folder is read-only: it is said, and the control shows again what the file holds, so that what is
-// shown is what the program goes on with.
+// shown is what the program goes on with. The measuring device alone stays as chosen (the Measurements
+// page goes on with it until another is chosen): "Manual" put back would leave nothing to type into.
 TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsNotKept)
 {
     ASSERT_NO_FATAL_FAILURE(mountsettingsdisk());
@@ -591,13 +592,26 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
          [&] { return w.ExportFolderEd->text(); }, kept},
         {"the control tolerance", [&] { type(w.ControlToleranceEd, QStringLiteral("0.10")); },
          [&] { return w.ControlToleranceEd->text(); }, QStringLiteral("0.07")},
-        {"the measuring device", [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("VisuReal")); },
-         [&] { return w.Measurementspage->Measurementdevicecb->currentText(); }, QStringLiteral("Visioffice")},
         {"the measuring device's location", [&] { type(w.Measurementspage->Measurementlocationed, other); },
          [&] { return w.Measurementspage->Measurementlocationed->text(); }, kept},
+        // The device chosen is the page's until another is chosen, whatever the file keeps: "Manual"
+        // shows its panel for a measurement to be typed.
+        {"the measuring device", [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("Manual")); },
+         [&] {
+             return w.Measurementspage->Measurementdevicecb->currentText() +
+                    (w.Measurementspage->ManualMeasurementdevice &&
+                             w.Measurementspage->Measurementdetailspnl->isVisibleTo(w.Measurementspage)
+                         ? QStringLiteral(", panel shown")
+                         : QString());
+         },
+         QStringLiteral("Manual, panel shown")},
     };
-    for (const auto &r : rows)
-        ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
+    for (const auto &r : rows) {
+        if (r.name != std::string("the measuring device")) {
+            ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
+        }
+    }
+    ASSERT_EQ(w.Measurementspage->Measurementdevicecb->currentText(), QStringLiteral("Visioffice"));
     ASSERT_TRUE(disk->makereadonly());
     const QByteArray before = bytesof(ini);
     for (const auto &r : rows) {
@@ -676,7 +690,8 @@ TEST(ProgramSettingsSources, EveryControlSavedOnItsOwnIsShownAgainWhenItsValueIs
     // uploaded to last.
     const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"), QStringLiteral("TTracerfm::ArchivebtnClick"),
                                 QStringLiteral("TTracerfm::UploadbtnClick"),
-                                QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick")};
+                                QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick"),
+                                QStringLiteral("TMeasurementspage::Writemeasurementsconfig")};
     QStringList around;
     int calls = 0;
     const int files = testsupport::scansources(QStringLiteral("app"), {QStringLiteral("*.cpp")},
