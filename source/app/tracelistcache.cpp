@@ -11,8 +11,8 @@
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
-#include "platform/codepage.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
@@ -420,7 +420,8 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         // A name holding a line break or "=" (put there by another program) would split or cut its
         // line of the cache file: such a job is read at each listing instead.
         // So is one the cache file's code page has no letters for: it would come back as another name.
-        const bool cacheable = !hascontrolcharacter(row.filename) && !row.filename.contains(QLatin1Char('=')) &&
+        const bool cacheable = !hascontrolcharacter(row.filename) &&
+                               !row.filename.contains(QLatin1Char('=')) &&
                                platform::isAnsiRepresentable(row.filename);
         const bool takesdbl = dbljobs.contains(row.filename);
         const QString *value = rewritten || !cacheable || takesdbl ? nullptr : m_contents.findvalue(key);

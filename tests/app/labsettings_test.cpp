@@ -209,9 +209,15 @@ TEST(LabLists, ATextTwoLaboratoriesGiveIsLeftOutWhicheverIsReadFirst)
         QList<tlabentry> labs;
         QStringList entries, names, refused;
     } rows[] = {
-        {"the laboratory with accounts first", {north, twin}, {"North Lab:5555"}, {"North Lab"},
+        {"the laboratory with accounts first",
+         {north, twin},
+         {"North Lab:5555"},
+         {"North Lab"},
          {"North Lab:4321"}},
-        {"the laboratory named like its entry first", {twin, north}, {"North Lab:5555"}, {"North Lab"},
+        {"the laboratory named like its entry first",
+         {twin, north},
+         {"North Lab:5555"},
+         {"North Lab"},
          {"North Lab:4321"}},
         {"one Name twice, the one with accounts first", {same1, same2}, {}, {}, {"Same", "Same:3", "Same:4"}},
         {"one Name twice, the one without first", {same2, same1}, {}, {}, {"Same", "Same:3", "Same:4"}},

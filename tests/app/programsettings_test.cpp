@@ -567,8 +567,8 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
         std::function<QString()> shown;
         QString held;
     } rows[] = {
-        {"the serial port", [&] { pick(w.Portcb, QStringLiteral("7")); }, [&] { return w.Portcb->currentText(); },
-         QStringLiteral("1")},
+        {"the serial port", [&] { pick(w.Portcb, QStringLiteral("7")); },
+         [&] { return w.Portcb->currentText(); }, QStringLiteral("1")},
         {"the network device", [&] { pick(w.IpCb, QStringLiteral("Other tracer")); },
          [&] { return w.IpCb->currentText(); }, QStringLiteral("Lab tracer")},
         {"the import folder, scanned",
@@ -596,7 +596,8 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
          [&] { return w.Measurementspage->Measurementlocationed->text(); }, kept},
         // The device chosen is the page's until another is chosen, whatever the file keeps: "Manual"
         // shows its panel for a measurement to be typed.
-        {"the measuring device", [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("Manual")); },
+        {"the measuring device",
+         [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("Manual")); },
          [&] {
              return w.Measurementspage->Measurementdevicecb->currentText() +
                     (w.Measurementspage->ManualMeasurementdevice &&
@@ -688,7 +689,8 @@ TEST(ProgramSettingsSources, EveryControlSavedOnItsOwnIsShownAgainWhenItsValueIs
     ASSERT_EQ(lastargument(QStringLiteral("f(a, b,\n  nullptr);"), 1), QStringLiteral("nullptr"));
     // The values no control shows: the replay's file, the archive chosen last and the laboratories
     // uploaded to last.
-    const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"), QStringLiteral("TTracerfm::ArchivebtnClick"),
+    const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"),
+                                QStringLiteral("TTracerfm::ArchivebtnClick"),
                                 QStringLiteral("TTracerfm::UploadbtnClick"),
                                 QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick"),
                                 QStringLiteral("TMeasurementspage::Writemeasurementsconfig")};

@@ -1645,7 +1645,8 @@ TEST_F(ShapeEditTest, AHoleBesideTheFixedAreaIsJudgedByTheOutlineAroundIt)
         double from, to;   // the fixed area, in degrees from the hole's own angle on its lens
         bool refused;
     } rows[] = {
-        {"nasal edge, area above the hole", "DRILL=R;18.50;4.50;1.40", "R 18.50/4.50", "Nasal", 0.5, 31, true},
+        {"nasal edge, area above the hole", "DRILL=R;18.50;4.50;1.40", "R 18.50/4.50", "Nasal", 0.5, 31,
+         true},
         {"nasal edge, area below the hole", "DRILL=R;18.50;4.50;1.40", "R 18.50/4.50", "Nasal", -31, -0.5,
          true},
         {"upper edge, area beside the hole", "DRILL=R;3.00;12.50;1.40", "R 3.00/12.50", "Upper", 0.5, 31,

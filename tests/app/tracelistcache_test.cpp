@@ -396,7 +396,8 @@ TEST_F(TraceListCacheTest, ANameThatWouldSplitTheCacheIsListedButNotCached)
 // than cached, so that after a restart the list never shows "?DBL required" nor another job's note.
 TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
 {
-    options.texts.dblnotset = QStringLiteral("\u0394BL \u03b1\u03c0\u03b1\u03b9\u03c4\u03b5\u03af\u03c4\u03b1\u03b9");
+    options.texts.dblnotset =
+        QStringLiteral("\u0394BL \u03b1\u03c0\u03b1\u03b9\u03c4\u03b5\u03af\u03c4\u03b1\u03b9");
     writejob(QStringLiteral("nodbl.oma"), jobrecords(QStringLiteral("1"), QString()), 60);
     writejob(QStringLiteral("\u03a91.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("16.00")), 120);
     writejob(QStringLiteral("\u03a92.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("17.00")), 120);

@@ -418,8 +418,8 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
             withoutarea.decodedrill(linesfree.at(i));
             QPointF freestart, freeend;
             const double freeroom = unheld.known() && unheld.place(withoutarea, freestart, freeend)
-                                          ? unheld.clearance(freestart, freeend, withoutarea.diameter)
-                                          : wasroom;
+                                        ? unheld.clearance(freestart, freeend, withoutarea.diameter)
+                                        : wasroom;
             if (std::abs(nowroom - freeroom) >= stillmove)
                 against = std::abs(nowroom - wasroom);
         }
@@ -665,9 +665,9 @@ QString tshapeedit::replayonother(tradiilist &o, int &width, int &height, const 
             QStringList moved = onprior;
             moveholes(moved, eye, shared, o.a - prior.a, o.b - prior.b);
             const int n = totnasal, t = tottemporal, u = totupper, l = totlower;
-            refusal = holeagainstfixedarea(prior, o, eye, shared, onprior, moved,
-                                           changed.join(QStringLiteral(", ")), true,
-                                           [lefteye, n, t, u, l](tradiilist &s) { growsides(s, lefteye, n, t, u, l); });
+            refusal = holeagainstfixedarea(
+                prior, o, eye, shared, onprior, moved, changed.join(QStringLiteral(", ")), true,
+                [lefteye, n, t, u, l](tradiilist &s) { growsides(s, lefteye, n, t, u, l); });
         }
         if (!refusal.isEmpty())
             return refusal;

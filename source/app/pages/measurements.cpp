@@ -541,7 +541,8 @@ QStringList measurementoutsidelimits(const tmeasurementfields &given)
     tmeasurementfields f = given;
     QStringList said;
     for (const tnumberfield &field : numberfields(f)) {
-        const ttypedvalue typed = readtypedvalue(field.kind, QString::fromLatin1(field.caption), *field.text, true);
+        const ttypedvalue typed =
+            readtypedvalue(field.kind, QString::fromLatin1(field.caption), *field.text, true);
         if (typed.number && !typed.accepted && !said.contains(typed.message))
             said << typed.message;
     }

@@ -5,8 +5,8 @@
 #include "app/labsettings.h"
 
 #include "app/editors/jobstamp.h"
-#include "app/uploadroutes.h"
 #include "app/typedvalue.h"
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -582,12 +582,13 @@ void TMeasurementspage::CalcInset(QLineEdit *left)
     const bool limits = !right ? numbers({IPDed, NPDed, Inseted}) : numbers({LIPDed, LNPDed, LInseted});
     if ((!right || !lefteye) && !told && m_services.showmess)
         m_services.showmess(
-            limits ? (right ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
-                                                            "200.00 millimetres; the left eye's inset was not "
-                                                            "worked out."))
-                            : programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
-                                                            "200.00 millimetres; the right eye's inset was not "
-                                                            "worked out.")))
+            limits
+                ? (right ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
+                                                         "200.00 millimetres; the left eye's inset was not "
+                                                         "worked out."))
+                         : programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
+                                                         "200.00 millimetres; the right eye's inset was not "
+                                                         "worked out.")))
             : right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
                                                     "left eye's inset was not worked out."))
                     : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
@@ -606,8 +607,9 @@ void TMeasurementspage::MeasurementsavebtnClick()
         if (m_services.showmess)
             m_services.showmess(
                 !outside.isEmpty() && !measurementrefusal(panelfields())
-                                            .startsWith(programmessage(QStringLiteral("Not a number: ")))
-                    ? programmessage(QStringLiteral("Values must lie within their limits; nothing was saved. %1"))
+                                           .startsWith(programmessage(QStringLiteral("Not a number: ")))
+                    ? programmessage(
+                          QStringLiteral("Values must lie within their limits; nothing was saved. %1"))
                           .arg(outside.join(QLatin1Char(' ')))
                     : programmessage(
                           QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))

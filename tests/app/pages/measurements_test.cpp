@@ -951,18 +951,20 @@ TEST_F(Measurementspage, ANumberBeyondItsLimitsIsSaidWithThemNotCalledNoNumber)
         dialogs.answer(mrok);
         p.CalcInset(p.IPDed);
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_EQ(dialogs.questions()[0].message,
-                  QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 millimetres; the right "
-                                 "eye's inset was not worked out."));
+        EXPECT_EQ(
+            dialogs.questions()[0].message,
+            QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 millimetres; the right "
+                           "eye's inset was not worked out."));
     }
     {
         scripteddialogs dialogs;
         dialogs.answer(mrok);
         p.MeasurementsavebtnClick();
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_EQ(dialogs.questions()[0].message,
-                  QStringLiteral("Values must lie within their limits; nothing was saved. IPD: 99999999999 is "
-                                 "outside 0.00 to 200.00."));
+        EXPECT_EQ(
+            dialogs.questions()[0].message,
+            QStringLiteral("Values must lie within their limits; nothing was saved. IPD: 99999999999 is "
+                           "outside 0.00 to 200.00."));
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     ASSERT_TRUE(writebytes(folder + QStringLiteral("B9.oma"), "JOB=B9.oma\r\nIPD=99999999999;32.00\r\n"));
@@ -970,8 +972,10 @@ TEST_F(Measurementspage, ANumberBeyondItsLimitsIsSaidWithThemNotCalledNoNumber)
     p.ShowCapturedMeasurements();
     QMap<QString, QString> notes;
     for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i)
-        notes[p.MeasurementsCapturedlv->topLevelItem(i)->text(1)] = p.MeasurementsCapturedlv->topLevelItem(i)->text(3);
-    EXPECT_EQ(notes.value(QStringLiteral("B9")), QStringLiteral("IPD: 99999999999 is outside 0.00 to 200.00."));
+        notes[p.MeasurementsCapturedlv->topLevelItem(i)->text(1)] =
+            p.MeasurementsCapturedlv->topLevelItem(i)->text(3);
+    EXPECT_EQ(notes.value(QStringLiteral("B9")),
+              QStringLiteral("IPD: 99999999999 is outside 0.00 to 200.00."));
     EXPECT_EQ(notes.value(QStringLiteral("B8")), QStringLiteral("Not a number: IPD"));
 }
 
