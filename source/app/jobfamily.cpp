@@ -409,13 +409,11 @@ tfamilyresult deletejobfamily(const QString &jobpath)
 {
     const QList<ttwin> twins = twinsof(jobpath);
     if (isfile(jobpath) && !QFile::remove(jobpath))
-        return failure(QFileInfo(folderof(jobpath)).isWritable() ? platform::ErrorAccessDenied
-                                                                 : platform::ErrorWriteProtect,
-                       jobpath);
+        return failure(removefailurecode(jobpath), jobpath);
     tfamilyresult result;
     for (const ttwin &twin : twins) {
         if (!QFile::remove(twin.path) && result.code == 0)
-            result = failure(platform::ErrorAccessDenied, twin.path);
+            result = failure(removefailurecode(twin.path), twin.path);
     }
     return result;
 }

@@ -12,6 +12,7 @@
 #include "foundation/namevaluelist.h"
 #include "foundation/stringlists.h"
 #include "platform/clock.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
@@ -418,7 +419,10 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         const bool rewritten = before != seenat.cend() && !(seen->files.at(*before) == file);
         // A name holding a line break or "=" (put there by another program) would split or cut its
         // line of the cache file: such a job is read at each listing instead.
-        const bool cacheable = !hascontrolcharacter(row.filename) && !row.filename.contains(QLatin1Char('='));
+        // So is one the cache file's code page has no letters for: it would come back as another name.
+        const bool cacheable = !hascontrolcharacter(row.filename) &&
+                               !row.filename.contains(QLatin1Char('=')) &&
+                               platform::isAnsiRepresentable(row.filename);
         const bool takesdbl = dbljobs.contains(row.filename);
         const QString *value = rewritten || !cacheable || takesdbl ? nullptr : m_contents.findvalue(key);
         tracenote note;
@@ -427,8 +431,9 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         } else {
             note = readtracenote(folder + row.filename, takesdbl ? options.defaultdbl : QString(),
                                  options.texts);
-            // Also over the entry of a file written again within its time stamp's second.
-            if (cacheable) {
+            // Also over the entry of a file written again within its time stamp's second. A note in
+            // letters the cache file's code page lacks (a language's own) would come back as "?".
+            if (cacheable && platform::isAnsiRepresentable(tracelvvalue(note))) {
                 m_contents.updatenamevalue(key, tracelvvalue(note));
                 m_changed = true;
             }

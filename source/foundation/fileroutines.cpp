@@ -1004,6 +1004,15 @@ int erasediskfile(const QString &name)
         return platform::ErrorAccessDenied;
     if (QFile::remove(path))
         return 0;
+    return removefailurecode(path);
+}
+
+int removefailurecode(const QString &path)
+{
+    const QFileInfo info(path);
+    // A file stays when its folder takes no change (a read-only medium or folder): said as such.
+    if ((info.exists() || info.isSymLink()) && !QFileInfo(info.absolutePath()).isWritable())
+        return platform::ErrorWriteProtect;
     return pathfailurecode(path);
 }
 

@@ -174,6 +174,9 @@ int removestaletemporaries(const QString &folder, const QString &filename = QStr
                            qint64 maxage = staletempage);
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
+// The code of a failed removal of path: 19 (write-protected) when the file is there in a folder that
+// takes no change, else as for any path.
+int removefailurecode(const QString &path);
 int renamediskfile(const QString &oldname, const QString &newname);
 // Renames a file only when nothing has the new name, in one step, so two programs can never both
 // take one name: 0, 183 (already exists) or the code of the failure.

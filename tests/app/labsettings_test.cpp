@@ -187,6 +187,57 @@ TEST(LabIniList, ANameChoosesItsOwnEntryAndRefusesTwoLookAlikes)
         << text.toStdString();
 }
 
+// A text two laboratories give (one's Name, the other's "name:account" entry, or one Name twice) is
+// offered by neither list and said once naming both, whichever laboratory's file is read first; the
+// entries nobody else gives are offered.
+TEST(LabLists, ATextTwoLaboratoriesGiveIsLeftOutWhicheverIsReadFirst)
+{
+    const auto lab = [](const char *labid, const char *name, const QStringList &accounts) {
+        tlabentry entry;
+        entry.labid = QString::fromLatin1(labid);
+        entry.filename = entry.labid + QStringLiteral("upload.ini");
+        entry.name = QString::fromUtf8(name);
+        entry.accounts = accounts;
+        return entry;
+    };
+    const tlabentry north = lab("north", "North Lab", {QStringLiteral("4321"), QStringLiteral("5555")});
+    const tlabentry twin = lab("twin", "North Lab:4321", {});
+    const tlabentry same1 = lab("same1", "Same", {QStringLiteral("3"), QStringLiteral("4")});
+    const tlabentry same2 = lab("same2", "Same", {});
+    const struct {
+        const char *name;
+        QList<tlabentry> labs;
+        QStringList entries, names, refused;
+    } rows[] = {
+        {"the laboratory with accounts first",
+         {north, twin},
+         {"North Lab:5555"},
+         {"North Lab"},
+         {"North Lab:4321"}},
+        {"the laboratory named like its entry first",
+         {twin, north},
+         {"North Lab:5555"},
+         {"North Lab"},
+         {"North Lab:4321"}},
+        {"one Name twice, the one with accounts first", {same1, same2}, {}, {}, {"Same", "Same:3", "Same:4"}},
+        {"one Name twice, the one without first", {same2, same1}, {}, {}, {"Same", "Same:3", "Same:4"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const tlablists lists = buildlablists(row.labs);
+        EXPECT_EQ(lists.entries, row.entries);
+        EXPECT_EQ(lists.names, row.names);
+        QStringList refused = lists.refusedentries;
+        refused.sort();
+        EXPECT_EQ(refused, row.refused);
+        EXPECT_EQ(lists.refusals.size(), lists.refusedentries.size());
+        const QString first = lists.refusals.value(0);
+        EXPECT_TRUE(first.contains(QStringLiteral("Lab ID ") + row.labs[0].labid) &&
+                    first.contains(QStringLiteral("Lab ID ") + row.labs[1].labid))
+            << first.toStdString();
+    }
+}
+
 TEST_F(LabSettingsTest, RouteFlagsComeFromTheLaboratorysOwnFile)
 {
     struct row {

@@ -523,7 +523,8 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
 
 // Every control whose value is saved on its own, changed through its own road while the settings file's
 // folder is read-only: it is said, and the control shows again what the file holds, so that what is
-// shown is what the program goes on with.
+// shown is what the program goes on with. The measuring device alone stays as chosen (the Measurements
+// page goes on with it until another is chosen): "Manual" put back would leave nothing to type into.
 TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsNotKept)
 {
     ASSERT_NO_FATAL_FAILURE(mountsettingsdisk());
@@ -566,8 +567,8 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
         std::function<QString()> shown;
         QString held;
     } rows[] = {
-        {"the serial port", [&] { pick(w.Portcb, QStringLiteral("7")); }, [&] { return w.Portcb->currentText(); },
-         QStringLiteral("1")},
+        {"the serial port", [&] { pick(w.Portcb, QStringLiteral("7")); },
+         [&] { return w.Portcb->currentText(); }, QStringLiteral("1")},
         {"the network device", [&] { pick(w.IpCb, QStringLiteral("Other tracer")); },
          [&] { return w.IpCb->currentText(); }, QStringLiteral("Lab tracer")},
         {"the import folder, scanned",
@@ -591,13 +592,27 @@ TEST_F(SettingsNotSaved, EveryControlSavedOnItsOwnShowsWhatTheFileHoldsWhenItIsN
          [&] { return w.ExportFolderEd->text(); }, kept},
         {"the control tolerance", [&] { type(w.ControlToleranceEd, QStringLiteral("0.10")); },
          [&] { return w.ControlToleranceEd->text(); }, QStringLiteral("0.07")},
-        {"the measuring device", [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("VisuReal")); },
-         [&] { return w.Measurementspage->Measurementdevicecb->currentText(); }, QStringLiteral("Visioffice")},
         {"the measuring device's location", [&] { type(w.Measurementspage->Measurementlocationed, other); },
          [&] { return w.Measurementspage->Measurementlocationed->text(); }, kept},
+        // The device chosen is the page's until another is chosen, whatever the file keeps: "Manual"
+        // shows its panel for a measurement to be typed.
+        {"the measuring device",
+         [&] { pick(w.Measurementspage->Measurementdevicecb, QStringLiteral("Manual")); },
+         [&] {
+             return w.Measurementspage->Measurementdevicecb->currentText() +
+                    (w.Measurementspage->ManualMeasurementdevice &&
+                             w.Measurementspage->Measurementdetailspnl->isVisibleTo(w.Measurementspage)
+                         ? QStringLiteral(", panel shown")
+                         : QString());
+         },
+         QStringLiteral("Manual, panel shown")},
     };
-    for (const auto &r : rows)
-        ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
+    for (const auto &r : rows) {
+        if (r.name != std::string("the measuring device")) {
+            ASSERT_EQ(r.shown(), r.held) << r.name << ": the start shows what the file holds";
+        }
+    }
+    ASSERT_EQ(w.Measurementspage->Measurementdevicecb->currentText(), QStringLiteral("Visioffice"));
     ASSERT_TRUE(disk->makereadonly());
     const QByteArray before = bytesof(ini);
     for (const auto &r : rows) {
@@ -674,9 +689,11 @@ TEST(ProgramSettingsSources, EveryControlSavedOnItsOwnIsShownAgainWhenItsValueIs
     ASSERT_EQ(lastargument(QStringLiteral("f(a, b,\n  nullptr);"), 1), QStringLiteral("nullptr"));
     // The values no control shows: the replay's file, the archive chosen last and the laboratories
     // uploaded to last.
-    const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"), QStringLiteral("TTracerfm::ArchivebtnClick"),
+    const QStringList nocontrol{QStringLiteral("TTracerfm::SimulbtnClick"),
+                                QStringLiteral("TTracerfm::ArchivebtnClick"),
                                 QStringLiteral("TTracerfm::UploadbtnClick"),
-                                QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick")};
+                                QStringLiteral("TMeasurementspage::DoUploadmeasurementsbtnClick"),
+                                QStringLiteral("TMeasurementspage::Writemeasurementsconfig")};
     QStringList around;
     int calls = 0;
     const int files = testsupport::scansources(QStringLiteral("app"), {QStringLiteral("*.cpp")},

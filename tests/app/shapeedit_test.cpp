@@ -14,6 +14,7 @@
 #include "app/sizecorrection.h"
 #include "app/tracereference.h"
 #include "app/uploadroutes.h"
+#include "tracedata/holeplace.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -1693,6 +1694,90 @@ TEST_F(ShapeEditTest, AHoleInTheFixedAreaIsNeverMovedAgainstItsEdge)
                     EXPECT_NEAR(after.at(i).y(), before.at(i).y(), 3);
                 }
             }
+}
+
+// A hole beside the fixed area, not over it, is judged by the outline around it: a side change that
+// moves the hole while the stretch of outline next to it stays would bring it nearer that outline (or
+// take it away), and is refused with the hole named, on Apply for the edited eye's hole and on Save for
+// the other eye's. The fixed area starts half a degree past the hole's own angle, on the side of its
+// nearest edge. A fixed area well away from the hole leaves the same change as it is.
+TEST_F(ShapeEditTest, AHoleBesideTheFixedAreaIsJudgedByTheOutlineAroundIt)
+{
+    tradiilist r = eggshape(4616, 3000, 192);
+    tradiilist l;
+    l.mirrorshape(r);
+    const struct {
+        const char *name;
+        const char *hole;  // near one edge of its lens
+        const char *named; // as a refusal names it
+        const char *side;  // the side grown by 2.00
+        double from, to;   // the fixed area, in degrees from the hole's own angle on its lens
+        bool refused;
+    } rows[] = {
+        {"nasal edge, area above the hole", "DRILL=R;18.50;4.50;1.40", "R 18.50/4.50", "Nasal", 0.5, 31,
+         true},
+        {"nasal edge, area below the hole", "DRILL=R;18.50;4.50;1.40", "R 18.50/4.50", "Nasal", -31, -0.5,
+         true},
+        {"upper edge, area beside the hole", "DRILL=R;3.00;12.50;1.40", "R 3.00/12.50", "Upper", 0.5, 31,
+         true},
+        {"the other eye's nasal edge", "DRILL=L;-18.50;4.50;1.40", "L -18.50/4.50", "Nasal", -31, -0.5, true},
+        {"nasal edge, area well away", "DRILL=R;18.50;4.50;1.40", nullptr, "Nasal", 90, 140, false},
+        {"the other eye, area well away", "DRILL=L;-18.50;4.50;1.40", nullptr, "Nasal", 90, 140, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path =
+            job(jobrecords(&r, &l, {QStringLiteral("FTYP=3"), QString::fromLatin1(row.hole)}));
+        QFile::remove(tshapeedit::copyname(path));
+        tshapeedit e;
+        e.seteye(true);
+        e.load(path);
+        ASSERT_TRUE(e.drillshown);
+        drilllinedefn hole;
+        hole.decodedrill(QString::fromLatin1(row.hole));
+        const bool ownhole = hole.eyecode == QLatin1Char('R');
+        // The hole's angle on its own lens, and the fixed area clicked on the edited (right) eye: on
+        // the left lens it is the mirror image of the right eye's.
+        tradiilist lens = ownhole ? e.rightlist : e.leftlist;
+        lens.findabed();
+        QPointF start, end;
+        ASSERT_TRUE(tlensoutline(lens, hole.eyecode).place(hole, start, end));
+        const double angle = std::atan2(start.y(), start.x()) * 180.0 / M_PI;
+        const double from = angle + row.from, to = angle + row.to;
+        if (ownhole)
+            e.setfixedarea(std::fmod(from + 360, 360), std::fmod(to + 360, 360));
+        else
+            e.setfixedarea(std::fmod(540 - to, 360), std::fmod(540 - from, 360));
+        const QStringList records = e.oma.omalist;
+        tshapeedits edits = unchanged(e);
+        const tshapesizes sizes = e.sizes();
+        if (QLatin1String(row.side) == QLatin1String("Nasal"))
+            edits.nasal = hundredthstostr(sizes.nasal + 200);
+        else
+            edits.upper = hundredthstostr(sizes.upper + 200);
+        QString message;
+        const tshapeedit::tresult applied = e.apply(edits, &message);
+        if (row.refused && ownhole) {
+            EXPECT_EQ(applied, tshapeedit::tresult::refused);
+            EXPECT_TRUE(message.contains(QLatin1String(row.named))) << message.toStdString();
+            EXPECT_TRUE(message.endsWith(QStringLiteral("Nothing was applied."))) << message.toStdString();
+            EXPECT_EQ(holesof(e.oma.omalist), holesof(records));
+            continue;
+        }
+        ASSERT_EQ(applied, tshapeedit::tresult::applied) << message.toStdString();
+        QString refusal;
+        const QStringList copy = e.copyrecords(QStringLiteral("123"), true, false, &refusal);
+        if (row.refused) {
+            EXPECT_TRUE(copy.isEmpty());
+            EXPECT_TRUE(refusal.contains(QLatin1String(row.named))) << refusal.toStdString();
+            EXPECT_TRUE(refusal.endsWith(QStringLiteral("Nothing was written."))) << refusal.toStdString();
+            EXPECT_FALSE(e.save(QStringLiteral("123"), false, true, false));
+            EXPECT_FALSE(QFileInfo::exists(tshapeedit::copyname(path)));
+        } else {
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            EXPECT_FALSE(copy.isEmpty());
+        }
+    }
 }
 
 // A job of one eye opens on that eye. On its empty eye a one-off change is carried to the eye that holds

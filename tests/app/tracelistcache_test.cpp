@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -385,6 +386,36 @@ TEST_F(TraceListCacheTest, ANameThatWouldSplitTheCacheIsListedButNotCached)
         EXPECT_EQ(listing.rows.at(0).reference, QStringLiteral("a\nb"));
         EXPECT_EQ(listing.rows.at(0).note, QStringLiteral("17.00"));
         EXPECT_EQ(listing.rows.at(1).note, QStringLiteral("16.00"));
+        EXPECT_EQ(readlines(cachefile),
+                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|"});
+    }
+}
+
+// The cache file is in the job files' code page: a note in letters it lacks (a language's own text for a
+// missing DBL) and a name in such letters are listed as they are, read again at each listing rather
+// than cached, so that after a restart the list never shows "?DBL required" nor another job's note.
+TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
+{
+    options.texts.dblnotset =
+        QStringLiteral("\u0394BL \u03b1\u03c0\u03b1\u03b9\u03c4\u03b5\u03af\u03c4\u03b1\u03b9");
+    writejob(QStringLiteral("nodbl.oma"), jobrecords(QStringLiteral("1"), QString()), 60);
+    writejob(QStringLiteral("\u03a91.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("16.00")), 120);
+    writejob(QStringLiteral("\u03a92.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("17.00")), 120);
+    writejob(QStringLiteral("ok.oma"), jobrecords(QStringLiteral("4"), QStringLiteral("18.00")), 180);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        // Each pass as after a restart: the cache as its file holds it.
+        tnamevaluelist freshcontents;
+        tnamevaluelist freshdates;
+        const tracelisting listing = list(freshcontents, freshdates);
+        EXPECT_EQ(listing.filesread, pass == 0 ? 4 : 3);
+        QMap<QString, QString> notes;
+        for (const tracelvrow &row : listing.rows)
+            notes[row.filename] = row.note;
+        EXPECT_EQ(notes.value(QStringLiteral("nodbl.oma")), options.texts.dblnotset);
+        EXPECT_EQ(notes.value(QStringLiteral("\u03a91.oma")), QStringLiteral("16.00"));
+        EXPECT_EQ(notes.value(QStringLiteral("\u03a92.oma")), QStringLiteral("17.00"));
+        EXPECT_EQ(notes.value(QStringLiteral("ok.oma")), QStringLiteral("18.00"));
         EXPECT_EQ(readlines(cachefile),
                   QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|"});
     }

@@ -4368,8 +4368,14 @@ TEST_F(UploadRules, AJobSavedAnewWhileARoadWaitsIsNamedAndNotTakenForTheJobChose
 // Two jobs highlighted with the mouse and another one the current row, as a user leaves them: a
 // retrace of one of the two, saved while the size-correction window is open for it, is named and not
 // marked as sent; the other job goes and is marked; the current row's job is neither sent nor touched.
+// The retraced job is named by its reference, or by a file name that differs from its reference ("AB 12"
+// kept as "AB%2012.oma").
 TEST_F(UploadRules, ARetraceWhileTheCorrectionWindowIsOpenIsNotMarkedWhicheverRowIsCurrent)
 {
+    const struct {
+        const char *file;
+        const char *reference;
+    } retracedjobs[] = {{"A1.oma", "A1"}, {"AB%2012.oma", "AB 12"}};
     const struct {
         troute route;
         bool ascii;
@@ -4379,52 +4385,55 @@ TEST_F(UploadRules, ARetraceWhileTheCorrectionWindowIsOpenIsNotMarkedWhicheverRo
                   {troute::ftp, false, "FTP"},
                   {troute::script, false, "script"},
                   {troute::ws, false, "web service"}};
-    for (const auto &row : routes) {
-        SCOPED_TRACE(row.name);
-        clean();
-        QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
-        lab << routelines(row.route);
-        if (row.ascii)
-            lab << "ForceAscii=1";
-        lab << "ApplyCorrection=1"
-            << "[Correction]"
-            << "Fullrim=0.20"
-            << "[1234]"
-            << "Password=" + encrypttohex("pwa");
-        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lab));
-        const QString a1 = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
-        const QString b2 = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
-        const QByteArray j72 = jobbytes("J72");
-        const QString current = writejob(QStringLiteral("J72.oma"), j72);
-        ASSERT_NO_FATAL_FAILURE(startprogram());
-        QByteArray retraced;
-        w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &, const QString &job) {
-            if (job == QLatin1String("A1") && retraced.isEmpty())
-                retraced = saveanew(a1, tsavedanew::retrace);
-            correction = QStringLiteral("0.20");
-            return mrok;
-        };
-        middleof boxes{QString()};
-        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"),
-                                       {QStringLiteral("A1.oma"), QStringLiteral("B2.oma")},
-                                       QStringLiteral("J72.oma")));
-        w->Uploadbtn->click();
-        ASSERT_FALSE(retraced.isEmpty()) << "the correction window never opened for A1";
-        const QString said = boxes.messages.join(QLatin1Char('\n'));
-        // The job named by its own name, wherever the message stands in the box.
-        EXPECT_TRUE(said.contains(
-            QRegularExpression(QStringLiteral("(^|[\\n|])A1\\.oma changed on disk after it was chosen"))))
-            << said.toStdString();
-        EXPECT_EQ(readbytes(a1), retraced) << "the retrace is not marked as sent";
-        EXPECT_TRUE(stamped(b2));
-        EXPECT_EQ(readbytes(current), j72);
-        QStringList sent;
-        for (const tarrival &arrival : arrivals())
-            sent << QFileInfo(arrival.place).completeBaseName();
-        EXPECT_FALSE(sent.contains(QStringLiteral("J72"))) << sent.join(QLatin1Char(' ')).toStdString();
-        EXPECT_TRUE(sent.contains(QStringLiteral("B2"))) << sent.join(QLatin1Char(' ')).toStdString();
-        w.reset();
-    }
+    for (const auto &retracedjob : retracedjobs)
+        for (const auto &row : routes) {
+            SCOPED_TRACE(std::string(row.name) + ", " + retracedjob.file);
+            const QString retracedfile = QString::fromLatin1(retracedjob.file);
+            clean();
+            QStringList lab{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"};
+            lab << routelines(row.route);
+            if (row.ascii)
+                lab << "ForceAscii=1";
+            lab << "ApplyCorrection=1"
+                << "[Correction]"
+                << "Fullrim=0.20"
+                << "[1234]"
+                << "Password=" + encrypttohex("pwa");
+            ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lab));
+            const QString a1 = writejob(retracedfile, jobbytes(retracedjob.reference));
+            const QString b2 = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+            const QByteArray j72 = jobbytes("J72");
+            const QString current = writejob(QStringLiteral("J72.oma"), j72);
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            QByteArray retraced;
+            w->sizecorrection = [&](const QStringList &, QString &correction, tomafileobj &,
+                                    const QString &job) {
+                if (job != QLatin1String("B2") && retraced.isEmpty())
+                    retraced = saveanew(a1, tsavedanew::retrace);
+                correction = QStringLiteral("0.20");
+                return mrok;
+            };
+            middleof boxes{QString()};
+            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lab A"), {retracedfile, QStringLiteral("B2.oma")},
+                                           QStringLiteral("J72.oma")));
+            w->Uploadbtn->click();
+            ASSERT_FALSE(retraced.isEmpty()) << "the correction window never opened for " << retracedjob.file;
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            // The job named by its own name, wherever the message stands in the box.
+            EXPECT_TRUE(said.contains(
+                QRegularExpression(QStringLiteral("(^|[\\n|])") + QRegularExpression::escape(retracedfile) +
+                                   QStringLiteral(" changed on disk after it was chosen"))))
+                << said.toStdString();
+            EXPECT_EQ(readbytes(a1), retraced) << "the retrace is not marked as sent";
+            EXPECT_TRUE(stamped(b2));
+            EXPECT_EQ(readbytes(current), j72);
+            QStringList sent;
+            for (const tarrival &arrival : arrivals())
+                sent << QFileInfo(arrival.place).completeBaseName();
+            EXPECT_FALSE(sent.contains(QStringLiteral("J72"))) << sent.join(QLatin1Char(' ')).toStdString();
+            EXPECT_TRUE(sent.contains(QStringLiteral("B2"))) << sent.join(QLatin1Char(' ')).toStdString();
+            w.reset();
+        }
 }
 
 // A box the single-job caller's user must read stays until it is answered: the main timer ticks on

@@ -236,9 +236,12 @@ tshapeedit::tresult tshapeedit::apply(const tshapeedits &edits, QString *message
             QStringList moved = lines;
             const QChar eye = usingleft ? QLatin1Char('L') : QLatin1Char('R');
             moveholes(moved, eye, true, working.a - newlist.a, working.b - newlist.b);
-            refusal = holeagainstfixedarea(newlist, working, eye, true, lines, moved, field, false);
+            const tsidechange change = [usingleft = usingleft, dn, dt, du, dl](tradiilist &s) {
+                growsides(s, usingleft, dn, dt, du, dl);
+            };
+            refusal = holeagainstfixedarea(newlist, working, eye, true, lines, moved, field, false, change);
             if (refusal.isEmpty() && mirroredholerefusal.isEmpty())
-                mirroredholerefusal = mirroredholeagainstfixedarea(working, lines, field);
+                mirroredholerefusal = mirroredholeagainstfixedarea(working, lines, field, change);
         }
         if (!refusal.isEmpty()) {
             if (message)
@@ -382,7 +385,7 @@ void tshapeedit::movedrills(const tshapesizes &before)
 QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
                                          bool shared, const QStringList &linesbefore,
                                          const QStringList &linesafter, const QString &field, bool othereye,
-                                         const QStringList *namedby)
+                                         const tsidechange &change, const QStringList *namedby)
 {
     if (!before.hasfixedarea() || linesbefore.size() != linesafter.size())
         return {};
@@ -390,6 +393,15 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
     const tlensoutline now(after, eye);
     if (!was.known() || !now.known())
         return {};
+    // The same change with no fixed area: where the outline around each hole would have gone with it.
+    tradiilist unfixed = before;
+    unfixed.fixstart = unfixed.fixend = 0;
+    if (change)
+        change(unfixed);
+    unfixed.findabed();
+    const tlensoutline unheld(unfixed, eye);
+    QStringList linesfree = linesbefore;
+    moveholes(linesfree, eye, shared, unfixed.a - before.a, unfixed.b - before.b);
     // A hole moves with the box by whole hundredths rounded per side: less than this is no move.
     constexpr double stillmove = 5;
     const auto angleof = [](QPointF p) {
@@ -407,11 +419,26 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
         if (!was.place(hole, start, end) || !now.place(moved, newstart, newend))
             continue;
         // The fixed area is clicked on the picture, whose centre is the shape's.
-        if (!before.infixedarea(angleof(start)) && !before.infixedarea(angleof(end)))
-            continue;
+        const bool over = before.infixedarea(angleof(start)) || before.infixedarea(angleof(end));
         const double shift = std::max(std::hypot(newstart.x() - start.x(), newstart.y() - start.y()),
                                       std::hypot(newend.x() - end.x(), newend.y() - end.y()));
-        if (shift < stillmove)
+        double against = over ? shift : 0;
+        // A hole beside the fixed area is judged by the outline around it: its clearance changes
+        // where the kept stretch stays while the hole moves with the box, and by more than the same
+        // change with no fixed area would change it.
+        if (against < stillmove && shift >= stillmove) {
+            const double wasroom = was.clearance(start, end, hole.diameter);
+            const double nowroom = now.clearance(newstart, newend, moved.diameter);
+            drilllinedefn withoutarea;
+            withoutarea.decodedrill(linesfree.at(i));
+            QPointF freestart, freeend;
+            const double freeroom = unheld.known() && unheld.place(withoutarea, freestart, freeend)
+                                        ? unheld.clearance(freestart, freeend, withoutarea.diameter)
+                                        : wasroom;
+            if (std::abs(nowroom - freeroom) >= stillmove)
+                against = std::abs(nowroom - wasroom);
+        }
+        if (against < stillmove)
             continue;
         drilllinedefn shown = hole;
         if (namedby && i < namedby->size())
@@ -419,7 +446,7 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
         const QString named =
             (shown.eyecode.isNull() ? QString() : QString(shown.eyecode) + QLatin1Char(' ')) +
             hundredthstostr(shown.startx) + QLatin1Char('/') + hundredthstostr(shown.starty);
-        const QString distance = hundredthstostr(static_cast<int>(std::nearbyint(shift)));
+        const QString distance = hundredthstostr(static_cast<int>(std::nearbyint(against)));
         return (othereye ? programmessage(QStringLiteral(
                                "%1: the hole %2 lies by the other eye's fixed area, whose outline the change "
                                "leaves in place; the hole would move %3 mm against it. Nothing was written."))
@@ -432,7 +459,7 @@ QString tshapeedit::holeagainstfixedarea(const tradiilist &before, const tradiil
 }
 
 QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const QStringList &lines,
-                                                 const QString &field) const
+                                                 const QString &field, const tsidechange &change) const
 {
     const tradiilist &loadedother = usingright ? leftlist : rightlist;
     if (loadedother.readcount() <= 10)
@@ -460,7 +487,7 @@ QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const 
               loadededited.b - other.b + holeheight);
     QStringList moved = before;
     moveholes(moved, eye, false, after.a - newlist.a, after.b - newlist.b);
-    return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, &named);
+    return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, change, &named);
 }
 
 bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height, QString *lost)
@@ -673,8 +700,10 @@ QString tshapeedit::replayonother(tradiilist &o, int &width, int &height, const 
             moveholes(onprior, eye, shared, width, height);
             QStringList moved = onprior;
             moveholes(moved, eye, shared, o.a - prior.a, o.b - prior.b);
-            refusal = holeagainstfixedarea(prior, o, eye, shared, onprior, moved,
-                                           changed.join(QStringLiteral(", ")), true);
+            const int n = totnasal, t = tottemporal, u = totupper, l = totlower;
+            refusal = holeagainstfixedarea(
+                prior, o, eye, shared, onprior, moved, changed.join(QStringLiteral(", ")), true,
+                [lefteye, n, t, u, l](tradiilist &s) { growsides(s, lefteye, n, t, u, l); });
         }
         if (!refusal.isEmpty())
             return refusal;

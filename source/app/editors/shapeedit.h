@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The texts of the window's edits as typed.
 struct tshapeedits {
     QString nasal, temporal, upper, lower; // the sizes the four sides should have
@@ -179,21 +181,24 @@ private:
     // too) are judged against its fixed area as the sides grow, as holeagainstfixedarea says.
     QString replayonother(tradiilist &other, int &width, int &height, const QStringList &holes = {},
                           bool shared = false) const;
+    // A side change made on a shape (growsides with its four growths).
+    using tsidechange = std::function<void(tradiilist &)>;
     // A side change moves the holes with the box, while the fixed area keeps its stretch of outline
-    // where it was. Of the holes of eye (with shared, also those for both eyes or none), one that lies
-    // by the fixed area of before and that the change would move on the lens (linesafter on after,
-    // against linesbefore on before, both in one frame) is named: the change is refused, named after
-    // field. Empty when no such hole is moved.
+    // where it was. Of the holes of eye (with shared, also those for both eyes or none), one that the
+    // change would move on the lens (linesafter on after, against linesbefore on before, both in one
+    // frame) is named, and the change refused, named after field: a hole over the fixed area of
+    // before, and a hole beside it whose clearance to the outline around it the change moves, where
+    // the same change with no fixed area would not. Empty when no such hole is moved.
     // namedby, when given, holds the lines each hole is named by.
     static QString holeagainstfixedarea(const tradiilist &before, const tradiilist &after, QChar eye,
                                         bool shared, const QStringList &linesbefore,
                                         const QStringList &linesafter, const QString &field, bool othereye,
-                                        const QStringList *namedby = nullptr);
+                                        const tsidechange &change, const QStringList *namedby = nullptr);
     // The same for the other eye when Save makes it the mirror image of the edited one (both eyes of
     // the same shape, or Mirror): its holes judged on the edited lens against the fixed area of the
     // change that makes after of the working shape. Empty when none is moved against it.
     QString mirroredholeagainstfixedarea(const tradiilist &after, const QStringList &lines,
-                                         const QString &field) const;
+                                         const QString &field, const tsidechange &change) const;
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
 };

@@ -486,7 +486,7 @@ QList<texportrow> listexportjobs(const QString &tracefolder, const QString &filt
         const QString decoded = reference + name.right(4);
         if (!filter.isEmpty() && !reference.contains(filter, Qt::CaseInsensitive))
             continue;
-        rows.append({folder + decoded, reference, dates.value(i), folder + name});
+        rows.append({decoded, reference, dates.value(i), folder + name});
     }
     return rows;
 }
@@ -498,8 +498,9 @@ QString exportsourcepath(const texportrow &row, const QString &tracefolder)
     // A decoded name that holds a separator would name a file outside the trace folder.
     const bool plain =
         !row.reference.contains(QLatin1Char('/')) && !row.reference.contains(QLatin1Char('\\'));
-    if (plain && QFileInfo(row.filename).isFile())
-        return row.filename;
+    const QString named = slashed(tracefolder) + QFileInfo(row.filename).fileName();
+    if (plain && !row.filename.isEmpty() && QFileInfo(named).isFile())
+        return named;
     return slashed(tracefolder) + encodetracename(row.reference) + QStringLiteral(".oma");
 }
 

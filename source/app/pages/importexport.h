@@ -134,7 +134,7 @@ QString onefilemessage();
 // ---- Export ---------------------------------------------------------------------------------------------
 
 struct texportrow {
-    QString filename;  // the trace folder followed by the percent-decoded file name
+    QString filename;  // the percent-decoded file name, as the list shows it
     QString reference; // the percent-decoded name without extension
     QString date;      // the file's date text
     QString path;      // the job file as it is named in the trace folder

@@ -199,22 +199,24 @@ QStringList labsetupunstorable(const tlabsetupdata &data)
 
 QString labsetupentryproblem(const QString &folder, const tlabsetupdata &data)
 {
-    const QStringList accounts = labentryaccounts(data.accounts);
+    // Judged as the file gives the values back: without the blanks around them.
+    const QString name = data.name.trimmed();
+    const QStringList accounts = labentryaccounts(data.accounts.trimmed());
     for (const QString &file : labinifilenames(folder)) {
         const tlabentry other = readlabentry(folder, file);
         if (other.labid.compare(data.labid, Qt::CaseInsensitive) == 0)
             continue;
         for (const QString &account : other.accounts) {
             const QString entry = labentrytext(other.name, account);
-            if (namesalike(data.name, entry))
+            if (namesalike(name, entry))
                 return programmessage(
                            QStringLiteral("The Name \"%1\" is the entry of the laboratory \"%2\" "
                                           "(Lab ID %3) for its account %4: the lists could not tell "
                                           "the two apart. Nothing was written."))
-                    .arg(data.name, other.name, other.labid, account);
+                    .arg(name, other.name, other.labid, account);
         }
         for (const QString &account : accounts) {
-            const QString entry = labentrytext(data.name, account);
+            const QString entry = labentrytext(name, account);
             if (namesalike(entry, other.name))
                 return programmessage(
                            QStringLiteral("The account %1 makes the entry \"%2\", the Name of the "
@@ -246,21 +248,29 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
 {
     // A worked-out folder follows the trace folder written; without "trace_files" in it a server keeps
     // its default folder and the copy route has none.
-    QString folder = data.measurementsfolder.trimmed();
+    const QString shown = data.measurementsfolder.trimmed();
+    QString folder = shown;
     if (data.measurementsworkedout) {
         folder = workedoutmeasurementsfolder(data.tracefolder);
         if (folder.isEmpty() && !data.uselan())
             folder = QStringLiteral("measurements");
     }
-    if (folder.isEmpty())
-        return data.measurements
-                   ? programmessage(QStringLiteral("The Measurements page needs a measurement folder of the "
-                                                   "laboratory's own: please fill in Measurements."))
-                   : QString();
-    if (samefoldertext(folder, data.tracefolder))
+    const auto istracefolder = [] {
         return programmessage(
             QStringLiteral("The measurement folder is the trace folder: measurements would replace "
                            "the laboratory's jobs. Please give Measurements a folder of its own."));
+    };
+    if (folder.isEmpty()) {
+        if (!data.measurements)
+            return QString();
+        // The field shows a folder, the trace folder itself, which is why none is worked out from it.
+        if (!shown.isEmpty() && samefoldertext(shown, data.tracefolder))
+            return istracefolder();
+        return programmessage(QStringLiteral("The Measurements page needs a measurement folder of the "
+                                             "laboratory's own: please fill in Measurements."));
+    }
+    if (samefoldertext(folder, data.tracefolder))
+        return istracefolder();
     if (data.uselan() && !isfullfolderpath(folder))
         return programmessage(
             QStringLiteral("The measurement folder is not a full path: please give Measurements "

@@ -609,21 +609,38 @@ void TLabsetuppage::updateaccount()
                                                      "file: %1"))
                            .arg(refused.join(QStringLiteral(", "))),
                        QString());
+        showheldaccounts();
         return;
     }
     accounts.labid = Labidlab->text();
     accounts.name = Labnameed->text();
     if (const QString twin = labsetupentryproblem(labfolder(), accounts); !twin.isEmpty()) {
         warningmessage(twin, QString());
+        showheldaccounts();
         return;
     }
     if (!writelabaccounts(labfolder(), Labidlab->text(), Accounted->text(), Passworded->text(),
-                          Passivechk->isChecked(), SuppAlterchk->isChecked(), true))
+                          Passivechk->isChecked(), SuppAlterchk->isChecked(), true)) {
         warningmessage(programmessage(QStringLiteral("The accounts could not be written into the laboratory's "
                                                      "file: %1"))
                            .arg(Labidlab->text()),
                        QString());
+        showheldaccounts();
+    }
     // What was written (a failed write may have written a part) is what every page reads again; the
     // account fields change no control-shape setting.
     labwritten(Labidlab->text(), false);
+}
+
+void TLabsetuppage::showheldaccounts()
+{
+    // Accounts refused or not written are not the laboratory's: the fields show what its file holds,
+    // which every upload reads.
+    const tlabsetupdata held = readlabsetup(labfolder(), Labidlab->text());
+    loadingdata = true;
+    Accounted->setText(held.accounts);
+    Passworded->setText(held.accountpasswords);
+    Passivechk->setChecked(held.passive);
+    SuppAlterchk->setChecked(held.applycorrection);
+    loadingdata = false;
 }

@@ -54,6 +54,7 @@ public:
     void RemoveAccBtnClick();
     void CloseAccBtnClick();
     void updateaccount();
+    void showheldaccounts();
     // The lock: checks the typed password at each change; shows or hides the protected fields.
     void FTPPassedChange();
     void showsecret(bool show);

@@ -175,6 +175,12 @@ QList<tdevicemeasurement> listdevicemeasurements(const QString &location, const 
     if (location.isEmpty())
         return rows;
     const QString folder = slashed(platform::findPath(location));
+    // A location that is no folder (mistyped, a share not mounted) lists nothing: said, not left empty.
+    if (!QFileInfo(folder).isDir()) {
+        if (skipped)
+            *skipped << programmessage(QStringLiteral("the Location %1 is not a folder")).arg(location);
+        return rows;
+    }
     const QString extension = measurementextension(device);
     QStringList names;
     QStringList dates;
@@ -406,10 +412,7 @@ QList<tcapturedmeasurement> listcapturedmeasurements(const QString &folder, cons
             job.omastrtolist();
             row.uploaded = recordvalue(job.omalist, QStringLiteral("_Uploaded"));
             // A measurement whose values are no numbers is noted, so that it is never sent.
-            const QStringList refused = measurementnonumbers(measurementfields(job.omalist));
-            if (!refused.isEmpty())
-                row.note =
-                    programmessage(QStringLiteral("Not a number: ")) + refused.join(QStringLiteral(", "));
+            row.note = measurementrefusal(measurementfields(job.omalist));
         }
         rows.append(row);
     }
@@ -531,6 +534,38 @@ QStringList measurementnonumbers(const tmeasurementfields &given)
             refused << caption;
     }
     return refused;
+}
+
+QStringList measurementoutsidelimits(const tmeasurementfields &given)
+{
+    tmeasurementfields f = given;
+    QStringList said;
+    for (const tnumberfield &field : numberfields(f)) {
+        const ttypedvalue typed =
+            readtypedvalue(field.kind, QString::fromLatin1(field.caption), *field.text, true);
+        if (typed.number && !typed.accepted && !said.contains(typed.message))
+            said << typed.message;
+    }
+    return said;
+}
+
+QString measurementrefusal(const tmeasurementfields &fields)
+{
+    // A number beyond its field's limits is said as that, with the limits; only a value that is no
+    // number at all is called one.
+    QStringList nonumbers;
+    tmeasurementfields f = fields;
+    for (const tnumberfield &field : numberfields(f)) {
+        const QString caption = QString::fromLatin1(field.caption);
+        const ttypedvalue typed = readtypedvalue(field.kind, caption, *field.text, true);
+        if (!typed.accepted && !typed.number && !nonumbers.contains(caption))
+            nonumbers << caption;
+    }
+    QStringList parts;
+    if (!nonumbers.isEmpty())
+        parts << programmessage(QStringLiteral("Not a number: ")) + nonumbers.join(QStringLiteral(", "));
+    parts << measurementoutsidelimits(fields);
+    return parts.join(QLatin1Char(' '));
 }
 
 tmeasurementfields measurementrecordtexts(const tmeasurementfields &given)

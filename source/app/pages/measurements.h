@@ -62,7 +62,8 @@ tmeasurementfile readmeasurementfile(const QString &path);
 
 // A file of the device's location, dated no earlier than the start of the day 14 days ago, with the
 // client name it held when it was listed. A file larger than devicefilemaxsize is not listed: skipped
-// gets its name and why ("big.oma (The file is too large ...)").
+// gets its name and why ("big.oma (The file is too large ...)"); a location that is not a folder
+// lists nothing, and skipped says so.
 struct tdevicemeasurement {
     QString filename;
     QString reference;
@@ -164,5 +165,11 @@ QString measurementfolderproblem(const tmeasurementroute &route);
 // The captions of the typed measurement's fields that hold something other than a number (Initials
 // aside); a value the panel refuses is never saved.
 QStringList measurementnonumbers(const tmeasurementfields &fields);
+// Of those, the values that are numbers beyond their field's limits, each as the typed-value reader
+// says it ("IPD: 99999999999 is outside 0.00 to 200.00.").
+QStringList measurementoutsidelimits(const tmeasurementfields &fields);
+// Why a measurement's values cannot go: "Not a number: " and the captions of the values that are no
+// number, then what measurementoutsidelimits says; empty when every value is a number in its limits.
+QString measurementrefusal(const tmeasurementfields &fields);
 // The fields with every number in the form its record takes ("12.50"), whatever the decimal mark typed.
 tmeasurementfields measurementrecordtexts(const tmeasurementfields &fields);

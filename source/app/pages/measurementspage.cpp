@@ -5,6 +5,7 @@
 #include "app/labsettings.h"
 
 #include "app/editors/jobstamp.h"
+#include "app/typedvalue.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
@@ -278,13 +279,11 @@ void TMeasurementspage::Readmeasurementsconfig()
 
 void TMeasurementspage::Writemeasurementsconfig()
 {
-    // A device not kept gives way to the one the file holds, whose measurements are then listed.
+    // The device chosen is the one the page works with until another is chosen, kept by the file or
+    // not (that is said): put back, "Manual" could not be chosen at all while the file takes no change.
     if (m_services.writeini)
         m_services.writeini(QStringLiteral("Measurements"), QStringLiteral("Defaultdevice"),
-                            QString::number(Measurementdevicecb->currentIndex()), [this] {
-                                const QSignalBlocker quiet(Measurementdevicecb);
-                                showdefaultdevice();
-                            });
+                            QString::number(Measurementdevicecb->currentIndex()), nullptr);
 }
 
 void TMeasurementspage::MeasurementdevicecbClick()
@@ -572,12 +571,28 @@ void TMeasurementspage::CalcInset(QLineEdit *left)
     }
     const bool told = refused == m_toldnonumbers;
     m_toldnonumbers = refused;
+    // A number beyond the limits of a length is said with them, not called no number.
+    const auto numbers = [](std::initializer_list<QLineEdit *> edits) {
+        for (const QLineEdit *edit : edits)
+            if (!readtypedvalue(tvaluekind::length, QString(), edit->text(), true).number &&
+                !edit->text().trimmed().isEmpty())
+                return false;
+        return true;
+    };
+    const bool limits = !right ? numbers({IPDed, NPDed, Inseted}) : numbers({LIPDed, LNPDed, LInseted});
     if ((!right || !lefteye) && !told && m_services.showmess)
         m_services.showmess(
-            right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
-                                                  "left eye's inset was not worked out."))
-                  : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
-                                                  "right eye's inset was not worked out.")));
+            limits
+                ? (right ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
+                                                         "200.00 millimetres; the left eye's inset was not "
+                                                         "worked out."))
+                         : programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
+                                                         "200.00 millimetres; the right eye's inset was not "
+                                                         "worked out.")))
+            : right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                    "left eye's inset was not worked out."))
+                    : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                    "right eye's inset was not worked out.")));
 }
 
 void TMeasurementspage::MeasurementsavebtnClick()
@@ -587,11 +602,18 @@ void TMeasurementspage::MeasurementsavebtnClick()
     // Values that are no numbers are refused before anything is asked or saved; they stay for mending.
     const QStringList refused = measurementnonumbers(panelfields());
     if (!refused.isEmpty()) {
+        // A number beyond its limits is said with them, not called no number.
+        const QStringList outside = measurementoutsidelimits(panelfields());
         if (m_services.showmess)
             m_services.showmess(
-                programmessage(
-                    QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))
-                    .arg(refused.join(QStringLiteral(", "))));
+                !outside.isEmpty() && !measurementrefusal(panelfields())
+                                           .startsWith(programmessage(QStringLiteral("Not a number: ")))
+                    ? programmessage(
+                          QStringLiteral("Values must lie within their limits; nothing was saved. %1"))
+                          .arg(outside.join(QLatin1Char(' ')))
+                    : programmessage(
+                          QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))
+                          .arg(refused.join(QStringLiteral(", "))));
         return;
     }
     QString name;

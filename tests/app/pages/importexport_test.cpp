@@ -310,7 +310,8 @@ TEST(Exportjob, OneEyedJobGoesOutMirroredWithAFileRequestAndStamp)
 
     const QList<texportrow> rows = listexportjobs(traces, QStringLiteral("ab"));
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows[0].filename, traces + QStringLiteral("AB 12.oma"));
+    // The list shows the file's name, decoded, not its path.
+    EXPECT_EQ(rows[0].filename, QStringLiteral("AB 12.oma"));
     EXPECT_EQ(rows[0].reference, QStringLiteral("AB 12"));
     const QString source = exportsourcepath(rows[0], traces);
     EXPECT_EQ(source, traces + QStringLiteral("AB%2012.oma"));
@@ -405,6 +406,7 @@ TEST_F(programfixture, ScannedFolderIsImportedAskingBeforeReplacingAndExported)
     out.ExportFilterEd->setText(QStringLiteral("k2"));
     out.ExportLookBtnClick();
     ASSERT_EQ(out.ExportLV->topLevelItemCount(), 1);
+    EXPECT_EQ(out.ExportLV->topLevelItem(0)->text(0), QStringLiteral("K2.oma"));
     out.ExportLV->topLevelItem(0)->setSelected(true);
     EXPECT_EQ(out.ExportBtnClick(), 1);
     EXPECT_EQ(readlines(exportfolder + QStringLiteral("/K2.oma")).filter(QStringLiteral("_EXPORTED=")).size(),

@@ -745,6 +745,46 @@ TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
     ::umask(keptmask);
 }
 
+// A Measurements folder that is the trace folder is refused as that, not as an empty field, whether it
+// was typed or left as shown (worked out from the trace folder, which was then changed to that folder);
+// nothing is written.
+TEST_F(Labsetuppage, AMeasurementFolderThatIsTheTraceFolderIsRefusedAsSuch)
+{
+    writelab(QStringLiteral("lab1"),
+             {"[Lab]", "Name=Lab One", "[Data]", "Site=LAN", "Measurements=1",
+              "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("lab1/trace_files")),
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TLabsetuppage &p = showfirstlab();
+    const QByteArray before = readbytes(labs + QStringLiteral("lab1upload.ini"));
+    const struct {
+        const char *name;
+        QString tracefolder;
+        QString typed; // empty: Measurements left as shown
+    } rows[] = {
+        {"typed", root + QStringLiteral("lab1/x"), root + QStringLiteral("lab1/x/")},
+        {"left as shown", root + QStringLiteral("lab1/measurements"), QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        w->labstv->setCurrentItem(w->labstv->findItems(QStringLiteral("lab1"), Qt::MatchExactly).value(0));
+        p.labstvClick();
+        ASSERT_EQ(p.Measurementsfoldered->text(), root + QStringLiteral("lab1/measurements"));
+        p.Tracefoldered->setText(row.tracefolder);
+        if (!row.typed.isEmpty())
+            p.Measurementsfoldered->setText(row.typed);
+        p.MeasurementChk->setChecked(true);
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.UpdateftpconfigbtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("The measurement folder is the trace folder: measurements would replace the "
+                                 "laboratory's jobs. Please give Measurements a folder of its own."));
+        EXPECT_EQ(readbytes(labs + QStringLiteral("lab1upload.ini")), before);
+    }
+}
+
 // "Latest" fetches the maker's file, merges it, and the page shows the merged laboratory, so "Update"
 // pressed next keeps the new route and control-shape demand; the page says whether the fetch went
 // through, a laboratory the site does not know (404) included, and then shows what it showed.
@@ -1328,9 +1368,10 @@ TEST_F(Labsetuppage, APlainFtpPasswordIsShownKeptCipheredAndClearedWithItsField)
 }
 
 // Each entry of the laboratory lists names one laboratory: Update refuses a Name alike to another
-// laboratory's "name:account" entry (letter case and Unicode normalisation aside, as a name chooses an
-// entry), and Update, the account editor and the Account number field refuse an account whose entry
-// is another laboratory's Name; each names the other laboratory and writes nothing.
+// laboratory's "name:account" entry (letter case, Unicode normalisation and blanks around it aside, as a
+// name chooses an entry and the file gives it back), and Update, the account editor and the Account
+// number field refuse an account whose entry is another laboratory's Name; each names the other
+// laboratory and writes nothing, and the editor and the field then show the accounts the file holds.
 TEST_F(Labsetuppage, ANameOrAnAccountThatMakesAnotherLaboratorysEntryIsRefused)
 {
     writelab(QStringLiteral("north"),
@@ -1369,6 +1410,16 @@ TEST_F(Labsetuppage, ANameOrAnAccountThatMakesAnotherLaboratorysEntryIsRefused)
         {"the same in other letters",
          troad::update,
          QStringLiteral("NÖRTH LAB:4321"),
+         {},
+         QStringLiteral("north")},
+        {"the same with a blank in front, as the file gives it back without",
+         troad::update,
+         QStringLiteral(" Nörth Lab:4321"),
+         {},
+         QStringLiteral("north")},
+        {"the same with blanks after it",
+         troad::update,
+         QStringLiteral("Nörth Lab:4321  "),
          {},
          QStringLiteral("north")},
         {"an account on Update", troad::update, {}, QStringLiteral("1:2:Q3"), QStringLiteral("plain")},
@@ -1411,6 +1462,10 @@ TEST_F(Labsetuppage, ANameOrAnAccountThatMakesAnotherLaboratorysEntryIsRefused)
         for (qsizetype i = 0; i < files.size(); ++i)
             EXPECT_EQ(readbytes(labs + files[i]), before[i]) << files[i].toStdString();
         EXPECT_EQ(QDir(labs).entryList(QDir::Files, QDir::Name), files);
+        // Accounts the editor or the field could not write are not shown as the laboratory's.
+        if (r.road != troad::update) {
+            EXPECT_EQ(p.Accounted->text(), QStringLiteral("1:2"));
+        }
     }
     // A Name and an account that make no other laboratory's entry are written.
     show(QStringLiteral("other"));

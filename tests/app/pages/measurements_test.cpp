@@ -933,6 +933,52 @@ TEST_F(Measurementspage, WhatWentOutIsStampedAndWhatThePanelRefusesIsNeverSavedO
     }
 }
 
+// A typed value that is a number beyond its field's limits is said with them, never called no number:
+// on leaving the field, on OK (nothing is saved), and in the note of a file that holds one (which is
+// never sent).
+TEST_F(Measurementspage, ANumberBeyondItsLimitsIsSaidWithThemNotCalledNoNumber)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    const QString folder = local + QStringLiteral("Measurements/");
+    p.ClearMeasurementpanel();
+    p.IPDed->setText(QStringLiteral("99999999999"));
+    p.LIPDed->setText(QStringLiteral("32.00"));
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.CalcInset(p.IPDed);
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(
+            dialogs.questions()[0].message,
+            QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 millimetres; the right "
+                           "eye's inset was not worked out."));
+    }
+    {
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        p.MeasurementsavebtnClick();
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        EXPECT_EQ(
+            dialogs.questions()[0].message,
+            QStringLiteral("Values must lie within their limits; nothing was saved. IPD: 99999999999 is "
+                           "outside 0.00 to 200.00."));
+    }
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
+    ASSERT_TRUE(writebytes(folder + QStringLiteral("B9.oma"), "JOB=B9.oma\r\nIPD=99999999999;32.00\r\n"));
+    ASSERT_TRUE(writebytes(folder + QStringLiteral("B8.oma"), "JOB=B8.oma\r\nIPD=3x;32.00\r\n"));
+    p.ShowCapturedMeasurements();
+    QMap<QString, QString> notes;
+    for (int i = 0; i < p.MeasurementsCapturedlv->topLevelItemCount(); ++i)
+        notes[p.MeasurementsCapturedlv->topLevelItem(i)->text(1)] =
+            p.MeasurementsCapturedlv->topLevelItem(i)->text(3);
+    EXPECT_EQ(notes.value(QStringLiteral("B9")),
+              QStringLiteral("IPD: 99999999999 is outside 0.00 to 200.00."));
+    EXPECT_EQ(notes.value(QStringLiteral("B8")), QStringLiteral("Not a number: IPD"));
+}
+
 // Two device files of one client never leave one measurement in silence: the second asks before it
 // replaces the first, and No keeps it. A device file without a client is refused and named, not
 // written as a hidden ".oma". A delete that the folder refuses is said.
@@ -1212,8 +1258,11 @@ TEST_F(Measurementspage, ADeviceFileLargerThanAMeasurementIsSkippedNamedAndNever
     EXPECT_EQ(p.DeviceSkippedlbl->text(),
               QStringLiteral("Not listed: big.oma (The file is too large for a measurement: ") +
                   QString::number(big) + QStringLiteral(" bytes, at most 49999.)"));
+    // A location that does not exist lists nothing, and the caption says why.
     p.Measurementlocationed->setText(root + QStringLiteral("none/"));
-    EXPECT_EQ(p.DeviceSkippedlbl->text(), QString());
+    EXPECT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 0);
+    EXPECT_EQ(p.DeviceSkippedlbl->text(),
+              QStringLiteral("Not listed: the Location ") + root + QStringLiteral("none/ is not a folder"));
 }
 
 // No laboratory copies into one of the program's own folders (the trace folder and what lies inside
@@ -1550,9 +1599,49 @@ TEST_F(Measurementspage, TheListsThePanelAndTheDeleteReasonAreInTheProgramsLangu
     p.DeleteMeasurementsbtnClick();
     ASSERT_EQ(dialogs.questions().size(), 1);
     const QString said = dialogs.questions()[0].message;
-    EXPECT_TRUE(said.endsWith(QStringLiteral("D1 (xx denied)")) ||
-                said.endsWith(QStringLiteral("D1 (xx protected)")))
-        << said.toStdString();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("D1 (xx protected)"))) << said.toStdString();
+}
+
+// A delete that a read-only medium refuses gives one reason on every page that deletes: the Traces
+// page's "Delete" and the Measurements page's "Delete Highlighted" both say the medium is write-protected,
+// and the file stays.
+TEST_F(Measurementspage, ADeleteAReadOnlyMediumRefusesIsSaidAlikeOnEveryPage)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    const struct {
+        const char *name;
+        bool tracespage;
+    } rows[] = {{"Traces page", true}, {"Measurements page", false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString folder = row.tracespage ? traces : local + QStringLiteral("Measurements/");
+        testsupport::smalldisk disk(folder.chopped(1), 64);
+        ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+        const QString file = folder + QStringLiteral("D1.oma");
+        ASSERT_TRUE(writebytes(file, visioffice("D1")));
+        ASSERT_TRUE(disk.makereadonly());
+        scripteddialogs dialogs;
+        dialogs.answer(mrok);
+        if (row.tracespage) {
+            w->RefreshbtnClick();
+            QTreeWidgetItem *job = w->findtracerow(QStringLiteral("D1.oma"));
+            ASSERT_TRUE(job);
+            w->ListView1->clearSelection();
+            job->setSelected(true);
+            w->DeletebtnClick();
+        } else {
+            p.ShowCapturedMeasurements();
+            ASSERT_EQ(p.MeasurementsCapturedlv->topLevelItemCount(), 1);
+            p.MeasurementsCapturedlv->topLevelItem(0)->setSelected(true);
+            p.DeleteMeasurementsbtnClick();
+        }
+        ASSERT_EQ(dialogs.questions().size(), 1);
+        const QString said = dialogs.questions()[0].message;
+        EXPECT_TRUE(said.contains(QStringLiteral("The medium is write-protected"))) << said.toStdString();
+        EXPECT_FALSE(said.contains(QStringLiteral("Access denied"))) << said.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file));
+    }
 }
 
 // A measurement keeps the name it was given in any script: the list shows it and finds it, and a
@@ -1607,11 +1696,14 @@ public:
             const auto action = std::exchange(whileshown, {});
             action();
         }
+        if (request.mode == tdialogmode::input)
+            request.value = answer;
         return request.buttons.contains(tmsgdlgbtn::yes) ? mryes : mrok;
     }
     int showblocked(QWidget *, QDialog *) override { return mrok; }
     QStringList messages;
     std::function<void()> whileshown; // done once, while the next box is open
+    QString answer;                   // typed into a question that asks for a text
 
 private:
     dialogprovideroverride m_install{this};
@@ -1622,7 +1714,8 @@ private:
 // An upload keeps the window alive while it sends, so the user may click on: "Upload Highlighted"
 // again sends nothing a second time, and a measurement captured anew while it went is not stamped as
 // sent (the laboratory may have the one chosen): the run names it and says "Upload Failed". On every
-// route that sends while the window lives.
+// route that sends while the window lives, and the same for a measurement captured anew while the
+// question for the laboratory's missing account is open.
 TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorStampsAnother)
 {
     testsupport::FtpServer ftp{{testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"))}};
@@ -1635,6 +1728,9 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
     writelab(QStringLiteral("scriptlab"),
              {"[Lab]", "Name=Script Lab", "[Data]", "Site=127.0.0.1:" + QString::number(script.port()),
               "PHP=1", "UserAccountnumber=777", "[Control]", "Shape=0"});
+    writelab(QStringLiteral("asklab"),
+             {"[Lab]", "Name=Asking Lab", "[Data]", "Site=127.0.0.1:" + QString::number(script.port()),
+              "PHP=1", "[Control]", "Shape=0"});
     const QString device = root + QStringLiteral("visioffice/");
     const QString folder = local + QStringLiteral("Measurements/");
     ASSERT_NO_FATAL_FAILURE(startprogram());
@@ -1645,7 +1741,7 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
     // How often each measurement reached the laboratory.
     const auto received = [&](const QString &lab) {
         QMap<QString, int> count;
-        if (lab == QLatin1String("Script Lab")) {
+        if (lab != QLatin1String("FTP Lab")) {
             for (const httptest::request &r : script.requests()) {
                 for (const httptest::formpart &part : httptest::parseform(r)) {
                     if (part.name == "file")
@@ -1659,7 +1755,7 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
         }
         return count;
     };
-    enum class tmeanwhile { clickagain, captureanew };
+    enum class tmeanwhile { clickagain, captureanew, captureanewatquestion };
     const struct {
         const char *lab;
         tmeanwhile meanwhile;
@@ -1668,11 +1764,19 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
         {"FTP Lab", tmeanwhile::clickagain},
         {"Script Lab", tmeanwhile::captureanew},
         {"FTP Lab", tmeanwhile::captureanew},
+        {"Asking Lab", tmeanwhile::captureanewatquestion},
     };
     for (const auto &row : rows) {
         const QString lab = QString::fromLatin1(row.lab);
-        const bool anew = row.meanwhile == tmeanwhile::captureanew;
-        SCOPED_TRACE(lab.toStdString() + (anew ? " captured anew" : " clicked again"));
+        const bool anew = row.meanwhile != tmeanwhile::clickagain;
+        const bool atquestion = row.meanwhile == tmeanwhile::captureanewatquestion;
+        SCOPED_TRACE(lab.toStdString() + (atquestion ? " captured anew at the account question"
+                                          : anew     ? " captured anew"
+                                                     : " clicked again"));
+        if (atquestion)
+            writelab(QStringLiteral("asklab"),
+                     {"[Lab]", "Name=Asking Lab", "[Data]",
+                      "Site=127.0.0.1:" + QString::number(script.port()), "PHP=1", "[Control]", "Shape=0"});
         QDir(folder).removeRecursively();
         QFile::remove(local + QStringLiteral("logs/Quarendeltracerftp.log"));
         QDir(ftp.root()).removeRecursively();
@@ -1685,7 +1789,13 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
         p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
         ASSERT_EQ(p.CaptureHighlightedbtnClick(), 1);
         const QByteArray chosen = readbytes(folder + QStringLiteral("M1.oma"));
-        ASSERT_NO_FATAL_FAILURE(choose(lab));
+        if (atquestion) {
+            // Picked without a word: the account is asked when the upload starts.
+            p.Uploadmeasurementstocb->setCurrentIndex(p.Uploadmeasurementstocb->findText(lab));
+            p.ShowCapturedMeasurements();
+        } else {
+            ASSERT_NO_FATAL_FAILURE(choose(lab));
+        }
         p.MeasurementsCapturedlv->selectAll();
         ASSERT_EQ(p.MeasurementsCapturedlv->selectedItems().size(), 2);
 
@@ -1693,6 +1803,18 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
         // The device measures M1 again, and the user captures it over the one going out.
         const QByteArray again = visioffice("M1").replace("PANTO=8", "PANTO=6");
         bool done = false;
+        const auto captureagain = [&] {
+            ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), again));
+            p.ShowDeviceMeasurements();
+            ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
+            p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
+            EXPECT_EQ(p.CaptureHighlightedbtnClick(), 1); // "Replace it?" Yes
+        };
+        if (atquestion) {
+            done = true;
+            boxes.answer = QStringLiteral("777");
+            boxes.whileshown = captureagain;
+        }
         settransferpump([&] {
             if (std::exchange(done, true))
                 return;
@@ -1700,15 +1822,15 @@ TEST_F(Measurementspage, WhatTheUserDoesWhileAnUploadSendsNeitherSendsTwiceNorSt
                 p.DoUploadmeasurementsbtn->click();
                 return;
             }
-            ASSERT_TRUE(writebytes(device + QStringLiteral("v1.oma"), again));
-            p.ShowDeviceMeasurements();
-            ASSERT_EQ(p.DeviceMeasurementslv->topLevelItemCount(), 1);
-            p.DeviceMeasurementslv->topLevelItem(0)->setSelected(true);
-            EXPECT_EQ(p.CaptureHighlightedbtnClick(), 1); // "Replace it?" Yes
+            captureagain();
         });
         p.DoUploadmeasurementsbtnClick();
         settransferpump({});
         ASSERT_TRUE(done);
+        if (atquestion) {
+            ASSERT_TRUE(boxes.messages.value(0).startsWith(QLatin1String("Your Account number at")))
+                << boxes.messages.join(QStringLiteral(" / ")).toStdString();
+        }
         const QMap<QString, int> got = received(lab);
         EXPECT_EQ(got.value(QStringLiteral("M1.oma")), 1)
             << boxes.messages.join(QStringLiteral(" / ")).toStdString();
