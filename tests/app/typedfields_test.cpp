@@ -154,13 +154,17 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
                    R"(\bstd::(istream|basic_istream<[^>]*>)::(operator>>|_M_extract))"},
     };
     const auto probes = testsupport::kindsused(testsupport::probesymbols(), kinds);
-    for (const auto &[probe, kind] :
-         {std::pair{"istringstream.cpp", "cxxlib"}, std::pair{"stoi.cpp", "cxxlib"}, std::pair{"fromchars.cpp", "cxxlib"},
-          std::pair{"strtod.cpp", "clib"}, std::pair{"sscanf.cpp", "clib"}, std::pair{"qstringtodouble.cpp", "qt"},
-          std::pair{"qlocaletodouble.cpp", "qt"}})
-        EXPECT_TRUE(probes.value(QLatin1String(probe)).contains(QLatin1String(kind)))
-            << probe << " is not seen as " << kind << ": "
-            << testsupport::probesymbols().value(QLatin1String(probe)).join(QLatin1Char('\n')).toStdString();
+    // A conversion the compiler may put inline is seen as the C library's parse it calls.
+    for (const auto &row :
+         {std::pair{"istringstream.cpp", "cxxlib"}, std::pair{"stoi.cpp", "cxxlib clib"},
+          std::pair{"fromchars.cpp", "cxxlib"}, std::pair{"strtod.cpp", "clib"}, std::pair{"sscanf.cpp", "clib"},
+          std::pair{"qstringtodouble.cpp", "qt"}, std::pair{"qlocaletodouble.cpp", "qt"}}) {
+        const QStringList seen = probes.value(QLatin1String(row.first)).keys();
+        const QStringList wanted = QString::fromLatin1(row.second).split(QLatin1Char(' '));
+        EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [&](const QString &k) { return wanted.contains(k); }))
+            << row.first << " is not seen as " << row.second << ": "
+            << testsupport::probesymbols().value(QLatin1String(row.first)).join(QLatin1Char('\n')).toStdString();
+    }
     EXPECT_TRUE(probes.value(QStringLiteral("ifstream.cpp")).isEmpty()) << "a file read is no parse";
     QStringList bykind;
     const auto used = testsupport::kindsused(testsupport::programsymbols(), kinds);
