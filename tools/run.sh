@@ -94,7 +94,15 @@ bash tools/demosetup.sh "$demo"
 rm -f "$demo/tracer"
 "$build/tools/tracersim/tracersim" --link "$demo/tracer" --jobs 3 --job-interval 3000 --quiet &
 sim=$!
-for _ in $(seq 50); do [ -e "$demo/tracer" ] && break; sleep 0.1; done
+# The program opens the port at its start: wait for the simulator's link as long as the simulator
+# runs (a loaded machine may take longer than any fixed time).
+until [ -e "$demo/tracer" ]; do
+  if ! kill -0 "$sim" 2>/dev/null; then
+    echo "The tracer simulator ended before it made its link $demo/tracer." >&2
+    exit 1
+  fi
+  sleep 0.1
+done
 
 echo "Traces land in $demo/data (the trace folder Quarendeltraces below it); jobs sent to Demo Lab in $demo/lab."
 # Every file of the demo stays in $demo: the data folder, the local data folder (measurements, the

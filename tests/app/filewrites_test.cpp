@@ -164,6 +164,63 @@ const twriter writers[] = {
      }},
 };
 
+// The kinds of calls that write, empty, move, copy, link or open a file by the system's, the C and C++
+// libraries' or Qt's own means, as the symbols of their spellings read: a flag kept in a variable, a
+// member called on a temporary object or a template named in full calls the same symbols.
+const QList<testsupport::tsymbolkind> &filekinds()
+{
+    static const QList<testsupport::tsymbolkind> kinds{
+        {"rename", R"(^(rename|renameat|renameat2)$|^Q(File|Dir|TemporaryFile)::rename\(|^std::filesystem::(__cxx11::)?rename\()"},
+        {"link", R"(^(link|linkat|symlink|symlinkat)$|^QFile::link\(|)"
+                 R"(^std::filesystem::(__cxx11::)?(create_hard_link|create_symlink|create_directory_symlink|copy_symlink)\()"},
+        {"truncate", R"(^(f?truncate|f?truncate64|fallocate|fallocate64|posix_fallocate|posix_fallocate64)$|)"
+                     R"(^Q(File|FileDevice|SaveFile|TemporaryFile)::resize\(|^std::filesystem::(__cxx11::)?resize_file\()"},
+        {"copy", R"(^QFile::copy\(|^std::filesystem::(__cxx11::)?copy(_file)?\(|^(sendfile|sendfile64|copy_file_range)$)"},
+        {"outstream", R"(\bstd::(__cxx11::)?basic_o?fstream<|\bstd::basic_filebuf<)"},
+        {"instream", R"(\bstd::(__cxx11::)?basic_ifstream<)"},
+        {"stdio", R"(^(fopen|fopen64|freopen|freopen64|fdopen|creat|creat64)$)"},
+        {"open", R"(^(open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2)$)"},
+        {"fileopen", R"(^Q(File|FileDevice)::open\()"},
+        {"tempfile", R"(^QTemporaryFile::|^(mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|tmpfile|tmpfile64)$)"},
+        {"savefile", R"(^QSaveFile::)"},
+        {"zip", R"(^zipOpen)"},
+    };
+    return kinds;
+}
+
+// The kinds of those that write (all but the reads).
+const QStringList writingkinds{QStringLiteral("rename"),    QStringLiteral("link"),     QStringLiteral("truncate"),
+                               QStringLiteral("copy"),      QStringLiteral("outstream"), QStringLiteral("stdio"),
+                               QStringLiteral("open"),      QStringLiteral("tempfile"), QStringLiteral("savefile"),
+                               QStringLiteral("zip")};
+
+// Each spelling of the tests' probes is seen as its kind, and a probe that only reads is no writer.
+void expectprobekinds(const QList<std::pair<const char *, const char *>> &probes)
+{
+    const auto used = testsupport::kindsused(testsupport::probesymbols(), filekinds());
+    for (const auto &[probe, kind] : probes)
+        EXPECT_TRUE(used.value(QLatin1String(probe)).contains(QLatin1String(kind)))
+            << probe << " is not seen as " << kind << ": "
+            << testsupport::probesymbols().value(QLatin1String(probe)).join(QLatin1Char('\n')).toStdString();
+}
+
+// The sources whose symbols show a kind of kinds that their row in allowed (source: kinds, blank
+// separated) does not name, one line each with the symbol that shows it.
+QStringList kindsoutside(const QMap<QString, QMap<QString, QString>> &used, const QStringList &kinds,
+                         const QMap<QString, QString> &allowed, const QString &under = {})
+{
+    QStringList outside;
+    for (auto source = used.cbegin(); source != used.cend(); ++source) {
+        if (!source.key().startsWith(under))
+            continue;
+        const QStringList mine = allowed.value(source.key()).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (auto kind = source.value().cbegin(); kind != source.value().cend(); ++kind)
+            if (kinds.contains(kind.key()) && !mine.contains(kind.key()))
+                outside << QStringLiteral("%1: %2 (%3)").arg(source.key(), kind.key(), kind.value());
+    }
+    return outside;
+}
+
 } // namespace
 
 TEST(FileWriters, EachWritesExactlyItsFileAndAFailureChangesNothing)
@@ -242,48 +299,56 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     const struct {
         const char *file;
         int lines;
+        const char *kinds; // the kinds of writing calls its symbols show (filekinds)
         const char *why;
     } listed[] = {
-        {"foundation/fileroutines.cpp", 12, "the atomic save itself, and the appending text files (logs)"},
-        {"platform/fileopen.cpp", 20,
+        {"foundation/fileroutines.cpp", 12, "rename link", "the atomic save itself, and the appending text files (logs)"},
+        {"platform/fileopen.cpp", 20, "open rename",
          "the file-open seam every routine opens through, and the save through a temporary of the "
          "program's own name"},
-        {"platform/inifile.cpp", 1, "the ini files' lock file (their saves go through fileopen's)"},
-        {"tracedata/shapedraw.cpp", 4, "pictures: QSaveFile, and images encoded into memory"},
-        {"app/editors/digitize.cpp", 1, "the digitizer's own log, appended"},
-        {"app/services/bugreport.cpp", 2, "the communications log copied for a report: QSaveFile"},
-        {"app/services/sendlogs.cpp", 2, "the serial log copied to send: QSaveFile"},
-        {"app/pollcontrol.cpp", 3, "the session log kept: QSaveFile; its lines appended"},
-        {"app/tracerfm.cpp", 2, "the dummy file of the start: QSaveFile"},
-        {"app/tracerfm_labs.cpp", 1, "the laboratories' day log, appended"},
-        {"app/uploadroutes.cpp", 1, "a stamped job's time put back: opened to set it, nothing written"},
-        {"orderengine/intake/scaninbox.cpp", 1, "a claim file made new, never over another"},
-        {"orderengine/engine/qvlsessionlog.cpp", 2, "the order library's session log, appended"},
-        {"orderfiles/xml/rhein_orderformat.cpp", 1, "an order file for a laboratory's own reader"},
-        {"orderfiles/layouts/layoutmanu.cpp", 1, "a picture encoded into memory"},
-        {"labconnect/qvlftp.cpp", 2, "a file fetched from a server into the folder asked for; the FTP log"},
-        {"labconnect/versioncheck.cpp", 2, "the version stamp: QSaveFile"},
-        {"labconnect/newsoftware.cpp", 2, "the installer's log, appended"},
-        {"labconnect/smallclients.cpp", 1, "the small clients' log, appended"},
-        {"labdata/jar/mysqlsqlruns.cpp", 1, "the database client's options, private to one run"},
-        {"labdata/jar/jarsession.cpp", 1, "the database session's log, appended"},
-        {"labdata/jar/mysqllogs.cpp", 3, "the database logs and change logs, appended"},
-        {"labdata/tables/qvldataset.cpp", 1, "the table log, appended"},
-        {"labdata/config/zyemaildata.cpp", 2, "the mail log and the server's log, appended"},
+        {"platform/inifile.cpp", 1, "open", "the ini files' lock file (their saves go through fileopen's)"},
+        {"tracedata/shapedraw.cpp", 4, "savefile", "pictures: QSaveFile, and images encoded into memory"},
+        {"app/editors/digitize.cpp", 1, "", "the digitizer's own log, appended"},
+        {"app/services/bugreport.cpp", 2, "savefile", "the communications log copied for a report: QSaveFile"},
+        {"app/services/sendlogs.cpp", 2, "savefile", "the serial log copied to send: QSaveFile"},
+        {"app/pollcontrol.cpp", 3, "savefile", "the session log kept: QSaveFile; its lines appended"},
+        {"app/tracerfm.cpp", 2, "savefile", "the dummy file of the start: QSaveFile"},
+        {"app/tracerfm_labs.cpp", 1, "", "the laboratories' day log, appended"},
+        {"app/uploadroutes.cpp", 1, "", "a stamped job's time put back: opened to set it, nothing written"},
+        {"orderengine/intake/scaninbox.cpp", 1, "open", "a claim file made new, never over another"},
+        {"orderengine/engine/qvlsessionlog.cpp", 2, "", "the order library's session log, appended"},
+        {"orderfiles/xml/rhein_orderformat.cpp", 1, "", "an order file for a laboratory's own reader"},
+        {"orderfiles/layouts/layoutmanu.cpp", 1, "", "a picture encoded into memory"},
+        {"labconnect/qvlftp.cpp", 2, "", "a file fetched from a server into the folder asked for; the FTP log"},
+        {"labconnect/versioncheck.cpp", 2, "savefile", "the version stamp: QSaveFile"},
+        {"labconnect/newsoftware.cpp", 2, "", "the installer's log, appended"},
+        {"labconnect/smallclients.cpp", 1, "", "the small clients' log, appended"},
+        {"labdata/jar/mysqlsqlruns.cpp", 1, "", "the database client's options, private to one run"},
+        {"labdata/jar/jarsession.cpp", 1, "", "the database session's log, appended"},
+        {"labdata/jar/mysqllogs.cpp", 3, "", "the database logs and change logs, appended"},
+        {"labdata/tables/qvldataset.cpp", 1, "", "the table log, appended"},
+        {"labdata/config/zyemaildata.cpp", 2, "", "the mail log and the server's log, appended"},
         // Sessions of the order library may queue jobs at the same moment: each adds its line to
         // the end, which a rewrite of the whole list would lose.
-        {"labdata/config/heldqueue.cpp", 1, "the held queue of job numbers, a line appended per job"},
-        {"foundation/backups.cpp", 1, "a backup made new, never followed through a link"},
-        {"foundation/ui/updlangfm.cpp", 1, "a language file taken from the program's own"},
-        {"foundation/ui/langfile.cpp", 2, "language files: QSaveFile"},
-        {"foundation/cipher.cpp", 2, "enciphered files: QSaveFile"},
-        {"foundation/qvlpost.cpp", 3, "a download: QSaveFile; the HTTP log, appended"},
-        {"foundation/systemqueries.cpp", 2, "QSaveFile"},
-        {"foundation/langeditor.cpp", 2, "the language editor's file: QSaveFile"},
-        {"tracerlink/serialtransport.cpp", 1, "the serial port, opened to read and write"},
-        {"tracerlink/networktransport.cpp", 2, "the network device list: QSaveFile"},
-        {"tracerlink/usbtransport.cpp", 1, "the USB link's log, appended"},
-        {"tracerlink/nidekobj.cpp", 2, "the Nidek reading logs, appended"},
+        {"labdata/config/heldqueue.cpp", 1, "", "the held queue of job numbers, a line appended per job"},
+        {"foundation/backups.cpp", 1, "open rename", "a backup made new, never followed through a link"},
+        {"foundation/ui/updlangfm.cpp", 1, "copy", "a language file taken from the program's own"},
+        {"foundation/ui/langfile.cpp", 2, "savefile", "language files: QSaveFile"},
+        {"foundation/cipher.cpp", 2, "savefile", "enciphered files: QSaveFile"},
+        {"foundation/qvlpost.cpp", 3, "savefile", "a download: QSaveFile; the HTTP log, appended"},
+        {"foundation/systemqueries.cpp", 2, "savefile", "QSaveFile"},
+        {"foundation/langeditor.cpp", 2, "savefile", "the language editor's file: QSaveFile"},
+        {"tracerlink/serialtransport.cpp", 1, "open", "the serial port, opened to read and write"},
+        {"tracerlink/networktransport.cpp", 2, "savefile", "the network device list: QSaveFile"},
+        {"tracerlink/usbtransport.cpp", 1, "", "the USB link's log, appended"},
+        {"tracerlink/nidekobj.cpp", 2, "", "the Nidek reading logs, appended"},
+        // Moves and links only, of files written whole under another name first.
+        {"app/jobfamily.cpp", 0, "rename link",
+         "a family's members renamed into place; the job a road replaces kept aside by a second link"},
+        {"app/tracenaming.cpp", 0, "rename", "writefileexactly: a temporary name renamed over the job"},
+        {"foundation/ziparchive.cpp", 0, "zip rename", "an archive written whole under a temporary name, then renamed"},
+        {"labdata/catalogue/glazingcorrection.cpp", 0, "rename link",
+         "the corrections written whole under a temporary name, renamed over the live file kept as copy 1"},
     };
     // Opening for writing, appending, truncating or making new, by Qt under any class's name, by the
     // system or by the C and C++ libraries; a copy by Qt (its static or a file's member) or by the
@@ -329,6 +394,32 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     }
     EXPECT_TRUE(outside.isEmpty()) << "written outside the save routine:\n"
                                    << outside.join(QLatin1Char('\n')).toStdString();
+
+    // The same judged by kind, whatever the spelling: each source writes, empties, moves, copies or
+    // links files by the means its row names, and by no other.
+    expectprobekinds({{"stdrename.cpp", "rename"},
+                      {"filesystemrename.cpp", "rename"},
+                      {"qfilerename.cpp", "rename"},
+                      {"temporaryfilerename.cpp", "tempfile"},
+                      {"temporaryfilerename.cpp", "rename"},
+                      {"basicofstream.cpp", "outstream"},
+                      {"fileresize.cpp", "truncate"},
+                      {"truncate.cpp", "truncate"},
+                      {"fopenwrite.cpp", "stdio"},
+                      {"filecopy.cpp", "copy"}});
+    const auto probes = testsupport::kindsused(testsupport::probesymbols(), filekinds());
+    for (const char *reader : {"ifstream.cpp", "qfileread.cpp", "strtod.cpp"})
+        EXPECT_TRUE(kindsoutside({{QLatin1String(reader), probes.value(QLatin1String(reader))}}, writingkinds, {})
+                        .isEmpty())
+            << reader << " is no writer";
+    QMap<QString, QString> kinds;
+    for (const auto &l : listed)
+        kinds.insert(QLatin1String(l.file), QLatin1String(l.kinds));
+    const auto used = testsupport::kindsused(testsupport::programsymbols(), filekinds());
+    ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
+    const QStringList bykind = kindsoutside(used, writingkinds, kinds);
+    EXPECT_TRUE(bykind.isEmpty()) << "files written, emptied, moved, copied or linked by a kind their row does not name:\n"
+                                  << bykind.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every line of the program's sources that writes, copies or moves a job file (or any file by the
@@ -448,6 +539,24 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
     for (auto l = want.cbegin(); l != want.cend(); ++l)
         if (!found.contains(l.key()))
             differ << QStringLiteral("%1: listed, writes nothing now").arg(l.key());
+    // By kind, whatever the spelling: a source of the program whose object calls one of those routines,
+    // or writes, empties, moves, copies or links a file by the system's, the libraries' or Qt's own means,
+    // is a writer.
+    QList<testsupport::tsymbolkind> kinds = filekinds();
+    const QByteArray routine = ("^(\\w+::)*(" + routines.join(QLatin1Char('|')) + ")\\(").toLatin1();
+    kinds.append(testsupport::tsymbolkind{"writer", routine.constData()});
+    const auto used = testsupport::kindsused(testsupport::programsymbols(), kinds);
+    ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
+    for (auto source = used.cbegin(); source != used.cend(); ++source) {
+        if (!source.key().startsWith(QLatin1String("app/")))
+            continue;
+        for (auto kind = source.value().cbegin(); kind != source.value().cend(); ++kind)
+            if ((writingkinds.contains(kind.key()) || kind.key() == QLatin1String("writer")) &&
+                want.value(source.key().mid(4)).first == 0) {
+                differ << QStringLiteral("%1: writes (%2: %3), not listed").arg(source.key().mid(4), kind.key(), kind.value());
+                break;
+            }
+    }
     EXPECT_TRUE(differ.isEmpty())
         << "a writer of a job that does not say what it does with the upload stamp:\n"
         << differ.join(QLatin1Char('\n')).toStdString();
@@ -690,4 +799,14 @@ TEST(OutsideFileSources, EveryReadOfAFileFromOutsideGoesThroughTheReadableOpen)
     ASSERT_GT(sources, 5) << "the sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "files opened for reading around platform::openReadable:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
+    // The same judged by kind, whatever the spelling: no page opens a file by the system's, the C and
+    // C++ libraries' or Qt's own means.
+    expectprobekinds({{"ifstream.cpp", "instream"}, {"qfileread.cpp", "fileopen"}, {"fopenwrite.cpp", "stdio"}});
+    const QStringList opens{QStringLiteral("instream"), QStringLiteral("outstream"), QStringLiteral("stdio"),
+                            QStringLiteral("open"), QStringLiteral("fileopen")};
+    const auto used = testsupport::kindsused(testsupport::programsymbols(), filekinds());
+    ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
+    const QStringList bykind = kindsoutside(used, opens, {}, QStringLiteral("app/pages/"));
+    EXPECT_TRUE(bykind.isEmpty()) << "files opened by a page around platform::openReadable:\n"
+                                  << bykind.join(QLatin1Char('\n')).toStdString();
 }

@@ -406,7 +406,8 @@ TEST_F(LabSettingsTest, MergeWritesTheTableIntoTheLocalFileAndKeepsPasswordsOutO
     const platform::IniFile merged(local);
     EXPECT_EQ(merged.readString(QStringLiteral("Data"), QStringLiteral("Password"), {}),
               QStringLiteral("C0FFEE"));
-    EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QStringLiteral("C0FFEE")));
+    // The log names the files merged, whose folder may hold any letters.
+    EXPECT_FALSE(testsupport::withoutfolders(log.join(QLatin1Char('\n'))).contains(QStringLiteral("C0FFEE")));
     EXPECT_TRUE(log.contains(QStringLiteral("Updated Data Password > *****")));
     // Without a [Lab] Name the local name stays; with UseLocalLAN the local folder stays; ForceAscii
     // is only ever switched on.

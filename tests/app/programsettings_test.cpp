@@ -513,7 +513,8 @@ TEST_F(SettingsNotSaved, EveryValueSavedOnItsOwnThatIsNotKeptIsSaid)
         if (r.readonly) {
             EXPECT_EQ(bytesof(ini), before);
         } else {
-            EXPECT_FALSE(bytesof(ini).contains("folder"));
+            // The file names folders of the run's own, whose path may hold any word.
+            EXPECT_FALSE(testsupport::withoutfolders(QString::fromLocal8Bit(bytesof(ini))).contains(QLatin1String("folder")));
         }
         if (w.Stopbtn->isEnabled())
             w.StopbtnClick();

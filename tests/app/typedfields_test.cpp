@@ -33,6 +33,7 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
@@ -116,6 +117,7 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
     };
 
     QStringList around;
+    QSet<QString> parsing; // the sources with a parse the text shows
     const int files = testsupport::scansources(
         QStringLiteral("app"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, [&](const testsupport::tsourceline &s) {
             if (s.file == QLatin1String("typedvalue.cpp"))
@@ -126,6 +128,7 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
                 line.truncate(comment);
             if (!parse.match(line).hasMatch())
                 return;
+            parsing.insert(QStringLiteral("app/") + s.file);
             const bool listed = std::any_of(std::begin(allowed), std::end(allowed), [&](const tallowed &a) {
                 return s.file == QLatin1String(a.file) && line.contains(QLatin1String(a.line));
             });
@@ -135,6 +138,48 @@ TEST(TypedValueSources, EveryParseOfTypedTextGoesThroughTheReader)
     EXPECT_GT(files, 100) << "the program's sources were not found";
     EXPECT_TRUE(around.isEmpty()) << "parsed outside readtypedvalue():\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
+
+    // The same judged by kind, as the symbols of each source of the program read whatever the spelling
+    // (a stream's >>, a conversion named through a template): the C and C++ libraries' number parses
+    // are left to the reader; Qt's and the program's own conversions stand only where the text shows a
+    // parse, which the lines above judge.
+    const QList<testsupport::tsymbolkind> kinds{
+        {"qt", R"(^Q(String|StringView|ByteArray|ByteArrayView|Locale|Variant|Latin1StringView|Utf8StringView|AnyStringView)::)"
+               R"((to(U?(Int|Long|LongLong|Short)|Double|Float)|toIntegral_helper)\()"},
+        {"reader", R"(^(\w+::)*(strtointsafe|strtoint64safe|ansistrtointsafe|strtofloatsafe|strtoroundedint|strtohundredths|)"
+                   R"(validatenumber\w*)\()"},
+        {"clib", R"(^(strto(d|f|ld|l|ul|ll|ull|imax|umax|q|uq)|ato(f|i|l|ll)|v?sscanf|__isoc\d+_v?sscanf|__isoc\d+_strto\w+|)"
+                 R"(__strto\w+_internal)$)"},
+        {"cxxlib", R"(\bstd::(__cxx11::)?sto(d|f|ld|i|l|ul|ll|ull)\(|\bstd::from_chars\b|\bstd::(__cxx11::)?basic_istringstream<|)"
+                   R"(\bstd::(istream|basic_istream<[^>]*>)::(operator>>|_M_extract))"},
+    };
+    const auto probes = testsupport::kindsused(testsupport::probesymbols(), kinds);
+    // A conversion the compiler may put inline is seen as the C library's parse it calls.
+    for (const auto &row :
+         {std::pair{"istringstream.cpp", "cxxlib"}, std::pair{"stoi.cpp", "cxxlib clib"},
+          std::pair{"fromchars.cpp", "cxxlib"}, std::pair{"strtod.cpp", "clib"}, std::pair{"sscanf.cpp", "clib"},
+          std::pair{"qstringtodouble.cpp", "qt"}, std::pair{"qlocaletodouble.cpp", "qt"}}) {
+        const QStringList seen = probes.value(QLatin1String(row.first)).keys();
+        const QStringList wanted = QString::fromLatin1(row.second).split(QLatin1Char(' '));
+        EXPECT_TRUE(std::any_of(seen.cbegin(), seen.cend(), [&](const QString &k) { return wanted.contains(k); }))
+            << row.first << " is not seen as " << row.second << ": "
+            << testsupport::probesymbols().value(QLatin1String(row.first)).join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_TRUE(probes.value(QStringLiteral("ifstream.cpp")).isEmpty()) << "a file read is no parse";
+    QStringList bykind;
+    const auto used = testsupport::kindsused(testsupport::programsymbols(), kinds);
+    ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
+    for (auto source = used.cbegin(); source != used.cend(); ++source) {
+        if (!source.key().startsWith(QLatin1String("app/")) || source.key() == QLatin1String("app/typedvalue.cpp"))
+            continue;
+        for (auto kind = source.value().cbegin(); kind != source.value().cend(); ++kind) {
+            const bool library = kind.key() == QLatin1String("clib") || kind.key() == QLatin1String("cxxlib");
+            if (library || !parsing.contains(source.key()))
+                bykind << QStringLiteral("%1: %2 (%3)").arg(source.key(), kind.key(), kind.value());
+        }
+    }
+    EXPECT_TRUE(bykind.isEmpty()) << "parsed outside readtypedvalue() in a spelling the lines above do not show:\n"
+                                  << bykind.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TypedValueReader, EveryKindReadsANumberInItsRangeAndNamesWhatItRefuses)

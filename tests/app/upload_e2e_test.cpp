@@ -1775,9 +1775,11 @@ TEST_F(UploadOrderE2E, AnOpenerThatFailsIsReportedAndItsOutputGoesNowhere)
     EXPECT_EQ(messages, (QStringList{shown, shown}));
     errors.seek(0);
     const QByteArray written = errors.readAll();
-    EXPECT_FALSE(written.contains("pw1234")) << written.toStdString();
-    EXPECT_FALSE(w->Logmemo->toPlainText().contains(QLatin1String("pw1234")));
-    EXPECT_FALSE(uploadlog().join(QLatin1Char('\n')).contains(QLatin1String("pw1234")));
+    // What is written and logged names the run's folders, whose path may hold any letters.
+    EXPECT_FALSE(testsupport::withoutfolders(QString::fromLocal8Bit(written)).contains(QLatin1String("pw1234")))
+        << written.toStdString();
+    EXPECT_FALSE(testsupport::withoutfolders(w->Logmemo->toPlainText()).contains(QLatin1String("pw1234")));
+    EXPECT_FALSE(testsupport::withoutfolders(uploadlog().join(QLatin1Char('\n'))).contains(QLatin1String("pw1234")));
 }
 
 // ---- The rules every upload keeps --------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <gtest/gtest.h>
@@ -229,6 +230,110 @@ int scansources(const QString &under, const QStringList &patterns, const std::fu
         }
     }
     return files;
+}
+
+namespace
+{
+
+// The symbols used by each object file listed in listfile (one path a line), by its source: the object's
+// path relative to the build folder, its CMake folder cut out ("source/app/CMakeFiles/orbilex_app.dir/
+// pages/x.cpp.o" is "app/pages/x.cpp"; a probe is known by its file name alone).
+QMap<QString, QStringList> readsymbols(const QString &listfile, bool byname)
+{
+    QMap<QString, QStringList> symbols;
+    QFile list(listfile);
+    if (!list.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the list of object files cannot be read: " << listfile.toStdString();
+        return symbols;
+    }
+    QStringList objects;
+    for (const QByteArray &line : list.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            objects << QString::fromLocal8Bit(line.trimmed());
+    const QString build = QStringLiteral(ORBILEX_BUILD_FOLDER "/");
+    static const QRegularExpression cmakefolder(QStringLiteral("/CMakeFiles/[^/]+\\.dir/"));
+    QHash<QString, QString> sourceof;
+    for (const QString &object : std::as_const(objects)) {
+        QString source = object.startsWith(build) ? object.mid(build.size()) : object;
+        source = QDir::cleanPath(source.replace(cmakefolder, QStringLiteral("/")));
+        if (source.startsWith(QLatin1String("source/")))
+            source.remove(0, 7);
+        if (source.endsWith(QLatin1String(".o")))
+            source.chop(2);
+        if (byname)
+            source = source.section(QLatin1Char('/'), -1);
+        sourceof.insert(object, source);
+        symbols[source];
+    }
+    // "path:<address or blanks> <type> <symbol>": U (undefined) and w/v (weak undefined) are taken from
+    // elsewhere; W, V and u are template and inline code compiled into this object.
+    static const QRegularExpression entry(QStringLiteral("^(.+?):(?:[0-9a-f]+| +) ([UwvWVu]) (.+)$"));
+    QSet<QString> seen;
+    constexpr qsizetype batch = 200;
+    for (qsizetype from = 0; from < objects.size(); from += batch) {
+        QProcess nm;
+        nm.start(QStringLiteral(ORBILEX_NM), QStringList{QStringLiteral("--demangle"), QStringLiteral("-A")} +
+                                                  objects.mid(from, batch));
+        if (!nm.waitForFinished(300000) || nm.exitStatus() != QProcess::NormalExit || nm.exitCode() != 0) {
+            ADD_FAILURE() << "nm cannot read the object files: " << nm.readAllStandardError().toStdString()
+                          << "\n(build the program first)";
+            return {};
+        }
+        for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+            // Most lines are defined code of the object itself: left out before the pattern is tried.
+            const qsizetype colon = line.indexOf(':');
+            if (colon < 0 || line.size() < colon + 20 || !QByteArray("UwvWVu").contains(line.at(colon + 18)))
+                continue;
+            const QRegularExpressionMatch m = entry.match(QString::fromLocal8Bit(line));
+            if (!m.hasMatch() || !sourceof.contains(m.captured(1)))
+                continue;
+            const QString &source = sourceof[m.captured(1)];
+            if (!seen.contains(source + QLatin1Char(' ') + m.captured(3))) {
+                seen.insert(source + QLatin1Char(' ') + m.captured(3));
+                symbols[source] << m.captured(3);
+            }
+        }
+    }
+    return symbols;
+}
+
+} // namespace
+
+const QMap<QString, QStringList> &programsymbols()
+{
+    static const QMap<QString, QStringList> symbols = readsymbols(QStringLiteral(ORBILEX_PROGRAM_OBJECTS), false);
+    return symbols;
+}
+
+const QMap<QString, QStringList> &probesymbols()
+{
+    static const QMap<QString, QStringList> symbols = readsymbols(QStringLiteral(ORBILEX_PROBE_OBJECTS), true);
+    return symbols;
+}
+
+QMap<QString, QMap<QString, QString>> kindsused(const QMap<QString, QStringList> &symbols,
+                                                const QList<tsymbolkind> &kinds)
+{
+    // One pattern of every kind, each a named group, matched once a symbol.
+    QStringList alternatives;
+    for (qsizetype k = 0; k < kinds.size(); ++k) {
+        if (!QRegularExpression(QLatin1String(kinds[k].symbol)).isValid())
+            ADD_FAILURE() << "not a pattern: " << kinds[k].symbol;
+        alternatives << QStringLiteral("(?<k%1>%2)").arg(k).arg(QLatin1String(kinds[k].symbol));
+    }
+    const QRegularExpression any(alternatives.join(QLatin1Char('|')));
+    QMap<QString, QMap<QString, QString>> used;
+    for (auto object = symbols.cbegin(); object != symbols.cend(); ++object)
+        for (const QString &symbol : object.value()) {
+            const QRegularExpressionMatch m = any.match(symbol);
+            if (!m.hasMatch())
+                continue;
+            for (qsizetype k = 0; k < kinds.size(); ++k)
+                if (m.capturedStart(QStringLiteral("k%1").arg(k)) >= 0 &&
+                    !used.value(object.key()).contains(QLatin1String(kinds[k].kind)))
+                    used[object.key()].insert(QLatin1String(kinds[k].kind), symbol);
+        }
+    return used;
 }
 
 WaitingPipe::WaitingPipe(const QString &path) : m_path(path)

@@ -1,6 +1,8 @@
 #pragma once
 // Shared test helpers: the error hook and temporary folders.
 
+#include <QList>
+#include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -94,6 +96,25 @@ struct tsourceline {
 // name matches one of patterns, and gives each of their lines to each, in order. Returns the number of
 // files read; a file that cannot be read fails the calling test.
 int scansources(const QString &under, const QStringList &patterns, const std::function<void(const tsourceline &)> &each);
+
+// The symbols each object file of the program's libraries (and of the program and its modules) uses, by
+// the source file it was made of, relative to source/ ("app/pages/importexport.cpp"): those it takes
+// from elsewhere (undefined in it) and the template and inline code compiled into it (weak), demangled.
+// What a source calls is judged here by its kind, whatever the spelling in the text. Read once a run
+// with the build's nm; an object that cannot be read fails the calling test.
+const QMap<QString, QStringList> &programsymbols();
+// The same for the tests' probes (tests/app/probes: one spelling of a kind of call each), by their file
+// name ("stdrename.cpp"), so that a scan shows it sees each spelling as its kind.
+const QMap<QString, QStringList> &probesymbols();
+
+// A kind of call, as the symbols of its spellings read: a name and a pattern of the demangled symbol.
+struct tsymbolkind {
+    const char *kind;
+    const char *symbol;
+};
+// For each source in symbols, the kinds of calls it makes, each with the first symbol seen of that kind.
+QMap<QString, QMap<QString, QString>> kindsused(const QMap<QString, QStringList> &symbols,
+                                                const QList<tsymbolkind> &kinds);
 
 // A child: a routine a test runs in a process of its own (this test program started again, e.g.
 // to be killed at a random moment). Registered at load time under a name; the test main runs it in

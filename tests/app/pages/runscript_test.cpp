@@ -145,7 +145,10 @@ TEST(RunScript, WithoutADisplayItNamesTheVirtualDisplayAndLeavesNothingBehind)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return xwindows(display, auth).contains(QLatin1String("\"Orbilex\"")); }, 120000))
         << xwindows(display, auth).toStdString() << run.output.toStdString();
-    ASSERT_TRUE(QFileInfo(demo + QStringLiteral("/tracer")).isSymLink()) << "the simulator is linked";
+    // The simulator makes its link on its own time, which a loaded machine stretches.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo(demo + QStringLiteral("/tracer")).isSymLink(); }, 120000))
+        << "the simulator is linked\n"
+        << run.output.toStdString();
 
     // The program ends (here by a signal, as a crash or a logout would end it).
     const qint64 orbilex = run.orbilex();

@@ -124,18 +124,21 @@ public slots:
     void jobdone(const QDBusMessage &message) { seen.append(message.arguments()); }
 };
 
-// A session bus of the test's own in its temporary folder, its address in DBUS_SESSION_BUS_ADDRESS
-// while it runs.
+// A session bus of the test's own, its address in DBUS_SESSION_BUS_ADDRESS while it runs. Its socket
+// lies in a folder of its own with a short name under /tmp: a socket's path holds at most 107 bytes,
+// which the test's temporary folder may take alone.
 class sessionbus
 {
 public:
-    explicit sessionbus(const QString &folder)
+    sessionbus() : m_folder(QStringLiteral("/tmp/obus-XXXXXX"))
     {
         m_kept = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        if (!m_folder.isValid())
+            return;
         m_daemon.start(QStringLiteral("dbus-daemon"),
                        {QStringLiteral("--session"), QStringLiteral("--nofork"),
                         QStringLiteral("--print-address=1"),
-                        QStringLiteral("--address=unix:path=") + folder + QStringLiteral("/bus")});
+                        QStringLiteral("--address=unix:path=") + m_folder.path() + QStringLiteral("/bus")});
         if (!m_daemon.waitForStarted(10000) ||
             !QTest::qWaitFor([this] { return m_daemon.canReadLine(); }, 10000))
             return;
@@ -166,6 +169,7 @@ public:
     QString address;
 
 private:
+    QTemporaryDir m_folder;
     QProcess m_daemon;
     QByteArray m_kept;
 };
@@ -176,7 +180,7 @@ using SinglejobE2E = tracerfixture;
 
 TEST_F(SinglejobE2E, TracedJobIsSavedUnderItsReferenceTheCallerToldAndTheProgramCloses)
 {
-    sessionbus bus(root);
+    sessionbus bus;
     ASSERT_FALSE(bus.address.isEmpty());
     jobdonelistener listener;
     ASSERT_TRUE(bus.listen(listener));
@@ -196,7 +200,7 @@ TEST_F(SinglejobE2E, TracedJobIsSavedUnderItsReferenceTheCallerToldAndTheProgram
 
 TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTheCaller)
 {
-    sessionbus bus(root);
+    sessionbus bus;
     jobdonelistener listener;
     ASSERT_TRUE(bus.listen(listener));
     const QString lan = root + QStringLiteral("lan/");
@@ -230,7 +234,7 @@ TEST_F(SinglejobE2E, WithALabTheJobIsUploadedAndTheProgramClosesWithoutTellingTh
 // closes, tells no one that the job is done, and ends with failure.
 TEST_F(SinglejobE2E, WithALabAFailedUploadEndsWithFailure)
 {
-    sessionbus bus(root);
+    sessionbus bus;
     jobdonelistener listener;
     ASSERT_TRUE(bus.listen(listener));
     const QString lan = root + QStringLiteral("lan/");
@@ -576,7 +580,7 @@ TEST_F(tracerfixture, TheProgramItselfTellsItsCallerAndExitsWithSuccess)
     const QString program =
         QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/orbilex"));
     ASSERT_TRUE(QFileInfo(program).isExecutable()) << "build the program: " << program.toStdString();
-    sessionbus bus(root);
+    sessionbus bus;
     ASSERT_FALSE(bus.address.isEmpty());
     jobdonelistener listener;
     ASSERT_TRUE(bus.listen(listener));

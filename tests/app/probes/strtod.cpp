@@ -1,0 +1,7 @@
+// Typed text parsed by the C library.
+#include <cstdlib>
+
+double probestrtod(const char *text)
+{
+    return std::strtod(text, nullptr);
+}
