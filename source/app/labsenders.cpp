@@ -13,6 +13,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/qvlpost.h"
+#include "foundation/samefile.h"
 #include "foundation/storedpasswords.h"
 #include "foundation/systemqueries.h"
 #include "foundation/textroutines.h"
@@ -242,8 +243,8 @@ bool tlabsenders::takeoffcorrection(const QString &copy)
 QString tlabsenders::owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
                                       const QString &targetpath) const
 {
-    const QString itself = QFileInfo(file).canonicalFilePath();
-    if (!itself.isEmpty() && QFileInfo(targetpath).canonicalFilePath() == itself)
+    // One file on the disk, by whatever path: a link, a bind mount or a share of the folder.
+    if (QFileInfo::exists(file) && samefile(file, targetpath))
         return programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
             .arg(name, targetfolder);
     if (const townfolder own = ownfolderat(targetfolder, settings.ownfolders); !own.caption.isEmpty())

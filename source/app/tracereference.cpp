@@ -2,7 +2,9 @@
 
 #include "app/tracereference.h"
 
+#include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/userconst.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
 
@@ -140,6 +142,17 @@ bool tracefiltermatch(const QString &reference, const QString &filter)
     return filter.isEmpty() || reference.contains(filter, Qt::CaseInsensitive);
 }
 
+QString referenceinusetext(const QString &inuse, const tracetarget &target)
+{
+    if (target.other.isEmpty() || target.other == target.filename)
+        return programmessage(QStringLiteral("%1: the job %2 holds that name"))
+            .arg(inuse, target.other.isEmpty() ? target.filename : target.other);
+    return programmessage(
+               QStringLiteral("%1: %2 would be a twin of the job %3, whose name differs from it only "
+                              "in letter case or in the form of its letters"))
+        .arg(inuse, target.filename, target.other);
+}
+
 tracetarget jobtarget(const QString &folder, const QString &reference, const QString &currentname)
 {
     tracetarget target;
@@ -177,8 +190,18 @@ tracetarget jobtarget(const QString &folder, const QString &reference, const QSt
         return current.isEmpty() || QFileInfo(platform::findPath(path)).absoluteFilePath() != current;
     };
     const QString decoded = base + QLatin1Char('/') + decodejobname(encoded) + QStringLiteral(".oma");
-    if (takenby(target.path) || takenby(decoded)) {
+    for (const QString &path : {target.path, decoded}) {
+        if (takenby(path)) {
+            target.status = tracetarget::tstatus::inuse;
+            target.other = QFileInfo(platform::findPath(path)).fileName();
+            return target;
+        }
+    }
+    // A name the user reads as the same: letters in another case or another Unicode form ("e" and a
+    // combining accent beside a composed "é"), as the Import page judges them.
+    if (const tjobtwin twin = jobnametwin(base, target.filename, currentname); !twin.other.isEmpty()) {
         target.status = tracetarget::tstatus::inuse;
+        target.other = twin.other;
         return target;
     }
     target.status = tracetarget::tstatus::ok;

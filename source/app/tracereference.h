@@ -52,9 +52,14 @@ struct tracetarget {
     tstatus status = tstatus::empty;
     QString filename; // "<encoded reference>.oma"
     QString path;     // folder + filename
+    QString other;    // inuse: the job file that holds the name
 };
 
 // The target for renaming or copying the job file `currentname` (a name in the folder; empty for a
 // copy) to the reference, encoded like every job name (encodetracename). Refused when that file, or
-// the file of the reference as typed, exists already (letter case ignored).
+// the file of the reference as typed, exists already, or a job whose name differs from it only in
+// letter case or in the Unicode form of its letters (jobnametwin); other names that job.
 tracetarget jobtarget(const QString &folder, const QString &reference, const QString &currentname);
+// The refusal of a name in use: inuse ("Reference already in use", in the program's language), the
+// name wanted and the job that holds it.
+QString referenceinusetext(const QString &inuse, const tracetarget &target);

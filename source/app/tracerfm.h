@@ -511,6 +511,11 @@ public:
     // name after the first save).
     QString singletracereference;
     QString singletracename;
+    // The single job's reference: SingleTrace as given, or the reference its first save was named after.
+    QString singlejobreference() const
+    {
+        return SingleTrace != singletracename ? SingleTrace : singletracereference;
+    }
 
     // ------------------------------------------------------------------------------------------------
     // Trace list (tracerfm_tracelist.cpp)
@@ -939,6 +944,8 @@ public:
     // Control shapes (pages/controlshapes.h): the folder set up once per run, the day's check with
     // its notes (and message boxes with inform), a control trace saved, the recent shapes uploaded.
     void EstablishControlShapefolder();
+    // The folder whose "Control_Shapes" every user shares: the program ini's, else the common data folder.
+    QString controlcommonfolder();
     bool CheckControlShape(bool inform, QStringList &reportlist);
     void SaveControlTrace();
     void Uploadcontroldata(int lastdate);

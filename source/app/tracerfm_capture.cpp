@@ -68,8 +68,7 @@ void TTracerfm::savetracetolocalfile()
     // name; a retrace must not encode it again.
     QString reference;
     if (!SingleTrace.isEmpty()) {
-        if (SingleTrace != singletracename)
-            singletracereference = SingleTrace;
+        singletracereference = singlejobreference();
         reference = singletracereference;
     }
     // A reference too long for a job name is refused whole, never cut.

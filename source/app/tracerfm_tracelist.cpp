@@ -749,7 +749,8 @@ void TTracerfm::NameedExit()
         Referenceset = true;
         return;
     case tracetarget::tstatus::inuse:
-        showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
+        showmess(referenceinusetext(
+            messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")), target));
         return;
     case tracetarget::tstatus::toolong:
         showmess(referencetoolongmessage(reference));
@@ -1033,7 +1034,8 @@ void TTracerfm::CopyBtnClick()
     case tracetarget::tstatus::ok:
         break;
     case tracetarget::tstatus::inuse:
-        showmess(messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")));
+        showmess(referenceinusetext(
+            messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")), target));
         return;
     case tracetarget::tstatus::toolong:
         showmess(referencetoolongmessage(answer));
@@ -1072,8 +1074,13 @@ void TTracerfm::CopyBtnClick()
     }
     const QString newbase = QFileInfo(target.filename).completeBaseName();
     // The single job becomes the copy unless the copy is that job's own name, letter for letter.
-    if (!SingleTrace.isEmpty() && newbase != SingleTrace)
+    if (!SingleTrace.isEmpty() && newbase != SingleTrace) {
+        // The name is the copy's, made of the reference typed: a retrace or a copy mode upload names its
+        // job after that reference, never after the name encoded once more.
         SingleTrace = newbase;
+        singletracename = newbase;
+        singletracereference = answer;
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------

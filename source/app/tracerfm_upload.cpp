@@ -8,6 +8,7 @@
 #include "app/labsenders.h"
 #include "app/labsettings.h"
 #include "app/namematch.h"
+#include "app/pages/controlshapes.h"
 #include "app/pages/importexport.h"
 #include "app/pages/measurements.h"
 #include "app/pollcontrol.h"
@@ -15,6 +16,7 @@
 #include "app/sizecorrection.h"
 #include "app/sizecorrfm.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
@@ -67,13 +69,6 @@ bool samefolder(const QString &a, const QString &b)
 bool isnidekfile(const QString &path)
 {
     return QFileInfo(path).suffix().compare(QLatin1String("nidek"), Qt::CaseInsensitive) == 0;
-}
-
-// A name from outside that stays in its folder.
-bool plainfilename(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
 }
 
 QString filetext(const QString &path)
@@ -379,10 +374,19 @@ void TTracerfm::UploadbtnClick()
     // sends nothing.
     if (CopyMode && rows.size() == 1 && !SingleTrace.isEmpty()) {
         m_copymodeupload = tcopymodeupload::failed;
-        const QString singlename = SingleTrace + QStringLiteral(".oma");
-        const QString target = platform::folderWithSlash(tracefolder) + singlename;
+        // The copy is named as the single job itself would be: its reference encoded, and never beside
+        // a job whose name differs from it only in letter case or in the form of its letters.
+        const tracetarget named =
+            jobtarget(platform::folderWithSlash(tracefolder), singlejobreference(), QString());
+        const QString singlename = named.filename;
+        const QString target = named.path;
         QString refusal;
-        if (!plainfilename(singlename)) {
+        if (named.status == tracetarget::tstatus::toolong) {
+            refusal = referencetoolongmessage(singlejobreference());
+        } else if (named.status == tracetarget::tstatus::inuse && named.other != singlename) {
+            refusal = referenceinusetext(
+                messtext(mess.gReferencealreadyinusemess, QStringLiteral("Reference already in use")), named);
+        } else if (named.status != tracetarget::tstatus::ok && named.status != tracetarget::tstatus::inuse) {
             refusal = programmessage(QStringLiteral("Invalid reference"));
         } else if (rows.first().filename != singlename) {
             // The job replaced is the one the question named, and the job copied the one chosen.
@@ -722,6 +726,12 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
         {programmessage(QStringLiteral("the default trace folder")), deftracefolder},
         {programmessage(QStringLiteral("the measurement folder")), measurementsfolder(getlocalfolder())},
         {programmessage(QStringLiteral("the control-shape folder")), ControlShapefolder}};
+    // The control-shape folder not in use is the program's too: the local one while the shared one is
+    // in use, and the other way round.
+    for (const QString &control : controlfolders(getlocalfolder(), controlcommonfolder())) {
+        if (!samefoldertext(control, ControlShapefolder))
+            own.append({programmessage(QStringLiteral("the control-shape folder")), control});
+    }
     // Every laboratory as its file has it now, whichever is chosen: a laboratory's own trace folder
     // lists its traces while it is chosen, and its copy folders are what it takes in.
     for (const QString &file : labinifilenames(Labinifolder)) {

@@ -6,6 +6,7 @@
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/samefile.h"
 #include "foundation/stringlists.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
@@ -148,6 +149,23 @@ QString resolvedfolder(const QString &folder)
     }
 }
 
+// The existing folders that hold the folder, from the folder itself (or its nearest existing part) up to
+// the root, as the file system finds them.
+QStringList existingfoldersabove(const QString &resolved)
+{
+    QStringList folders;
+    QString at = resolved;
+    while (!at.isEmpty()) {
+        if (QFileInfo(at).isDir())
+            folders << at;
+        if (at == QLatin1String("/"))
+            break;
+        const qsizetype slash = at.lastIndexOf(QLatin1Char('/'));
+        at = slash <= 0 ? QStringLiteral("/") : at.left(slash);
+    }
+    return folders;
+}
+
 } // namespace
 
 townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
@@ -155,6 +173,9 @@ townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
     const QString target = resolvedfolder(folder);
     if (target.isEmpty())
         return {};
+    // A folder is the same folder under every path that reaches it: a bind mount or a second share
+    // names no link, so the folders are judged by their identity on the disk as well as by their paths.
+    const QStringList above = existingfoldersabove(target);
     for (const townfolder &candidate : own) {
         const QString home = resolvedfolder(candidate.path);
         if (home.isEmpty())
@@ -162,6 +183,9 @@ townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
         if (target.compare(home, Qt::CaseInsensitive) == 0 ||
             target.startsWith(home == QLatin1String("/") ? home : home + QLatin1Char('/'),
                               Qt::CaseInsensitive))
+            return candidate;
+        if (QFileInfo(home).isDir() && std::any_of(above.cbegin(), above.cend(),
+                                                   [&home](const QString &at) { return samefile(at, home); }))
             return candidate;
     }
     return {};

@@ -75,8 +75,9 @@ struct townfolder {
 // The own folder that folder is or lies inside: a laboratory's copies there would replace the
 // program's own files or sit among them. Folders are compared as the file system finds them (links,
 // "." and "..", "\" for "/", letter case ignored as the program's look-ups ignore it, the part of a
-// folder not made yet taken as it will be made). An empty caption when it is none of them; a folder
-// that is no full path (no folder of this computer) is none.
+// folder not made yet taken as it will be made), and by their identity on the disk (device and inode),
+// so that a bind mount or a second share of an own folder is that folder too. An empty caption when it is
+// none of them; a folder that is no full path (no folder of this computer) is none.
 townfolder ownfolderat(const QString &folder, const QList<townfolder> &own);
 // The log line of a copy that failed: "Copy error:", the code, a blank and why, in the program's language.
 QString copyerrortext(int code, const QString &why);

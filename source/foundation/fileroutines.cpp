@@ -902,8 +902,11 @@ int copyfilereplacing(const QString &source, const QString &target)
     lasterrortext.clear();
     const QString src = diskpath(source);
     const QString dst = exactpath(target);
-    if (samefile(src, dst))
+    if (samefile(src, dst)) {
+        lasterrortext = platform::translatedText(QStringLiteral("Copy file %1 not made: it is %2 itself"))
+                            .arg(target, source);
         return -1;
+    }
     const QFileInfo targetinfo(dst);
     if (!QFileInfo(targetinfo.absolutePath()).isDir())
         return copyfailed(platform::ErrorPathNotFound,

@@ -154,8 +154,8 @@ bool savetextasbytes(const QString &text, const QString &name);
 // Copies go through a temporary name in the target's folder that is renamed over the target once
 // every byte is on the disk: the target is either the old file or the whole copy, also when the
 // program is killed or the disk is full part way. The target's folder must exist. 0, -1 when source
-// and target are one file (the same name, or links to one file), else the failing step's code with
-// lasterrortext saying why.
+// and target are one file (the same name, or one file on the disk reached through a link, a bind
+// mount or a share), else the failing step's code; lasterrortext says why in both cases.
 int copyfileblocks(const QString &source, const QString &target);
 int copyfilereplacing(const QString &source, const QString &target);
 // Seconds after which a temporary file counts as left by a write that was killed.

@@ -105,25 +105,35 @@ TEST(TraceReference, TargetsAreEncodedAndNeverTakeAnExistingName)
     touch(folder + QStringLiteral("AB%2F12.oma"));
     touch(folder + QStringLiteral("Plain.oma"));
     touch(folder + QStringLiteral("odd name.oma")); // made outside the program, not encoded
+    touch(folder + QStringLiteral("%E9.oma"));      // "\u00e9", composed
+    touch(folder + QStringLiteral("o%u0308.oma"));  // "o" and a combining diaeresis
 
     using st = tracetarget::tstatus;
     struct tcase {
-        const char *reference;
+        const char *reference; // UTF-8
         const char *current;
         st status;
         const char *filename;
+        const char *other = ""; // the job that holds the name
     };
     const tcase cases[] = {
         {"X 1", "_240115101010.oma", st::ok, "X%201.oma"},
         {"../../etc/x", "", st::ok, "%2E%2E%2F%2E%2E%2Fetc%2Fx.oma"},
         {"\"Q7\"", "", st::ok, "Q7.oma"},
-        {"AB/12", "_240115101010.oma", st::inuse, "AB%2F12.oma"},
-        {"plain", "_240115101010.oma", st::inuse, "plain.oma"}, // letter case ignored
-        {"odd name", "", st::inuse, "odd%20name.oma"},          // the typed name exists
+        {"AB/12", "_240115101010.oma", st::inuse, "AB%2F12.oma", "AB%2F12.oma"},
+        {"plain", "_240115101010.oma", st::inuse, "plain.oma", "Plain.oma"}, // letter case ignored
+        {"odd name", "", st::inuse, "odd%20name.oma", "odd name.oma"},       // the typed name exists
         {"AB/12", "AB%2F12.oma", st::same, "AB%2F12.oma"},
         {"PLAIN", "Plain.oma", st::ok, "PLAIN.oma"}, // only the case of its own name
         {"", "Plain.oma", st::empty, ""},
         {"  ", "", st::empty, ""},
+        // The same letters in the other Unicode form, or in the other case as well: one name to the user.
+        {"e\xcc\x81", "", st::inuse, "e%u0301.oma", "%E9.oma"},
+        {"E\xcc\x81", "_240115101010.oma", st::inuse, "E%u0301.oma", "%E9.oma"},
+        {"\xc3\xb6", "", st::inuse, "%F6.oma", "o%u0308.oma"},
+        {"\xc3\x96", "", st::inuse, "%D6.oma", "o%u0308.oma"},
+        {"e\xcc\x81", "%E9.oma", st::ok, "e%u0301.oma"}, // only the form of its own name
+        {"\xc3\xa8", "", st::ok, "%E8.oma"},             // another letter
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.reference);
@@ -133,6 +143,12 @@ TEST(TraceReference, TargetsAreEncodedAndNeverTakeAnExistingName)
         if (c.status != st::empty) {
             EXPECT_EQ(target.filename, QString::fromUtf8(c.filename));
             EXPECT_EQ(target.path, QDir::cleanPath(folder) + QLatin1Char('/') + target.filename);
+        }
+        if (c.status == st::inuse) {
+            EXPECT_EQ(target.other, QString::fromUtf8(c.other));
+            // The refusal names the job that holds the name.
+            EXPECT_TRUE(referenceinusetext(QStringLiteral("Reference already in use"), target)
+                            .contains(QString::fromUtf8(c.other)));
         }
     }
 }

@@ -8,6 +8,7 @@
 #include "app/tracerfm.h"
 
 #include "capturejobs.h"
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "platform/qtprint.h"
 #include "tracerlink/vcadata.h"
@@ -479,6 +480,7 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
     start();
     writejob(QStringLiteral("_240115101010.oma"), jobrecords(QString(), QStringLiteral("0")), 60);
     writejob(QStringLiteral("Taken.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("18.00")), 120);
+    writejob(QStringLiteral("%E9.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("18.00")), 130);
     w->RefreshbtnClick();
 
     select({QStringLiteral("_240115101010.oma")});
@@ -501,13 +503,29 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
     // The list was refreshed; the highlight stayed on the job.
     EXPECT_EQ(w->selectedtracepath(), traces + QStringLiteral("_240115101010.oma"));
 
-    // Rename: encoded; an existing name is refused and the file keeps its name.
-    select({QStringLiteral("_240115101010.oma")});
-    w->Nameed->setText(QStringLiteral("taken"));
-    dialogs.answer(mrok);
-    w->NameedExit();
-    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Reference already in use"));
-    EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("_240115101010.oma")));
+    // Rename: encoded; a name another job holds, in any letter case or Unicode form, is refused, the job
+    // that holds it named, and the file keeps its name.
+    const struct {
+        QString typed;
+        const char *said;
+    } taken[] = {
+        {QStringLiteral("taken"),
+         "Reference already in use: taken.oma would be a twin of the job Taken.oma, whose "
+         "name differs from it only in letter case or in the form of its letters"},
+        {QStringLiteral("Taken"), "Reference already in use: the job Taken.oma holds that name"},
+        {QString::fromUtf8("e\xcc\x81"), "Reference already in use: e%u0301.oma would be a twin of the job "
+                                         "%E9.oma, whose name differs from it only in letter case or in the "
+                                         "form of its letters"},
+    };
+    for (const auto &t : taken) {
+        SCOPED_TRACE(t.typed.toStdString());
+        select({QStringLiteral("_240115101010.oma")});
+        w->Nameed->setText(t.typed);
+        dialogs.answer(mrok);
+        w->NameedExit();
+        EXPECT_EQ(dialogs.lastquestion().message, QString::fromLatin1(t.said));
+        EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("_240115101010.oma")));
+    }
 
     w->SaveAsAsciicb->setChecked(true);
     w->Nameed->setText(QStringLiteral("AB/12 X"));
@@ -518,12 +536,12 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
     EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("AB%2F12%20X.oma")));
     EXPECT_TRUE(column(0).contains(QStringLiteral("AB%2F12%20X.oma")));
     EXPECT_TRUE(w->Referenceset);
-    EXPECT_EQ(dialogs.questions().size(), 3);
+    EXPECT_EQ(dialogs.questions().size(), 5);
 
     // Leaving the edit without a change renames nothing and says nothing.
     select({QStringLiteral("AB%2F12%20X.oma")});
     w->NameedExit();
-    EXPECT_EQ(dialogs.questions().size(), 3);
+    EXPECT_EQ(dialogs.questions().size(), 5);
     EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("AB%2F12%20X.oma")));
 }
 
@@ -550,7 +568,23 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     dialogs.answer(mrok, QStringLiteral("b2"));
     dialogs.answer(mrok);
     w->CopyBtnClick();
-    EXPECT_EQ(dialogs.lastquestion().message, QStringLiteral("Reference already in use"));
+    EXPECT_EQ(dialogs.lastquestion().message,
+              QStringLiteral("Reference already in use: b2.oma would be a twin of the job B2.oma, whose name "
+                             "differs from it only in letter case or in the form of its letters"));
+    // The same letters in another Unicode form: "e" and a combining accent beside the composed letter.
+    writejob(QStringLiteral("%E9.oma"), jobrecords(QStringLiteral("9"), QStringLiteral("18.00")), 900);
+    w->RefreshbtnClick();
+    select({QStringLiteral("A1.oma")});
+    dialogs.answer(mrok, QString::fromUtf8("e\xcc\x81"));
+    dialogs.answer(mrok);
+    w->CopyBtnClick();
+    EXPECT_EQ(
+        dialogs.lastquestion().message,
+        QStringLiteral("Reference already in use: e%u0301.oma would be a twin of the job %E9.oma, whose "
+                       "name differs from it only in letter case or in the form of its letters"));
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("e%u0301.oma")));
+    ASSERT_TRUE(QFile::remove(traces + QStringLiteral("%E9.oma")));
+    w->RefreshbtnClick();
 
     // In single-job mode the copy offers the job's reference and becomes the job.
     w->SingleTrace = QStringLiteral("Q%2F1");
@@ -559,6 +593,8 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     w->CopyBtnClick();
     EXPECT_EQ(dialogs.lastquestion().value.toString(), QStringLiteral("Q/1"));
     EXPECT_EQ(w->SingleTrace, QStringLiteral("Q%2F2"));
+    // A retrace or a copy mode upload names the job after the reference, not after its name encoded again.
+    EXPECT_EQ(w->singlejobreference(), QStringLiteral("Q/2"));
     w->SingleTrace.clear();
     QFile::remove(traces + QStringLiteral("Q%2F2.oma"));
     // The copy's name is the single job's only letter for letter: "j5" under the job J5 is another
@@ -718,7 +754,18 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
     w->Labcb->setCurrentIndex(w->Labcb->findText(QStringLiteral("Lan Lab")));
     w->LabcbClick();
     ASSERT_EQ(w->tracefolder, traces);
+    // The same folders under a second path: a link, and a bind mount, which names no link (only the
+    // folder's identity on the disk tells).
     ASSERT_TRUE(QFile::link(traces, root + QStringLiteral("tracelink2")));
+    ASSERT_TRUE(QFile::link(lanfolder, root + QStringLiteral("lanlink")));
+    const testsupport::bindmount boundlan(lanfolder, root + QStringLiteral("mounted/lan"));
+    const testsupport::bindmount boundmeasurements(measurements,
+                                                   root + QStringLiteral("mounted/measurements"));
+    for (const testsupport::bindmount *bound : {&boundlan, &boundmeasurements})
+        ASSERT_TRUE(bound->mounted()) << "cannot bind-mount a folder: " << bound->error().toStdString();
+    // The shared control-shape folder is in use; the local one is the program's all the same.
+    const QString localcontrol = local + QStringLiteral("Control_Shapes/");
+    ASSERT_NE(QDir(w->ControlShapefolder).canonicalPath(), QDir(localcontrol).canonicalPath());
     const struct {
         const char *name;
         QString folder;
@@ -740,6 +787,16 @@ TEST_F(TraceListTest, AnArchiveThatIsAnotherOfTheProgramsFoldersIsRefusedAndSaid
          "the Folder of the laboratory \"Local Lab\""},
         {"another laboratory's own trace folder", owntraces,
          "the trace folder of the laboratory \"Own Lab\""},
+        {"a copy laboratory's Folder through a link", root + QStringLiteral("lanlink"),
+         "the Folder of the laboratory \"Lan Lab\""},
+        {"the local control-shape folder while the shared one is in use", localcontrol,
+         "the control-shape folder"},
+        {"a copy laboratory's Folder under a bind mount", root + QStringLiteral("mounted/lan/"),
+         "the Folder of the laboratory \"Lan Lab\""},
+        {"a folder inside a copy laboratory's Folder under a bind mount",
+         root + QStringLiteral("mounted/lan/66"), "the Folder of the laboratory \"Lan Lab\""},
+        {"the measurement folder under a bind mount", root + QStringLiteral("mounted/measurements"),
+         "the measurement folder"},
     };
     platform::IniFile(local + tracerininame)
         .writeString(QStringLiteral("Folder"), QStringLiteral("Archive"), root + QStringLiteral("kept/"));

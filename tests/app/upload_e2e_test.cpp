@@ -8,6 +8,7 @@
 #include "app/programsettings.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
+#include "app/tracereference.h"
 #include "app/tracerfm.h"
 #include "tracerlink/vcadata.h"
 #include "tracerlink/vcaobj.h"
@@ -3945,9 +3946,11 @@ private:
 };
 
 // Copy mode (COPY TRACE=<name>): the one job highlighted is copied under the single job's name and
-// that copy is sent. The copy lands under exactly that name ("Case.oma" is not "case"); a job of that
-// name is replaced only when the user says so; a copy that fails sends nothing (never the older job of
-// that name). What the boxes say, the exit status says.
+// that copy is sent. The copy is named as the single job would be (its reference encoded: "a b" is
+// "a%20b.oma"); beside a job whose name differs from it only in letter case or in the form of its
+// letters ("Case.oma" for "case", "%E9.oma" for "e" and a combining accent) it is refused, both named;
+// a job of that name is replaced only when the user says so; a copy that fails sends nothing (never
+// the older job of that name). What the boxes say, the exit status says.
 TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
 {
     const struct {
@@ -3963,7 +3966,11 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         {"REF", false, mryes, false, "REF.oma", "Upload completed", 0, false},
         {"J72", true, mrno, false, "", "Nothing was uploaded.", 1, false},
         {"J72", true, mryes, false, "J72.oma", "Upload completed", 0, false},
-        {"case", false, mrno, false, "case.oma", "Upload completed", 0, false},
+        {"case", false, mrno, false, "",
+         "Reference already in use: case.oma would be a twin of the job Case.oma", 1, false},
+        {"e\xcc\x81", false, mrno, false, "", "e%u0301.oma would be a twin of the job %E9.oma", 1, false},
+        {"a b", false, mryes, false, "a%20b.oma", "Upload completed", 0, false},
+        {"a b", true, mryes, false, "a%20b.oma", "Upload completed", 0, false},
         {"REF", true, mryes, true, "", "Nothing was uploaded.", 1, false},
         {"REF", false, mryes, true, "", "Nothing was uploaded.", 1, false},
         {"REF", false, mryes, false, "", "Nothing was uploaded.", 1, true},
@@ -3975,12 +3982,13 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         ASSERT_NO_FATAL_FAILURE(writelab(
             QStringLiteral("laba"), QStringList{"[Lab]", "Name=Lab A", "[Data]", "UserAccountnumber=1234"} +
                                         routelines(troute::lan)));
-        const QString single = QString::fromLatin1(row.single);
+        const QString single = QString::fromUtf8(row.single);
         writejob(QStringLiteral("X.oma"), jobbytes("X"));
-        // A job whose name differs from the single job's only in letter case.
+        // Jobs whose names differ from the single job's only in letter case or in the form of a letter.
         writejob(QStringLiteral("Case.oma"), jobbytes("Case"));
+        writejob(QStringLiteral("%E9.oma"), jobbytes("E9"));
         if (row.older)
-            writejob(single + QStringLiteral(".oma"), jobbytes(row.single));
+            writejob(encodejobname(single) + QStringLiteral(".oma"), jobbytes(row.single));
         if (row.blocked) {
             writejob(QStringLiteral("X.jpg"), "picture of X");
             ASSERT_TRUE(QDir().mkpath(traces + single + QStringLiteral(".jpg/inside")));
@@ -3991,7 +3999,7 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         replyto boxes(row.answer);
         ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("COPY"), QStringLiteral("TRACE=") + single}));
         if (row.fails) {
-            const QString target = traces + single + QStringLiteral(".oma");
+            const QString target = traces + encodejobname(single) + QStringLiteral(".oma");
             platform::setOpenHook([target](const QString &path, QIODevice::OpenMode mode) {
                 return path.startsWith(target) && (mode & QIODevice::WriteOnly) ? int(platform::ErrorDiskFull)
                                                                                 : 0;

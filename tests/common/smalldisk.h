@@ -2,7 +2,8 @@
 // A folder on a small file system of its own (tmpfs) that a test fills up or makes read-only: a full
 // disk and a read-only folder as the program meets them, also when the tests run as root, whom
 // permission bits do not stop. Mounting needs the right to mount; a test that cannot mount fails.
-// And the files under a folder, to compare every file before and after a road.
+// A folder bind-mounted on a second path. And the files under a folder, to compare every file before and
+// after a road.
 
 #include <QByteArray>
 #include <QDir>
@@ -70,6 +71,38 @@ public:
 
 private:
     QString m_folder;
+    QString m_error;
+    bool m_mounted = false;
+};
+
+// A folder mounted on a second path (a bind mount, made when missing) while it lives: one folder
+// reached two ways with no link to follow, as a share or a second mount of it reaches it. Mounting
+// needs the right to mount; a test that cannot mount fails.
+class bindmount
+{
+public:
+    bindmount(const QString &folder, const QString &mountpoint) : m_mountpoint(mountpoint)
+    {
+        QDir().mkpath(mountpoint);
+        if (::mount(QFile::encodeName(folder).constData(), QFile::encodeName(mountpoint).constData(), nullptr,
+                    MS_BIND, nullptr) == 0)
+            m_mounted = true;
+        else
+            m_error = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~bindmount()
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_mountpoint).constData(), MNT_DETACH);
+    }
+    bindmount(const bindmount &) = delete;
+    bindmount &operator=(const bindmount &) = delete;
+
+    bool mounted() const { return m_mounted; }
+    QString error() const { return m_error; }
+
+private:
+    QString m_mountpoint;
     QString m_error;
     bool m_mounted = false;
 };

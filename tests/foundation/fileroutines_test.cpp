@@ -534,8 +534,16 @@ TEST_F(FileRoutines, CopyAndMove)
     data[4096] = 'X';
     put("src.bin", data);
 
-    EXPECT_EQ(copyfileblocks(path("src.bin"), path("src.bin")), -1);
-    EXPECT_EQ(content("src.bin"), data);
+    // A file copied onto itself, under its own name or through a link to its folder, is left alone,
+    // and the reason names both paths.
+    ASSERT_TRUE(QFile::link(QFileInfo(path("src.bin")).absolutePath(), path("linked")));
+    for (const QString &itself : {path("src.bin"), path("linked/src.bin")}) {
+        SCOPED_TRACE(itself.toStdString());
+        EXPECT_EQ(copyfileblocks(path("src.bin"), itself), -1);
+        EXPECT_EQ(content("src.bin"), data);
+        EXPECT_EQ(lasterrortext, QStringLiteral("Copy file ") + itself + QStringLiteral(" not made: it is ") +
+                                     path("src.bin") + QStringLiteral(" itself"));
+    }
     // A name differing only in letter case is another file.
     EXPECT_EQ(copyfileblocks(path("src.bin"), path("SRC.BIN")), 0);
     EXPECT_EQ(content("SRC.BIN"), data);

@@ -33,13 +33,22 @@ QStringList omafiles(const QString &folder, const QString &mask)
 
 } // namespace
 
+QStringList controlfolders(const QString &localfolder, const QString &commonfolder)
+{
+    QStringList folders{slashed(localfolder) + QLatin1String(controlfoldername) + QLatin1Char('/')};
+    if (!commonfolder.isEmpty())
+        folders << slashed(commonfolder) + QLatin1String(controlfoldername) + QLatin1Char('/');
+    return folders;
+}
+
 QString establishcontrolfolder(const QString &localfolder, const QString &commonfolder, const QString &choice)
 {
-    const QString local = slashed(localfolder) + QLatin1String(controlfoldername) + QLatin1Char('/');
+    const QStringList folders = controlfolders(localfolder, commonfolder);
+    const QString local = folders.first();
     QDir().mkpath(local);
     if (choice.compare(QLatin1String("0"), Qt::CaseInsensitive) != 0 || commonfolder.isEmpty())
         return local;
-    const QString shared = slashed(commonfolder) + QLatin1String(controlfoldername) + QLatin1Char('/');
+    const QString shared = folders.last();
     if (QFileInfo(shared).isDir())
         return shared;
     if (!QDir().mkpath(shared) && QFileInfo(commonfolder).isDir())

@@ -22,6 +22,10 @@ inline constexpr int controltolerancemax = 30;
 // controlpurgedays) move into it. The local folder stays in use when the shared one cannot be made.
 QString establishcontrolfolder(const QString &localfolder, const QString &commonfolder,
                                const QString &choice);
+// Both folders the control shapes may live in, each with a trailing "/": "Control_Shapes" in the local
+// folder, then (with a common folder) "Control_Shapes" in the common folder. Whichever is in use, the
+// other is one of the program's folders too: a laboratory's copy never goes into either.
+QStringList controlfolders(const QString &localfolder, const QString &commonfolder);
 
 // "<folder>Master_Shape.oma".
 QString makemastershapename(const QString &folder);

@@ -360,7 +360,7 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
     return job;
 }
 
-tjobtwin jobnametwin(const QString &tracefolder, const QString &name)
+tjobtwin jobnametwin(const QString &tracefolder, const QString &name, const QString &own)
 {
     tjobtwin twin;
     // An exact match wins: a job of exactly this name is the one asked about or replaced.
@@ -371,7 +371,7 @@ tjobtwin jobnametwin(const QString &tracefolder, const QString &name)
     const QStringList jobs =
         QDir(tracefolder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
     for (const QString &other : jobs) {
-        if (other == name || !isomaname(other) || twinkey(other) != key)
+        if (other == name || other == own || !isomaname(other) || twinkey(other) != key)
             continue;
         twin.other = other;
         twin.samereference = decodejobname(other.chopped(4)) == reference;

@@ -110,12 +110,13 @@ enum class timportresult {
 // The job of the trace folder that a new job file name (with ".oma") would be a twin of. None when a
 // job of exactly that name is there (an exact match wins: that job is the one replaced). Else the
 // job holding the name's reference under another name ("a b.oma" beside "a%20b.oma", samereference),
-// or one whose name differs from it only in letter case or in the form of its letters.
+// or one whose name differs from it only in letter case or in the form of its letters. The job named
+// own (a job being renamed) is never its own twin.
 struct tjobtwin {
     QString other;
     bool samereference = false;
 };
-tjobtwin jobnametwin(const QString &tracefolder, const QString &name);
+tjobtwin jobnametwin(const QString &tracefolder, const QString &name, const QString &own = QString());
 // Why a job name is refused beside the job named other that differs from it only in letter case.
 QString jobnametwinmessage(const QString &other);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as

@@ -344,18 +344,22 @@ void TTracerfm::Readmeasurementsconfig()
 // ---------------------------------------------------------------------------------------------------
 // Control shapes
 
+QString TTracerfm::controlcommonfolder()
+{
+    // The shared folder is the common data folder of every user unless the program ini names another.
+    const QString common =
+        openini()->readString(QStringLiteral("Control"), QStringLiteral("CommonFolder"), QString());
+    return common.isEmpty() ? getcommondatafolder() : common;
+}
+
 void TTracerfm::EstablishControlShapefolder()
 {
     if (ControlShapeFolderEstablished)
         return;
     ControlShapeFolderEstablished = true;
-    // The shared folder is the common data folder of every user unless the program ini names another.
-    QString common =
-        openini()->readString(QStringLiteral("Control"), QStringLiteral("CommonFolder"), QString());
-    if (common.isEmpty())
-        common = getcommondatafolder();
-    ControlShapefolder = establishcontrolfolder(
-        getlocalfolder(), common, ControlFolder.isEmpty() ? QStringLiteral("0") : ControlFolder);
+    ControlShapefolder =
+        establishcontrolfolder(getlocalfolder(), controlcommonfolder(),
+                               ControlFolder.isEmpty() ? QStringLiteral("0") : ControlFolder);
     addtolog(QStringLiteral("Control Shape folder: ") + ControlShapefolder);
 }
 

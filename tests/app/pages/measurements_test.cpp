@@ -1294,6 +1294,20 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
         writebytes(makedailyshapename(control, controldateid(QDate::currentDate()), QStringLiteral("7")),
                    jobbytes("C1")));
     const QString deftraces = w->tracefolder;
+    // The shared control-shape folder is in use; the local one is the program's all the same.
+    const QString localcontrol = local + QStringLiteral("Control_Shapes/");
+    ASSERT_NE(QDir(control).canonicalPath(), QDir(localcontrol).canonicalPath());
+    ASSERT_TRUE(QDir(localcontrol).exists());
+    // The same folders under a second path: a link, and a bind mount, which names no link (only the
+    // folder's identity on the disk tells).
+    ASSERT_TRUE(QFile::link(w->tracefolder, root + QStringLiteral("tracelink")));
+    ASSERT_TRUE(QFile::link(archive, root + QStringLiteral("archivelink")));
+    const testsupport::bindmount boundtraces(w->tracefolder, root + QStringLiteral("mounted/traces"));
+    const testsupport::bindmount boundmeasurements(measurementfolder,
+                                                   root + QStringLiteral("mounted/measurements"));
+    const testsupport::bindmount boundcontrol(localcontrol, root + QStringLiteral("mounted/control"));
+    for (const testsupport::bindmount *bound : {&boundtraces, &boundmeasurements, &boundcontrol})
+        ASSERT_TRUE(bound->mounted()) << "cannot bind-mount a folder: " << bound->error().toStdString();
     const struct {
         const char *name;
         QString folder;
@@ -1305,10 +1319,18 @@ TEST_F(Measurementspage, NoSenderCopiesIntoTheProgramsOwnFolders)
         {"the archive", archive},
         {"the measurement folder", measurementfolder},
         {"the control-shape folder", control},
+        {"the local control-shape folder while the shared one is in use", localcontrol},
         {"another laboratory's own trace folder", owntraces},
         {"the trace folder while another laboratory's own is in use", deftraces, "Home Lab"},
+        {"the trace folder through a link", root + QStringLiteral("tracelink")},
+        {"the archive through a link", root + QStringLiteral("archivelink/")},
+        {"the trace folder under a bind mount", root + QStringLiteral("mounted/traces/")},
+        {"a folder inside the trace folder under a bind mount",
+         root + QStringLiteral("mounted/traces/archive")},
+        {"the measurement folder under a bind mount", root + QStringLiteral("mounted/measurements")},
+        {"the local control-shape folder under a bind mount", root + QStringLiteral("mounted/control/")},
     };
-    const QStringList everyown{w->tracefolder, archive, measurementfolder, control, owntraces};
+    const QStringList everyown{w->tracefolder, archive, measurementfolder, control, localcontrol, owntraces};
     const auto snapshot = [&] {
         QMap<QString, QByteArray> files;
         for (const QString &folder : everyown) {
