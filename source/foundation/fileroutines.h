@@ -173,6 +173,8 @@ int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
 // ("<file name>.<8 letters or digits>.$$$").
 int removestaletemporaries(const QString &folder, const QString &filename = QString(),
                            qint64 maxage = staletempage);
+// Moves a file over the target: renamed in one step when both lie on one disk, else copied as above
+// and the source deleted.
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
 int renamediskfile(const QString &oldname, const QString &newname);
