@@ -67,23 +67,10 @@ QStringList replylines(const QString &reply)
     return text.split(QLatin1Char('\n'));
 }
 
-// A reply as it may go to the log: the value of any line named like a password is masked, and its
-// lines are joined by "; " so that the whole reply stays on the log's one timed line.
-QString loggablereply(const QString &reply)
-{
-    QStringList lines = replylines(reply);
-    for (QString &line : lines) {
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq > 0 && line.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive))
-            line = line.left(eq + 1) + QStringLiteral("****");
-    }
-    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
-    return lines.join(QStringLiteral("; "));
-}
-
+// A failure's text: a SOAP fault's comes from the service and may be of any length.
 QString exceptiontext(const std::exception &e)
 {
-    return QString::fromUtf8(e.what());
+    return loggablereply(QString::fromUtf8(e.what()));
 }
 
 } // namespace
@@ -200,6 +187,24 @@ QString controldaysfromreply(const QString &decodedreply)
             return line.mid(eq + 1).trimmed();
     }
     return {};
+}
+
+QString loggablereply(const QString &reply)
+{
+    // Only the part that can be shown is looked at: a flood of one line is never copied whole.
+    const qsizetype dropped = std::max<qsizetype>(0, reply.size() - maxloggedreplychars);
+    QStringList lines = replylines(reply.left(maxloggedreplychars));
+    for (QString &line : lines) {
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq > 0 && line.left(eq).contains(QLatin1String("password"), Qt::CaseInsensitive))
+            line = line.left(eq + 1) + QStringLiteral("****");
+    }
+    lines.removeIf([](const QString &line) { return line.trimmed().isEmpty(); });
+    QString text = lines.join(QStringLiteral("; "));
+    if (dropped > 0)
+        text += QStringLiteral(" ... (") +
+                programmessage(QStringLiteral("%1 more characters not shown")).arg(dropped) + QLatin1Char(')');
+    return text;
 }
 
 // ---- The senders --------------------------------------------------------------------------------------
@@ -558,7 +563,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
                         sent = false;
                     }
                 } catch (const std::exception &e) {
-                    loglist << QStringLiteral("Failed") + exceptiontext(e);
+                    loglist << QStringLiteral("Failed ") + exceptiontext(e);
                     failed(file, loglist.constLast() + alone);
                     sent = false;
                 }
@@ -571,7 +576,7 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
             done();
         }
     } catch (const std::exception &e) {
-        loglist << QStringLiteral("Failed") + exceptiontext(e);
+        loglist << QStringLiteral("Failed ") + exceptiontext(e);
         failed(QString(), loglist.constLast());
     }
 }
@@ -590,7 +595,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         std::unique_ptr<IProcessor> service =
             processorfactory ? processorfactory(address) : GetIProcessor(false, address);
         if (!service) {
-            loglist << QStringLiteral("FailedNo web service at ") + address;
+            loglist << QStringLiteral("Failed No web service at ") + address;
             failed(QString(), loglist.constLast());
             return;
         }
@@ -604,7 +609,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             // would give it another line (another "User=", say).
             if (hascontrolcharacter(job)) {
                 loglist << QStringLiteral("WS upload ") + file;
-                loglist << QStringLiteral("Failed") +
+                loglist << QStringLiteral("Failed ") +
                                programmessage(QStringLiteral("%1: the job's name holds a line break or another "
                                                              "control character, which the web service would "
                                                              "read as another line of the request: not sent"))
@@ -618,7 +623,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             const bool read = !copy.path.isEmpty() && oma.readomafile(copy.path);
             loglist << QStringLiteral("WS upload ") + file;
             if (!read) {
-                loglist << QStringLiteral("FailedCannot read ") + file +
+                loglist << QStringLiteral("Failed Cannot read ") + file +
                                (copy.error.isEmpty() ? QString() : QStringLiteral(": ") + copy.error);
                 failed(file, loglist.constLast());
                 done();
@@ -631,7 +636,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             try {
                 reply = cleanservicereply(urldecodestr(service->doUploadtracefile(request)));
             } catch (const std::exception &e) {
-                loglist << QStringLiteral("Failed") + exceptiontext(e);
+                loglist << QStringLiteral("Failed ") + exceptiontext(e);
                 failed(file, loglist.constLast());
                 done();
                 continue;
@@ -640,7 +645,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
                 uploadedlist << file;
                 loglist << QStringLiteral("Success ") + settings.wsswitch;
             } else {
-                loglist << QStringLiteral("Failed") + loggablereply(reply);
+                loglist << QStringLiteral("Failed ") + loggablereply(reply);
                 failed(file, loglist.constLast());
             }
             done();
@@ -652,7 +657,7 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             account.Userlastchecked = today;
         }
     } catch (const std::exception &e) {
-        loglist << QStringLiteral("Failed") + exceptiontext(e);
+        loglist << QStringLiteral("Failed ") + exceptiontext(e);
         failed(QString(), loglist.constLast());
     }
 }

@@ -59,6 +59,11 @@ QString cleanservicereply(const QString &decodedreply);
 bool servicereplysaved(const QString &cleanedreply);
 // The trimmed ControlDays value of a name=value reply; empty when absent.
 QString controldaysfromreply(const QString &decodedreply);
+// Characters of a reply or a failure's text that the upload log and the box show: a line's worth.
+inline constexpr qsizetype maxloggedreplychars = 1000;
+// A reply or a failure's text as the log and the box show it: any line named like a password masked,
+// the lines joined by "; " onto one line, and cut to maxloggedreplychars, saying how much was left out.
+QString loggablereply(const QString &reply);
 
 // ---- The senders --------------------------------------------------------------------------------------
 

@@ -15,17 +15,26 @@
 
 bool appendboundedlog(const QString &path, const QStringList &lines)
 {
-    if (!writelistappend(path, lines))
+    // One line never holds more than a line's worth: a line of megabytes would push every earlier
+    // line out of the kept part, and the cut would then fall inside it.
+    QStringList bounded = lines;
+    for (QString &line : bounded) {
+        if (line.size() > maxloglinechars)
+            line = line.left(maxloglinechars) +
+                   QStringLiteral(" ... (%1 more characters not shown)").arg(line.size() - maxloglinechars);
+    }
+    if (!writelistappend(path, bounded))
         return false;
     if (QFileInfo(path).size() <= maxlogfilebytes)
         return true;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - keptlogfilebytes))
+    // The kept part begins at a line's start: at the cut itself when a line ends just before it.
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(file.size() - keptlogfilebytes - 1))
         return false;
     QByteArray tail = file.readAll();
     file.close();
     const qsizetype lineend = tail.indexOf('\n');
-    tail.remove(0, lineend < 0 ? 0 : lineend + 1);
+    tail.remove(0, lineend < 0 ? tail.size() : lineend + 1);
     QSaveFile kept(path);
     if (!kept.open(QIODevice::WriteOnly))
         return false;

@@ -139,9 +139,11 @@ public:
 // The logs the program keeps growing, the link log ("Quarendeltracerlink.log") and the upload log
 // ("Quarendeltracerftp.log"): the lines are appended; once the file grows past maxlogfilebytes only
 // its last keptlogfilebytes (from a line's start) are kept, rewritten through a temporary file, as the
-// session log memo keeps its last lines. False when it could not be written.
+// session log memo keeps its last lines. A line longer than maxloglinechars is cut there, saying how
+// much was left out, so the kept part is always whole lines. False when it could not be written.
 inline constexpr qint64 maxlogfilebytes = 1024 * 1024;
 inline constexpr qint64 keptlogfilebytes = 256 * 1024;
+inline constexpr qsizetype maxloglinechars = 4096;
 bool appendboundedlog(const QString &path, const QStringList &lines);
 
 // The Get button: a press less than ten seconds after the last accepted one (lastpress, -1 for none) is

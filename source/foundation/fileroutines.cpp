@@ -993,6 +993,16 @@ int removestaletemporaries(const QString &folder, const QString &filename, qint6
 
 int movefilebycopy(const QString &source, const QString &target)
 {
+    // On one disk the file is renamed over the target in one step, so its bytes never need room
+    // twice; across disks (or where the rename is refused) it is copied and then deleted.
+    const QString from = diskpath(source);
+    const QString to = exactpath(target);
+    const QFileInfo info(from);
+    if (info.isFile() && !info.isSymLink() && !QFileInfo(to).isDir() && !samefile(from, to) &&
+        std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0) {
+        lasterrortext.clear();
+        return 0;
+    }
     const int code = copyfileblocks(source, target);
     if (code != 0)
         return code;

@@ -172,6 +172,8 @@ int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
 // ("<file name>.<8 letters or digits>.$$$").
 int removestaletemporaries(const QString &folder, const QString &filename = QString(),
                            qint64 maxage = staletempage);
+// Moves a file over the target: renamed in one step when both lie on one disk, else copied as above
+// and the source deleted.
 int movefilebycopy(const QString &source, const QString &target);
 int erasediskfile(const QString &name);
 // The code of a failed removal of path: 19 (write-protected) when the file is there in a folder that

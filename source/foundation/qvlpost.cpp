@@ -158,9 +158,12 @@ void setdiskspacequery(tdiskspacequery query)
 
 qint64 diskspacefor(const QString &path)
 {
+    // A folder is asked itself (it may be a mount point of its own); a file, the folder that holds it.
+    const QFileInfo info(path);
+    const QString folder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     if (diskspacequery())
-        return diskspacequery()(path);
-    QStorageInfo storage(QFileInfo(path).absolutePath());
+        return diskspacequery()(folder);
+    QStorageInfo storage(folder);
     return storage.isValid() ? storage.bytesAvailable() : -1;
 }
 
@@ -549,7 +552,16 @@ bool TQVLPost::postform(bool withfile, const QString &aFilename)
     t.proxy = m_proxy;
     t.stalltimeout = pStallTimeout;
     t.deadline = pDeadline;
-    t.sink = [](const char *, qsizetype) { return true; }; // the reply body is not kept
+    // The reply body is not kept, but counted: a script that answers without end is stopped at the
+    // bound of a kept reply rather than holding the post to its deadline.
+    qint64 answered = 0;
+    t.sink = [&t, &answered](const char *, qsizetype size) {
+        answered += size;
+        if (answered <= maxreplybytes)
+            return true;
+        t.sinkerror = QStringLiteral("answer too long");
+        return false;
+    };
     const bool transferred = perform(t);
     ResponseCode = t.code;
     if (!transferred || t.code >= 400) {
@@ -748,6 +760,8 @@ bool TQVLPost::GetFile(const QString &aSourceURL, const QString &aFileName)
         pErrstr = QStringLiteral("Cannot save file ") + aFileName + QStringLiteral(": ") + file.errorString();
     else
         return true;
+    // What arrived was refused: the reason is the error, not the status line that came with it.
+    ErrorStr = pErrstr;
     file.cancelWriting();
     log(pErrstr);
     return false;

@@ -98,7 +98,9 @@ inline constexpr int downloaddeadline = 30 * 60 * 1000;
 // traced job must still find room.
 inline constexpr qint64 downloaddiskreserve = 64 * 1024 * 1024;
 
-// The free bytes of the disk that holds the path (the tests replace it; empty restores the system's).
+// The free bytes of the disk that holds the path: of a folder, that folder's own disk (a mount point is
+// not its parent's disk); of a file, its folder's. The query is given that folder (the tests replace
+// it; empty restores the system's).
 using tdiskspacequery = std::function<qint64(const QString &path)>;
 void setdiskspacequery(tdiskspacequery query);
 qint64 diskspacefor(const QString &path);
@@ -163,7 +165,8 @@ public:
     void AddExtraField(const QString &aName, const QString &aValue);
 
     // Each post sends the fields added since the previous post (and its file), then starts an empty
-    // form, whatever the outcome. True exactly when the reply status is 200.
+    // form, whatever the outcome. True exactly when the reply status is 200. The answer is read and
+    // dropped; one longer than maxreplybytes stops the post with "answer too long".
     bool PostFile(const QString &aFilename, const QString &aCustomer); // with the field "customer"
     bool PostFile(const QString &aFilename);
     bool PostFileToFolder(const QString &aFileName, const QString &aTargetFolder); // field "base"
@@ -241,7 +244,7 @@ public:
 
     // The last HTTP status code (0 before a request), status line (or error text), reply headers
     // of the last OpenURL with every ':' replaced by '=', its body, and the error of a GetFile that
-    // failed before its transfer started.
+    // failed before its transfer started or refused what arrived (no length, short, not saved).
     int ResponseCode = 0;
     QString ResponseText;
     QStringList Headers;

@@ -17,8 +17,11 @@
 #include "platform/fileopen.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <memory>
@@ -48,6 +51,15 @@ tsoftwarewarning &infohandler()
 {
     static tsoftwarewarning handler;
     return handler;
+}
+
+// Whether the file lies on the disk that holds the folder.
+bool ondisk(const QString &file, const QString &folder)
+{
+    struct stat a = {};
+    struct stat b = {};
+    return ::stat(QFile::encodeName(file).constData(), &a) == 0 &&
+           ::stat(QFile::encodeName(folder).constData(), &b) == 0 && a.st_dev == b.st_dev;
 }
 
 QString backupname(const QString &live, int n)
@@ -192,15 +204,29 @@ bool tnewsoftware::getnewsoftware(const QString &exefolder, const QString &exena
     }
     fetched = result;
     if (result) {
-        // The installer replaces the old one in one step, or the old one stays as it was.
-        const bool folder = QFileInfo(target).isDir();
-        const int code = folder ? int(platform::ErrorAccessDenied) : copyfilereplacing(temp, target);
+        // The installer replaces the old one in one step, or the old one stays as it was. On the
+        // download's disk it is renamed into place; a copy to another disk must leave that disk its
+        // reserve, as the download left its own.
+        QString why;
+        int code = 0;
+        if (QFileInfo(target).isDir()) {
+            code = platform::ErrorAccessDenied;
+            why = QStringLiteral("a folder has this name");
+        } else if (!ondisk(temp, exefolder)) {
+            const qint64 free = diskspacefor(exefolder);
+            if (free >= 0 && free - QFileInfo(temp).size() < downloaddiskreserve) {
+                code = platform::ErrorDiskFull;
+                why = QStringLiteral("the disk would keep less than %1 bytes free").arg(downloaddiskreserve);
+            }
+        }
+        if (code == 0) {
+            code = movefilebycopy(temp, target);
+            why = (lasterrortext.isEmpty() ? QStringLiteral("error") : lasterrortext) +
+                  QStringLiteral(" (%1)").arg(code);
+        }
         if (code != 0 || !QFileInfo(target).isFile()) {
             result = false;
-            errorstr = QStringLiteral("Cannot save downloaded file:") + target + QStringLiteral(": ") +
-                       (folder ? QStringLiteral("a folder has this name")
-                               : (lasterrortext.isEmpty() ? QStringLiteral("error") : lasterrortext) +
-                                     QStringLiteral(" (%1)").arg(code));
+            errorstr = QStringLiteral("Cannot save downloaded file:") + target + QStringLiteral(": ") + why;
             if (reportfailures)
                 warn(errorstr);
         }

@@ -46,6 +46,7 @@ struct tqvlftprequest {
     bool fresh = false; // log in on a new connection
 
     QByteArray data;     // the listing
+    bool toolarge = false; // the listing passed maxlistingbytes and was stopped
     QStringList replies; // the server's reply lines, last ones kept
     qint64 contentlength = -1;
     QString message; // why it failed
@@ -126,8 +127,10 @@ size_t writecallback(char *data, size_t size, size_t count, void *userdata)
     const size_t bytes = size * count;
     if (request->file != nullptr)
         return request->file->write(data, qint64(bytes)) == qint64(bytes) ? bytes : 0;
-    if (request->data.size() + qsizetype(bytes) > maxlistingbytes)
+    if (request->data.size() + qsizetype(bytes) > maxlistingbytes) {
+        request->toolarge = true;
         return 0;
+    }
     request->data.append(data, qsizetype(bytes));
     return bytes;
 }
@@ -730,6 +733,10 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     std::mutex donelock;
     std::condition_variable donesignal;
     bool finished = false;
+    // The library's error buffer keeps the first complaint of a request only. One written while the
+    // request still ran did not end it (an active data connection's listening socket has no remote
+    // address to print, say), and is no reason for a failure that came later.
+    bool earlycomplaint = false;
     m_busy = true;
     std::thread transferthread([&] {
         if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
@@ -739,6 +746,8 @@ bool TQVLFtp::perform(tqvlftprequest &request)
             while (running > 0) {
                 if (curl_multi_perform(multi, &running) != CURLM_OK)
                     break;
+                if (running > 0 && errorbuffer[0] != '\0')
+                    earlycomplaint = true;
                 if (running > 0)
                     curl_multi_poll(multi, nullptr, 0, 10, nullptr);
             }
@@ -797,13 +806,15 @@ bool TQVLFtp::perform(tqvlftprequest &request)
 
     if (result == CURLE_OK)
         return true;
-    // The server's own refusal says most; else the library's description.
+    // The server's own refusal says most; else the library's description of the failure itself.
     const QString last = request.replies.isEmpty() ? QString() : request.replies.constLast();
     if (progress.pastdeadline)
         request.message = QStringLiteral("Transfer not finished within %1 s.").arg(transferdeadline / 1000);
+    else if (request.toolarge)
+        request.message = QStringLiteral("Listing larger than %1 bytes: stopped.").arg(maxlistingbytes);
     else if (replycode(last) >= 400)
         request.message = last;
-    else if (errorbuffer[0] != '\0')
+    else if (errorbuffer[0] != '\0' && !earlycomplaint)
         request.message = QString::fromUtf8(errorbuffer);
     else
         request.message = QString::fromUtf8(curl_easy_strerror(result));
@@ -1397,9 +1408,14 @@ bool TQVLFtp::uploadfile(const QString &sourcename, const QString &targetfolder,
         addlog(QStringLiteral("Already gone"));
     }
 
+    // A file the listing cannot show is not counted as sent, and what may be there goes.
+    errcode = 0;
+    errmessage.clear();
     if (!fileexists(sendname, false, size)) {
-        seterror(152);
-        return false;
+        const QString why =
+            errcode != 0 ? QStringLiteral("The listing after the upload failed: ") + errmessage
+                         : sendname + QStringLiteral(" is not in the server's listing after the upload");
+        return dropsent(152, why);
     }
     addlog(QStringLiteral("Uploaded"));
 

@@ -326,7 +326,7 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
 
     EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  3 files"));
     EXPECT_TRUE(log.contains(QStringLiteral("Success ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("FailedError: job refused")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Error: job refused")));
     EXPECT_TRUE(log.contains(QStringLiteral("WS upload ") + missing));
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
@@ -405,6 +405,63 @@ TEST_F(LabSendersRun, AWebServiceThatFloodsItsAnswerIsStoppedAtTheReplyBound)
         operations << uploadtest::readsoapcall(req.body).operation;
     EXPECT_EQ(operations, (QStringList{QStringLiteral("doUploadtracefile"), QStringLiteral("doGetUser")}));
     EXPECT_LT(server.floodsent(), 2 * (bound + 16 * 1024 * 1024));
+}
+
+// What the service answers goes to the log and the box as one line of at most a line's worth (1000
+// characters, written out), saying how much was left out: a refusal, a SOAP fault's text and the
+// daily user data alike; the word "Failed" stands apart from the reason.
+TEST_F(LabSendersRun, AServiceAnswerReachesTheLogAndTheBoxAsOneBoundedLine)
+{
+    constexpr qsizetype line = 1000;
+    const QString huge = QString(6000000, QLatin1Char('a'));
+    platform::FakeClock clock(QDateTime(QDate(2024, 1, 15), QTime(9, 0)));
+    const platform::ClockOverride useclock(clock);
+    const auto answer = uploadtest::soapservice(
+        [&](const QString &job) {
+            return job == QLatin1String("A1") ? QStringLiteral("15/01/2024 10:00:00Error: ") + huge
+                                              : QStringLiteral("Saved");
+        },
+        QStringLiteral("Password=hidden\r\nName=") + huge);
+    httptest::server server([&](const httptest::request &req) {
+        const uploadtest::soapcall call = uploadtest::readsoapcall(req.body);
+        if (uploadtest::requestvalue(call, QStringLiteral("Job")) != QLatin1String("C3"))
+            return answer(req);
+        httptest::response fault = httptest::response::text(
+            500, "Internal Server Error",
+            "<?xml version=\"1.0\"?><SOAP-ENV:Envelope xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\">"
+            "<SOAP-ENV:Body><SOAP-ENV:Fault><faultcode>SOAP-ENV:Server</faultcode><faultstring>Fault " +
+                huge.toLatin1() + "</faultstring></SOAP-ENV:Fault></SOAP-ENV:Body></SOAP-ENV:Envelope>");
+        fault.headers.append(qMakePair(QByteArray("Content-Type"), QByteArray("text/xml")));
+        return fault;
+    });
+    ASSERT_TRUE(server.listening());
+    senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
+    senders.account.Useraccountnumber = QStringLiteral("1234");
+    senders.account.Useraccountpassword = QStringLiteral("pw");
+    senders.account.LiveIniname = dir.path() + QStringLiteral("/acmeupload.ini");
+    senders.account.Controldays = QStringLiteral("7");
+    const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    const QString b = writejob(QStringLiteral("B2.oma"), jobbytes("B2"));
+    const QString c = writejob(QStringLiteral("C3.oma"), jobbytes("C3"));
+    senders.uploadviawebservice(QStringLiteral("traces"), QStringLiteral("1234"), QStringLiteral("pw"),
+                                uploaded, log, {a, b, c});
+    EXPECT_TRUE(uploaded.isEmpty());
+    for (const QString &text : std::as_const(log))
+        EXPECT_LT(text.size(), line + 100) << text.left(200).toStdString();
+    const QString dropped = QStringLiteral(" ... (%1 more characters not shown)");
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Error: ") + QString(line - 7, QLatin1Char('a')) +
+                             dropped.arg(huge.size() + 7 - line)))
+        << log.join(QLatin1Char('\n')).left(3000).toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Saved")));
+    EXPECT_EQ(log.filter(QStringLiteral("Failed Fault aaa")).size(), 1);
+    const QStringList user = log.filter(QStringLiteral("WS get user data "));
+    ASSERT_EQ(user.size(), 1);
+    EXPECT_TRUE(user.first().startsWith(QStringLiteral("WS get user data Password=****; Name=aaa")));
+    EXPECT_TRUE(user.first().endsWith(QStringLiteral(" more characters not shown)"))) << user.first().toStdString();
+    // The boxes say what the log says.
+    ASSERT_EQ(senders.failures.size(), 3);
+    for (const QString &failure : std::as_const(senders.failures))
+        EXPECT_LT(failure.size(), line + 200) << failure.left(200).toStdString();
 }
 
 TEST_F(LabSendersRun, APasswordTheCipherCannotHoldIsRefusedAndTheOldOneKept)

@@ -677,6 +677,47 @@ TEST(UnreadableTrace, EveryTraceNoDecoderCanReadIsNamed)
     }
 }
 
+// A line of megabytes (a service's answer, a flood) is cut to a line's worth (4096 characters, written
+// out) with how much was left out, and the lines before it stay.
+TEST(LinkLog, AHugeLineIsCutAndTheLinesBeforeItStay)
+{
+    constexpr qsizetype line = 4096;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Quarendeltracerftp.log"));
+    QStringList history;
+    for (int i = 0; i < 50; ++i)
+        history << QStringLiteral("2026-12-12 10:00:00 Uploaded:/jobs/J%1.oma").arg(i);
+    ASSERT_TRUE(appendboundedlog(path, history));
+    const QString huge = QStringLiteral("2026-12-12 10:01:00 Failed Error: ") + QString(6000000, QLatin1Char('a'));
+    ASSERT_TRUE(appendboundedlog(path, {huge, QStringLiteral("2026-12-12 10:02:00 next")}));
+    const QStringList lines = readlines(path);
+    ASSERT_EQ(lines.size(), history.size() + 2);
+    EXPECT_EQ(lines.mid(0, history.size()), history);
+    EXPECT_EQ(lines.at(history.size()),
+              huge.left(line) + QStringLiteral(" ... (%1 more characters not shown)").arg(huge.size() - line));
+    EXPECT_EQ(lines.last(), QStringLiteral("2026-12-12 10:02:00 next"));
+}
+
+// A log trimmed at a line's end keeps that line's successor whole: the kept part is whole lines, and
+// none is dropped that fits.
+TEST(LinkLog, TheKeptPartStartsAtALinesStart)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("Quarendeltracerlink.log"));
+    // Lines of 1024 bytes with their CR LF: the cut falls exactly between two lines.
+    QStringList lines;
+    for (int i = 0; i < 1024 + 1; ++i)
+        lines << QStringLiteral("%1 ").arg(i, 6, 10, QLatin1Char('0')) + QString(1024 - 2 - 7, QLatin1Char('x'));
+    ASSERT_TRUE(appendboundedlog(path, lines));
+    const qint64 kept = 256 * 1024;
+    EXPECT_EQ(QFileInfo(path).size(), kept);
+    const QStringList read = readlines(path);
+    ASSERT_EQ(read.size(), 256);
+    EXPECT_EQ(read.first(), lines.at(lines.size() - 256));
+}
+
 TEST(LinkLog, KeepsItsLastPartOnceItGrowsTooLarge)
 {
     QTemporaryDir dir;

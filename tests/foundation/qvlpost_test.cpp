@@ -1,5 +1,6 @@
 #include "foundation/qvlpost.h"
 
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
 #include "foundation/fileroutines.h"
@@ -231,13 +232,14 @@ TEST_F(QVLPost, DownloadKeepsTheOldFileUnlessTheWholeNewOneArrived)
         response reply;
         bool existed;
         bool ok;
+        bool refused = false; // it arrived and was not kept
     } cases[] = {
         {"complete over old", response::text(200, "OK", body), true, true},
         {"complete new", response::text(200, "OK", body), false, true},
         {"404 over old", response::text(404, "Not Found", "missing"), true, false},
         {"404 new", response::text(404, "Not Found", "missing"), false, false},
         {"500 over old", response::text(500, "Internal Server Error"), true, false},
-        {"no content over old", response::text(204, "No Content"), true, false},
+        {"no content over old", response::text(204, "No Content"), true, false, true},
         {"short body over old",
          [&] {
              response r = response::text(200, "OK", body);
@@ -258,7 +260,7 @@ TEST_F(QVLPost, DownloadKeepsTheOldFileUnlessTheWholeNewOneArrived)
              r.nolength = true;
              return r;
          }(),
-         true, false},
+         true, false, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -275,6 +277,12 @@ TEST_F(QVLPost, DownloadKeepsTheOldFileUnlessTheWholeNewOneArrived)
             EXPECT_TRUE(post.ReportError().isEmpty());
         } else {
             EXPECT_FALSE(post.ReportError().isEmpty());
+            // A reply that arrived and was refused gives its reason, not its status line; a failed
+            // transfer has its reason in ResponseText.
+            EXPECT_EQ(post.ErrorStr, c.refused ? post.ReportError() : QString());
+            if (!c.refused) {
+                EXPECT_EQ(post.ResponseText, post.ReportError());
+            }
             EXPECT_EQ(content("dl/upload.ini"),
                       c.existed ? QByteArray("old content") : QByteArray("<missing>"));
         }
@@ -519,8 +527,9 @@ TEST_F(QVLPost, HashesAndComparesFiles)
 
 } // namespace
 
-// A server that answers without end: every road that keeps a reply in memory stops at the reply bound
-// and says so, the bound itself still arrives whole, and the flood is not read to its end.
+// A server that answers without end: every road that keeps a reply in memory, or reads one to drop it,
+// stops at the reply bound and says so, the bound itself still arrives whole, and the flood is not read
+// to its end.
 TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
 {
     constexpr qint64 bound = 8 * 1024 * 1024; // the reply bound, written out
@@ -531,6 +540,8 @@ TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
         const char *name;
         // Runs the road; gives whether it succeeded, and the error it said.
         std::function<bool(TQVLPost &, QString &)> run;
+        // What the road says, when not the reply bound's reason: a post drops its answer unread.
+        QString said = {};
     };
     const road roads[] = {
         {"SendRequest POST",
@@ -575,6 +586,24 @@ TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
              error = post.ReportError();
              return ok;
          }},
+        {"PostFile",
+         [&](TQVLPost &post, QString &error) {
+             post.SetSite(m_server.url("/upload.php"));
+             const bool ok = post.PostFile(path("job.xml"), QStringLiteral("folder/4321"));
+             error = post.ResponseText;
+             EXPECT_EQ(post.ReportError(), error);
+             return ok;
+         },
+         QStringLiteral("answer too long")},
+        {"PostNoFile",
+         [&](TQVLPost &post, QString &error) {
+             post.SetSite(m_server.url("/upload.php"));
+             post.AddExtraField(QStringLiteral("customer"), QStringLiteral("folder/4321"));
+             const bool ok = post.PostNoFile();
+             error = post.ResponseText;
+             return ok;
+         },
+         QStringLiteral("answer too long")},
     };
     const struct {
         const char *name;
@@ -596,7 +625,7 @@ TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
             TQVLPost post;
             QString error;
             EXPECT_FALSE(r.run(post, error));
-            EXPECT_TRUE(error.startsWith(reason)) << qPrintable(error);
+            EXPECT_TRUE(error.startsWith(r.said.isEmpty() ? reason : r.said)) << qPrintable(error);
             // Stopped near the bound: socket buffers hold a few megabytes at most.
             EXPECT_LT(m_server.floodsent() - before, bound + 16 * 1024 * 1024);
         }
@@ -612,6 +641,25 @@ TEST_F(QVLPost, ARepliesKeptInMemoryStopAtTheirBoundAndSaySo)
     EXPECT_EQ(reply.body.size(), bound);
     ASSERT_TRUE(post.OpenURL(m_server.url("/page")));
     EXPECT_EQ(post.ReplyStr.size(), bound);
+}
+
+// The room a download leaves is asked of the disk its folder lies on, also when that folder is a
+// disk of its own mounted on a folder of another.
+TEST_F(QVLPost, ADownloadJudgesTheDiskItsFolderIsOn)
+{
+    constexpr qint64 reserve = 64 * 1024 * 1024; // the disk reserve, written out
+    testsupport::smalldisk disk(path("dl"), 1024);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    // The folder itself, and a file in it that does not exist yet.
+    EXPECT_LE(diskspacefor(path("dl")), 1024 * 1024);
+    EXPECT_LE(diskspacefor(path("dl/setup.bin")), 1024 * 1024);
+    m_server.sethandler([](const httptest::request &) { return response::text(200, "OK", "MZ installer"); });
+    TQVLPost post;
+    EXPECT_FALSE(post.GetFile(m_server.url("/setup.bin"), path("dl/setup.bin")));
+    EXPECT_TRUE(post.ReportError().startsWith(
+        QStringLiteral("Download stopped: the disk would keep less than %1 bytes free").arg(reserve)))
+        << post.ReportError().toStdString();
+    EXPECT_EQ(filesin("dl"), QStringList{});
 }
 
 // A download that floods is stopped at its size bound, at the disk's reserve or at its deadline; the

@@ -26,9 +26,10 @@ namespace testsupport
 struct FtpUser {
     FtpUser(const QString &aname, const QString &apassword,
             const QString &aperms = QStringLiteral("elradfmw"), const QString &ahome = QString(),
-            qint64 aquota = -1, qint64 acut = -1, double atrickle = -1)
+            qint64 aquota = -1, qint64 acut = -1, double atrickle = -1, const QString &ahide = QString(),
+            qint64 alistflood = -1, bool anoconnect = false)
         : name(aname), password(apassword), perms(aperms), home(ahome), quota(aquota), cut(acut),
-          trickle(atrickle)
+          trickle(atrickle), hide(ahide), listflood(alistflood), noconnect(anoconnect)
     {
     }
     QString name;
@@ -38,6 +39,9 @@ struct FtpUser {
     qint64 quota;   // bytes one upload may write before the disk is "full"; -1 no limit
     qint64 cut;     // bytes one upload keeps before the rest is dropped silently; -1 all
     double trickle; // seconds the server pauses after each piece of an upload it writes; -1 none
+    QString hide;     // a name pattern ("*.$$$") the server's listings leave out; empty: none
+    qint64 listflood; // bytes of made-up entries each listing sends after the real ones; -1 none
+    bool noconnect;   // the server takes an active data connection's address and never connects
 };
 
 struct FtpServerOptions {
@@ -66,7 +70,10 @@ public:
                                 user.home,
                                 user.quota >= 0 ? QString::number(user.quota) : QString(),
                                 user.cut >= 0 ? QString::number(user.cut) : QString(),
-                                user.trickle >= 0 ? QString::number(user.trickle) : QString()}
+                                user.trickle >= 0 ? QString::number(user.trickle) : QString(),
+                                user.hide,
+                                user.listflood >= 0 ? QString::number(user.listflood) : QString(),
+                                user.noconnect ? QStringLiteral("1") : QString()}
                         .join(QLatin1Char(':'));
         }
         if (!options.mlsd)

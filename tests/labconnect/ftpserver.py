@@ -14,10 +14,16 @@ Users: --user NAME:PASSWORD:PERMS[:HOME[:QUOTA]]
          complete, as when the data connection was cut
   TRICKLE  seconds the server pauses after each piece of an upload it writes, so the upload
          creeps along
+  HIDE   a name pattern (fnmatch) the listings leave out, as a server that does not list every file
+  NOCONNECT  "1": the server takes an active data connection's address (PORT, EPRT) and never
+         connects to it, as a server stalled behind a firewall
+  FLOOD  bytes of further entries every listing sends after the real ones; "LISTED <bytes>" is
+         appended to the events file for each megabyte of them sent
 """
 
 import argparse
 import errno
+import fnmatch
 import logging
 import os
 import select
@@ -36,6 +42,9 @@ EVENTS_LOCK = threading.Lock()
 QUOTAS = {}
 CUTS = {}
 TRICKLES = {}
+HIDES = {}
+FLOODS = {}
+NOCONNECTS = set()
 
 
 def record(line):
@@ -111,11 +120,62 @@ class TestFS(AbstractedFS):
             return _TrickleFile(f, trickle)
         return f
 
+    def listdir(self, path):
+        names = super().listdir(path)
+        hide = HIDES.get(self.cmd_channel.username)
+        if hide:
+            names = [n for n in names if not fnmatch.fnmatchcase(n, hide)]
+        return names
+
+
+class _FloodedListing:
+    """A listing producer that sends the real entries, then flood bytes of made-up ones."""
+
+    def __init__(self, inner, flood, mlsd):
+        self._inner = inner
+        self._left = flood
+        self._sent = 0
+        line = (b"type=file;size=1;modify=20240115100000;perm=r; f.txt\r\n" if mlsd
+                else b"-rw-r--r--   1 lab lab 1 Jan 15 10:00 f.txt\r\n")
+        self._chunk = (line * (1024 * 1024 // len(line) + 1))[: 1024 * 1024]
+
+    def more(self):
+        if self._inner is not None:
+            data = self._inner.more()
+            if data:
+                return data
+            self._inner = None
+        if self._left <= 0:
+            return b""
+        piece = self._chunk[: min(self._left, len(self._chunk))]
+        self._left -= len(piece)
+        self._sent += len(piece)
+        record("LISTED %d" % self._sent)
+        return piece
+
 
 class TestHandler(FTPHandler):
     abstracted_fs = TestFS
     permit_foreign_addresses = True  # data connections may come through the proxy
     auth_failed_timeout = 0.05  # refuse a wrong password without the usual pause
+
+    def push_dtp_data(self, data, isproducer=False, file=None, cmd=None):
+        flood = FLOODS.get(self.username)
+        if flood and isproducer and cmd in ("LIST", "MLSD"):
+            data = _FloodedListing(data, flood, cmd == "MLSD")
+        super().push_dtp_data(data, isproducer, file, cmd)
+
+    def ftp_PORT(self, line):
+        if self.username in NOCONNECTS:
+            self.respond("200 Active data connection established.")
+            return
+        super().ftp_PORT(line)
+
+    def ftp_EPRT(self, line):
+        if self.username in NOCONNECTS:
+            self.respond("200 Active data connection established.")
+            return
+        super().ftp_EPRT(line)
 
     def handle_auth_success(self, home, password, msg_login):
         record("LOGIN " + self.username)
@@ -220,6 +280,12 @@ def main():
             CUTS[name] = int(parts[5])
         if len(parts) > 6 and parts[6]:
             TRICKLES[name] = float(parts[6])
+        if len(parts) > 7 and parts[7]:
+            HIDES[name] = parts[7]
+        if len(parts) > 8 and parts[8]:
+            FLOODS[name] = int(parts[8])
+        if len(parts) > 9 and parts[9] == "1":
+            NOCONNECTS.add(name)
 
     TestHandler.authorizer = authorizer
     if args.no_mlsd:

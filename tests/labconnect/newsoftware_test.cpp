@@ -3,11 +3,13 @@
 #include "labconnect/soapservices.h"
 #include "labconnect/versioncheck.h"
 
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "fakeservice.h"
 #include "foundation/cipher.h"
 #include "foundation/folders.h"
 #include "foundation/switches.h"
+#include "foundation/testfiles.h"
 #include "foundation/systemqueries.h"
 #include "platform/clock.h"
 #include "platform/debugger.h"
@@ -17,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -140,6 +144,19 @@ TEST_F(SoftwareDownload, FailuresAreReportedAndTheTargetKept)
     EXPECT_EQ(old.readAll(), "old");
     old.close();
 
+    // A reply that arrived but is not kept gives its reason, not its status line.
+    httptest::server nolength([](const httptest::request &) {
+        httptest::response r = httptest::response::text(200, "OK", "MZ installer");
+        r.nolength = true;
+        return r;
+    });
+    ASSERT_TRUE(nolength.listening());
+    setmakerwebsite(nolength.url(QString()));
+    EXPECT_FALSE(software.getnewsoftware(folder, QStringLiteral("tool.bin")));
+    EXPECT_EQ(software.errorstr, QStringLiteral("The reply gave no length; the download is not kept."));
+    EXPECT_EQ(readbytes(old.fileName()), "old");
+    setmakerwebsite(m_site.url(QString()));
+
     // A temporary file that cannot be removed stops the download before it starts.
     m_site.clearrequests();
     QDir().mkpath(tnewsoftware::tempdownloadfile() + QStringLiteral("/busy"));
@@ -181,6 +198,72 @@ TEST_F(SoftwareDownload, AFloodedInstallerStopsAtTheDisksReserveAndLeavesNoParti
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tool.bin")});
     EXPECT_FALSE(QFile::exists(tnewsoftware::tempdownloadfile()));
     EXPECT_LT(flooding.floodsent(), 32 * 1024 * 1024);
+}
+
+// The downloaded installer takes its place by a rename on the disk it was downloaded to, so it never
+// needs the disk twice; a copy to another disk must leave that disk its reserve. Installing it from
+// the "new" folder moves it the same way.
+TEST_F(SoftwareDownload, TheInstallerNeedsItsDiskOnceAndAnotherDiskKeepsItsReserve)
+{
+    constexpr qint64 reserve = 64 * 1024 * 1024; // the disk reserve, written out
+    // The disks are small: each is told as if it held the reserve but for 256 KiB, so a small disk
+    // stands for one just above its reserve.
+    constexpr qint64 margin = 256 * 1024;
+    setdiskspacequery([](const QString &folder) { return QStorageInfo(folder).bytesAvailable() + reserve - margin; });
+    const auto restore = qScopeGuard([this] {
+        setdiskspacequery({});
+        platform::setLocalFolderOverride(m_dir.path() + QStringLiteral("/local/"));
+    });
+    const struct {
+        const char *name;
+        int downloadkb; // the disk of the local data folder, where the download lands
+        int targetkb;   // the target's own disk; 0: the download's disk
+        bool placed;
+    } cases[] = {
+        // The installer (391 KiB) fits once, not twice.
+        {"on the download's disk, room for it once", 720, 0, true},
+        {"on another disk with room", 1200, 1200, true},
+        {"on another disk that would keep less than its reserve", 1200, 600, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir base;
+        ASSERT_TRUE(base.isValid());
+        testsupport::smalldisk local(base.filePath(QStringLiteral("local")), c.downloadkb);
+        ASSERT_TRUE(local.mounted()) << "cannot mount a small disk: " << local.error().toStdString();
+        std::unique_ptr<testsupport::smalldisk> other;
+        QString folder = base.filePath(QStringLiteral("local/program"));
+        if (c.targetkb > 0) {
+            folder = base.filePath(QStringLiteral("target"));
+            other = std::make_unique<testsupport::smalldisk>(folder, c.targetkb);
+            ASSERT_TRUE(other->mounted()) << "cannot mount a small disk: " << other->error().toStdString();
+        }
+        platform::setLocalFolderOverride(local.folder() + QLatin1Char('/'));
+        QDir().mkpath(folder);
+        const QString target = folder + QStringLiteral("/tool.bin");
+        writebytes(target, "old");
+        tnewsoftware software;
+        EXPECT_EQ(software.getnewsoftware(folder, QStringLiteral("tool.bin")), c.placed) << software.errorstr;
+        EXPECT_EQ(readbytes(target), c.placed ? m_installer : QByteArray("old"));
+        if (!c.placed) {
+            EXPECT_EQ(software.errorstr, QStringLiteral("Cannot save downloaded file:") + target +
+                                             QStringLiteral(": the disk would keep less than %1 bytes free")
+                                                 .arg(reserve));
+        }
+        EXPECT_FALSE(QFile::exists(tnewsoftware::tempdownloadfile()));
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("tool.bin")});
+        if (c.targetkb > 0)
+            continue;
+        // Installed from there into a live folder on the same disk, beside the file it replaces.
+        const QString live = base.filePath(QStringLiteral("local/live"));
+        QDir().mkpath(live);
+        writebytes(live + QStringLiteral("/tool.bin"), "live");
+        EXPECT_TRUE(software.installnewsoftware(folder, live, QStringLiteral("tool.bin"), QString(), QString(),
+                                                QString()));
+        EXPECT_EQ(readbytes(live + QStringLiteral("/tool.bin")), m_installer);
+        EXPECT_EQ(readbytes(live + QStringLiteral("/tool.bin.X01")), "live");
+        EXPECT_FALSE(QFile::exists(target));
+    }
 }
 
 TEST_F(SoftwareDownload, NoticeGoesThroughTheInstallerServiceAndIsLogged)

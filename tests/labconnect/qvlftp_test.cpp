@@ -307,7 +307,15 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
     FtpServer server(users() + QList<FtpUser>{{QStringLiteral("norename"), QStringLiteral("norenamepass"),
                                                QStringLiteral("elradmw"), QStringLiteral("norename")},
                                               {QStringLiteral("nodelete"), QStringLiteral("nodeletepass"),
-                                               QStringLiteral("elrafmw"), QStringLiteral("nodelete"), -1, 100}});
+                                               QStringLiteral("elrafmw"), QStringLiteral("nodelete"), -1, 100},
+                                              // Its listings never show a name ending ".$$$".
+                                              {QStringLiteral("hider"), QStringLiteral("hiderpass"),
+                                               QStringLiteral("elradfmw"), QStringLiteral("hider"), -1, -1, -1,
+                                               QStringLiteral("*.$$$")},
+                                              // It never connects to an active data connection.
+                                              {QStringLiteral("stall"), QStringLiteral("stallpass"),
+                                               QStringLiteral("elradfmw"), QStringLiteral("stall"), -1, -1, -1,
+                                               QString(), -1, true}});
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     const QString small = localfile(QStringLiteral("small.oma"), jobbytes);
     const QString large = localfile(QStringLiteral("large.oma"), QByteArray(4000, 'x'));
@@ -387,6 +395,21 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
          },
          155, "The server holds 100 of the 4000 bytes sent; large.$$$ is left on the server",
          QStringLiteral("nodelete/large.oma"), QStringLiteral("nodelete/large.$$$")},
+        {"a server that never opens the active data connection", QStringLiteral("stall"),
+         QStringLiteral("stallpass"),
+         [&](TQVLFtp &ftp) {
+             ftp.SetHost(server.site(), QStringLiteral("stall"), QStringLiteral("stallpass"), false);
+             ftp.timeoutval = 1;
+             QStringList files;
+             ftp.scandirectory(QStringLiteral(".oma"), &files, nullptr, nullptr, true);
+             return ftp.errcode == 0;
+         },
+         110, "imeout|timed out", {}},
+        {"a send the listing does not show", QStringLiteral("hider"), QStringLiteral("hiderpass"),
+         [&](TQVLFtp &ftp) {
+             return ftp.uploadfile(small, QString(), QStringLiteral("small.oma"), -1, false, false);
+         },
+         152, "small.$$$ is not in the server's listing after the upload", QStringLiteral("hider/small.oma")},
         {"folder cannot be made", QStringLiteral("ro"), QStringLiteral("readonly"),
          [](TQVLFtp &ftp) { return ftp.ftpcd(QStringLiteral("newfolder")); }, 120, "550",
          QStringLiteral("newfolder")},
@@ -428,6 +451,40 @@ TEST_F(QVLFtpTest, FailuresGiveTheirNumberedErrors)
     }
     // The day log's error line reads "Error", the code in six characters and the message.
     EXPECT_TRUE(daylog().join(QLatin1Char('\n')).contains(QStringLiteral("Error    120 550")));
+}
+
+// A server whose listing never ends: the client stops taking it in at its bound (64 MiB, written out)
+// and says why, whichever listing command the server speaks.
+TEST_F(QVLFtpTest, AListingIsTakenInOnlyUpToItsBound)
+{
+    constexpr qint64 bound = 64 * 1024 * 1024;
+    constexpr qint64 flood = 160 * 1024 * 1024;
+    for (const bool mlsd : {true, false}) {
+        SCOPED_TRACE(mlsd ? "MLSD" : "LIST");
+        FtpServerOptions options;
+        options.mlsd = mlsd;
+        FtpServer server({{QStringLiteral("lab"), labpassword, QStringLiteral("elradfmw"), QString(), -1, -1, -1,
+                           QString(), flood}},
+                         options);
+        ASSERT_TRUE(server.started()) << server.error().toStdString();
+        writebytes(server.path(QStringLiteral("a.oma")), "12345");
+        TQVLFtp ftp;
+        connect(ftp, server);
+        QStringList files;
+        ftp.scandirectory(QStringLiteral(".OMA"), &files, nullptr, nullptr, true);
+        EXPECT_TRUE(files.isEmpty());
+        EXPECT_EQ(ftp.errcode, 110);
+        EXPECT_EQ(ftp.errmessage, QStringLiteral("Listing larger than %1 bytes: stopped.").arg(bound));
+        ftp.disconnect();
+        // What the server got out before the client let go: the bound and what socket buffers hold.
+        qint64 listed = 0;
+        for (const QString &line : server.events()) {
+            if (line.startsWith(QLatin1String("LISTED ")))
+                listed = std::max(listed, line.mid(7).toLongLong());
+        }
+        EXPECT_GT(listed, 0) << "the server sent no flood";
+        EXPECT_LT(listed, bound + 16 * 1024 * 1024);
+    }
 }
 
 TEST_F(QVLFtpTest, DayLogIsAppendedAndKeptForThirtyDays)
