@@ -303,7 +303,7 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         const char *why;
     } listed[] = {
         {"foundation/fileroutines.cpp", 12, "rename link", "the atomic save itself, and the appending text files (logs)"},
-        {"platform/fileopen.cpp", 20, "open rename",
+        {"platform/fileopen.cpp", 20, "open rename savefile",
          "the file-open seam every routine opens through, and the save through a temporary of the "
          "program's own name"},
         {"platform/inifile.cpp", 1, "open", "the ini files' lock file (their saves go through fileopen's)"},

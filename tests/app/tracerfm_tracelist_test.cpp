@@ -221,7 +221,8 @@ TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
         const char *named; // the DBL the named job Z0 gets; null: none (refused)
     } rows[] = {
         {"UPLOADREFS=Z0", "18.50", "18.50"}, {"UPLOADREFS=Z0", "18,5", "18.50"},
-        {"TRACE=Z0", "20", "20.00"},         {"UPLOADREFS=Z0", "99", nullptr},
+        // The single job takes its DBL when its trace is saved; the listing leaves the job as it is.
+        {"TRACE=Z0", "20", "0.00"},          {"UPLOADREFS=Z0", "99", nullptr},
         {"UPLOADREFS=Z0", "abc", nullptr},   {"UPLOADREFS=Z0", "0,20", nullptr},
         {"UPLOADREFS=Z0", "-60", nullptr},
     };

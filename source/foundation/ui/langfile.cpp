@@ -52,6 +52,15 @@ QString codeordefault(const QString &code)
     return code.isEmpty() || !plainlanguagecode(code) ? QString(defaultcode) : code;
 }
 
+bool writebytes(const QByteArray &bytes, const QString &filename)
+{
+    QSaveFile file(filename);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(bytes);
+    return platform::commitSaveFile(file);
+}
+
 bool writeutf8lines(const QStringList &lines, const QString &filename)
 {
     QByteArray bytes("\xEF\xBB\xBF");
@@ -59,11 +68,7 @@ bool writeutf8lines(const QStringList &lines, const QString &filename)
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return platform::commitSaveFile(file);
+    return writebytes(bytes, filename);
 }
 
 // The component name of a widget; empty for unnamed widgets and Qt's own parts. An unnamed label
@@ -109,14 +114,6 @@ QList<QRadioButton *> radioitems(QGroupBox *group)
     return items;
 }
 
-bool writebytes(const QByteArray &bytes, const QString &filename)
-{
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return platform::commitSaveFile(file);
-}
 
 // Whether the bytes hold at least one whole, valid UTF-8 sequence of two or more bytes.
 bool holdsutf8sequence(const QByteArray &bytes)
