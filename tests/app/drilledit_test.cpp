@@ -38,6 +38,18 @@
 
 namespace
 {
+// The DRILLE editor's window or the DRILL editor's, shown on the job at path.
+std::unique_ptr<tdrilleditwindow> openeditor(bool drille, const QString &path)
+{
+    std::unique_ptr<tdrilleditwindow> w;
+    if (drille)
+        w = std::make_unique<TDrillEEditFm>();
+    else
+        w = std::make_unique<TDrilleditfm>();
+    w->filenamelab->setText(path);
+    w->show();
+    return w;
+}
 
 using namespace editorjobs;
 
@@ -741,13 +753,7 @@ TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
             scripteddialogs dialogs;
             const QString path = job({r10, QStringLiteral("DRILL=R;5.00;2.00;1.40"), l10,
                                       QStringLiteral("DRILL=L;-5.00;2.00;1.40")});
-            std::unique_ptr<tdrilleditwindow> w;
-            if (drille)
-                w = std::make_unique<TDrillEEditFm>();
-            else
-                w = std::make_unique<TDrilleditfm>();
-            w->filenamelab->setText(path);
-            w->show();
+            const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
             if (slot) {
                 w->rowcontrols[0].slot->setChecked(true);
                 w->rowcontrols[1].slot->setChecked(true);
@@ -814,13 +820,7 @@ TEST_F(DrillEditTest, ASlotEndItsLineCannotSayIsRefusedOnEveryRoad)
             scripteddialogs dialogs;
             const QString path = job(c.holes);
             const QByteArray before = filebytes(path);
-            std::unique_ptr<tdrilleditwindow> w;
-            if (drille)
-                w = std::make_unique<TDrillEEditFm>();
-            else
-                w = std::make_unique<TDrilleditfm>();
-            w->filenamelab->setText(path);
-            w->show();
+            const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
             auto &row = w->rowcontrols[0];
             dialogs.answer(mrok);
             switch (c.road) {
@@ -870,13 +870,7 @@ TEST_F(DrillEditTest, LoadIsRefusedWhileARowHoldsATypo)
         const QString path =
             job({QStringLiteral("DRILL=B;10.00;0.00;1.40"), QStringLiteral("DRILL=B;5.00;2.00;1.40")});
         const QByteArray before = filebytes(path);
-        std::unique_ptr<tdrilleditwindow> w;
-        if (drille)
-            w = std::make_unique<TDrillEEditFm>();
-        else
-            w = std::make_unique<TDrilleditfm>();
-        w->filenamelab->setText(path);
-        w->show();
+        const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
         auto &row = w->rowcontrols[2];
         row.eye->setCurrentText(QStringLiteral("B"));
         if (row.ref)
@@ -943,13 +937,7 @@ TEST_F(DrillEditTest, TickedHolesStayTickedWhenTheJobIsReadAgain)
         scripteddialogs dialogs;
         const QString path =
             job({QStringLiteral("DRILL=R;19.00;4.00;1.40"), QStringLiteral("DRILL=L;-19.00;4.00;1.40")});
-        std::unique_ptr<tdrilleditwindow> w;
-        if (drille)
-            w = std::make_unique<TDrillEEditFm>();
-        else
-            w = std::make_unique<TDrilleditfm>();
-        w->filenamelab->setText(path);
-        w->show();
+        const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
         w->rowcontrols[0].slot->setChecked(true);
         for (int press = 0; press < 2; ++press) {
             w->RightImg->click();
@@ -985,13 +973,7 @@ TEST_F(DrillEditTest, APlainHoleStaysPlainWhenItsStartIsTypedAndMoved)
         scripteddialogs dialogs;
         const QString path =
             job({QStringLiteral("DRILL=R;19.00;4.00;1.60"), QStringLiteral("DRILL=L;-19.00;4.00;1.60")});
-        std::unique_ptr<tdrilleditwindow> w;
-        if (c.drille)
-            w = std::make_unique<TDrillEEditFm>();
-        else
-            w = std::make_unique<TDrilleditfm>();
-        w->filenamelab->setText(path);
-        w->show();
+        const std::unique_ptr<tdrilleditwindow> w = openeditor(c.drille, path);
         auto &row = w->rowcontrols[0];
         row.fields[0]->setText(QStringLiteral("18.00"));
         if (c.endx)
@@ -1033,13 +1015,7 @@ TEST_F(DrillEditTest, AHoleAtStartXZeroReadsBackWhereItWasPut)
             const QString path =
                 job(road == troad::asread ? QStringList{QStringLiteral("DRILLE=B;C;4.00;-10.00;1.40")}
                                           : QStringList{});
-            std::unique_ptr<tdrilleditwindow> w;
-            if (drille)
-                w = std::make_unique<TDrillEEditFm>();
-            else
-                w = std::make_unique<TDrilleditfm>();
-            w->filenamelab->setText(path);
-            w->show();
+            const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
             auto &row = w->rowcontrols[0];
             if (road == troad::click) {
                 const int side = w->Image1->width();
@@ -1261,13 +1237,7 @@ TEST_F(DrillEditTest, APlainHoleMovesAsOnePoint)
         ASSERT_TRUE(writerecords(
             path,
             jobrecords(nullptr, &l, c.asread ? QStringList{QString::fromLatin1(c.asread)} : QStringList{})));
-        std::unique_ptr<tdrilleditwindow> w;
-        if (c.drille)
-            w = std::make_unique<TDrillEEditFm>();
-        else
-            w = std::make_unique<TDrilleditfm>();
-        w->filenamelab->setText(path);
-        w->show();
+        const std::unique_ptr<tdrilleditwindow> w = openeditor(c.drille, path);
         auto &row = w->rowcontrols[0];
         if (!c.asread) {
             row.eye->setCurrentText(QStringLiteral("L"));
@@ -1703,13 +1673,7 @@ TEST_F(DrillEditTest, EditorsFitTheirWindowAtEverySize)
     const QString path = job({});
     for (int kind = 0; kind < 2; ++kind) {
         SCOPED_TRACE(kind);
-        std::unique_ptr<tdrilleditwindow> w;
-        if (kind == 0)
-            w = std::make_unique<TDrilleditfm>();
-        else
-            w = std::make_unique<TDrillEEditFm>();
-        w->filenamelab->setText(path);
-        w->show();
+        const std::unique_ptr<tdrilleditwindow> w = openeditor(kind != 0, path);
         w->FormActivate();
         const QSize opened = w->size();
         for (const QSize size :
