@@ -92,4 +92,20 @@ public:
     }
 };
 
+// Shows the modal windows and looks at each while it is up; every question is cancelled.
+class lookingdialogs : public dialogprovider
+{
+public:
+    std::function<void(QDialog *)> look;
+    int execute(tdialogrequest &) override { return mrcancel; }
+    int showblocked(QWidget *, QDialog *dialog) override
+    {
+        dialog->show();
+        if (look)
+            look(dialog);
+        dialog->hide();
+        return mrcancel;
+    }
+};
+
 } // namespace editorjobs

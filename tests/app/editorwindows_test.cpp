@@ -335,22 +335,6 @@ protected:
     tradiilist rb = editorjobs::eggshape(4600, 2800, 90);
 };
 
-// Shows the modal windows and looks at each while it is up.
-class lookingdialogs : public dialogprovider
-{
-public:
-    std::function<void(QDialog *)> look;
-    int execute(tdialogrequest &) override { return mrcancel; }
-    int showblocked(QWidget *, QDialog *dialog) override
-    {
-        dialog->show();
-        if (look)
-            look(dialog);
-        dialog->hide();
-        return mrcancel;
-    }
-};
-
 TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
 {
     const auto drillewindow = [](QDialog *dialog) {
@@ -374,7 +358,7 @@ TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
          [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.shapeeditorform(); },
          [](TTracerfm &w, teditorwindows &e) {
              tseen seen;
-             lookingdialogs shown;
+             editorjobs::lookingdialogs shown;
              shown.look = [&](QDialog *dialog) {
                  seen = {labeltexts(dialog), e.shapeeditorform()->filenamelab->text()};
              };
@@ -386,7 +370,7 @@ TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
          [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.drilleeditorform(); },
          [drillewindow](TTracerfm &w, teditorwindows &) {
              tseen seen;
-             lookingdialogs shown;
+             editorjobs::lookingdialogs shown;
              shown.look = [&](QDialog *dialog) { seen = drillewindow(dialog); };
              dialogprovideroverride guard(&shown);
              w.DrillEditcb->setChecked(true);
@@ -398,7 +382,7 @@ TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
          [](TTracerfm &, teditorwindows &e) -> QWidget * { return e.drilleeditorform(); },
          [drillewindow](TTracerfm &w, teditorwindows &) {
              tseen seen;
-             lookingdialogs shown;
+             editorjobs::lookingdialogs shown;
              shown.look = [&](QDialog *dialog) {
                  if (auto *shape = qobject_cast<TShpEditfm *>(dialog))
                      shape->DrillEBtnClick();

@@ -179,22 +179,6 @@ QStringList untranslatedmessages()
     return places;
 }
 
-// Shows the modal windows and looks at each while it is up.
-class lookingdialogs : public dialogprovider
-{
-public:
-    std::function<void(QDialog *)> look;
-    int execute(tdialogrequest &) override { return mrcancel; }
-    int showblocked(QWidget *, QDialog *dialog) override
-    {
-        dialog->show();
-        if (look)
-            look(dialog);
-        dialog->hide();
-        return mrcancel;
-    }
-};
-
 class TranslationReach : public ::testing::Test, public windowfixture::windowfolders
 {
 protected:
@@ -487,7 +471,7 @@ TEST_F(TranslationReach, TheTextsBesideTheCaptionsAreInTheProgramsLanguage)
     const auto drilleeditor = [&](const std::function<QString(TDrillEEditFm &)> &look) {
         teditorwindows editors(w.get());
         QString seen;
-        lookingdialogs shown;
+        editorjobs::lookingdialogs shown;
         shown.look = [&](QDialog *dialog) {
             if (auto *editor = qobject_cast<TDrillEEditFm *>(dialog))
                 seen = look(*editor);
