@@ -1,5 +1,7 @@
 #include "foundation/ziparchive.h"
 
+#include "foundation/fileroutines.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
@@ -120,10 +122,10 @@ bool addfilestozip(const QString &archive, const QStringList &files, QString *er
         good = writeentry(zip, entries[i].first, entries[i].second, times[i].second,
                           level < -1 || level > 9 ? Z_DEFAULT_COMPRESSION : level);
     good = zipClose(zip, nullptr) == ZIP_OK && good;
-    if (good) {
-        QFile::remove(archive);
-        good = QFile::rename(temp, archive);
-    }
+    // The new archive takes the old one's place in one step: killed at any moment, the archive's
+    // name holds one whole archive, the old or the new.
+    if (good)
+        good = movefilebycopy(temp, archive) == 0;
     if (!good) {
         QFile::remove(temp);
         failed(error, QStringLiteral("cannot write the archive ") + archive);

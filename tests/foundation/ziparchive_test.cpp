@@ -4,6 +4,8 @@
 #include "platform/qtprint.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,41 @@ TEST(ZipArchive, AddsExistingFilesAndReplacesEntriesOfTheSameName)
     ASSERT_EQ(entries.size(), 4);
     EXPECT_EQ(entries[1].second, QByteArray("second"));
     EXPECT_EQ(entries[3].first, QString::fromUtf8("c \xc3\xa9.txt"));
+}
+
+// An archive given a file in a process of its own: "<archive>|<file>".
+int zipadder(const QString &argument)
+{
+    const QStringList parts = argument.split(QLatin1Char('|'));
+    return addfilestozip(parts.value(0), {parts.value(1)}) ? 0 : 2;
+}
+const bool zipadderregistered = testsupport::registerChild("zipadder", zipadder);
+
+// Killed as it puts the new archive in place, the writer leaves the old archive whole under its own
+// name: the new one takes its place in one step or not at all.
+TEST(ZipArchive, AWriteKilledAsTheNewArchiveTakesItsPlaceLeavesTheOldOne)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    const QString archive = dir.filePath(QStringLiteral("logs.zip"));
+    const QString a = writefile(dir, QStringLiteral("a.log"), "first");
+    ASSERT_TRUE(addfilestozip(archive, {a}));
+    QFile file(archive);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    const QString b = writefile(dir, QStringLiteral("b.log"), "second");
+    QProcess child;
+    testsupport::startChild(child, "zipadder", archive + QLatin1Char('|') + b,
+                            {QStringLiteral("/usr/bin/env"), QStringLiteral("ASAN_OPTIONS=detect_leaks=0"),
+                             QStringLiteral("/usr/bin/strace"), QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-e"),
+                             QStringLiteral("trace=rename,renameat,renameat2"), QStringLiteral("-e"),
+                             QStringLiteral("inject=rename,renameat,renameat2:signal=KILL:when=1")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitStatus(), QProcess::CrashExit) << "the write was not killed at a rename";
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "the archive is gone";
+    EXPECT_EQ(file.readAll(), before);
 }
 
 TEST(ZipArchive, ABrokenArchiveIsLeftAsItWas)
