@@ -144,7 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             }
             session.loggingtext.clear();
             session.lostlog.clear();
-            usb->loglist.clear();
+            check(usb->loglist.chars() <= tusblinklog::maxchars);
+            usb->loglist.take();
         }
     }
     setusbbackend(nullptr);
