@@ -518,6 +518,8 @@ bool getlatestlabconfig(const QString &url, const QString &workingfile, const QS
     erasediskfile(workingfile);
     bool fetched = false;
     QString reason;
+    // Only a question: a window closed while the maker's site stalls does not wait for it.
+    const tquestiontransfers question;
     if (download) {
         fetched = download(url, workingfile);
     } else {

@@ -18,6 +18,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
+#include "foundation/qvlpost.h"
 #include "foundation/stringlists.h"
 #include "foundation/switches.h"
 #include "foundation/systemqueries.h"
@@ -1154,6 +1155,8 @@ void TTracerfm::ClosebtnClick()
 
 void TTracerfm::FormClose()
 {
+    // A question to a server that stalls keeps no closed window waiting.
+    endquestiontransfers();
     if (Stopbtn->isEnabled())
         StopbtnClick();
     NetDiscoveryTimer->stop();

@@ -174,14 +174,42 @@ void settransferpump(ttransferpump pump)
     installedpump() = std::move(pump);
 }
 
+namespace
+{
+bool pumping = false;
+int questionscopes = 0;
+bool questionsended = false;
+} // namespace
+
 void pumptransferevents()
 {
-    static bool pumping = false;
     if (pumping || !installedpump())
         return;
     pumping = true;
     installedpump()();
     pumping = false;
+}
+
+tquestiontransfers::tquestiontransfers()
+{
+    ++questionscopes;
+}
+
+tquestiontransfers::~tquestiontransfers()
+{
+    if (--questionscopes == 0)
+        questionsended = false;
+}
+
+bool tquestiontransfers::ended() const
+{
+    return questionsended;
+}
+
+void endquestiontransfers()
+{
+    if (questionscopes > 0)
+        questionsended = true;
 }
 
 // ---- Transfers -------------------------------------------------------------------------------------------
@@ -224,6 +252,8 @@ struct tqvltransfer {
     bool timedout = false;
     bool pastdeadline = false;
     bool toolarge = false; // the body kept would pass maxreceived
+    bool question = false; // begun inside a question's scope, not by a click its pump handled
+    bool questionended = false;
     QString sinkerror;     // why the sink stopped the transfer
 };
 
@@ -280,6 +310,10 @@ int curlprogress(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_
     else
         pumptransferevents();
 
+    if (t.question && questionsended) {
+        t.questionended = true;
+        return 1;
+    }
     const qint64 clocknow = platform::clock().msecsSinceStart();
     if (t.deadline > 0 && clocknow - t.started >= t.deadline) {
         t.pastdeadline = true;
@@ -310,6 +344,7 @@ bool TQVLPost::perform(tqvltransfer &t)
     }
     curl_easy_reset(curl);
     t.owner = this;
+    t.question = questionscopes > 0 && !pumping;
     t.started = platform::clock().msecsSinceStart();
     t.lastactivity = t.started;
 
@@ -432,6 +467,8 @@ bool TQVLPost::perform(tqvltransfer &t)
                     .arg(t.maxreceived);
         else if (!t.sinkerror.isEmpty())
             t.error = t.sinkerror;
+        else if (t.questionended)
+            t.error = QStringLiteral("Stopped as the program closes.");
         else if (t.pastdeadline)
             t.error = QStringLiteral("Transfer not finished within %1 s.").arg(t.deadline / 1000);
         else if (t.timedout)

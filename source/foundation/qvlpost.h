@@ -49,6 +49,26 @@ void settransferpump(ttransferpump pump);
 // Runs the installed pump; does nothing when called from inside the pump itself.
 void pumptransferevents();
 
+// ---- Questions the program asks for itself ---------------------------------------------------------------
+
+// A transfer that only asks something for the program (a newer version, a newer copy of a laboratory's
+// file; no job, measurement or order rides on it) is begun inside a tquestiontransfers scope. Once the
+// program closes, endquestiontransfers() stops such a transfer at its next progress event, so that a
+// server that stalls keeps no closed program alive. A transfer begun outside a scope, or by a click
+// handled while a question's transfer keeps the window alive, is never stopped so.
+class tquestiontransfers
+{
+public:
+    tquestiontransfers();
+    ~tquestiontransfers();
+    tquestiontransfers(const tquestiontransfers &) = delete;
+    tquestiontransfers &operator=(const tquestiontransfers &) = delete;
+    // True once endquestiontransfers() was called while the scope was open: what the question found
+    // is of no use any more, and nothing of it is to be said.
+    bool ended() const;
+};
+void endquestiontransfers();
+
 // ---- Progress --------------------------------------------------------------------------------------------
 
 // What a transfer reports; the window layer implements it over a progress bar (it may also

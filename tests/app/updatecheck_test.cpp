@@ -2,6 +2,8 @@
 #include "app/services/updatecheck.h"
 
 #include "../labconnect/fakeservice.h"
+#include "app/labsettings.h"
+#include "app/programsettings.h"
 #include "app/services/bugreport.h"
 #include "common/testsupport.h"
 #include "foundation/cipher.h"
@@ -19,6 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <gtest/gtest.h>
 
 namespace
@@ -264,6 +270,82 @@ TEST_F(UpdateCheck, TheServicesFileIsFoundInConfigFilesWhateverTheCase)
     for (const QString &folder : QDir(data).entryList({QStringLiteral("config_files")}, QDir::Dirs))
         ASSERT_TRUE(QDir(data + folder).removeRecursively());
     EXPECT_EQ(servicesettingsfile(), data + QStringLiteral("config_files/services.ini"));
+}
+
+// A question the program asks for itself (a newer version of the program, a newer copy of a
+// laboratory's file) ends as the window closes: a server that stalls keeps no closed program alive,
+// and nothing of the question is said afterwards. A row for each road that asks a server; the clock
+// moves on by half a minute at each progress event, so a question that went on waiting would reach
+// its stall time-out a few events after the close.
+TEST_F(UpdateCheck, AWindowClosedWhileAServerStallsWaitsForNoQuestion)
+{
+    httptest::server stalled{[](const httptest::request &) {
+        httptest::response r;
+        r.silent = true;
+        return r;
+    }};
+    enum class road { startcheck, manualcheck, labfile };
+    const struct {
+        const char *name;
+        road way;
+    } rows[] = {{"the check at start", road::startcheck},
+                {"a check by hand", road::manualcheck},
+                {"a laboratory's file at the first tick", road::labfile}};
+    const QString services = getlocalfolder() + QStringLiteral("config_files/services.ini");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        stalled.clearrequests();
+        QFile::remove(m_check.stampfile);
+        QFile::remove(getlocalfolder() + QStringLiteral("OrbilexUpdatelastchecked.txt"));
+        QDir(getlocalfolder() + QStringLiteral("config_files")).removeRecursively();
+        QDir().mkpath(getlocalfolder() + QStringLiteral("config_files"));
+        if (row.way == road::startcheck) {
+            ASSERT_TRUE(writebytestofile(
+                "[Services]\r\nInstallerService=" + stalled.url("/soap").toLatin1() + "\r\n", services));
+        }
+        if (row.way == road::labfile) {
+            ASSERT_TRUE(writebytestofile("[Lab]\r\nName=Acme\r\n[Data]\r\nSite=LAN\r\nUserAccountnumber=7\r\n",
+                                         getlocalfolder() + QStringLiteral("config_files/acmeupload.ini")));
+        }
+        ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\n",
+                                     getlocalfolder() + tracerininame));
+
+        platform::FakeClock clock;
+        platform::ClockOverride use(clock);
+        scripteddialogs dialogs;
+        TTracerfm w;
+        w.Makerwebhost = stalled.url().mid(7).chopped(1); // "127.0.0.1:<port>"
+        w.FHttpOrHttps = QStringLiteral("http://");
+        if (row.way == road::labfile)
+            w.labconfigdownload = httplabdownload();
+        else
+            w.labconfigdownload = [](const QString &, const QString &) { return false; };
+        int afterclose = -1;
+        settransferpump([&] {
+            QCoreApplication::processEvents();
+            if (afterclose >= 0) {
+                ++afterclose;
+                clock.advance(30000);
+            } else if (!stalled.requests().isEmpty() && w.isVisible()) {
+                afterclose = 0;
+                w.close();
+            }
+        });
+        windowfixture::startwindow(w);
+        if (row.way == road::manualcheck) {
+            ASSERT_EQ(afterclose, -1);
+            setinstallerservice({stalled.url("/soap"), QString(), QString()});
+            QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(w.CheckForUpdateLab, &release);
+        }
+        settransferpump({});
+        EXPECT_FALSE(stalled.requests().isEmpty());
+        EXPECT_EQ(afterclose, 0) << "the question went on after the window closed";
+        EXPECT_TRUE(dialogs.questions().isEmpty())
+            << dialogs.questions().value(0).message.toStdString();
+        EXPECT_FALSE(w.isVisible());
+    }
 }
 
 } // namespace

@@ -360,6 +360,46 @@ TEST_F(QVLPost, DownloadGivesUpWhenTheServerStallsForTheTimeout)
     EXPECT_EQ(content("stall.ini"), "old");
 }
 
+// As the program closes, a question's own transfer ends at once; a job sent by a click its pump handled
+// goes on to its end, as does any transfer outside a question, before the close or after the
+// question has gone.
+TEST_F(QVLPost, OnlyAQuestionsOwnTransferEndsAsTheProgramCloses)
+{
+    httptest::server stalled{[](const httptest::request &) {
+        response r;
+        r.silent = true;
+        return r;
+    }};
+    m_server.sethandler([](const httptest::request &) { return response::text(200, "OK", "Saved"); });
+    put("1001.oma", jobbytes('1'));
+    endquestiontransfers(); // no question open: nothing to end, nothing kept for later
+    TQVLPost job;
+    job.SetSite(m_server.url("/cgi-bin/fw.php"));
+    bool jobsent = false;
+    bool closed = false;
+    settransferpump([&] {
+        if (!closed && !stalled.requests().isEmpty()) {
+            closed = true;
+            endquestiontransfers();
+            jobsent = job.PostFile(path("1001.oma"), "acme\\4711");
+        }
+    });
+    {
+        const tquestiontransfers question;
+        TQVLPost asked;
+        EXPECT_FALSE(asked.OpenURL(stalled.url("/version")));
+        EXPECT_EQ(asked.ReportError(), "Stopped as the program closes.");
+        EXPECT_TRUE(question.ended());
+    }
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(jobsent) << job.ReportError().toStdString();
+    settransferpump({});
+    const tquestiontransfers later;
+    EXPECT_FALSE(later.ended());
+    TQVLPost again;
+    EXPECT_TRUE(again.OpenURL(m_server.url("/after")));
+}
+
 TEST_F(QVLPost, FileRoutinesDownloadThroughTheClient)
 {
     m_server.sethandler(

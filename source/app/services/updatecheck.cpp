@@ -63,6 +63,8 @@ bool tupdatecheck::run(bool manual)
     error.clear();
     bool newer = false;
     const bool closed = checkedtoday(stampfile);
+    // The window may close while the service is asked: the question then ends at once, unsaid.
+    tquestiontransfers question;
     if (force) {
         newer = true;
     } else if (!closed || manual) {
@@ -81,6 +83,10 @@ bool tupdatecheck::run(bool manual)
             label(programmessage(QStringLiteral("Update not available")));
     }
     QGuiApplication::restoreOverrideCursor();
+    if (question.ended()) {
+        error.clear();
+        return false;
+    }
 
     if (manual) {
         if (!error.isEmpty()) {
