@@ -176,7 +176,9 @@ QString cleanservicereply(const QString &decodedreply)
 
 bool servicereplysaved(const QString &cleanedreply)
 {
-    return cleanedreply.isEmpty() || cleanedreply.contains(QLatin1String("Saved:"), Qt::CaseInsensitive);
+    // The service says a job is kept with "Saved: <job>" after its date and time. Its refusals can
+    // hold the same word ("Not saved: disk full"), so the word has to open the reply.
+    return cleanedreply.isEmpty() || cleanedreply.trimmed().startsWith(QLatin1String("Saved:"), Qt::CaseInsensitive);
 }
 
 QString controldaysfromreply(const QString &decodedreply)

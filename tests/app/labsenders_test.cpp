@@ -110,6 +110,10 @@ TEST(LabSenders, ServiceReplies)
         {"saved: 1001", "saved: 1001", true},
         {"15/01/2024 10:00:00Error: no such account", "Error: no such account", false},
         {"Error: no such account", "Error: no such account", false},
+        // A refusal that holds the word is no success.
+        {"15/01/2024 10:00:00Not saved: disk full", "Not saved: disk full", false},
+        {"Job 1001 could not be Saved: no such account", "Job 1001 could not be Saved: no such account", false},
+        {"15/01/2024 10:00:00 Saved: 1001", " Saved: 1001", true},
         // Too short to carry a date and time.
         {"15/01/2024 10:00:0", "15/01/2024 10:00:0", false},
     };
@@ -298,7 +302,8 @@ TEST_F(LabSendersRun, ScriptWithNoFilesOnlyLogs)
 TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
 {
     httptest::server server(uploadtest::soapservice([](const QString &job) {
-        return job == QLatin1String("B 2") ? QStringLiteral("15/01/2024 10:00:00Error: job refused")
+        // A refusal holding the service's word for a kept job is still a refusal.
+        return job == QLatin1String("B 2") ? QStringLiteral("15/01/2024 10:00:00Not saved: job refused")
                                            : QStringLiteral("15/01/2024 10:00:00Saved: ") + job;
     }));
     ASSERT_TRUE(server.listening());
@@ -326,7 +331,7 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
 
     EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  3 files"));
     EXPECT_TRUE(log.contains(QStringLiteral("Success ")));
-    EXPECT_TRUE(log.contains(QStringLiteral("Failed Error: job refused")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: job refused")));
     EXPECT_TRUE(log.contains(QStringLiteral("WS upload ") + missing));
     EXPECT_FALSE(log.join(QLatin1Char('\n')).contains(QLatin1String("secret-pw")));
 }
