@@ -4,6 +4,9 @@
 
 #include "app/editors/drilledit.h"
 #include "app/editors/drilleditfm.h"
+#include "app/editors/editorwindows.h"
+#include "app/editors/shapeedit.h"
+#include "app/editors/shpeditfm.h"
 
 #include "editorjobs.h"
 #include "windowfixture.h"
@@ -852,6 +855,110 @@ TEST_F(DrillEditTest, ASlotEndItsLineCannotSayIsRefusedOnEveryRoad)
             }
             w->Applybtn->setVisible(false);
             w->Closebtn->click();
+        }
+}
+
+// Make Slot joins two holes of one lens. Two ticked holes for different eyes (a right hole and the left
+// one that mirrors it, or a hole for both eyes and one for the right) lie on two lenses: a slot between
+// their places would run across the lens. It is refused with both rows named, and nothing is written,
+// on every road to the drill-hole editors: "Edit Drill" with either editor, and the shape editor's Drill
+// and DrillE buttons (whose copy would take the slot). Two holes of one eye still make a slot.
+TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
+{
+    enum class troad { editdrill, editdrille, shapedrill, shapedrille };
+    const struct {
+        troad road;
+        const char *name;
+    } roads[] = {{troad::editdrill, "Edit Drill, DRILL editor"},
+                 {troad::editdrille, "Edit Drill, DRILLE editor"},
+                 {troad::shapedrill, "shape editor's Drill"},
+                 {troad::shapedrille, "shape editor's DrillE"}};
+    const struct {
+        const char *name;
+        QStringList holes;
+        const char *refused; // empty: the slot is made
+    } pairs[] = {
+        {"right and its left mirror",
+         {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=L;18.00;3.00;1.40")},
+         "Row 1 holds a hole for the eye R and row 2 one for the eye L"},
+        {"left and right",
+         {QStringLiteral("DRILL=L;18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye L and row 2 one for the eye R"},
+        {"right and both",
+         {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=B;10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye R and row 2 one for the eye B"},
+        {"two of the right eye",
+         {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;3.00;1.40")},
+         ""},
+    };
+    // The slots a file holds (a missing file none).
+    const auto slotsin = [](const QString &path) {
+        QStringList runs;
+        for (const QString &line : drilllines(path)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            if (hole.endx != hole.startx || hole.endy != hole.starty)
+                runs << line;
+        }
+        return runs;
+    };
+    QDir().mkpath(local);
+    int n = 0;
+    for (const auto &road : roads)
+        for (const auto &pair : pairs) {
+            SCOPED_TRACE(std::string(road.name) + ", " + pair.name);
+            const bool drille = road.road == troad::editdrille || road.road == troad::shapedrille;
+            const bool shaped = road.road == troad::shapedrill || road.road == troad::shapedrille;
+            const QString path = job(QStringList{QStringLiteral("FTYP=3")} + pair.holes, true,
+                                     QStringLiteral("slot%1.oma").arg(++n));
+            const QByteArray before = filebytes(path);
+            // The shape editor writes the copy; Edit Drill the job itself.
+            const QString written = shaped ? tshapeedit::copyname(path) : path;
+            editorjobs::formdriver driver;
+            dialogprovideroverride installed(&driver);
+            QWidget owner;
+            teditorwindows editors(&owner);
+            bool worked = false;
+            driver.work = [&](QDialog *dialog) {
+                auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                worked = true;
+                ASSERT_FALSE(editor->rowcontrols[1].fields[0]->text().isEmpty()) << "both holes shown";
+                editor->rowcontrols[0].slot->setChecked(true);
+                editor->rowcontrols[1].slot->setChecked(true);
+                ASSERT_TRUE(editor->MakeSlotlab->isVisibleTo(editor));
+                editor->MakeSlotlabClick();
+                if (editor->modified())
+                    editor->Applybtn->click();
+                editor->Closebtn->click();
+            };
+            if (shaped) {
+                TShpEditfm *shape = editors.shapeeditorform();
+                shape->filenamelab->setText(path);
+                shape->Referencelab->setText(QStringLiteral("123"));
+                shape->show();
+                ASSERT_TRUE(shape->Drillgb->isVisible());
+                (drille ? shape->DrillEBtn : shape->Drillbtn)->click();
+                if (shape->isVisible())
+                    shape->done(mrcancel);
+            } else if (drille) {
+                editors.drilleeditor(path, QStringLiteral("123"));
+            } else {
+                editors.drilleditor(path, QStringLiteral("123"));
+            }
+            EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
+            const QString said = driver.messages.join(QLatin1Char('|'));
+            if (QString::fromLatin1(pair.refused).isEmpty()) {
+                EXPECT_EQ(slotsin(written).size(), 2) << "the slot and its mirror image";
+                EXPECT_TRUE(said.isEmpty()) << said.toStdString();
+            } else {
+                EXPECT_EQ(slotsin(written), QStringList()) << "no slot across two lenses";
+                EXPECT_TRUE(said.startsWith(QString::fromLatin1(pair.refused))) << said.toStdString();
+                EXPECT_EQ(filebytes(path), before);
+            }
+            if (shaped) {
+                EXPECT_EQ(filebytes(path), before) << "the shape editor never writes the job";
+            }
         }
 }
 

@@ -826,6 +826,14 @@ QString tdrilledit::makeslot()
         tdrillrow slot = *first;
         drilllinedefn a, b;
         const bool built = buildrow(*first, a) && buildrow(row, b);
+        // The two holes lie on one lens, or the slot would run between places on two lenses (a right
+        // hole and the left one that mirrors it give a slot across the whole lens).
+        if (built && a.eyecode != b.eyecode)
+            return programmessage(QStringLiteral("Row %1 holds a hole for the eye %2 and row %3 one for "
+                                                 "the eye %4: a slot joins two holes for the same eye. No "
+                                                 "slot was made."))
+                .arg(QString::number(first - rows.data() + 1), QString(a.eyecode),
+                     QString::number(&row - rows.data() + 1), QString(b.eyecode));
         if (built && !sameframe(a.reflocation, b.reflocation)) {
             // The end is given in the first hole's reference location: the second hole's place on the
             // lens of the first hole's eye, measured from there.

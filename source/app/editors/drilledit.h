@@ -100,8 +100,9 @@ public:
     void untick();
     // The first two ticked rows: the first runs to the start of the second, which is dropped (and with
     // it the other eye's hole that is its copy, see deleterow). The end is given in the first hole's
-    // reference location; when the second hole's place cannot be given there, or the slot's end cannot
-    // be written (see drilllinedefn::lostend), nothing changes and the refusal is returned.
+    // reference location; when the two holes are not for the same eye (R, L or B), when the second
+    // hole's place cannot be given there, or when the slot's end cannot be written (see
+    // drilllinedefn::lostend), nothing changes and the refusal is returned.
     QString makeslot();
     // The first ticked slot: its end becomes a hole in a free row. False, and nothing changed, when no
     // row is free.
