@@ -202,7 +202,12 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     tlancopy result;
     const tcopytarget target =
         copytarget(hosttracefolder, name.isEmpty() ? QFileInfo(file).fileName() : name, subfolders);
-    result.target = target.path();
+    // The laboratory's folder and its sub-folder as the file system finds them, as every stored path
+    // is found: a folder written in another letter case is that folder, and the copy goes into it. Made
+    // as written, it would be a second folder beside the laboratory's, which the laboratory never reads
+    // (on the local disk, when the folder written is a share's).
+    const QString folder = platform::findPath(target.folder);
+    result.target = folder + target.name;
     int code = 0;
     QString text;
     const QString base = platform::findPath(platform::folderWithSlash(hosttracefolder));
@@ -215,15 +220,15 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
     } else if (!QFileInfo(base).isDir()) {
         code = platform::ErrorPathNotFound;
         text = programmessage(QStringLiteral("Copy file %1 not found")).arg(hosttracefolder);
-    } else if (!QDir().mkpath(target.folder)) {
+    } else if (!QDir().mkpath(folder)) {
         code = platform::ErrorPathNotFound;
-        text = programmessage(QStringLiteral("Copy file %1 not made")).arg(target.folder);
-    } else if (QFileInfo(platform::findPath(target.folder) + target.name).isDir()) {
+        text = programmessage(QStringLiteral("Copy file %1 not made")).arg(folder);
+    } else if (QFileInfo(result.target).isDir()) {
         // A folder under the job's name is never replaced; the copy would only fail as it is renamed.
         code = platform::ErrorAccessDenied;
         text = programmessage(QStringLiteral("Copy file %1 is a folder")).arg(result.target);
     } else {
-        removestaletemporaries(platform::findPath(target.folder));
+        removestaletemporaries(folder);
         code = copyfilereplacing(file, result.target);
         text = lasterrortext;
     }
@@ -232,7 +237,7 @@ tlancopy copytolanfolder(const QString &file, const QString &hosttracefolder, bo
         return result;
     }
     result.copied = true;
-    result.log = QStringLiteral("Copied:") + target.folder;
+    result.log = QStringLiteral("Copied:") + folder;
     return result;
 }
 

@@ -56,11 +56,13 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 
 // Copies one file into the laboratory's folder (copytarget says where). The laboratory's folder must
 // exist: a missing one (an unmounted share, say) is a failure, never a folder made on the local disk;
-// only a missing sub-folder below it is made. The copy goes through a temporary name in the target
-// folder, so the laboratory never sees a part of a job under its name; temporaries of earlier copies
-// that were killed (removestaletemporaries) are removed from that folder first. name is the file's
-// name at the laboratory before any sub-folder is split off (the file's own name when empty). log is
-// "Copied:" and the folder, or "Copy error:", the code, a blank and the error text.
+// only a missing sub-folder below it is made. Its folders are found in any letter case, as every
+// stored path is: the copy goes into the folder that is there, never into a second one made beside
+// it. The copy goes through a temporary name in the target folder, so the laboratory never sees a
+// part of a job under its name; temporaries of earlier copies that were killed
+// (removestaletemporaries) are removed from that folder first. name is the file's name at the
+// laboratory before any sub-folder is split off (the file's own name when empty). log is "Copied:"
+// and the folder the copy went into, or "Copy error:", the code, a blank and the error text.
 // Why a laboratory's folder cannot take a copy before anything is tried: empty when it can be tried. An
 // empty or relative folder would be one of the program's working folder, and a drive's folder is none of
 // this computer's.

@@ -3,9 +3,12 @@
 // laboratory script and the web service (loopback HTTP servers), and FTP (the pyftpdlib server).
 
 #include "app/pages/controlshapes.h"
+#include "app/pages/labsetup.h"
+#include "app/pages/labsetuppage.h"
 #include "app/pages/measurementspage.h"
 #include "app/pollcontrol.h"
 #include "app/programsettings.h"
+#include "app/services/settingslocks.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
 #include "app/tracereference.h"
@@ -3925,6 +3928,131 @@ TEST_F(UploadRules, ACopyNeverLandsOnAnotherJobOfTheSameUpload)
     const QString said = boxes.messages.join(QLatin1Char('\n'));
     EXPECT_TRUE(said.contains(QStringLiteral("Upload Failed"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("-R1.oma"))) << said.toStdString();
+}
+
+// A laboratory's folder is found in any letter case, as every stored path is: a LAN laboratory whose
+// folder is written "LAN/Traces" while the disk holds "lan/traces", or a job for the customer "ACC"
+// whose folder there is "acc", sends into the folder that is there. A second folder made as written
+// would take the job where the laboratory never reads it (on the local disk, for a share's folder),
+// the job stamped as sent. Each road that makes a laboratory's folder or copies into it is a row: Lab
+// set up's Update makes a new laboratory's folder only where none is found.
+TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWrittenIn)
+{
+    struct tcase {
+        const char *what;
+        troad road;
+        QString traces;       // the laboratory's Folder as its file writes it, below the LAN folder's parent
+        QString measurements; // its measurement folder, likewise
+        QString job;          // the job (or the measurement) sent
+        bool nidek;
+        QStringList places; // where it arrives
+        QString typed;      // the Folder typed into Lab set up and written by Update, before the road
+    };
+    const QString lanname = QDir(lan).dirName();
+    const QString other = lanname.toUpper();
+    ASSERT_NE(other, lanname);
+    const QList<tcase> cases{
+        {"Upload Highlighted, the folder in capitals",
+         troad::highlighted,
+         other + "/TRACES",
+         other + "/MEASUREMENTS",
+         "A1.oma",
+         false,
+         {"lan:traces/A1.oma"},
+         {}},
+        {"Upload Highlighted, the job and its twin",
+         troad::highlighted,
+         other + "/Traces",
+         other + "/Measurements",
+         "A1.oma",
+         true,
+         {"lan:traces/A1.nidek", "lan:traces/A1.oma"},
+         {}},
+        {"UPLOADREFS=, the customer's folder in small letters",
+         troad::single,
+         lanname + "/traces",
+         lanname + "/measurements",
+         "ACC-A1.oma",
+         false,
+         {"lan:traces/acc/A1.oma"},
+         {}},
+        {"the Measurements page, its folder in capitals",
+         troad::measurements,
+         other + "/TRACES",
+         other + "/MEASUREMENTS",
+         "A1.oma",
+         false,
+         {"lan:measurements/A1.oma"},
+         {}},
+        {"Lab set up's Update, then Upload Highlighted",
+         troad::highlighted,
+         lanname + "/traces",
+         lanname + "/measurements",
+         "A1.oma",
+         false,
+         {"lan:traces/A1.oma"},
+         other + "/TRACES"},
+    };
+    const QString parent = QFileInfo(QDir::cleanPath(lan)).path() + QLatin1Char('/');
+    for (const tcase &c : cases) {
+        SCOPED_TRACE(c.what);
+        clean();
+        // A folder an earlier row made as written would be found as it is.
+        QDir(parent + other).removeRecursively();
+        QDir().mkpath(lan + QStringLiteral("traces/acc"));
+        QStringList lines{"[Lab]",
+                          "Name=Lab A",
+                          "[Data]",
+                          "UserAccountnumber=1234",
+                          "Measurements=1",
+                          "Site=LAN",
+                          "Hosttracefolder=" + parent + c.traces,
+                          "HostMeasurementfolder2=" + encrypttohex(parent + c.measurements)};
+        if (c.nidek)
+            lines << "Nidek=1";
+        ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("laba"), lines));
+        const QString job = writejob(c.job, jobbytes(QFileInfo(c.job).completeBaseName().toLatin1()));
+        const QString measurement = local + QStringLiteral("Measurements/") + c.job;
+        {
+            QFile file(measurement);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(
+                "JOB=A1\r\nPANTO=8\r\nZTILT=5\r\nBVD=12.00;12.00\r\nIPD=32.00;31.50\r\n"
+                "NPD=30.50;30.00\r\nSEGHT=;\r\nOCHT=;\r\nERCD=;\r\nInset=1.50;1.50\r\nINITIALS=AB\r\n");
+        }
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        if (!c.typed.isEmpty()) {
+            // Lab set up shows laboratory A and writes it again with the Folder typed.
+            w->PageControl->setCurrentWidget(w->ftpsetuptab);
+            TLabsetuppage &p = *w->Labsetuppage;
+            p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+            w->labstv->setCurrentItem(
+                w->labstv->findItems(QStringLiteral("laba"), Qt::MatchExactly).value(0));
+            p.labstvClick();
+            p.Tracefoldered->setText(parent + c.typed);
+            p.UpdateftpconfigbtnClick();
+            ASSERT_EQ(readlabsetup(labs, QStringLiteral("laba")).tracefolder, parent + c.typed)
+                << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        }
+        ASSERT_NO_FATAL_FAILURE(runroad(c.road, {c.job}));
+
+        QStringList expected = c.places;
+        expected.sort();
+        EXPECT_EQ(places(), expected) << uploadlog().join(QLatin1Char('\n')).toStdString();
+        // No folder was made beside the laboratory's.
+        EXPECT_FALSE(QFileInfo::exists(parent + other));
+        EXPECT_EQ(QDir(lan).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("measurements"), QStringLiteral("traces")}));
+        EXPECT_EQ(QDir(lan + QStringLiteral("traces")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("acc")});
+        // What went is stamped, and the run said nothing failed.
+        EXPECT_TRUE(stamped(c.road == troad::measurements ? measurement : job));
+        EXPECT_TRUE(boxes.messages.filter(QStringLiteral("Upload Failed")).isEmpty())
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 // Every box answered, a question about replacing a job with the answer given.

@@ -424,10 +424,12 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     }
 
     result.measurementsfolder = labmeasurementsfolder(ini.fileName());
-    // Only full paths are made: a relative one would be made in the program's working folder.
+    // Only full paths are made: a relative one would be made in the program's working folder. A folder
+    // is found in any letter case, as the copies find it: one that is there under another spelling is
+    // never made again beside it, nor is a missing part made beside a folder that holds it.
     if (data.site.compare(QLatin1String("LAN"), Qt::CaseInsensitive) == 0 || data.uselanlocal) {
         for (const QString &made : {data.tracefolder, result.measurementsfolder}) {
-            const QString path = platform::normalizeSeparators(made.trimmed());
+            const QString path = platform::findPath(platform::normalizeSeparators(made.trimmed()));
             if (path.startsWith(QLatin1Char('/')) && !QFileInfo(path).isDir())
                 QDir().mkpath(path);
         }
