@@ -477,6 +477,10 @@ void tvcaobj::scaninput()
                 iniresponsereceived = true;
                 acknowledgeinisent = false;
                 acknowledgeinicount = 0;
+                // A device that asks to be initialised starts its session anew (switched off and on,
+                // or another tracer on the line): it is sent the configuration again, whatever an
+                // earlier session on the line was sent.
+                selectedconfigurationsent = false;
             } else {
                 data.loaddefnlist(value);
                 d.requestid = value;

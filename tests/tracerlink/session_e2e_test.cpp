@@ -16,6 +16,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -226,6 +228,120 @@ TEST(SessionE2ELink, JobOverTcp)
     // No TIMEOUT for USB or server modes only; the TCP client gets it like the serial port.
     EXPECT_TRUE(session.loggingtext.join(QLatin1Char('\n')).contains(QLatin1String("TIMEOUT=012;005;006")));
 }
+
+// A tracer that opens its session anew on a line whose session went on (switched off and on, or
+// another tracer put in its place) is initialised anew, whatever handshake either of them speaks, and
+// its job arrives. Each row is a way the second tracer comes: over a scripted link in place of the
+// first one, or over a pseudo-terminal made anew behind the port's link, which the session opens again
+// itself.
+struct comebackcase {
+    const char *name;
+    const char *first;  // the handshake of the tracer that was there
+    const char *second; // the handshake of the tracer that comes
+    bool pty;
+};
+
+class TracerComesBack : public ::testing::TestWithParam<comebackcase>
+{
+};
+
+TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
+{
+    const comebackcase &c = GetParam();
+    tracersimoptions first;
+    first.handshake = QLatin1String(c.first);
+    first.jobs = QStringList{"1001"};
+    tracersimoptions second;
+    second.handshake = QLatin1String(c.second);
+    second.jobs = QStringList{"2001"};
+    const auto jobnumbers = [](const QList<QStringList> &jobs) {
+        QStringList numbers;
+        for (const QStringList &job : jobs)
+            numbers << job.filter(QRegularExpression(QStringLiteral("^JOB="))).join(QLatin1Char(','));
+        return numbers;
+    };
+
+    if (!c.pty) {
+        platform::FakeClock clock;
+        tvcaobj session(&clock);
+        auto owned = std::make_unique<scriptedstream>();
+        scriptedstream *stream = owned.get();
+        session.setstream(std::move(owned));
+        session.portsettings.vcaport = 1;
+        session.dataobj->sendcrc = true;
+        const auto run = [&](tracersim &tracer) {
+            QList<QStringList> jobs;
+            stream->chunks << tracer.start();
+            for (int poll = 0; poll < 200 && !(tracer.finished() && !jobs.isEmpty()); ++poll) {
+                session.process();
+                if (session.tracefound) {
+                    jobs << session.dataobj->jobdatalist;
+                    session.tracefound = false;
+                }
+                const QByteArray out = stream->take();
+                if (!out.isEmpty())
+                    stream->chunks << tracer.receive(out);
+                if (tracer.jobdue())
+                    stream->chunks << tracer.sendnextjob();
+            }
+            return jobs;
+        };
+        tracersim was(first);
+        EXPECT_EQ(jobnumbers(run(was)), QStringList{QStringLiteral("JOB=1001")});
+        tracersim comes(second);
+        const QList<QStringList> jobs = run(comes);
+        EXPECT_EQ(jobnumbers(jobs), QStringList{QStringLiteral("JOB=2001")})
+            << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(comes.finished());
+        return;
+    }
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    simlinkoptions linkopts;
+    linkopts.linkpath = dir.filePath(QStringLiteral("tracer"));
+    linkopts.gapmsecs = 1;
+    linkopts.jobmsecs = 0;
+    linkopts.retrymsecs = 0;
+    platform::setPortDevice(testport, linkopts.linkpath);
+    tvcaobj session;
+    session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
+    session.dataobj->sendcrc = true;
+    {
+        tracersimlink was(first, linkopts);
+        QString error;
+        ASSERT_TRUE(was.open(error)) << error.toStdString();
+        session.openport();
+        ASSERT_TRUE(session.vcacom->Opened()) << session.vcacom->Errormessage().toStdString();
+        EXPECT_EQ(jobnumbers(runsession(session, was, 1)), QStringList{QStringLiteral("JOB=1001")});
+    }
+    // The first tracer is gone: the line hangs up, and the session notices it.
+    for (int i = 0; i < 20 && !session.vcacom->Lost(); ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        session.process();
+    }
+    ASSERT_TRUE(session.vcacom->Lost());
+    tracersimlink comes(second, linkopts);
+    QString error;
+    ASSERT_TRUE(comes.open(error)) << error.toStdString();
+    EXPECT_EQ(jobnumbers(runsession(session, comes, 1)), QStringList{QStringLiteral("JOB=2001")})
+        << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(comes.finished());
+    session.closeport();
+    platform::setPortDevice(testport, {});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Handshakes, TracerComesBack,
+    ::testing::Values(comebackcase{"v2again", "v2", "v2", false}, comebackcase{"v3thenv2", "v3", "v2", false},
+                      comebackcase{"limitedthenv2", "limited", "v2", false},
+                      comebackcase{"radiithenv2", "radii", "v2", false},
+                      comebackcase{"v3again", "v3", "v3", false}, comebackcase{"v2thenv3", "v2", "v3", false},
+                      comebackcase{"v2thenlimited", "v2", "limited", false},
+                      comebackcase{"v3thenradii", "v3", "radii", false},
+                      comebackcase{"v2againoverapty", "v2", "v2", true},
+                      comebackcase{"v3againoverapty", "v3", "v3", true}),
+    [](const ::testing::TestParamInfo<comebackcase> &param) { return std::string(param.param.name); });
 
 } // namespace
 
