@@ -393,9 +393,10 @@ QString onefilemessage()
 }
 
 timportresult importjob(const timportfile &file, const QStringList &records, const QByteArray &nidekbytes,
-                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why)
+                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why,
+                        const QStringList &taken)
 {
-    const toutsidejob outside = outsidejob(file.path, scannedfolder(file), tracefolder);
+    const toutsidejob outside = outsidejob(file.path, scannedfolder(file), tracefolder, taken);
     if (why)
         *why = outside.why;
     if (outside.status == toutsidejob::tstatus::refused)

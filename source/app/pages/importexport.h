@@ -127,8 +127,12 @@ QString jobnametwinmessage(const QString &other);
 // nidekbytes: the bytes a Nidek file's records were decoded from (importrecords). The twin is the
 // file as it is now only when it still holds them: one rewritten since (a device's next trace under
 // the same name) is refused and named, so the job and its twin never come from two reads.
+// taken: the job names the same run (an "Import All") imported already; a second file that gives one
+// of them is refused as outsidejob refuses it, never asked about as a job that was there before, nor
+// put over the first under "Yes to All".
 timportresult importjob(const timportfile &file, const QStringList &records, const QByteArray &nidekbytes,
-                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why = nullptr);
+                        const QString &tracefolder, bool overwrite, bool jpeg, QString *why = nullptr,
+                        const QStringList &taken = {});
 // Why a file is not imported or exported onto itself.
 QString onefilemessage();
 

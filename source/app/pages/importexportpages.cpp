@@ -229,7 +229,7 @@ void TImportpage::showimportshape()
     ImportLeftImage->setPixmap(shapepicture(left, 0, 160));
 }
 
-bool TImportpage::importchosen(bool *yestoall)
+bool TImportpage::importchosen(bool *yestoall, QStringList *taken)
 {
     QTreeWidgetItem *row = Importfileslv->currentItem();
     if (!row)
@@ -251,7 +251,10 @@ bool TImportpage::importchosen(bool *yestoall)
         return false;
     };
     const QString scanned = scannedfolder(file);
-    const toutsidejob outside = outsidejob(file.path, scanned, folder);
+    // A second file of the run that gives a job the run imported already ("A1.OMA" and "A1.oma", or
+    // one name in two subfolders) is refused: it is no job that was there before the run.
+    const QStringList runjobs = taken ? *taken : QStringList();
+    const toutsidejob outside = outsidejob(file.path, scanned, folder, runjobs);
     if (outside.status == toutsidejob::tstatus::refused)
         return notimported(outside.why);
     // A Nidek file larger than a record is named as such, never taken in part.
@@ -266,8 +269,8 @@ bool TImportpage::importchosen(bool *yestoall)
                                         ? platform::winErrorText(platform::ErrorAccessDenied)
                                         : platform::winErrorText(platform::ErrorFileNotFound)));
     QString why;
-    timportresult result =
-        importjob(file, importrecordsshown, m_shownnidekbytes, folder, yestoall && *yestoall, jpeg, &why);
+    timportresult result = importjob(file, importrecordsshown, m_shownnidekbytes, folder,
+                                     yestoall && *yestoall, jpeg, &why, runjobs);
     if (result == timportresult::exists) {
         // The job replaced is the one the question was about: one saved under its name while the
         // question was open (a retrace, another program) stays.
@@ -285,7 +288,7 @@ bool TImportpage::importchosen(bool *yestoall)
         if (replaced.changed())
             return notimported(
                 jobchangedtext(replaced.path(), programmessage(QStringLiteral("it was kept as it is"))));
-        result = importjob(file, importrecordsshown, m_shownnidekbytes, folder, true, jpeg, &why);
+        result = importjob(file, importrecordsshown, m_shownnidekbytes, folder, true, jpeg, &why, runjobs);
     }
     if (result == timportresult::referenceinuse)
         return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
@@ -297,6 +300,8 @@ bool TImportpage::importchosen(bool *yestoall)
             !why.isEmpty()
                 ? why
                 : platform::winErrorText(lastfileerror != 0 ? lastfileerror : platform::ErrorAccessDenied));
+    if (result == timportresult::saved && taken)
+        taken->append(outside.name);
     return result == timportresult::saved;
 }
 
@@ -322,6 +327,7 @@ void TImportpage::ImportAllBtnClick()
         ImportExtEd->setFocus();
     } else {
         bool yestoall = false;
+        QStringList taken;
         for (int i = 0; i < Importfileslv->topLevelItemCount(); ++i) {
             {
                 // Each file is read once, now, also the row that was current already.
@@ -329,7 +335,7 @@ void TImportpage::ImportAllBtnClick()
                 Importfileslv->setCurrentItem(Importfileslv->topLevelItem(i));
             }
             ImportfileslvClick();
-            importchosen(&yestoall);
+            importchosen(&yestoall, &taken);
         }
     }
     ImportScanbtnClick();

@@ -64,8 +64,9 @@ protected:
 private:
     void showimportshape();
     QString messtext(QString userconstdefn::*field, const char *english) const;
-    // Asks before a job is overwritten; yestoall is set by "Yes to All" during an "Import All".
-    bool importchosen(bool *yestoall);
+    // Asks before a job is overwritten; yestoall is set by "Yes to All" during an "Import All". taken
+    // (an "Import All"): the job names the run imported so far; a job imported is added to it.
+    bool importchosen(bool *yestoall, QStringList *taken = nullptr);
 
     timportexportservices m_services;
     QList<timportfile> m_files;

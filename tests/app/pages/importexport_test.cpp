@@ -1169,3 +1169,101 @@ TEST_F(programfixture, AFileLargerThanAJobIsNeverReadWhole)
     EXPECT_FALSE(why.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(exportfolder + QStringLiteral("BIG.oma")));
 }
+
+namespace
+{
+
+// Answers "Yes to All" where it is offered, else No where it may, else OK; every box is recorded.
+class yestoallrecorder : public dialogprovider
+{
+public:
+    QStringList messages;
+    int execute(tdialogrequest &request) override
+    {
+        messages << request.message;
+        if (request.buttons.contains(tmsgdlgbtn::yestoall))
+            return mryestoall;
+        return request.buttons.contains(tmsgdlgbtn::no) ? mrno : mrok;
+    }
+    int showblocked(QWidget *, QDialog *) override { return mrok; }
+    QString said() const { return messages.join(QStringLiteral(" / ")); }
+
+private:
+    dialogprovideroverride m_install{this};
+};
+
+// A road that takes in every file of a folder in one run.
+struct truntakesin {
+    const char *name;
+    // The file of the two that gives the job, and the one refused.
+    const char *kept;
+    const char *refused;
+    std::function<void(TTracerfm &window, const QString &source)> run;
+};
+
+} // namespace
+
+// Two files of one folder that give one job ("A1.OMA" and "A1.oma") in one run: the first taken gives
+// the job, the other is refused and named, and the job is never replaced by the second file of the
+// same run, also after "Yes to All" was answered for a job that was there before the run (0K). Each
+// road that takes in a whole folder is a row.
+TEST_F(programfixture, ASecondFileOfTheSameRunNeverReplacesTheJobTheFirstGave)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const truntakesin roads[] = {
+        {"Import All: TImportpage::ImportAllBtnClick", "A1.OMA", "A1.oma",
+         [](TTracerfm &window, const QString &source) {
+             TImportpage &page = *window.Importpage;
+             page.ImportFolderEd->setText(source);
+             page.ImportExtEd->setText(QStringLiteral("*.oma"));
+             page.ImportScanbtnClick();
+             ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 3);
+             page.ImportAllBtnClick();
+         }},
+        {"EXTERNAL=: copyexternaljobs", "A1.oma", "A1.OMA",
+         [](TTracerfm &window, const QString &) { window.MainTimerTimer(); }},
+    };
+    for (const truntakesin &road : roads) {
+        SCOPED_TRACE(road.name);
+        w.reset();
+        const QString source = root + QStringLiteral("source/");
+        QDir(source).removeRecursively();
+        QDir(traces).removeRecursively();
+        QDir(lan).removeRecursively();
+        QDir().mkpath(lan);
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("0K.oma"), jobbytes("old")));
+        ASSERT_TRUE(writebytes(source + QStringLiteral("0K.oma"), jobbytes("0K")));
+        ASSERT_TRUE(writebytes(source + QStringLiteral("A1.OMA"), jobbytes("upper")));
+        ASSERT_TRUE(writebytes(source + QStringLiteral("A1.oma"), jobbytes("lower")));
+        const QByteArray keptjob = QLatin1String(road.kept) == QLatin1String("A1.OMA") ? "upper" : "lower";
+        yestoallrecorder boxes;
+        const QString name = QString::fromLatin1(road.name);
+        ASSERT_NO_FATAL_FAILURE(startprogram(
+            name.startsWith(QLatin1String("EXTERNAL"))
+                ? QStringList{QStringLiteral("EXTERNAL=") + source, QStringLiteral("LAB=Lan Lab")}
+                : QStringList{QStringLiteral("SUPER")}));
+        ASSERT_NO_FATAL_FAILURE(road.run(*w, source));
+        QString said = boxes.said();
+        said.replace(root, QStringLiteral("<root>/"));
+        // The job that was there before the run is replaced by the run's file of its name.
+        EXPECT_TRUE(readbytes(traces + QStringLiteral("0K.oma")).contains("JOB=0K\r\n"))
+            << said.toStdString();
+        // The job the first file gave stays; the second file is named with the job it would have been.
+        EXPECT_TRUE(readbytes(traces + QStringLiteral("A1.oma")).contains("JOB=" + keptjob + "\r\n"))
+            << readbytes(traces + QStringLiteral("A1.oma")).left(40).toStdString() << " | "
+            << said.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.OMA")));
+        EXPECT_TRUE(said.contains(QLatin1String(road.refused)) &&
+                    said.contains(QLatin1String("gave the job A1.oma already")))
+            << said.toStdString();
+        // No question treats the first file's job as one that was there before.
+        for (const QString &message : std::as_const(boxes.messages))
+            EXPECT_FALSE(message.contains(QLatin1String("A1")) && message.contains(QLatin1String("?")))
+                << message.toStdString();
+        w.reset();
+    }
+}
