@@ -2103,3 +2103,68 @@ TEST_F(Measurementspage, AMeasurementFolderThatIsTheTraceFolderByAnotherPathTake
         }
     }
 }
+
+// Two copy laboratories: one's measurement folder that is the other's job folder (as written, or through
+// a link) takes no measurement: the upload says so, naming that laboratory, and that laboratory's job of
+// the measurement's name stays as it is; the other laboratory's own measurement folder still takes them.
+TEST_F(Measurementspage, AMeasurementFolderThatIsAnotherLaboratorysJobFolderTakesNoMeasurement)
+{
+    const QString jobs = root + QStringLiteral("laba/jobs");
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("laba/measurements")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("labb/jobs")));
+    ASSERT_TRUE(QFile::link(jobs, root + QStringLiteral("jobslink")));
+    const QByteArray job = jobbytes("M1");
+    const QString measurement = local + QStringLiteral("Measurements/M1.oma");
+    writelab(QStringLiteral("laba"),
+             {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Measurements=1",
+              "Hosttracefolder2=" + encrypttohex(jobs),
+              "HostMeasurementfolder2=" + encrypttohex(root + QStringLiteral("laba/measurements")),
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    const auto labb = [&](const QString &measurements) {
+        writelab(QStringLiteral("labb"),
+                 {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN", "Measurements=1",
+                  "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("labb/jobs")),
+                  "HostMeasurementfolder2=" + encrypttohex(measurements), "UserAccountnumber=2", "[Control]",
+                  "Shape=0"});
+    };
+    labb(jobs);
+    ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    const struct {
+        const char *name;
+        const char *lab;
+        QString folder; // Lab B's measurement folder
+        QString said;
+    } rows[] = {
+        {"Lab A's job folder as written", "Lab B", jobs,
+         QStringLiteral("The measurement folder of Lab B (") + jobs +
+             QStringLiteral(
+                 ") is the Folder of the laboratory \"Lab A\": measurements would stand among its "
+                 "jobs, and nothing was uploaded. Please give Lab B a measurement folder of its own "
+                 "on Lab set up (Measurements).")},
+        {"Lab A's job folder through a link", "Lab B", root + QStringLiteral("jobslink/"),
+         QStringLiteral("The measurement folder of Lab B (") + root +
+             QStringLiteral(
+                 "jobslink/) is the Folder of the laboratory \"Lab A\": measurements would stand "
+                 "among its jobs, and nothing was uploaded. Please give Lab B a measurement folder of "
+                 "its own on Lab set up (Measurements).")},
+        {"Lab A, to its own measurement folder", "Lab A", jobs, QStringLiteral("Upload completed")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        labb(row.folder);
+        ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+        ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+        ASSERT_NO_FATAL_FAILURE(choose(QString::fromLatin1(row.lab)));
+        boxrecorder boxes;
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(boxes.said(), row.said);
+        EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
+        EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
+        EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty(),
+                  row.said != QLatin1String("Upload completed"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("laba/measurements/M1.oma")));
+}
