@@ -2,6 +2,7 @@
 
 #include "app/labsettings.h"
 
+#include "app/uploadroutes.h"
 #include "app/userconst.h"
 
 #include "foundation/cipher.h"
@@ -393,6 +394,20 @@ bool samefoldertext(const QString &a, const QString &b)
     return clean(a).compare(clean(b), Qt::CaseInsensitive) == 0;
 }
 
+bool measurementfolderistracefolder(const QString &measurements, const QString &tracefolder, bool copyroute)
+{
+    if (samefoldertext(measurements, tracefolder))
+        return true;
+    // A server's folders are texts only; a copy route's are folders of this computer, each of which may
+    // be reached by another path. Two folders each of which is or lies inside the other are one.
+    if (!copyroute || !isfullfolderpath(measurements) || !isfullfolderpath(tracefolder))
+        return false;
+    const auto within = [](const QString &inner, const QString &outer) {
+        return !ownfolderat(inner, {{QStringLiteral("folder"), outer}}).caption.isEmpty();
+    };
+    return within(measurements, tracefolder) && within(tracefolder, measurements);
+}
+
 QString labmeasurementsfolder(const QString &inipath, bool *stored)
 {
     const platform::IniFile ini(inipath);
@@ -401,18 +416,17 @@ QString labmeasurementsfolder(const QString &inipath, bool *stored)
     const QString own = decryptfromhex(str(ini, sData, QStringLiteral("HostMeasurementfolder2")));
     if (stored)
         *stored = !own.isEmpty();
+    const QString site = str(ini, sData, QStringLiteral("Site"));
+    const bool copyroute = site.isEmpty() || site == QLatin1String("LAN") ||
+                           ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
     QString folder = own;
     if (folder.isEmpty())
         folder = workedoutmeasurementsfolder(tracefolder);
-    if (folder.isEmpty()) {
-        const QString site = str(ini, sData, QStringLiteral("Site"));
-        const bool copyroute = site.isEmpty() || site == QLatin1String("LAN") ||
-                               ini.readBool(sData, QStringLiteral("UseLocalLAN"), false);
+    if (folder.isEmpty())
         folder = str(ini, sData, QStringLiteral("Hostmeasurementfolder"),
                      copyroute ? QString() : QStringLiteral("measurements"));
-    }
-    // Measurements never go among the laboratory's jobs.
-    if (!folder.isEmpty() && samefoldertext(folder, tracefolder))
+    // Measurements never go among the laboratory's jobs, by whatever path the folder is given.
+    if (!folder.isEmpty() && measurementfolderistracefolder(folder, tracefolder, copyroute))
         return QString();
     return folder;
 }

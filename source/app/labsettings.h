@@ -161,6 +161,10 @@ QString workedoutmeasurementsfolder(const QString &tracefolder);
 bool isfullfolderpath(const QString &folder);
 // Two folder texts naming one folder (separators, a trailing separator and letter case aside).
 bool samefoldertext(const QString &a, const QString &b);
+// Whether a laboratory's measurement folder is its trace folder: the same folder text, or, for the copy
+// route (copyroute), one folder of this computer under two paths (a link, a bind mount, a second share),
+// judged as the file system finds them. Measurements there would stand among the laboratory's jobs.
+bool measurementfolderistracefolder(const QString &measurements, const QString &tracefolder, bool copyroute);
 
 // Whole days since 30 December 1899 and back.
 int datetodays(const QDate &date);

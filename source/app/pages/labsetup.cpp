@@ -264,12 +264,12 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
         if (!data.measurements)
             return QString();
         // The field shows a folder, the trace folder itself, which is why none is worked out from it.
-        if (!shown.isEmpty() && samefoldertext(shown, data.tracefolder))
+        if (!shown.isEmpty() && measurementfolderistracefolder(shown, data.tracefolder, data.uselan()))
             return istracefolder();
         return programmessage(QStringLiteral("The Measurements page needs a measurement folder of the "
                                              "laboratory's own: please fill in Measurements."));
     }
-    if (samefoldertext(folder, data.tracefolder))
+    if (measurementfolderistracefolder(folder, data.tracefolder, data.uselan()))
         return istracefolder();
     if (data.uselan() && !isfullfolderpath(folder))
         return programmessage(
@@ -388,7 +388,9 @@ tlabsetupwrite writelabsetup(const QString &folder, const tlabsetupdata &given)
     puthex(QStringLiteral("Hosttracefolder2"), data.tracefolder, QStringLiteral("Folder"));
     // A trace folder is never stored as the measurement folder.
     puthex(QStringLiteral("HostMeasurementfolder2"),
-           samefoldertext(data.measurementsfolder, data.tracefolder) ? QString() : data.measurementsfolder,
+           measurementfolderistracefolder(data.measurementsfolder, data.tracefolder, data.uselan())
+               ? QString()
+               : data.measurementsfolder,
            QStringLiteral("Measurements"));
     put(sData, QStringLiteral("UserAccountnumber"), data.accounts, QStringLiteral("Account number"));
     put(sData, QStringLiteral("UserPassword"), data.accountpasswords, QStringLiteral("Account password"));

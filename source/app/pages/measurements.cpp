@@ -470,6 +470,21 @@ tmeasurementroute readmeasurementroute(const QString &inipath, const QString &ac
         r.labwebservice = service;
     }
     r.singlefolder = ini.readBool(data, QStringLiteral("Singlefolder"), false);
+    // A copy lands among the jobs of every laboratory whose job folder it is, not only its own one's.
+    if (r.uselan && !r.folder.trimmed().isEmpty()) {
+        const QString labs = QFileInfo(inipath).absolutePath() + QLatin1Char('/');
+        for (const QString &file : labinifilenames(labs)) {
+            if (QFileInfo(labs + file) == QFileInfo(inipath))
+                continue;
+            const tlabsettings other = readlabsettings(labs + file);
+            if (other.UseLan && !other.Hosttracefolder.trimmed().isEmpty() &&
+                measurementfolderistracefolder(r.folder, other.Hosttracefolder, true)) {
+                r.joblab =
+                    other.labname.trimmed().isEmpty() ? labidfromfilename(file) : other.labname.trimmed();
+                break;
+            }
+        }
+    }
     return r;
 }
 
@@ -485,6 +500,12 @@ QString measurementfolderproblem(const tmeasurementroute &route)
                    QStringLiteral("The measurement folder of %1 (%2) is not a full path: nothing was "
                                   "uploaded. Please give it the whole path on Lab set up (Measurements)."))
             .arg(lab, route.folder);
+    if (!route.joblab.isEmpty())
+        return programmessage(
+                   QStringLiteral("The measurement folder of %1 (%2) is the Folder of the laboratory \"%3\": "
+                                  "measurements would stand among its jobs, and nothing was uploaded. Please "
+                                  "give %1 a measurement folder of its own on Lab set up (Measurements)."))
+            .arg(lab, route.folder, route.joblab);
     return QString();
 }
 

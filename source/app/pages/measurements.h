@@ -154,12 +154,16 @@ struct tmeasurementroute {
     QString labwebservice;
     bool singlefolder = false;
     QString inipath;
+    // Another laboratory of the same folder whose job folder the copy route's measurement folder is (the
+    // copies would stand among that laboratory's jobs); empty when none.
+    QString joblab;
 };
 // account: the account of the entry chosen (a laboratory of several accounts); empty for the one its
 // file holds.
 tmeasurementroute readmeasurementroute(const QString &inipath, const QString &account = QString());
 // Why nothing can be sent by the route: empty when it can. A laboratory without a measurement folder
-// of its own has none, and the copy route needs a full path (never the program's working folder).
+// of its own has none, the copy route needs a full path (never the program's working folder), and its
+// measurement folder is never another laboratory's job folder (joblab).
 QString measurementfolderproblem(const tmeasurementroute &route);
 
 // The captions of the typed measurement's fields that hold something other than a number (Initials

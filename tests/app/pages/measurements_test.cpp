@@ -20,6 +20,7 @@
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -2011,4 +2012,159 @@ TEST_F(Measurementspage, ALocationTheSettingsFileCannotHoldIsSaidNotKeptInSilenc
     EXPECT_TRUE(said.contains(QStringLiteral("\"") + wide + QStringLiteral("\""))) << said.toStdString();
     EXPECT_EQ(boxes.messages, QStringList());
     EXPECT_EQ(readbytes(ini), before);
+}
+
+// A copy laboratory's measurement folder that is its trace folder under another path (a link to it, a
+// link to the folder above it, a bind mount of it) is its trace folder: the Measurements page's upload
+// copies nothing among the laboratory's jobs (a job there of the measurement's name stays as it is) and
+// says that the laboratory has no measurement folder of its own, and Lab set up's "Update" refuses it as
+// the trace folder and writes nothing. A folder of its own beside the trace folder still takes them.
+TEST_F(Measurementspage, AMeasurementFolderThatIsTheTraceFolderByAnotherPathTakesNoMeasurement)
+{
+    const QString jobs = root + QStringLiteral("lab/jobs");
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("lab/own")));
+    ASSERT_TRUE(QFile::link(jobs, root + QStringLiteral("jobslink")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("lab"), root + QStringLiteral("lablink")));
+    const testsupport::bindmount bound(jobs, root + QStringLiteral("mounted/jobs"));
+    ASSERT_TRUE(bound.mounted()) << "cannot bind-mount a folder: " << bound.error().toStdString();
+    const QByteArray job = jobbytes("M1");
+    ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+    const QString measurement = local + QStringLiteral("Measurements/M1.oma");
+    ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+    const auto lanlab = [&](const QString &measurements) {
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                            "Hosttracefolder2=" + encrypttohex(jobs + QStringLiteral("/")),
+                                            "HostMeasurementfolder2=" + encrypttohex(measurements),
+                                            "UserAccountnumber=66", "[Control]", "Shape=0"});
+    };
+    lanlab(root + QStringLiteral("lab/own"));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    const struct {
+        const char *name;
+        QString folder;
+        bool istracefolder;
+    } spellings[] = {
+        {"a link to the trace folder", root + QStringLiteral("jobslink"), true},
+        {"a link to the folder above it", root + QStringLiteral("lablink/jobs/"), true},
+        {"a bind mount of it", root + QStringLiteral("mounted/jobs"), true},
+        {"a folder of its own beside it", root + QStringLiteral("lab/own"), false},
+    };
+    enum class tcaller { upload, labsetup };
+    for (const auto &spelling : spellings) {
+        for (const tcaller caller : {tcaller::upload, tcaller::labsetup}) {
+            SCOPED_TRACE(std::string(spelling.name) +
+                         (caller == tcaller::upload ? ", the Measurements page's upload" : ", Lab set up"));
+            lanlab(caller == tcaller::upload ? spelling.folder : root + QStringLiteral("lab/own"));
+            QFile::remove(root + QStringLiteral("lab/own/M1.oma"));
+            ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+            ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+            const QByteArray ini = readbytes(labs + QStringLiteral("lanlabupload.ini"));
+            boxrecorder boxes;
+            if (caller == tcaller::upload) {
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+                p.DoUploadmeasurementsbtnClick();
+                if (spelling.istracefolder) {
+                    EXPECT_EQ(boxes.said(),
+                              QStringLiteral("Lan Lab has no measurement folder of its own: nothing "
+                                             "was uploaded. Please give it one on Lab set up "
+                                             "(Measurements)."));
+                    EXPECT_TRUE(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty());
+                } else {
+                    EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
+                    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lab/own/M1.oma")));
+                }
+            } else {
+                w->PageControl->setCurrentWidget(w->ftpsetuptab);
+                TLabsetuppage &l = *w->Labsetuppage;
+                l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+                w->labstv->setCurrentItem(
+                    w->labstv->findItems(QStringLiteral("lanlab"), Qt::MatchExactly).value(0));
+                l.labstvClick();
+                ASSERT_EQ(l.Labnameed->text(), QStringLiteral("Lan Lab"));
+                l.Measurementsfoldered->setText(spelling.folder);
+                l.MeasurementChk->setChecked(true);
+                l.UpdateftpconfigbtnClick();
+                if (spelling.istracefolder) {
+                    EXPECT_EQ(
+                        boxes.said(),
+                        QStringLiteral("The measurement folder is the trace folder: measurements would "
+                                       "replace the laboratory's jobs. Please give Measurements a folder "
+                                       "of its own."));
+                    EXPECT_EQ(readbytes(labs + QStringLiteral("lanlabupload.ini")), ini);
+                } else {
+                    EXPECT_FALSE(boxes.said().contains(QLatin1String("trace folder")))
+                        << boxes.said().toStdString();
+                }
+            }
+            EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
+            EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
+        }
+    }
+}
+
+// Two copy laboratories: one's measurement folder that is the other's job folder (as written, or through
+// a link) takes no measurement: the upload says so, naming that laboratory, and that laboratory's job of
+// the measurement's name stays as it is; the other laboratory's own measurement folder still takes them.
+TEST_F(Measurementspage, AMeasurementFolderThatIsAnotherLaboratorysJobFolderTakesNoMeasurement)
+{
+    const QString jobs = root + QStringLiteral("laba/jobs");
+    ASSERT_TRUE(QDir().mkpath(jobs));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("laba/measurements")));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("labb/jobs")));
+    ASSERT_TRUE(QFile::link(jobs, root + QStringLiteral("jobslink")));
+    const QByteArray job = jobbytes("M1");
+    const QString measurement = local + QStringLiteral("Measurements/M1.oma");
+    writelab(QStringLiteral("laba"),
+             {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Measurements=1",
+              "Hosttracefolder2=" + encrypttohex(jobs),
+              "HostMeasurementfolder2=" + encrypttohex(root + QStringLiteral("laba/measurements")),
+              "UserAccountnumber=1", "[Control]", "Shape=0"});
+    const auto labb = [&](const QString &measurements) {
+        writelab(QStringLiteral("labb"),
+                 {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN", "Measurements=1",
+                  "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("labb/jobs")),
+                  "HostMeasurementfolder2=" + encrypttohex(measurements), "UserAccountnumber=2", "[Control]",
+                  "Shape=0"});
+    };
+    labb(jobs);
+    ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    const struct {
+        const char *name;
+        const char *lab;
+        QString folder; // Lab B's measurement folder
+        QString said;
+    } rows[] = {
+        {"Lab A's job folder as written", "Lab B", jobs,
+         QStringLiteral("The measurement folder of Lab B (") + jobs +
+             QStringLiteral(
+                 ") is the Folder of the laboratory \"Lab A\": measurements would stand among its "
+                 "jobs, and nothing was uploaded. Please give Lab B a measurement folder of its own "
+                 "on Lab set up (Measurements).")},
+        {"Lab A's job folder through a link", "Lab B", root + QStringLiteral("jobslink/"),
+         QStringLiteral("The measurement folder of Lab B (") + root +
+             QStringLiteral(
+                 "jobslink/) is the Folder of the laboratory \"Lab A\": measurements would stand "
+                 "among its jobs, and nothing was uploaded. Please give Lab B a measurement folder of "
+                 "its own on Lab set up (Measurements).")},
+        {"Lab A, to its own measurement folder", "Lab A", jobs, QStringLiteral("Upload completed")},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        labb(row.folder);
+        ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+        ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+        ASSERT_NO_FATAL_FAILURE(choose(QString::fromLatin1(row.lab)));
+        boxrecorder boxes;
+        p.DoUploadmeasurementsbtnClick();
+        EXPECT_EQ(boxes.said(), row.said);
+        EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
+        EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
+        EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty(),
+                  row.said != QLatin1String("Upload completed"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("laba/measurements/M1.oma")));
 }
