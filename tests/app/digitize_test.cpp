@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -531,6 +532,7 @@ TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("Case.oma")));
     EXPECT_TRUE(w.lastwritten.isEmpty());
     EXPECT_TRUE(w.DetailsGb->isVisible()) << "the shape stays for another job number";
+    dialogs.answer(mryes); // the shape still drawn is dropped only when the user says so
     w.RestartbtnClick();
 
     // A folder that cannot take the file (a file stands where it would be): the failure is said,
@@ -872,6 +874,72 @@ TEST_F(DigitizeTest, EscapeKeepsTheShapeUnlessTheUserSaysSo)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(dialogs.questions().size(), 2);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Every road that drops the points or shape drawn asks first, in each state that has them (points
+// clicked, a shape built awaiting its nasal side, the details open): No keeps all of it as it was, and
+// no calibration starts and no window ends over it; Yes does what was pressed. Escape with the details
+// open is their Cancel (EscapeKeepsTheShapeUnlessTheUserSaysSo).
+TEST_F(DigitizeTest, ADrawnShapeGoesOnlyWhenTheUserSaysSo)
+{
+    enum class tstate { points, shape, details };
+    const struct {
+        const char *road;
+        std::function<void(TDigitizeufm &)> press;
+        int modeafter; // the state after Yes; 0 for a window that ended
+    } roads[] = {
+        {"Clear", [](TDigitizeufm &w) { w.Restartbtn->click(); }, tdigitizer::centre},
+        {"Calibrate", [](TDigitizeufm &w) { w.Calibratebtn->click(); }, tdigitizer::calstarta},
+        {"Close", [](TDigitizeufm &w) { w.Closebtn->click(); }, 0},
+        {"Escape", [](TDigitizeufm &w) { QTest::keyClick(&w, Qt::Key_Escape); }, 0},
+    };
+    for (const auto &road : roads)
+        for (const tstate state : {tstate::points, tstate::shape, tstate::details}) {
+            if (state == tstate::details && QLatin1String(road.road) == QLatin1String("Escape"))
+                continue;
+            SCOPED_TRACE(std::string(road.road) + " " + std::to_string(int(state)));
+            scripteddialogs dialogs;
+            TDigitizeufm w;
+            w.resize(900, 700);
+            w.show();
+            w.digi.scalinga = w.digi.scalingb = 0.05;
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+            for (const QPoint &p : ellipse(400, 300, 260, 150))
+                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+            if (state != tstate::points)
+                w.Markbtn->click();
+            if (state == tstate::details) {
+                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+                w.Markbtn->click();
+                ASSERT_TRUE(w.DetailsGb->isVisible());
+            }
+            const int mode = w.digi.currentmode;
+            const int points = w.digi.pointcount();
+            const int built = w.digi.pixelslist.readcount();
+
+            dialogs.answer(mrno);
+            road.press(w);
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            EXPECT_EQ(dialogs.lastquestion().message, "Are you sure?");
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.digi.currentmode, mode);
+            EXPECT_EQ(w.digi.pointcount(), points);
+            EXPECT_EQ(w.digi.pixelslist.readcount(), built);
+            EXPECT_EQ(w.DetailsGb->isVisible(), state == tstate::details);
+
+            dialogs.answer(mryes);
+            road.press(w);
+            EXPECT_EQ(dialogs.questions().size(), 2);
+            if (road.modeafter == 0) {
+                EXPECT_FALSE(w.isVisible());
+                continue;
+            }
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.digi.currentmode, road.modeafter);
+            EXPECT_EQ(w.digi.pointcount(), 0);
+            EXPECT_FALSE(w.DetailsGb->isVisible());
+            w.close();
+        }
 }
 
 } // namespace

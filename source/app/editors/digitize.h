@@ -53,7 +53,8 @@ public:
     // Everything cleared, state 101.
     void clear();
     void startcalibration();
-    bool haspointsorshape() const { return currentmode >= points && currentmode <= nasal; }
+    // Points clicked, a shape built or its details open: something a clear would lose.
+    bool haspointsorshape() const { return currentmode >= points && currentmode <= details; }
     int pointcount() const;
 
     // The sizes proposed from the built shape and the screen scale, and those rounded to 0.50 mm.
