@@ -350,6 +350,39 @@ TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
     EXPECT_TRUE(bytes.endsWith("\r\n"));
 }
 
+// Every job the digitizer makes has both traces: a count of points that makes no trace (1 to 10)
+// gives the 128 points of every job, never a job without its shape.
+TEST_F(DigitizeTest, EveryJobHasBothTraces)
+{
+    tdigitizer d;
+    d.scalinga = d.scalingb = 0.05;
+    d.click(400, 300);
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        d.click(p.x(), p.y());
+    d.mark();
+    d.click(530, 300);
+    const struct {
+        int npoints;
+        int written;
+    } rows[] = {{0, 128}, {1, 128}, {2, 128}, {10, 128}, {11, 11}, {90, 90}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.npoints);
+        const QStringList records = d.makejob(5200, 3000, 1800, row.npoints, false);
+        for (const char *eye : {"R", "L"}) {
+            const QString format =
+                QStringLiteral("TRCFMT=1;%1;E;%2;P").arg(row.written).arg(QLatin1String(eye));
+            const qsizetype at = records.indexOf(format);
+            ASSERT_GE(at, 0) << records.join(QLatin1Char('|')).left(200).toStdString();
+            int radii = 0;
+            for (qsizetype i = at + 1; i < records.size() && records.at(i).startsWith(QStringLiteral("R="));
+                 ++i)
+                radii += int(records.at(i).mid(2).split(QLatin1Char(';')).size());
+            EXPECT_EQ(radii, row.written);
+        }
+        EXPECT_TRUE(records.contains(QStringLiteral("HBOX=52.00;52.00")));
+    }
+}
+
 // The details panel shows each field's error on a line of its own, never over the next field, and
 // the window is never made so small that a control of its bottom strip is cut ("Clear" last).
 TEST_F(DigitizeTest, WindowErrorLinesAndMinimumSize)

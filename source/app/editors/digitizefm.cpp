@@ -330,12 +330,12 @@ void TDigitizeufm::FormShow()
             omaoutputname = tdigitizer::outputfile(output, value);
     }
     if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
-        const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
-        pPoints = typed.accepted ? typed.hundredths : 0;
-        // A POINTS= that is no count is said once; the trace keeps its 128 points.
-        if (!typed.accepted && !pointsrefusalsaid) {
+        QString refusal;
+        pPoints = tdigitizer::tracepoints(value, refusal);
+        // A POINTS= that is no count of a trace is said once; the trace keeps its 128 points.
+        if (!refusal.isEmpty() && !pointsrefusalsaid) {
             pointsrefusalsaid = true;
-            showmessagebox(typed.message, true, windowTitle());
+            showmessagebox(refusal, true, windowTitle());
         }
     }
     ShowInstruction();
