@@ -31,6 +31,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -349,6 +350,39 @@ TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
     EXPECT_TRUE(bytes.endsWith("\r\n"));
 }
 
+// Every job the digitizer makes has both traces: a count of points that makes no trace (1 to 10)
+// gives the 128 points of every job, never a job without its shape.
+TEST_F(DigitizeTest, EveryJobHasBothTraces)
+{
+    tdigitizer d;
+    d.scalinga = d.scalingb = 0.05;
+    d.click(400, 300);
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        d.click(p.x(), p.y());
+    d.mark();
+    d.click(530, 300);
+    const struct {
+        int npoints;
+        int written;
+    } rows[] = {{0, 128}, {1, 128}, {2, 128}, {10, 128}, {11, 11}, {90, 90}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.npoints);
+        const QStringList records = d.makejob(5200, 3000, 1800, row.npoints, false);
+        for (const char *eye : {"R", "L"}) {
+            const QString format =
+                QStringLiteral("TRCFMT=1;%1;E;%2;P").arg(row.written).arg(QLatin1String(eye));
+            const qsizetype at = records.indexOf(format);
+            ASSERT_GE(at, 0) << records.join(QLatin1Char('|')).left(200).toStdString();
+            int radii = 0;
+            for (qsizetype i = at + 1; i < records.size() && records.at(i).startsWith(QStringLiteral("R="));
+                 ++i)
+                radii += int(records.at(i).mid(2).split(QLatin1Char(';')).size());
+            EXPECT_EQ(radii, row.written);
+        }
+        EXPECT_TRUE(records.contains(QStringLiteral("HBOX=52.00;52.00")));
+    }
+}
+
 // The details panel shows each field's error on a line of its own, never over the next field, and
 // the window is never made so small that a control of its bottom strip is cut ("Clear" last).
 TEST_F(DigitizeTest, WindowErrorLinesAndMinimumSize)
@@ -531,6 +565,7 @@ TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("Case.oma")));
     EXPECT_TRUE(w.lastwritten.isEmpty());
     EXPECT_TRUE(w.DetailsGb->isVisible()) << "the shape stays for another job number";
+    dialogs.answer(mryes); // the shape still drawn is dropped only when the user says so
     w.RestartbtnClick();
 
     // A folder that cannot take the file (a file stands where it would be): the failure is said,
@@ -872,6 +907,72 @@ TEST_F(DigitizeTest, EscapeKeepsTheShapeUnlessTheUserSaysSo)
     QTest::keyClick(&w, Qt::Key_Escape);
     EXPECT_EQ(dialogs.questions().size(), 2);
     EXPECT_FALSE(w.isVisible());
+}
+
+// Every road that drops the points or shape drawn asks first, in each state that has them (points
+// clicked, a shape built awaiting its nasal side, the details open): No keeps all of it as it was, and
+// no calibration starts and no window ends over it; Yes does what was pressed. Escape with the details
+// open is their Cancel (EscapeKeepsTheShapeUnlessTheUserSaysSo).
+TEST_F(DigitizeTest, ADrawnShapeGoesOnlyWhenTheUserSaysSo)
+{
+    enum class tstate { points, shape, details };
+    const struct {
+        const char *road;
+        std::function<void(TDigitizeufm &)> press;
+        int modeafter; // the state after Yes; 0 for a window that ended
+    } roads[] = {
+        {"Clear", [](TDigitizeufm &w) { w.Restartbtn->click(); }, tdigitizer::centre},
+        {"Calibrate", [](TDigitizeufm &w) { w.Calibratebtn->click(); }, tdigitizer::calstarta},
+        {"Close", [](TDigitizeufm &w) { w.Closebtn->click(); }, 0},
+        {"Escape", [](TDigitizeufm &w) { QTest::keyClick(&w, Qt::Key_Escape); }, 0},
+    };
+    for (const auto &road : roads)
+        for (const tstate state : {tstate::points, tstate::shape, tstate::details}) {
+            if (state == tstate::details && QLatin1String(road.road) == QLatin1String("Escape"))
+                continue;
+            SCOPED_TRACE(std::string(road.road) + " " + std::to_string(int(state)));
+            scripteddialogs dialogs;
+            TDigitizeufm w;
+            w.resize(900, 700);
+            w.show();
+            w.digi.scalinga = w.digi.scalingb = 0.05;
+            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
+            for (const QPoint &p : ellipse(400, 300, 260, 150))
+                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+            if (state != tstate::points)
+                w.Markbtn->click();
+            if (state == tstate::details) {
+                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
+                w.Markbtn->click();
+                ASSERT_TRUE(w.DetailsGb->isVisible());
+            }
+            const int mode = w.digi.currentmode;
+            const int points = w.digi.pointcount();
+            const int built = w.digi.pixelslist.readcount();
+
+            dialogs.answer(mrno);
+            road.press(w);
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            EXPECT_EQ(dialogs.lastquestion().message, "Are you sure?");
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.digi.currentmode, mode);
+            EXPECT_EQ(w.digi.pointcount(), points);
+            EXPECT_EQ(w.digi.pixelslist.readcount(), built);
+            EXPECT_EQ(w.DetailsGb->isVisible(), state == tstate::details);
+
+            dialogs.answer(mryes);
+            road.press(w);
+            EXPECT_EQ(dialogs.questions().size(), 2);
+            if (road.modeafter == 0) {
+                EXPECT_FALSE(w.isVisible());
+                continue;
+            }
+            EXPECT_TRUE(w.isVisible());
+            EXPECT_EQ(w.digi.currentmode, road.modeafter);
+            EXPECT_EQ(w.digi.pointcount(), 0);
+            EXPECT_FALSE(w.DetailsGb->isVisible());
+            w.close();
+        }
 }
 
 } // namespace

@@ -559,16 +559,20 @@ TEST_F(TypedFieldSweep, Digitizer)
     w.hide();
 }
 
-// POINTS= of the digitizer's caller: a count gives the trace that many points; any other text is said
-// in a box and the trace keeps its 128 points.
+// POINTS= of the digitizer's caller: a count of more than 10 gives the trace that many points, 0 the
+// 128 points of every job; any other text (1 to 10 points too, which would leave the job without a
+// trace) is said in a box and the trace keeps its 128 points.
 TEST_F(TypedFieldSweep, DigitizerPointsOfTheCommandLine)
 {
     const QString out = root + QStringLiteral("out");
     const struct {
         const char *points;
         int written;
-    } rows[] = {{"90", 90},     {"", 128},    {"abc", 128},         {"1O.50", 128},
-                {"0,20", 128},  {"-60", 128}, {"99999999999", 128}, {"../x", 128}};
+        bool said = true; // a refusal in a box
+    } rows[] = {{"90", 90, false},    {"11", 11, false}, {"0", 128, false}, {"", 128},
+                {"abc", 128},         {"1O.50", 128},    {"0,20", 128},     {"-60", 128},
+                {"99999999999", 128}, {"../x", 128},     {"1", 128},        {"2", 128},
+                {"10", 128}};
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string("POINTS=") + row.points);
         QDir(out).removeRecursively();
@@ -580,7 +584,7 @@ TEST_F(TypedFieldSweep, DigitizerPointsOfTheCommandLine)
         w.resize(900, 700);
         drawdigitizedshape(w);
         ASSERT_TRUE(w.DetailsGb->isVisible());
-        const bool refused = row.written == 128;
+        const bool refused = row.said;
         EXPECT_EQ(dialogs.messages.size(), refused ? 1 : 0) << dialogs.messages.join(QLatin1Char('|')).toStdString();
         if (refused) {
             EXPECT_TRUE(dialogs.messages.value(0).startsWith(QStringLiteral("POINTS: ")))

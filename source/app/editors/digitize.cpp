@@ -312,6 +312,21 @@ int tdigitizer::typedsize(const QString &text)
     return readtypedvalue(tvaluekind::length, QString(), text).hundredths;
 }
 
+int tdigitizer::tracepoints(const QString &text, QString &message)
+{
+    const QString caption = QStringLiteral("POINTS");
+    const ttypedvalue typed = readtypedvalue(tvaluekind::count, caption, text);
+    if (typed.accepted && (typed.hundredths == 0 || typed.hundredths >= fewesttracepoints))
+        return typed.hundredths;
+    message = typed.accepted
+                  ? readtypedvalue(tvaluekind::count,
+                                   tvaluerange{fewesttracepoints, valuerange(tvaluekind::count).highest},
+                                   caption, text)
+                        .message
+                  : typed.message;
+    return 0;
+}
+
 QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npoints, bool comma) const
 {
     tradiilist shape = pixelslist;
@@ -326,7 +341,8 @@ QStringList tdigitizer::makejob(int width, int depth, int dblhundredths, int npo
     }
     shape.makexylists();
     shape.centreshape();
-    const int n = npoints > 0 ? npoints : 128;
+    // A trace of fewer points is no trace at all: the job would be written without its shape.
+    const int n = npoints >= fewesttracepoints ? npoints : 128;
     shape.convertshape(n);
     shape.centreshape();
     shape.amendshape(width, depth);

@@ -53,7 +53,8 @@ public:
     // Everything cleared, state 101.
     void clear();
     void startcalibration();
-    bool haspointsorshape() const { return currentmode >= points && currentmode <= nasal; }
+    // Points clicked, a shape built or its details open: something a clear would lose.
+    bool haspointsorshape() const { return currentmode >= points && currentmode <= details; }
     int pointcount() const;
 
     // The sizes proposed from the built shape and the screen scale, and those rounded to 0.50 mm.
@@ -67,8 +68,15 @@ public:
     // A size the checks above accepted, in hundredths.
     static int typedsize(const QString &text);
 
+    // The points of each eye's trace from the caller's POINTS=: a count a job's trace can have (more
+    // than 10), or 0 for the 128 points of every other job. Any other text (a letter, a fraction, 1 to
+    // 10 points, which would leave the job without a trace) gives 0 and the message that says so.
+    static constexpr int fewesttracepoints = 11;
+    static int tracepoints(const QString &text, QString &message);
+
     // The job: the built shape scaled to width and depth, the eye clicked as nasal given as entered
-    // and the other eye its mirror image. The record list as written.
+    // and the other eye its mirror image, each with npoints points (tracepoints; any count that makes
+    // no trace gives 128). The record list as written.
     QStringList makejob(int width, int depth, int dblhundredths, int npoints, bool comma) const;
     // The file a job goes to: for a folder, the job named in it as the trace list names a reference;
     // a file name as given; "Lastdraw.oma" in the local data folder without a job number.

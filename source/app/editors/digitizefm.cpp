@@ -330,12 +330,12 @@ void TDigitizeufm::FormShow()
             omaoutputname = tdigitizer::outputfile(output, value);
     }
     if (getcommandlineoption(QStringLiteral("POINTS"), value)) {
-        const ttypedvalue typed = readtypedvalue(tvaluekind::count, QStringLiteral("POINTS"), value);
-        pPoints = typed.accepted ? typed.hundredths : 0;
-        // A POINTS= that is no count is said once; the trace keeps its 128 points.
-        if (!typed.accepted && !pointsrefusalsaid) {
+        QString refusal;
+        pPoints = tdigitizer::tracepoints(value, refusal);
+        // A POINTS= that is no count of a trace is said once; the trace keeps its 128 points.
+        if (!refusal.isEmpty() && !pointsrefusalsaid) {
             pointsrefusalsaid = true;
-            showmessagebox(typed.message, true, windowTitle());
+            showmessagebox(refusal, true, windowTitle());
         }
     }
     ShowInstruction();
@@ -457,20 +457,28 @@ void TDigitizeufm::RecalcbtnClick()
     ShowInstruction();
 }
 
-void TDigitizeufm::RestartbtnClick()
+bool TDigitizeufm::maydropshape()
 {
-    if (digi.haspointsorshape() &&
-        askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) != QLatin1Char('1'))
-        return;
+    return !digi.haspointsorshape() ||
+           askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) == QLatin1Char('1');
+}
+
+bool TDigitizeufm::RestartbtnClick()
+{
+    if (!maydropshape())
+        return false;
     digi.clear();
     hidedetails();
     Recalcbtn->setEnabled(false);
     ShowInstruction();
+    return true;
 }
 
 void TDigitizeufm::CalibratebtnClick()
 {
-    RestartbtnClick();
+    // A No to the question keeps the points or shape: no calibration starts over them.
+    if (!RestartbtnClick())
+        return;
     digi.startcalibration();
     ShowInstruction();
 }
@@ -577,7 +585,8 @@ void TDigitizeufm::CommaChkClick()
 
 void TDigitizeufm::ClosebtnClick()
 {
-    done(mrok);
+    if (maydropshape())
+        done(mrok);
 }
 
 void TDigitizeufm::keyPressEvent(QKeyEvent *event)
@@ -592,10 +601,8 @@ void TDigitizeufm::keyPressEvent(QKeyEvent *event)
         CancelbtnClick();
         return;
     }
-    if (digi.haspointsorshape() &&
-        askyesno(programmessage(QStringLiteral("Are you sure?")), QLatin1Char('0')) != QLatin1Char('1'))
-        return;
-    done(mrok);
+    if (maydropshape())
+        done(mrok);
 }
 
 // Points in blue, the centre in black, the built shape in red, calibration in magenta.

@@ -49,7 +49,7 @@ public:
 
     void FormShow();
     void Panel1Click(); // MARK
-    void RestartbtnClick();
+    bool RestartbtnClick(); // false when the user kept the points or shape
     void RecalcbtnClick();
     void CalibratebtnClick();
     void CancelbtnClick();
@@ -114,5 +114,8 @@ private:
     QList<QWidget *> bottomcontrols() const;
     void setminimum();
     void hidedetails();
+    // Whether the points or shape drawn may go: true when there are none, else the user's answer to
+    // "Are you sure?". Every road that drops them (Clear, Calibrate, Close, Escape) asks here first.
+    bool maydropshape();
     bool validate(QLineEdit *field, QLabel *error, QCheckBox *ok, bool (*check)(const QString &, QString &));
 };
