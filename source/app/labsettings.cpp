@@ -10,6 +10,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/qvlpost.h"
 #include "foundation/stringlists.h"
+#include "platform/codepage.h"
 #include "platform/filelookup.h"
 #include "platform/inifile.h"
 
@@ -453,29 +454,41 @@ QString latestconfigurl(const QString &scheme, const QString &host, const QStrin
            labid + QLatin1String(labinisuffix);
 }
 
-bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log)
+bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log, QString *why)
 {
     log.append(downloaded);
     log.append(local);
     const platform::IniFile source(downloaded);
     if (!source.sectionExists(sLab) || !source.sectionExists(sData)) {
         log.append(QStringLiteral("Not an upload ini, nothing merged: ") + downloaded);
+        if (why)
+            *why = QStringLiteral("the reply is not a laboratory's settings file");
         return false;
     }
     platform::IniFile target(local);
+    // Every value in one save of the file: the laboratory's route (site, folder, user, password) is the
+    // one it had or the one merged, never some of each.
+    platform::IniUpdate whole(target, false);
     const bool locallan = target.readBool(sData, QStringLiteral("UseLocalLAN"), false);
 
-    // Writes one value, with its log lines; the Password's value is never logged.
+    // What was merged is logged once the file holds it; the Password's value is never logged.
+    QStringList merged;
+    QStringList values; // every value put, to name the one the file could not hold
+    bool allput = true;
+    auto write = [&](const QString &section, const QString &key, const QString &value) {
+        values << value;
+        allput = target.writeString(section, key, value) && allput;
+    };
     auto put = [&](const QString &section, const QString &key, const QString &value) {
         const QString shown =
             key.compare(QLatin1String("Password"), Qt::CaseInsensitive) == 0 && !value.isEmpty()
                 ? QStringLiteral("*****")
                 : value;
-        log.append(section + QLatin1Char(' ') + key);
-        log.append(shown);
-        target.writeString(section, key, value);
-        log.append(QStringLiteral("Updated ") + section + QLatin1Char(' ') + key + QStringLiteral(" > ") +
-                   shown);
+        merged.append(section + QLatin1Char(' ') + key);
+        merged.append(shown);
+        write(section, key, value);
+        merged.append(QStringLiteral("Updated ") + section + QLatin1Char(' ') + key + QStringLiteral(" > ") +
+                      shown);
     };
     auto copy = [&](const QString &section, const QString &key) {
         put(section, key, str(source, section, key));
@@ -509,10 +522,25 @@ bool mergelabconfig(const QString &downloaded, const QString &local, QStringList
         const QString value = str(source, sRequired, key);
         put(sRequired, key, value);
         if (!value.isEmpty())
-            target.writeString(QString::fromLatin1(r.section), QString::fromLatin1(r.target), value);
+            write(QString::fromLatin1(r.section), QString::fromLatin1(r.target), value);
     }
     copy(sControl, QStringLiteral("ResetAllowed"));
     copy(sOrbilex, QStringLiteral("Launchfromweb"));
+
+    if (!whole.finish() || !allput) {
+        QString reason = programmessage(QStringLiteral("the file %1 could not be written")).arg(local);
+        for (const QString &value : std::as_const(values)) {
+            if (!platform::isAnsiRepresentable(value)) {
+                reason = programmessage(QStringLiteral("the file %1 cannot hold \"%2\"")).arg(local, value);
+                break;
+            }
+        }
+        log.append(QStringLiteral("Nothing merged, the laboratory's file is as it was: ") + reason);
+        if (why)
+            *why = reason;
+        return false;
+    }
+    log.append(merged);
     return true;
 }
 
@@ -551,10 +579,5 @@ bool getlatestlabconfig(const QString &url, const QString &workingfile, const QS
             *why = reason.isEmpty() ? QStringLiteral("the download failed") : reason;
         return false;
     }
-    if (!mergelabconfig(workingfile, localfile, log)) {
-        if (why)
-            *why = QStringLiteral("the reply is not a laboratory's settings file");
-        return false;
-    }
-    return true;
+    return mergelabconfig(workingfile, localfile, log, why);
 }

@@ -177,8 +177,13 @@ QString latestconfigurl(const QString &scheme, const QString &host, const QStrin
 
 // Merges the downloaded file's values into the local file and adds what it did to log. A download
 // without a [Lab] or a [Data] section (an error page, an empty reply) is not an upload ini: nothing
-// is written and false returned. Password values never reach the log.
-bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log);
+// is written and false returned. Every value goes into the local file in one save: a value the file
+// cannot hold (a letter outside its code page), a file or folder that takes no write, or a program
+// stopped part way leaves the laboratory's file whole as it was, never some values of each; false
+// then, nothing logged as updated, and why (when given) says which. Password values never reach the
+// log.
+bool mergelabconfig(const QString &downloaded, const QString &local, QStringList &log,
+                    QString *why = nullptr);
 
 // Downloads an address into a file; true on success. The default is the program's HTTP client.
 using tlabdownload = std::function<bool(const QString &url, const QString &filename)>;

@@ -4,7 +4,9 @@
 // Offscreen, in temporary folders; the maker's site is a fake download.
 
 #include "app/labsettings.h"
+#include "app/pages/labsetuppage.h"
 #include "app/programsettings.h"
+#include "app/services/settingslocks.h"
 #include "app/tracerfm.h"
 
 #include "windowfixture.h"
@@ -17,6 +19,7 @@
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "labconnect/qvlftp.h"
+#include "platform/clock.h"
 #include "platform/inifile.h"
 
 #include <QComboBox>
@@ -24,6 +27,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QStyle>
 #include <QStyleOptionComboBox>
@@ -344,6 +348,83 @@ TEST_F(TracerfmLabsTest, LatestConfigIsMergedIntoTheLaboratoryFolderInUse)
     w->getlatestconfigs();
     EXPECT_EQ(fetched.size(), 3);
     EXPECT_EQ(w->Useraccountnumber, QStringLiteral("9"));
+}
+
+// The maker's file holds a value the laboratory's file cannot hold (its code page has no Greek letters),
+// after values it can: on every road that fetches it the laboratory's file stays byte for byte as it
+// was (its route never half the new one), nothing is logged as updated, and the value is named.
+TEST_F(TracerfmLabsTest, AMergeTheLaboratoryFileCannotHoldLeavesItWholeAndIsSaid)
+{
+    const QString greek =
+        QStringLiteral("https://\u03b5\u03c1\u03b3\u03b1\u03c3\u03c4\u03ae\u03c1\u03b9\u03bf.example");
+    const QByteArray reply =
+        QByteArray("\xEF\xBB\xBF") + QStringLiteral("[Lab]\r\nName=Acme\r\n[Data]\r\nSite=ftp.new.example\r\n"
+                                                    "User2=ABCD\r\nWebsite=%1\r\nUploadAnyway=1\r\n")
+                                         .arg(greek)
+                                         .toUtf8();
+    bool serving = false;
+    auto download = [&](const QString &url, const QString &file) {
+        fetched << url;
+        QFile out(file);
+        return serving && out.open(QIODevice::WriteOnly) && out.write(reply) == reply.size();
+    };
+    const QString labfile = labs + QStringLiteral("acmeupload.ini");
+    const struct {
+        const char *road;
+        bool atstart; // the start itself fetches
+        std::function<void()> fetch;
+    } roads[] = {
+        {"the start", true, [] {}},
+        {"the main timer's fetch of every laboratory", false, [&] { w->getlatestconfigs(); }},
+        {"Latest on Lab set up", false,
+         [&] {
+             w->PageControl->setCurrentWidget(w->ftpsetuptab);
+             TLabsetuppage &p = *w->Labsetuppage;
+             p.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+             w->labstv->setCurrentItem(w->labstv->topLevelItem(0));
+             p.labstvClick();
+             ASSERT_EQ(p.Labidlab->text(), QStringLiteral("acme"));
+             p.LatestbtnClick();
+             EXPECT_TRUE(p.Latestlbl->text().contains(QStringLiteral("could not be fetched")))
+                 << p.Latestlbl->text().toStdString();
+             EXPECT_TRUE(p.Latestlbl->text().contains(greek)) << p.Latestlbl->text().toStdString();
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.road);
+        w.reset();
+        QFile::remove(TQVLFtp::daylogfilename());
+        fetched.clear();
+        writelab(
+            labs, QStringLiteral("acme"),
+            {QStringLiteral("[Lab]"), QStringLiteral("Name=Acme"), QStringLiteral("[Data]"),
+             QStringLiteral("Site=LAN"), QStringLiteral("Hosttracefolder=") + root + QStringLiteral("lab/"),
+             QStringLiteral("UserAccountnumber=9"), QStringLiteral("[Control]"), QStringLiteral("Shape=0")});
+        QFile in(labfile);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray before = in.readAll();
+        in.close();
+        serving = road.atstart;
+        start({}, download);
+        serving = true;
+        road.fetch();
+        EXPECT_FALSE(fetched.isEmpty());
+        QFile after(labfile);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), before);
+        const QString daylog = filetext(TQVLFtp::daylogfilename());
+        for (const QString &said : {daylog, w->Ftplogmemo->toPlainText()}) {
+            EXPECT_FALSE(said.contains(QStringLiteral("Updated"))) << said.toStdString();
+            EXPECT_TRUE(said.contains(QStringLiteral("Nothing merged"))) << said.toStdString();
+        }
+        // The log file is 8-bit text: the value is named, its letters as the file can hold them.
+        EXPECT_TRUE(w->Ftplogmemo->toPlainText().contains(QStringLiteral("cannot hold \"https://")))
+            << w->Ftplogmemo->toPlainText().toStdString();
+        // The laboratory is read as its file holds it: still the copy route.
+        tlabsettings route;
+        ASSERT_TRUE(w->readlabroute(QStringLiteral("Acme"), route));
+        EXPECT_TRUE(route.UseLan);
+    }
 }
 
 // The Measurements page shows while the laboratory chosen asks for it, and never when there is no
