@@ -13,7 +13,6 @@
 // Widgets are found by object name (names beginning "qt_" are Qt's own and skipped). Record types:
 //   "label"        QLabel text; an unnamed QLabel whose buddy is a named QLineEdit is that edit's
 //                  label and is recorded under the edit's name
-//   "edit"         QLineEdit text (applied only)
 //   "placeholder"  QLineEdit placeholder text
 //   "button"       QPushButton text
 //   "tabs"         the tab text of a QTabWidget page
@@ -22,12 +21,12 @@
 //   "radio-items"  the texts of those unnamed radio buttons joined with '|'
 //   "radio-button" a named QRadioButton's text
 //   "check"        QCheckBox text
-//   "combo"        QComboBox text (applied only)
-//   "memo"         QPlainTextEdit / QTextEdit text (applied only)
-//   "listbox"      QListWidget items (applied only)
 //   "listview"     QTreeWidget column captions joined with '|'
 //   "form"         the title of a window inside the form (recorded only)
 //   "message"      messages, under their key (langmessagekey)
+// What a line edit, combo box, text box or list holds is the window's data, never a caption: the
+// "edit", "combo", "memo" and "listbox" records that files of older programs hold are read with the
+// file but never applied.
 // A widget marked by holdsdata (below) is neither recorded nor translated.
 
 #include "foundation/stringlists.h"

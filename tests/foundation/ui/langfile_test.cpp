@@ -297,7 +297,6 @@ TEST_F(LangFile, WindowTranslatedFromAFile)
 
     EXPECT_EQ(w.title->text(), QStringLiteral("Titel"));
     EXPECT_EQ(w.version->text(), QStringLiteral("{ver}"));
-    EXPECT_EQ(w.nameed->text(), QStringLiteral("Jan"));
     EXPECT_EQ(w.namelabel->text(), QStringLiteral("Naam"));
     EXPECT_EQ(w.ok->text(), QStringLiteral("Akkoord"));
     EXPECT_EQ(w.autochk->text(), QStringLiteral("Automatisch"));
@@ -307,10 +306,13 @@ TEST_F(LangFile, WindowTranslatedFromAFile)
     EXPECT_EQ(radiotexts(w.type), QStringList({"Metaal", "Kunststof"}));
     EXPECT_EQ(w.options->title(), QStringLiteral("Opties"));
     EXPECT_EQ(w.fast->text(), QStringLiteral("Snel"));
-    EXPECT_EQ(w.mode->currentText(), QStringLiteral("Two"));
-    EXPECT_EQ(w.notes->toPlainText(), QStringLiteral("regel een\nregel twee"));
-    ASSERT_EQ(w.choices->count(), 3);
-    EXPECT_EQ(w.choices->item(2)->text(), QStringLiteral("drie"));
+    // What the fields hold is the window's: the file's "edit", "combo", "memo" and "listbox" records
+    // change none of it.
+    EXPECT_EQ(w.nameed->text(), QStringLiteral("John"));
+    EXPECT_EQ(w.mode->currentText(), QStringLiteral("One"));
+    EXPECT_EQ(w.notes->toPlainText(), QString());
+    ASSERT_EQ(w.choices->count(), 2);
+    EXPECT_EQ(w.choices->item(1)->text(), QStringLiteral("b"));
     // Two fields over four columns change the first two; five over three set all three.
     EXPECT_EQ(headers(w.jobs), QStringList({"Taak", "Datum", "Lab", "State"}));
     EXPECT_EQ(headers(w.wide), QStringList({"A", "B", "C"}));
