@@ -276,17 +276,24 @@ void langfiledefn::readlangfile(const QString &pscreenname, const QString &plang
     if (!langrecords)
         init(QString());
     langfilename = filenamefor(pscreenname, plangcode);
+    unread = false;
     if (!QFileInfo(langfilename).isFile()) {
         langrecords->clear();
         return;
     }
-    QFile file(langfilename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file larger than any language file (gigabytes put in the folder) is never read whole, and
+    // one that is there but could not be read is never replaced: the window keeps its own texts.
+    bool ok = false;
+    const QByteArray bytes = readexistingfilebytes(langfilename, maxlangfilebytes, &ok, nullptr);
+    if (!ok) {
         langrecords->clear();
+        unread = true;
+        qWarning("%s", qPrintable(QStringLiteral("Language file %1 not read (larger than %2 bytes, or not "
+                                                 "readable): the window keeps its own texts")
+                                      .arg(langfilename)
+                                      .arg(maxlangfilebytes)));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     bool eightbit = false;
     const QStringList lines = langfilelines(bytes, &eightbit);
@@ -329,7 +336,8 @@ void langfiledefn::writerecord(const QString &componenttype, const QString &name
 
 void langfiledefn::savefile()
 {
-    if (!langrecords)
+    // A file that was there but not read would lose its texts to the records made without them.
+    if (!langrecords || unread)
         return;
     langrecords->setsorted(true);
     writeutf8lines(langrecords->strings(), langfilename); // a failed save keeps the old file

@@ -65,6 +65,9 @@ QString langmessagekey(const QString &message);
 // valid multi-byte sequence are an 8-bit file, and *eightbit says so.
 QStringList langfilelines(const QByteArray &bytes, bool *eightbit = nullptr);
 
+// No language file is larger: a larger one is not read.
+constexpr qint64 maxlangfilebytes = 4 * 1024 * 1024;
+
 class langfiledefn
 {
 public:
@@ -77,6 +80,9 @@ public:
     QString langcode;   // neither set nor read
     std::unique_ptr<tstringlist> langrecords;
     QString langfilename;   // the full path of the current file
+    // The current file is there but was not read (larger than maxlangfilebytes, or not readable):
+    // savefile leaves it as it is.
+    bool unread = false;
     QString langfoldername; // "<folder>/lang_files", no trailing delimiter
 
     // Creates the record list; makes the "lang_files" folder of a non-empty folder when missing.

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -284,6 +285,75 @@ TEST_F(LangFile, EachEncodingIsReadAsItIsAndOnlyAnEightBitFileIsConverted)
                 EXPECT_EQ(readbytes(kept), QByteArray("mine"));
             }
         }
+    }
+}
+
+// A file larger than any language file is never read whole, nor replaced: a window, a window made
+// with CREATE and a translator of messages alone each keep their own texts, the file stays as it is,
+// and the log names it.
+TEST_F(LangFile, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
+{
+    const auto large = [](const QStringList &records) {
+        QByteArray bytes = utf8file(records);
+        const QByteArray pad = "message_Pad=" + QByteArray(200, 'x') + "\r\n";
+        while (bytes.size() <= maxlangfilebytes)
+            bytes += pad;
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        const char *screen;
+        QStringList records;
+        // Reads the file as the caller does; true when the caller kept its own texts.
+        std::function<bool(const QString &folder)> read;
+    } rows[] = {
+        {"a window",
+         "testscreen",
+         {"label_TitleLab=Titel"},
+         [](const QString &folder) {
+             testform w;
+             langmessdefn t;
+             t.init(&w.form, folder, QStringLiteral("testscreen"), QString(), false);
+             t.doscreenparse(&w.form);
+             QString s;
+             t.readmessage(s, QStringLiteral("Upload completed"));
+             t.done();
+             return w.title->text() == QLatin1String("Title") && s == QLatin1String("Upload completed");
+         }},
+        {"a window made with CREATE",
+         "testscreen",
+         {"label_TitleLab=Titel"},
+         [](const QString &folder) {
+             testform w;
+             langmessdefn t;
+             t.init(&w.form, folder, QStringLiteral("testscreen"), QString(), true);
+             t.doscreenparse(&w.form);
+             QString s;
+             t.readmessage(s, QStringLiteral("Upload completed"));
+             t.done();
+             return w.title->text() == QLatin1String("Title");
+         }},
+        {"the laboratory screens' messages",
+         "zylang",
+         {"message_Fullrim=Volrand"},
+         [](const QString &folder) {
+             zylangmessdefn texts;
+             texts.loadzylangs(folder);
+             return texts.fullrimmess == QLatin1String("Fullrim");
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(langfolder()).removeRecursively();
+        QDir().mkpath(langfolder());
+        const QString path =
+            langfolder() + QStringLiteral("/Default_") + QLatin1String(row.screen) + QStringLiteral(".lang");
+        const QByteArray bytes = large(row.records);
+        writebytes(path, bytes);
+        testsupport::ExpectLog said(QStringLiteral("not read"));
+        EXPECT_TRUE(row.read(tmp.path()));
+        EXPECT_TRUE(said.seen());
+        EXPECT_TRUE(readbytes(path) == bytes) << "the file was replaced";
     }
 }
 
