@@ -16,15 +16,22 @@
 #include "foundation/fileroutines.h"
 #include "foundation/switches.h"
 #include "foundation/ui/scripteddialogs.h"
+#include "foundation/ui/updlangfm.h"
 #include "platform/filelookup.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
-#include <QLineEdit>
-#include <QMap>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMap>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -300,6 +307,40 @@ protected:
         return texts;
     }
 
+    // What a window's named fields hold, under the names of the records files of older programs hold for
+    // them ("edit_", "combo_", "memo_", "listbox_"), without the fields of other windows made as its
+    // children. A combo box also gives, under "combo-other_", an item it holds besides the one shown.
+    static tlabels fieldtexts(QWidget *form)
+    {
+        tlabels texts;
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            const QString name = w->objectName();
+            if (w->window() != form || name.isEmpty() || name.startsWith(QLatin1String("qt_")))
+                continue;
+            if (const auto *edit = qobject_cast<QLineEdit *>(w)) {
+                texts.insert(QStringLiteral("edit_") + name, edit->text());
+            } else if (const auto *combo = qobject_cast<QComboBox *>(w)) {
+                texts.insert(QStringLiteral("combo_") + name, combo->currentText());
+                for (int i = 0; i < combo->count(); ++i) {
+                    if (combo->itemText(i) != combo->currentText()) {
+                        texts.insert(QStringLiteral("combo-other_") + name, combo->itemText(i));
+                        break;
+                    }
+                }
+            } else if (const auto *memo = qobject_cast<QPlainTextEdit *>(w)) {
+                texts.insert(QStringLiteral("memo_") + name, memo->toPlainText());
+            } else if (const auto *rich = qobject_cast<QTextEdit *>(w)) {
+                texts.insert(QStringLiteral("memo_") + name, rich->toPlainText());
+            } else if (const auto *list = qobject_cast<QListWidget *>(w)) {
+                QStringList items;
+                for (int i = 0; i < list->count(); ++i)
+                    items << list->item(i)->text();
+                texts.insert(QStringLiteral("listbox_") + name, items.join(QLatin1Char('|')));
+            }
+        }
+        return texts;
+    }
+
     // One run of the program on a job: the window's own texts and what it showed.
     void run(const trow &row, const QStringList &switches, const QString &job, tlabels &design, tseen &seen)
     {
@@ -449,6 +490,110 @@ TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
         EXPECT_TRUE(std::any_of(translated.labels.cbegin(), translated.labels.cend(),
                                 [](const QString &t) { return t.startsWith(QLatin1String("ZZ")); }))
             << "no caption was translated";
+    }
+}
+
+// What a window's fields hold (line edits, combo boxes, text boxes, lists) is its job and its settings,
+// never a language file's: a file made elsewhere, or by an older program, holds a record for every field
+// of the window, and the window opened on a job with that file holds what it holds without one.
+TEST_F(WindowLanguageData, AWindowsFieldsNeverComeFromItsLanguageFile)
+{
+    struct tfieldrow {
+        const char *name;
+        const char *folder; // the language folder, under the test's own folder
+        trow window;
+    };
+    const auto shown = [](QDialog *dialog, const QString &job) { return tseen{fieldtexts(dialog), job}; };
+    const auto made = [](TTracerfm &, teditorwindows &) -> QWidget * { return nullptr; };
+    const tfieldrow rows[] = {
+        {"the main window at its start",
+         "program/lang_files/",
+         {"", "orbilex", made,
+          [](TTracerfm &w, teditorwindows &) {
+              return tseen{fieldtexts(&w), QString()};
+          }}},
+        {"the shape editor",
+         "program/lang_files/",
+         {"", "shape_editor", made,
+          [shown](TTracerfm &w, teditorwindows &e) {
+              tseen seen;
+              editorjobs::lookingdialogs looking;
+              looking.look = [&](QDialog *dialog) {
+                  seen = shown(dialog, e.shapeeditorform()->filenamelab->text());
+              };
+              dialogprovideroverride guard(&looking);
+              w.EdittracebtnClick();
+              return seen;
+          }}},
+        {"the DRILLE editor",
+         "program/lang_files/",
+         {"", "drille_editor", made,
+          [shown](TTracerfm &w, teditorwindows &) {
+              tseen seen;
+              editorjobs::lookingdialogs looking;
+              looking.look = [&](QDialog *dialog) {
+                  const auto *editor = qobject_cast<TDrillEEditFm *>(dialog);
+                  seen = shown(dialog, editor ? editor->edit.filename : QString());
+              };
+              dialogprovideroverride guard(&looking);
+              w.DrillEditcb->setChecked(true);
+              w.DrillEcb->setChecked(true);
+              w.EditDrillbtnClick();
+              return seen;
+          }}},
+        // The developers' language editor, closed as soon as it is up, applies the file of the files
+        // folder to the window it was opened on.
+        {"the language editor on the main window",
+         "program/files/lang_files/",
+         {"", "orbilex", made,
+          [](TTracerfm &w, teditorwindows &) {
+              QTimer::singleShot(0, [] {
+                  if (QWidget *editor = QApplication::activeModalWidget())
+                      editor->close();
+              });
+              openlanguageeditor(&w, nullptr);
+              return tseen{fieldtexts(&w), QString()};
+          }}},
+    };
+
+    for (const tfieldrow &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString langs = root + QLatin1String(row.folder);
+        QDir(langs).removeRecursively();
+        tlabels design;
+        tseen plain, translated;
+
+        // Job B without a language file: what the window's fields hold.
+        run(row.window, {QStringLiteral("LANG=qq")}, QStringLiteral("QB.oma"), design, plain);
+        ASSERT_FALSE(plain.labels.isEmpty()) << "the window has no fields";
+        // The file holds a text of its own for every field, and for a combo box another of its items.
+        tlabels planted;
+        for (auto f = plain.labels.cbegin(); f != plain.labels.cend(); ++f) {
+            if (f.key().startsWith(QLatin1String("combo-other_")))
+                planted.insert(QStringLiteral("combo_") + f.key().mid(12), f.value());
+            else if (!f.key().startsWith(QLatin1String("combo_")))
+                planted.insert(f.key(), QStringLiteral("ZZ") + f.key());
+        }
+        QStringList lines;
+        for (auto p = planted.cbegin(); p != planted.cend(); ++p)
+            lines << p.key() + QLatin1Char('=') + p.value();
+        QDir().mkpath(langs);
+        ASSERT_TRUE(writebytestofile("\xEF\xBB\xBF" + lines.join(QStringLiteral("\r\n")).toUtf8(),
+                                     langs + QStringLiteral("qq_") + QLatin1String(row.window.screen) +
+                                         QStringLiteral(".lang")));
+
+        // Job B with that file: every field holds what it held without it.
+        run(row.window, {QStringLiteral("LANG=qq")}, QStringLiteral("QB.oma"), design, translated);
+        EXPECT_EQ(translated.job, plain.job);
+        for (auto p = planted.cbegin(); p != planted.cend(); ++p) {
+            const QString held = translated.labels.value(p.key());
+            if (p.value().startsWith(QLatin1String("ZZ"))) {
+                EXPECT_FALSE(held.contains(p.value()))
+                    << p.key().toStdString() << " holds " << held.toStdString();
+            } else if (plain.labels.value(p.key()) != p.value()) {
+                EXPECT_NE(held, p.value()) << p.key().toStdString();
+            }
+        }
     }
 }
 

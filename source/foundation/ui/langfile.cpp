@@ -7,7 +7,6 @@
 #include "platform/fileopen.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -15,9 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMainWindow>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
@@ -25,7 +22,6 @@
 #include <QStackedWidget>
 #include <QStringDecoder>
 #include <QTabWidget>
-#include <QTextEdit>
 #include <QTreeWidget>
 
 #include <functional>
@@ -280,17 +276,24 @@ void langfiledefn::readlangfile(const QString &pscreenname, const QString &plang
     if (!langrecords)
         init(QString());
     langfilename = filenamefor(pscreenname, plangcode);
+    unread = false;
     if (!QFileInfo(langfilename).isFile()) {
         langrecords->clear();
         return;
     }
-    QFile file(langfilename);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A file larger than any language file (gigabytes put in the folder) is never read whole, and
+    // one that is there but could not be read is never replaced: the window keeps its own texts.
+    bool ok = false;
+    const QByteArray bytes = readexistingfilebytes(langfilename, maxlangfilebytes, &ok, nullptr);
+    if (!ok) {
         langrecords->clear();
+        unread = true;
+        qWarning("%s", qPrintable(QStringLiteral("Language file %1 not read (larger than %2 bytes, or not "
+                                                 "readable): the window keeps its own texts")
+                                      .arg(langfilename)
+                                      .arg(maxlangfilebytes)));
         return;
     }
-    const QByteArray bytes = file.readAll();
-    file.close();
 
     bool eightbit = false;
     const QStringList lines = langfilelines(bytes, &eightbit);
@@ -333,7 +336,8 @@ void langfiledefn::writerecord(const QString &componenttype, const QString &name
 
 void langfiledefn::savefile()
 {
-    if (!langrecords)
+    // A file that was there but not read would lose its texts to the records made without them.
+    if (!langrecords || unread)
         return;
     langrecords->setsorted(true);
     writeutf8lines(langrecords->strings(), langfilename); // a failed save keeps the old file
@@ -395,8 +399,8 @@ void applytexts(QWidget *form, const langfiledefn &file)
         QString text;
         const auto found = [&](const char *type) { return file.readrecord(QLatin1String(type), name, text); };
 
-        if (auto *edit = qobject_cast<QLineEdit *>(w); edit && found("edit"))
-            edit->setText(text);
+        // What a line edit, combo box, text box or list holds is the window's data: records of those
+        // types ("edit", "combo", "memo", "listbox") that older files hold are never applied.
         if (auto *edit = qobject_cast<QLineEdit *>(w); edit && found("placeholder"))
             edit->setPlaceholderText(text);
         if (auto *label = qobject_cast<QLabel *>(w); label && found("label"))
@@ -418,27 +422,10 @@ void applytexts(QWidget *form, const langfiledefn &file)
         }
         if (auto *radio = qobject_cast<QRadioButton *>(w); radio && found("radio-button"))
             radio->setText(text);
-        if (auto *combo = qobject_cast<QComboBox *>(w); combo && found("combo")) {
-            if (combo->isEditable()) {
-                combo->setEditText(text);
-            } else {
-                const int index = combo->findText(text);
-                if (index >= 0)
-                    combo->setCurrentIndex(index);
-            }
-        }
         if (auto *button = qobject_cast<QPushButton *>(w); button && found("button"))
             button->setText(text);
         if (auto *check = qobject_cast<QCheckBox *>(w); check && found("check"))
             check->setText(text);
-        if (auto *memo = qobject_cast<QPlainTextEdit *>(w); memo && found("memo"))
-            memo->setPlainText(barstolinebreaks(text));
-        if (auto *memo = qobject_cast<QTextEdit *>(w); memo && found("memo"))
-            memo->setPlainText(barstolinebreaks(text));
-        if (auto *list = qobject_cast<QListWidget *>(w); list && found("listbox")) {
-            list->clear();
-            list->addItems(splitlines(barstolinebreaks(text)));
-        }
         if (auto *view = qobject_cast<QTreeWidget *>(w)) {
             // Missing fields keep the columns' current captions; extra fields are ignored.
             QString captions;

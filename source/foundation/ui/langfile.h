@@ -13,7 +13,6 @@
 // Widgets are found by object name (names beginning "qt_" are Qt's own and skipped). Record types:
 //   "label"        QLabel text; an unnamed QLabel whose buddy is a named QLineEdit is that edit's
 //                  label and is recorded under the edit's name
-//   "edit"         QLineEdit text (applied only)
 //   "placeholder"  QLineEdit placeholder text
 //   "button"       QPushButton text
 //   "tabs"         the tab text of a QTabWidget page
@@ -22,12 +21,12 @@
 //   "radio-items"  the texts of those unnamed radio buttons joined with '|'
 //   "radio-button" a named QRadioButton's text
 //   "check"        QCheckBox text
-//   "combo"        QComboBox text (applied only)
-//   "memo"         QPlainTextEdit / QTextEdit text (applied only)
-//   "listbox"      QListWidget items (applied only)
 //   "listview"     QTreeWidget column captions joined with '|'
 //   "form"         the title of a window inside the form (recorded only)
 //   "message"      messages, under their key (langmessagekey)
+// What a line edit, combo box, text box or list holds is the window's data, never a caption: the
+// "edit", "combo", "memo" and "listbox" records that files of older programs hold are read with the
+// file but never applied.
 // A widget marked by holdsdata (below) is neither recorded nor translated.
 
 #include "foundation/stringlists.h"
@@ -66,6 +65,9 @@ QString langmessagekey(const QString &message);
 // valid multi-byte sequence are an 8-bit file, and *eightbit says so.
 QStringList langfilelines(const QByteArray &bytes, bool *eightbit = nullptr);
 
+// No language file is larger: a larger one is not read.
+constexpr qint64 maxlangfilebytes = 4 * 1024 * 1024;
+
 class langfiledefn
 {
 public:
@@ -78,6 +80,9 @@ public:
     QString langcode;   // neither set nor read
     std::unique_ptr<tstringlist> langrecords;
     QString langfilename;   // the full path of the current file
+    // The current file is there but was not read (larger than maxlangfilebytes, or not readable):
+    // savefile leaves it as it is.
+    bool unread = false;
     QString langfoldername; // "<folder>/lang_files", no trailing delimiter
 
     // Creates the record list; makes the "lang_files" folder of a non-empty folder when missing.

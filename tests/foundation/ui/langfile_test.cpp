@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace
@@ -287,6 +288,75 @@ TEST_F(LangFile, EachEncodingIsReadAsItIsAndOnlyAnEightBitFileIsConverted)
     }
 }
 
+// A file larger than any language file is never read whole, nor replaced: a window, a window made
+// with CREATE and a translator of messages alone each keep their own texts, the file stays as it is,
+// and the log names it.
+TEST_F(LangFile, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
+{
+    const auto large = [](const QStringList &records) {
+        QByteArray bytes = utf8file(records);
+        const QByteArray pad = "message_Pad=" + QByteArray(200, 'x') + "\r\n";
+        while (bytes.size() <= maxlangfilebytes)
+            bytes += pad;
+        return bytes;
+    };
+    const struct {
+        const char *name;
+        const char *screen;
+        QStringList records;
+        // Reads the file as the caller does; true when the caller kept its own texts.
+        std::function<bool(const QString &folder)> read;
+    } rows[] = {
+        {"a window",
+         "testscreen",
+         {"label_TitleLab=Titel"},
+         [](const QString &folder) {
+             testform w;
+             langmessdefn t;
+             t.init(&w.form, folder, QStringLiteral("testscreen"), QString(), false);
+             t.doscreenparse(&w.form);
+             QString s;
+             t.readmessage(s, QStringLiteral("Upload completed"));
+             t.done();
+             return w.title->text() == QLatin1String("Title") && s == QLatin1String("Upload completed");
+         }},
+        {"a window made with CREATE",
+         "testscreen",
+         {"label_TitleLab=Titel"},
+         [](const QString &folder) {
+             testform w;
+             langmessdefn t;
+             t.init(&w.form, folder, QStringLiteral("testscreen"), QString(), true);
+             t.doscreenparse(&w.form);
+             QString s;
+             t.readmessage(s, QStringLiteral("Upload completed"));
+             t.done();
+             return w.title->text() == QLatin1String("Title");
+         }},
+        {"the laboratory screens' messages",
+         "zylang",
+         {"message_Fullrim=Volrand"},
+         [](const QString &folder) {
+             zylangmessdefn texts;
+             texts.loadzylangs(folder);
+             return texts.fullrimmess == QLatin1String("Fullrim");
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(langfolder()).removeRecursively();
+        QDir().mkpath(langfolder());
+        const QString path =
+            langfolder() + QStringLiteral("/Default_") + QLatin1String(row.screen) + QStringLiteral(".lang");
+        const QByteArray bytes = large(row.records);
+        writebytes(path, bytes);
+        testsupport::ExpectLog said(QStringLiteral("not read"));
+        EXPECT_TRUE(row.read(tmp.path()));
+        EXPECT_TRUE(said.seen());
+        EXPECT_TRUE(readbytes(path) == bytes) << "the file was replaced";
+    }
+}
+
 TEST_F(LangFile, WindowTranslatedFromAFile)
 {
     copyfixture();
@@ -297,7 +367,6 @@ TEST_F(LangFile, WindowTranslatedFromAFile)
 
     EXPECT_EQ(w.title->text(), QStringLiteral("Titel"));
     EXPECT_EQ(w.version->text(), QStringLiteral("{ver}"));
-    EXPECT_EQ(w.nameed->text(), QStringLiteral("Jan"));
     EXPECT_EQ(w.namelabel->text(), QStringLiteral("Naam"));
     EXPECT_EQ(w.ok->text(), QStringLiteral("Akkoord"));
     EXPECT_EQ(w.autochk->text(), QStringLiteral("Automatisch"));
@@ -307,10 +376,13 @@ TEST_F(LangFile, WindowTranslatedFromAFile)
     EXPECT_EQ(radiotexts(w.type), QStringList({"Metaal", "Kunststof"}));
     EXPECT_EQ(w.options->title(), QStringLiteral("Opties"));
     EXPECT_EQ(w.fast->text(), QStringLiteral("Snel"));
-    EXPECT_EQ(w.mode->currentText(), QStringLiteral("Two"));
-    EXPECT_EQ(w.notes->toPlainText(), QStringLiteral("regel een\nregel twee"));
-    ASSERT_EQ(w.choices->count(), 3);
-    EXPECT_EQ(w.choices->item(2)->text(), QStringLiteral("drie"));
+    // What the fields hold is the window's: the file's "edit", "combo", "memo" and "listbox" records
+    // change none of it.
+    EXPECT_EQ(w.nameed->text(), QStringLiteral("John"));
+    EXPECT_EQ(w.mode->currentText(), QStringLiteral("One"));
+    EXPECT_EQ(w.notes->toPlainText(), QString());
+    ASSERT_EQ(w.choices->count(), 2);
+    EXPECT_EQ(w.choices->item(1)->text(), QStringLiteral("b"));
     // Two fields over four columns change the first two; five over three set all three.
     EXPECT_EQ(headers(w.jobs), QStringList({"Taak", "Datum", "Lab", "State"}));
     EXPECT_EQ(headers(w.wide), QStringList({"A", "B", "C"}));
