@@ -50,6 +50,17 @@ QList<QPoint> ellipse(int cx, int cy, int w, int h, double step = 3)
     return points;
 }
 
+// The 52 x 30 mm ellipse drawn at 5 pixels a millimetre: centre, outline, Mark, nasal side.
+void drawellipse(tdigitizer &d)
+{
+    d.scalinga = d.scalingb = 0.05;
+    d.click(400, 300);
+    for (const QPoint &p : ellipse(400, 300, 260, 150))
+        d.click(p.x(), p.y());
+    d.mark();
+    d.click(530, 300);
+}
+
 // An outline taller on its right than on its left, as a frame's nasal side is drawn.
 QList<QPoint> egg(int cx, int cy, int w, int h, int bulge)
 {
@@ -324,12 +335,7 @@ TEST_F(DigitizeTest, JobMatchesTheClickedSize)
 TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
 {
     tdigitizer d;
-    d.scalinga = d.scalingb = 0.05;
-    d.click(400, 300);
-    for (const QPoint &p : ellipse(400, 300, 260, 150))
-        d.click(p.x(), p.y());
-    d.mark();
-    d.click(530, 300);
+    drawellipse(d);
     const QString path = root + QStringLiteral("1234.oma");
     ASSERT_EQ(tdigitizer::writejob(path, d.makejob(5200, 3000, 1800, 0, false), false), 0);
     const QByteArray bytes = filebytes(path);
@@ -355,12 +361,7 @@ TEST_F(DigitizeTest, JobFileHasItsHeadingBeforeTheTraces)
 TEST_F(DigitizeTest, EveryJobHasBothTraces)
 {
     tdigitizer d;
-    d.scalinga = d.scalingb = 0.05;
-    d.click(400, 300);
-    for (const QPoint &p : ellipse(400, 300, 260, 150))
-        d.click(p.x(), p.y());
-    d.mark();
-    d.click(530, 300);
+    drawellipse(d);
     const struct {
         int npoints;
         int written;
