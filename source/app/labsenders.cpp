@@ -178,7 +178,8 @@ bool servicereplysaved(const QString &cleanedreply)
 {
     // The service says a job is kept with "Saved: <job>" after its date and time. Its refusals can
     // hold the same word ("Not saved: disk full"), so the word has to open the reply.
-    return cleanedreply.isEmpty() || cleanedreply.trimmed().startsWith(QLatin1String("Saved:"), Qt::CaseInsensitive);
+    return cleanedreply.isEmpty() ||
+           cleanedreply.trimmed().startsWith(QLatin1String("Saved:"), Qt::CaseInsensitive);
 }
 
 QString controldaysfromreply(const QString &decodedreply)
