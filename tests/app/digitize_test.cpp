@@ -111,12 +111,18 @@ protected:
     void SetUp() override { programdecimalmark = QLatin1Char('.'); }
 
     // Draws the outline in the window, clicks the nasal side, enters the job and a DBL and presses OK.
-    static void digitize(TDigitizeufm &w, const QString &job, const QList<QPoint> &outline, QPoint nasal)
+    // The centre and the outline clicked in the window, at 5 pixels a millimetre.
+    static void clickoutline(TDigitizeufm &w, const QList<QPoint> &outline)
     {
         w.digi.scalinga = w.digi.scalingb = 0.05;
         QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
         for (const QPoint &p : outline)
             QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    }
+
+    static void digitize(TDigitizeufm &w, const QString &job, const QList<QPoint> &outline, QPoint nasal)
+    {
+        clickoutline(w, outline);
         w.Markbtn->click();
         QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, nasal);
         w.Markbtn->click();
@@ -392,10 +398,7 @@ TEST_F(DigitizeTest, WindowErrorLinesAndMinimumSize)
     TDigitizeufm w;
     w.resize(900, 700);
     w.show();
-    w.digi.scalinga = w.digi.scalingb = 0.05;
-    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-    for (const QPoint &p : ellipse(400, 300, 260, 150))
-        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    clickoutline(w, ellipse(400, 300, 260, 150));
     w.Markbtn->click();
     QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
     w.Markbtn->click();
@@ -881,10 +884,7 @@ TEST_F(DigitizeTest, EscapeKeepsTheShapeUnlessTheUserSaysSo)
     TDigitizeufm w;
     w.resize(900, 700);
     w.show();
-    w.digi.scalinga = w.digi.scalingb = 0.05;
-    QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-    for (const QPoint &p : ellipse(400, 300, 260, 150))
-        QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+    clickoutline(w, ellipse(400, 300, 260, 150));
     const int points = w.digi.pointcount();
     w.Markbtn->click();
     QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(530, 300));
@@ -936,10 +936,7 @@ TEST_F(DigitizeTest, ADrawnShapeGoesOnlyWhenTheUserSaysSo)
             TDigitizeufm w;
             w.resize(900, 700);
             w.show();
-            w.digi.scalinga = w.digi.scalingb = 0.05;
-            QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, QPoint(400, 300));
-            for (const QPoint &p : ellipse(400, 300, 260, 150))
-                QTest::mouseClick(w.Drawarea, Qt::LeftButton, {}, p);
+            clickoutline(w, ellipse(400, 300, 260, 150));
             if (state != tstate::points)
                 w.Markbtn->click();
             if (state == tstate::details) {
