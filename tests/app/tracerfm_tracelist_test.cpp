@@ -235,6 +235,9 @@ TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
             dialogs.answer(mrok);
         ASSERT_NO_FATAL_FAILURE(start(
             {QString::fromLatin1(row.switches), QStringLiteral("DBL=") + QString::fromLatin1(row.dbl)}));
+        // Only the listing is under test: the requested upload's tick would otherwise run whenever the
+        // listing's box pumps events on a slow machine, over a list not yet filled.
+        w->MainTimer->stop();
         // Each row's files are new to the trace list's cache.
         age += 10;
         writejob(QStringLiteral("Z0.oma"), jobrecords(QStringLiteral("Z0"), QStringLiteral("0.00")), age);
