@@ -1105,10 +1105,11 @@ TEST_F(DrillEditTest, ASlotEndItsLineCannotSayIsRefusedOnEveryRoad)
 }
 
 // Make Slot joins two holes of one lens. Two ticked holes for different eyes (a right hole and the left
-// one that mirrors it, or a hole for both eyes and one for the right) lie on two lenses: a slot between
-// their places would run across the lens. It is refused with both rows named, and nothing is written,
-// on every road to the drill-hole editors: "Edit Drill" with either editor, and the shape editor's Drill
-// and DrillE buttons (whose copy would take the slot). Two holes of one eye still make a slot.
+// one that mirrors it, or a hole for both eyes and one for one eye, whichever comes first) lie on two
+// lenses: a slot between their places would run across the lens. It is refused with both rows named,
+// and nothing is written, on every road to the drill-hole editors: "Edit Drill" with either editor, and
+// the shape editor's Drill and DrillE buttons (whose copy would take the slot). Two holes of one eye,
+// or two for both, still make a slot.
 TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
 {
     enum class troad { editdrill, editdrille, shapedrill, shapedrille };
@@ -1123,6 +1124,7 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
         const char *name;
         QStringList holes;
         const char *refused; // empty: the slot is made
+        int made = 2;        // the slots written: the slot and its mirror image, one for both eyes
     } pairs[] = {
         {"right and its left mirror",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=L;18.00;3.00;1.40")},
@@ -1133,9 +1135,25 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
         {"right and both",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=B;10.00;-3.00;1.40")},
          "Row 1 holds a hole for the eye R and row 2 one for the eye B"},
+        {"both and right",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye B and row 2 one for the eye R"},
+        {"both and left",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=L;10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye B and row 2 one for the eye L"},
+        {"left and both",
+         {QStringLiteral("DRILL=L;18.00;3.00;1.40"), QStringLiteral("DRILL=B;-10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye L and row 2 one for the eye B"},
         {"two of the right eye",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;3.00;1.40")},
          ""},
+        {"two of the left eye",
+         {QStringLiteral("DRILL=L;18.00;3.00;1.40"), QStringLiteral("DRILL=L;10.00;3.00;1.40")},
+         ""},
+        {"two for both eyes",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=B;-10.00;3.00;1.40")},
+         "",
+         1},
     };
     // The slots a file holds (a missing file none).
     const auto slotsin = [](const QString &path) {
@@ -1195,7 +1213,7 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
             EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
             const QString said = driver.messages.join(QLatin1Char('|'));
             if (QString::fromLatin1(pair.refused).isEmpty()) {
-                EXPECT_EQ(slotsin(written).size(), 2) << "the slot and its mirror image";
+                EXPECT_EQ(slotsin(written).size(), pair.made);
                 EXPECT_TRUE(said.isEmpty()) << said.toStdString();
             } else {
                 EXPECT_EQ(slotsin(written), QStringList()) << "no slot across two lenses";
