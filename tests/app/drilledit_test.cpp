@@ -586,9 +586,9 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         bool click;         // a click at 10/0 whose eye is then chosen R
         QStringList pasted; // the copy file's lines, pasted with Load; "saved" saves job CA's R 5/2 first
         bool saved;
-        QString expected;  // "eye x y", and ">x y" after it for a slot's end
-        int deleted = -1;  // a row then deleted
-        bool slot = false; // rows 1 and 2 then made a slot
+        QString expected;                  // "eye x y", and ">x y" after it for a slot's end
+        int deleted = -1;                  // a row then deleted
+        bool slot = false;                 // rows 1 and 2 then made a slot
         tbefore before = tbefore::nothing; // a change before Load
     } cases[] = {
         {"read, no copy", {r10, r5}, {}, false, {}, false, both},
@@ -865,8 +865,8 @@ TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
 // ordinary steps: a row typed, moved or made a slot before Load still takes along the other eye's
 // copy of its hole as read (also when the row is then deleted), and nothing of the other eye is left
 // behind as a hole of its own. A copy made from a job of two eyes pastes into a job that takes holes
-// on one eye without its mirror images, so that no row is refused. The picture shows the pasted holes
-// at once.
+// on one eye without its mirror images, so that no row is refused. A second Load of the same copy
+// pastes no hole twice, and says so. The picture shows the pasted holes at once.
 TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
 {
     enum class troad { editdrill, editdrille, shapedrill, shapedrille };
@@ -877,7 +877,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                  {troad::editdrille, "Edit Drill, DRILLE editor"},
                  {troad::shapedrill, "shape editor's Drill"},
                  {troad::shapedrille, "shape editor's DrillE"}};
-    enum class tstep { load, rightrimless, typed, loadthentyped, arrow, slot, typedthendeleted };
+    enum class tstep { load, rightrimless, typed, loadthentyped, arrow, slot, typedthendeleted, loadtwice };
     enum class teyes { both, right, left };
     const QString r18 = QStringLiteral("DRILL=R;18.00;4.10;1.60");
     const QString l18 = QStringLiteral("DRILL=L;-18.00;4.10;1.60");
@@ -893,8 +893,9 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         tstep step;
         QStringList records; // the job's records besides its shapes and its rimless FTYP=3
         teyes eyes;
-        QStringList copy; // the copy file
-        const char *expected; // the holes written, "eye x y" (">x y" for a slot's end), sorted
+        QStringList copy;           // the copy file
+        const char *expected;       // the holes written, "eye x y" (">x y" for a slot's end), sorted
+        const char *said = nullptr; // the one message shown
     } cases[] = {
         {"row 1 typed, then Load", tstep::typed, {r18, l18}, teyes::both, {copyr}, at20},
         {"Load, then row 1 typed", tstep::loadthentyped, {r18, l18}, teyes::both, {copyr}, at20},
@@ -929,6 +930,14 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          teyes::both,
          {copyr, copyl},
          "R 18.00 4.10|R 5.00 -6.00"},
+        {"Load twice",
+         tstep::loadtwice,
+         {r18, l18},
+         teyes::both,
+         {copyr, copyl},
+         "L -18.00 4.10|L -5.00 -6.00|R 18.00 4.10|R 5.00 -6.00",
+         "DRILL=R;5.00;-6.00;1.40 was not pasted: the rows hold that hole already.\n"
+         "DRILL=L;-5.00;-6.00;1.40 was not pasted: the rows hold that hole already."},
     };
     // The holes a file holds.
     const auto holesin = [](const QString &path) {
@@ -961,7 +970,8 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
             l.mirrorshape(r);
             const QString path = root + QStringLiteral("load%1.oma").arg(++n);
             const QStringList records =
-                QStringList{c.step == tstep::rightrimless ? QStringLiteral("FTYP=3;1") : QStringLiteral("FTYP=3")} +
+                QStringList{c.step == tstep::rightrimless ? QStringLiteral("FTYP=3;1")
+                                                          : QStringLiteral("FTYP=3")} +
                 c.records;
             ASSERT_TRUE(writerecords(path, jobrecords(c.eyes == teyes::left ? nullptr : &r,
                                                       c.eyes == teyes::right ? nullptr : &l, records)));
@@ -981,6 +991,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 case tstep::load:
                 case tstep::rightrimless:
                 case tstep::loadthentyped:
+                case tstep::loadtwice:
                     break;
                 case tstep::typed:
                 case tstep::typedthendeleted:
@@ -1004,6 +1015,8 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
                 if (c.step == tstep::loadthentyped)
                     row.fields[0]->setText(QStringLiteral("20.00"));
+                if (c.step == tstep::loadtwice)
+                    editor->LoadlabClick();
                 if (c.step == tstep::typedthendeleted)
                     row.del->click();
                 if (editor->modified())
@@ -1025,7 +1038,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 editors.drilleditor(path, QStringLiteral("123"));
             }
             EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
-            EXPECT_EQ(driver.messages, QStringList());
+            EXPECT_EQ(driver.messages, c.said ? QStringList{QString::fromLatin1(c.said)} : QStringList());
             EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
             if (shaped) {
                 EXPECT_EQ(filebytes(path), before) << "the shape editor never writes the job";

@@ -943,6 +943,16 @@ void tdrilledit::deleterow(int row)
     }
 }
 
+// A hole as a row shown from it makes it (a DRILLE row gives every hole an angle mode), so that it
+// compares with the rows' holes.
+drilllinedefn tdrilledit::asrow(const drilllinedefn &line) const
+{
+    tdrillrow shown;
+    fillrow(shown, line);
+    drilllinedefn made;
+    return buildrow(shown, made) ? made : line;
+}
+
 // The eye of the first line the rows make: the eye the lines are mirrored from.
 QChar tdrilledit::firsteye() const
 {
@@ -961,14 +971,6 @@ void tdrilledit::dropcopyof(size_t r)
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
     const tdrillrow &gone = rows[r];
-    // A hole as a row shown from it makes it (a DRILLE row gives every hole an angle mode), so that it
-    // compares with the rows' holes.
-    const auto asrow = [this](const drilllinedefn &line) {
-        tdrillrow shown;
-        fillrow(shown, line);
-        drilllinedefn made;
-        return buildrow(shown, made) ? made : line;
-    };
     // Its copy is the mirror image of the hole as the row holds it, or as it came into the row.
     QList<drilllinedefn> images;
     drilllinedefn hole;
@@ -1089,8 +1091,27 @@ bool tdrilledit::loadcopy()
             ++unnamed;
     };
     const QString nofreerow = programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."));
+    const QString heldalready =
+        programmessage(QStringLiteral("%1 was not pasted: the rows hold that hole already."));
     qsizetype free = qsizetype(placed.size() - next);
     QStringList pasted, waiting;
+    // The holes the rows hold: a second paste of the same copy would drill each of them twice.
+    QList<drilllinedefn> held;
+    for (size_t r = 0; r < next; ++r) {
+        drilllinedefn hole;
+        if (buildrow(placed[r], hole))
+            held << hole;
+    }
+    const auto isheld = [&](const drilllinedefn &hole) {
+        const drilllinedefn made = asrow(hole);
+        return std::any_of(held.cbegin(), held.cend(),
+                           [&](const drilllinedefn &h) { return samecopy(h, made); });
+    };
+    const auto paste = [&](const QString &line, const drilllinedefn &hole) {
+        pasted << line;
+        held << asrow(hole);
+        --free;
+    };
     const QString failure = readcopylines(copyfilename(), [&](const QString &line, bool toolong) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
         if (!line.contains(QLatin1Char('=')) ||
@@ -1106,18 +1127,19 @@ bool tdrilledit::loadcopy()
             return;
         }
         drilllinedefn hole;
-        hole.decodedrill(line.trimmed());
+        const QString text = line.trimmed();
+        hole.decodedrill(text);
         if (!showneye(hole.eyecode))
             refuse(programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
                        .arg(line.trimmed()));
         else if (takesnone(hole.eyecode) && waiting.size() < rowcount)
-            waiting << line.trimmed();
+            waiting << text;
+        else if (isheld(hole))
+            refuse(heldalready.arg(line.trimmed()));
         else if (free <= 0)
             refuse(nofreerow.arg(line.trimmed()));
-        else {
-            pasted << line.trimmed();
-            --free;
-        }
+        else
+            paste(text, hole);
     });
     if (!failure.isEmpty()) {
         refusal = failure;
@@ -1139,12 +1161,12 @@ bool tdrilledit::loadcopy()
         }
         if (image)
             continue;
-        if (free <= 0) {
+        if (isheld(hole))
+            refuse(heldalready.arg(line));
+        else if (free <= 0)
             refuse(nofreerow.arg(line));
-            continue;
-        }
-        pasted << line;
-        --free;
+        else
+            paste(line, hole);
     }
     for (const QString &line : std::as_const(pasted)) {
         drilllinedefn hole;
