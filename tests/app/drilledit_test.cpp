@@ -562,10 +562,11 @@ TEST_F(DrillEditTest, ARightHoleChangedOrAddedTakesItsMirrorImageAlong)
 
 // Each hole once: the lines the rows make are mirrored as the other eye's copies of the first line's
 // eye, R 10/0, R 5/2, then L -10/0, L -5/2, however the rows came (read from the job, typed, clicked,
-// pasted with "Load", saved from another job and pasted), with or without a copy already among them,
-// in both editors. A copy among them is never written a second time, and a hole removed (its row
-// deleted, or merged into a slot) takes its copy along: left behind, the copy would be drilled as a
-// hole of the other eye's own.
+// pasted with "Load", saved from another job and pasted, pasted after a row was typed, moved or made a
+// slot), with or without a copy already among them, in both editors. A copy among them is never
+// written a second time, and a hole changed or removed (its row deleted, or merged into a slot), before
+// Load or after it, takes its copy along: left behind, the copy would be drilled as a hole of the other
+// eye's own.
 TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
 {
     QDir().mkpath(local);
@@ -574,6 +575,10 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
     const QString r5 = QStringLiteral("DRILL=R;5.00;2.00;1.40");
     const QString l5 = QStringLiteral("DRILL=L;-5.00;2.00;1.40");
     const QString both = QStringLiteral("R 10.00 0.00|R 5.00 2.00|L -10.00 0.00|L -5.00 2.00");
+    const QString r8 = QStringLiteral("DRILL=R;8.00;-3.00;1.40");
+    const QString at20 = QStringLiteral("R 20.00 0.00|L -20.00 0.00|R 5.00 2.00|L -5.00 2.00");
+    // Row 1's Start X typed 20.00, row 1 moved to 20.00 by an arrow, rows 1 and 2 made a slot.
+    enum class tbefore { nothing, typed, arrow, slot };
     const struct {
         const char *way;
         QStringList read;   // the job's holes
@@ -581,9 +586,10 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
         bool click;         // a click at 10/0 whose eye is then chosen R
         QStringList pasted; // the copy file's lines, pasted with Load; "saved" saves job CA's R 5/2 first
         bool saved;
-        QString expected;  // "eye x y", and ">x y" after it for a slot's end
-        int deleted = -1;  // a row then deleted
-        bool slot = false; // rows 1 and 2 then made a slot
+        QString expected;                  // "eye x y", and ">x y" after it for a slot's end
+        int deleted = -1;                  // a row then deleted
+        bool slot = false;                 // rows 1 and 2 then made a slot
+        tbefore before = tbefore::nothing; // a change before Load
     } cases[] = {
         {"read, no copy", {r10, r5}, {}, false, {}, false, both},
         {"read, with its copy", {r10, r5, l10, l5}, {}, false, {}, false, both},
@@ -680,6 +686,56 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
          false,
          QStringLiteral("R 10.00 0.00|L -10.00 0.00"),
          1},
+        {"removed: read with its copy, row 1 typed, then deleted",
+         {r10, l10},
+         {},
+         false,
+         {},
+         false,
+         QString(),
+         0,
+         false,
+         tbefore::typed},
+        {"Load after a change: read with its copy, row 1 typed",
+         {r10, l10},
+         {},
+         false,
+         {r5},
+         false,
+         at20,
+         -1,
+         false,
+         tbefore::typed},
+        {"Load after a change: read with its copy, row 1 moved",
+         {r10, l10},
+         {},
+         false,
+         {r5},
+         false,
+         at20,
+         -1,
+         false,
+         tbefore::arrow},
+        {"Load after a change: read with its copy, rows 1 and 2 made a slot",
+         {r10, r5, l10, l5},
+         {},
+         false,
+         {r8},
+         false,
+         QStringLiteral("R 10.00 0.00>5.00 2.00|L -10.00 0.00>-5.00 2.00|R 8.00 -3.00|L -8.00 -3.00"),
+         -1,
+         false,
+         tbefore::slot},
+        {"Load after a change: read with its copy, row 1 typed, then deleted",
+         {r10, l10},
+         {},
+         false,
+         {r5},
+         false,
+         QStringLiteral("R 5.00 2.00|L -5.00 2.00"),
+         0,
+         false,
+         tbefore::typed},
     };
     for (const bool drille : {false, true})
         for (const auto &c : cases) {
@@ -718,6 +774,23 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
                 for (tdrillrow &row : e.rows)
                     if (row.startx == QLatin1String("10.00") && row.eye == QLatin1String("B"))
                         row.eye = QStringLiteral("R");
+            }
+            switch (c.before) {
+            case tbefore::nothing:
+                break;
+            case tbefore::typed:
+                e.rows[0].startx = QStringLiteral("20.00");
+                break;
+            case tbefore::arrow:
+                e.rows[0].ticked = true;
+                ASSERT_TRUE(e.moveby(1000, 0).isEmpty());
+                e.untick();
+                break;
+            case tbefore::slot:
+                e.rows[0].ticked = e.rows[1].ticked = true;
+                ASSERT_TRUE(e.makeslot().isEmpty());
+                e.untick();
+                break;
             }
             if (!c.pasted.isEmpty() || c.saved) {
                 ASSERT_TRUE(e.loadcopy());
@@ -784,6 +857,192 @@ TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
                 }
             }
             w->Closebtn->click();
+        }
+}
+
+// Load pastes the copy's holes after the rows as they stand, on every road to the drill-hole editors
+// ("Edit Drill" with either editor, the shape editor's Drill and DrillE), in every order of the
+// ordinary steps: a row typed, moved or made a slot before Load still takes along the other eye's
+// copy of its hole as read (also when the row is then deleted), and nothing of the other eye is left
+// behind as a hole of its own. A copy made from a job of two eyes pastes into a job that takes holes
+// on one eye without its mirror images, so that no row is refused. A second Load of the same copy
+// pastes no hole twice, and says so. The picture shows the pasted holes at once.
+TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
+{
+    enum class troad { editdrill, editdrille, shapedrill, shapedrille };
+    const struct {
+        troad road;
+        const char *name;
+    } roads[] = {{troad::editdrill, "Edit Drill, DRILL editor"},
+                 {troad::editdrille, "Edit Drill, DRILLE editor"},
+                 {troad::shapedrill, "shape editor's Drill"},
+                 {troad::shapedrille, "shape editor's DrillE"}};
+    enum class tstep { load, rightrimless, typed, loadthentyped, arrow, slot, typedthendeleted, loadtwice };
+    enum class teyes { both, right, left };
+    const QString r18 = QStringLiteral("DRILL=R;18.00;4.10;1.60");
+    const QString l18 = QStringLiteral("DRILL=L;-18.00;4.10;1.60");
+    const QString r10 = QStringLiteral("DRILL=R;10.00;0.00;1.40");
+    const QString l10 = QStringLiteral("DRILL=L;-10.00;0.00;1.40");
+    const QString r5 = QStringLiteral("DRILL=R;5.00;2.00;1.40");
+    const QString l5 = QStringLiteral("DRILL=L;-5.00;2.00;1.40");
+    const QString copyr = QStringLiteral("DRILL=R;5.00;-6.00;1.40");
+    const QString copyl = QStringLiteral("DRILL=L;-5.00;-6.00;1.40");
+    const char *at20 = "L -20.00 4.10|L -5.00 -6.00|R 20.00 4.10|R 5.00 -6.00";
+    const struct {
+        const char *name;
+        tstep step;
+        QStringList records; // the job's records besides its shapes and its rimless FTYP=3
+        teyes eyes;
+        QStringList copy;           // the copy file
+        const char *expected;       // the holes written, "eye x y" (">x y" for a slot's end), sorted
+        const char *said = nullptr; // the one message shown
+    } cases[] = {
+        {"row 1 typed, then Load", tstep::typed, {r18, l18}, teyes::both, {copyr}, at20},
+        {"Load, then row 1 typed", tstep::loadthentyped, {r18, l18}, teyes::both, {copyr}, at20},
+        {"row 1 moved, then Load", tstep::arrow, {r18, l18}, teyes::both, {copyr}, at20},
+        {"rows 1 and 2 made a slot, then Load",
+         tstep::slot,
+         {r10, r5, l10, l5},
+         teyes::both,
+         {copyr},
+         "L -10.00 0.00>-5.00 2.00|L -5.00 -6.00|R 10.00 0.00>5.00 2.00|R 5.00 -6.00"},
+        {"row 1 typed, Load, then row 1 deleted",
+         tstep::typedthendeleted,
+         {r18, l18},
+         teyes::both,
+         {copyr},
+         "L -5.00 -6.00|R 5.00 -6.00"},
+        {"a copy of two eyes into a job of the right eye",
+         tstep::load,
+         {r18},
+         teyes::right,
+         {copyr, copyl},
+         "R 18.00 4.10|R 5.00 -6.00"},
+        {"a copy of two eyes into a job of the left eye",
+         tstep::load,
+         {l18},
+         teyes::left,
+         {copyr, copyl},
+         "L -18.00 4.10|L -5.00 -6.00"},
+        {"a copy of two eyes into a job rimless on the right eye only",
+         tstep::rightrimless,
+         {r18},
+         teyes::both,
+         {copyr, copyl},
+         "R 18.00 4.10|R 5.00 -6.00"},
+        {"Load twice",
+         tstep::loadtwice,
+         {r18, l18},
+         teyes::both,
+         {copyr, copyl},
+         "L -18.00 4.10|L -5.00 -6.00|R 18.00 4.10|R 5.00 -6.00",
+         "DRILL=R;5.00;-6.00;1.40 was not pasted: the rows hold that hole already.\n"
+         "DRILL=L;-5.00;-6.00;1.40 was not pasted: the rows hold that hole already."},
+    };
+    // The holes a file holds.
+    const auto holesin = [](const QString &path) {
+        QStringList places;
+        for (const QString &line : drilllines(path)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            places << QStringLiteral("%1 %2 %3")
+                          .arg(hole.eyecode)
+                          .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty));
+            if (hole.endx != hole.startx || hole.endy != hole.starty)
+                places.last() +=
+                    QStringLiteral(">%1 %2").arg(hundredthstostr(hole.endx), hundredthstostr(hole.endy));
+        }
+        places.sort();
+        return places.join(QLatin1Char('|'));
+    };
+    QDir().mkpath(local);
+    int n = 0;
+    for (const auto &road : roads)
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(road.name) + ", " + c.name);
+            const bool drille = road.road == troad::editdrille || road.road == troad::shapedrille;
+            const bool shaped = road.road == troad::shapedrill || road.road == troad::shapedrille;
+            ASSERT_TRUE(writerecords(
+                tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill).copyfilename(),
+                c.copy));
+            tradiilist r = eggshape(5000, 3000);
+            tradiilist l;
+            l.mirrorshape(r);
+            const QString path = root + QStringLiteral("load%1.oma").arg(++n);
+            const QStringList records =
+                QStringList{c.step == tstep::rightrimless ? QStringLiteral("FTYP=3;1")
+                                                          : QStringLiteral("FTYP=3")} +
+                c.records;
+            ASSERT_TRUE(writerecords(path, jobrecords(c.eyes == teyes::left ? nullptr : &r,
+                                                      c.eyes == teyes::right ? nullptr : &l, records)));
+            const QByteArray before = filebytes(path);
+            const QString written = shaped ? tshapeedit::copyname(path) : path;
+            editorjobs::formdriver driver;
+            dialogprovideroverride installed(&driver);
+            QWidget owner;
+            teditorwindows editors(&owner);
+            bool worked = false;
+            driver.work = [&](QDialog *dialog) {
+                auto *editor = qobject_cast<tdrilleditwindow *>(dialog);
+                ASSERT_NE(editor, nullptr);
+                worked = true;
+                auto &row = editor->rowcontrols[0];
+                switch (c.step) {
+                case tstep::load:
+                case tstep::rightrimless:
+                case tstep::loadthentyped:
+                case tstep::loadtwice:
+                    break;
+                case tstep::typed:
+                case tstep::typedthendeleted:
+                    row.fields[0]->setText(QStringLiteral("20.00"));
+                    break;
+                case tstep::arrow:
+                    editor->Movebyed->setText(QStringLiteral("2.00"));
+                    row.slot->setChecked(true);
+                    editor->RightImg->click();
+                    break;
+                case tstep::slot:
+                    row.slot->setChecked(true);
+                    editor->rowcontrols[1].slot->setChecked(true);
+                    editor->MakeSlotlabClick();
+                    break;
+                }
+                ASSERT_TRUE(editor->Loadlab->isVisibleTo(editor));
+                ASSERT_TRUE(editor->Image1->isVisibleTo(editor));
+                const QImage shown = editor->Image1->pixmap().toImage();
+                editor->LoadlabClick();
+                EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
+                if (c.step == tstep::loadthentyped)
+                    row.fields[0]->setText(QStringLiteral("20.00"));
+                if (c.step == tstep::loadtwice)
+                    editor->LoadlabClick();
+                if (c.step == tstep::typedthendeleted)
+                    row.del->click();
+                if (editor->modified())
+                    editor->Applybtn->click();
+                editor->Closebtn->click();
+            };
+            if (shaped) {
+                TShpEditfm *shape = editors.shapeeditorform();
+                shape->filenamelab->setText(path);
+                shape->Referencelab->setText(QStringLiteral("123"));
+                shape->show();
+                ASSERT_TRUE(shape->Drillgb->isVisible());
+                (drille ? shape->DrillEBtn : shape->Drillbtn)->click();
+                if (shape->isVisible())
+                    shape->done(mrcancel);
+            } else if (drille) {
+                editors.drilleeditor(path, QStringLiteral("123"));
+            } else {
+                editors.drilleditor(path, QStringLiteral("123"));
+            }
+            EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
+            EXPECT_EQ(driver.messages, c.said ? QStringList{QString::fromLatin1(c.said)} : QStringList());
+            EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
+            if (shaped) {
+                EXPECT_EQ(filebytes(path), before) << "the shape editor never writes the job";
+            }
         }
 }
 
@@ -859,10 +1118,11 @@ TEST_F(DrillEditTest, ASlotEndItsLineCannotSayIsRefusedOnEveryRoad)
 }
 
 // Make Slot joins two holes of one lens. Two ticked holes for different eyes (a right hole and the left
-// one that mirrors it, or a hole for both eyes and one for the right) lie on two lenses: a slot between
-// their places would run across the lens. It is refused with both rows named, and nothing is written,
-// on every road to the drill-hole editors: "Edit Drill" with either editor, and the shape editor's Drill
-// and DrillE buttons (whose copy would take the slot). Two holes of one eye still make a slot.
+// one that mirrors it, or a hole for both eyes and one for one eye, whichever comes first) lie on two
+// lenses: a slot between their places would run across the lens. It is refused with both rows named,
+// and nothing is written, on every road to the drill-hole editors: "Edit Drill" with either editor, and
+// the shape editor's Drill and DrillE buttons (whose copy would take the slot). Two holes of one eye,
+// or two for both, still make a slot.
 TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
 {
     enum class troad { editdrill, editdrille, shapedrill, shapedrille };
@@ -877,6 +1137,7 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
         const char *name;
         QStringList holes;
         const char *refused; // empty: the slot is made
+        int made = 2;        // the slots written: the slot and its mirror image, one for both eyes
     } pairs[] = {
         {"right and its left mirror",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=L;18.00;3.00;1.40")},
@@ -887,9 +1148,25 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
         {"right and both",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=B;10.00;-3.00;1.40")},
          "Row 1 holds a hole for the eye R and row 2 one for the eye B"},
+        {"both and right",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye B and row 2 one for the eye R"},
+        {"both and left",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=L;10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye B and row 2 one for the eye L"},
+        {"left and both",
+         {QStringLiteral("DRILL=L;18.00;3.00;1.40"), QStringLiteral("DRILL=B;-10.00;-3.00;1.40")},
+         "Row 1 holds a hole for the eye L and row 2 one for the eye B"},
         {"two of the right eye",
          {QStringLiteral("DRILL=R;-18.00;3.00;1.40"), QStringLiteral("DRILL=R;-10.00;3.00;1.40")},
          ""},
+        {"two of the left eye",
+         {QStringLiteral("DRILL=L;18.00;3.00;1.40"), QStringLiteral("DRILL=L;10.00;3.00;1.40")},
+         ""},
+        {"two for both eyes",
+         {QStringLiteral("DRILL=B;-18.00;3.00;1.40"), QStringLiteral("DRILL=B;-10.00;3.00;1.40")},
+         "",
+         1},
     };
     // The slots a file holds (a missing file none).
     const auto slotsin = [](const QString &path) {
@@ -949,7 +1226,7 @@ TEST_F(DrillEditTest, MakeSlotJoinsOnlyHolesForTheSameEye)
             EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
             const QString said = driver.messages.join(QLatin1Char('|'));
             if (QString::fromLatin1(pair.refused).isEmpty()) {
-                EXPECT_EQ(slotsin(written).size(), 2) << "the slot and its mirror image";
+                EXPECT_EQ(slotsin(written).size(), pair.made);
                 EXPECT_TRUE(said.isEmpty()) << said.toStdString();
             } else {
                 EXPECT_EQ(slotsin(written), QStringList()) << "no slot across two lenses";

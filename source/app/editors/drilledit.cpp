@@ -943,6 +943,16 @@ void tdrilledit::deleterow(int row)
     }
 }
 
+// A hole as a row shown from it makes it (a DRILLE row gives every hole an angle mode), so that it
+// compares with the rows' holes.
+drilllinedefn tdrilledit::asrow(const drilllinedefn &line) const
+{
+    tdrillrow shown;
+    fillrow(shown, line);
+    drilllinedefn made;
+    return buildrow(shown, made) ? made : line;
+}
+
 // The eye of the first line the rows make: the eye the lines are mirrored from.
 QChar tdrilledit::firsteye() const
 {
@@ -967,7 +977,7 @@ void tdrilledit::dropcopyof(size_t r)
     if (buildrow(gone, hole) && hole.eyecode == source)
         images << hole;
     if (gone.hassource && gone.source.eyecode == source)
-        images << gone.source;
+        images << asrow(gone.source);
     for (drilllinedefn &image : images)
         image.mirror();
     const auto iscopy = [&](const drilllinedefn &h) {
@@ -986,7 +996,7 @@ void tdrilledit::dropcopyof(size_t r)
     for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
         drilllinedefn h;
         h.decodedrill(hiddenlines.at(i));
-        if (iscopy(h)) {
+        if (iscopy(h) || iscopy(asrow(h))) {
             hiddenlines.removeAt(i);
             return;
         }
@@ -1022,8 +1032,8 @@ bool tdrilledit::loadcopy()
     refusal.clear();
     if (!QFileInfo::exists(copyfilename()))
         return false;
-    // The rows are shown again from lines: a row holding what its line would not keep is named, and
-    // nothing is pasted.
+    // The rows close up before the pasted holes: a row holding what its hole would not keep is named,
+    // and nothing is pasted.
     for (int r = 0; r < rowcount; ++r) {
         const tdrillrow &row = rows[size_t(r)];
         QString fault = unbuiltrow(row);
@@ -1036,25 +1046,39 @@ bool tdrilledit::loadcopy()
             return false;
         }
     }
-    // The rows as they stand, then the pasted lines.
-    QStringList current;
-    QList<bool> typed;
+    // The rows keep what they are, each with the hole it was read as, so that a row typed, moved or
+    // made a slot still takes along the other eye's copy of that hole. They close up in their order;
+    // the lines beyond the twelfth come next, as showing them again would place them, then the pasted
+    // holes.
+    std::array<tdrillrow, rowcount> placed;
+    QStringList lines; // the line of each placed row
+    size_t next = 0;
     for (const tdrillrow &row : rows) {
         drilllinedefn hole;
-        if (buildrow(row, hole)) {
-            current << (shownasread(row) ? row.sourceline : hole.encodedrill());
-            typed << !shownasread(row);
-        }
+        if (!buildrow(row, hole))
+            continue;
+        lines << (shownasread(row) ? row.sourceline : hole.encodedrill());
+        placed[next++] = row;
     }
-    const QStringList before = workdrilllines;
-    workdrilllines = current + hiddenlines;
-    // The rows the job's own lines fill; the pasted ones follow.
-    int own = 0;
-    for (const QString &line : std::as_const(workdrilllines)) {
+    QStringList stillhidden;
+    for (const QString &line : std::as_const(hiddenlines)) {
         drilllinedefn hole;
         hole.decodedrill(line);
-        own += showneye(hole.eyecode) ? 1 : 0;
+        if (!showneye(hole.eyecode) || next >= placed.size()) {
+            stillhidden << line;
+            continue;
+        }
+        fillrow(placed[next], hole);
+        placed[next++].sourceline = line;
+        lines << line;
     }
+    // A job that takes holes on one eye only gets no mirror image for the other one: the copy's hole
+    // for the eye that takes them is mirrored there again on Apply, and dropped from the eye that
+    // takes none. Such a line waits until the copy is read (its hole may come after it).
+    const auto takesnone = [&](QChar eye) {
+        return readok && rightholes != leftholes &&
+               ((eye == QLatin1Char('R') && !rightholes) || (eye == QLatin1Char('L') && !leftholes));
+    };
     // Only drill records are pasted: any other line of the file would become a record of the job. A
     // pasted hole is judged as one typed, in its row: one no row can show is not pasted, and is named.
     // The file is never held whole: past the first few, the lines not pasted are only counted.
@@ -1066,7 +1090,28 @@ bool tdrilledit::loadcopy()
         else
             ++unnamed;
     };
-    int free = rowcount - own;
+    const QString nofreerow = programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."));
+    const QString heldalready =
+        programmessage(QStringLiteral("%1 was not pasted: the rows hold that hole already."));
+    qsizetype free = qsizetype(placed.size() - next);
+    QStringList pasted, waiting;
+    // The holes the rows hold: a second paste of the same copy would drill each of them twice.
+    QList<drilllinedefn> held;
+    for (size_t r = 0; r < next; ++r) {
+        drilllinedefn hole;
+        if (buildrow(placed[r], hole))
+            held << hole;
+    }
+    const auto isheld = [&](const drilllinedefn &hole) {
+        const drilllinedefn made = asrow(hole);
+        return std::any_of(held.cbegin(), held.cend(),
+                           [&](const drilllinedefn &h) { return samecopy(h, made); });
+    };
+    const auto paste = [&](const QString &line, const drilllinedefn &hole) {
+        pasted << line;
+        held << asrow(hole);
+        --free;
+    };
     const QString failure = readcopylines(copyfilename(), [&](const QString &line, bool toolong) {
         const QString label = line.section(QLatin1Char('='), 0, 0).trimmed().toUpper();
         if (!line.contains(QLatin1Char('=')) ||
@@ -1082,31 +1127,62 @@ bool tdrilledit::loadcopy()
             return;
         }
         drilllinedefn hole;
-        hole.decodedrill(line.trimmed());
+        const QString text = line.trimmed();
+        hole.decodedrill(text);
         if (!showneye(hole.eyecode))
             refuse(programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
                        .arg(line.trimmed()));
+        else if (takesnone(hole.eyecode) && waiting.size() < rowcount)
+            waiting << text;
+        else if (isheld(hole))
+            refuse(heldalready.arg(line.trimmed()));
         else if (free <= 0)
-            refuse(programmessage(QStringLiteral("%1 was not pasted: no row is free to show it."))
-                       .arg(line.trimmed()));
-        else {
-            workdrilllines << line.trimmed();
-            --free;
-        }
+            refuse(nofreerow.arg(line.trimmed()));
+        else
+            paste(text, hole);
     });
     if (!failure.isEmpty()) {
-        workdrilllines = before;
         refusal = failure;
         return false;
+    }
+    // A waiting line that is the mirror image of a pasted hole goes; one of its own is pasted, to be
+    // named on Apply.
+    QList<bool> mirrored(pasted.size(), false);
+    for (const QString &line : std::as_const(waiting)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        bool image = false;
+        for (qsizetype i = 0; i < pasted.size() && !image; ++i) {
+            drilllinedefn from;
+            from.decodedrill(pasted.at(i));
+            from.mirror();
+            image = !mirrored.at(i) && samecopy(hole, from);
+            mirrored[i] = mirrored.at(i) || image;
+        }
+        if (image)
+            continue;
+        if (isheld(hole))
+            refuse(heldalready.arg(line));
+        else if (free <= 0)
+            refuse(nofreerow.arg(line));
+        else
+            paste(line, hole);
+    }
+    for (const QString &line : std::as_const(pasted)) {
+        drilllinedefn hole;
+        hole.decodedrill(line);
+        // A pasted hole is new to this job: it is judged as typed (its eye among them).
+        fillrow(placed[next++], hole);
+        lines << line;
     }
     if (unnamed > 0)
         refused << programmessage(QStringLiteral("%1 more holes of the copy were not pasted.")).arg(unnamed);
     refusal = refused.join(QLatin1Char('\n'));
-    display();
-    // A pasted hole is new to this job, and a typed row stays typed: each is judged as typed (its eye
-    // among them).
-    for (int r = 0; r < rowcount; ++r)
-        if (r >= own || (r < typed.size() && typed.at(r)))
-            rows[size_t(r)].sourceline.clear();
+    rows = placed;
+    hiddenlines = stillhidden;
+    workdrilllines = lines + stillhidden;
+    // The picture shows the holes as the rows now make them.
+    if (shapeshown)
+        shape.drawdrilllist = buildlines(false);
     return true;
 }

@@ -121,11 +121,12 @@ public:
     // The ticked rows' lines into the copy file (its drill records replaced, or a file of the lines);
     // false, and nothing written, for rows that checkrows refuses.
     bool savecopy();
-    // The copy file's lines appended to the working lines; the rows shown again. The file is read a
-    // block at a time and never held whole: a line no row is free for, or whose eye a row cannot show,
-    // is not pasted, and refusal names it (the first few, then how many more). False, and nothing changed,
-    // when there is no copy file, or while a row holds text its line would not keep (refusal says
-    // which).
+    // The copy file's holes in the rows after the rows as they stand, which close up and keep what each
+    // was read as. The file is read a block at a time and never held whole: a line no row is free for,
+    // or whose eye a row cannot show, or that the rows hold already, is not pasted, and refusal names it
+    // (the first few, then how many more). In a job that takes holes on one eye only, the mirror image
+    // of a pasted hole for the other eye is left out. The picture shows the rows' holes. False, and nothing changed, when there is no copy file, or
+    // while a row holds text its hole would not keep (refusal says which).
     bool loadcopy();
 
     tkind kind;
@@ -164,6 +165,7 @@ private:
                      const tlensreach::toutside &where) const;
     QString unbuiltrow(const tdrillrow &row) const;
     QString lostend(const tdrillrow &row, const drilllinedefn &hole) const;
+    drilllinedefn asrow(const drilllinedefn &line) const;
     QChar firsteye() const;
     void dropcopyof(size_t row);
     QChar simpleeye() const;

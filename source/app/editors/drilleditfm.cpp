@@ -639,6 +639,7 @@ void tdrilleditwindow::LoadlabClick()
     readrows();
     if (edit.loadcopy()) {
         showrows();
+        drawpicture();
         Applybtn->setVisible(true);
     }
     if (!edit.refusal.isEmpty())
