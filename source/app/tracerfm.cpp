@@ -390,6 +390,13 @@ void TTracerfm::keeponscreen()
 void TTracerfm::closeEvent(QCloseEvent *event)
 {
     if (!m_closed) {
+        // The user's close (the Close button, the window's own close) with a typed setting that cannot
+        // be saved keeps the window, the tracer link and every change on screen; the program's own
+        // close at the end of a run goes on.
+        if ((event->spontaneous() || m_userclosing) && !typedsettingssaveable(true)) {
+            event->ignore();
+            return;
+        }
         m_closed = true;
         FormClose();
     }
@@ -1150,7 +1157,9 @@ void TTracerfm::FormActivate()
 
 void TTracerfm::ClosebtnClick()
 {
+    m_userclosing = true;
     close();
+    m_userclosing = false;
 }
 
 void TTracerfm::FormClose()
@@ -1234,26 +1243,80 @@ bool TTracerfm::plainlanguagename(const QString &code)
 // ---------------------------------------------------------------------------------------------------
 // Settings
 
+namespace
+{
+
+// The settings typed as numbers, read as they are saved: the minimum job number length (0 to 20 digits,
+// or nothing) and a network tracer's port (1 to 65535, or nothing).
+struct ttypedsettings {
+    ttypedvalue minjob;
+    ttypedvalue netport;
+    QLineEdit *refused = nullptr; // the first field whose value is refused
+    QString message;              // why
+};
+
+ttypedsettings readtypedsettings(QLineEdit *minjobedit, QLineEdit *portedit)
+{
+    ttypedsettings typed;
+    typed.minjob = readtypedvalue(tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"),
+                                  minjobedit->text(), true);
+    typed.netport = readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), portedit->text(), true);
+    const std::pair<const ttypedvalue *, QLineEdit *> fields[] = {{&typed.minjob, minjobedit},
+                                                                  {&typed.netport, portedit}};
+    for (const auto &[value, edit] : fields) {
+        if (!value->accepted) {
+            typed.refused = edit;
+            typed.message = value->message;
+            break;
+        }
+    }
+    return typed;
+}
+
+} // namespace
+
+bool TTracerfm::typedsettingssaveable(bool closing)
+{
+    // Before the settings were loaded nothing is saved, and nothing is refused.
+    if (formshowrunning || !settingsloaded)
+        return true;
+    const ttypedsettings typed = readtypedsettings(MinJobNoLened, PortEd);
+    if (!typed.refused)
+        return true;
+    if (closing) {
+        // The field is shown, its value selected for mending.
+        for (QWidget *page = typed.refused->parentWidget(); page; page = page->parentWidget()) {
+            if (PageControl->indexOf(page) >= 0) {
+                PageControl->setCurrentWidget(page);
+                break;
+            }
+        }
+        typed.refused->setFocus(Qt::OtherFocusReason);
+        typed.refused->selectAll();
+    }
+    if (!settingsrefusalshown) {
+        settingsrefusalshown = true;
+        showmess(closing ? programmessage(QStringLiteral("%1|Nothing was saved and the program stays open: "
+                                                         "correct the value, or empty its field, and close "
+                                                         "again."))
+                               .arg(typed.message)
+                         : typed.message);
+        settingsrefusalshown = false;
+    }
+    return false;
+}
+
 void TTracerfm::Updatesettings(bool configset)
 {
     // Nothing is written while the settings are being loaded, nor before they were.
     if (formshowrunning || !settingsloaded)
         return;
     // The typed numbers are read first: one refused is named, and nothing is saved.
-    const ttypedvalue minjob = readtypedvalue(
-        tvaluekind::count, {0, 20}, QStringLiteral("Minimum job number length"), MinJobNoLened->text(), true);
-    const ttypedvalue netport =
-        readtypedvalue(tvaluekind::count, {1, 65535}, QStringLiteral("Port"), PortEd->text(), true);
-    for (const ttypedvalue *typed : {&minjob, &netport}) {
-        if (!typed->accepted) {
-            if (!settingsrefusalshown) {
-                settingsrefusalshown = true;
-                showmess(typed->message);
-                settingsrefusalshown = false;
-            }
-            return;
-        }
-    }
+    if (!typedsettingssaveable(false))
+        return;
+    const ttypedsettings typed = readtypedsettings(MinJobNoLened, PortEd);
+    const ttypedvalue &minjob = typed.minjob;
+    const ttypedvalue &netport = typed.netport;
 
     settingsupdate update;
     update.formatindex = Formatcb->currentIndex();

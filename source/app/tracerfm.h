@@ -105,6 +105,9 @@ public:
 
     // Settings (the program ini and the device sections).
     void Updatesettings(bool configset);
+    // The settings typed as numbers can be saved; else the first refused is said (at a close, with its
+    // field shown for mending) and false.
+    bool typedsettingssaveable(bool closing);
     void setloggingcb();
     void setspeedcb();
     void setdatacb();
@@ -971,4 +974,5 @@ private:
     bool m_shown = false;
     bool m_closed = false;
     bool m_destroyed = false;
+    bool m_userclosing = false; // the Close button is closing the window
 };

@@ -170,34 +170,62 @@ const twriter writers[] = {
 const QList<testsupport::tsymbolkind> &filekinds()
 {
     static const QList<testsupport::tsymbolkind> kinds{
-        {"rename", R"(^(rename|renameat|renameat2)$|^Q(File|Dir|TemporaryFile)::rename\(|^std::filesystem::(__cxx11::)?rename\()"},
+        {"rename", R"(^(rename|renameat|renameat2)$|^Q(File|Dir|TemporaryFile)::rename\(|^QFile::moveToTrash\(|)"
+                   R"(^std::filesystem::(__cxx11::)?rename\()"},
         {"link", R"(^(link|linkat|symlink|symlinkat)$|^QFile::link\(|)"
                  R"(^std::filesystem::(__cxx11::)?(create_hard_link|create_symlink|create_directory_symlink|copy_symlink)\()"},
         {"truncate", R"(^(f?truncate|f?truncate64|fallocate|fallocate64|posix_fallocate|posix_fallocate64)$|)"
                      R"(^Q(File|FileDevice|SaveFile|TemporaryFile)::resize\(|^std::filesystem::(__cxx11::)?resize_file\()"},
         {"copy", R"(^QFile::copy\(|^std::filesystem::(__cxx11::)?copy(_file)?\(|^(sendfile|sendfile64|copy_file_range)$)"},
-        {"outstream", R"(\bstd::(__cxx11::)?basic_o?fstream<|\bstd::basic_filebuf<)"},
+        // A stream is judged by its class, which its code names in every build type; its file buffer's
+        // open, which an optimised build calls straight from a stream's inlined opening, reads or writes
+        // by a mode the symbols do not show (see streamsjudged).
+        {"outstream", R"(\bstd::(__cxx11::)?basic_o?fstream<)"},
         {"instream", R"(\bstd::(__cxx11::)?basic_ifstream<)"},
+        {"filebuf", R"(\bstd::basic_filebuf<)"},
         {"stdio", R"(^(fopen|fopen64|freopen|freopen64|fdopen|creat|creat64)$)"},
         {"open", R"(^(open|open64|openat|openat64|__open_2|__open64_2|__openat_2|__openat64_2)$)"},
         {"fileopen", R"(^Q(File|FileDevice)::open\()"},
         {"tempfile", R"(^QTemporaryFile::|^(mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|tmpfile|tmpfile64)$)"},
         {"savefile", R"(^QSaveFile::)"},
         {"zip", R"(^zipOpen)"},
+        // Another program run (which may move or write any file), a pipe to a shell, a raw system call.
+        {"process", R"(^QProcess::(start|startDetached|startCommand|execute|open|setStandardOutputFile|)"
+                    R"(setStandardErrorFile)\(|^(popen|system|posix_spawn|posix_spawnp|execl|execle|execlp|)"
+                    R"(execv|execve|execvp|execvpe|fexecve|fork|vfork|_Fork|clone|clone3)$)"},
+        {"syscall", R"(^syscall$)"},
     };
     return kinds;
 }
 
+// A file buffer is the file of a stream of the same source: that stream's class says whether it reads or
+// writes. Only a buffer opened by itself, beside no stream, counts as a writer of its own.
+QMap<QString, QMap<QString, QString>> streamsjudged(QMap<QString, QMap<QString, QString>> used)
+{
+    for (auto source = used.begin(); source != used.end(); ++source)
+        if (source.value().contains(QStringLiteral("instream")) || source.value().contains(QStringLiteral("outstream")))
+            source.value().remove(QStringLiteral("filebuf"));
+    return used;
+}
+
+// The kinds of file calls each source of symbols makes, its streams judged.
+QMap<QString, QMap<QString, QString>> filekindsused(const QMap<QString, QStringList> &symbols,
+                                                    const QList<testsupport::tsymbolkind> &kinds = filekinds())
+{
+    return streamsjudged(testsupport::kindsused(symbols, kinds));
+}
+
 // The kinds of those that write (all but the reads).
-const QStringList writingkinds{QStringLiteral("rename"),    QStringLiteral("link"),     QStringLiteral("truncate"),
-                               QStringLiteral("copy"),      QStringLiteral("outstream"), QStringLiteral("stdio"),
-                               QStringLiteral("open"),      QStringLiteral("tempfile"), QStringLiteral("savefile"),
-                               QStringLiteral("zip")};
+const QStringList writingkinds{QStringLiteral("rename"),  QStringLiteral("link"),     QStringLiteral("truncate"),
+                               QStringLiteral("copy"),    QStringLiteral("outstream"), QStringLiteral("filebuf"),
+                               QStringLiteral("stdio"),   QStringLiteral("open"),     QStringLiteral("tempfile"),
+                               QStringLiteral("savefile"), QStringLiteral("zip"),     QStringLiteral("process"),
+                               QStringLiteral("syscall")};
 
 // Each spelling of the tests' probes is seen as its kind, and a probe that only reads is no writer.
 void expectprobekinds(const QList<std::pair<const char *, const char *>> &probes)
 {
-    const auto used = testsupport::kindsused(testsupport::probesymbols(), filekinds());
+    const auto used = filekindsused(testsupport::probesymbols());
     for (const auto &[probe, kind] : probes)
         EXPECT_TRUE(used.value(QLatin1String(probe)).contains(QLatin1String(kind)))
             << probe << " is not seen as " << kind << ": "
@@ -323,7 +351,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"labconnect/versioncheck.cpp", 2, "savefile", "the version stamp: QSaveFile"},
         {"labconnect/newsoftware.cpp", 2, "", "the installer's log, appended"},
         {"labconnect/smallclients.cpp", 1, "", "the small clients' log, appended"},
-        {"labdata/jar/mysqlsqlruns.cpp", 1, "", "the database client's options, private to one run"},
+        {"labdata/jar/mysqlsqlruns.cpp", 1, "process",
+         "the database client's options, private to one run; the client run with its output to no file"},
         {"labdata/jar/jarsession.cpp", 1, "", "the database session's log, appended"},
         {"labdata/jar/mysqllogs.cpp", 3, "", "the database logs and change logs, appended"},
         {"labdata/tables/qvldataset.cpp", 1, "", "the table log, appended"},
@@ -342,6 +371,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"tracerlink/networktransport.cpp", 2, "savefile", "the network device list: QSaveFile"},
         {"tracerlink/usbtransport.cpp", 1, "", "the USB link's log, appended"},
         {"tracerlink/nidekobj.cpp", 2, "", "the Nidek reading logs, appended"},
+        {"platform/process.cpp", 0, "process syscall",
+         "the one start of other programs (their output to no file), and the wait on one by its process file"},
         // Moves and links only, of files written whole under another name first.
         {"app/jobfamily.cpp", 0, "rename link",
          "a family's members renamed into place; the job a road replaces kept aside by a second link"},
@@ -355,7 +386,7 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     // C++ library; the routines that rewrite a text file in place or append to one.
     const QRegularExpression write(QStringLiteral(
         R"(\b(WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b|\bQSaveFile\s+\w|)"
-        R"(\bO_(WRONLY|RDWR|TRUNC|CREAT|APPEND)\b|\b(fopen|freopen|fdopen|creat)\s*\(|\b(of|f)stream\b|)"
+        R"(\bO_(WRONLY|RDWR|TRUNC|CREAT|APPEND)\b|\b(fopen|freopen|fdopen|creat)\s*\(|\b(of|f)stream\b|\b(basic_)?filebuf\b|)"
         R"((?<!std)(?<!ranges)(::|\.|->)copy\s*\(|\bcopy_file\s*\(|\bQFile::resize\s*\(|)"
         R"((?<!\w)(opentextfilewrite|opentextfileappend|writelistappend|appendlisttofile)\s*\(|)"
         R"(\bOpentextfile\s*\()"));
@@ -365,7 +396,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
           "f.open(QIODeviceBase::ReadWrite)", "f.open(QFileDevice::Append)", "QFile::copy(a, b)",
           "file.copy(target)", "file->copy(target)", "std::filesystem::copy_file(a, b)",
           "::open(p, O_CREAT | O_APPEND)", "std::fstream s(p)", "ok = appendlisttofile(lines, name)",
-          "ok = writelistappend(name, lines)", "ok = opentextfileappend(f, name)", "FILE *f = freopen(p, m, s)"})
+          "ok = writelistappend(name, lines)", "ok = opentextfileappend(f, name)", "FILE *f = freopen(p, m, s)",
+          "std::filebuf buffer;"})
         ASSERT_TRUE(write.match(QLatin1String(shape)).hasMatch()) << shape;
     for (const char *shape : {"std::copy(a.begin(), a.end(), out)", "f.open(QIODevice::ReadOnly)",
                               "savelisttofile(lines, name)", "std::ranges::copy(a, out)"})
@@ -406,16 +438,22 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
                       {"fileresize.cpp", "truncate"},
                       {"truncate.cpp", "truncate"},
                       {"fopenwrite.cpp", "stdio"},
-                      {"filecopy.cpp", "copy"}});
-    const auto probes = testsupport::kindsused(testsupport::probesymbols(), filekinds());
-    for (const char *reader : {"ifstream.cpp", "qfileread.cpp", "strtod.cpp"})
+                      {"filecopy.cpp", "copy"},
+                      {"movetotrash.cpp", "rename"},
+                      {"processmove.cpp", "process"},
+                      {"renameat2.cpp", "syscall"},
+                      {"popenwrite.cpp", "process"},
+                      {"ofstreaminlined.cpp", "outstream"},
+                      {"filebufwrite.cpp", "filebuf"}});
+    const auto probes = filekindsused(testsupport::probesymbols());
+    for (const char *reader : {"ifstream.cpp", "ifstreaminlined.cpp", "qfileread.cpp", "strtod.cpp"})
         EXPECT_TRUE(kindsoutside({{QLatin1String(reader), probes.value(QLatin1String(reader))}}, writingkinds, {})
                         .isEmpty())
             << reader << " is no writer";
     QMap<QString, QString> kinds;
     for (const auto &l : listed)
         kinds.insert(QLatin1String(l.file), QLatin1String(l.kinds));
-    const auto used = testsupport::kindsused(testsupport::programsymbols(), filekinds());
+    const auto used = filekindsused(testsupport::programsymbols());
     ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
     const QStringList bykind = kindsoutside(used, writingkinds, kinds);
     EXPECT_TRUE(bykind.isEmpty()) << "files written, emptied, moved, copied or linked by a kind their row does not name:\n"
@@ -545,7 +583,7 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
     QList<testsupport::tsymbolkind> kinds = filekinds();
     const QByteArray routine = ("^(\\w+::)*(" + routines.join(QLatin1Char('|')) + ")\\(").toLatin1();
     kinds.append(testsupport::tsymbolkind{"writer", routine.constData()});
-    const auto used = testsupport::kindsused(testsupport::programsymbols(), kinds);
+    const auto used = filekindsused(testsupport::programsymbols(), kinds);
     ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
     for (auto source = used.cbegin(); source != used.cend(); ++source) {
         if (!source.key().startsWith(QLatin1String("app/")))
@@ -801,10 +839,14 @@ TEST(OutsideFileSources, EveryReadOfAFileFromOutsideGoesThroughTheReadableOpen)
                                   << around.join(QLatin1Char('\n')).toStdString();
     // The same judged by kind, whatever the spelling: no page opens a file by the system's, the C and
     // C++ libraries' or Qt's own means.
-    expectprobekinds({{"ifstream.cpp", "instream"}, {"qfileread.cpp", "fileopen"}, {"fopenwrite.cpp", "stdio"}});
-    const QStringList opens{QStringLiteral("instream"), QStringLiteral("outstream"), QStringLiteral("stdio"),
-                            QStringLiteral("open"), QStringLiteral("fileopen")};
-    const auto used = testsupport::kindsused(testsupport::programsymbols(), filekinds());
+    expectprobekinds({{"ifstream.cpp", "instream"},
+                      {"ifstreaminlined.cpp", "instream"},
+                      {"qfileread.cpp", "fileopen"},
+                      {"fopenwrite.cpp", "stdio"},
+                      {"filebufwrite.cpp", "filebuf"}});
+    const QStringList opens{QStringLiteral("instream"), QStringLiteral("outstream"), QStringLiteral("filebuf"),
+                            QStringLiteral("stdio"),    QStringLiteral("open"),      QStringLiteral("fileopen")};
+    const auto used = filekindsused(testsupport::programsymbols());
     ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
     const QStringList bykind = kindsoutside(used, opens, {}, QStringLiteral("app/pages/"));
     EXPECT_TRUE(bykind.isEmpty()) << "files opened by a page around platform::openReadable:\n"

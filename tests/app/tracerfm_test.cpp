@@ -36,6 +36,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUdpSocket>
@@ -961,3 +962,98 @@ TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
 }
 
 } // namespace
+
+// A typed setting that cannot be saved, at a close: the user's close (the Close button, the window's own
+// close) keeps the window open with the tracer link running and nothing saved, names the value and shows
+// its field for mending, whatever the kind of bad value; mended, the next close saves it and closes. The
+// program's own close at the end of a run goes on, saying what it could not save.
+TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSaysIt)
+{
+    enum class troad { closebutton, windowclose, programclose };
+    const struct {
+        const char *name;
+        troad road;
+    } roads[] = {{"the Close button", troad::closebutton},
+                 {"the window's own close", troad::windowclose},
+                 {"the program's own close", troad::programclose}};
+    const struct {
+        const char *field;
+        const char *typed;
+        const char *said;
+    } values[] = {
+        {"MinJobNoLened", "abc", "Minimum job number length: \"abc\" is not a number."},
+        {"MinJobNoLened", "99999999999", "Minimum job number length: 99999999999 is outside 0 to 20."},
+        {"MinJobNoLened", "21", "Minimum job number length: 21 is outside 0 to 20."},
+        {"MinJobNoLened", "-1", "Minimum job number length: -1 is outside 0 to 20."},
+        {"MinJobNoLened", "1O", "Minimum job number length: \"1O\" is not a number."},
+        {"MinJobNoLened", "../x", "Minimum job number length: \"../x\" is not a number."},
+        {"PortEd", "0", "Port: 0 is outside 1 to 65535."},
+    };
+    const auto closeby = [](TTracerfm &w, troad road) {
+        switch (road) {
+        case troad::closebutton:
+            QTest::mouseClick(w.Closebtn, Qt::LeftButton);
+            break;
+        case troad::windowclose: {
+            // As the window system asks it.
+            QCloseEvent event;
+            QSpontaneKeyEvent::setSpontaneous(&event);
+            QCoreApplication::sendEvent(w.windowHandle(), &event);
+            break;
+        }
+        case troad::programclose:
+            w.close();
+            break;
+        }
+        QCoreApplication::processEvents();
+    };
+    for (const auto &road : roads) {
+        for (const auto &value : values) {
+            SCOPED_TRACE(std::string(road.name) + ", " + value.field + " " + value.typed);
+            mapport(1);
+            writeconfigured(inipath(), QStringLiteral("[orbilex]\r\ndefaultport=1\r\n[Misc]\r\nMinJobNoLen=4\r\n"));
+            setcommandlineparams({QStringLiteral("SUPER")});
+            auto w = start();
+            ASSERT_TRUE(w->v && w->MainTimer->isActive()) << w->Logmemo->toPlainText().toStdString();
+            w->PageControl->setCurrentWidget(w->Filestab);
+            auto *field = w->findChild<QLineEdit *>(QLatin1String(value.field));
+            ASSERT_TRUE(field);
+            field->setText(QLatin1String(value.typed));
+            w->DrillEditcb->setChecked(true); // a change beside it, saved with it
+            const QByteArray before = readfilebytes(inipath());
+            sweepdialogs dialogs;
+            closeby(*w, road.road);
+            if (road.road == troad::programclose) {
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_EQ(dialogs.messages, QStringList{QLatin1String(value.said)});
+                const platform::IniFile ini(inipath());
+                EXPECT_EQ(ini.readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
+                          QStringLiteral("4"));
+                EXPECT_EQ(ini.readInteger(QStringLiteral("Misc"), QStringLiteral("DrillEdit"), 0), 0)
+                    << "a setting saved beside one refused";
+                continue;
+            }
+            EXPECT_TRUE(w->isVisible()) << "the window closed";
+            EXPECT_TRUE(w->v && w->MainTimer->isActive()) << "the tracer link was stopped";
+            ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(dialogs.messages[0].startsWith(QLatin1String(value.said) + QLatin1Char('\n')))
+                << dialogs.messages[0].toStdString();
+            EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("stays open")));
+            EXPECT_EQ(readfilebytes(inipath()), before) << "saved at a close that did not happen";
+            EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
+            EXPECT_EQ(field->selectedText(), QLatin1String(value.typed));
+            EXPECT_EQ(field->text(), QLatin1String(value.typed));
+            // Mended, the next close saves everything and closes.
+            dialogs.messages.clear();
+            field->setText(field == w->MinJobNoLened ? QStringLiteral("6") : QString());
+            closeby(*w, road.road);
+            EXPECT_FALSE(w->isVisible());
+            EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+            const platform::IniFile ini(inipath());
+            EXPECT_EQ(ini.readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
+                      field == w->MinJobNoLened ? QStringLiteral("6") : QStringLiteral("4"));
+            EXPECT_EQ(ini.readInteger(QStringLiteral("Misc"), QStringLiteral("DrillEdit"), 0), 1);
+        }
+    }
+    setcommandlineparams({});
+}

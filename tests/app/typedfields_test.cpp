@@ -940,7 +940,8 @@ TEST_F(TypedPageSweep, ACorrectionTypedOnTheUploadIsReadAsANumber)
     EXPECT_EQ(fullrim(), QStringLiteral("1.25"));
 }
 
-// A Tab out of a Manual panel field that is no number: one box, and the next OK click is the user's.
+// A Tab out of a Manual panel field that is no number says nothing while the user types; OK says it once,
+// with the inset it kept from being worked out, and the next OK click is the user's.
 class focustaker : public dialogprovider
 {
 public:
@@ -969,7 +970,7 @@ private:
     dialogprovideroverride m_install{this};
 };
 
-TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
+TEST_F(TypedPageSweep, ManualPanelTellsOnceAtOkAndTakesTheNextOk)
 {
     ASSERT_NO_FATAL_FAILURE(startprogram());
     TMeasurementspage &p = *w->Measurementspage;
@@ -981,6 +982,17 @@ TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
     QApplication::setActiveWindow(w.get());
     focustaker dialogs;
     dialogs.main = w.get();
+    // The window's first return to the front says what it says (the daily check) before any field is typed.
+    {
+        QDialog box;
+        box.show();
+        QApplication::setActiveWindow(&box);
+        QCoreApplication::processEvents();
+        box.hide();
+        QApplication::setActiveWindow(w.get());
+        QCoreApplication::processEvents();
+    }
+    dialogs.messages.clear();
     for (QLineEdit *field : {p.IPDed, p.NPDed, p.LIPDed, p.LNPDed, p.Inseted, p.LInseted}) {
         SCOPED_TRACE(field->objectName().toStdString());
         dialogs.messages.clear();
@@ -990,15 +1002,14 @@ TEST_F(TypedPageSweep, ManualPanelTellsOnceOnATabAndTakesTheNextOk)
         typeinto(field, QStringLiteral("1O.50"));
         QTest::keyClick(field, Qt::Key_Tab);
         QCoreApplication::processEvents();
-        EXPECT_EQ(dialogs.messages.filter(QStringLiteral("must be numbers")).size(), 1)
-            << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
-        dialogs.messages.clear();
-        // The OK pressed is taken: the box the press would show again while the value stands (the copy
-        // in the left eye's field left for OK) would swallow the press.
+        EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        // The OK pressed is taken, and says in one box what is refused and the inset not worked out.
         QTest::mouseClick(p.Measurementsavebtn, Qt::LeftButton);
         QCoreApplication::processEvents();
         ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
         EXPECT_TRUE(dialogs.messages.last().startsWith(QLatin1String("Values must be numbers")))
+            << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
+        EXPECT_TRUE(dialogs.messages.last().contains(QLatin1String("inset was not worked out")))
             << dialogs.messages.join(QStringLiteral(" | ")).toStdString();
         // Corrected (a right eye's copy in the left eye's field follows it), the first OK saves.
         dialogs.messages.clear();

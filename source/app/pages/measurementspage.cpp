@@ -18,7 +18,6 @@
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFile>
@@ -183,10 +182,14 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
         grid->addWidget(left, row++, 4);
         m_pairs.append(qMakePair(right, left));
         right->installEventFilter(this);
+        left->installEventFilter(this);
         connect(right, &QLineEdit::textEdited, this, [this, right, left] {
-            if (SyncMeasurements)
+            if (SyncMeasurements) {
                 left->setText(right->text());
+                m_mirrored.insert(left);
+            }
         });
+        connect(left, &QLineEdit::textEdited, this, [this, left] { m_mirrored.remove(left); });
     };
     single(Pantoed, QStringLiteral("Pantoed"), QStringLiteral("Pantoscopic Ang."));
     single(ZTilted, QStringLiteral("ZTilted"), QStringLiteral("Wrap Angle"));
@@ -202,8 +205,6 @@ TMeasurementspage::TMeasurementspage(QComboBox *labcombo, QLabel *accountlabel, 
     both(ERCDed, LERCDed, QStringLiteral("ERCD"), QStringLiteral("ERCD"));
     both(SGHTed, LSGHTed, QStringLiteral("SGHT"), QStringLiteral("Seg Ht"));
     both(OChted, LOChted, QStringLiteral("OCht"), QStringLiteral("OC Ht"));
-    for (QLineEdit *left : {LIPDed, LNPDed, LInseted})
-        left->installEventFilter(this);
     Measurementsavebtn =
         named<QPushButton>(Measurementdetailspnl, QStringLiteral("Measurementsavebtn"), QStringLiteral("OK"));
     grid->addWidget(Measurementsavebtn, row - 1, 1);
@@ -463,7 +464,7 @@ void TMeasurementspage::ClearMeasurementpanel()
     for (QLineEdit *edit : paneledits())
         edit->clear();
     LastMeasurementfilenameshown.clear();
-    m_toldnonumbers.clear();
+    m_mirrored.clear();
 }
 
 tmeasurementfields TMeasurementspage::panelfields() const
@@ -500,6 +501,7 @@ void TMeasurementspage::showfields(const tmeasurementfields &f)
     IPDed->setText(f.ipdr), LIPDed->setText(f.ipdl);
     NPDed->setText(f.npdr), LNPDed->setText(f.npdl);
     Inseted->setText(f.insetr), LInseted->setText(f.insetl);
+    m_mirrored.clear();
 }
 
 void TMeasurementspage::ShowMeasurementdetail(const QString &filename, int y, bool editmode)
@@ -544,55 +546,45 @@ void TMeasurementspage::CalcInset(QLineEdit *left)
             return tinsetfield::npd;
         return left == inset ? tinsetfield::inset : tinsetfield::none;
     };
+    // A value that is no number stays as typed and nothing is worked out from it; OK says so.
     const auto oneeye = [&](QLineEdit *ipdedit, QLineEdit *npdedit, QLineEdit *insetedit) {
         QString ipd = ipdedit->text(), npd = npdedit->text(), inset = insetedit->text();
         if (!calcinset(ipd, npd, inset, typedfield(ipdedit, npdedit, insetedit)))
-            return false;
+            return;
         ipdedit->setText(ipd), npdedit->setText(npd), insetedit->setText(inset);
-        return true;
     };
-    const bool right = oneeye(IPDed, NPDed, Inseted);
-    const bool lefteye = oneeye(LIPDed, LNPDed, LInseted);
-    // A value that is no number stays as typed and nothing is worked out from it; the user is told once
-    // for it, not again on leaving another field while it stands (the copy in the left eye's field, the
-    // field the user goes to next).
-    if (!left)
-        return;
-    QStringList refused;
-    if (!right)
-        refused << IPDed->text() << NPDed->text() << Inseted->text();
-    if (!lefteye)
-        refused << QStringLiteral("L") << LIPDed->text() << LNPDed->text() << LInseted->text();
-    // Leaving a field for OK says nothing: Save names every value that is no number itself, and a box
-    // shown while the button is pressed would swallow the press.
-    if (QApplication::focusWidget() == Measurementsavebtn) {
-        m_toldnonumbers.clear();
-        return;
-    }
-    const bool told = refused == m_toldnonumbers;
-    m_toldnonumbers = refused;
+    oneeye(IPDed, NPDed, Inseted);
+    oneeye(LIPDed, LNPDed, LInseted);
+}
+
+QString TMeasurementspage::insetrefusal() const
+{
     // A number beyond the limits of a length is said with them, not called no number.
-    const auto numbers = [](std::initializer_list<QLineEdit *> edits) {
+    const auto numbers = [](std::initializer_list<const QLineEdit *> edits) {
         for (const QLineEdit *edit : edits)
             if (!readtypedvalue(tvaluekind::length, QString(), edit->text(), true).number &&
                 !edit->text().trimmed().isEmpty())
                 return false;
         return true;
     };
-    const bool limits = !right ? numbers({IPDed, NPDed, Inseted}) : numbers({LIPDed, LNPDed, LInseted});
-    if ((!right || !lefteye) && !told && m_services.showmess)
-        m_services.showmess(
-            limits
-                ? (right ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
-                                                         "200.00 millimetres; the left eye's inset was not "
-                                                         "worked out."))
-                         : programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to "
-                                                         "200.00 millimetres; the right eye's inset was not "
-                                                         "worked out.")))
-            : right ? programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
-                                                    "left eye's inset was not worked out."))
-                    : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
-                                                    "right eye's inset was not worked out.")));
+    const auto workedout = [](const QLineEdit *ipdedit, const QLineEdit *npdedit, const QLineEdit *insetedit) {
+        QString ipd = ipdedit->text(), npd = npdedit->text(), inset = insetedit->text();
+        return calcinset(ipd, npd, inset);
+    };
+    QStringList said;
+    if (!workedout(IPDed, NPDed, Inseted))
+        said << (numbers({IPDed, NPDed, Inseted})
+                     ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 "
+                                                     "millimetres; the right eye's inset was not worked out."))
+                     : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                     "right eye's inset was not worked out.")));
+    if (!workedout(LIPDed, LNPDed, LInseted))
+        said << (numbers({LIPDed, LNPDed, LInseted})
+                     ? programmessage(QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 "
+                                                     "millimetres; the left eye's inset was not worked out."))
+                     : programmessage(QStringLiteral("IPD, NPD and Inset must be numbers in millimetres; the "
+                                                     "left eye's inset was not worked out.")));
+    return said.join(QLatin1Char('\n'));
 }
 
 void TMeasurementspage::MeasurementsavebtnClick()
@@ -604,16 +596,20 @@ void TMeasurementspage::MeasurementsavebtnClick()
     if (!refused.isEmpty()) {
         // A number beyond its limits is said with them, not called no number.
         const QStringList outside = measurementoutsidelimits(panelfields());
+        QString text = !outside.isEmpty() && !measurementrefusal(panelfields())
+                                                   .startsWith(programmessage(QStringLiteral("Not a number: ")))
+                           ? programmessage(
+                                 QStringLiteral("Values must lie within their limits; nothing was saved. %1"))
+                                 .arg(outside.join(QLatin1Char(' ')))
+                           : programmessage(
+                                 QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))
+                                 .arg(refused.join(QStringLiteral(", ")));
+        // An inset that could not be worked out while the values were typed is said here, in the one box.
+        const QString inset = insetrefusal();
+        if (!inset.isEmpty())
+            text += QLatin1Char('\n') + inset;
         if (m_services.showmess)
-            m_services.showmess(
-                !outside.isEmpty() && !measurementrefusal(panelfields())
-                                           .startsWith(programmessage(QStringLiteral("Not a number: ")))
-                    ? programmessage(
-                          QStringLiteral("Values must lie within their limits; nothing was saved. %1"))
-                          .arg(outside.join(QLatin1Char(' ')))
-                    : programmessage(
-                          QStringLiteral("Values must be numbers; nothing was saved. Please correct: %1"))
-                          .arg(refused.join(QStringLiteral(", "))));
+            m_services.showmess(text);
         return;
     }
     QString name;
@@ -891,17 +887,28 @@ bool TMeasurementspage::eventFilter(QObject *watched, QEvent *event)
                 SyncMeasurements = syncmeasurement(pupil, left->text(), IPDed->text(), LIPDed->text(),
                                                    NPDed->text(), LNPDed->text());
         }
+        // A copy is selected however its edit is entered, so that what is typed replaces it; a return
+        // to the window or from a popup is no entering.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        if (m_mirrored.contains(edit) && reason != Qt::ActiveWindowFocusReason &&
+            reason != Qt::PopupFocusReason) {
+            edit->selectAll();
+            if (reason == Qt::MouseFocusReason)
+                m_selectonrelease = edit;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease && edit == m_selectonrelease) {
+        m_selectonrelease = nullptr;
+        if (m_mirrored.contains(edit))
+            edit->selectAll();
     } else if (event->type() == QEvent::FocusOut) {
         SyncMeasurements = false;
-        // The user leaving the field counts; the box that CalcInset may show takes the focus away
-        // from the next field too, which is no leaving of it.
+        if (edit == m_selectonrelease)
+            m_selectonrelease = nullptr;
+        // The user leaving the field counts, not the window going to the background.
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
-        if ((pupil || edit == LIPDed || edit == LNPDed || edit == LInseted) && !m_calcinsetshowing &&
-            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            m_calcinsetshowing = true;
+        if ((pupil || edit == LIPDed || edit == LNPDed || edit == LInseted) &&
+            reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
             CalcInset(edit);
-            m_calcinsetshowing = false;
-        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -6,6 +6,7 @@
 #include "app/labsettings.h"
 #include "app/pages/measurements.h"
 
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -65,7 +66,9 @@ public:
     void DeleteMeasurementsbtnClick();
     void ShowMeasurementdetail(const QString &filename, int y, bool editmode);
     void ClearMeasurementpanel();
-    // left: the edit the user has just left (its value is kept), or nullptr.
+    // Works out each eye's inset from its IPD and NPD, or a PD from the other and the inset; says nothing
+    // (what cannot be worked out is said at OK). left: the edit the user has just left (its value is
+    // kept), or nullptr.
     void CalcInset(QLineEdit *left = nullptr);
     void MeasurementsavebtnClick();
     // Entering measurements by hand: does nothing.
@@ -78,8 +81,6 @@ public:
     tmeasurementroute route;
     bool ManualMeasurementdevice = false;
     bool SyncMeasurements = false;
-    // CalcInset runs from a field's focus-out: its message box must not start another.
-    bool m_calcinsetshowing = false;
     QString LastMeasurementfilenameshown;
 
     QComboBox *Uploadmeasurementstocb = nullptr; // not owned
@@ -126,6 +127,8 @@ private:
     tmeasurementfields panelfields() const;
     void showfields(const tmeasurementfields &fields);
     QList<QLineEdit *> paneledits() const;
+    // For each eye whose inset cannot be worked out from the values shown, why; empty when both can.
+    QString insetrefusal() const;
 
     services m_services;
     // An upload is running: the events its transfer lets through may press the button again.
@@ -133,6 +136,10 @@ private:
     QList<QPair<QLineEdit *, QLineEdit *>> m_pairs; // right edit, left edit
     bool m_devicesortdir = false;
     bool m_capturedsortdir = false;
-    // The values that are no numbers the user was last told about (IPD, NPD and Inset of each eye).
-    QStringList m_toldnonumbers;
+    // The left-eye edits that hold the copy of their right-eye edit, not typed into since: a copy is
+    // selected whenever its edit takes the focus, so that typing replaces it.
+    QSet<QLineEdit *> m_mirrored;
+    // A copy's edit the pointer gave the focus: the click's release selects the copy again, which the
+    // press put the cursor into.
+    QLineEdit *m_selectonrelease = nullptr;
 };

@@ -483,10 +483,10 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
     EXPECT_EQ(p.LInseted->text(), QStringLiteral("2.00"));
     EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.00"));
     EXPECT_EQ(p.NPDed->text(), QStringLiteral("30.50"));
-    // A left PD that is no number stays as typed, and the user is told.
+    // A left PD that is no number stays as typed; the user, still typing, is told nothing until OK, which
+    // saves nothing and says that the left eye's inset was not worked out.
     {
         scripteddialogs dialogs;
-        dialogs.answer(mrok);
         p.LIPDed->setFocus();
         QCoreApplication::processEvents();
         p.LIPDed->setText(QStringLiteral("3I.00"));
@@ -494,8 +494,14 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
         QCoreApplication::processEvents();
         EXPECT_EQ(p.LIPDed->text(), QStringLiteral("3I.00"));
         EXPECT_EQ(p.LNPDed->text(), QStringLiteral("30.00"));
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.questions()[0].message.toStdString();
+        dialogs.answer(mrok);
+        p.MeasurementsavebtnClick();
         ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_TRUE(dialogs.questions()[0].message.contains(QLatin1String("left eye")));
+        EXPECT_EQ(dialogs.questions()[0].message,
+                  QStringLiteral("Values must be numbers; nothing was saved. Please correct: IPD\nIPD, NPD and "
+                                 "Inset must be numbers in millimetres; the left eye's inset was not worked out."));
+        EXPECT_TRUE(QDir(local + QStringLiteral("Measurements/")).entryList(QDir::Files).isEmpty());
     }
     p.LIPDed->setText(QStringLiteral("32.00"));
     p.LNPDed->setText(QStringLiteral("30.50"));
@@ -535,6 +541,58 @@ TEST_F(Measurementspage, TypedMeasurementKeepsTheLeftEyeInStepAndRefusesAnExisti
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(p.MeasurementsCapturedlv->viewport(), &leave);
     EXPECT_FALSE(p.Measurementdetailspnl->isVisibleTo(&p));
+}
+
+// A right-eye value copied into its empty left-eye field is selected however the user enters that field,
+// by a click or by Tab: what is typed replaces the copy ("12" typed over "12" is "12", never "1212"). A
+// value the user typed there is not, and a click puts the cursor where it falls.
+TEST_F(Measurementspage, ACopyInALeftEyeFieldIsReplacedByWhatIsTyped)
+{
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    TMeasurementspage &p = *w->Measurementspage;
+    w->PageControl->setTabVisible(w->PageControl->indexOf(w->Measurementstab), true);
+    w->PageControl->setCurrentWidget(w->Measurementstab);
+    p.Measurementdevicecb->setCurrentText(QStringLiteral("Manual"));
+    p.MeasurementdevicecbClick();
+    w->activateWindow();
+    QApplication::setActiveWindow(w.get());
+    const std::pair<QLineEdit *, QLineEdit *> pairs[] = {
+        {p.BVDed, p.LBVDed},   {p.IPDed, p.LIPDed},   {p.NPDed, p.LNPDed},  {p.Inseted, p.LInseted},
+        {p.ERCDed, p.LERCDed}, {p.SGHTed, p.LSGHTed}, {p.OChted, p.LOChted}};
+    enum class tentry { click, tab };
+    const auto enter = [&](QLineEdit *right, QLineEdit *left, tentry entry) {
+        if (entry == tentry::tab)
+            QTest::keyClick(right, Qt::Key_Tab);
+        else
+            QTest::mouseClick(left, Qt::LeftButton, {}, QPoint(left->width() - 4, left->height() / 2));
+        QCoreApplication::processEvents();
+    };
+    for (const auto &[right, left] : pairs) {
+        for (const tentry entry : {tentry::click, tentry::tab}) {
+            SCOPED_TRACE(left->objectName().toStdString() + (entry == tentry::tab ? " by Tab" : " by a click"));
+            p.ClearMeasurementpanel();
+            scripteddialogs dialogs;
+            right->setFocus();
+            QCoreApplication::processEvents();
+            ASSERT_TRUE(right->hasFocus());
+            QTest::keyClicks(right, QStringLiteral("12"));
+            ASSERT_TRUE(left->text().startsWith(QLatin1String("12"))) << left->text().toStdString();
+            enter(right, left, entry);
+            ASSERT_TRUE(left->hasFocus());
+            QTest::keyClicks(left, QStringLiteral("34"));
+            EXPECT_EQ(left->text(), QStringLiteral("34"));
+            // Typed by the user, the value is the user's: a click that enters the field again puts the
+            // cursor at its end.
+            p.Pantoed->setFocus();
+            QCoreApplication::processEvents();
+            const QString typed = left->text();
+            enter(right, left, tentry::click);
+            ASSERT_TRUE(left->hasFocus());
+            QTest::keyClicks(left, QStringLiteral("5"));
+            EXPECT_EQ(left->text(), typed + QStringLiteral("5"));
+            EXPECT_TRUE(dialogs.questions().isEmpty());
+        }
+    }
 }
 
 // "Upload Highlighted" pressed again while the script still answers the first press sends nothing
@@ -949,13 +1007,8 @@ TEST_F(Measurementspage, ANumberBeyondItsLimitsIsSaidWithThemNotCalledNoNumber)
     p.LIPDed->setText(QStringLiteral("32.00"));
     {
         scripteddialogs dialogs;
-        dialogs.answer(mrok);
         p.CalcInset(p.IPDed);
-        ASSERT_EQ(dialogs.questions().size(), 1);
-        EXPECT_EQ(
-            dialogs.questions()[0].message,
-            QStringLiteral("IPD, NPD and Inset must lie within -200.00 to 200.00 millimetres; the right "
-                           "eye's inset was not worked out."));
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << "said while the user is still typing";
     }
     {
         scripteddialogs dialogs;
@@ -965,7 +1018,8 @@ TEST_F(Measurementspage, ANumberBeyondItsLimitsIsSaidWithThemNotCalledNoNumber)
         EXPECT_EQ(
             dialogs.questions()[0].message,
             QStringLiteral("Values must lie within their limits; nothing was saved. IPD: 99999999999 is "
-                           "outside 0.00 to 200.00."));
+                           "outside 0.00 to 200.00.\nIPD, NPD and Inset must lie within -200.00 to 200.00 "
+                           "millimetres; the right eye's inset was not worked out."));
     }
     EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty());
     ASSERT_TRUE(writebytes(folder + QStringLiteral("B9.oma"), "JOB=B9.oma\r\nIPD=99999999999;32.00\r\n"));
