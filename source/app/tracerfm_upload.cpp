@@ -735,7 +735,9 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
     // Every laboratory as its file has it now, whichever is chosen: a laboratory's own trace folder
     // lists its traces while it is chosen, and its copy folders are what it takes in. A copy
     // laboratory's Folder and measurement folder are marked as its own: a sender to that laboratory
-    // leaves them out (ownfoldersbesides), every other road refuses them.
+    // leaves them out (ownfoldersbesides), every other road refuses them. They come after the program's
+    // own folders, so that a folder that is both is named as the program's.
+    QList<townfolder> labcopies;
     for (const QString &file : labinifilenames(Labinifolder)) {
         const tlabsettings lab = readlabsettings(Labinifolder + file);
         const QString name =
@@ -745,11 +747,11 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
                         lab.TraceFolder.trimmed()});
         if (!lab.UseLan)
             continue;
-        own.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
-                    lab.Hosttracefolder, true, Labinifolder + file});
+        labcopies.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
+                          lab.Hosttracefolder, true, Labinifolder + file});
         const QString measurements = labmeasurementsfolder(Labinifolder + file);
         if (!measurements.isEmpty())
-            own.append(
+            labcopies.append(
                 {programmessage(QStringLiteral("the Measurements folder of the laboratory \"%1\"")).arg(name),
                  measurements, true, Labinifolder + file});
     }
@@ -757,7 +759,7 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
     if (use == townuse::labcopies && !archive.isEmpty())
         own.append({programmessage(QStringLiteral("the archive")), archive});
-    return own;
+    return own + labcopies;
 }
 
 // The day of the last user-data request is kept for the run of the program: reading a laboratory

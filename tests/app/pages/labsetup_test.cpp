@@ -690,7 +690,7 @@ TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
     } cases[] = {
         {"lab1", "Lab Two", "Lab_Two", root + QStringLiteral("lab2/trace_files"), QString(),
          root + QStringLiteral("lab2/measurements")},
-        {"lab1", "Lab Three", "Lab_Three", root + QStringLiteral("lab2/trace_files"),
+        {"lab1", "Lab Three", "Lab_Three", root + QStringLiteral("lab3/trace_files"),
          root + QStringLiteral("m3"), root + QStringLiteral("m3")},
         {"Branch_Lab", "Annex Lab", "Annex_Lab", root + QStringLiteral("annex/trace_files"), QString(),
          root + QStringLiteral("annex/measurements")},
