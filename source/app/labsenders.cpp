@@ -255,7 +255,14 @@ QString tlabsenders::owntargetrefusal(const QString &file, const QString &name, 
     if (QFileInfo::exists(file) && samefile(file, targetpath))
         return programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
             .arg(name, targetfolder);
-    if (const townfolder own = ownfolderat(targetfolder, settings.ownfolders); !own.caption.isEmpty())
+    // The laboratory sent to takes copies in its own folders; another copy laboratory's are refused.
+    const townfolder own =
+        ownfolderat(targetfolder, ownfoldersbesides(settings.ownfolders, account.LiveIniname));
+    if (!own.lab.isEmpty())
+        return programmessage(QStringLiteral("%1 would be copied into %2, %3, and would replace that "
+                                             "laboratory's files: not copied"))
+            .arg(name, targetfolder, own.caption);
+    if (!own.caption.isEmpty())
         return programmessage(
                    QStringLiteral(
                        "%1 would be copied into %2, one of the program's own folders (%3): not copied"))

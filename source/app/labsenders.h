@@ -84,8 +84,10 @@ public:
         int stalltimeout = 120000; // ms without a byte before a post fails, as the web service's calls
         tmakerweb maker = makerweb();
         // The program's own data folders (the trace folder, the archive, the measurement folder, the
-        // control-shape folder): a copy into one of them, or into a folder inside one, would replace
-        // the program's own files, and is refused, named. Every sender's caller gives them.
+        // control-shape folder) and the copy laboratories' folders: a copy into one of them, or into a
+        // folder inside one, would replace the program's own files or another laboratory's, and is
+        // refused, named. The folders of the laboratory sent to (account.LiveIniname) are its own and
+        // take its copies. Every sender's caller gives them.
         QList<townfolder> ownfolders;
     };
     // The account state the daily user-data request reads and updates.
@@ -151,8 +153,9 @@ public:
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
     // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. A copy
-    // that would land on the file itself, or in one of the program's own folders (ownfolders), is
-    // refused and named: the laboratory's copy would take the place of the program's file.
+    // that would land on the file itself, in one of the program's own folders or in another copy
+    // laboratory's (ownfolders), is refused and named: the copy would take the place of the program's
+    // file, or of that laboratory's.
     void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 

@@ -423,9 +423,14 @@ QString labmeasurementsfolder(const QString &inipath, bool *stored)
     QString folder = own;
     if (folder.isEmpty())
         folder = workedoutmeasurementsfolder(tracefolder);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         folder = str(ini, sData, QStringLiteral("Hostmeasurementfolder"),
                      copyroute ? QString() : QStringLiteral("measurements"));
+        // The plain key holds a folder of the laboratory's own as well; only its default is none.
+        if (stored && ini.valueExists(sData, QStringLiteral("Hostmeasurementfolder")) &&
+            !folder.trimmed().isEmpty())
+            *stored = true;
+    }
     // Measurements never go among the laboratory's jobs, by whatever path the folder is given.
     if (!folder.isEmpty() && measurementfolderistracefolder(folder, tracefolder, copyroute))
         return QString();

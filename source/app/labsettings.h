@@ -150,7 +150,8 @@ bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const
 // (letter case ignored), when it holds "trace_files"; else [Data] Hostmeasurementfolder, which on the
 // laboratory's server defaults to "measurements". Empty when the laboratory has no measurement folder of
 // its own: its trace folder is never one, and the copy route has no default (a relative folder would be
-// one of the program's working folder). stored: whether HostMeasurementfolder2 gave the folder.
+// one of the program's working folder). stored: whether a key of the laboratory's own gave the folder
+// (HostMeasurementfolder2, or the plain Hostmeasurementfolder), not the trace folder nor a default.
 QString labmeasurementsfolder(const QString &inipath, bool *stored = nullptr);
 // The measurement folder worked out from a trace folder: "trace_files" replaced by "measurements"
 // (letter case ignored); empty when the trace folder holds no "trace_files".

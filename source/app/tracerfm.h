@@ -847,9 +847,10 @@ private:
     // in one: the trace folder in use (the archive button's and DAYSOLD's archive lie inside it), the
     // default trace folder, every laboratory's own trace folder on this computer ([Data] TraceFolder,
     // named with the laboratory), the archive chosen last, the measurement folder and the control-shape
-    // folder. For the archive the archive itself is none of them, and every laboratory that copies to
-    // a folder adds its Folder and its Measurements folder, named with it: a job archived there (or
-    // below) would reach the laboratory unsent.
+    // folder. Every laboratory that copies to a folder adds its Folder and its Measurements folder,
+    // named with it and marked as its own: a job archived there (or below) would reach the laboratory
+    // unsent, and another laboratory's copy there would replace that laboratory's files. For the
+    // archive the archive itself is none of them.
     enum class townuse { labcopies, archive };
     QList<struct townfolder> owndatafolders(townuse use = townuse::labcopies);
     // Writes one value of the program ini, which the control a value is saved from gives with the routine

@@ -733,7 +733,11 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
             own.append({programmessage(QStringLiteral("the control-shape folder")), control});
     }
     // Every laboratory as its file has it now, whichever is chosen: a laboratory's own trace folder
-    // lists its traces while it is chosen, and its copy folders are what it takes in.
+    // lists its traces while it is chosen, and its copy folders are what it takes in. A copy
+    // laboratory's Folder and measurement folder are marked as its own: a sender to that laboratory
+    // leaves them out (ownfoldersbesides), every other road refuses them. They come after the program's
+    // own folders, so that a folder that is both is named as the program's.
+    QList<townfolder> labcopies;
     for (const QString &file : labinifilenames(Labinifolder)) {
         const tlabsettings lab = readlabsettings(Labinifolder + file);
         const QString name =
@@ -741,21 +745,21 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
         if (!lab.TraceFolder.trimmed().isEmpty())
             own.append({programmessage(QStringLiteral("the trace folder of the laboratory \"%1\"")).arg(name),
                         lab.TraceFolder.trimmed()});
-        if (use != townuse::archive || !lab.UseLan)
+        if (!lab.UseLan)
             continue;
-        own.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
-                    lab.Hosttracefolder, true});
+        labcopies.append({programmessage(QStringLiteral("the Folder of the laboratory \"%1\"")).arg(name),
+                          lab.Hosttracefolder, true, Labinifolder + file});
         const QString measurements = labmeasurementsfolder(Labinifolder + file);
         if (!measurements.isEmpty())
-            own.append(
+            labcopies.append(
                 {programmessage(QStringLiteral("the Measurements folder of the laboratory \"%1\"")).arg(name),
-                 measurements, true});
+                 measurements, true, Labinifolder + file});
     }
     const QString archive =
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();
     if (use == townuse::labcopies && !archive.isEmpty())
         own.append({programmessage(QStringLiteral("the archive")), archive});
-    return own;
+    return own + labcopies;
 }
 
 // The day of the last user-data request is kept for the run of the program: reading a laboratory

@@ -191,6 +191,26 @@ townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
     return {};
 }
 
+QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini)
+{
+    if (labini.isEmpty())
+        return own;
+    const auto same = [&labini](const QString &file) {
+        if (file.isEmpty())
+            return false;
+        const QFileInfo a(platform::findPath(labini));
+        const QFileInfo b(platform::findPath(file));
+        return a.absoluteFilePath().compare(b.absoluteFilePath(), Qt::CaseInsensitive) == 0 ||
+               (a.exists() && b.exists() && samefile(a.absoluteFilePath(), b.absoluteFilePath()));
+    };
+    QList<townfolder> besides;
+    for (const townfolder &folder : own) {
+        if (!same(folder.lab))
+            besides.append(folder);
+    }
+    return besides;
+}
+
 QString copyerrortext(int code, const QString &why)
 {
     return programmessage(QStringLiteral("Copy error:%1 %2")).arg(QString::number(code), why);

@@ -73,7 +73,12 @@ struct townfolder {
     QString caption; // "the trace folder", in the program's language
     QString path;
     bool labcopy = false; // a laboratory's copy folder: what lies inside it reaches the laboratory too
+    QString lab = {};     // a laboratory's folder: that laboratory's upload ini; empty for the program's
 };
+// The own folders without those of the laboratory whose upload ini is labini (the same file in any
+// letter case, or by another path): what one laboratory owns is its own to take copies, and another's
+// to refuse. An empty labini leaves every folder in.
+QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini);
 // The own folder that folder is or lies inside: a laboratory's copies there would replace the
 // program's own files or sit among them. Folders are compared as the file system finds them (links,
 // "." and "..", "\" for "/", letter case ignored as the program's look-ups ignore it, the part of a

@@ -3947,6 +3947,7 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
         bool nidek;
         QStringList places; // where it arrives
         QString typed;      // the Folder typed into Lab set up and written by Update, before the road
+        QString typedmeasurements; // and the Measurements typed there
     };
     const QString lanname = QDir(lan).dirName();
     const QString other = lanname.toUpper();
@@ -3959,6 +3960,7 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
          "A1.oma",
          false,
          {"lan:traces/A1.oma"},
+         {},
          {}},
         {"Upload Highlighted, the job and its twin",
          troad::highlighted,
@@ -3967,6 +3969,7 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
          "A1.oma",
          true,
          {"lan:traces/A1.nidek", "lan:traces/A1.oma"},
+         {},
          {}},
         {"UPLOADREFS=, the customer's folder in small letters",
          troad::single,
@@ -3975,6 +3978,7 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
          "ACC-A1.oma",
          false,
          {"lan:traces/acc/A1.oma"},
+         {},
          {}},
         {"the Measurements page, its folder in capitals",
          troad::measurements,
@@ -3983,6 +3987,7 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
          "A1.oma",
          false,
          {"lan:measurements/A1.oma"},
+         {},
          {}},
         {"Lab set up's Update, then Upload Highlighted",
          troad::highlighted,
@@ -3991,7 +3996,17 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
          "A1.oma",
          false,
          {"lan:traces/A1.oma"},
-         other + "/TRACES"},
+         other + "/TRACES",
+         {}},
+        {"Lab set up's Update with both folders in capitals, then the Measurements page",
+         troad::measurements,
+         lanname + "/traces",
+         lanname + "/measurements",
+         "A1.oma",
+         false,
+         {"lan:measurements/A1.oma"},
+         other + "/TRACES",
+         other + "/MEASUREMENTS"},
     };
     const QString parent = QFileInfo(QDir::cleanPath(lan)).path() + QLatin1Char('/');
     for (const tcase &c : cases) {
@@ -4033,9 +4048,15 @@ TEST_F(UploadRules, ACopyGoesIntoTheLaboratorysFolderWhateverTheLetterCaseItIsWr
                 w->labstv->findItems(QStringLiteral("laba"), Qt::MatchExactly).value(0));
             p.labstvClick();
             p.Tracefoldered->setText(parent + c.typed);
+            if (!c.typedmeasurements.isEmpty())
+                p.Measurementsfoldered->setText(parent + c.typedmeasurements);
             p.UpdateftpconfigbtnClick();
             ASSERT_EQ(readlabsetup(labs, QStringLiteral("laba")).tracefolder, parent + c.typed)
                 << boxes.messages.join(QLatin1Char('\n')).toStdString();
+            if (!c.typedmeasurements.isEmpty()) {
+                ASSERT_EQ(readlabsetup(labs, QStringLiteral("laba")).measurementsfolder,
+                          parent + c.typedmeasurements);
+            }
         }
         ASSERT_NO_FATAL_FAILURE(runroad(c.road, {c.job}));
 

@@ -427,3 +427,49 @@ TEST(UploadRoutes, EveryRoadLearnsFromOneRoutineWhetherItsRunCompleted)
     EXPECT_TRUE(around.isEmpty()) << "decide a run's end their own way:\n"
                                   << around.join(QLatin1Char('\n')).toStdString();
 }
+
+// A laboratory's own folders are left out only for that laboratory: its upload ini named in another
+// letter case or through a link is that file; another laboratory's folders and the program's stay in.
+TEST(UploadRoutes, OnlyTheLaboratorysOwnFoldersAreLeftOut)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString labs = dir.path() + QStringLiteral("/config_files/");
+    ASSERT_TRUE(QDir().mkpath(labs));
+    for (const char *file : {"labaupload.ini", "labbupload.ini"}) {
+        QFile ini(labs + QLatin1String(file));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(labs, dir.path() + QStringLiteral("/labslink")));
+    const QList<townfolder> own{{QStringLiteral("the trace folder"), dir.path() + QStringLiteral("/traces")},
+                                {QStringLiteral("A's Folder"), dir.path() + QStringLiteral("/a"), true,
+                                 labs + QStringLiteral("labaupload.ini")},
+                                {QStringLiteral("B's Folder"), dir.path() + QStringLiteral("/b"), true,
+                                 labs + QStringLiteral("labbupload.ini")}};
+    const auto captions = [](const QList<townfolder> &folders) {
+        QStringList list;
+        for (const townfolder &folder : folders)
+            list << folder.caption;
+        return list;
+    };
+    const struct {
+        const char *name;
+        QString labini;
+        QStringList kept;
+    } rows[] = {
+        {"no laboratory", QString(), {"the trace folder", "A's Folder", "B's Folder"}},
+        {"A", labs + QStringLiteral("labaupload.ini"), {"the trace folder", "B's Folder"}},
+        {"A in capitals", labs + QStringLiteral("LABAupload.ini"), {"the trace folder", "B's Folder"}},
+        {"A through a link",
+         dir.path() + QStringLiteral("/labslink/labaupload.ini"),
+         {"the trace folder", "B's Folder"}},
+        {"B", labs + QStringLiteral("labbupload.ini"), {"the trace folder", "A's Folder"}},
+        {"a laboratory without folders",
+         labs + QStringLiteral("labcupload.ini"),
+         {"the trace folder", "A's Folder", "B's Folder"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(captions(ownfoldersbesides(own, row.labini)), row.kept);
+    }
+}

@@ -278,25 +278,45 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
     return QString();
 }
 
-QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own)
+QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &given,
+                                 const QString &labini, bool *infolder)
 {
+    if (infolder)
+        *infolder = false;
     if (!data.uselan())
         return QString();
-    if (const townfolder at = ownfolderat(data.tracefolder, own); !at.caption.isEmpty())
+    const QList<townfolder> own = ownfoldersbesides(given, labini);
+    if (const townfolder at = ownfolderat(data.tracefolder, own); !at.caption.isEmpty()) {
+        if (infolder)
+            *infolder = true;
+        if (!at.lab.isEmpty())
+            return programmessage(
+                       QStringLiteral("The Folder \"%1\" is %2, or lies inside it: the laboratory's copies "
+                                      "would replace that laboratory's files. Please give the laboratory "
+                                      "a folder of its own."))
+                .arg(data.tracefolder, at.caption);
         return programmessage(
                    QStringLiteral("The Folder \"%1\" is one of the program's own folders, or lies "
                                   "inside one (%2): the laboratory's copies would replace the "
                                   "program's files. Please give the laboratory a folder of its own."))
             .arg(data.tracefolder, at.caption);
+    }
     const QString measurements = data.measurementsworkedout ? workedoutmeasurementsfolder(data.tracefolder)
                                                             : data.measurementsfolder.trimmed();
-    if (const townfolder at = ownfolderat(measurements, own); !at.caption.isEmpty())
+    if (const townfolder at = ownfolderat(measurements, own); !at.caption.isEmpty()) {
+        if (!at.lab.isEmpty())
+            return programmessage(
+                       QStringLiteral("The Measurements folder \"%1\" is %2, or lies inside it: the "
+                                      "laboratory's copies would replace that laboratory's files. Please "
+                                      "give Measurements a folder of the laboratory's own."))
+                .arg(measurements, at.caption);
         return programmessage(
                    QStringLiteral(
                        "The Measurements folder \"%1\" is one of the program's own folders, or lies "
                        "inside one (%2): the laboratory's copies would replace the program's files. "
                        "Please give Measurements a folder of the laboratory's own."))
             .arg(measurements, at.caption);
+    }
     return QString();
 }
 

@@ -78,9 +78,13 @@ QString labsetupfolderproblem(const tlabsetupdata &data);
 
 // Why a copy-route laboratory's folders cannot be written: empty when they can. A Folder or a
 // measurement folder (as it will be written: a worked-out one from the Folder) that is one of the
-// program's own folders, or lies inside one (ownfolderat), would have the laboratory's copies replace
-// the program's own files. A laboratory of a server route names the server's folders, none of these.
-QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own);
+// program's own folders, or another copy laboratory's Folder or measurement folder, or lies inside one
+// (ownfolderat), would have the laboratory's copies replace the program's own files or that
+// laboratory's. The folders of the laboratory written (its upload ini labini) are its own. A laboratory
+// of a server route names the server's folders, none of these. infolder, when given, tells whether the
+// Folder was refused (else the measurement folder).
+QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own,
+                                 const QString &labini = QString(), bool *infolder = nullptr);
 
 // The captions of the values the file cannot hold as typed: a line break, or a character its code page
 // lacks (the file would lose the value, or the whole write would fail), a Name holding "=" (the

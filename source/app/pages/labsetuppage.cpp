@@ -424,13 +424,16 @@ void TLabsetuppage::UpdateftpconfigbtnClick()
         (labsetupmeasurementsproblem(d) == problem ? Measurementsfoldered : Tracefoldered)->setFocus();
         return;
     }
-    // A copy-route folder that is one of the program's own is named, and nothing is written.
+    // A copy-route folder that is one of the program's own, or another laboratory's, is named, and
+    // nothing is written.
     const QList<townfolder> ownfolders =
         m_services.ownfolders ? m_services.ownfolders() : QList<townfolder>();
-    if (const QString own = labsetupownfolderproblem(d, ownfolders); !own.isEmpty()) {
+    bool infolder = false;
+    if (const QString own =
+            labsetupownfolderproblem(d, ownfolders, labsetupfile(labfolder(), d.labid), &infolder);
+        !own.isEmpty()) {
         warningmessage(own, QString());
-        (ownfolderat(d.tracefolder, ownfolders).caption.isEmpty() ? Measurementsfoldered : Tracefoldered)
-            ->setFocus();
+        (infolder ? Tracefoldered : Measurementsfoldered)->setFocus();
         return;
     }
     const tlabsetupwrite written = writelabsetup(labfolder(), d);

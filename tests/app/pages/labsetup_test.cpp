@@ -690,7 +690,7 @@ TEST_F(Labsetuppage, ALaboratoryMadeFromTheShownOneTakesItsOwnMeasurementFolder)
     } cases[] = {
         {"lab1", "Lab Two", "Lab_Two", root + QStringLiteral("lab2/trace_files"), QString(),
          root + QStringLiteral("lab2/measurements")},
-        {"lab1", "Lab Three", "Lab_Three", root + QStringLiteral("lab2/trace_files"),
+        {"lab1", "Lab Three", "Lab_Three", root + QStringLiteral("lab3/trace_files"),
          root + QStringLiteral("m3"), root + QStringLiteral("m3")},
         {"Branch_Lab", "Annex Lab", "Annex_Lab", root + QStringLiteral("annex/trace_files"), QString(),
          root + QStringLiteral("annex/measurements")},
@@ -782,6 +782,46 @@ TEST_F(Labsetuppage, AMeasurementFolderThatIsTheTraceFolderIsRefusedAsSuch)
                   QStringLiteral("The measurement folder is the trace folder: measurements would replace the "
                                  "laboratory's jobs. Please give Measurements a folder of its own."));
         EXPECT_EQ(readbytes(labs + QStringLiteral("lab1upload.ini")), before);
+    }
+}
+
+// A laboratory whose measurement folder is kept in the plain Hostmeasurementfolder key (an older file's)
+// shows it, and Update keeps it as shown, stored with the rest, for a copy route by "LAN" or by "Local"
+// and for a server: the folder is the laboratory's own, never taken for one to be worked out from the
+// trace folder (which holds none), and the Measurements page sends there.
+TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
+{
+    const struct {
+        const char *name;
+        QStringList route;
+        QString folder;
+    } rows[] = {
+        {"LAN", {"Site=LAN"}, root + QStringLiteral("plain/meas")},
+        {"Local", {"Site=ftp.plain.example", "UseLocalLAN=1", "PHP=0"}, root + QStringLiteral("plain/local")},
+        {"a server", {"Site=ftp.plain.example", "PHP=0"}, QStringLiteral("oldmeasures")},
+    };
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("plain/jobs")));
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        w.reset();
+        writelab(QStringLiteral("plain"),
+                 QStringList{"[Lab]", "Name=Plain Lab", "[Data]", "Measurements=1",
+                             "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("plain/jobs")),
+                             "Hostmeasurementfolder=" + row.folder, "UserAccountnumber=5"} +
+                     row.route + QStringList{"[Control]", "Shape=0"});
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        TLabsetuppage &p = showfirstlab();
+        ASSERT_EQ(p.Labnameed->text(), QStringLiteral("Plain Lab"));
+        EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
+        scripteddialogs dialogs;
+        p.UpdateftpconfigbtnClick();
+        EXPECT_TRUE(dialogs.questions().isEmpty());
+        const QString file = labs + QStringLiteral("plainupload.ini");
+        EXPECT_EQ(decryptfromhex(platform::IniFile(file).readString(
+                      QStringLiteral("Data"), QStringLiteral("HostMeasurementfolder2"), {})),
+                  row.folder);
+        EXPECT_EQ(readmeasurementroute(file).folder, row.folder);
+        EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
     }
 }
 

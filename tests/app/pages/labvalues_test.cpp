@@ -553,6 +553,10 @@ TEST_F(Labvalues, ANewNameWritesNothingUntilUpdateAndThenOnlyTheNewFile)
         p.SuppAlterchk->click();
         // The new laboratory wants no control shape (it would ask for a master first).
         p.Labcontrolchk->click();
+        // A copy laboratory takes a Folder of its own: the shown one's is that laboratory's.
+        const QString ownfolder = root + QStringLiteral("labs/north/trace_files");
+        if (k.kind == labkind::lan)
+            p.Tracefoldered->setText(ownfolder);
         EXPECT_EQ(changed(before, datafiles()), QStringList()) << "nothing is written before Update";
 
         {
@@ -570,8 +574,13 @@ TEST_F(Labvalues, ANewNameWritesNothingUntilUpdateAndThenOnlyTheNewFile)
         want.passive = false;
         want.applycorrection = false;
         want.controlshape = false;
-        if (k.kind != labkind::lan)
-            want.measurementsfolder = QStringLiteral("measurements"); // its own, worked out
+        // Its own measurement folder, worked out.
+        if (k.kind != labkind::lan) {
+            want.measurementsfolder = QStringLiteral("measurements");
+        } else {
+            want.tracefolder = ownfolder;
+            want.measurementsfolder = root + QStringLiteral("labs/north/measurements");
+        }
         EXPECT_EQ(differences(readlabsetup(labs, makelabid(newname)), want), QStringList());
         EXPECT_EQ(decryptfromhex(platform::IniFile(made).readString(QStringLiteral("7777"),
                                                                      QStringLiteral("Password"), QString())),

@@ -2086,11 +2086,14 @@ TEST_F(Measurementspage, AMeasurementFolderThatIsTheTraceFolderByAnotherPathTake
     ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
     const QString measurement = local + QStringLiteral("Measurements/M1.oma");
     ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+    // The laboratory copies by its site "LAN", or by "Local" beside a server's site.
+    QStringList route{"Site=LAN"};
     const auto lanlab = [&](const QString &measurements) {
-        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Measurements=1",
-                                            "Hosttracefolder2=" + encrypttohex(jobs + QStringLiteral("/")),
-                                            "HostMeasurementfolder2=" + encrypttohex(measurements),
-                                            "UserAccountnumber=66", "[Control]", "Shape=0"});
+        writelab(QStringLiteral("lanlab"),
+                 QStringList{"[Lab]", "Name=Lan Lab", "[Data]", "Measurements=1",
+                             "Hosttracefolder2=" + encrypttohex(jobs + QStringLiteral("/")),
+                             "HostMeasurementfolder2=" + encrypttohex(measurements), "UserAccountnumber=66"} +
+                     route + QStringList{"[Control]", "Shape=0"});
     };
     lanlab(root + QStringLiteral("lab/own"));
     ASSERT_NO_FATAL_FAILURE(startprogram());
@@ -2106,119 +2109,314 @@ TEST_F(Measurementspage, AMeasurementFolderThatIsTheTraceFolderByAnotherPathTake
         {"a folder of its own beside it", root + QStringLiteral("lab/own"), false},
     };
     enum class tcaller { upload, labsetup };
-    for (const auto &spelling : spellings) {
-        for (const tcaller caller : {tcaller::upload, tcaller::labsetup}) {
-            SCOPED_TRACE(std::string(spelling.name) +
-                         (caller == tcaller::upload ? ", the Measurements page's upload" : ", Lab set up"));
-            lanlab(caller == tcaller::upload ? spelling.folder : root + QStringLiteral("lab/own"));
-            QFile::remove(root + QStringLiteral("lab/own/M1.oma"));
-            ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
-            ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
-            const QByteArray ini = readbytes(labs + QStringLiteral("lanlabupload.ini"));
-            boxrecorder boxes;
-            if (caller == tcaller::upload) {
-                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
-                p.DoUploadmeasurementsbtnClick();
-                if (spelling.istracefolder) {
-                    EXPECT_EQ(boxes.said(),
-                              QStringLiteral("Lan Lab has no measurement folder of its own: nothing "
-                                             "was uploaded. Please give it one on Lab set up "
-                                             "(Measurements)."));
-                    EXPECT_TRUE(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty());
+    for (const QStringList &site :
+         {QStringList{"Site=LAN"}, QStringList{"Site=ftp.lan.example", "UseLocalLAN=1", "PHP=0"}})
+        for (const auto &spelling : spellings) {
+            for (const tcaller caller : {tcaller::upload, tcaller::labsetup}) {
+                SCOPED_TRACE(
+                    std::string(spelling.name) +
+                    (caller == tcaller::upload ? ", the Measurements page's upload" : ", Lab set up") + ", " +
+                    site.join(QLatin1Char(' ')).toStdString());
+                route = site;
+                lanlab(caller == tcaller::upload ? spelling.folder : root + QStringLiteral("lab/own"));
+                QFile::remove(root + QStringLiteral("lab/own/M1.oma"));
+                ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+                ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
+                const QByteArray ini = readbytes(labs + QStringLiteral("lanlabupload.ini"));
+                boxrecorder boxes;
+                if (caller == tcaller::upload) {
+                    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab")));
+                    p.DoUploadmeasurementsbtnClick();
+                    if (spelling.istracefolder) {
+                        EXPECT_EQ(boxes.said(),
+                                  QStringLiteral("Lan Lab has no measurement folder of its own: nothing "
+                                                 "was uploaded. Please give it one on Lab set up "
+                                                 "(Measurements)."));
+                        EXPECT_TRUE(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty());
+                    } else {
+                        EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
+                        EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lab/own/M1.oma")));
+                    }
                 } else {
-                    EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
-                    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("lab/own/M1.oma")));
+                    w->PageControl->setCurrentWidget(w->ftpsetuptab);
+                    TLabsetuppage &l = *w->Labsetuppage;
+                    l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+                    w->labstv->setCurrentItem(
+                        w->labstv->findItems(QStringLiteral("lanlab"), Qt::MatchExactly).value(0));
+                    l.labstvClick();
+                    ASSERT_EQ(l.Labnameed->text(), QStringLiteral("Lan Lab"));
+                    l.Measurementsfoldered->setText(spelling.folder);
+                    l.MeasurementChk->setChecked(true);
+                    l.UpdateftpconfigbtnClick();
+                    if (spelling.istracefolder) {
+                        EXPECT_EQ(
+                            boxes.said(),
+                            QStringLiteral("The measurement folder is the trace folder: measurements would "
+                                           "replace the laboratory's jobs. Please give Measurements a folder "
+                                           "of its own."));
+                        EXPECT_EQ(readbytes(labs + QStringLiteral("lanlabupload.ini")), ini);
+                    } else {
+                        EXPECT_FALSE(boxes.said().contains(QLatin1String("trace folder")))
+                            << boxes.said().toStdString();
+                    }
                 }
-            } else {
-                w->PageControl->setCurrentWidget(w->ftpsetuptab);
-                TLabsetuppage &l = *w->Labsetuppage;
-                l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
-                w->labstv->setCurrentItem(
-                    w->labstv->findItems(QStringLiteral("lanlab"), Qt::MatchExactly).value(0));
-                l.labstvClick();
-                ASSERT_EQ(l.Labnameed->text(), QStringLiteral("Lan Lab"));
-                l.Measurementsfoldered->setText(spelling.folder);
-                l.MeasurementChk->setChecked(true);
-                l.UpdateftpconfigbtnClick();
-                if (spelling.istracefolder) {
-                    EXPECT_EQ(
-                        boxes.said(),
-                        QStringLiteral("The measurement folder is the trace folder: measurements would "
-                                       "replace the laboratory's jobs. Please give Measurements a folder "
-                                       "of its own."));
-                    EXPECT_EQ(readbytes(labs + QStringLiteral("lanlabupload.ini")), ini);
-                } else {
-                    EXPECT_FALSE(boxes.said().contains(QLatin1String("trace folder")))
-                        << boxes.said().toStdString();
-                }
+                EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
+                EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
             }
-            EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
-            EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
         }
-    }
 }
 
 // Two copy laboratories: one's measurement folder that is the other's job folder (as written, or through
-// a link) takes no measurement: the upload says so, naming that laboratory, and that laboratory's job of
-// the measurement's name stays as it is; the other laboratory's own measurement folder still takes them.
+// a link) takes no measurement, whichever laboratory's file is read first: the upload says so, naming
+// that laboratory, and that laboratory's job of the measurement's name stays as it is; the other
+// laboratory's own measurement folder still takes them.
 TEST_F(Measurementspage, AMeasurementFolderThatIsAnotherLaboratorysJobFolderTakesNoMeasurement)
 {
     const QString jobs = root + QStringLiteral("laba/jobs");
+    const QString bjobs = root + QStringLiteral("labb/jobs");
     ASSERT_TRUE(QDir().mkpath(jobs));
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("laba/measurements")));
-    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("labb/jobs")));
+    ASSERT_TRUE(QDir().mkpath(bjobs));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("labb/measurements")));
     ASSERT_TRUE(QFile::link(jobs, root + QStringLiteral("jobslink")));
     const QByteArray job = jobbytes("M1");
     const QString measurement = local + QStringLiteral("Measurements/M1.oma");
-    writelab(QStringLiteral("laba"),
-             {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Measurements=1",
-              "Hosttracefolder2=" + encrypttohex(jobs),
-              "HostMeasurementfolder2=" + encrypttohex(root + QStringLiteral("laba/measurements")),
-              "UserAccountnumber=1", "[Control]", "Shape=0"});
-    const auto labb = [&](const QString &measurements) {
-        writelab(QStringLiteral("labb"),
-                 {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN", "Measurements=1",
-                  "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("labb/jobs")),
-                  "HostMeasurementfolder2=" + encrypttohex(measurements), "UserAccountnumber=2", "[Control]",
-                  "Shape=0"});
+    // laba's file is read before labb's.
+    const auto laba = [&](const QString &measurements) {
+        writelab(QStringLiteral("laba"), {"[Lab]", "Name=Lab A", "[Data]", "Site=LAN", "Measurements=1",
+                                          "Hosttracefolder2=" + encrypttohex(jobs),
+                                          "HostMeasurementfolder2=" + encrypttohex(measurements),
+                                          "UserAccountnumber=1", "[Control]", "Shape=0"});
     };
+    const auto labb = [&](const QString &measurements) {
+        writelab(QStringLiteral("labb"), {"[Lab]", "Name=Lab B", "[Data]", "Site=LAN", "Measurements=1",
+                                          "Hosttracefolder2=" + encrypttohex(bjobs),
+                                          "HostMeasurementfolder2=" + encrypttohex(measurements),
+                                          "UserAccountnumber=2", "[Control]", "Shape=0"});
+    };
+    laba(root + QStringLiteral("laba/measurements"));
     labb(jobs);
     ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
     ASSERT_NO_FATAL_FAILURE(startprogram());
     TMeasurementspage &p = *w->Measurementspage;
+    const auto refused = [](const QString &lab, const QString &folder, const QString &joblab) {
+        return QStringLiteral("The measurement folder of %1 (%2) is the Folder of the laboratory \"%3\": "
+                              "measurements would stand among its jobs, and nothing was uploaded. Please "
+                              "give %1 a measurement folder of its own on Lab set up (Measurements).")
+            .arg(lab, folder, joblab);
+    };
     const struct {
         const char *name;
         const char *lab;
-        QString folder; // Lab B's measurement folder
+        QString afolder; // Lab A's measurement folder
+        QString bfolder; // Lab B's
         QString said;
     } rows[] = {
-        {"Lab A's job folder as written", "Lab B", jobs,
-         QStringLiteral("The measurement folder of Lab B (") + jobs +
-             QStringLiteral(
-                 ") is the Folder of the laboratory \"Lab A\": measurements would stand among its "
-                 "jobs, and nothing was uploaded. Please give Lab B a measurement folder of its own "
-                 "on Lab set up (Measurements).")},
-        {"Lab A's job folder through a link", "Lab B", root + QStringLiteral("jobslink/"),
-         QStringLiteral("The measurement folder of Lab B (") + root +
-             QStringLiteral(
-                 "jobslink/) is the Folder of the laboratory \"Lab A\": measurements would stand "
-                 "among its jobs, and nothing was uploaded. Please give Lab B a measurement folder of "
-                 "its own on Lab set up (Measurements).")},
-        {"Lab A, to its own measurement folder", "Lab A", jobs, QStringLiteral("Upload completed")},
+        {"Lab A's job folder as written", "Lab B", root + QStringLiteral("laba/measurements"), jobs,
+         refused(QStringLiteral("Lab B"), jobs, QStringLiteral("Lab A"))},
+        {"Lab A's job folder through a link", "Lab B", root + QStringLiteral("laba/measurements"),
+         root + QStringLiteral("jobslink/"),
+         refused(QStringLiteral("Lab B"), root + QStringLiteral("jobslink/"), QStringLiteral("Lab A"))},
+        {"Lab B's job folder, Lab A's own file read first", "Lab A", bjobs,
+         root + QStringLiteral("labb/measurements"),
+         refused(QStringLiteral("Lab A"), bjobs, QStringLiteral("Lab B"))},
+        {"Lab A, to its own measurement folder", "Lab A", root + QStringLiteral("laba/measurements"), jobs,
+         QStringLiteral("Upload completed")},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        labb(row.folder);
-        ASSERT_TRUE(writebytes(jobs + QStringLiteral("/M1.oma"), job));
+        laba(row.afolder);
+        labb(row.bfolder);
+        for (const QString &folder : {jobs, bjobs})
+            ASSERT_TRUE(writebytes(folder + QStringLiteral("/M1.oma"), job));
         ASSERT_TRUE(writebytes(measurement, visioffice("M1")));
         ASSERT_NO_FATAL_FAILURE(choose(QString::fromLatin1(row.lab)));
         boxrecorder boxes;
         p.DoUploadmeasurementsbtnClick();
         EXPECT_EQ(boxes.said(), row.said);
-        EXPECT_EQ(readbytes(jobs + QStringLiteral("/M1.oma")), job);
-        EXPECT_EQ(QDir(jobs).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
+        for (const QString &folder : {jobs, bjobs}) {
+            EXPECT_EQ(readbytes(folder + QStringLiteral("/M1.oma")), job);
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("M1.oma")});
+        }
         EXPECT_EQ(readlines(measurement).filter(QStringLiteral("_Uploaded=")).isEmpty(),
                   row.said != QLatin1String("Upload completed"));
     }
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("laba/measurements/M1.oma")));
+}
+
+// What one copy laboratory owns is never taken for another's. Pair Lab whose Folder or measurement
+// folder is Demo Lab's Folder or measurement folder (as written, in other letters, through a link to
+// the folder above it, under a bind mount, or a folder inside it) gets nothing there by any road:
+// Upload Highlighted, UPLOADREFS=, copy mode and the Measurements page refuse the copy and name Demo
+// Lab, and Lab set up's Update refuses the Folder or Measurements, naming it, and writes nothing.
+// Whichever laboratory's file is read first, and whether Demo Lab copies by its site "LAN" or by
+// "Local". Demo Lab's files stay as they were; Pair Lab's own folders still take its copies.
+TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
+{
+    const QString demo = root + QStringLiteral("demo/");
+    const QString demojobs = demo + QStringLiteral("jobs");
+    const QString demomeas = demo + QStringLiteral("labmeas");
+    const QString pairjobs = root + QStringLiteral("pair/jobs");
+    const QString pairmeas = root + QStringLiteral("pair/meas");
+    for (const QString &folder : {demojobs + QStringLiteral("/66"), demomeas, pairjobs, pairmeas})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::link(demo, root + QStringLiteral("demolink")));
+    const testsupport::bindmount bound(demomeas, root + QStringLiteral("mounted/labmeas"));
+    ASSERT_TRUE(bound.mounted()) << "cannot bind-mount a folder: " << bound.error().toStdString();
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("M82.oma"), jobbytes("M82")));
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("X.oma"), jobbytes("X")));
+    const QString measurement = local + QStringLiteral("Measurements/M82.oma");
+    const QByteArray captured = visioffice("M82");
+    const struct {
+        const char *name;
+        QString folder;
+        bool theirs; // Demo Lab's: refused
+    } targets[] = {
+        {"Demo Lab's measurement folder", demomeas, true},
+        {"Demo Lab's measurement folder in capitals", demo + QStringLiteral("LABMEAS/"), true},
+        {"Demo Lab's Folder through a link to the folder above it", root + QStringLiteral("demolink/jobs"),
+         true},
+        {"Demo Lab's measurement folder under a bind mount", root + QStringLiteral("mounted/labmeas"), true},
+        {"a folder inside Demo Lab's Folder", demojobs + QStringLiteral("/66"), true},
+        {"Pair Lab's own folders", QString(), false},
+    };
+    const struct {
+        const char *name;
+        QStringList lines;
+    } demoroutes[] = {{"Demo Lab on LAN", {"Site=LAN"}},
+                      {"Demo Lab Local", {"Site=ftp.demo.example", "UseLocalLAN=1", "PHP=0"}}};
+    // The laboratory files are read in the order of their names.
+    const char *pairfiles[] = {"apair", "zpair"};
+    enum class troad { highlighted, uploadrefs, copymode, measurements, updatefolder, updatemeasurements };
+    const struct {
+        const char *name;
+        troad road;
+    } roads[] = {{"Upload Highlighted", troad::highlighted},
+                 {"UPLOADREFS=", troad::uploadrefs},
+                 {"copy mode", troad::copymode},
+                 {"the Measurements page", troad::measurements},
+                 {"Lab set up's Update with Folder", troad::updatefolder},
+                 {"Lab set up's Update with Measurements", troad::updatemeasurements}};
+    for (const auto &route : demoroutes) {
+        for (const char *pairfile : pairfiles) {
+            const QString pairini = labs + QLatin1String(pairfile) + QStringLiteral("upload.ini");
+            const auto pair = [&](const QString &folder, const QString &measurements) {
+                writelab(QLatin1String(pairfile),
+                         {"[Lab]", "Name=Pair Lab", "[Data]", "Site=LAN", "Measurements=1",
+                          "Hosttracefolder2=" + encrypttohex(folder),
+                          "HostMeasurementfolder2=" + encrypttohex(measurements), "UserAccountnumber=66",
+                          "[Control]", "Shape=0"});
+            };
+            for (const QString &file : QDir(labs).entryList(QDir::Files))
+                QFile::remove(labs + file);
+            writelab(QStringLiteral("demolab"),
+                     QStringList{"[Lab]", "Name=Demo Lab", "[Data]", "Measurements=1",
+                                 "Hosttracefolder2=" + encrypttohex(demojobs),
+                                 "HostMeasurementfolder2=" + encrypttohex(demomeas), "UserAccountnumber=7"} +
+                         route.lines + QStringList{"[Control]", "Shape=0"});
+            pair(pairjobs, pairmeas);
+            for (const auto &target : targets) {
+                for (const auto &road : roads) {
+                    SCOPED_TRACE(std::string(road.name) + " into " + target.name + ", " + route.name +
+                                 ", Pair Lab's file " + pairfile);
+                    ASSERT_TRUE(writebytes(demomeas + QStringLiteral("/M82.oma"), captured));
+                    ASSERT_TRUE(writebytes(demojobs + QStringLiteral("/J1.oma"), jobbytes("J1")));
+                    ASSERT_TRUE(writebytes(measurement, captured));
+                    const QMap<QString, QByteArray> before = testsupport::filesunder(demo);
+                    const QByteArray demoini = readbytes(labs + QStringLiteral("demolabupload.ini"));
+                    const bool folderroad =
+                        road.road != troad::measurements && road.road != troad::updatemeasurements;
+                    const QString folder = !target.theirs ? pairjobs : folderroad ? target.folder : pairjobs;
+                    const QString measurements = !target.theirs ? pairmeas
+                                                 : folderroad   ? pairmeas
+                                                                : target.folder;
+                    const bool update =
+                        road.road == troad::updatefolder || road.road == troad::updatemeasurements;
+                    // Lab set up types the folders; every other road finds them in the file.
+                    pair(update ? pairjobs : folder, update ? pairmeas : measurements);
+                    const QByteArray pairbefore = readbytes(pairini);
+                    boxrecorder boxes;
+                    switch (road.road) {
+                    case troad::highlighted:
+                    case troad::measurements:
+                    case troad::updatefolder:
+                    case troad::updatemeasurements:
+                        if (!w) {
+                            ASSERT_NO_FATAL_FAILURE(startprogram());
+                        }
+                        w->relistlabs(false);
+                        break;
+                    case troad::uploadrefs:
+                        w.reset();
+                        ASSERT_NO_FATAL_FAILURE(
+                            startprogram({QStringLiteral("UPLOADREFS=M82"), QStringLiteral("LAB=Pair Lab")}));
+                        break;
+                    case troad::copymode:
+                        w.reset();
+                        QFile::remove(traces + QStringLiteral("M83.oma"));
+                        ASSERT_NO_FATAL_FAILURE(
+                            startprogram({QStringLiteral("COPY"), QStringLiteral("TRACE=M83")}));
+                        break;
+                    }
+                    switch (road.road) {
+                    case troad::highlighted:
+                        ASSERT_NO_FATAL_FAILURE(
+                            programfixture::choose(QStringLiteral("Pair Lab"), {QStringLiteral("M82.oma")}));
+                        w->UploadbtnClick();
+                        break;
+                    case troad::uploadrefs:
+                        w->MainTimerTimer();
+                        EXPECT_EQ(w->exitstatus(), target.theirs ? 1 : 0);
+                        w.reset();
+                        break;
+                    case troad::copymode:
+                        ASSERT_NO_FATAL_FAILURE(
+                            programfixture::choose(QStringLiteral("Pair Lab"), {QStringLiteral("X.oma")}));
+                        w->UploadbtnClick();
+                        w.reset();
+                        break;
+                    case troad::measurements:
+                        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Pair Lab")));
+                        w->Measurementspage->DoUploadmeasurementsbtnClick();
+                        break;
+                    case troad::updatefolder:
+                    case troad::updatemeasurements: {
+                        w->PageControl->setCurrentWidget(w->ftpsetuptab);
+                        TLabsetuppage &l = *w->Labsetuppage;
+                        l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+                        w->labstv->setCurrentItem(
+                            w->labstv->findItems(QLatin1String(pairfile), Qt::MatchExactly).value(0));
+                        l.labstvClick();
+                        ASSERT_EQ(l.Labnameed->text(), QStringLiteral("Pair Lab"));
+                        l.Tracefoldered->setText(folder);
+                        l.Measurementsfoldered->setText(measurements);
+                        l.UpdateftpconfigbtnClick();
+                        if (target.theirs) {
+                            EXPECT_EQ(readbytes(pairini), pairbefore);
+                        }
+                        break;
+                    }
+                    }
+                    const QString said = boxes.said();
+                    if (target.theirs) {
+                        EXPECT_TRUE(said.contains(QLatin1String("of the laboratory \"Demo Lab\"")))
+                            << said.toStdString();
+                        EXPECT_FALSE(said.contains(QLatin1String("Upload completed"))) << said.toStdString();
+                    } else {
+                        // The single-job caller says nothing when every job went.
+                        EXPECT_EQ(said, update || road.road == troad::uploadrefs
+                                            ? QString()
+                                            : QStringLiteral("Upload completed"));
+                    }
+                    EXPECT_EQ(testsupport::changedfiles(before, testsupport::filesunder(demo)),
+                              QStringList());
+                    EXPECT_EQ(readbytes(labs + QStringLiteral("demolabupload.ini")), demoini);
+                    QFile::remove(pairjobs + QStringLiteral("/M82.oma"));
+                    QFile::remove(pairjobs + QStringLiteral("/M83.oma"));
+                    QFile::remove(pairmeas + QStringLiteral("/M82.oma"));
+                }
+            }
+            w.reset();
+        }
+    }
 }
