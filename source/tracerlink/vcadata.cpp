@@ -34,6 +34,11 @@ tvcadataobj::~tvcadataobj() = default;
 void tvcadataobj::addtoconfiguration(const QString &tagstr, const QString &datastr)
 {
     QString value = datastr;
+    const qsizetype chars = tagstr.size() + 1 + value.size();
+    if (configlist.size() >= maxconfigrecords || configchars + chars > maxconfigchars) {
+        ++configdropped;
+        return;
+    }
     if (tagstr == QLatin1String("TRCFMT")) {
         trcfmtlist << value;
     } else if (tagstr == QLatin1String("ZFMT")) {
@@ -85,6 +90,32 @@ void tvcadataobj::addtoconfiguration(const QString &tagstr, const QString &datas
         }
     }
     configlist << tagstr + QLatin1Char('=') + value;
+    configchars += chars;
+}
+
+void tvcadataobj::startconfiguration()
+{
+    defnstrings job;
+    job.jobno = d.jobno;
+    job.origjobno = d.origjobno;
+    job.nulljob = d.nulljob;
+    d = job;
+    addtodeflist = false;
+    trcfmtlist.clear();
+    zfmtlist.clear();
+    drlfmtlist.clear();
+    defnlist.clear();
+    configlist.clear();
+    configchars = 0;
+    multiUseTracedata.fill(false);
+    for (int i = 0; i < slotcount; ++i) {
+        multitrcfmtlist[i].clear();
+        multizfmtlist[i].clear();
+        multidrlfmtlist[i].clear();
+        multidefnlist[i].clear();
+        multidefnnamelist[i].clear();
+        multidefnstrings[i] = defnstrings();
+    }
 }
 
 void tvcadataobj::addtojoblist(const QString &tagstr, const QString &datastr)

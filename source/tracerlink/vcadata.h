@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <array>
+#include <utility>
 
 // Identity and request of a definition; copied whole into and out of the slots.
 // Identity values are stored trimmed and with one pair of enclosing double quotes removed.
@@ -40,6 +41,11 @@ class tvcadataobj
 public:
     static constexpr int slotcount = 4;
     static constexpr int defaultmaxpoints = 99999;
+    // What one configuration keeps, far above a real device's four definitions with their label lists
+    // and formats: records past either bound are dropped and counted, so a device that sends its
+    // definitions without end cannot make the session grow.
+    static constexpr qsizetype maxconfigrecords = 1000;
+    static constexpr qsizetype maxconfigchars = 256 * 1024;
 
     tvcadataobj();
     ~tvcadataobj();
@@ -50,8 +56,15 @@ public:
     // Labels are compared exactly. TRCFMT/ZFMT/DRLFMT values go to the working lists; DEF opens a block
     // (the working label and format lists start empty); identity labels fill d; D records inside a
     // block are collected without their "*"; ENDDEF stores the block in the first free slot (none when
-    // all four are taken). Every record is also appended to configlist.
+    // all four are taken). Every record is also appended to configlist. Past maxconfigrecords records or
+    // maxconfigchars characters of the configuration, a record is dropped whole and counted.
     void addtoconfiguration(const QString &tagstr, const QString &datastr);
+    // A device asked to be initialised: its configuration starts anew. The identity, the configuration
+    // records, the working lists and the slots of whatever device spoke before are forgotten; the job
+    // under way (its records and its number) is kept.
+    void startconfiguration();
+    // Configuration records dropped over the bounds since the last call.
+    qsizetype takeconfigdropped() { return std::exchange(configdropped, 0); }
     // Appends "label=value" to jobdatalist unless the label is empty after trimming.
     void addtojoblist(const QString &tagstr, const QString &datastr);
     // Makes the definition addressed by a request identifier the one in use: a number selects slot
@@ -87,7 +100,7 @@ public:
     QStringList drlfmtlist;
     QStringList defnlist; // label lists (D values)
 
-    // Every configuration record received, "label=value".
+    // Every configuration record received since the device last asked to be initialised, "label=value".
     QStringList configlist;
     // The current job's records, "label=value"; the session fills it, the main window saves it.
     QStringList jobdatalist;
@@ -115,4 +128,8 @@ public:
     bool sendcrc = false;             // host messages carry a CRC record ("CRC Needed")
     bool righteyeonly = false;        // from the job number's eye marker
     bool lefteyeonly = false;
+
+private:
+    qsizetype configchars = 0;   // characters of the records in configlist
+    qsizetype configdropped = 0; // records dropped over the bounds and not yet taken
 };

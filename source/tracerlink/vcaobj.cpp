@@ -479,8 +479,11 @@ void tvcaobj::scaninput()
                 acknowledgeinicount = 0;
                 // A device that asks to be initialised starts its session anew (switched off and on,
                 // or another tracer on the line): it is sent the configuration again, whatever an
-                // earlier session on the line was sent.
+                // earlier session on the line was sent, and nothing the earlier device said (its
+                // identity, its definitions) is taken for its own.
                 selectedconfigurationsent = false;
+                sayconfigdropped(true);
+                data.startconfiguration();
             } else {
                 data.loaddefnlist(value);
                 d.requestid = value;
@@ -535,7 +538,25 @@ void tvcaobj::scaninput()
         }
     }
     jobrequirestrace = hasjob && hastrcfmt;
+    sayconfigdropped(false);
     readinput();
+}
+
+void tvcaobj::sayconfigdropped(bool anew)
+{
+    const qsizetype dropped = dataobj->takeconfigdropped();
+    configdroppending += dropped;
+    if (configdroppending == 0) {
+        return;
+    }
+    // Said at once, then at most every noiselinemsecs while the device goes on, and once more when a
+    // message drops nothing or the configuration starts anew.
+    const qint64 now = clock().msecsSinceStart();
+    if (anew || dropped == 0 || lastconfigline < 0 || now - lastconfigline >= noiselinemsecs) {
+        addtolostlog(QStringLiteral("Device configuration full: %1 records dropped").arg(configdroppending));
+        configdroppending = 0;
+        lastconfigline = now;
+    }
 }
 
 // The job number without its eye marker. Some devices send a fixed-width field: "00", blanks, then the

@@ -249,6 +249,8 @@ private:
     // Outside the VCA modes: drops an input that grew past maxmessagebytes without completing.
     void boundinput();
     void setjobnumber(const QString &value);
+    // Says the configuration records the data object dropped over its bounds (see the .cpp for when).
+    void sayconfigdropped(bool anew);
     void savejob();
     void replayread();
     // Queues FS, the records, RS, the CRC record and GS, and sends them.
@@ -266,5 +268,7 @@ private:
     qsizetype noisepending = 0; // bytes dropped before a message and not yet said
     qint64 lastnoiseline = -1;  // clock ms of the last line saying dropped bytes; -1: none yet
     qint64 lastnoise = -1;      // clock ms of the last poll that dropped bytes
+    qsizetype configdroppending = 0; // configuration records dropped and not yet said
+    qint64 lastconfigline = -1;      // clock ms of the last line saying them; -1: none yet
     bool failedthispoll = false;
 };

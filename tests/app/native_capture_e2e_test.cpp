@@ -57,14 +57,15 @@ protected:
         platform::setPortDevice(simport, QString());
     }
 
-    void startsimulator(const QStringList &arguments)
+    // quiet false: the simulator writes its log to its standard error, for the test to read.
+    void startsimulator(const QStringList &arguments, bool quiet = true)
     {
         const QString program = tracersimpath();
         ASSERT_TRUE(QFileInfo(program).isExecutable())
             << "build the tracersim tool: " << program.toStdString();
         sim.setProgram(program);
-        sim.setArguments(arguments + QStringList{QStringLiteral("--quiet"), QStringLiteral("--timeout"),
-                                                 QStringLiteral("120")});
+        sim.setArguments(arguments + QStringList{QStringLiteral("--timeout"), QStringLiteral("120")} +
+                         (quiet ? QStringList{QStringLiteral("--quiet")} : QStringList{}));
         sim.start();
         ASSERT_TRUE(sim.waitForStarted(10000));
         ASSERT_TRUE(QTest::qWaitFor([this] { return sim.canReadLine(); }, 10000));
@@ -203,6 +204,32 @@ TEST_F(NativeCaptureE2E, HoyaJobsLandAsJobFiles)
                     << k;
         }
     }
+}
+
+// A Hoya tracer gets the host's "C" once, as its port opens. One switched on only after that (or
+// switched off and on) waits for it; Stop and Start on the Communication page open the port again,
+// the "C" goes out once more, and the tracer's job arrives.
+TEST_F(NativeCaptureE2E, HoyaTracerThatMissedItsCIsWokenByStopAndStart)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        startsimulator({QStringLiteral("--native"), QStringLiteral("hoya"), QStringLiteral("--jobs"),
+                        QStringLiteral("1"), QStringLiteral("--missed-c"), QStringLiteral("1")},
+                       false));
+    ASSERT_NO_FATAL_FAILURE(startprogram(4));
+    QByteArray simlog;
+    ASSERT_TRUE(waitfor([&] {
+        simlog += sim.readAllStandardError();
+        return simlog.contains("unanswered");
+    })) << log().toStdString();
+    EXPECT_TRUE(jobfiles().isEmpty());
+    w->StopbtnClick();
+    EXPECT_FALSE(w->v);
+    w->StartbtnClick();
+    ASSERT_TRUE(w->v);
+    EXPECT_TRUE(w->v->Hoyamode);
+    ASSERT_TRUE(waitfor([&] { return jobfiles().size() == 1; }))
+        << log().toStdString() << (simlog + sim.readAllStandardError()).toStdString();
+    EXPECT_EQ(readlines(traces + jobfiles().first()).filter(QStringLiteral("TRCFMT=1;1500;E;")).size(), 2);
 }
 
 TEST_F(NativeCaptureE2E, DamagedRecordsGiveNoJobAndTheUserIsAskedToRetrace)

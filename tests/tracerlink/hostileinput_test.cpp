@@ -211,6 +211,65 @@ TEST_F(HostileSession, AFloodBeforeAMessageIsSaidOncePerFloodWithItsCount)
                                                 piece.size(), 11 * piece.size()}));
 }
 
+// A device that sends its definitions without end (ANS=INI again and again) keeps the configuration
+// within its bound: the records past it are dropped, said at once and then at most every
+// noiselinemsecs with their count, and the rest when the device asks to be initialised again, which
+// starts its configuration anew. Its jobs still arrive.
+TEST_F(HostileSession, DefinitionsWithoutEndAreBoundedAndSaid)
+{
+    const QString full = QStringLiteral("Device configuration full: ");
+    const auto said = [&] {
+        QList<qsizetype> counts;
+        for (const QString &line : std::as_const(session.lostlog)) {
+            const qsizetype at = line.indexOf(full);
+            if (at >= 0)
+                counts << line.mid(at + full.size()).section(QLatin1Char(' '), 0, 0).toLongLong();
+        }
+        return counts;
+    };
+    const QStringList identity{"REQ=INI", "DEV=TRC", "VEN=SIM", "MODEL=TS-1", "SN=0001", "OMAV=3.10"};
+    QStringList definitions{"ANS=INI", "DEV=TRC", "VEN=SIM", "MODEL=TS-1", "SN=0001", "DEF=SIMDEF"};
+    for (int i = 0; i < 20; ++i)
+        definitions << QStringLiteral("D=JOB;DBL;HBOX;VBOX;CIRC");
+    definitions << "TRCFMT=1;400;E;B;F"
+                << "DRLFMT=C"
+                << "ENDDEF";
+    const qsizetype k = definitions.size();
+
+    pollall({vcamessage(identity)}, 1);
+    constexpr int messages = 200;
+    for (int i = 0; i < messages; ++i) {
+        pollall({vcamessage(definitions)}, 1);
+        clock.advance(100);
+        ASSERT_LE(session.dataobj->configlist.size(), tvcadataobj::maxconfigrecords);
+    }
+    const qsizetype kept = session.dataobj->configlist.size();
+    const qsizetype dropped = messages * k - kept;
+    ASSERT_GT(dropped, 0);
+    // 200 messages over 20 seconds: the first drop at once, then every ten seconds.
+    const QList<qsizetype> during = said();
+    EXPECT_GE(during.size(), 2);
+    EXPECT_LE(during.size(), 3);
+    // Its jobs still arrive, the configuration of the first messages answering for them.
+    stream->take();
+    const QList<QStringList> jobs =
+        pollall({vcamessage({"REQ=1101", "JOB=3001"}),
+                 vcamessage({"ANS=1101", "JOB=3001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"})},
+                3);
+    ASSERT_EQ(jobs.size(), 1) << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(jobs.first(), (QStringList{"JOB=3001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"}));
+    // Asked to initialise again, the device starts anew; every dropped record has been said.
+    pollall({vcamessage(identity)}, 1);
+    EXPECT_TRUE(session.dataobj->configlist.isEmpty());
+    qsizetype total = 0;
+    for (const qsizetype n : said())
+        total += n;
+    EXPECT_EQ(total, dropped);
+    pollall({vcamessage(definitions)}, 1);
+    EXPECT_EQ(session.dataobj->configlist.size(), k);
+    EXPECT_EQ(session.dataobj->multidefnnamelist[1], QString());
+}
+
 TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)
 {
     const QStringList job{"JOB=3001", "TRCFMT=1;4;E;R;F", "R=1;2;3;4"};

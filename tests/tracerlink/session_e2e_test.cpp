@@ -232,13 +232,20 @@ TEST(SessionE2ELink, JobOverTcp)
 // A tracer that opens its session anew on a line whose session went on (switched off and on, or
 // another tracer put in its place) is initialised anew, whatever handshake either of them speaks, and
 // its job arrives. Each row is a way the second tracer comes: over a scripted link in place of the
-// first one, or over a pseudo-terminal made anew behind the port's link, which the session opens again
-// itself.
+// first one, over a pseudo-terminal made anew behind the port's link, which the session opens again
+// itself, or over a TCP connection to the tracer that listens now, as the window connects again.
+//
+// A second tracer that initialises itself owns its configuration alone: the identity records are its
+// own (another tracer's never), the definitions are its own and stay one set however often it comes,
+// and its jobs come in a format it offered.
+enum class comebacklink { scripted, pty, tcp };
+
 struct comebackcase {
     const char *name;
     const char *first;  // the handshake of the tracer that was there
     const char *second; // the handshake of the tracer that comes
-    bool pty;
+    comebacklink link;
+    bool other; // the second is another tracer: another identity, and only the ASCII format
 };
 
 class TracerComesBack : public ::testing::TestWithParam<comebackcase>
@@ -248,20 +255,57 @@ class TracerComesBack : public ::testing::TestWithParam<comebackcase>
 TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
 {
     const comebackcase &c = GetParam();
+    // The first tracer's jobs come packed (preferred), the other tracer offers ASCII alone.
+    const QString packed = QStringLiteral("3;1000;E;B;F");
+    const QString ascii = QStringLiteral("1;400;E;B;F");
     tracersimoptions first;
     first.handshake = QLatin1String(c.first);
     first.jobs = QStringList{"1001"};
+    first.trcfmts = QStringList{ascii, packed};
     tracersimoptions second;
     second.handshake = QLatin1String(c.second);
     second.jobs = QStringList{"2001"};
+    if (c.other) {
+        second.sn = QStringLiteral("0002");
+        second.ven = QStringLiteral("OTHERCO");
+        second.model = QStringLiteral("TS-2");
+        second.trcfmts = QStringList{ascii};
+    } else {
+        second.trcfmts = first.trcfmts;
+    }
     const auto jobnumbers = [](const QList<QStringList> &jobs) {
         QStringList numbers;
         for (const QStringList &job : jobs)
             numbers << job.filter(QRegularExpression(QStringLiteral("^JOB="))).join(QLatin1Char(','));
         return numbers;
     };
+    // What the session holds of the second tracer once its job is in.
+    const auto expectsecond = [&](const tvcaobj &session, const QList<QStringList> &jobs) {
+        const QString full = session.loggingtext.join(QLatin1Char('\n'));
+        ASSERT_EQ(jobnumbers(jobs), QStringList{QStringLiteral("JOB=2001")}) << full.toStdString();
+        expectjob(jobs.first(), QStringLiteral("2001"), c.other ? ascii : packed, second);
+        const bool initialises =
+            second.handshake == QLatin1String("v3") || second.handshake == QLatin1String("v2");
+        if (!initialises)
+            return;
+        const tvcadataobj &data = *session.dataobj;
+        // A VCA 3 tracer names itself in front of its definitions; a VCA 2 tracer's identity comes
+        // before its first DEF record, so it has no identity records at all.
+        const QStringList identity =
+            data.configlist.filter(QRegularExpression(QStringLiteral("^(SN|VEN|MODEL)=")));
+        if (second.handshake == QLatin1String("v3"))
+            EXPECT_EQ(identity.join(' '),
+                      "VEN=" + second.ven + " MODEL=" + second.model + " SN=" + second.sn);
+        else
+            EXPECT_EQ(identity.join(' '), QString());
+        EXPECT_EQ(data.configlist.count(QStringLiteral("ENDDEF=")), 1)
+            << data.configlist.join(' ').toStdString();
+        EXPECT_EQ(data.multidefnnamelist[0], QStringLiteral("SIMDEF"));
+        EXPECT_TRUE(data.multidefnnamelist[1].isEmpty()) << data.multidefnnamelist[1].toStdString();
+        EXPECT_EQ(data.multitrcfmtlist[0].join(' '), second.trcfmts.join(' '));
+    };
 
-    if (!c.pty) {
+    if (c.link == comebacklink::scripted) {
         platform::FakeClock clock;
         tvcaobj session(&clock);
         auto owned = std::make_unique<scriptedstream>();
@@ -269,6 +313,7 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         session.setstream(std::move(owned));
         session.portsettings.vcaport = 1;
         session.dataobj->sendcrc = true;
+        session.dataobj->preferbinary = true;
         const auto run = [&](tracersim &tracer) {
             QList<QStringList> jobs;
             stream->chunks << tracer.start();
@@ -290,8 +335,39 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         EXPECT_EQ(jobnumbers(run(was)), QStringList{QStringLiteral("JOB=1001")});
         tracersim comes(second);
         const QList<QStringList> jobs = run(comes);
-        EXPECT_EQ(jobnumbers(jobs), QStringList{QStringLiteral("JOB=2001")})
-            << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+        expectsecond(session, jobs);
+        EXPECT_TRUE(comes.finished());
+        return;
+    }
+
+    if (c.link == comebacklink::tcp) {
+        platform::FakeClock clock; // the client's settling pause after connecting passes at once
+        platform::ClockOverride useclock(clock);
+        simlinkoptions linkopts;
+        linkopts.tcpport = 0;
+        linkopts.announceport = -1;
+        linkopts.gapmsecs = 1;
+        linkopts.jobmsecs = 0;
+        linkopts.retrymsecs = 0;
+        tvcaobj session;
+        session.NetMode = true;
+        session.dataobj->sendcrc = true;
+        session.dataobj->preferbinary = true;
+        {
+            tracersimlink was(first, linkopts);
+            QString error;
+            ASSERT_TRUE(was.open(error)) << error.toStdString();
+            ASSERT_TRUE(session.vcaNet->Open(QStringLiteral("127.0.0.1"), was.tcpport()))
+                << session.vcaNet->ErrorMessage().toStdString();
+            EXPECT_EQ(jobnumbers(runsession(session, was, 1)), QStringList{QStringLiteral("JOB=1001")});
+        }
+        // The first tracer is gone with its connection; the window connects to the one that listens now.
+        tracersimlink comes(second, linkopts);
+        QString error;
+        ASSERT_TRUE(comes.open(error)) << error.toStdString();
+        ASSERT_TRUE(session.vcaNet->Open(QStringLiteral("127.0.0.1"), comes.tcpport()))
+            << session.vcaNet->ErrorMessage().toStdString();
+        expectsecond(session, runsession(session, comes, 1));
         EXPECT_TRUE(comes.finished());
         return;
     }
@@ -307,6 +383,7 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
     tvcaobj session;
     session.portsettings.setportsettings(testport, 9600, 8, 0, 1, 0);
     session.dataobj->sendcrc = true;
+    session.dataobj->preferbinary = true;
     {
         tracersimlink was(first, linkopts);
         QString error;
@@ -324,24 +401,36 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
     tracersimlink comes(second, linkopts);
     QString error;
     ASSERT_TRUE(comes.open(error)) << error.toStdString();
-    EXPECT_EQ(jobnumbers(runsession(session, comes, 1)), QStringList{QStringLiteral("JOB=2001")})
-        << session.loggingtext.join(QLatin1Char('\n')).toStdString();
+    expectsecond(session, runsession(session, comes, 1));
     EXPECT_TRUE(comes.finished());
     session.closeport();
     platform::setPortDevice(testport, {});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Handshakes, TracerComesBack,
-    ::testing::Values(comebackcase{"v2again", "v2", "v2", false}, comebackcase{"v3thenv2", "v3", "v2", false},
-                      comebackcase{"limitedthenv2", "limited", "v2", false},
-                      comebackcase{"radiithenv2", "radii", "v2", false},
-                      comebackcase{"v3again", "v3", "v3", false}, comebackcase{"v2thenv3", "v2", "v3", false},
-                      comebackcase{"v2thenlimited", "v2", "limited", false},
-                      comebackcase{"v3thenradii", "v3", "radii", false},
-                      comebackcase{"v2againoverapty", "v2", "v2", true},
-                      comebackcase{"v3againoverapty", "v3", "v3", true}),
-    [](const ::testing::TestParamInfo<comebackcase> &param) { return std::string(param.param.name); });
+constexpr comebacklink scripted = comebacklink::scripted;
+constexpr comebacklink pty = comebacklink::pty;
+constexpr comebacklink tcp = comebacklink::tcp;
+
+INSTANTIATE_TEST_SUITE_P(Handshakes, TracerComesBack,
+                         ::testing::Values(comebackcase{"v2again", "v2", "v2", scripted, false},
+                                           comebackcase{"v3thenv2", "v3", "v2", scripted, true},
+                                           comebackcase{"limitedthenv2", "limited", "v2", scripted, true},
+                                           comebackcase{"radiithenv2", "radii", "v2", scripted, true},
+                                           comebackcase{"v3again", "v3", "v3", scripted, false},
+                                           comebackcase{"v3thenanotherv3", "v3", "v3", scripted, true},
+                                           comebackcase{"v2thenv3", "v2", "v3", scripted, true},
+                                           comebackcase{"v2thenlimited", "v2", "limited", scripted, true},
+                                           comebackcase{"v3thenradii", "v3", "radii", scripted, true},
+                                           comebackcase{"v2againoverapty", "v2", "v2", pty, false},
+                                           comebackcase{"v3againoverapty", "v3", "v3", pty, false},
+                                           comebackcase{"v3thenanotherv3overapty", "v3", "v3", pty, true},
+                                           comebackcase{"v2againovertcp", "v2", "v2", tcp, false},
+                                           comebackcase{"v3thenv2overtcp", "v3", "v2", tcp, true},
+                                           comebackcase{"v3againovertcp", "v3", "v3", tcp, false},
+                                           comebackcase{"v3thenanotherv3overtcp", "v3", "v3", tcp, true}),
+                         [](const ::testing::TestParamInfo<comebackcase> &param) {
+                             return std::string(param.param.name);
+                         });
 
 } // namespace
 

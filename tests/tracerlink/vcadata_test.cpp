@@ -133,6 +133,60 @@ TEST(VcaData, DefinitionsFillFourSlots)
     EXPECT_EQ(data.configlist.count(QStringLiteral("ENDDEF=")), 5);
 }
 
+// A device that asks to be initialised owns what follows alone: the identity and definitions of the
+// device before are gone, the job under way stays. One configuration is bounded in records and in
+// characters, whatever the device sends; what is dropped is counted.
+TEST(VcaData, ConfigurationStartsAnewAndIsBounded)
+{
+    tvcadataobj data;
+    data.addtoconfiguration(QStringLiteral("SN"), QStringLiteral("0001"));
+    data.addtoconfiguration(QStringLiteral("OMAV"), QStringLiteral("3.10"));
+    adddefinition(data, QStringLiteral("A"), {QStringLiteral("3;1000;E;B;F")});
+    data.loaddefnlist(QStringLiteral("1101"));
+    data.d.requestid = QStringLiteral("1101");
+    data.d.origjobno = QStringLiteral("4711+");
+    data.d.jobno = QStringLiteral("4711");
+    data.jobdatalist = {QStringLiteral("JOB=4711+")};
+
+    data.startconfiguration();
+    EXPECT_TRUE(data.configlist.isEmpty());
+    EXPECT_TRUE(data.trcfmtlist.isEmpty());
+    EXPECT_EQ(data.findmultiname(QStringLiteral("A")), 0);
+    EXPECT_TRUE(data.multitrcfmtlist[0].isEmpty());
+    EXPECT_TRUE(data.d.serialno.isEmpty());
+    EXPECT_TRUE(data.d.OmaVersion.isEmpty());
+    EXPECT_TRUE(data.d.requestid.isEmpty());
+    EXPECT_TRUE(data.d.defid.isEmpty());
+    EXPECT_EQ(data.d.origjobno, QStringLiteral("4711+"));
+    EXPECT_EQ(data.d.jobno, QStringLiteral("4711"));
+    EXPECT_EQ(data.jobdatalist, QStringList{QStringLiteral("JOB=4711+")});
+    // The next device's definition takes the first slot, with its formats alone.
+    adddefinition(data, QStringLiteral("A"), {QStringLiteral("1;400;E;B;F")});
+    EXPECT_EQ(data.findmultiname(QStringLiteral("A")), 1);
+    EXPECT_EQ(data.multitrcfmtlist[0], QStringList{QStringLiteral("1;400;E;B;F")});
+    EXPECT_EQ(data.takeconfigdropped(), 0);
+
+    // Records: the bound is kept, every record past it dropped whole and counted, ENDDEF included.
+    const qsizetype before = data.configlist.size();
+    for (qsizetype i = before; i < tvcadataobj::maxconfigrecords + 10; ++i)
+        data.addtoconfiguration(QStringLiteral("TRCFMT"), QStringLiteral("1;400;E;B;F"));
+    adddefinition(data, QStringLiteral("B"), {});
+    EXPECT_EQ(data.configlist.size(), tvcadataobj::maxconfigrecords);
+    EXPECT_EQ(data.takeconfigdropped(), 10 + 4);
+    EXPECT_EQ(data.takeconfigdropped(), 0);
+    EXPECT_EQ(data.findmultiname(QStringLiteral("B")), 0);
+
+    // Characters: a few huge records fill the configuration long before the record bound.
+    data.startconfiguration();
+    const QString huge(100 * 1024, QLatin1Char('X'));
+    for (int i = 0; i < 5; ++i)
+        data.addtoconfiguration(QStringLiteral("D"), huge);
+    EXPECT_EQ(data.configlist.size(), 2);
+    EXPECT_EQ(data.takeconfigdropped(), 3);
+    data.addtoconfiguration(QStringLiteral("SN"), QStringLiteral("0002"));
+    EXPECT_EQ(data.configlist.size(), 3) << "a short record still fits";
+}
+
 TEST(VcaData, LabelListsOnlyInsideADefinition)
 {
     tvcadataobj data;

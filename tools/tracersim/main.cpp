@@ -71,6 +71,7 @@ int runnative(const QCommandLineParser &parser, const simlinkoptions &link, cons
     if (!toint(parser, QStringLiteral("stall"), 1, native.stalljob, error) ||
         !toint(parser, QStringLiteral("short"), 1, native.shortjob, error) ||
         !toint(parser, QStringLiteral("lone-byte"), 1, native.lonebytejob, error) ||
+        !toint(parser, QStringLiteral("missed-c"), 0, native.missedc, error) ||
         !nativesim::validoptions(native, error)) {
         err << "tracersim: " << error << Qt::endl;
         return 1;
@@ -213,6 +214,10 @@ int main(int argc, char *argv[])
          QStringLiteral("n")},
         {QStringLiteral("lone-byte"),
          QStringLiteral("Native: a stray byte arrives on its own while this job's data is sent."),
+         QStringLiteral("n")},
+        {QStringLiteral("missed-c"),
+         QStringLiteral("Native Hoya: the tracer is switched on only after the host's first n \"C\", which "
+                        "go unanswered."),
          QStringLiteral("n")},
         {QStringLiteral("check-bytes"),
          QStringLiteral("Native Nidek: what each block's last byte holds: sum, zeros, random (from --seed), "

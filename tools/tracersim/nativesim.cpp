@@ -73,6 +73,10 @@ bool nativesim::validoptions(const nativesimoptions &options, QString &error)
                     .arg(options.checkbytes);
         return false;
     }
+    if (options.missedc < 0) {
+        error = QStringLiteral("The count of missed \"C\" is 0 or more");
+        return false;
+    }
     if (options.jobs < 1 || options.pd < 0 || options.pd > 30000 || options.nose < 0 || options.nose > 3000) {
         error = QStringLiteral("At least one job; PD and nose distance in hundredths of a millimetre");
         return false;
@@ -274,6 +278,11 @@ QList<simchunk> nativesim::nidekbyte(char c)
 QList<simchunk> nativesim::hoyatoken(const QByteArray &token)
 {
     if (token == "C") {
+        if (opts.missedc > 0) {
+            --opts.missedc;
+            log(QStringLiteral("! \"C\" unanswered: the tracer is off"));
+            return {};
+        }
         if (finished())
             return {};
         const int acks = std::exchange(opts.ackflood, 0);

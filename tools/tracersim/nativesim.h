@@ -31,6 +31,9 @@ struct nativesimoptions {
     // Hoya: the tracer answers the first "C" with this many ACKs in one run (0: one ACK), and takes
     // only the first "I" of an exchange.
     int ackflood = 0;
+    // Hoya: the tracer is switched on only after the host's first this many "C" (they go unanswered),
+    // as one switched off and on, or switched on after the host opened its port.
+    int missedc = 0;
 
     // What a Nidek block's last byte holds. The host only removes it, so the simulator varies it
     // (as it varies the Hoya record's fields the host does not interpret):
