@@ -1391,6 +1391,40 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
     }
 }
 
+// A capture of a new job killed once its job was staged whole, and another job saved under that name
+// before the start: neither is lost; the new one is kept under a free name with its twin, and said.
+TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    int kept = 0;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
+        const QString traces = dir.path() + QStringLiteral("/%1/traces/").arg(n);
+        QDir().mkpath(traces);
+        if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+            break;
+        bool staged = false;
+        for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
+            staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                readbytes(traces + file) == "new:.oma");
+        if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
+            continue;
+        ++kept;
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.oma"), "other:.oma"));
+        QStringList said;
+        EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
+        QMap<QString, QByteArray> files = filesunder(traces);
+        const QMap<QString, QByteArray> whole{{QStringLiteral("C500.oma"), "other:.oma"},
+                                              {QStringLiteral("C500_2.oma"), "new:.oma"},
+                                              {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
+        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2.oma")))
+            << said.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GE(kept, 1);
+}
+
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
 // puts it back before it lists the jobs, so the job stands with its twins under one name.
 // A move killed in a folder other than the trace folder (the digitizer writes its job where it is
