@@ -2,6 +2,7 @@
 
 #include "app/jobfamily.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 
 #include "foundation/fileroutines.h"
 #include "platform/filelookup.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <limits>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,10 +150,14 @@ int keepreplaced(const QString &path, QString &kept)
 // stands without its twins and no twin lies left for the next job of its old name. A line is "m" and
 // the member's paths (from, to), "a" and a twin lying at a target's name with the name it is set aside
 // under, "k" and the job replaced with the name it is kept under until the new one has its name, "s" and
-// a member's file staged beside its target (a copy, or bytes written anew), or "r" and a source removed
-// once every member has its name; paths percent-encoded. Every file named staged or kept goes once the
-// family stands whole, whether finished or put back. Without room for it the move goes on unguarded, as
-// a rename needs no room.
+// a member's file staged beside its target (a copy, or bytes written anew), "r" and a source removed
+// once every member has its name, or "n" and the staged file of a job written anew (a capture, an
+// import, a save), whose bytes are nowhere else; paths percent-encoded. A job written anew has its
+// journal before any of its files is staged, and its twins are staged before it: its staged file, once
+// there, is whole and so are its twins'; a line "w", added when all are staged, tells a staged file
+// that is gone because it has its name from one that never was. Every file named staged or kept goes once the family stands
+// whole, whether finished or put back. Without room for it the move goes on unguarded, as a rename
+// needs no room.
 // The journal's name is the prefix, the number of the process that writes it, a count, and a short
 // stamp of that process's identity, so that a process given the same number since (after the machine
 // restarted, say) is not taken for the program whose move it was.
@@ -175,7 +181,7 @@ class tmovejournal
 {
 public:
     tmovejournal(const QString &folder, const QList<tmember> &members, const QList<taside> &aside,
-                 const taside &replaced, bool staged, const QStringList &sources)
+                 const taside &replaced, bool staged, const QStringList &sources, bool newjob)
     {
         static int count = 0;
         QByteArray bytes;
@@ -184,6 +190,8 @@ public:
             if (staged)
                 bytes += "s " + encodedpath(m.from) + '\n';
         }
+        if (newjob && !members.isEmpty() && members.first().twin < 0)
+            bytes += "n " + encodedpath(members.first().from) + '\n';
         for (const taside &a : aside)
             bytes += "a " + encodedpath(a.path) + ' ' + encodedpath(a.kept) + '\n';
         if (!replaced.kept.isEmpty())
@@ -204,6 +212,17 @@ public:
         lastioresult = ioresult;
     }
     ~tmovejournal() { dismiss(); }
+    // Every member is staged whole: from now on a staged file that is gone has its name.
+    void markstaged()
+    {
+        if (m_path.isEmpty())
+            return;
+        const int fileerror = lastfileerror;
+        const int ioresult = lastioresult;
+        appendlisttofile({QStringLiteral("w")}, m_path);
+        lastfileerror = fileerror;
+        lastioresult = ioresult;
+    }
     // The move is over, or is being put back by the program itself.
     void dismiss()
     {
@@ -225,8 +244,10 @@ private:
 // name. A member that cannot take its name puts back what was placed and what was set aside. With
 // moving the members are the source files themselves, which go back where they were; else they are
 // temporaries beside their targets, which go.
+// With stage (a job written anew) the members' files are written by it once the journal names them.
 tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &before, bool replace,
-                           bool moving, const QString &journalfolder, const QStringList &sources = {})
+                           bool moving, const QString &journalfolder, const QStringList &sources = {},
+                           const std::function<tfamilyresult()> &stage = {})
 {
     // The twins at the target's names, with the names they are set aside under.
     QList<taside> planned;
@@ -238,7 +259,7 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
     taside replaced;
     if (replace && !members.isEmpty() && members.first().twin < 0 && isfile(members.first().to))
         replaced = {members.first().to, temporaryfilename(members.first().to), -1};
-    tmovejournal journal(journalfolder, members, planned, replaced, !moving, sources);
+    tmovejournal journal(journalfolder, members, planned, replaced, !moving, sources, bool(stage));
     QList<taside> aside;
     QList<tmember> placed;
     auto putback = [&]() {
@@ -262,6 +283,13 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
                 QFile::remove(m.from);
         }
     };
+    if (stage) {
+        if (const tfamilyresult staged = stage(); !staged.ok()) {
+            putback();
+            return staged;
+        }
+        journal.markstaged();
+    }
     for (const taside &twin : std::as_const(planned)) {
         const int code = renamereplacing(twin.path, twin.kept);
         if (code != 0) {
@@ -432,21 +460,13 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
     const QStringList names = jobtwinnames(jobname);
     const QString stem = QFileInfo(jobname).completeBaseName();
     const QList<ttwin> before = twinsof(jobpath);
+    // Every member's staged name is chosen first, so that the journal names them before they are
+    // written.
     QList<tmember> staged;
-    auto dropstaged = [&staged] {
-        for (const tmember &m : std::as_const(staged))
-            QFile::remove(m.from);
-    };
+    QList<const tfamilytwin *> writers;
     if (jobbytes) {
-        const QString temp = temporaryfilename(jobpath);
-        QByteArray bytes = *jobbytes;
-        dropstaleuploadstamp(bytes);
-        lastfileerror = 0;
-        if (!writebytestofile(bytes, temp)) {
-            QFile::remove(temp);
-            return failure(lastfileerror, jobpath);
-        }
-        staged.append({temp, jobpath, -1});
+        staged.append({temporaryfilename(jobpath), jobpath, -1});
+        writers << nullptr;
     }
     for (const tfamilytwin &twin : twins) {
         int index = -1;
@@ -455,25 +475,111 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
                 index = i;
         }
         const QString target = folderof(jobpath) + (index >= 0 ? names.at(index) : stem + twin.suffix);
-        const QString temp = temporaryfilename(target);
-        lastfileerror = 0;
-        if (!twin.write || !twin.write(temp) || !isfile(temp)) {
-            const int code = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
-            QFile::remove(temp);
-            dropstaged();
-            return failure(code == 0 ? int(platform::ErrorAccessDenied) : code, target);
-        }
-        staged.append({temp, target, index});
+        staged.append({temporaryfilename(target), target, index});
+        writers << &twin;
     }
-    return bringtoplace(staged, before, replace, false, folderof(jobpath));
+    // The twins are written before the job: a job's staged file that is there has its twins beside it.
+    auto stage = [&]() -> tfamilyresult {
+        for (qsizetype i = staged.size() - 1; i >= 0; --i) {
+            const tmember &m = staged.at(i);
+            const tfamilytwin *twin = writers.at(i);
+            lastfileerror = 0;
+            if (!twin) {
+                QByteArray bytes = *jobbytes;
+                dropstaleuploadstamp(bytes);
+                if (!writebytestofile(bytes, m.from))
+                    return failure(lastfileerror, m.to);
+                continue;
+            }
+            if (!twin->write || !twin->write(m.from) || !isfile(m.from)) {
+                const int code = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
+                return failure(code, m.to);
+            }
+        }
+        return {};
+    };
+    return bringtoplace(staged, before, replace, false, folderof(jobpath), {}, stage);
 }
 
-int finishjobfamilymoves(const QString &folder)
+namespace
+{
+
+// What the start says of a move it finished or put back.
+QString saidinplace(const QString &name)
+{
+    return programmessage(QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
+        .arg(name);
+}
+
+QString saidkeptas(const QString &name, const QString &kept)
+{
+    return programmessage(QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
+                                         "and %1 is another job"))
+        .arg(name, kept);
+}
+
+QString saidleft(const QString &name, const QString &target)
+{
+    return programmessage(
+               QStringLiteral("%1 was left as it was at this start: the program had stopped before it became %2"))
+        .arg(name, target);
+}
+
+QString saidkeptold(const QString &name)
+{
+    return programmessage(QStringLiteral(
+                              "%1 was left as it was at this start: the program had stopped before its new "
+                              "version was in place"))
+        .arg(name);
+}
+
+QString saidnotmade(const QString &name)
+{
+    return programmessage(QStringLiteral("%1 was not made: the program had stopped before it was in place"))
+        .arg(name);
+}
+
+// A name for a job written anew whose own name another job took meanwhile: "<name>_<n>", with no
+// file at its twins' names either.
+QString freejobname(const QString &folder, const QString &jobname)
+{
+    const QString stem = QFileInfo(jobname).completeBaseName();
+    const QString suffix = jobname.mid(stem.size());
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QLatin1Char('_') + QString::number(n) + suffix;
+        bool taken = platform::fileExistsNoCase(folder + candidate);
+        for (const QString &twin : jobtwinnames(candidate))
+            taken = taken || platform::fileExistsNoCase(folder + twin);
+        if (!taken)
+            return candidate;
+    }
+}
+
+// A member's name under another job name: its twin's name of that job.
+QString membername(const QString &membername, const QString &jobname, const QString &newjobname)
+{
+    const QStringList names = jobtwinnames(jobname);
+    const qsizetype index = names.indexOf(membername);
+    if (membername == jobname)
+        return newjobname;
+    if (index >= 0)
+        return jobtwinnames(newjobname).at(index);
+    const QString stem = QFileInfo(jobname).completeBaseName();
+    return QFileInfo(newjobname).completeBaseName() + membername.mid(stem.size());
+}
+
+} // namespace
+
+int finishjobfamilymoves(const QString &folder, QStringList *said)
 {
     int handled = 0;
     const QDir dir(folder);
     const QStringList journals =
         dir.entryList({journalprefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden | QDir::System);
+    auto say = [said](const QString &text) {
+        if (said)
+            *said << text;
+    };
     for (const QString &name : journals) {
         // A move of a program still running is its own: a process of the journal's number runs, and is
         // the one that wrote it (a journal without the stamp cannot tell, and is left to it).
@@ -490,6 +596,8 @@ int finishjobfamilymoves(const QString &folder)
         QList<taside> replaced;
         QStringList staged;
         QStringList sources;
+        QString newjob;
+        bool allstaged = false;
         // Only whole lines: a journal stopped while it was written ends in the middle of one.
         const QList<QByteArray> lines = bytes.split('\n');
         for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
@@ -506,18 +614,22 @@ int finishjobfamilymoves(const QString &folder)
                 staged << first;
             else if (parts.size() == 2 && parts.at(0) == "r")
                 sources << first;
+            else if (parts.size() == 2 && parts.at(0) == "n")
+                newjob = first;
+            else if (parts.size() == 1 && parts.at(0).trimmed() == "w")
+                allstaged = true;
         }
-        // A journal stopped while it was written: its move had not begun, and the files it had staged
-        // for it go.
-        if (istemporaryfilename(name)) {
-            for (const QString &file : std::as_const(staged))
-                QFile::remove(file);
+        if (!ok && !istemporaryfilename(name))
+            continue;
+        if (members.isEmpty()) {
             QFile::remove(dir.filePath(name));
             continue;
         }
-        if (!ok)
-            continue;
-        if (!members.isEmpty() && !isfile(members.first().from)) {
+        const tmember job = members.first();
+        const QString jobname = nameof(job.to);
+        // A journal stopped while it was written: its move had not begun (a job written anew had staged
+        // nothing yet), and is put back below.
+        if (!istemporaryfilename(name) && !isfile(job.from) && (newjob.isEmpty() || allstaged)) {
             // The first member has its name: the others take theirs, and what was set aside, the job
             // replaced and the sources go.
             for (const tmember &m : std::as_const(members)) {
@@ -530,6 +642,29 @@ int finishjobfamilymoves(const QString &folder)
                 QFile::remove(r.kept);
             for (const QString &source : std::as_const(sources))
                 QFile::remove(source);
+            say(saidinplace(jobname));
+        } else if (!newjob.isEmpty() && newjob == job.from && sources.isEmpty() && replaced.isEmpty() &&
+                   isfile(job.from) && !istemporaryfilename(name)) {
+            // A job written anew that replaces nothing, whose file (and its twins') was staged whole:
+            // its bytes are nowhere else, and it takes its name; the twins that lay there without a
+            // job go. When a job took that name meanwhile it is kept under a free name.
+            const QString jobfolder = folderof(job.to);
+            const bool taken = isfile(job.to);
+            const QString newname = taken ? freejobname(jobfolder, jobname) : jobname;
+            for (const taside &a : std::as_const(aside)) {
+                if (taken) {
+                    if (isfile(a.kept) && !isfile(a.path))
+                        renamereplacing(a.kept, a.path);
+                } else if (isfile(a.path)) {
+                    QFile::remove(a.path);
+                }
+                QFile::remove(a.kept);
+            }
+            for (const tmember &m : std::as_const(members)) {
+                if (isfile(m.from))
+                    renamereplacing(m.from, jobfolder + membername(nameof(m.to), jobname, newname));
+            }
+            say(taken ? saidkeptas(jobname, newname) : saidinplace(jobname));
         } else {
             // Nothing had its name yet: what moved goes back, and so does what was set aside; the job
             // replaced still stands at its name, and what was staged for the move goes.
@@ -549,7 +684,19 @@ int finishjobfamilymoves(const QString &folder)
                 else
                     QFile::remove(r.kept);
             }
+            // Where the job stands now: its old name, the job it would have replaced, or nowhere.
+            if (!sources.isEmpty())
+                say(saidleft(nameof(sources.first()), jobname));
+            else if (!staged.contains(job.from))
+                say(saidleft(nameof(job.from), jobname));
+            else if (!replaced.isEmpty() && isfile(job.to))
+                say(saidkeptold(jobname));
+            else
+                say(saidnotmade(jobname));
         }
+        // A staged file's own temporary, of a write the stop cut short, is no one's either.
+        for (const QString &file : std::as_const(staged))
+            removestaletemporaries(folderof(file), nameof(file), std::numeric_limits<qint64>::min());
         QFile::remove(dir.filePath(name));
         ++handled;
     }

@@ -63,7 +63,8 @@ struct tfamilytwin {
 // that name, or left without a job) go; a member that cannot take its name (a folder standing there)
 // leaves every file as it was. With replace a job there is replaced, else the name must be free.
 // Without jobbytes only the twins are set, the job left as it is. A job written here is a job made
-// anew (a capture, an import, a copy): an upload stamp its bytes hold is not written.
+// anew (a capture, an import, a copy): an upload stamp its bytes hold is not written. A twin's writer
+// leaves at the path given the whole file or none (through a temporary of its own).
 tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
                              const QList<tfamilytwin> &twins, bool replace);
 // A twin written from bytes.
@@ -71,6 +72,9 @@ tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);
 
 // Finishes, or puts back, the family moves of the folder that a program stopped part way left (a
 // move whose job had its new name is finished, any other is put back), so that every job stands with
-// its twins; the files a move had staged beside its targets, and the job it replaced, go. The moves of
-// a program still running are left to it. The count of moves handled.
-int finishjobfamilymoves(const QString &folder);
+// its twins; the files a move had staged beside its targets, and the job it replaced, go. A job written
+// anew (a capture, an import, a save) that replaces nothing and whose file was staged whole takes its
+// name, or a free "<name>_<n>" when another job took that one meanwhile: its bytes are nowhere else.
+// The moves of a program still running are left to it. said (when given) gets one line for the user
+// for each move handled, naming the job and what became of it. The count of moves handled.
+int finishjobfamilymoves(const QString &folder, QStringList *said = nullptr);

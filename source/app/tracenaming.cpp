@@ -16,7 +16,6 @@
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -100,8 +99,8 @@ QString uniquedatetimename(const QString &folder, const QString &name)
 int writefileexactly(const QByteArray &bytes, const QString &path, bool replace)
 {
     const QString target = platform::normalizeSeparators(path);
-    const QString temp = target + QLatin1Char('.') +
-                         QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
+    // A name the sweep of stale temporaries knows as the program's own.
+    const QString temp = temporaryfilename(target);
     if (!writebytestofile(bytes, temp))
         return lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
     int code = 0;

@@ -1005,8 +1005,14 @@ void TTracerfm::Startup()
     // A job and its twins that a stopped program was moving are brought together first; then the
     // temporary files of writes that were killed part way (the working folder holds the trace list's
     // cache).
-    if (const int moves = finishjobfamilymoves(tracefolder); moves > 0)
+    // What became of each job is said, in the log and in a box once the window is up.
+    QStringList finished;
+    if (const int moves = finishjobfamilymoves(tracefolder, &finished); moves > 0) {
         addtolog(QStringLiteral("Job moves finished after a stop: %1").arg(moves));
+        for (const QString &line : std::as_const(finished))
+            addtolog(line);
+        queuewarning(finished.join(QLatin1Char('\n')));
+    }
     for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
         if (!folder.isEmpty())
             removestaletempfiles(folder);

@@ -978,9 +978,9 @@ bool istemporaryfilename(const QString &filename)
 
 int removestaletempfiles(const QString &folder, qint64 maxage)
 {
-    // Every save of the program, the settings files' included, goes through a "*.$$$" name; what else
-    // the folder holds (a user's "x.ini.backup", "x.ini.orig01") is not the program's to remove.
-    return removestale(folder, maxage, [](const QString &) { return true; });
+    // Every save of the program, the settings files' included, goes through a name temporaryfilename
+    // gives; what else the folder holds (a user's "notes.$$$", "x.ini.backup") is not the program's.
+    return removestaletemporaries(folder, QString(), maxage);
 }
 
 int removestaletemporaries(const QString &folder, const QString &filename, qint64 maxage)

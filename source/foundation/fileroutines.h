@@ -163,13 +163,12 @@ constexpr qint64 staletempage = 3600;
 // True for a name temporaryfilename gives: "<name>.<8 letters or digits>.$$$", or
 // ".~<8 letters or digits>.$$$" for a name too long to extend.
 bool istemporaryfilename(const QString &filename);
-// Deletes the temporary files ("*.$$$") of the folder that were last written more than maxage
-// seconds ago (by the program's clock): left by a write that was killed, the settings files' saves
-// included. No other name goes. For the program's own folders only. Returns how many went.
+// Deletes the temporary files of the folder (names temporaryfilename gives) that were last written
+// more than maxage seconds ago (by the program's clock): left by a write that was killed, the settings
+// files' saves included. No other name goes, a user's "notes.$$$" neither. Returns how many went.
 int removestaletempfiles(const QString &folder, qint64 maxage = staletempage);
-// The same for a folder that others keep files in too (a laboratory's share, the folder of a file
-// being imported): only names temporaryfilename gives; with a file name, only that file's own
-// ("<file name>.<8 letters or digits>.$$$").
+// The same; with a file name, only that file's own ("<file name>.<8 letters or digits>.$$$"), for the
+// folder of a file being imported.
 int removestaletemporaries(const QString &folder, const QString &filename = QString(),
                            qint64 maxage = staletempage);
 // Moves a file over the target: renamed in one step when both lie on one disk, else copied as above

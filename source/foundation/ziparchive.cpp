@@ -110,8 +110,7 @@ bool addfilestozip(const QString &archive, const QStringList &files, QString *er
             times.append({name, QFileInfo(path).lastModified()});
         }
     }
-    const QString temp = archive + QStringLiteral(".$$$");
-    QFile::remove(temp);
+    const QString temp = temporaryfilename(archive);
     zipFile zip = zipOpen64(QFile::encodeName(temp).constData(), APPEND_STATUS_CREATE);
     if (!zip) {
         failed(error, QStringLiteral("cannot write the archive ") + archive);

@@ -374,8 +374,9 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"platform/process.cpp", 0, "process syscall",
          "the one start of other programs (their output to no file), and the wait on one by its process file"},
         // Moves and links only, of files written whole under another name first.
-        {"app/jobfamily.cpp", 0, "rename link",
-         "a family's members renamed into place; the job a road replaces kept aside by a second link"},
+        {"app/jobfamily.cpp", 1, "rename link",
+         "a family's members renamed into place; the job a road replaces kept aside by a second link; a"
+         " line appended to a move's journal once a new job's files are staged (only whole lines are read)"},
         {"app/tracenaming.cpp", 0, "rename", "writefileexactly: a temporary name renamed over the job"},
         {"foundation/ziparchive.cpp", 0, "zip rename", "an archive written whole under a temporary name, then renamed"},
         {"labdata/catalogue/glazingcorrection.cpp", 0, "rename link",
@@ -479,10 +480,10 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
         {"editors/drilledit.cpp", 1, 1, "holes written anew: the stamp goes when the records change"},
         {"editors/shapeedit.cpp", 1, 1, "the editor's copy, a job of its own, through writejobfamily"},
         {"editors/shpeditfm.cpp", 1, 0, "the drill editors' scratch job in the local folder, never listed"},
-        {"jobfamily.cpp", 12, 2,
+        {"jobfamily.cpp", 13, 2,
          "the family's routines: a copy, a job written anew and a rename go stampless; the job a road"
          " replaces is kept aside as it was until the new family has its names; the small file that"
-         " keeps a move under way (no job)"},
+         " keeps a move under way, and its line added once a new job's files are staged (no job)"},
         {"jobfamily.h", 3, 0, "their declarations"},
         {"labsenders.cpp", 2, 0, "the copies sent to a laboratory, in a temporary folder"},
         {"pages/controlshapes.cpp", 1, 0, "control shapes copied to the shared folder"},

@@ -257,7 +257,13 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
                  {config + QStringLiteral("laba.ini.orig01"), true, false},
                  {config + QStringLiteral("laba.ini.201912"), true, false},
                  {local + QStringLiteral("Quarendeltracer.ini.before"), true, false},
-                 {config + QStringLiteral("laba.ini.Xy12Zw"), true, false}};
+                 {config + QStringLiteral("laba.ini.Xy12Zw"), true, false},
+                 // A user's own files ending in ".$$$", in every folder the start clears.
+                 {local + QStringLiteral("notes.$$$"), true, false},
+                 {config + QStringLiteral("notes.$$$"), true, false},
+                 {tracefolder + QStringLiteral("notes.$$$"), true, false},
+                 {working + QStringLiteral("notes.$$$"), true, false},
+                 {tracefolder + QStringLiteral("A1.oma.$$$"), true, false}};
     for (const auto &save : saves) {
         QFile file(save.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -270,10 +276,12 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
     }
     start();
     EXPECT_EQ(w->WorkingFolder, working);
-    for (const QString &folder : {tracefolder, working})
-        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files),
-                  QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")})
-            << folder.toStdString();
+    for (const QString &folder : {tracefolder, working}) {
+        QStringList left = QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files);
+        left.removeAll(QStringLiteral("notes.$$$"));
+        left.removeAll(QStringLiteral("A1.oma.$$$"));
+        EXPECT_EQ(left, QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")}) << folder.toStdString();
+    }
     for (const auto &save : saves)
         EXPECT_NE(QFile::exists(save.path), save.goes) << save.path.toStdString();
 }

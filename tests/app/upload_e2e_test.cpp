@@ -434,11 +434,16 @@ TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
     ASSERT_FALSE(lab.isEmpty());
     EXPECT_TRUE(QFileInfo(demo + QStringLiteral("lab")).isDir());
 
-    // The demo's data folder, without a tracer; the maker's site is not reached.
+    // The demo's data folder, without a tracer, with the demo's shared control-shape folder; the maker's
+    // site is not reached.
+    const QString common = platform::IniFile(demo + tracerininame)
+                               .readString(QStringLiteral("Control"), QStringLiteral("CommonFolder"), QString());
     {
         QFile ini(local + tracerininame);
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nShapeOnTrace=0\r\n");
+        ini.write("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nShapeOnTrace=0\r\n[Control]\r\n"
+                  "CommonFolder=" +
+                  common.toUtf8() + "\r\n");
     }
     setcommandlineparams({QStringLiteral("FOLDER=") + demo + QStringLiteral("data")});
     w = std::make_unique<TTracerfm>();
@@ -454,6 +459,9 @@ TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
     ASSERT_EQ(w->Labcb->count(), 1);
     EXPECT_EQ(w->Labcb->currentText(), QStringLiteral("Demo Lab"));
     EXPECT_TRUE(w->Labcb->isVisibleTo(w.get()));
+    // The shapes go to the demo's Control_Shapes, one level below it.
+    w->EstablishControlShapefolder();
+    EXPECT_EQ(w->ControlShapefolder, demo + QStringLiteral("Control_Shapes/"));
 
     traces = w->tracefolder;
     writejob(QStringLiteral("4711.oma"), jobbytes("4711"));
@@ -485,6 +493,24 @@ TEST_F(UploadE2E, TheDemoSetUpHasALanLaboratoryThatAJobCanBeSentTo)
     EXPECT_TRUE(QFileInfo(demo + QStringLiteral("lab")).isDir());
     EXPECT_EQ(QDir(demo + QStringLiteral("data/config_files")).entryList(QDir::Files),
               QStringList{QStringLiteral("demolabupload.ini")});
+
+    // A set-up an earlier version made named the shapes' folder itself: that line now names the demo
+    // folder, the shapes that went one level too deep join the others, and the rest of the file stays.
+    const QByteArray older = "[Config]\r\nSet=1\r\n[Control]\r\nCommonFolder=" +
+                             QFile::encodeName(demo) + "Control_Shapes\r\nTolerance=7\r\n";
+    auto put = [](const QString &path, const QByteArray &bytes) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(put(demo + tracerininame, older));
+    ASSERT_TRUE(put(demo + QStringLiteral("Control_Shapes/Control_Shapes/Master_Shape.oma"), "shape"));
+    ASSERT_TRUE(setup());
+    EXPECT_EQ(readbytes(demo + tracerininame),
+              "[Config]\r\nSet=1\r\n[Control]\r\nCommonFolder=" + QFile::encodeName(demo.chopped(1)) +
+                  "\r\nTolerance=7\r\n");
+    EXPECT_EQ(readbytes(demo + QStringLiteral("Control_Shapes/Master_Shape.oma")), "shape");
+    EXPECT_FALSE(QFileInfo::exists(demo + QStringLiteral("Control_Shapes/Control_Shapes")));
 }
 
 TEST_F(UploadE2E, ACopyThatRunsOutOfSpaceLeavesNoPartOfTheJobInTheLaboratory)

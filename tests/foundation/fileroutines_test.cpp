@@ -740,13 +740,16 @@ TEST_F(FileRoutines, WritesOfLongNamesAndOfTwoWritersNeverShareATemporaryFile)
 TEST_F(FileRoutines, StaleTemporaryFilesAreRemovedFreshOnesKept)
 {
     m_clock.setNow(QDateTime::currentDateTime());
-    put("old.oma.abc.$$$", "killed write");
-    put("fresh.oma.def.$$$", "write under way");
+    put("old.oma.abc12def.$$$", "killed write");
+    put("fresh.oma.def34abc.$$$", "write under way");
     put("job.oma", "JOB=1\r\n");
-    touch("old.oma.abc.$$$", m_clock.now().addSecs(-7200));
-    touch("job.oma", m_clock.now().addSecs(-7200));
+    // A user's own files ending so, as old: no name the program makes.
+    put("notes.$$$", "the user's");
+    put("old.oma.abc.$$$", "the user's");
+    for (const char *name : {"old.oma.abc12def.$$$", "job.oma", "notes.$$$", "old.oma.abc.$$$"})
+        touch(name, m_clock.now().addSecs(-7200));
     EXPECT_EQ(removestaletempfiles(m_dir.path()), 1);
-    EXPECT_EQ(entries(), QStringList({"fresh.oma.def.$$$", "job.oma"}));
+    EXPECT_EQ(entries(), QStringList({"fresh.oma.def34abc.$$$", "job.oma", "notes.$$$", "old.oma.abc.$$$"}));
 }
 
 TEST_F(FileRoutines, InFoldersOfOthersOnlyTheProgramsOwnStaleTemporariesGo)
@@ -865,7 +868,8 @@ TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
     } kept[] = {{"demolabupload.ini.backup", true}, {"Lab A.ini.orig01", true}, {"Lab A.ini.201912", true},
                 {"Lab A.ini.before", true},         {"Lab B.INI.Ab3dEf", true}, {"Lab A.ini.Xy12Zw7", true},
                 {"notes.txt.Xy12Zw", true},         {"Lab A.ini", true},        {".ini.Xy12Zw", true},
-                {"Lab A.ini.k3j2h1g0.$$$", false}};
+                {"Lab A.ini.k3j2h1g0.$$$", false}, {"notes.$$$", true},
+                {"Lab A.ini.$$$", true},           {"Lab A.ini.K3J2H1G0.$$$", true}};
     for (const auto &k : kept) {
         put(k.name, "kept");
         touch(k.name, m_clock.now().addSecs(k.stale ? -7200 : -60));

@@ -394,7 +394,7 @@ QString tdigitizer::outputfile(const QString &outputname, const QString &job)
     return path;
 }
 
-int tdigitizer::writejob(const QString &path, const QStringList &records, bool replace)
+int tdigitizer::writejob(const QString &path, const QStringList &records, bool replace, QStringList *said)
 {
     tomafileobj oma;
     oma.omalist = records;
@@ -402,7 +402,7 @@ int tdigitizer::writejob(const QString &path, const QStringList &records, bool r
     // A job replaced takes its twins along: the shape drawn is a job of its own. The folder may be
     // one the program's start never looks at: a family move a kill cut short there is finished (or put
     // back) first, so no job stands without its twins and no twin waits for the next job of its name.
-    finishjobfamilymoves(QFileInfo(path).absolutePath());
+    finishjobfamilymoves(QFileInfo(path).absolutePath(), said);
     const QByteArray bytes = oma.filebytes();
     return writejobfamily(path, &bytes, {}, replace).code;
 }

@@ -83,8 +83,10 @@ public:
     static QString outputfile(const QString &outputname, const QString &job);
     // Writes the record list as exactly this path, as a job of its own (jobfamily.h: a job replaced
     // takes its twins along): 0, 183 when a file of that name exists and replace is false, or the code
-    // of the failure.
-    static int writejob(const QString &path, const QStringList &records, bool replace);
+    // of the failure. A family move that a stop cut short in that folder is finished or put back first;
+    // said (when given) gets what became of its job.
+    static int writejob(const QString &path, const QStringList &records, bool replace,
+                        QStringList *said = nullptr);
 
     // A progress line ("HHMMSS: text") appended to the program's log in its files folder, only when the
     // DEBUG switch is given.

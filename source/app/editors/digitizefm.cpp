@@ -524,7 +524,10 @@ void TDigitizeufm::OKbtnClick()
     // open (a retrace, another program) stays, and the shape stays for another job number.
     tjobstamp replaced;
     replaced.take(lastwritten);
-    int code = tdigitizer::writejob(lastwritten, records, scratch);
+    QStringList finished;
+    int code = tdigitizer::writejob(lastwritten, records, scratch, &finished);
+    if (!finished.isEmpty())
+        showmessagebox(finished.join(QLatin1Char('\n')), true, windowTitle());
     if (code == platform::ErrorAlreadyExists) {
         const bool yes = dialogmessage(replacejobquestion(QFileInfo(lastwritten).fileName()),
                                        tmsgdlgtype::confirmation, {tmsgdlgbtn::yes, tmsgdlgbtn::no}, 0,

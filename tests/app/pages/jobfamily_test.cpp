@@ -12,6 +12,7 @@
 #include "app/pages/importexport.h"
 #include "app/pages/importexportpages.h"
 #include "app/pages/measurementspage.h"
+#include "app/pages/singlejob.h"
 #include "app/tracenaming.h"
 
 #include "common/smalldisk.h"
@@ -1055,18 +1056,29 @@ namespace
 // A family road killed between two of its file operations. Every file's bytes name the family it
 // belongs to and the member it is ("old:.nidek"): the job B200 with its twins replaced by a capture
 // or an import, X100 with its twins renamed, archived over an older archived job, or copied, with
-// twins of the target's name lying there without their job.
+// twins of the target's name lying there without their job; and every writer of a job anew that
+// replaces nothing (a capture, an import, the digitizer, the editor's copy, a job of the EXTERNAL=
+// folder), whose job is nowhere else once it is staged.
 struct tkillroad {
     const char *name;
     QStringList before; // path below the root: its family
     std::function<tfamilyresult(const QString &traces)> act;
     QStringList arrives; // a family the road writes: "family=its members' endings"
+    const char *newjob = nullptr; // the job "new" written anew where no job stands
 };
 
 QByteArray member(const QString &family, const QString &path)
 {
     const QString file = QFileInfo(path).fileName();
     return (family + QLatin1Char(':') + file.mid(file.indexOf(QLatin1Char('.')))).toLatin1();
+}
+
+// A member's bytes as a road wrote them: the digitizer ends its one record with a line end.
+QByteArray wholemember(QByteArray bytes)
+{
+    if (bytes.endsWith("\r\n"))
+        bytes.chop(2);
+    return bytes;
 }
 
 const tkillroad killroads[] = {
@@ -1107,7 +1119,62 @@ const tkillroad killroads[] = {
              result.code = lastfileerror != 0 ? lastfileerror : 1;
          return result;
      },
-     {"new=.oma .nidek"}},
+     {"new=.oma .nidek"},
+     "_D1_2.oma"},
+    {"capture of a new job",
+     {"traces/C500.jpg=stray"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("C500.oma"));
+         return writejobfamily(t + QStringLiteral("C500.oma"), &job,
+                               {bytestwin(QStringLiteral(".nidek"),
+                                          member(QStringLiteral("new"), QStringLiteral("C500.nidek")))},
+                               true);
+     },
+     {"new=.oma .nidek"},
+     "C500.oma"},
+    {"import of a new job",
+     {},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("I400.oma"));
+         return writejobfamily(
+             t + QStringLiteral("I400.oma"), &job,
+             {bytestwin(QStringLiteral(".nidek"),
+                        member(QStringLiteral("new"), QStringLiteral("I400.nidek"))),
+              bytestwin(QStringLiteral(".jpg"), member(QStringLiteral("new"), QStringLiteral("I400.jpg")))},
+             false);
+     },
+     {"new=.oma .nidek .jpg"},
+     "I400.oma"},
+    {"the digitizer",
+     {},
+     [](const QString &t) {
+         tfamilyresult result;
+         result.code = tdigitizer::writejob(t + QStringLiteral("D600.oma"), {QStringLiteral("new:.oma")}, false);
+         return result;
+     },
+     {"new=.oma"},
+     "D600.oma"},
+    {"the editor's copy",
+     {"traces/E700.oma.jpeg=stray"},
+     [](const QString &t) {
+         const QByteArray job = member(QStringLiteral("new"), QStringLiteral("E700.oma"));
+         return writejobfamily(t + QStringLiteral("E700.oma"), &job,
+                               {bytestwin(QStringLiteral(".jpeg"),
+                                          member(QStringLiteral("new"), QStringLiteral("E700.oma.jpeg")))},
+                               true);
+     },
+     {"new=.oma .oma.jpeg"},
+     "E700.oma"},
+    {"a job of the EXTERNAL= folder",
+     {"outside/F800.oma=new"},
+     [](const QString &t) {
+         tfamilyresult result;
+         const texternalcopy copied = copyexternaljobs(t + QStringLiteral("../outside/"), t);
+         result.code = copied.failures.isEmpty() ? 0 : 1;
+         return result;
+     },
+     {"new=.oma"},
+     "F800.oma"},
     {"Set Reference (a rename)",
      {"traces/X100.oma=X100", "traces/X100.nidek=X100", "traces/X100.jpg=X100", "traces/B200.nidek=stray"},
      [](const QString &t) {
@@ -1211,6 +1278,7 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                 const QString root =
                     dir.path() + QStringLiteral("/%1-%2-%3").arg(QLatin1String(road.name), call).arg(n);
                 QDir().mkpath(root + QStringLiteral("/traces/Archive"));
+                QDir().mkpath(root + QStringLiteral("/outside"));
                 for (const QString &entry : road.before) {
                     const QString path = entry.section(QLatin1Char('='), 0, 0);
                     const QByteArray bytes = member(entry.section(QLatin1Char('='), 1), path);
@@ -1226,8 +1294,31 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                 QMap<QString, bool> journalstood;
                 for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")})
                     leftover[sub] = temporariesof(root + sub, &journalstood[sub]);
-                // The next start finishes or puts back what the road was doing.
-                finishjobfamilymoves(root + QStringLiteral("/traces/"));
+                // A job written anew whose staged file was whole: its bytes are nowhere else.
+                bool staged = false;
+                if (road.newjob) {
+                    for (const QString &file : leftover.value(QStringLiteral("/traces/"))) {
+                        const QString rest = file.mid(qstrlen(road.newjob));
+                        staged = staged ||
+                                 (file.startsWith(QLatin1String(road.newjob)) && rest.size() == 13 &&
+                                  wholemember(readbytes(root + QStringLiteral("/traces/") + file)) ==
+                                      member(QStringLiteral("new"), QLatin1String(road.newjob)));
+                    }
+                }
+                // The next start finishes or puts back what the road was doing, and says so.
+                QStringList said;
+                finishjobfamilymoves(root + QStringLiteral("/traces/"), &said);
+                EXPECT_EQ(said.isEmpty(), !journalstood.value(QStringLiteral("/traces/")))
+                    << said.join(QLatin1Char('\n')).toStdString();
+                if (road.newjob && (staged || !cut)) {
+                    QStringList made;
+                    for (const QString &file : QDir(root + QStringLiteral("/traces/")).entryList({"*.oma"})) {
+                        if (wholemember(readbytes(root + QStringLiteral("/traces/") + file)) == "new:.oma")
+                            made << file;
+                    }
+                    EXPECT_EQ(made.size(), 1) << "the new job, staged whole, is not there: "
+                                              << said.join(QLatin1Char('\n')).toStdString();
+                }
                 for (const QString &sub : {QStringLiteral("/traces/"), QStringLiteral("/traces/Archive/")}) {
                     bool journal = false;
                     QStringList after = temporariesof(root + sub, &journal);
@@ -1264,7 +1355,7 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                     for (const QString &file : folder.entryList(QDir::Files)) {
                         if (istemporaryfilename(file) || file.endsWith(QLatin1String(".$$$")))
                             continue;
-                        const QByteArray bytes = readbytes(folder.filePath(file));
+                        const QByteArray bytes = wholemember(readbytes(folder.filePath(file)));
                         const QString family = QString::fromLatin1(bytes.left(bytes.indexOf(':')));
                         // Whole: a file is exactly its family's member of its name.
                         EXPECT_EQ(bytes, member(family, file)) << file.toStdString();
@@ -1272,7 +1363,7 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
                         if (file.endsWith(QLatin1String(".oma"))) {
                             // Every job stands with each twin its family had.
                             for (const QString &ending : jobfamilies.value(family))
-                                EXPECT_EQ(readbytes(folder.filePath(stem + ending)),
+                                EXPECT_EQ(wholemember(readbytes(folder.filePath(stem + ending))),
                                           member(family, stem + ending))
                                     << (sub + file).toStdString() << " without its twin "
                                     << ending.toStdString();
@@ -1298,6 +1389,40 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
         }
         EXPECT_GE(killed, 3) << road.name << " was never cut between its file operations";
     }
+}
+
+// A capture of a new job killed once its job was staged whole, and another job saved under that name
+// before the start: neither is lost; the new one is kept under a free name with its twin, and said.
+TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    QTemporaryDir dir;
+    int kept = 0;
+    for (int n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
+        const QString traces = dir.path() + QStringLiteral("/%1/traces/").arg(n);
+        QDir().mkpath(traces);
+        if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+            break;
+        bool staged = false;
+        for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
+            staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                readbytes(traces + file) == "new:.oma");
+        if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
+            continue;
+        ++kept;
+        ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.oma"), "other:.oma"));
+        QStringList said;
+        EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
+        QMap<QString, QByteArray> files = filesunder(traces);
+        const QMap<QString, QByteArray> whole{{QStringLiteral("C500.oma"), "other:.oma"},
+                                              {QStringLiteral("C500_2.oma"), "new:.oma"},
+                                              {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
+        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2.oma")))
+            << said.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GE(kept, 1);
 }
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
@@ -1334,60 +1459,92 @@ TEST_F(JobFamily, AKilledMoveOutsideTheTraceFolderIsFinishedByTheNextDrawnJobThe
 }
 
 // The same when the killed program's number was given to another process before the start (as after
-// the machine restarted): that process is not taken for the program whose move it was.
-TEST_F(JobFamily, AStartAfterAKilledSetReferenceLeavesTheJobWithItsTwins)
+// the machine restarted): that process is not taken for the program whose move it was. A capture of a
+// new job killed once its job was staged whole has it listed after the start. The start says in a box
+// what became of each job.
+TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
-    int cut = 0;
-    for (int row = 0; row < 12; ++row) {
-        const int n = row % 6 + 1;
-        const bool numbertaken = row >= 6;
-        SCOPED_TRACE(QStringLiteral("killed at rename #%1%2")
-                         .arg(n)
-                         .arg(numbertaken ? QStringLiteral(", its number another process's") : QString())
-                         .toStdString());
-        w.reset();
-        QDir(traces).removeRecursively();
-        QDir().mkpath(traces);
-        for (const char *file : {"X100.oma", "X100.nidek", "X100.jpg"})
-            ASSERT_TRUE(writebytes(traces + QLatin1String(file),
-                                   member(QStringLiteral("X100"), QLatin1String(file))));
-        if (!killedroad(traces, QStringLiteral("Set Reference (a rename)"), QStringLiteral("rename"), n))
-            continue;
-        ++cut;
-        QProcess other;
-        if (numbertaken) {
-            other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
-            ASSERT_TRUE(other.waitForStarted());
-            const QString prefix = QStringLiteral(".familymove-");
-            for (const QString &name :
-                 QDir(traces).entryList({prefix + QLatin1Char('*')}, QDir::Files | QDir::Hidden)) {
-                const QString rest = name.mid(prefix.size());
-                ASSERT_TRUE(QFile::rename(traces + name, traces + prefix +
-                                                             QString::number(other.processId()) +
-                                                             rest.mid(rest.indexOf(QLatin1Char('-')))));
+    const QMap<QString, QByteArray> x100{{QStringLiteral("X100.oma"), "X100:.oma"},
+                                         {QStringLiteral("X100.nidek"), "X100:.nidek"},
+                                         {QStringLiteral("X100.jpg"), "X100:.jpg"}};
+    for (const char *road : {"Set Reference (a rename)", "capture of a new job"}) {
+        const bool capture = QLatin1String(road) == QLatin1String("capture of a new job");
+        int cut = 0;
+        for (int row = 0; row < 12; ++row) {
+            const int n = row % 6 + 1;
+            const bool numbertaken = row >= 6;
+            SCOPED_TRACE(QStringLiteral("%1 killed at rename #%2%3")
+                             .arg(QLatin1String(road))
+                             .arg(n)
+                             .arg(numbertaken ? QStringLiteral(", its number another process's") : QString())
+                             .toStdString());
+            w.reset();
+            QDir(traces).removeRecursively();
+            QDir().mkpath(traces);
+            for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                ASSERT_TRUE(writebytes(traces + it.key(), it.value()));
+            if (!killedroad(traces, QLatin1String(road), QStringLiteral("rename"), n))
+                continue;
+            ++cut;
+            const QStringList journals =
+                QDir(traces).entryList({QStringLiteral(".familymove-*")}, QDir::Files | QDir::Hidden);
+            bool staged = false;
+            for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
+                staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                    readbytes(traces + file) == "new:.oma");
+            QProcess other;
+            if (numbertaken) {
+                other.start(QStringLiteral("/bin/sleep"), {QStringLiteral("600")});
+                ASSERT_TRUE(other.waitForStarted());
+                const QString prefix = QStringLiteral(".familymove-");
+                for (const QString &name : journals) {
+                    const QString rest = name.mid(prefix.size());
+                    ASSERT_TRUE(QFile::rename(traces + name, traces + prefix +
+                                                                 QString::number(other.processId()) +
+                                                                 rest.mid(rest.indexOf(QLatin1Char('-')))));
+                }
+            }
+            boxrecorder boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            QCoreApplication::processEvents();
+            QMap<QString, QByteArray> files = filesunder(traces);
+            for (auto it = files.begin(); it != files.end();) {
+                if (istemporaryfilename(it.key()) || it.key().startsWith(QLatin1String("TraceLVContents")))
+                    it = files.erase(it);
+                else
+                    ++it;
+            }
+            QMap<QString, QByteArray> whole = x100;
+            if (!capture && files.contains(QStringLiteral("B200.oma"))) {
+                whole.clear();
+                for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                    whole[QStringLiteral("B200") + it.key().mid(4)] = it.value();
+            }
+            if (capture && (staged || files.contains(QStringLiteral("C500.oma")))) {
+                whole[QStringLiteral("C500.oma")] = "new:.oma";
+                whole[QStringLiteral("C500.nidek")] = "new:.nidek";
+            }
+            EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+            const QString job = capture                                     ? QStringLiteral("C500.oma")
+                                : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
+                                                                             : QStringLiteral("X100.oma");
+            if (!journals.isEmpty()) {
+                EXPECT_TRUE(boxes.said().contains(job)) << boxes.said().toStdString();
+            } else {
+                EXPECT_EQ(boxes.said(), QString());
+            }
+            w->RefreshbtnClick();
+            EXPECT_TRUE(w->findtracerow(files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
+                                                                                  : QStringLiteral("X100.oma")));
+            if (capture && whole.contains(QStringLiteral("C500.oma"))) {
+                EXPECT_TRUE(w->findtracerow(QStringLiteral("C500.oma")));
+            }
+            if (numbertaken) {
+                other.kill();
+                other.waitForFinished();
             }
         }
-        ASSERT_NO_FATAL_FAILURE(startprogram());
-        QMap<QString, QByteArray> files = filesunder(traces);
-        for (auto it = files.begin(); it != files.end();) {
-            if (istemporaryfilename(it.key()) || it.key().startsWith(QLatin1String("TraceLVContents")))
-                it = files.erase(it);
-            else
-                ++it;
-        }
-        const QString stem =
-            files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200") : QStringLiteral("X100");
-        const QMap<QString, QByteArray> whole{{stem + QStringLiteral(".oma"), "X100:.oma"},
-                                              {stem + QStringLiteral(".nidek"), "X100:.nidek"},
-                                              {stem + QStringLiteral(".jpg"), "X100:.jpg"}};
-        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
-        w->RefreshbtnClick();
-        EXPECT_TRUE(w->findtracerow(stem + QStringLiteral(".oma")));
-        if (numbertaken) {
-            other.kill();
-            other.waitForFinished();
-        }
+        EXPECT_GE(cut, 6);
     }
-    EXPECT_GE(cut, 6);
 }

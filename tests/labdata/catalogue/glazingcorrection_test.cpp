@@ -203,7 +203,8 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     // A user's own copies beside the file.
     const QString backup = QDir(dir.path()).filePath(QStringLiteral("Labconfig.ini.backup"));
     const QString dated = file + QStringLiteral(".201912");
-    for (const QString &name : {stale, fresh, other, backup, dated}) {
+    const QString notes = QDir(dir.path()).filePath(QStringLiteral("notes.$$$"));
+    for (const QString &name : {stale, fresh, other, backup, dated, notes}) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
@@ -219,4 +220,5 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     EXPECT_TRUE(QFile::exists(other));
     EXPECT_TRUE(QFile::exists(backup));
     EXPECT_TRUE(QFile::exists(dated));
+    EXPECT_TRUE(QFile::exists(notes));
 }
