@@ -144,13 +144,15 @@ bool tracefiltermatch(const QString &reference, const QString &filter)
 
 QString referenceinusetext(const QString &inuse, const tracetarget &target)
 {
-    if (target.other.isEmpty() || target.other == target.filename)
-        return programmessage(QStringLiteral("%1: the job %2 holds that name"))
-            .arg(inuse, target.other.isEmpty() ? target.filename : target.other);
+    // Named by references, as the list shows its jobs, never by their encoded file names.
+    const QString wanted = decodejobname(barename(target.filename));
+    const QString other = target.other.isEmpty() ? wanted : decodejobname(barename(target.other));
+    if (other == wanted)
+        return programmessage(QStringLiteral("%1: the job %2 holds that name")).arg(inuse, other);
     return programmessage(
                QStringLiteral("%1: %2 would be a twin of the job %3, whose name differs from it only "
                               "in letter case or in the form of its letters"))
-        .arg(inuse, target.filename, target.other);
+        .arg(inuse, wanted, other);
 }
 
 tracetarget jobtarget(const QString &folder, const QString &reference, const QString &currentname)

@@ -61,5 +61,5 @@ struct tracetarget {
 // letter case or in the Unicode form of its letters (jobnametwin); other names that job.
 tracetarget jobtarget(const QString &folder, const QString &reference, const QString &currentname);
 // The refusal of a name in use: inuse ("Reference already in use", in the program's language), the
-// name wanted and the job that holds it.
+// reference wanted and the job that holds it, by its reference (its file name decoded).
 QString referenceinusetext(const QString &inuse, const tracetarget &target);

@@ -563,7 +563,7 @@ TEST_F(DigitizeTest, AsksBeforeAJobIsReplaced)
     digitize(w, QStringLiteral("Case"), ellipse(400, 300, 260, 150), QPoint(530, 300));
     ASSERT_EQ(dialogs.questions().size(), 3);
     EXPECT_EQ(dialogs.lastquestion().message,
-              "Reference already in use: case.oma differs from it only in letter case or in the form of "
+              "Reference already in use: case differs from it only in letter case or in the form of "
               "its letters.");
     EXPECT_EQ(filebytes(traces + QStringLiteral("case.oma")), kept);
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("Case.oma")));
@@ -863,7 +863,7 @@ TEST_F(DigitizeTest, AnOutputFolderWrittenWithBackslashesIsTheFolder)
         digitize(w, QStringLiteral("J55"), ellipse(400, 300, 260, 150), QPoint(530, 300));
         ASSERT_EQ(dialogs.questions().size(), 1);
         EXPECT_EQ(dialogs.lastquestion().message,
-                  "Reference already in use: j55.oma differs from it only in letter case or in the form of "
+                  "Reference already in use: j55 differs from it only in letter case or in the form of "
                   "its letters.");
         EXPECT_EQ(filesunder(root), before);
         w.close();

@@ -146,9 +146,18 @@ TEST(TraceReference, TargetsAreEncodedAndNeverTakeAnExistingName)
         }
         if (c.status == st::inuse) {
             EXPECT_EQ(target.other, QString::fromUtf8(c.other));
-            // The refusal names the job that holds the name.
-            EXPECT_TRUE(referenceinusetext(QStringLiteral("Reference already in use"), target)
-                            .contains(QString::fromUtf8(c.other)));
+            // The refusal names the job that holds the name by its reference, as the list shows it,
+            // and the reference wanted; never their encoded file names.
+            const QString said = referenceinusetext(QStringLiteral("Reference already in use"), target);
+            const QString other = QString::fromUtf8(c.other);
+            EXPECT_TRUE(
+                said.contains(QStringLiteral(" the job ") + decodejobname(other.chopped(4)) +
+                              (decodejobname(other.chopped(4)) == QString::fromUtf8(c.reference).trimmed()
+                                   ? QStringLiteral(" holds")
+                                   : QStringLiteral(","))))
+                << said.toStdString();
+            EXPECT_FALSE(said.contains(QLatin1Char('%')) || said.contains(QLatin1String(".oma")))
+                << said.toStdString();
         }
     }
 }

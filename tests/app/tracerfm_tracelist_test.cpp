@@ -513,12 +513,12 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
         QString typed;
         const char *said;
     } taken[] = {
-        {QStringLiteral("taken"),
-         "Reference already in use: taken.oma would be a twin of the job Taken.oma, whose "
-         "name differs from it only in letter case or in the form of its letters"},
-        {QStringLiteral("Taken"), "Reference already in use: the job Taken.oma holds that name"},
-        {QString::fromUtf8("e\xcc\x81"), "Reference already in use: e%u0301.oma would be a twin of the job "
-                                         "%E9.oma, whose name differs from it only in letter case or in the "
+        {QStringLiteral("taken"), "Reference already in use: taken would be a twin of the job Taken, whose "
+                                  "name differs from it only in letter case or in the form of its letters"},
+        {QStringLiteral("Taken"), "Reference already in use: the job Taken holds that name"},
+        // Named by references, as the list shows them, not by their file names.
+        {QString::fromUtf8("e\xcc\x81"), "Reference already in use: e\xcc\x81 would be a twin of the job "
+                                         "\xc3\xa9, whose name differs from it only in letter case or in the "
                                          "form of its letters"},
     };
     for (const auto &t : taken) {
@@ -527,7 +527,7 @@ TEST_F(TraceListTest, ReferenceRenamesAndDblIsCheckedBeforeItIsWritten)
         w->Nameed->setText(t.typed);
         dialogs.answer(mrok);
         w->NameedExit();
-        EXPECT_EQ(dialogs.lastquestion().message, QString::fromLatin1(t.said));
+        EXPECT_EQ(dialogs.lastquestion().message, QString::fromUtf8(t.said));
         EXPECT_TRUE(QFileInfo::exists(traces + QStringLiteral("_240115101010.oma")));
     }
 
@@ -573,7 +573,7 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     dialogs.answer(mrok);
     w->CopyBtnClick();
     EXPECT_EQ(dialogs.lastquestion().message,
-              QStringLiteral("Reference already in use: b2.oma would be a twin of the job B2.oma, whose name "
+              QStringLiteral("Reference already in use: b2 would be a twin of the job B2, whose name "
                              "differs from it only in letter case or in the form of its letters"));
     // The same letters in another Unicode form: "e" and a combining accent beside the composed letter.
     writejob(QStringLiteral("%E9.oma"), jobrecords(QStringLiteral("9"), QStringLiteral("18.00")), 900);
@@ -584,8 +584,8 @@ TEST_F(TraceListTest, CopyDeleteAndArchive)
     w->CopyBtnClick();
     EXPECT_EQ(
         dialogs.lastquestion().message,
-        QStringLiteral("Reference already in use: e%u0301.oma would be a twin of the job %E9.oma, whose "
-                       "name differs from it only in letter case or in the form of its letters"));
+        QString::fromUtf8("Reference already in use: e\xcc\x81 would be a twin of the job \xc3\xa9, whose "
+                          "name differs from it only in letter case or in the form of its letters"));
     EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("e%u0301.oma")));
     ASSERT_TRUE(QFile::remove(traces + QStringLiteral("%E9.oma")));
     w->RefreshbtnClick();

@@ -4141,9 +4141,10 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         {"REF", false, mryes, false, "REF.oma", "Upload completed", 0, false},
         {"J72", true, mrno, false, "", "Nothing was uploaded.", 1, false},
         {"J72", true, mryes, false, "J72.oma", "Upload completed", 0, false},
-        {"case", false, mrno, false, "",
-         "Reference already in use: case.oma would be a twin of the job Case.oma", 1, false},
-        {"e\xcc\x81", false, mrno, false, "", "e%u0301.oma would be a twin of the job %E9.oma", 1, false},
+        {"case", false, mrno, false, "", "Reference already in use: case would be a twin of the job Case,", 1,
+         false},
+        {"e\xcc\x81", false, mrno, false, "", "in use: e\xcc\x81 would be a twin of the job \xc3\xa9,", 1,
+         false},
         {"a b", false, mryes, false, "a%20b.oma", "Upload completed", 0, false},
         {"a b", true, mryes, false, "a%20b.oma", "Upload completed", 0, false},
         {"REF", true, mryes, true, "", "Nothing was uploaded.", 1, false},
@@ -4184,7 +4185,7 @@ TEST_F(UploadRules, CopyModeSendsTheCopyItMadeOrNothing)
         w->Uploadbtn->click();
         platform::setOpenHook({});
         const QString said = boxes.messages.join(QLatin1Char('\n'));
-        EXPECT_TRUE(said.contains(QString::fromLatin1(row.said))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(row.said))) << said.toStdString();
         EXPECT_EQ(boxes.messages.filter(QStringLiteral("Replace it?")).size(), row.older ? 1 : 0)
             << said.toStdString();
         EXPECT_EQ(w->exitstatus(), row.exitstatus);
@@ -4814,7 +4815,7 @@ TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)
         }
         EXPECT_FALSE(stamped(job));
         EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
-        EXPECT_TRUE(said.contains(QString::fromLatin1(row.said))) << said.toStdString();
+        EXPECT_TRUE(said.contains(QString::fromUtf8(row.said))) << said.toStdString();
         refusing.clearrequests();
     }
 }

@@ -8,6 +8,7 @@
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folderentries.h"
 #include "foundation/samefile.h"
 #include "foundation/textroutines.h"
 #include "platform/filelookup.h"
@@ -65,6 +66,13 @@ bool isnidekname(const QString &path)
            suffix.compare(QLatin1String("NIDEK"), Qt::CaseInsensitive) == 0;
 }
 
+bool holdsjobmarker(const QByteArray &bytes)
+{
+    // 16-bit text holds the marker with a zero byte after each character.
+    static const QByteArray wide("T\0R\0C\0F\0M\0T\0=\0", 14);
+    return bytes.contains("TRCFMT=") || bytes.contains(wide);
+}
+
 bool islabelmarkup(const QString &line)
 {
     const QString label = line.left(line.indexOf(QLatin1Char('=')));
@@ -80,6 +88,11 @@ QString scannedfolder(const timportfile &file)
     return QFileInfo(file.path).path();
 }
 
+QString notvalidtextmessage()
+{
+    return programmessage(QStringLiteral("its name is not valid text"));
+}
+
 QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, bool subfolders)
 {
     QList<timportfile> files;
@@ -87,24 +100,37 @@ QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, 
     if (base.isEmpty() || !QFileInfo(base).isDir())
         return files;
     const QList<QRegularExpression> patterns = maskpatterns(mask);
-    QDirIterator it(base, QDir::Files | QDir::NoDotAndDotDot,
-                    subfolders ? QDirIterator::Subdirectories : QDirIterator::NoIteratorFlags);
-    QStringList paths;
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString name = it.fileName();
-        if (name.startsWith(QLatin1Char('.')))
-            continue;
-        if (std::any_of(patterns.begin(), patterns.end(),
+    // Listed by the names' bytes: a name that is not valid text (Latin-1 from a stick) is listed as
+    // shown, and refused by name when it is imported, never left out unsaid.
+    QList<tfolderentry> entries;
+    for (const tfolderentry &entry : listfolderentries(base, subfolders, false)) {
+        const QString name = entry.name.mid(entry.name.lastIndexOf(QLatin1Char('/')) + 1);
+        if (entry.regular &&
+            std::any_of(patterns.begin(), patterns.end(),
                         [&name](const QRegularExpression &p) { return p.match(name).hasMatch(); }))
-            paths << path;
+            entries << entry;
     }
-    std::sort(paths.begin(), paths.end());
-    for (const QString &path : std::as_const(paths)) {
-        const QFileInfo info(path);
+    std::sort(entries.begin(), entries.end(),
+              [](const tfolderentry &a, const tfolderentry &b) { return a.name < b.name; });
+    for (const tfolderentry &entry : std::as_const(entries)) {
+        const QString path = base + entry.name;
         timportfile file;
         file.path = path;
-        file.relative = path.mid(base.size());
+        file.relative = entry.name;
+        if (!entry.valid) {
+            file.problem = notvalidtextmessage();
+            bool ok = false;
+            const QByteArray bytes = readfolderentry(base, entry.relative, importmaxvcasize, &ok);
+            if (isnidekname(path))
+                file.format = QStringLiteral("Nidek");
+            else if (ok && bytes.size() <= importmaxvcasize && holdsjobmarker(bytes))
+                file.format = QStringLiteral("VCA");
+            else
+                continue;
+            files.append(file);
+            continue;
+        }
+        const QFileInfo info(path);
         qint64 size = 0;
         getfilesizedate(path, size, file.date);
         if (isnidekname(path)) {
@@ -116,9 +142,7 @@ QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, 
             // file that grew past the size a scan looks into since it was listed is not listed.
             bool ok = false;
             const QByteArray bytes = readexistingfilebytes(path, importmaxvcasize, &ok, nullptr, true);
-            // 16-bit text holds the marker with a zero byte after each character.
-            static const QByteArray wide("T\0R\0C\0F\0M\0T\0=\0", 14);
-            if (!ok || (!bytes.contains("TRCFMT=") && !bytes.contains(wide)))
+            if (!ok || !holdsjobmarker(bytes))
                 continue;
             file.format = QStringLiteral("VCA");
         }
@@ -252,8 +276,9 @@ QString importjobname(const QString &path)
         return {};
     // A job's reference is its name decoded. A name the program gave (an exported job) is the job's
     // own name and stays; any other name holding "%" is taken as the reference and given the name
-    // the program gives that reference.
-    if (name.contains(QLatin1Char('%')) && !isencodedjobname(name))
+    // the program gives that reference. So is a name beginning with "-": as it is, it would name an
+    // empty customer number, and a copy upload could never place it.
+    if ((name.contains(QLatin1Char('%')) && !isencodedjobname(name)) || name.startsWith(QLatin1Char('-')))
         name = encodejobname(name);
     return name + QStringLiteral(".oma");
 }
@@ -384,7 +409,7 @@ QString jobnametwinmessage(const QString &other)
 {
     return programmessage(QStringLiteral("Reference already in use: %1 differs from it only in letter "
                                          "case or in the form of its letters."))
-        .arg(other);
+        .arg(decodejobname(QFileInfo(other).completeBaseName()));
 }
 
 QString onefilemessage()

@@ -17,11 +17,15 @@
 constexpr qint64 importmaxvcasize = 49999;
 
 struct timportfile {
-    QString path;     // full path
-    QString relative; // the path below the scanned folder
-    QString date;     // the file's date text
-    QString format;   // "VCA" or "Nidek"
+    QString path;         // full path
+    QString relative;     // the path below the scanned folder
+    QString date;         // the file's date text
+    QString format;       // "VCA" or "Nidek"
+    QString problem = {}; // why the file cannot be imported whatever it holds (its name is no text)
 };
+
+// Why a file whose name is not valid text is not taken in.
+QString notvalidtextmessage();
 
 // The folder a scanned file was found under (the path without its relative part); the file's own
 // folder when it has no relative part.
@@ -29,7 +33,8 @@ QString scannedfolder(const timportfile &file);
 
 // The files of the folder (with subfolders, the whole tree) matching the mask ("*.*" when empty;
 // several masks separated by ";", case ignored): ".SCN" and ".NIDEK" files as "Nidek", other files
-// of at most importmaxvcasize bytes with a line holding "TRCFMT=" as "VCA". In path order.
+// of at most importmaxvcasize bytes with a line holding "TRCFMT=" as "VCA". In path order. A file
+// whose name is not valid text is listed under its name as shown (foldernameshown), with problem.
 QList<timportfile> scanimportfolder(const QString &folder, const QString &mask, bool subfolders);
 
 // The records of a file's lines: from the first request or answer line (starting with "REQ=" or
@@ -65,7 +70,8 @@ QStringList nidekfiletorecords(const QString &path, QByteArray *bytes = nullptr)
 QStringList importrecords(const timportfile &file, QByteArray *nidekbytes = nullptr);
 
 // The job name a file is imported under: its name without folder and extension, trimmed, ".oma"; a
-// name holding "%" percent-encoded as a reference is, so the job's reference is that name. Empty
+// name holding "%" or beginning with "-" percent-encoded as a reference is, so the job's reference is
+// that name ("-x" is "%2Dx", the name a copy under that reference gets). Empty
 // when nothing is left. Whether the job may take that name is outsidejob's to say.
 QString importjobname(const QString &path);
 
@@ -117,7 +123,8 @@ struct tjobtwin {
     bool samereference = false;
 };
 tjobtwin jobnametwin(const QString &tracefolder, const QString &name, const QString &own = QString());
-// Why a job name is refused beside the job named other that differs from it only in letter case.
+// Why a job name is refused beside the job named other that differs from it only in letter case: the
+// job named by its reference, as the list shows it.
 QString jobnametwinmessage(const QString &other);
 // Writes the records as the job in the trace folder; a Nidek file's bytes are copied beside it as
 // ".nidek"; with jpeg and a right shape the right shape is drawn at 481 x 481 into ".jpg". The job

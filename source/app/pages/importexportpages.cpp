@@ -36,6 +36,9 @@ namespace
 {
 
 constexpr int colfile = 0;
+// The data of a row's first column: the file's path, and why it cannot be imported.
+constexpr int rolepath = Qt::UserRole;
+constexpr int roleproblem = Qt::UserRole + 1;
 
 using pagewidgets::named;
 
@@ -47,6 +50,16 @@ bool saveshown(const timportexportservices &services, QLineEdit *edit, const QSt
     return services.writeini(section, key, edit->text(), [&] {
         edit->setText(services.readini ? services.readini(section, key) : QString());
     });
+}
+
+timportfile rowfile(const QTreeWidgetItem &row)
+{
+    timportfile file;
+    file.path = row.data(colfile, rolepath).toString();
+    file.relative = row.text(colfile);
+    file.format = row.text(2);
+    file.problem = row.data(colfile, roleproblem).toString();
+    return file;
 }
 
 QPixmap shapepicture(tradiilist &shape, int eyecode, int size)
@@ -128,6 +141,12 @@ TImportpage::TImportpage(timportexportservices services, QWidget *parent)
     // The shape shown follows the current row however it moves (a click, the arrow keys, a sort), so
     // Import Shape takes the records of the file its row names.
     connect(Importfileslv, &QTreeWidget::currentItemChanged, this, [this] { ImportfileslvClick(); });
+    // A click on the row shown reads its file again when what is shown is not the file as it is
+    // (it changed after it was chosen, or could not be read).
+    connect(Importfileslv, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *row) {
+        if (row == Importfileslv->currentItem() && (m_shownstale || rowfile(*row).path != m_shownpath))
+            ImportfileslvClick();
+    });
     connect(Importfilebtn, &QPushButton::clicked, this, [this] { ImportfilebtnClick(); });
     connect(ImportAllBtn, &QPushButton::clicked, this, [this] { ImportAllBtnClick(); });
     connect(Importfileslv->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -180,7 +199,8 @@ void TImportpage::ImportScanbtnClick()
     for (qsizetype i = 0; i < m_files.size(); ++i) {
         const timportfile &file = m_files.at(i);
         auto *row = new QTreeWidgetItem(Importfileslv, QStringList{file.relative, file.date, file.format});
-        row->setData(colfile, Qt::UserRole, file.path);
+        row->setData(colfile, rolepath, file.path);
+        row->setData(colfile, roleproblem, file.problem);
     }
 }
 
@@ -190,16 +210,21 @@ void TImportpage::ImportfileslvClick()
     importrecordsshown.clear();
     m_shownnidekbytes.clear();
     m_shownpath.clear();
+    m_shownstale = false;
     QTreeWidgetItem *row = Importfileslv->currentItem();
     if (!row) {
         Importfilebtn->setEnabled(false);
         showimportshape();
         return;
     }
-    timportfile file;
-    file.path = row->data(colfile, Qt::UserRole).toString();
-    file.relative = row->text(colfile);
-    file.format = row->text(2);
+    const timportfile file = rowfile(*row);
+    // A file whose name is no text is never read: its path as shown may name another file.
+    if (!file.problem.isEmpty()) {
+        m_shownpath = file.path;
+        Importfilebtn->setEnabled(true);
+        showimportshape();
+        return;
+    }
     QByteArray nidekbytes;
     QStringList records = importrecords(file, &nidekbytes);
     if (file.format == QLatin1String("Nidek") && !records.isEmpty())
@@ -214,6 +239,7 @@ void TImportpage::ImportfileslvClick()
     importrecordsshown = records;
     m_shownnidekbytes = nidekbytes;
     m_shownpath = file.path;
+    m_shownstale = records.isEmpty();
     Importfilebtn->setEnabled(!records.isEmpty());
     showimportshape();
 }
@@ -234,10 +260,7 @@ bool TImportpage::importchosen(bool *yestoall, QStringList *taken)
     QTreeWidgetItem *row = Importfileslv->currentItem();
     if (!row)
         return false;
-    timportfile file;
-    file.path = row->data(colfile, Qt::UserRole).toString();
-    file.relative = row->text(colfile);
-    file.format = row->text(2);
+    const timportfile file = rowfile(*row);
     // The records imported are those of the row's own file, shown before they go in.
     if (m_shownpath != file.path)
         ImportfileslvClick();
@@ -250,6 +273,8 @@ bool TImportpage::importchosen(bool *yestoall, QStringList *taken)
             m_services.showmess(programmessage(QStringLiteral("Not imported: %1|%2")).arg(shown, why));
         return false;
     };
+    if (!file.problem.isEmpty())
+        return notimported(file.problem);
     const QString scanned = scannedfolder(file);
     // A second file of the run that gives a job the run imported already ("A1.OMA" and "A1.oma", or
     // one name in two subfolders) is refused: it is no job that was there before the run.
@@ -290,9 +315,14 @@ bool TImportpage::importchosen(bool *yestoall, QStringList *taken)
                 jobchangedtext(replaced.path(), programmessage(QStringLiteral("it was kept as it is"))));
         result = importjob(file, importrecordsshown, m_shownnidekbytes, folder, true, jpeg, &why, runjobs);
     }
+    // The file may be other than shown (rewritten since it was read): a click on its row reads it again.
+    if (result == timportresult::refused || result == timportresult::failed)
+        m_shownstale = true;
     if (result == timportresult::referenceinuse)
-        return notimported(messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
-                           QLatin1Char('\n') + outsidejob(file.path, scanned, folder).other);
+        return notimported(
+            messtext(&userconstdefn::gReferencealreadyinusemess, "Reference already in use") +
+            QLatin1Char('\n') +
+            decodejobname(QFileInfo(outsidejob(file.path, scanned, folder).other).completeBaseName()));
     if (result == timportresult::refused)
         return notimported(why);
     if (result == timportresult::failed)

@@ -72,6 +72,7 @@ private:
     QList<timportfile> m_files;
     QString m_shownpath; // the file importrecordsshown was read from
     QByteArray m_shownnidekbytes; // a Nidek file's bytes as read for importrecordsshown
+    bool m_shownstale = false;    // what is shown is not the file as it is: a click reads it again
     bool m_sortdir = false;
 };
 

@@ -6,6 +6,7 @@
 #include "app/userconst.h"
 
 #include "foundation/fileroutines.h"
+#include "foundation/folderentries.h"
 #include "platform/filelookup.h"
 #include "platform/fileopen.h"
 
@@ -44,12 +45,21 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
                                QLatin1Char(')');
         return copied;
     }
-    // Every "*.oma" entry, hidden ones and links included, so that each one refused is named.
+    // Every "*.oma" entry, hidden ones and links included, so that each one refused is named; one
+    // whose name is not valid text (Latin-1 from a stick) as well, by its bytes.
     QStringList entries;
-    for (const QString &name : QDir(source).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
-        if (name.endsWith(QLatin1String(".oma"), Qt::CaseInsensitive))
-            entries << name;
+    QStringList nottext;
+    for (const tfolderentry &entry : listfolderentries(source, false, true)) {
+        if (!entry.relative.toLower().endsWith(".oma"))
+            continue;
+        if (entry.valid)
+            entries << entry.name;
+        else
+            nottext << entry.name;
     }
+    std::sort(nottext.begin(), nottext.end());
+    for (const QString &shown : std::as_const(nottext))
+        copied.failures << shown + QStringLiteral(" (") + notvalidtextmessage() + QLatin1Char(')');
     // An exact match wins: a file named exactly as its job goes before one that only becomes that job
     // ("A1.oma" before "A1.OMA"); else in the order of the names' characters.
     std::sort(entries.begin(), entries.end(), [&source](const QString &a, const QString &b) {

@@ -16,7 +16,8 @@ tclosedown decideclosedown(bool jobdone, bool labgiven, bool uploadswitch, bool 
 // Copies every "*.oma" of the folder into the trace folder as the job the Import page takes it for
 // (outsidejob: its name read whole; a name that would be a path, a hidden name, a link out of the
 // folder, a name too long, a twin of a job there or of another file of the run is refused; a file
-// larger than Import takes, importmaxvcasize, is refused unread). A job of exactly that name is
+// larger than Import takes, importmaxvcasize, is refused unread; a file whose name is not valid text
+// is refused, named as foldernameshown shows it). A job of exactly that name is
 // replaced whole, or, when the copy fails, kept whole. names: the job names
 // (without extension) of the files copied; failures: one line for each file that was not, with why,
 // or one naming the folder when it does not exist.

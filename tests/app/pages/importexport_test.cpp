@@ -471,35 +471,42 @@ namespace
 // A file from outside and what it becomes in the trace folder, whichever caller takes it in.
 struct toutsidename {
     const char *label;
-    QString file;  // its name in the outside folder
-    QString job;   // the job it becomes; empty: refused, and named
-    QString shown; // a part of the file's name that the refusal shows
-    QString other; // the job in the way, named with it
-    bool scanned;  // the Import page's scan lists it (not hidden, a job's records)
+    QString file;               // its name in the outside folder
+    QString job;                // the job it becomes; empty: refused, and named
+    QString shown;              // a part of the file's name that the refusal shows
+    QString other;              // what names the job in the way (or the reason), said with it
+    bool scanned;               // the Import page's scan lists it (not hidden, a job's records)
+    QString otherexternal = {}; // other as EXTERNAL= says it, when it says it otherwise
 };
+
+// A name that is not valid UTF-8 (Latin-1 from a stick), as the program shows it.
+const QString latin1name = QStringLiteral("caf\\xE9.oma");
 
 QList<toutsidename> outsidenames()
 {
     const QString nfd = QStringLiteral("e") + QChar(0x0301);
     return {
+        // The job in the way is named by its reference, as the list shows it.
         {"a letter-case twin of a job",
          QStringLiteral("Case.oma"),
          {},
          QStringLiteral("Case.oma"),
-         QStringLiteral("case.oma"),
+         QStringLiteral("Reference already in use: case differs"),
          true},
         {"a Unicode twin (NFD beside NFC)",
          nfd + QStringLiteral(".oma"),
          {},
          nfd + QStringLiteral(".oma"),
-         QStringLiteral("%E9.oma"),
+         QStringLiteral("Reference already in use: ") + QChar(0xE9) + QStringLiteral(" differs"),
          true},
         {"the reference of a job under another name",
          QStringLiteral("a b.oma"),
          {},
          QStringLiteral("a b.oma"),
-         QStringLiteral("a%20b.oma"),
-         true},
+         QStringLiteral("Reference already in use\na b"),
+         true,
+         QStringLiteral("the job a%20b.oma has its reference")},
+        {"Latin-1 bytes", latin1name, {}, latin1name, QStringLiteral("its name is not valid text"), true},
         {"percent", QStringLiteral("50%.oma"), QStringLiteral("50%25.oma"), {}, {}, true},
         {"percent, 241 bytes",
          QStringLiteral("%") + QString(236, QLatin1Char('p')) + QStringLiteral(".oma"),
@@ -513,7 +520,8 @@ QList<toutsidename> outsidenames()
          QStringLiteral("qqqqqqqqqqqqqqqq"),
          {},
          true},
-        {"dash first", QStringLiteral("-R1.oma"), QStringLiteral("-R1.oma"), {}, {}, true},
+        // Named as a copy under that reference is, so that a copy upload can place it.
+        {"dash first", QStringLiteral("-R1.oma"), QStringLiteral("%2DR1.oma"), {}, {}, true},
         {"dot first", QStringLiteral(".hidden.oma"), {}, QStringLiteral(".hidden.oma"), {}, false},
         {"a colon", QStringLiteral("a:b.oma"), QStringLiteral("a:b.oma"), {}, {}, true},
         {"a semicolon", QStringLiteral("c;d.oma"), QStringLiteral("c;d.oma"), {}, {}, true},
@@ -568,6 +576,7 @@ TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
     ASSERT_TRUE(writebytes(elsewhere + QStringLiteral("L.oma"), jobbytes("outsider")));
     ASSERT_TRUE(writebytes(elsewhere + QStringLiteral("passwd"), "root:x:0:0:root:/root:/bin/bash\n"));
     const QList<toutsidename> names = outsidenames();
+    std::optional<rawnamedfile> latin1file;
     for (qsizetype i = 0; i < names.size(); ++i) {
         const toutsidename &n = names[i];
         bool made = false;
@@ -575,6 +584,11 @@ TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
             made = QFile::link(elsewhere + QStringLiteral("L.oma"), source + n.file);
         else if (n.file == QLatin1String("pw.oma"))
             made = QFile::link(elsewhere + QStringLiteral("passwd"), source + n.file);
+        else if (n.file == latin1name)
+            made =
+                latin1file
+                    .emplace(QFile::encodeName(source) + "caf\xE9.oma", jobbytes("S" + QByteArray::number(i)))
+                    .made;
         else
             made = writebytes(source + n.file, jobbytes("S" + QByteArray::number(i)));
         ASSERT_TRUE(made) << n.file.toStdString();
@@ -595,7 +609,7 @@ TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
         // under its whole name.
         EXPECT_FALSE(w->isVisible());
         EXPECT_EQ(w->exitstatus(), 1);
-        for (const char *sent : {"c;d.oma", "\"q.oma", "a:b.oma", "50%25.oma"})
+        for (const char *sent : {"c;d.oma", "\"q.oma", "a:b.oma", "50%25.oma", "%2DR1.oma"})
             EXPECT_TRUE(QFileInfo::exists(lan + QString::fromLatin1(sent)))
                 << sent << " | " << boxes.said().toStdString();
     } else {
@@ -630,8 +644,10 @@ TEST_P(Outsidenames, ANameIsTakenWholeOrRefusedAndNamedAndNeverBecomesAPath)
         if (caller == toutsidecaller::external || n.scanned) {
             const QStringList saying = boxes.messages.filter(n.shown);
             ASSERT_EQ(saying.size(), 1) << boxes.said().toStdString();
-            if (!n.other.isEmpty()) {
-                EXPECT_TRUE(saying[0].contains(n.other)) << saying[0].toStdString();
+            const QString other =
+                caller == toutsidecaller::external && !n.otherexternal.isEmpty() ? n.otherexternal : n.other;
+            if (!other.isEmpty()) {
+                EXPECT_TRUE(saying[0].contains(other)) << saying[0].toStdString();
             }
         }
     }
@@ -1030,7 +1046,7 @@ TEST_F(programfixture, ANidekFileLargerThanARecordIsRefusedNamedOnEveryRoad)
 // A Nidek file's job and its twin come from one read. A device that writes the file anew (its next
 // trace under the same name) after the shape was shown, or while "Replace it?" is open, gets the
 // import refused and the file named on every road: the routine itself, Import Shape, Import Shape
-// across the question and Import All across it. Chosen again, the file goes in as it is now, job
+// across the question and Import All across it. Clicked on again, the file goes in as it is now, job
 // and twin alike.
 TEST_F(programfixture, ANidekFileRewrittenAfterItWasShownIsNamedNotImportedFromTwoReads)
 {
@@ -1100,11 +1116,31 @@ TEST_F(programfixture, ANidekFileRewrittenAfterItWasShownIsNamedNotImportedFromT
         EXPECT_EQ(after, before) << testsupport::changedfiles(before, after).join(' ').toStdString();
     }
 
-    // Chosen again, it is shown and imported as it is now: job and twin are trace B.
+    // Refused, and then clicked on its row again: it is read anew, shown and imported as it is now,
+    // job and twin being trace B.
     for (const QString &name : QDir(traces).entryList(QDir::Files))
         QFile::remove(traces + name);
-    ASSERT_NO_FATAL_FAILURE(scanandshow());
+    ASSERT_TRUE(writebytes(file, tracea));
+    w->PageControl->setCurrentWidget(w->Importtab);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTreeWidget &list = *page.Importfileslv;
+    auto clickrow = [&list] {
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {},
+                          list.visualItemRect(list.topLevelItem(0)).center());
+    };
+    page.ImportFolderEd->setText(source);
+    page.ImportScanbtnClick();
+    ASSERT_EQ(list.topLevelItemCount(), 1);
+    clickrow();
+    const QStringList showna = page.importrecordsshown;
+    ASSERT_FALSE(showna.isEmpty());
+    ASSERT_TRUE(writebytes(file, traceb));
     boxrecorder boxes;
+    QTest::mouseClick(page.Importfilebtn, Qt::LeftButton);
+    ASSERT_TRUE(boxes.said().contains(said)) << boxes.said().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("N5.oma")));
+    clickrow();
+    EXPECT_NE(page.importrecordsshown, showna);
     EXPECT_TRUE(page.ImportfilebtnClick()) << boxes.said().toStdString();
     EXPECT_EQ(readbytes(traces + QStringLiteral("N5.nidek")), traceb);
     EXPECT_EQ(readlines(traces + QStringLiteral("N5.oma")), page.importrecordsshown);
@@ -1199,11 +1235,15 @@ struct truntakesin {
     const char *kept;
     const char *refused;
     std::function<void(TTracerfm &window, const QString &source)> run;
+    // The two files are "A1.oma" in two subfolders ("one" gives the job) instead of "A1.OMA" and
+    // "A1.oma" side by side.
+    bool subfolders = false;
 };
 
 } // namespace
 
-// Two files of one folder that give one job ("A1.OMA" and "A1.oma") in one run: the first taken gives
+// Two files of one folder that give one job ("A1.OMA" and "A1.oma", or "A1.oma" in two subfolders) in
+// one run: the first taken gives
 // the job, the other is refused and named, and the job is never replaced by the second file of the
 // same run, also after "Yes to All" was answered for a job that was there before the run (0K). Each
 // road that takes in a whole folder is a row.
@@ -1226,6 +1266,17 @@ TEST_F(programfixture, ASecondFileOfTheSameRunNeverReplacesTheJobTheFirstGave)
          }},
         {"EXTERNAL=: copyexternaljobs", "A1.oma", "A1.OMA",
          [](TTracerfm &window, const QString &) { window.MainTimerTimer(); }},
+        {"Import All, subfolders: TImportpage::ImportAllBtnClick", "one/A1.oma", "two/A1.oma",
+         [](TTracerfm &window, const QString &source) {
+             TImportpage &page = *window.Importpage;
+             page.ImportFolderEd->setText(source);
+             page.ImportExtEd->setText(QStringLiteral("*.oma"));
+             page.Subfolderscb->setChecked(true);
+             page.ImportScanbtnClick();
+             ASSERT_EQ(page.Importfileslv->topLevelItemCount(), 3);
+             page.ImportAllBtnClick();
+         },
+         true},
     };
     for (const truntakesin &road : roads) {
         SCOPED_TRACE(road.name);
@@ -1237,9 +1288,13 @@ TEST_F(programfixture, ASecondFileOfTheSameRunNeverReplacesTheJobTheFirstGave)
         QDir().mkpath(lan);
         ASSERT_TRUE(writebytes(traces + QStringLiteral("0K.oma"), jobbytes("old")));
         ASSERT_TRUE(writebytes(source + QStringLiteral("0K.oma"), jobbytes("0K")));
-        ASSERT_TRUE(writebytes(source + QStringLiteral("A1.OMA"), jobbytes("upper")));
-        ASSERT_TRUE(writebytes(source + QStringLiteral("A1.oma"), jobbytes("lower")));
-        const QByteArray keptjob = QLatin1String(road.kept) == QLatin1String("A1.OMA") ? "upper" : "lower";
+        ASSERT_TRUE(writebytes(source + QString::fromLatin1(road.subfolders ? "one/A1.oma" : "A1.OMA"),
+                               jobbytes("upper")));
+        ASSERT_TRUE(writebytes(source + QString::fromLatin1(road.subfolders ? "two/A1.oma" : "A1.oma"),
+                               jobbytes("lower")));
+        const QByteArray keptjob =
+            QLatin1String(road.kept) == QLatin1String(road.subfolders ? "one/A1.oma" : "A1.OMA") ? "upper"
+                                                                                                 : "lower";
         yestoallrecorder boxes;
         const QString name = QString::fromLatin1(road.name);
         ASSERT_NO_FATAL_FAILURE(startprogram(

@@ -26,7 +26,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <memory>
+#include <optional>
 #include <ostream>
 
 [[maybe_unused]] static void PrintTo(const QString &s, std::ostream *os)
@@ -56,6 +60,28 @@ inline bool writebytes(const QString &path, const QByteArray &bytes)
         return false;
     return file.write(bytes) == bytes.size();
 }
+
+// Writes a file under a name given as bytes (one that is no valid text, as a FAT stick may give it),
+// in a folder that exists.
+inline bool writerawname(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == ssize_t(bytes.size());
+    return ::close(fd) == 0 && written;
+}
+
+// Such a file, removed again when it goes: Qt's listings cannot see it, so a temporary folder holding
+// it could not be removed.
+struct rawnamedfile {
+    QByteArray path;
+    bool made = false;
+    rawnamedfile(const QByteArray &at, const QByteArray &bytes) : path(at), made(writerawname(at, bytes)) {}
+    ~rawnamedfile() { ::unlink(path.constData()); }
+    rawnamedfile(const rawnamedfile &) = delete;
+    rawnamedfile &operator=(const rawnamedfile &) = delete;
+};
 
 // A job of more than 10 records with both eyes round.
 inline QByteArray jobbytes(const QByteArray &job, int radius = 2500)

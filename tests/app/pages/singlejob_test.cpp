@@ -10,6 +10,7 @@
 #include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "foundation/fileroutines.h"
+#include "foundation/folderentries.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/callerinform.h"
 #include "platform/fileopen.h"
@@ -336,6 +337,32 @@ TEST_F(programfixture, ExternalFolderRunsEndAndFailWhenAFileIsRefusedOrNoneCanBe
     EXPECT_FALSE(w->isVisible());
     EXPECT_FALSE(w->MainTimer->isActive());
     EXPECT_EQ(w->exitstatus(), 1);
+}
+
+// A file whose name is not valid text (Latin-1 from a FAT stick) is no job the run can take: it is
+// named as it is, the other files go, and the run ends with failure.
+TEST_F(programfixture, AnExternalFileWhoseNameIsNoTextIsNamedAndTheRunFails)
+{
+    const QString lan = root + QStringLiteral("lan/");
+    QDir().mkpath(lan);
+    writelab(QStringLiteral("lanlab"),
+             {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan, "UserAccountnumber=77",
+              "[Control]", "Shape=0"});
+    const QString ext = root + QStringLiteral("ext/");
+    ASSERT_TRUE(writebytes(ext + QStringLiteral("ok1.oma"), jobbytes("ok1")));
+    const rawnamedfile latin1(QFile::encodeName(ext) + "caf\xE9.oma", jobbytes("cafe"));
+    ASSERT_TRUE(latin1.made);
+    boxrecorder boxes;
+    ASSERT_NO_FATAL_FAILURE(startprogram({QStringLiteral("EXTERNAL=") + ext, QStringLiteral("LAB=Lan Lab")}));
+    w->MainTimerTimer();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->exitstatus(), 1);
+    EXPECT_TRUE(boxes.said().contains(
+        QStringLiteral("Not copied into the trace folder:\ncaf\\xE9.oma (its name is not valid text)")))
+        << boxes.said().toStdString();
+    EXPECT_TRUE(readbytes(lan + QStringLiteral("ok1.oma")).contains("JOB=ok1\r\n"));
+    for (const tfolderentry &entry : listfolderentries(traces, true, true))
+        EXPECT_FALSE(entry.relative.contains("caf")) << entry.name.toStdString();
 }
 
 // EXTERNAL= naming a folder that is not there (a typing error, a share not mounted) is no empty
