@@ -133,7 +133,8 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     const QByteArray bytes = readexistingfilebytes(path, maxjobfilebytes, &ok, &found);
     const noterecords records = found && ok ? findnoterecords(bytes) : noterecords();
     if (!records.anyrecord) {
-        result.note = texts.errorreading;
+        result.kind = tracenotekind::errorreading;
+        result.note = tracenotetext(result, texts);
         return result;
     }
 
@@ -152,19 +153,39 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
             uploaded.clear();
         }
     }
-    QString note;
     if (!records.hasdbl)
-        note = texts.dblnotset;
+        result.kind = tracenotekind::dblnotset;
     else if (strtohundredths(dbl) == 0)
-        note = texts.dbliszero;
-    if (!records.bad.isEmpty())
-        note += QStringLiteral(" Error:") + QString::fromLatin1(records.bad);
+        result.kind = tracenotekind::dbliszero;
+    result.dbl = dbl;
+    result.bad = QString::fromLatin1(records.bad);
     // The cache file keeps values trimmed, so a note read afresh is trimmed too.
-    result.note = note.trimmed();
-    if (result.note.isEmpty())
-        result.note = dbl;
+    if (result.bad.trimmed().isEmpty())
+        result.bad.clear();
     result.uploaded = uploaded;
+    result.note = tracenotetext(result, texts);
     return result;
+}
+
+QString tracenotetext(const tracenote &note, const tracenotetexts &texts)
+{
+    QString text;
+    switch (note.kind) {
+    case tracenotekind::errorreading:
+        return texts.errorreading;
+    case tracenotekind::dbliszero:
+        text = texts.dbliszero;
+        break;
+    case tracenotekind::dblnotset:
+        text = texts.dblnotset;
+        break;
+    case tracenotekind::dbl:
+        break;
+    }
+    if (!note.bad.isEmpty())
+        text += QStringLiteral(" Error:") + note.bad;
+    text = text.trimmed();
+    return text.isEmpty() ? note.dbl : text;
 }
 
 QString tracelvstamp(const QDateTime &modified)
@@ -188,32 +209,49 @@ QString tracelvkey(const QString &filename, const QDateTime &modified)
     return filename + tracelvstamp(modified);
 }
 
+namespace
+{
+
+// The kinds of note as the cache file keeps them.
+const struct {
+    tracenotekind kind;
+    QLatin1StringView code;
+} notecodes[] = {{tracenotekind::dbl, QLatin1StringView("dbl")},
+                 {tracenotekind::dbliszero, QLatin1StringView("zero")},
+                 {tracenotekind::dblnotset, QLatin1StringView("none")},
+                 {tracenotekind::errorreading, QLatin1StringView("unread")}};
+
+} // namespace
+
 QString tracelvvalue(const tracenote &note)
 {
-    return listtostrexact({note.note, note.uploaded}, fielddelimiter);
+    QString code;
+    for (const auto &c : notecodes) {
+        if (c.kind == note.kind)
+            code = c.code;
+    }
+    // The kind stands last and is never empty, so the value always has its four fields: an entry of
+    // the note's text and the upload stamp has two at most.
+    return listtostrexact({note.dbl, note.bad, note.uploaded, code}, fielddelimiter);
 }
 
-tracenote splittracelvvalue(const QString &value)
+bool splittracelvvalue(const QString &value, const tracenotetexts &texts, tracenote &note)
 {
-    // Without a double quote the fields are the texts between the delimiters.
-    if (!value.contains(QLatin1Char('"'))) {
-        tracenote note;
-        const qsizetype first = value.indexOf(fielddelimiter);
-        if (first < 0) {
-            note.note = value;
-            return note;
-        }
-        const qsizetype second = value.indexOf(fielddelimiter, first + 1);
-        note.note = value.left(first);
-        note.uploaded = value.mid(first + 1, second < 0 ? -1 : second - first - 1);
-        return note;
-    }
     QStringList fields;
     strtolistexact(value, fields, fielddelimiter);
-    tracenote note;
-    note.note = fields.value(0);
-    note.uploaded = fields.value(1);
-    return note;
+    if (fields.size() != 4)
+        return false;
+    const auto known = std::find_if(std::begin(notecodes), std::end(notecodes),
+                                    [&](const auto &c) { return fields.at(3) == c.code; });
+    if (known == std::end(notecodes))
+        return false;
+    note = tracenote();
+    note.kind = known->kind;
+    note.dbl = fields.at(0);
+    note.bad = fields.at(1);
+    note.uploaded = fields.at(2);
+    note.note = tracenotetext(note, texts);
+    return true;
 }
 
 ttypedvalue readdaysold(const QString &text)
@@ -426,22 +464,29 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         const bool takesdbl = dbljobs.contains(row.filename);
         const QString *value = rewritten || !cacheable || takesdbl ? nullptr : m_contents.findvalue(key);
         tracenote note;
-        if (value) {
-            note = splittracelvvalue(*value);
-        } else {
+        bool hasentry = value != nullptr;
+        if (!value || !splittracelvvalue(*value, options.texts, note)) {
             note = readtracenote(folder + row.filename, takesdbl ? options.defaultdbl : QString(),
                                  options.texts);
-            // Also over the entry of a file written again within its time stamp's second. A note in
-            // letters the cache file's code page lacks (a language's own) would come back as "?".
+            // Also over the entry of a file written again within its time stamp's second, and over one
+            // of another form. A DBL or BAD record in letters the cache file's code page lacks would
+            // come back as "?".
             if (cacheable && platform::isAnsiRepresentable(tracelvvalue(note))) {
                 m_contents.updatenamevalue(key, tracelvvalue(note));
                 m_changed = true;
+                hasentry = true;
             }
             ++listing.filesread;
         }
-        ++m_listed;
+        // Counted only when an entry of this file stands in the cache: a count too high would keep
+        // the entries of files gone.
+        if (hasentry)
+            ++m_listed;
         row.note = note.note;
         row.uploaded = note.uploaded;
+        row.kind = note.kind;
+        row.dbl = note.dbl;
+        row.bad = !note.bad.isEmpty();
         listing.rows.append(std::move(row));
     }
 

@@ -3,10 +3,14 @@
 //
 // A row is one job file "*.oma" of the trace folder: its reference, its time, its note (the DBL, or
 // why there is none, and a BAD record) and its upload stamp. Reading every job file at every listing
-// would be slow, so the note and upload stamp are kept in "TraceLVContents.txt" in the working folder:
-//   <file name><time stamp YYMMDDHHNNSS>=<note>|<upload stamp>
-// (the two fields joined by the program's delimited-text rule). A file whose name and stamp are not
-// in the cache is read; entries of files that were not listed are dropped when the cache is saved.
+// would be slow, so what the note is made of and the upload stamp are kept in "TraceLVContents.txt" in
+// the working folder:
+//   <file name><time stamp YYMMDDHHNNSS>=<DBL>|<BAD>|<upload stamp>|<kind of note>
+// (the fields joined by the program's delimited-text rule). The note is kept as its kind, never as the
+// text of a language: a listing in another language shows it in that one. An entry of another form
+// (the note's text and the upload stamp, as earlier versions wrote it) is read afresh and replaced.
+// A file whose name and stamp are not in the cache is read; entries of files that were not listed are
+// dropped when the cache is saved.
 // Within a run a file is read again too when its time (to the nanosecond) or size is not the one the
 // listing before saw, and a listing that finds every job file as seen makes no rows at all. On a local
 // file system the kernel's notices tell whether anything in the folder changed; while nothing did,
@@ -35,22 +39,37 @@ struct tracenotetexts {
     QString errorreading = QStringLiteral("Error reading file");
 };
 
+// What a job's note says.
+enum class tracenotekind {
+    dbl,          // the job's DBL
+    dbliszero,    // "Please enter DBL"
+    dblnotset,    // "DBL required"
+    errorreading, // "Error reading file"
+};
+
 // Note and upload stamp of a job file.
 struct tracenote {
-    QString note;
+    tracenotekind kind = tracenotekind::dbl;
+    QString dbl; // the DBL record's value, trimmed
+    QString bad; // the BAD record's value; empty without one
     QString uploaded;
+    QString note; // as the list shows it, in the texts given
 };
+// The note in the texts given: the DBL, or the text of its kind; a BAD record adds " Error:" and its
+// value. An empty note becomes the DBL.
+QString tracenotetext(const tracenote &note, const tracenotetexts &texts);
 // Reads the job file. A zero DBL record takes the default DBL (when one is given) and the file is
 // written; then a zero DBL gives "Please enter DBL", a missing one "DBL required", and a BAD record
-// adds " Error:" and its value. An empty note becomes the DBL. The upload stamp is the value of
-// _Uploaded. A file that cannot be read, or holds no record, gives "Error reading file".
+// adds " Error:" and its value. The upload stamp is the value of _Uploaded. A file that cannot be read,
+// or holds no record, gives "Error reading file".
 tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts);
 
 // Cache key, value and stamp.
 QString tracelvstamp(const QDateTime &modified);
 QString tracelvkey(const QString &filename, const QDateTime &modified);
 QString tracelvvalue(const tracenote &note);
-tracenote splittracelvvalue(const QString &value);
+// False for a value of another form: the job is read afresh. The note is made in the texts given.
+bool splittracelvvalue(const QString &value, const tracenotetexts &texts, tracenote &note);
 
 // The DAYSOLD switch read as typed: a whole number of days from 1 up; anything else is refused.
 ttypedvalue readdaysold(const QString &text);
@@ -85,6 +104,9 @@ struct tracelvrow {
     QDateTime modified;
     QString note;
     QString uploaded;
+    tracenotekind kind = tracenotekind::dbl;
+    QString dbl;
+    bool bad = false; // the job has a BAD record
 };
 
 struct tracelistoptions {

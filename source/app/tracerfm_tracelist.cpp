@@ -62,6 +62,10 @@ constexpr int colreference = 1;
 constexpr int coldatetime = 2;
 constexpr int colnote = 3;
 [[maybe_unused]] constexpr int coluploaded = 4;
+// What the note column's text was made of: its kind, the job's DBL, and whether the job has a BAD record.
+constexpr int notekindrole = Qt::UserRole;
+constexpr int notedblrole = Qt::UserRole + 1;
+constexpr int notebadrole = Qt::UserRole + 2;
 
 template <typename T> T *named(QWidget *parent, const QString &name)
 {
@@ -472,6 +476,9 @@ void TTracerfm::listtraces()
                 item->setText(colreference, row.reference);
                 item->setText(coldatetime, dateformat.text(row.modified));
                 item->setText(colnote, row.note);
+                item->setData(colnote, notekindrole, int(row.kind));
+                item->setData(colnote, notedblrole, row.dbl);
+                item->setData(colnote, notebadrole, row.bad);
                 item->setText(coluploaded, row.uploaded);
                 items << item;
             }
@@ -613,7 +620,7 @@ void TTracerfm::ListView1Click()
         lines << (word.isEmpty() ? error.text : word + QLatin1Char(':') + error.text);
     }
     if (lines.isEmpty()) {
-        if (row->text(colnote).contains(QLatin1String("Error:")) && !setbadmark(QString(), path))
+        if (row->data(colnote, notebadrole).toBool() && !setbadmark(QString(), path))
             addtolog(QStringLiteral("Not saved: ") + path);
     } else {
         // Queued: a job shown as it comes in must not hold up the tracer link.
@@ -684,14 +691,15 @@ void TTracerfm::ListView1Click()
     m_shownreference = reference;
     DBLpnl->setVisible(true);
 
-    const QString note = row->text(colnote);
-    const QString dblnotset = messtext(mess.gdblnotsetmess, QStringLiteral("DBL required"));
-    const QString dbliszero = messtext(mess.gdbliszeromess, QStringLiteral("Please enter DBL"));
-    if (note != dblnotset && note != dbliszero) {
-        DBLed->setText(note);
-        DBLed->setEnabled(false);
-    } else {
+    // Judged by what the note was made of, never by its text: a note listed in another language, or
+    // one that adds a BAD record to the DBL, is no DBL.
+    const auto kind = tracenotekind(row->data(colnote, notekindrole).toInt());
+    if (kind == tracenotekind::dbliszero || kind == tracenotekind::dblnotset) {
         DBLed->setEnabled(true);
+    } else {
+        DBLed->setText(kind == tracenotekind::dbl ? row->data(colnote, notedblrole).toString()
+                                                  : row->text(colnote));
+        DBLed->setEnabled(false);
     }
     DBLBtn->setVisible(!DBLed->isEnabled());
 

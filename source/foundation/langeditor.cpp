@@ -1,12 +1,9 @@
 #include "foundation/langeditor.h"
 
+#include "foundation/langfiletext.h"
 #include "foundation/qvlpost.h"
 #include "foundation/stringlists.h"
-#include "platform/fileopen.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 
 namespace
@@ -108,24 +105,35 @@ QString machinetranslate(const QString &sourcecode, const QString &targetcode, c
 
 bool tlangeditor::load(const QString &file)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
     langfile = file;
-    lines = QString::fromUtf8(f.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")));
+    lines.clear();
+    error.clear();
+    tlangfiletext text;
+    bool found = false;
+    const bool read = readlangfiletext(file, text, &error, &found);
+    // A file not there yet is made by the first save.
+    m_readable = read || !found;
+    m_bytes = text.bytes;
+    lines = text.lines;
     while (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
-    return true;
+    return read;
 }
 
-bool tlangeditor::save() const
+bool tlangeditor::save()
 {
-    QSaveFile f(langfile);
-    if (!f.open(QIODevice::WriteOnly))
+    // A file that was not read would lose every record it holds.
+    if (!m_readable) {
+        if (error.isEmpty())
+            error = QStringLiteral("Language file %1 was not read: not saved").arg(langfile);
         return false;
-    for (const QString &line : lines)
-        f.write(line.toUtf8() + "\r\n");
-    return platform::commitSaveFile(f);
+    }
+    error.clear();
+    QByteArray written;
+    if (!savelangfiletext(lines, langfile, m_bytes, &error, &written))
+        return false;
+    m_bytes = written;
+    return true;
 }
 
 QList<tlangrow> tlangeditor::rows(const QString &filter) const

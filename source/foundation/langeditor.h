@@ -2,7 +2,9 @@
 // The language editor's work without its window: the records of a language file as rows, edits
 // that carry a changed text to every record showing the same text, deletion, and machine
 // translation of single texts and of whole files through a public translation web service whose
-// address is configuration. Every change is saved to the file at once (UTF-8).
+// address is configuration. A file is read and written as the windows' translators read it
+// (foundation/langfiletext.h): its encodings, its bound, its old 8-bit bytes kept. Every change is
+// saved to the file at once.
 
 #include <QString>
 #include <QStringList>
@@ -34,9 +36,13 @@ class tlangeditor
 public:
     QString langfile;
     QStringList lines;
+    // Why the file was not read, or the last change not saved; empty when it was.
+    QString error;
 
+    // False when the file is not there (the first save makes it), or is larger than any language file
+    // or cannot be read (error says so): no lines, and nothing is saved over it.
     bool load(const QString &file);
-    bool save() const;
+    bool save();
     // Records (lines whose name holds '_'); with a filter only those whose type, name or value
     // contain it (case ignored).
     QList<tlangrow> rows(const QString &filter = QString()) const;
@@ -57,4 +63,7 @@ public:
 
 private:
     void setline(const tlangrow &row, const QString &value);
+    // The file's bytes as last read or written; readable is false when it was not read.
+    QByteArray m_bytes;
+    bool m_readable = false;
 };

@@ -23,6 +23,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -491,6 +492,102 @@ TEST_F(WindowLanguageData, AWindowsJobNeverComesFromItsLanguageFile)
                                 [](const QString &t) { return t.startsWith(QLatin1String("ZZ")); }))
             << "no caption was translated";
     }
+}
+
+// A label that the program fills with the state of a job, a laboratory or the link is never a language
+// file's, also where the two jobs of the table above show it alike (empty, or the same): a file made
+// elsewhere, or by an older program, carries a caption for each. With it, on each road that starts an
+// upload of a good job (the command line's upload, where no row was clicked; Upload after the row was
+// shown), the job goes to the laboratory, and none of those labels shows the file's text.
+TEST_F(WindowLanguageData, ACaptionForALabelThatHoldsDataStopsNoUpload)
+{
+    const QString lab = root + QStringLiteral("lab/a/");
+    ASSERT_TRUE(QDir().mkpath(lab));
+    ASSERT_TRUE(QDir().mkpath(local + QStringLiteral("config_files")));
+    capturejobs::writejob(local + QStringLiteral("config_files/labaupload.ini"),
+                          {QStringLiteral("[Lab]"), QStringLiteral("Name=Lab A"), QStringLiteral("[Data]"),
+                           QStringLiteral("Site=LAN"), QStringLiteral("Hosttracefolder=") + lab,
+                           QStringLiteral("UserAccountnumber=7"), QStringLiteral("[Control]"),
+                           QStringLiteral("Shape=0")});
+    capturejobs::writejob(local + tracerininame,
+                          {QStringLiteral("[Config]"), QStringLiteral("Set=1"), QStringLiteral("[lasttime]"),
+                           QStringLiteral("format=-1"), QStringLiteral("upload=Lab A"), QStringLiteral("[Misc]"),
+                           QStringLiteral("NoSSL=1"), QStringLiteral("ShapeOnTrace=0")});
+    const auto start = [&](const QStringList &switches) {
+        setcommandlineparams(switches);
+        auto w = std::make_unique<TTracerfm>();
+        w->labconfigdownload = [](const QString &, const QString &) { return false; };
+        windowfixture::startwindow(*w);
+        w->RefreshTimer->stop();
+        return w;
+    };
+    // The main window's labels that show a job's state (the trace error among them), a laboratory's, the
+    // link's or the program's.
+    const QStringList data{
+        "Traceerrorlbl",    "RightCirclbl",     "LeftCirclbl",       "FcrvRightlbl",          "FcrvLeftlbl",
+        "FcrvAvglbl",       "Statuslbl",        "Versionlbl",        "Measureuploadlbl1",     "Measureuploadlbl2",
+        "Measureuploadlbl3", "MeasurementWebsitelbl", "AccountNumberlbl", "AccountPasswordlbl", "LabWebsitelbl",
+        "LastCheckedUserlbl", "Controlshapelbl1", "Controlshapelbl2", "Portdevicelbl",         "Monitorlbl"};
+
+    // The file CREATE makes, with a caption for each of those labels.
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    QDir(langs).removeRecursively();
+    {
+        auto w = start({QStringLiteral("CREATE"), QStringLiteral("LANG=qq")});
+        for (const QString &name : data)
+            EXPECT_NE(w->findChild<QLabel *>(name), nullptr) << "no label " << name.toStdString();
+        w->close();
+    }
+    const QString file = platform::findPath(langs + QStringLiteral("qq_orbilex.lang"));
+    QStringList lines = QString::fromUtf8(loadfilebytes(file)).split(QStringLiteral("\r\n"));
+    ASSERT_GT(lines.size(), 2) << file.toStdString();
+    for (const QString &name : data)
+        lines << QStringLiteral("label_") + name + QStringLiteral("=ZZ ") + name;
+    ASSERT_TRUE(writebytestofile(lines.join(QStringLiteral("\r\n")).toUtf8(), file));
+
+    const struct {
+        const char *name;
+        QStringList switches;
+        std::function<void(TTracerfm &)> upload;
+    } roads[] = {
+        {"the command line's upload",
+         {QStringLiteral("LANG=qq"), QStringLiteral("UPLOADREFS=QB"), QStringLiteral("LAB=Lab A")},
+         [](TTracerfm &w) { w.Uploadrequestedtraces(); }},
+        {"Upload after the row was shown",
+         {QStringLiteral("LANG=qq")},
+         [](TTracerfm &w) {
+             w.RefreshbtnClick();
+             QTreeWidgetItem *row = w.findtracerow(QStringLiteral("QB.oma"));
+             ASSERT_NE(row, nullptr);
+             w.ListView1->clearSelection();
+             row->setSelected(true);
+             w.ListView1->setCurrentItem(row);
+             w.ListView1Click();
+             scripteddialogs dialogs;
+             dialogs.answer(mrok);
+             w.UploadbtnClick();
+             EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Upload completed")});
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        QDir(lab).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(lab));
+        scripteddialogs dialogs;
+        auto w = start(road.switches);
+        ASSERT_TRUE(editorjobs::writerecords(w->tracefolder + QStringLiteral("QB.oma"),
+                                             editorjobs::jobrecords(&rb, nullptr)));
+        w->RefreshbtnClick();
+        ASSERT_NO_FATAL_FAILURE(road.upload(*w));
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(QFileInfo::exists(lab + QStringLiteral("QB.oma"))) << "the job did not go";
+        for (const QString &name : data) {
+            const auto *label = w->findChild<QLabel *>(name);
+            EXPECT_FALSE(label && label->text().startsWith(QLatin1String("ZZ "))) << name.toStdString();
+        }
+        w.reset();
+    }
+    setcommandlineparams({});
 }
 
 // What a window's fields hold (line edits, combo boxes, text boxes, lists) is its job and its settings,

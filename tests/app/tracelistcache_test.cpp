@@ -16,6 +16,9 @@
 #include <QMap>
 #include <QTemporaryDir>
 
+#include <tuple>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace
@@ -179,23 +182,125 @@ TEST_F(TraceListCacheTest, DefaultDblFillsAZeroDblAndIsWritten)
     EXPECT_EQ(readlines(missing), missingbefore);
 }
 
-TEST_F(TraceListCacheTest, CacheValuesKeepBothFields)
+// A cache value keeps what the note is made of, so that it reads back whole and in the texts of the
+// listing; a value of another form (the note's text and the upload stamp) is no entry.
+TEST_F(TraceListCacheTest, CacheValuesKeepEveryFieldAndNoOtherFormIsRead)
 {
-    const tracenote cases[] = {
-        {QStringLiteral("18.00"), QStringLiteral("240229")},
-        {QStringLiteral("Error:Right:x|Left:y"), QStringLiteral("240229 10:00")},
-        {QStringLiteral("DBL required"), QString()},
-        {QString(), QStringLiteral("240229")},
+    tracenotetexts french;
+    french.dbliszero = QStringLiteral("Entrer le DBL");
+    french.dblnotset = QStringLiteral("DBL requis");
+    french.errorreading = QStringLiteral("Erreur de lecture");
+    const struct {
+        tracenote note;
+        const char *english;
+        const char *french;
+    } cases[] = {
+        {{tracenotekind::dbl, QStringLiteral("18.00"), QString(), QStringLiteral("240229"), QString()}, "18.00", "18.00"},
+        {{tracenotekind::dbl, QStringLiteral("18.00"), QStringLiteral("Right:x|Left:y"), QStringLiteral("240229 10:00"), QString()},
+         "Error:Right:x|Left:y", "Error:Right:x|Left:y"},
+        {{tracenotekind::dblnotset, QString(), QString(), QString(), QString()}, "DBL required", "DBL requis"},
+        {{tracenotekind::dbliszero, QStringLiteral("0"), QStringLiteral("a\"b"), QString(), QString()},
+         "Please enter DBL Error:a\"b", "Entrer le DBL Error:a\"b"},
+        {{tracenotekind::errorreading, QString(), QString(), QString(), QString()}, "Error reading file", "Erreur de lecture"},
+        {{tracenotekind::dbl, QString(), QString(), QStringLiteral("240229"), QString()}, "", ""},
     };
-    for (const tracenote &c : cases) {
-        SCOPED_TRACE(c.note.toStdString());
-        const tracenote back = splittracelvvalue(tracelvvalue(c));
-        EXPECT_EQ(back.note, c.note);
-        EXPECT_EQ(back.uploaded, c.uploaded);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.english);
+        const QString value = tracelvvalue(c.note);
+        for (const auto &[texts, shown] : {std::pair{tracenotetexts(), c.english}, std::pair{french, c.french}}) {
+            tracenote back;
+            ASSERT_TRUE(splittracelvvalue(value, texts, back)) << value.toStdString();
+            EXPECT_EQ(back.kind, c.note.kind);
+            EXPECT_EQ(back.dbl, c.note.dbl);
+            EXPECT_EQ(back.bad, c.note.bad);
+            EXPECT_EQ(back.uploaded, c.note.uploaded);
+            EXPECT_EQ(back.note, QString::fromUtf8(shown));
+        }
     }
-    EXPECT_EQ(tracelvvalue({QStringLiteral("a|b"), QStringLiteral("c")}), QStringLiteral("\"a|b\"|c"));
+    EXPECT_EQ(tracelvvalue({tracenotekind::dblnotset, QString(), QString(), QStringLiteral("240229"), QString()}),
+              QStringLiteral("\"\"||240229|none"));
+    // Values as earlier versions wrote them, in any language, and values of no form at all.
+    for (const char *value : {"18.00|", "18.00|240229", "DBL requis|", "\"a|b\"|c", "Please enter DBL", "",
+                              "dbl", "18.00|||dbl|x", "18.00|||other", "\"\"\"|\"18.00\"|\"\"|\"\"|\"DBL\""}) {
+        SCOPED_TRACE(value);
+        tracenote back;
+        EXPECT_FALSE(splittracelvvalue(QString::fromUtf8(value), french, back));
+    }
     EXPECT_EQ(tracelvkey(QStringLiteral("x.oma"), QDateTime(QDate(2024, 2, 29), QTime(9, 5, 7))),
               QStringLiteral("x.oma240229090507"));
+}
+
+// The cache keeps no language's text: a listing after a change of language shows every note in the new
+// language, from the cache; a cache an earlier version wrote in another language is read afresh and
+// rewritten, never shown.
+TEST_F(TraceListCacheTest, ANoteIsShownInTheLanguageOfTheListingWhateverListedItBefore)
+{
+    writejob(QStringLiteral("none.oma"), jobrecords(QStringLiteral("1"), QString()), 3600);
+    writejob(QStringLiteral("zero.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), 1800);
+    writejob(QStringLiteral("bad.oma"),
+             jobrecords(QStringLiteral("3"), QStringLiteral("18.00")) << QStringLiteral("BAD=Right:x"), 900);
+    writejob(QStringLiteral("dbl.oma"), jobrecords(QStringLiteral("4"), QStringLiteral("17.50")), 60);
+    tracenotetexts french;
+    french.dbliszero = QStringLiteral("Entrer le DBL");
+    french.dblnotset = QStringLiteral("DBL requis");
+    french.errorreading = QStringLiteral("Erreur de lecture");
+    const auto shown = [](const tracelisting &listing) {
+        QStringList out;
+        for (const tracelvrow &row : listing.rows)
+            out << row.filename + QLatin1Char(':') + row.note + QLatin1Char(':') + row.dbl +
+                       (row.bad ? QStringLiteral(":bad") : QString());
+        return out;
+    };
+    const QStringList english{"dbl.oma:17.50:17.50", "bad.oma:Error:Right:x:18.00:bad",
+                              "zero.oma:Please enter DBL:0", "none.oma:DBL required:"};
+    const QStringList infrench{"dbl.oma:17.50:17.50", "bad.oma:Error:Right:x:18.00:bad",
+                               "zero.oma:Entrer le DBL:0", "none.oma:DBL requis:"};
+    const struct {
+        const char *name;
+        tracenotetexts first, then;
+        QStringList shownthen;
+    } rows[] = {
+        {"English, then French", tracenotetexts(), french, infrench},
+        {"French, then English", french, tracenotetexts(), english},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(cachefile);
+        tnamevaluelist firstcontents, firstdates;
+        options.texts = row.first;
+        ASSERT_EQ(list(firstcontents, firstdates).filesread, 4);
+        // The next start, in the other language.
+        tnamevaluelist thencontents, thendates;
+        options.texts = row.then;
+        const tracelisting then = list(thencontents, thendates);
+        EXPECT_EQ(then.filesread, 0);
+        EXPECT_EQ(shown(then), row.shownthen);
+        EXPECT_EQ(then.rows.at(3).kind, tracenotekind::dblnotset);
+        EXPECT_EQ(then.rows.at(2).kind, tracenotekind::dbliszero);
+    }
+
+    // A cache of an earlier version, written in French (and one entry of each job's key).
+    QByteArray old;
+    for (const auto &[name, age, note] : {std::tuple{"none.oma", 3600, "DBL requis|"},
+                                          std::tuple{"zero.oma", 1800, "Entrer le DBL|"},
+                                          std::tuple{"bad.oma", 900, "Error:Right:x|"},
+                                          std::tuple{"dbl.oma", 60, "17.50|"}})
+        old += tracelvkey(QLatin1String(name), clock.now().addSecs(-age)).toLatin1() + '=' + note + "\r\n";
+    {
+        QFile file(cachefile);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(old);
+    }
+    tnamevaluelist restartcontents, restartdates;
+    options.texts = tracenotetexts();
+    const tracelisting restarted = list(restartcontents, restartdates);
+    EXPECT_EQ(restarted.filesread, 4);
+    EXPECT_EQ(shown(restarted), english);
+    const QString rewritten = readlines(cachefile).join(QLatin1Char('\n'));
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("requis")));
+    EXPECT_FALSE(rewritten.contains(QStringLiteral("Entrer")));
+    tnamevaluelist againcontents, againdates;
+    EXPECT_EQ(list(againcontents, againdates).filesread, 0);
 }
 
 TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
@@ -218,9 +323,9 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
 
     const QString oldstamp = tracelvstamp(clock.now().addSecs(-3600));
     EXPECT_EQ(readlines(cachefile),
-              (QStringList{"_240301115900.oma" + tracelvstamp(clock.now().addSecs(-60)) + "=DBL required|",
-                           "mid.oma" + tracelvstamp(clock.now().addSecs(-1800)) + "=Please enter DBL|",
-                           "old.oma" + oldstamp + "=18.00|"}));
+              (QStringList{"_240301115900.oma" + tracelvstamp(clock.now().addSecs(-60)) + "=\"\"|||none",
+                           "mid.oma" + tracelvstamp(clock.now().addSecs(-1800)) + "=0|||zero",
+                           "old.oma" + oldstamp + "=18.00|||dbl"}));
 
     // Unchanged files come from the cache, also after a restart (new, empty stores).
     EXPECT_EQ(list().filesread, 0);
@@ -240,7 +345,7 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
     EXPECT_EQ(changed.rows.at(0).note, QStringLiteral("16.00"));
     const QStringList lines = readlines(cachefile);
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("old.oma")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("renamed.oma") + oldstamp + QStringLiteral("=18.00|")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("renamed.oma") + oldstamp + QStringLiteral("=18.00|||dbl")));
 }
 
 // A wrong list is worse than a slow one: whatever happened to the folder or to the cache file since
@@ -315,8 +420,8 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
     EXPECT_EQ(notes(restarted), fresh());
     QStringList expectedlines;
     for (const tracelvrow &row : restarted.rows)
-        expectedlines << tracelvkey(row.filename, row.modified) + QLatin1Char('=') + row.note +
-                             QLatin1Char('|') + row.uploaded;
+        expectedlines << tracelvkey(row.filename, row.modified) + QLatin1Char('=') +
+                             tracelvvalue({row.kind, row.dbl, QString(), row.uploaded, QString()});
     expectedlines << QStringLiteral("d.oma000000000000=Foreign|y");
     expectedlines.sort();
     EXPECT_EQ(readlines(cachefile), expectedlines);
@@ -387,13 +492,14 @@ TEST_F(TraceListCacheTest, ANameThatWouldSplitTheCacheIsListedButNotCached)
         EXPECT_EQ(listing.rows.at(0).note, QStringLiteral("17.00"));
         EXPECT_EQ(listing.rows.at(1).note, QStringLiteral("16.00"));
         EXPECT_EQ(readlines(cachefile),
-                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|"});
+                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|||dbl"});
     }
 }
 
-// The cache file is in the job files' code page: a note in letters it lacks (a language's own text for a
-// missing DBL) and a name in such letters are listed as they are, read again at each listing rather
-// than cached, so that after a restart the list never shows "?DBL required" nor another job's note.
+// The cache file is in the job files' code page: a name in letters it lacks is listed as it is, read
+// again at each listing rather than cached, so that after a restart the list never shows another job's
+// note. A note in a language's own letters (its text for a missing DBL) is cached as its kind, and
+// shown in those letters.
 TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
 {
     options.texts.dblnotset =
@@ -408,7 +514,7 @@ TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
         tnamevaluelist freshcontents;
         tnamevaluelist freshdates;
         const tracelisting listing = list(freshcontents, freshdates);
-        EXPECT_EQ(listing.filesread, pass == 0 ? 4 : 3);
+        EXPECT_EQ(listing.filesread, pass == 0 ? 4 : 2);
         QMap<QString, QString> notes;
         for (const tracelvrow &row : listing.rows)
             notes[row.filename] = row.note;
@@ -417,6 +523,7 @@ TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
         EXPECT_EQ(notes.value(QStringLiteral("\u03a92.oma")), QStringLiteral("17.00"));
         EXPECT_EQ(notes.value(QStringLiteral("ok.oma")), QStringLiteral("18.00"));
         EXPECT_EQ(readlines(cachefile),
-                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|"});
+                  (QStringList{"nodbl.oma" + tracelvstamp(clock.now().addSecs(-60)) + "=\"\"|||none",
+                               "ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|||dbl"}));
     }
 }

@@ -6,6 +6,7 @@
 #include "app/programsettings.h"
 #include "app/tracelistcache.h"
 #include "app/tracerfm.h"
+#include "app/userconst.h"
 
 #include "capturejobs.h"
 #include "common/smalldisk.h"
@@ -17,6 +18,7 @@
 
 #include "foundation/cipher.h"
 #include "foundation/conversions.h"
+#include "foundation/fileroutines.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
@@ -406,6 +408,65 @@ TEST_F(TraceListTest, SelectingAJobShowsItAndChecksItsShapes)
                      .join(QLatin1Char('\n'))
                      .contains(QStringLiteral("BAD=")));
     EXPECT_EQ(w->findtracerow(QStringLiteral("bad.oma"))->text(3), QStringLiteral("17.00"));
+}
+
+// The notes are the language of the run that shows them, whichever run listed the jobs into the cache:
+// after a change of language the list restarted from its cache shows the new language's notes, and the
+// DBL field takes none of them for a DBL.
+TEST_F(TraceListTest, AfterAChangeOfLanguageTheListFromItsCacheTakesNoNoteForADbl)
+{
+    const QString langs = root + QStringLiteral("program/lang_files/");
+    ASSERT_TRUE(QDir().mkpath(langs));
+    ASSERT_TRUE(writebytestofile("\xEF\xBB\xBFmessage_DBL_required=DBL requis\r\n"
+                                 "message_Please_enter_DBL=Entrer le DBL\r\n",
+                                 langs + QStringLiteral("fr_orbilex.lang")));
+    const struct {
+        const char *name;
+        QStringList first, then; // the switches of the run that lists, then of the run restarted
+        QStringList notes;       // the notes of none.oma, zero.oma and dbl.oma shown then
+    } rows[] = {
+        {"French, then English",
+         {QStringLiteral("LANG=fr")},
+         {QStringLiteral("LANG=Default")},
+         {"DBL required", "Please enter DBL", "17.50"}},
+        {"English, then French",
+         {QStringLiteral("LANG=Default")},
+         {QStringLiteral("LANG=fr")},
+         {"DBL requis", "Entrer le DBL", "17.50"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(start(row.first));
+        QFile::remove(w->WorkingFolder + tracelvcachename);
+        writejob(QStringLiteral("none.oma"), jobrecords(QStringLiteral("1"), QString()), 300);
+        writejob(QStringLiteral("zero.oma"), jobrecords(QStringLiteral("2"), QStringLiteral("0")), 200);
+        writejob(QStringLiteral("dbl.oma"), jobrecords(QStringLiteral("3"), QStringLiteral("17.50")), 100);
+        w->RefreshbtnClick();
+        ASSERT_EQ(readlines(w->WorkingFolder + tracelvcachename).size(), 3);
+
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(start(row.then));
+        w->RefreshbtnClick();
+        EXPECT_EQ(column(0), (QStringList{"dbl.oma", "zero.oma", "none.oma"}));
+        EXPECT_EQ(column(3), (QStringList{row.notes.at(2), row.notes.at(1), row.notes.at(0)}));
+        for (const char *name : {"none.oma", "zero.oma"}) {
+            SCOPED_TRACE(name);
+            select({QLatin1String(name)});
+            EXPECT_TRUE(w->DBLed->isEnabled());
+            EXPECT_EQ(w->DBLed->text(), QString());
+            EXPECT_TRUE(w->DBLBtn->isHidden());
+        }
+        select({QStringLiteral("dbl.oma")});
+        EXPECT_FALSE(w->DBLed->isEnabled());
+        EXPECT_EQ(w->DBLed->text(), QStringLiteral("17.50"));
+    }
+    // The program's messages go back to the built-in texts.
+    w.reset();
+    setcommandlineparams({});
+    langmessdefn none;
+    userconstdefn defaults;
+    defaults.readmessages(none);
 }
 
 // A DBL typed on the Traces page that cannot be written (a full disk, a write-protected medium) is said

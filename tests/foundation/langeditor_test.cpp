@@ -1,14 +1,19 @@
 #include "foundation/langeditor.h"
 
 #include "common/testsupport.h"
+#include "foundation/langfiletext.h"
 #include "httptestserver.h"
 #include "platform/qtprint.h"
+#include "testfiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -103,6 +108,134 @@ TEST_F(LangFile, MachineTranslationThroughTheServiceSingleAndBulk)
                                     "label_Other=Hochladens fertig", "memo_Notes=Erste line|Second line"}));
     EXPECT_EQ(progress, (QList<int>{1, 4}));
     settranslationsite(QString());
+}
+
+// The bytes of a text in UTF-16 with its mark.
+QByteArray utf16(const QString &text, bool little)
+{
+    QByteArray bytes = little ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (const QChar c : text) {
+        const char lo = char(c.unicode() & 0xFF);
+        const char hi = char(c.unicode() >> 8);
+        bytes.append(little ? lo : hi);
+        bytes.append(little ? hi : lo);
+    }
+    return bytes;
+}
+
+// A file is read in every encoding the windows read, and every change the editor saves (an update that
+// changes nothing, a deletion, a bulk translation) writes it back as the windows read it, with nothing
+// lost: the other records as they were, and the old bytes of 8-bit text kept beside it. Where neither
+// UTF-8 with the old bytes kept nor 8-bit text can hold the file, nothing is written and the reason is
+// given.
+TEST(LangEditorEncodings, EverySaveKeepsWhatTheFileHeld)
+{
+    const QString accented = QString::fromUtf8("label_Cafe=Trac\u00e9s \u201cx\u201d");
+    const QString records = QStringLiteral("[Main]\r\n") + accented + QStringLiteral("\r\nbutton_Go=Los\r\n");
+    const QByteArray ansi = "[Main]\r\nlabel_Cafe=Trac\xE9s \x93x\x94\r\nbutton_Go=Los\r\n";
+    const QStringList lines{QStringLiteral("[Main]"), accented, QStringLiteral("button_Go=Los")};
+    enum class tkept { none, old, mine };
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        tkept kept;         // what "<file>.8bit" holds after the save
+        bool keptalready;   // a file of the user's own stands there before
+        bool stayseightbit; // written back as 8-bit text
+    } encodings[] = {
+        {"UTF-8 with a mark", "\xEF\xBB\xBF" + records.toUtf8(), tkept::none, false, false},
+        {"UTF-8 without a mark", records.toUtf8(), tkept::none, false, false},
+        {"UTF-16, little-endian", utf16(records, true), tkept::none, false, false},
+        {"UTF-16, big-endian", utf16(records, false), tkept::none, false, false},
+        {"Windows-1252", ansi, tkept::old, false, false},
+        {"Windows-1252, the place for its old bytes taken", ansi, tkept::mine, true, true},
+        {"UTF-8 with a stray Windows-1252 byte",
+         "[Main]\r\n" + accented.toUtf8() + "\r\nbutton_Go=L\x92os\r\n", tkept::old, false, false},
+    };
+    const struct {
+        const char *name;
+        std::function<bool(tlangeditor &)> change;
+        QStringList after; // the lines the file holds then
+    } saves[] = {
+        {"an update that changes nothing",
+         [](tlangeditor &e) {
+             const tlangrow row = e.rows(QStringLiteral("Cafe")).value(0);
+             return e.update(row, row.value, row.value);
+         },
+         lines},
+        {"a deletion", [](tlangeditor &e) { return e.remove(e.rows(QStringLiteral("Go")).value(0)); },
+         lines.mid(0, 2)},
+        {"a bulk translation that finds nothing",
+         [](tlangeditor &e) { return e.bulktranslate([](const QString &text) { return text; }); }, lines},
+    };
+    for (const auto &encoding : encodings) {
+        for (const auto &save : saves) {
+            SCOPED_TRACE(std::string(encoding.name) + ", " + save.name);
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("fr_Main.lang"));
+            const QString kept = file + QStringLiteral(".8bit");
+            writebytes(file, encoding.bytes);
+            if (encoding.keptalready)
+                writebytes(kept, "mine");
+            tlangeditor editor;
+            ASSERT_TRUE(editor.load(file));
+            QStringList expected = lines;
+            if (QByteArray(encoding.name).contains("stray"))
+                expected[2] = QString::fromUtf8("button_Go=L\u2019os");
+            EXPECT_EQ(editor.lines, expected);
+            EXPECT_TRUE(save.change(editor)) << editor.error.toStdString();
+            expected = save.after;
+            if (QByteArray(encoding.name).contains("stray") && expected.size() > 2)
+                expected[2] = QString::fromUtf8("button_Go=L\u2019os");
+            bool eightbit = false;
+            EXPECT_EQ(langfilelines(readbytes(file), &eightbit), expected);
+            EXPECT_EQ(eightbit, encoding.stayseightbit);
+            EXPECT_EQ(readbytes(kept), encoding.kept == tkept::old    ? encoding.bytes
+                                       : encoding.kept == tkept::mine ? QByteArray("mine")
+                                                                      : QByteArray("<missing>"));
+            // A second save starts from what the first one wrote.
+            EXPECT_TRUE(editor.save()) << editor.error.toStdString();
+            EXPECT_EQ(langfilelines(readbytes(file)), expected);
+        }
+    }
+
+    // 8-bit text whose old bytes have no place, changed to a text 8-bit text cannot hold: not written.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("el_Main.lang"));
+    writebytes(file, ansi);
+    writebytes(file + QStringLiteral(".8bit"), "mine");
+    tlangeditor editor;
+    ASSERT_TRUE(editor.load(file));
+    EXPECT_FALSE(editor.update(editor.rows(QStringLiteral("Go")).value(0), QString::fromUtf8("\u03a0\u03ac\u03bc\u03b5"),
+                               QString()));
+    EXPECT_TRUE(editor.error.contains(QStringLiteral("not saved"))) << editor.error.toStdString();
+    EXPECT_EQ(readbytes(file), ansi);
+}
+
+// A file larger than any language file is neither read whole nor written over: the editor holds no
+// line of it, says why, and no change reaches the file.
+TEST(LangEditorEncodings, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("fr_Main.lang"));
+    QByteArray bytes = "button_Go=Los\r\n";
+    bytes += QByteArray(4 * 1024 * 1024, 'x');
+    writebytes(file, bytes);
+    tlangeditor editor;
+    EXPECT_FALSE(editor.load(file));
+    EXPECT_TRUE(editor.lines.isEmpty());
+    EXPECT_TRUE(editor.error.contains(QStringLiteral("not read"))) << editor.error.toStdString();
+    editor.lines << QStringLiteral("button_Go=Aller");
+    EXPECT_FALSE(editor.save());
+    EXPECT_FALSE(editor.bulktranslate([](const QString &text) { return text; }));
+    EXPECT_TRUE(readbytes(file) == bytes);
+
+    // A file not there yet is made by the first save.
+    const QString fresh = dir.filePath(QStringLiteral("fr_Shared.lang"));
+    EXPECT_FALSE(editor.load(fresh));
+    EXPECT_TRUE(editor.error.isEmpty());
+    editor.lines << QStringLiteral("button_Go=Aller");
+    EXPECT_TRUE(editor.save()) << editor.error.toStdString();
+    EXPECT_EQ(readbytes(fresh), QByteArray("button_Go=Aller\r\n"));
 }
 
 } // namespace

@@ -3,8 +3,6 @@
 #include "foundation/fileroutines.h"
 #include "foundation/stringlists.h"
 #include "platform/filelookup.h"
-#include "platform/codepage.h"
-#include "platform/fileopen.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -17,10 +15,8 @@
 #include <QMainWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QScrollArea>
 #include <QStackedWidget>
-#include <QStringDecoder>
 #include <QTabWidget>
 #include <QTreeWidget>
 
@@ -46,25 +42,6 @@ const QChar bar = QLatin1Char('|');
 QString codeordefault(const QString &code)
 {
     return code.isEmpty() || !plainlanguagecode(code) ? QString(defaultcode) : code;
-}
-
-bool writebytes(const QByteArray &bytes, const QString &filename)
-{
-    QSaveFile file(filename);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(bytes);
-    return platform::commitSaveFile(file);
-}
-
-bool writeutf8lines(const QStringList &lines, const QString &filename)
-{
-    QByteArray bytes("\xEF\xBB\xBF");
-    for (const QString &line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
-    return writebytes(bytes, filename);
 }
 
 // The component name of a widget; empty for unnamed widgets and Qt's own parts. An unnamed label
@@ -111,24 +88,6 @@ QList<QRadioButton *> radioitems(QGroupBox *group)
 }
 
 
-// Whether the bytes hold at least one whole, valid UTF-8 sequence of two or more bytes.
-bool holdsutf8sequence(const QByteArray &bytes)
-{
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        const auto lead = static_cast<unsigned char>(bytes.at(i));
-        const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
-                           : lead >= 0xF0 && lead <= 0xF4                                  ? 4
-                                                                                           : 0;
-        if (length == 0 || i + length > bytes.size())
-            continue;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        const QString decoded = utf8.decode(bytes.mid(i, length));
-        if (!utf8.hasError() && !decoded.isEmpty())
-            return true;
-    }
-    return false;
-}
-
 QString joinlines(const QStringList &lines)
 {
     QString text = lines.join(bar);
@@ -155,37 +114,6 @@ QStringList headercaptions(const QTreeWidget *view)
 } // namespace
 
 tstringlist screennamemap = makescreennamemap();
-
-QStringList langfilelines(const QByteArray &bytes, bool *eightbit)
-{
-    if (eightbit)
-        *eightbit = false;
-    // UTF-16 (a Windows editor's "Unicode") by its byte-order mark.
-    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
-        return textlines(bytes);
-    const QByteArray body = bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(body);
-    if (!utf8.hasError())
-        return splitlines(text);
-    if (!holdsutf8sequence(body)) {
-        if (eightbit)
-            *eightbit = true;
-        return splitlines(platform::fromAnsi(body));
-    }
-    // UTF-8 with a stray byte: each line that is valid UTF-8 is read so, only the others as 8-bit text.
-    QByteArray breaks = body;
-    breaks.replace("\r\n", "\n").replace('\r', '\n');
-    if (breaks.endsWith('\n'))
-        breaks.chop(1);
-    QStringList lines;
-    for (const QByteArray &line : breaks.split('\n')) {
-        QStringDecoder lineutf8(QStringDecoder::Utf8);
-        const QString decoded = lineutf8.decode(line);
-        lines.append(lineutf8.hasError() ? platform::fromAnsi(line) : decoded);
-    }
-    return lines;
-}
 
 namespace
 {
@@ -300,8 +228,9 @@ void langfiledefn::readlangfile(const QString &pscreenname, const QString &plang
     if (eightbit) {
         // An 8-bit file is stored as UTF-8 from now on, its old bytes kept beside it; without a place
         // for them it is read as it is, every time.
-        const QString kept = langfilename + QLatin1String(".8bit");
-        if (!QFileInfo::exists(kept) && writebytes(bytes, kept) && writeutf8lines(lines, langfilename))
+        const QString kept = langfilekeptname(langfilename);
+        if (!QFileInfo::exists(kept) && writelangfilebytes(bytes, kept) &&
+            writelangfilebytes(langfileutf8(lines, true), langfilename))
             qWarning("%s", qPrintable(QStringLiteral("Language file %1 was 8-bit text: stored as UTF-8, "
                                                      "its old bytes kept in %2")
                                           .arg(langfilename, kept)));
@@ -340,7 +269,7 @@ void langfiledefn::savefile()
     if (!langrecords || unread)
         return;
     langrecords->setsorted(true);
-    writeutf8lines(langrecords->strings(), langfilename); // a failed save keeps the old file
+    writelangfilebytes(langfileutf8(langrecords->strings(), true), langfilename); // a failed save keeps the old file
 }
 
 namespace

@@ -29,6 +29,7 @@
 // file but never applied.
 // A widget marked by holdsdata (below) is neither recorded nor translated.
 
+#include "foundation/langfiletext.h"
 #include "foundation/stringlists.h"
 
 #include <QString>
@@ -58,15 +59,6 @@ bool plainlanguagecode(const QString &code);
 // The key of a message: trimmed, '&' removed, and blank, '=', ':', '"', '\'', '\\' and '/' each
 // turned into '_'.
 QString langmessagekey(const QString &message);
-
-// The lines of a language file's bytes. A UTF-16 byte-order mark decodes UTF-16; otherwise the bytes
-// are UTF-8 (a mark or none). Bytes that are not wholly UTF-8 but hold a valid multi-byte sequence are
-// UTF-8 with stray bytes: a line that is not valid UTF-8 is read as 8-bit text. Only bytes without any
-// valid multi-byte sequence are an 8-bit file, and *eightbit says so.
-QStringList langfilelines(const QByteArray &bytes, bool *eightbit = nullptr);
-
-// No language file is larger: a larger one is not read.
-constexpr qint64 maxlangfilebytes = 4 * 1024 * 1024;
 
 class langfiledefn
 {

@@ -6,7 +6,6 @@
 #include "platform/inifile.h"
 
 #include <QAbstractButton>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -149,21 +148,37 @@ void TUpdLangfm::showEvent(QShowEvent *event)
     defaultlangfile = langfile;
 }
 
-void TUpdLangfm::closeEvent(QCloseEvent *event)
+void TUpdLangfm::done(int result)
 {
+    // Every way out (the window's close box, Escape) keeps the codes for the next opening.
     platform::IniFile ini(settingsfile());
     ini.writeString(QStringLiteral("Config"), QStringLiteral("Language"), Languageed->text());
     ini.writeString(QStringLiteral("Google"), QStringLiteral("Fromcode"), Fromlanged->text());
     ini.writeString(QStringLiteral("Google"), QStringLiteral("Tocode"), ToLanged->text());
     callingscreen.clear();
-    QDialog::closeEvent(event);
+    QDialog::done(result);
+}
+
+void TUpdLangfm::loadfile(const QString &file)
+{
+    if (!editor.load(file) && !editor.error.isEmpty())
+        warningmessage(editor.error, QString());
+}
+
+void TUpdLangfm::saidsaved(bool saved)
+{
+    if (saved)
+        return;
+    warningmessage(editor.error, QString());
+    // The list shows what the file holds.
+    editor.load(langfile);
 }
 
 void TUpdLangfm::loaddata(const QString &file)
 {
     if (!file.isEmpty() && QFileInfo(file).isFile()) {
         langfile = file;
-        editor.load(file);
+        loadfile(file);
         displaylangfile();
         return;
     }
@@ -175,8 +190,7 @@ void TUpdLangfm::loaddata(const QString &file)
     langselected = QFileInfo(langfile).completeBaseName().section(QLatin1Char('_'), 0, 0);
     Languageed->setText(langselected);
     editor = tlangeditor();
-    editor.langfile = langfile;
-    editor.load(langfile);
+    loadfile(langfile);
     LangfileCB->clear();
     LangfileCB->addItem(callingscreen.isEmpty() ? QStringLiteral("Current") : callingscreen);
     LangfileCB->setCurrentIndex(0);
@@ -239,7 +253,12 @@ void TUpdLangfm::LangupdbtnClick()
     const QString value = ismultilinetype(row.type)
                               ? langcontentmemo->toPlainText().split(QLatin1Char('\n')).join(QLatin1Char('|'))
                               : Langcontented->text();
-    editor.update(row, value, origcontent);
+    const bool saved = editor.update(row, value, origcontent);
+    saidsaved(saved);
+    if (!saved) {
+        displaylangfile();
+        return;
+    }
     const int position = Langlv->indexOfTopLevelItem(Langlv->currentItem());
     displaylangfile();
     if (QTreeWidgetItem *next = Langlv->topLevelItem(position + 1)) {
@@ -254,7 +273,7 @@ void TUpdLangfm::DeletebtnClick()
     if (row.index < 0)
         return;
     const int position = Langlv->indexOfTopLevelItem(Langlv->currentItem());
-    editor.remove(row);
+    saidsaved(editor.remove(row));
     displaylangfile();
     if (QTreeWidgetItem *same = Langlv->topLevelItem(qMin(position, Langlv->topLevelItemCount() - 1)))
         Langlv->setCurrentItem(same);
@@ -304,12 +323,14 @@ void TUpdLangfm::BulkbtnClick()
     Bulkpb->setVisible(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    editor.bulktranslate([&](const QString &text) { return machinetranslate(from, to, text, &error); },
-                         [this](int done) {
-                             Bulkpb->setValue(done);
-                             QCoreApplication::processEvents();
-                         });
+    const bool saved =
+        editor.bulktranslate([&](const QString &text) { return machinetranslate(from, to, text, &error); },
+                             [this](int done) {
+                                 Bulkpb->setValue(done);
+                                 QCoreApplication::processEvents();
+                             });
     QGuiApplication::restoreOverrideCursor();
+    saidsaved(saved);
     Bulkpb->setVisible(false);
     Bulkbtn->setEnabled(true);
     displaylangfile();

@@ -61,12 +61,18 @@ public:
     // "<configuration folder>Updlangsettings.ini".
     static QString settingsfile();
 
+    // Writes the codes to the settings file, whichever way the window closes.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     tlangrow selectedrow() const;
+    // Loads the file into the editor; a file that could not be read is said.
+    void loadfile(const QString &file);
+    // A change the editor could not save is said, and the list goes back to the file.
+    void saidsaved(bool saved);
 };
 
 // Opens the editor on the language file of form (target: the control under the mouse) and applies

@@ -293,13 +293,14 @@ TEST_F(LangFile, EachEncodingIsReadAsItIsAndOnlyAnEightBitFileIsConverted)
 // and the log names it.
 TEST_F(LangFile, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
 {
-    const auto large = [](const QStringList &records) {
-        QByteArray bytes = utf8file(records);
-        const QByteArray pad = "message_Pad=" + QByteArray(200, 'x') + "\r\n";
-        while (bytes.size() <= maxlangfilebytes)
-            bytes += pad;
+    // The bound of a language file: 4 MB. A file of that size is read, one a byte larger is not.
+    constexpr qsizetype bound = 4 * 1024 * 1024;
+    const auto sized = [](const QStringList &records, qsizetype size) {
+        QByteArray bytes = utf8file(records) + "message_Pad=";
+        bytes += QByteArray(size - bytes.size() - 2, 'x') + "\r\n";
         return bytes;
     };
+    const auto large = [&](const QStringList &records) { return sized(records, bound + 1); };
     const struct {
         const char *name;
         const char *screen;
@@ -355,6 +356,18 @@ TEST_F(LangFile, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
         EXPECT_TRUE(said.seen());
         EXPECT_TRUE(readbytes(path) == bytes) << "the file was replaced";
     }
+
+    QDir(langfolder()).removeRecursively();
+    QDir().mkpath(langfolder());
+    const QByteArray atbound = sized({QStringLiteral("label_TitleLab=Titel")}, bound);
+    ASSERT_EQ(atbound.size(), bound);
+    writebytes(langfolder() + QStringLiteral("/Default_testscreen.lang"), atbound);
+    testform w;
+    langmessdefn t;
+    t.init(&w.form, tmp.path(), QStringLiteral("testscreen"), QString(), false);
+    t.doscreenparse(&w.form);
+    t.done();
+    EXPECT_EQ(w.title->text(), QStringLiteral("Titel"));
 }
 
 TEST_F(LangFile, WindowTranslatedFromAFile)

@@ -1,10 +1,16 @@
 #include "foundation/ui/updlangfm.h"
 
 #include "common/testsupport.h"
+#include "foundation/langfiletext.h"
+#include "foundation/testfiles.h"
+#include "foundation/ui/scripteddialogs.h"
+#include "platform/inifile.h"
 #include "platform/qtprint.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -99,6 +105,102 @@ TEST(LanguageEditorWindow, ANewLanguageStartsFromTheDefaultScreensAndKeepsItsOwn
     ASSERT_EQ(form.Langlv->topLevelItemCount(), 1);
     EXPECT_EQ(form.Langlv->topLevelItem(0)->text(2), QStringLiteral("Titre"));
     EXPECT_FALSE(form.Addnewbtn->isVisibleTo(&form));
+}
+
+// Each screen the editor opens (the window's own, "Main", "Shared") is read as the windows read it, and
+// "Update" with nothing changed writes it back as they read it, its old 8-bit bytes kept beside it; a
+// file larger than any language file is said, shows no row and is left as it is.
+TEST(LanguageEditorWindow, EveryScreenIsWrittenBackAsItWasReadWhateverItsEncoding)
+{
+    const QString records = QString::fromUtf8("label_Cafe=Trac\u00e9s\r\nbutton_Go=Los\r\n");
+    const QStringList lines{QString::fromUtf8("label_Cafe=Trac\u00e9s"), QStringLiteral("button_Go=Los")};
+    QByteArray utf16("\xFF\xFE");
+    for (const QChar c : records)
+        utf16 += QByteArray(1, char(c.unicode() & 0xFF)) + QByteArray(1, char(c.unicode() >> 8));
+    QByteArray large = records.toUtf8();
+    large += QByteArray(maxlangfilebytes, 'x');
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        bool keepsold; // its old bytes are kept as "<file>.8bit"
+        bool read;
+    } encodings[] = {
+        {"UTF-16", utf16, false, true},
+        {"Windows-1252", "label_Cafe=Trac\xE9s\r\nbutton_Go=Los\r\n", true, true},
+        {"UTF-8", "\xEF\xBB\xBF" + records.toUtf8(), false, true},
+        {"larger than any language file", large, false, false},
+    };
+    for (const auto &encoding : encodings) {
+        for (const char *screen : {"Tracer", "Main", "Shared"}) {
+            SCOPED_TRACE(std::string(encoding.name) + ", " + screen);
+            QTemporaryDir dir;
+            const QString folder = dir.path() + QLatin1Char('/');
+            for (const char *each : {"Tracer", "Main", "Shared"})
+                writebytes(folder + QStringLiteral("fr_%1.lang").arg(QLatin1String(each)), encoding.bytes);
+            const QString file = folder + QStringLiteral("fr_%1.lang").arg(QLatin1String(screen));
+            scripteddialogs dialogs;
+            TUpdLangfm form;
+            form.langfolder = folder;
+            form.callingform = QStringLiteral("Tracer");
+            form.langfile = folder + QStringLiteral("fr_Tracer.lang");
+            if (!encoding.read)
+                dialogs.answer(mrok);
+            form.loaddata(QString());
+            ASSERT_EQ(form.LangfileCB->count(), 3);
+            if (QLatin1String(screen) != QLatin1String("Tracer")) {
+                const int index = form.LangfileCB->findText(QLatin1String(screen));
+                ASSERT_GT(index, 0);
+                if (!encoding.read)
+                    dialogs.answer(mrok);
+                form.LangfileCB->setCurrentIndex(index);
+                emit form.LangfileCB->activated(index);
+            }
+            if (!encoding.read) {
+                EXPECT_EQ(form.Langlv->topLevelItemCount(), 0);
+                ASSERT_FALSE(dialogs.questions().isEmpty());
+                EXPECT_TRUE(dialogs.lastquestion().message.contains(file)) << dialogs.lastquestion().message.toStdString();
+                EXPECT_TRUE(readbytes(file) == encoding.bytes);
+                continue;
+            }
+            ASSERT_EQ(form.Langlv->topLevelItemCount(), 2);
+            EXPECT_EQ(form.Langlv->topLevelItem(0)->text(2), QString::fromUtf8("Trac\u00e9s"));
+            form.Langlv->setCurrentItem(form.Langlv->topLevelItem(0));
+            form.LanglvClick();
+            form.Langupdbtn->click();
+            EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+            EXPECT_EQ(langfilelines(readbytes(file)), lines);
+            EXPECT_EQ(readbytes(file + QStringLiteral(".8bit")),
+                      encoding.keepsold ? encoding.bytes : QByteArray("<missing>"));
+        }
+    }
+}
+
+// The codes typed are kept for the next opening however the window is left: its close box, or Escape.
+TEST(LanguageEditorWindow, TheCodesAreKeptWhicheverWayTheWindowCloses)
+{
+    for (const char *way : {"close box", "Escape"}) {
+        SCOPED_TRACE(way);
+        QFile::remove(TUpdLangfm::settingsfile());
+        QTemporaryDir dir;
+        TUpdLangfm form;
+        form.langfolder = dir.path() + QLatin1Char('/');
+        form.callingform = QStringLiteral("Tracer");
+        form.show();
+        form.Languageed->setText(QStringLiteral("fr"));
+        form.Fromlanged->setText(QStringLiteral("en"));
+        form.ToLanged->setText(QStringLiteral("de"));
+        if (QByteArray(way) == "Escape") {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QCoreApplication::sendEvent(&form, &escape);
+        } else {
+            form.close();
+        }
+        EXPECT_FALSE(form.isVisible());
+        const platform::IniFile ini(TUpdLangfm::settingsfile());
+        EXPECT_EQ(ini.readString(QStringLiteral("Config"), QStringLiteral("Language"), QString()), QStringLiteral("fr"));
+        EXPECT_EQ(ini.readString(QStringLiteral("Google"), QStringLiteral("Fromcode"), QString()), QStringLiteral("en"));
+        EXPECT_EQ(ini.readString(QStringLiteral("Google"), QStringLiteral("Tocode"), QString()), QStringLiteral("de"));
+    }
 }
 
 } // namespace
