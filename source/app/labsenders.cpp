@@ -550,7 +550,8 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
         for (const QString &file : flist) {
             if (transfers.ended()) {
-                loglist << QStringLiteral("PHP upload ") + file << QStringLiteral("Failed ") + uploadclosedtext();
+                loglist << QStringLiteral("PHP upload ") + file
+                        << QStringLiteral("Failed ") + uploadclosedtext();
                 failed(file, loglist.constLast());
                 done();
                 continue;
@@ -631,7 +632,8 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         }
         for (const QString &file : flist) {
             if (transfers.ended()) {
-                loglist << QStringLiteral("WS upload ") + file << QStringLiteral("Failed ") + uploadclosedtext();
+                loglist << QStringLiteral("WS upload ") + file
+                        << QStringLiteral("Failed ") + uploadclosedtext();
                 failed(file, loglist.constLast());
                 done();
                 continue;

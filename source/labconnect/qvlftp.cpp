@@ -197,7 +197,8 @@ struct tprogresscontext {
 
 curl_socket_t opensocketcallback(void *clientp, curlsocktype, struct curl_sockaddr *address)
 {
-    const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
     if (socket != CURL_SOCKET_BAD)
         static_cast<tftpsockets *>(clientp)->add(socket);
     return socket;

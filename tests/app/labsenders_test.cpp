@@ -341,8 +341,9 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
                                 QStringLiteral("secret-pw"), uploaded, log, {a, b, missing, c, d, e, f});
 
     EXPECT_EQ(uploaded, (QStringList{a, c, d}));
-    EXPECT_EQ(corrected, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma"), QStringLiteral("C3.oma"),
-                                      QStringLiteral("D4.oma"), QStringLiteral("E5.oma"), QStringLiteral("F6.oma")}));
+    EXPECT_EQ(corrected,
+              (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma"), QStringLiteral("C3.oma"),
+                           QStringLiteral("D4.oma"), QStringLiteral("E5.oma"), QStringLiteral("F6.oma")}));
     EXPECT_EQ(statuses.at(1), QStringLiteral("Upload B 2"));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: disk full")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Job F6 could not be Saved: locked")));

@@ -365,17 +365,20 @@ TEST_F(UpdateCheck, AnAnswerWhoseDateCannotBeReadIsSaidAsAFailedCheck)
             SCOPED_TRACE(std::string(manual ? "by hand / " : "at start / ") + a.date);
             // By hand, the day's check was made already: only the click asks.
             // The window keeps its stamp in its working folder, the user's cache folder.
-            const QString stamp = QDir(getcachefolder()).filePath(QStringLiteral("OrbilexUpdatelastchecked.txt"));
+            const QString stamp =
+                QDir(getcachefolder()).filePath(QStringLiteral("OrbilexUpdatelastchecked.txt"));
             QFile::remove(stamp);
             if (manual) {
                 ASSERT_TRUE(writebytestofile(
-                    QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + "\r\n", stamp));
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + "\r\n",
+                    stamp));
             }
             QDir().mkpath(getlocalfolder() + QStringLiteral("config_files"));
-            ASSERT_TRUE(writebytestofile("[Services]\r\nInstallerService=" + m_service.url().toLatin1() + "\r\n",
-                                         services));
-            ASSERT_TRUE(writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\n",
-                                         getlocalfolder() + tracerininame));
+            ASSERT_TRUE(writebytestofile(
+                "[Services]\r\nInstallerService=" + m_service.url().toLatin1() + "\r\n", services));
+            ASSERT_TRUE(
+                writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\n",
+                                 getlocalfolder() + tracerininame));
             m_service.setanswer(QStringLiteral("doGetFileData"),
                                 installername + QStringLiteral("=9|") + QString::fromLatin1(a.date));
             const qsizetype asked = m_service.calls().size();

@@ -4813,7 +4813,8 @@ TEST_F(UploadRules, AWebServiceReplyIsReadWhateverFormItsDateAndTimeTake)
             if (road == troad::measurements) {
                 EXPECT_TRUE(service.requests().isEmpty());
                 EXPECT_FALSE(stamped(measurement));
-                EXPECT_TRUE(said.contains(QStringLiteral("measurements are not sent to it"))) << said.toStdString();
+                EXPECT_TRUE(said.contains(QStringLiteral("measurements are not sent to it")))
+                    << said.toStdString();
                 continue;
             }
             EXPECT_EQ(places(), QStringList{QStringLiteral("ws:1234/A1.oma")});
@@ -4840,8 +4841,8 @@ TEST_F(UploadRules, ClosingTheWindowEndsAStalledUploadOnEverySender)
     const struct {
         troad road;
         troute route;
-    } rows[] = {{troad::highlighted, troute::script}, {troad::highlighted, troute::ws},
-                {troad::highlighted, troute::ftp},    {troad::single, troute::script},
+    } rows[] = {{troad::highlighted, troute::script},  {troad::highlighted, troute::ws},
+                {troad::highlighted, troute::ftp},     {troad::single, troute::script},
                 {troad::measurements, troute::script}, {troad::measurements, troute::ftp}};
     const QString closed = QStringLiteral("Stopped as the program closed: not sent.");
     for (const auto &row : rows) {
@@ -4849,8 +4850,9 @@ TEST_F(UploadRules, ClosingTheWindowEndsAStalledUploadOnEverySender)
         clean();
         // An FTP server that takes the first piece of a file and then stands still, one for each row.
         std::optional<testsupport::FtpServer> stalledftp;
-        stalledftp.emplace(QList<testsupport::FtpUser>{testsupport::FtpUser(
-            QStringLiteral("lab"), QStringLiteral("secret-pw"), QStringLiteral("elradfmw"), QString(), -1, -1, 3600)});
+        stalledftp.emplace(QList<testsupport::FtpUser>{
+            testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                 QStringLiteral("elradfmw"), QString(), -1, -1, 3600)});
         ASSERT_TRUE(stalledftp->started()) << stalledftp->error().toStdString();
         ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
         platform::IniFile ini(labs + QStringLiteral("labaupload.ini"));
@@ -4949,7 +4951,8 @@ TEST_F(UploadFtpE2E, RequestedReferencesNameADottedJobWhole)
         }
         EXPECT_EQ(arrived, row.sent) << said.toStdString();
         if (row.missing) {
-            EXPECT_TRUE(said.contains(QStringLiteral("No job is named %1: not uploaded").arg(QLatin1String(row.missing))))
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("No job is named %1: not uploaded").arg(QLatin1String(row.missing))))
                 << said.toStdString();
             EXPECT_EQ(w->exitstatus(), 1);
         } else {
