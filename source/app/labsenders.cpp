@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -166,8 +167,16 @@ QString serviceuserrequest(const QString &user, const QString &password)
 
 QString cleanservicereply(const QString &decodedreply)
 {
+    // The service writes its date and time in its own machine's form: "15/12/2026 10:00:00",
+    // "15.12.2026 10:00", "2026-12-15T10:00:00Z", "12/15/2026 10:00:00 AM", "15 Dec 2026 10:00:00".
+    static const QRegularExpression datetime(QStringLiteral(
+        "^\\s*(?:\\d{1,4}[./-]\\d{1,2}[./-]\\d{1,4}|\\d{1,2}[ .-]?[A-Za-z]{3,9}\\.?[ .-]?\\d{2,4})"
+        "(?:[ T]+|,\\s*)\\d{1,2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?(?:\\s*[AaPp]\\.?[Mm]\\.?)?"
+        "(?:Z|[+-]\\d{2}:?\\d{2})?(?![\\d:])"));
     QString reply = decodedreply;
-    if (reply.size() >= 20 && reply.at(2) == QLatin1Char('/') && reply.at(5) == QLatin1Char('/'))
+    if (const QRegularExpressionMatch date = datetime.match(reply); date.hasMatch())
+        reply = reply.mid(date.capturedLength());
+    else if (reply.size() >= 20 && reply.at(2) == QLatin1Char('/') && reply.at(5) == QLatin1Char('/'))
         reply = reply.mid(19);
     if (reply == crlf || reply == QLatin1String("\n") || reply == QLatin1String("\r"))
         reply.clear();
@@ -426,6 +435,8 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
         return;
     }
     const auto held = qScopeGuard([&ftp] { ftp.endrun(); });
+    // The program's close stops the run's transfers: the files not sent are said as such.
+    const tuploadtransfers transfers;
     // Files go byte for byte: an ASCII transfer would change their line ends.
     ftp.ForceBinary = true;
     ftp.SetTransferType(true);
@@ -452,6 +463,12 @@ void tlabsenders::uploadviaftp(TQVLFtp &ftp, const tftpsite &site, QStringList &
     }
     if (infolder) {
         for (const QString &file : flist) {
+            if (transfers.ended()) {
+                loglist << file + QLatin1Char(':') + uploadclosedtext();
+                failed(file, uploadclosedtext());
+                done();
+                continue;
+            }
             const QFileInfo info(file);
             // The bar is this file's from the moment its name is shown.
             ftp.startprogress(info.size());
@@ -530,6 +547,8 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         done();
         return;
     }
+    // The program's close stops the run's posts: the files not sent are said as such.
+    const tuploadtransfers transfers;
     try {
         TQVLPost post;
         post.SetSite(scriptaddress(settings.scheme, settings.hostftpsite, settings.maker));
@@ -537,6 +556,13 @@ void tlabsenders::uploadviaphp(const QString &ftpfolder, const QString &webuser,
         post.SetStallTimeout(settings.stalltimeout);
         const QString customer = scriptcustomer(scriptfolder(ftpfolder, settings.fenwrightupload), webuser);
         for (const QString &file : flist) {
+            if (transfers.ended()) {
+                loglist << QStringLiteral("PHP upload ") + file
+                        << QStringLiteral("Failed ") + uploadclosedtext();
+                failed(file, loglist.constLast());
+                done();
+                continue;
+            }
             status(settings.uploadtext + QLatin1Char(' ') + filestem(file));
             tsendable copy = sendable(file, QFileInfo(file).fileName());
             loglist << QStringLiteral("PHP upload ") + file;
@@ -598,6 +624,8 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
     loglist << runheader(QStringLiteral("Upload via WS "), ftpfolder, webuser, flist.size());
     if (flist.isEmpty())
         return;
+    // The program's close stops the run's calls: the files not sent are said as such.
+    const tuploadtransfers transfers;
     try {
         const QString address = serviceaddress(settings.labwebservice, settings.scheme, settings.labwebsite,
                                                servicefolderword(ftpfolder), settings.maker,
@@ -610,6 +638,13 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
             return;
         }
         for (const QString &file : flist) {
+            if (transfers.ended()) {
+                loglist << QStringLiteral("WS upload ") + file
+                        << QStringLiteral("Failed ") + uploadclosedtext();
+                failed(file, loglist.constLast());
+                done();
+                continue;
+            }
             const QString job = decodejobname(filestem(file));
             // The service files what it gets by job name: a twin sent there would be kept as the job.
             if (maketwin)
@@ -662,7 +697,9 @@ void tlabsenders::uploadviawebservice(const QString &ftpfolder, const QString &w
         }
 
         const QString today = datetoyymmdd(platform::clock().now());
-        if (!account.Controldays.isEmpty() && (account.Userlastchecked != today || settings.indebugger)) {
+        // A closed program asks nothing more, a password least of all.
+        if (!transfers.ended() && !account.Controldays.isEmpty() &&
+            (account.Userlastchecked != today || settings.indebugger)) {
             getwebserviceuserdata(*service, loglist);
             account.Userlastchecked = today;
         }

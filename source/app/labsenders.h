@@ -52,8 +52,10 @@ QString serviceuploadrequest(const QString &user, const QString &password, const
                              const QString &tracedatabase64);
 // The user-data request: "User=", "Password=", "UserofInterest=" lines, URL-encoded.
 QString serviceuserrequest(const QString &user, const QString &password);
-// The decoded reply with a leading 19-character date and time dropped (when the reply has 20
-// characters or more and its 3rd and 6th are "/"); a bare line break becomes empty.
+// The decoded reply with a leading date and time dropped, in whatever form the service's machine writes
+// them (day, month and year by "/", "." or "-" in any order, or with the month's name; then the time,
+// with or without seconds, AM/PM or zone); else, as before, the first 19 characters when the reply has 20
+// characters or more and its 3rd and 6th are "/". A bare line break becomes empty.
 QString cleanservicereply(const QString &decodedreply);
 // An empty reply or one holding "Saved:" (case ignored).
 bool servicereplysaved(const QString &cleanedreply);

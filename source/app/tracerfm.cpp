@@ -1170,8 +1170,10 @@ void TTracerfm::ClosebtnClick()
 
 void TTracerfm::FormClose()
 {
-    // A question to a server that stalls keeps no closed window waiting.
+    // A question or an upload to a server that stalls keeps no closed window waiting; the jobs an
+    // upload did not send are said as not sent.
     endquestiontransfers();
+    enduploadtransfers();
     if (Stopbtn->isEnabled())
         StopbtnClick();
     NetDiscoveryTimer->stop();

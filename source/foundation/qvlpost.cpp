@@ -179,6 +179,8 @@ namespace
 bool pumping = false;
 int questionscopes = 0;
 bool questionsended = false;
+int uploadscopes = 0;
+bool uploadsended = false;
 } // namespace
 
 void pumptransferevents()
@@ -210,6 +212,38 @@ void endquestiontransfers()
 {
     if (questionscopes > 0)
         questionsended = true;
+}
+
+tuploadtransfers::tuploadtransfers()
+{
+    ++uploadscopes;
+}
+
+tuploadtransfers::~tuploadtransfers()
+{
+    if (--uploadscopes == 0)
+        uploadsended = false;
+}
+
+bool tuploadtransfers::ended() const
+{
+    return uploadsended;
+}
+
+void enduploadtransfers()
+{
+    if (uploadscopes > 0)
+        uploadsended = true;
+}
+
+bool uploadtransfersended()
+{
+    return uploadscopes > 0 && uploadsended;
+}
+
+QString uploadclosedtext()
+{
+    return QStringLiteral("Stopped as the program closed: not sent.");
 }
 
 // ---- Transfers -------------------------------------------------------------------------------------------
@@ -254,6 +288,8 @@ struct tqvltransfer {
     bool toolarge = false; // the body kept would pass maxreceived
     bool question = false; // begun inside a question's scope, not by a click its pump handled
     bool questionended = false;
+    bool upload = false; // begun inside an upload's scope
+    bool uploadended = false;
     QString sinkerror;     // why the sink stopped the transfer
 };
 
@@ -314,6 +350,10 @@ int curlprogress(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_
         t.questionended = true;
         return 1;
     }
+    if (t.upload && uploadsended) {
+        t.uploadended = true;
+        return 1;
+    }
     const qint64 clocknow = platform::clock().msecsSinceStart();
     if (t.deadline > 0 && clocknow - t.started >= t.deadline) {
         t.pastdeadline = true;
@@ -342,9 +382,15 @@ bool TQVLPost::perform(tqvltransfer &t)
         t.error = QStringLiteral("The HTTP client could not be started.");
         return false;
     }
+    // An upload's transfer begun after the program closed does not start.
+    if (uploadtransfersended()) {
+        t.error = uploadclosedtext();
+        return false;
+    }
     curl_easy_reset(curl);
     t.owner = this;
     t.question = questionscopes > 0 && !pumping;
+    t.upload = uploadscopes > 0;
     t.started = platform::clock().msecsSinceStart();
     t.lastactivity = t.started;
 
@@ -469,6 +515,8 @@ bool TQVLPost::perform(tqvltransfer &t)
             t.error = t.sinkerror;
         else if (t.questionended)
             t.error = QStringLiteral("Stopped as the program closes.");
+        else if (t.uploadended)
+            t.error = uploadclosedtext();
         else if (t.pastdeadline)
             t.error = QStringLiteral("Transfer not finished within %1 s.").arg(t.deadline / 1000);
         else if (t.timedout)

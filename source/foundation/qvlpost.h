@@ -69,6 +69,29 @@ public:
 };
 void endquestiontransfers();
 
+// ---- Uploads the program closes on -----------------------------------------------------------------------
+
+// The transfers of an upload (a post to a laboratory's script, a web-service call, an FTP command or
+// transfer) run inside a tuploadtransfers scope. Once the program closes, enduploadtransfers() stops
+// such a transfer at its next progress event, and every later one of the scope fails at once with
+// uploadclosedtext(): a server that stalls keeps no closed program alive, and the jobs that did not go
+// are said as not sent. Transfers outside a scope are never stopped so.
+class tuploadtransfers
+{
+public:
+    tuploadtransfers();
+    ~tuploadtransfers();
+    tuploadtransfers(const tuploadtransfers &) = delete;
+    tuploadtransfers &operator=(const tuploadtransfers &) = delete;
+    // True once enduploadtransfers() was called while the scope was open: nothing more is to be sent.
+    bool ended() const;
+};
+void enduploadtransfers();
+// True while an upload's scope is open and the program has closed: a transfer begun now fails at once.
+bool uploadtransfersended();
+// Why a transfer of an upload stopped so.
+QString uploadclosedtext();
+
 // ---- Progress --------------------------------------------------------------------------------------------
 
 // What a transfer reports; the window layer implements it over a progress bar (it may also

@@ -12,12 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimeZone>
 #include <QUrl>
 #include <QtDebug>
 
 #include <curl/curl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -50,6 +52,30 @@ struct tqvlftprequest {
     QStringList replies; // the server's reply lines, last ones kept
     qint64 contentlength = -1;
     QString message; // why it failed
+};
+
+// The sockets the library opened for the client and has not closed yet. The library opens and closes
+// them on a request's thread; a close of the program shuts them from the window's thread.
+struct tftpsockets {
+    void add(curl_socket_t socket)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open.insert(socket);
+    }
+    int close(curl_socket_t socket)
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        open.remove(socket);
+        return ::close(socket);
+    }
+    void shutdownall()
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        for (const curl_socket_t socket : std::as_const(open))
+            ::shutdown(socket, SHUT_RDWR);
+    }
+    std::mutex lock;
+    QSet<curl_socket_t> open;
 };
 
 namespace
@@ -168,6 +194,20 @@ struct tprogresscontext {
     std::atomic<qint64> done{0};
     std::atomic<bool> pastdeadline{false};
 };
+
+curl_socket_t opensocketcallback(void *clientp, curlsocktype, struct curl_sockaddr *address)
+{
+    const curl_socket_t socket =
+        ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (socket != CURL_SOCKET_BAD)
+        static_cast<tftpsockets *>(clientp)->add(socket);
+    return socket;
+}
+
+int closesocketcallback(void *clientp, curl_socket_t socket)
+{
+    return static_cast<tftpsockets *>(clientp)->close(socket);
+}
 
 int progresscallback(void *userdata, curl_off_t dltotal, curl_off_t dlnow, curl_off_t ultotal,
                      curl_off_t ulnow)
@@ -363,7 +403,7 @@ TQVLFtp::TQVLFtp() : TQVLFtp(nullptr) {}
 
 // The libcurl handles are made by the first request: an object that never connects (the program
 // keeps two from its start) costs no TLS set-up.
-TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar)
+TQVLFtp::TQVLFtp(tqvlprogress *aProgressBar) : m_sockets(std::make_unique<tftpsockets>())
 {
     setprogress(aProgressBar);
 }
@@ -588,6 +628,11 @@ int TQVLFtp::RunExternalScript(const QString &aScriptName)
 
 bool TQVLFtp::perform(tqvlftprequest &request)
 {
+    // An upload's command begun after the program closed does not start.
+    if (uploadtransfersended()) {
+        request.message = uploadclosedtext();
+        return false;
+    }
     if (m_busy) {
         request.message = QStringLiteral("The FTP client is busy");
         return false;
@@ -658,6 +703,11 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         curl_easy_setopt(curl, CURLOPT_FTPPORT, "-");
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, headercallback);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &request);
+    // The client knows its sockets, so that a close of the program can wake a request that waits on them.
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, opensocketcallback);
+    curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, m_sockets.get());
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, closesocketcallback);
+    curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, m_sockets.get());
 
     // A web proxy carries the session through a tunnel; without one, no proxy from the environment.
     const QByteArray proxyhost = m_proxy.host.toUtf8();
@@ -737,6 +787,10 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     // request still ran did not end it (an active data connection's listening socket has no remote
     // address to print, say), and is no reason for a failure that came later.
     bool earlycomplaint = false;
+    // Set once the program closes during an upload's request: the request is taken off its connection,
+    // which goes with it.
+    std::atomic<bool> stop{false};
+    bool stopped = false;
     m_busy = true;
     std::thread transferthread([&] {
         if (curl_multi_add_handle(multi, curl) != CURLM_OK) {
@@ -744,6 +798,10 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         } else {
             int running = 1;
             while (running > 0) {
+                if (stop.load()) {
+                    stopped = true;
+                    break;
+                }
                 if (curl_multi_perform(multi, &running) != CURLM_OK)
                     break;
                 if (running > 0 && errorbuffer[0] != '\0')
@@ -751,7 +809,7 @@ bool TQVLFtp::perform(tqvlftprequest &request)
                 if (running > 0)
                     curl_multi_poll(multi, nullptr, 0, 10, nullptr);
             }
-            result = CURLE_RECV_ERROR;
+            result = stopped ? CURLE_ABORTED_BY_CALLBACK : CURLE_RECV_ERROR;
             int left = 0;
             while (CURLMsg *message = curl_multi_info_read(multi, &left)) {
                 if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
@@ -769,6 +827,8 @@ bool TQVLFtp::perform(tqvlftprequest &request)
             if (donesignal.wait_for(guard, std::chrono::milliseconds(10), [&finished] { return finished; }))
                 break;
         }
+        if (stop.load())
+            continue;
         if (transfer) {
             const qint64 total = progress.total;
             if (total > 0 && pProgressBar->maximum() != total)
@@ -779,6 +839,12 @@ bool TQVLFtp::perform(tqvlftprequest &request)
         if (progress.upload && platform::clock().msecsSinceStart() - started >= transferdeadline)
             progress.pastdeadline = true;
         pumptransferevents();
+        if (uploadtransfersended()) {
+            // The library may wait on the server inside a call (for its word on a finished transfer):
+            // the connection's sockets are shut, so that the wait ends at once.
+            stop = true;
+            m_sockets->shutdownall();
+        }
     }
     transferthread.join();
     m_busy = false;
@@ -804,11 +870,16 @@ bool TQVLFtp::perform(tqvlftprequest &request)
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(quotes);
 
-    if (result == CURLE_OK)
+    if (result == CURLE_OK && !stopped)
         return true;
     // The server's own refusal says most; else the library's description of the failure itself.
     const QString last = request.replies.isEmpty() ? QString() : request.replies.constLast();
-    if (progress.pastdeadline)
+    if (stopped) {
+        // The connection went with the request.
+        closeconnection();
+        connectionmade = false;
+        request.message = uploadclosedtext();
+    } else if (progress.pastdeadline)
         request.message = QStringLiteral("Transfer not finished within %1 s.").arg(transferdeadline / 1000);
     else if (request.toolarge)
         request.message = QStringLiteral("Listing larger than %1 bytes: stopped.").arg(maxlistingbytes);

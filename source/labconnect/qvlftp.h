@@ -28,6 +28,7 @@
 #include <memory>
 
 struct tqvlftprequest;
+struct tftpsockets;
 
 // One entry of a server listing.
 struct tftplistitem {
@@ -208,6 +209,8 @@ private:
     QString scrub(const QString &text) const;
     void closeconnection();
 
+    // Declared before the handles: the connections' sockets are closed through it as they go.
+    std::unique_ptr<tftpsockets> m_sockets;
     void *idftp1 = nullptr;  // the libcurl handle
     void *m_multi = nullptr; // its multi handle, which keeps the connection between requests
     bool pUsingExternal = false;

@@ -80,14 +80,30 @@ tversioncheckresult checkversion(tprocessorservice *service, const QString &prog
     if (!service)
         return result;
     result.asked = true;
+    QString answer;
     try {
-        const QString answer = service->doGetFileData(versioncheckrequest(installername));
+        answer = service->doGetFileData(versioncheckrequest(installername));
         result.available = parseversionanswer(answer, installername, result.servertime);
     } catch (const esoapexception &e) {
         result.error = e.message();
         return result;
     }
-    if (result.available && result.servertime.isValid()) {
+    // An installer named without a date that can be read tells nothing of its age: the check failed.
+    if (result.available && !result.servertime.isValid()) {
+        const QString field = decodefiledataanswer(answer)
+                                  .section(QLatin1Char('|'), 1, 1)
+                                  .section(QLatin1Char('\n'), 0, 0)
+                                  .trimmed()
+                                  .left(60);
+        result.error =
+            field.isEmpty()
+                ? QStringLiteral("The update service named %1 without its date.").arg(installername)
+                : QStringLiteral("The update service gave the date of %1 as \"%2\", which is not "
+                                 "a date written DD/MM/YYYY HH:MM:SS.")
+                      .arg(installername, field);
+        return result;
+    }
+    if (result.available) {
         QDateTime when = result.servertime;
         if (addtendays)
             when = when.addDays(10);

@@ -35,7 +35,7 @@ struct tversioncheckresult {
     bool available = false; // the answer named the installer
     bool newer = false;     // a newer version is present
     QDateTime servertime;
-    QString error; // a failed call
+    QString error; // a failed call, or an answer whose date cannot be read
 };
 
 // Asks the service (when given) and compares. force: counts as newer without asking.

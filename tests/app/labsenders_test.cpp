@@ -116,6 +116,21 @@ TEST(LabSenders, ServiceReplies)
         {"15/01/2024 10:00:00 Saved: 1001", " Saved: 1001", true},
         // Too short to carry a date and time.
         {"15/01/2024 10:00:0", "15/01/2024 10:00:0", false},
+        // The service's machine writes its date and time in its own form.
+        {"15.12.2026 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2024-01-15 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2024-01-15T10:00:00Z Saved: 1001", " Saved: 1001", true},
+        {"1/15/2024 10:00:00 AMSaved: 1001", "Saved: 1001", true},
+        {"15.12.2026 10:00Saved: 1001", "Saved: 1001", true},
+        {"15 Dec 2026 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2024-01-15 10:00:00.123+01:00Saved: 1001", "Saved: 1001", true},
+        {"15.12.2026 10:00:00Not saved: disk full", "Not saved: disk full", false},
+        {"2024-01-15 10:00:00Job 1001 could not be Saved: no such account",
+         "Job 1001 could not be Saved: no such account", false},
+        {"15.12.2026 10:00:00Error: no such account", "Error: no such account", false},
+        // A date alone, or a time cut short, is no date and time: the reply stays as it came.
+        {"15.12.2026 Saved: 1001", "15.12.2026 Saved: 1001", false},
+        {"2024-01-15 10:0Saved: 1001", "2024-01-15 10:0Saved: 1001", false},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.reply);
@@ -301,26 +316,40 @@ TEST_F(LabSendersRun, ScriptWithNoFilesOnlyLogs)
 
 TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
 {
-    httptest::server server(uploadtest::soapservice([](const QString &job) {
+    // The service's machine may write its date and time in another form than day/month/year.
+    const QMap<QString, QString> replies{
+        {QStringLiteral("B 2"), QStringLiteral("15/01/2024 10:00:00Not saved: job refused")},
+        {QStringLiteral("C3"), QStringLiteral("15.12.2026 10:00:00Saved: C3")},
+        {QStringLiteral("D4"), QStringLiteral("2024-01-15 10:00:00Saved: D4")},
+        {QStringLiteral("E5"), QStringLiteral("15.12.2026 10:00:00Not saved: disk full")},
+        {QStringLiteral("F6"), QStringLiteral("2024-01-15 10:00:00Job F6 could not be Saved: locked")}};
+    httptest::server server(uploadtest::soapservice([&replies](const QString &job) {
         // A refusal holding the service's word for a kept job is still a refusal.
-        return job == QLatin1String("B 2") ? QStringLiteral("15/01/2024 10:00:00Not saved: job refused")
-                                           : QStringLiteral("15/01/2024 10:00:00Saved: ") + job;
+        return replies.value(job, QStringLiteral("15/01/2024 10:00:00Saved: ") + job);
     }));
     ASSERT_TRUE(server.listening());
     senders.settings.labwebservice = server.url(QStringLiteral("/ws/soap"));
 
     const QString a = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
     const QString b = writejob(QStringLiteral("B%202.oma"), jobbytes("B 2"));
+    const QString c = writejob(QStringLiteral("C3.oma"), jobbytes("C3"));
+    const QString d = writejob(QStringLiteral("D4.oma"), jobbytes("D4"));
+    const QString e = writejob(QStringLiteral("E5.oma"), jobbytes("E5"));
+    const QString f = writejob(QStringLiteral("F6.oma"), jobbytes("F6"));
     const QString missing = folder + QStringLiteral("gone.oma");
     senders.uploadviawebservice(QStringLiteral("private/folder/acme/traces"), QStringLiteral("1234"),
-                                QStringLiteral("secret-pw"), uploaded, log, {a, b, missing});
+                                QStringLiteral("secret-pw"), uploaded, log, {a, b, missing, c, d, e, f});
 
-    EXPECT_EQ(uploaded, QStringList{a});
-    EXPECT_EQ(corrected, (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma")}));
+    EXPECT_EQ(uploaded, (QStringList{a, c, d}));
+    EXPECT_EQ(corrected,
+              (QStringList{QStringLiteral("A1.oma"), QStringLiteral("B%202.oma"), QStringLiteral("C3.oma"),
+                           QStringLiteral("D4.oma"), QStringLiteral("E5.oma"), QStringLiteral("F6.oma")}));
     EXPECT_EQ(statuses.at(1), QStringLiteral("Upload B 2"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: disk full")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Failed Job F6 could not be Saved: locked")));
 
     const QList<httptest::request> requests = server.requests();
-    ASSERT_EQ(requests.size(), 2);
+    ASSERT_EQ(requests.size(), 6);
     const uploadtest::soapcall call = uploadtest::readsoapcall(requests[0].body);
     EXPECT_EQ(call.operation, QStringLiteral("doUploadtracefile"));
     EXPECT_EQ(uploadtest::requestvalue(call, QStringLiteral("User")), QStringLiteral("1234"));
@@ -329,7 +358,7 @@ TEST_F(LabSendersRun, WebServiceSendsEachJobBase64AndReadsTheReply)
     EXPECT_EQ(QByteArray::fromBase64(uploadtest::requestvalue(call, QStringLiteral("Tracedata")).toLatin1()),
               jobbytes("A1"));
 
-    EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  3 files"));
+    EXPECT_EQ(log.first(), QStringLiteral("Upload via WS private/folder/acme/traces 1234  7 files"));
     EXPECT_TRUE(log.contains(QStringLiteral("Success ")));
     EXPECT_TRUE(log.contains(QStringLiteral("Failed Not saved: job refused")));
     EXPECT_TRUE(log.contains(QStringLiteral("WS upload ") + missing));

@@ -220,13 +220,17 @@ TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
     const struct {
         const char *switches; // besides DBL=
         const char *dbl;
-        const char *named; // the DBL the named job Z0 gets; null: none (refused)
+        const char *named; // the DBL the job gets; null: none (refused)
+        const char *job = "Z0";
     } rows[] = {
         {"UPLOADREFS=Z0", "18.50", "18.50"}, {"UPLOADREFS=Z0", "18,5", "18.50"},
         // The single job takes its DBL when its trace is saved; the listing leaves the job as it is.
         {"TRACE=Z0", "20", "0.00"},          {"UPLOADREFS=Z0", "99", nullptr},
         {"UPLOADREFS=Z0", "abc", nullptr},   {"UPLOADREFS=Z0", "0,20", nullptr},
         {"UPLOADREFS=Z0", "-60", nullptr},
+        // A job's name is matched whole, dots and all, whatever its letter case.
+        {"UPLOADREFS=y7.b", "18.50", "18.50", "Y7.B"}, {"UPLOADREFS=y8", "18.50", "0.00", "Y8.B"},
+        {"UPLOADREFS=Y9.B", "18.50", "0.00", "Y9.B.C"},
     };
     int age = 600;
     for (const auto &row : rows) {
@@ -242,7 +246,8 @@ TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
         w->MainTimer->stop();
         // Each row's files are new to the trace list's cache.
         age += 10;
-        writejob(QStringLiteral("Z0.oma"), jobrecords(QStringLiteral("Z0"), QStringLiteral("0.00")), age);
+        const QString job = QString::fromLatin1(row.job);
+        writejob(job + QStringLiteral(".oma"), jobrecords(job, QStringLiteral("0.00")), age);
         writejob(QStringLiteral("OTHER.oma"), jobrecords(QStringLiteral("OTHER"), QStringLiteral("0.00")),
                  age);
         const QByteArray other = [this] {
@@ -250,7 +255,7 @@ TEST_F(TraceListTest, DblOfTheCommandLineGoesOnlyToTheJobsItNames)
             return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
         }();
         w->RefreshbtnClick();
-        const QStringList z0 = capturejobs::readlines(traces + QStringLiteral("Z0.oma"));
+        const QStringList z0 = capturejobs::readlines(traces + job + QStringLiteral(".oma"));
         EXPECT_EQ(z0.filter(QRegularExpression(QStringLiteral("^DBL="))),
                   QStringList{QStringLiteral("DBL=") + QString::fromLatin1(row.named ? row.named : "0.00")});
         QFile file(traces + QStringLiteral("OTHER.oma"));

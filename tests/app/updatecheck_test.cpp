@@ -348,4 +348,69 @@ TEST_F(UpdateCheck, AWindowClosedWhileAServerStallsWaitsForNoQuestion)
     }
 }
 
+// An answer that names the installer with a date that cannot be read tells nothing of its age: the check
+// says that it failed and why, never that the current version is installed. A row for each road that
+// asks: the check at start (in the window's log; no box at start) and the check by hand (in a box).
+TEST_F(UpdateCheck, AnAnswerWhoseDateCannotBeReadIsSaidAsAFailedCheck)
+{
+    const struct {
+        const char *date; // the answer's second field
+        const char *said; // what the failure names
+    } answers[] = {{"2030-01-01T10:00:00", "\"2030-01-01T10:00:00\""},
+                   {"31/02/2030 10:00:00", "\"31/02/2030 10:00:00\""},
+                   {"", "without its date"}};
+    const QString services = getlocalfolder() + QStringLiteral("config_files/services.ini");
+    for (const bool manual : {false, true}) {
+        for (const auto &a : answers) {
+            SCOPED_TRACE(std::string(manual ? "by hand / " : "at start / ") + a.date);
+            // By hand, the day's check was made already: only the click asks.
+            // The window keeps its stamp in its working folder, the user's cache folder.
+            const QString stamp =
+                QDir(getcachefolder()).filePath(QStringLiteral("OrbilexUpdatelastchecked.txt"));
+            QFile::remove(stamp);
+            if (manual) {
+                ASSERT_TRUE(writebytestofile(
+                    QDateTime::currentDateTime().toString(QStringLiteral("yyMMddhhmmss")).toLatin1() + "\r\n",
+                    stamp));
+            }
+            QDir().mkpath(getlocalfolder() + QStringLiteral("config_files"));
+            ASSERT_TRUE(writebytestofile(
+                "[Services]\r\nInstallerService=" + m_service.url().toLatin1() + "\r\n", services));
+            ASSERT_TRUE(
+                writebytestofile("[Config]\r\nSet=1\r\n[lasttime]\r\nformat=-1\r\n[Misc]\r\nNoSSL=1\r\n",
+                                 getlocalfolder() + tracerininame));
+            m_service.setanswer(QStringLiteral("doGetFileData"),
+                                installername + QStringLiteral("=9|") + QString::fromLatin1(a.date));
+            const qsizetype asked = m_service.calls().size();
+            scripteddialogs dialogs;
+            TTracerfm w;
+            w.labconfigdownload = [](const QString &, const QString &) { return false; };
+            windowfixture::startwindow(w);
+            if (manual) {
+                dialogs.answer(mrok);
+                QMouseEvent release(QEvent::MouseButtonRelease, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(w.CheckForUpdateLab, &release);
+            }
+            EXPECT_EQ(m_service.calls().size(), asked + 1);
+            const QString failed = QStringLiteral("The update check failed: ");
+            QStringList messages;
+            for (const auto &question : dialogs.questions())
+                messages << question.message;
+            const QString logged = w.Logmemo->toPlainText();
+            if (manual) {
+                ASSERT_EQ(messages.size(), 1);
+                EXPECT_TRUE(messages[0].startsWith(failed)) << messages[0].toStdString();
+                EXPECT_TRUE(messages[0].contains(QLatin1String(a.said))) << messages[0].toStdString();
+            } else {
+                EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+                EXPECT_TRUE(logged.contains(failed)) << logged.toStdString();
+                EXPECT_TRUE(logged.contains(QLatin1String(a.said))) << logged.toStdString();
+            }
+            EXPECT_FALSE(messages.join(QLatin1Char('\n')).contains(QLatin1String("current version")));
+            EXPECT_FALSE(w.NewVersionLbl->isVisible());
+        }
+    }
+}
+
 } // namespace

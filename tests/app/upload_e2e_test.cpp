@@ -4819,3 +4819,192 @@ TEST_F(UploadRules, AJobGoesWithItsTwinOrNotAtAll)
         refusing.clearrequests();
     }
 }
+
+// The web service's machine writes its date and time in its own form before its word: a job it kept is
+// stamped and its run says no failure, a refusal is said and stamps nothing, on every road that sends a
+// job by the web service. The Measurements page sends nothing to the service.
+TEST_F(UploadRules, AWebServiceReplyIsReadWhateverFormItsDateAndTimeTake)
+{
+    const struct {
+        const char *reply; // the job's name follows a reply that keeps it
+        bool saved;
+    } replies[] = {{"15.12.2026 10:00:00Saved: ", true},
+                   {"2024-01-15 10:00:00Saved: ", true},
+                   {"15.12.2026 10:00:00Not saved: disk full", false},
+                   {"2024-01-15 10:00:00Job A1 could not be Saved: locked", false}};
+    for (const troad road : {troad::highlighted, troad::neworder, troad::single, troad::measurements}) {
+        for (const auto &r : replies) {
+            if (road == troad::measurements && !r.saved)
+                continue;
+            SCOPED_TRACE(std::string(roadname(road)) + " / " + r.reply);
+            clean();
+            const QString reply = QString::fromLatin1(r.reply);
+            const bool saved = r.saved;
+            service.sethandler(uploadtest::soapservice(
+                [reply, saved](const QString &job) { return saved ? reply + job : reply; }));
+            ASSERT_NO_FATAL_FAILURE(writelabs(troute::ws, false, false));
+            const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+            const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+            QFile file(measurement);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+            file.close();
+            answerall boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+            ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+            boxes.messages.clear();
+            ASSERT_NO_FATAL_FAILURE(runroad(road, {QStringLiteral("A1.oma")}));
+            for (int i = 0; i < 5; ++i)
+                QCoreApplication::processEvents();
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            if (road == troad::measurements) {
+                EXPECT_TRUE(service.requests().isEmpty());
+                EXPECT_FALSE(stamped(measurement));
+                EXPECT_TRUE(said.contains(QStringLiteral("measurements are not sent to it")))
+                    << said.toStdString();
+                continue;
+            }
+            EXPECT_EQ(places(), QStringList{QStringLiteral("ws:1234/A1.oma")});
+            EXPECT_EQ(stamped(job), saved) << said.toStdString();
+            EXPECT_EQ(said.contains(QStringLiteral("|Upload Failed\n")), !saved) << said.toStdString();
+            EXPECT_EQ(uploadlog().filter(QStringLiteral("Success")).size(), saved ? 1 : 0);
+        }
+    }
+}
+
+// Closing the window while a laboratory's server stalls ends the upload at once on every sender (the
+// script, the web service, FTP; jobs and measurements alike): the window hides, the job stays unstamped,
+// and the upload log and the box say that it was not sent. The clock moves on by half a minute at each
+// progress event after the close, so an upload that went on waiting would reach its stall time-out or
+// deadline within a few events and say that instead.
+TEST_F(UploadRules, ClosingTheWindowEndsAStalledUploadOnEverySender)
+{
+    httptest::server silent{[](const httptest::request &) {
+        httptest::response r;
+        r.silent = true;
+        return r;
+    }};
+    ASSERT_TRUE(silent.listening());
+    const struct {
+        troad road;
+        troute route;
+    } rows[] = {{troad::highlighted, troute::script},  {troad::highlighted, troute::ws},
+                {troad::highlighted, troute::ftp},     {troad::single, troute::script},
+                {troad::measurements, troute::script}, {troad::measurements, troute::ftp}};
+    const QString closed = QStringLiteral("Stopped as the program closed: not sent.");
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(roadname(row.road)) + " / " + routename(row.route));
+        clean();
+        // An FTP server that takes the first piece of a file and then stands still, one for each row.
+        std::optional<testsupport::FtpServer> stalledftp;
+        stalledftp.emplace(QList<testsupport::FtpUser>{
+            testsupport::FtpUser(QStringLiteral("lab"), QStringLiteral("secret-pw"),
+                                 QStringLiteral("elradfmw"), QString(), -1, -1, 3600)});
+        ASSERT_TRUE(stalledftp->started()) << stalledftp->error().toStdString();
+        ASSERT_NO_FATAL_FAILURE(writelabs(row.route, false, false));
+        platform::IniFile ini(labs + QStringLiteral("labaupload.ini"));
+        if (row.route == troute::script)
+            ini.writeString(QStringLiteral("Data"), QStringLiteral("Site"),
+                            QStringLiteral("127.0.0.1:") + QString::number(silent.port()));
+        if (row.route == troute::ws)
+            ini.writeString(QStringLiteral("Data"), QStringLiteral("WebserviceUpload"),
+                            silent.url(QStringLiteral("/ws/soap")));
+        if (row.route == troute::ftp)
+            ini.writeString(QStringLiteral("Data"), QStringLiteral("Site"), stalledftp->site());
+        silent.clearrequests();
+        const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+        const QString measurement = local + QStringLiteral("Measurements/A1.oma");
+        QFile file(measurement);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("JOB=A1\r\nIPD=32.00;31.50\r\n");
+        file.close();
+        const QString sent = row.road == troad::measurements ? measurement : job;
+
+        platform::FakeClock clock;
+        const platform::ClockOverride useclock(clock);
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(pick(w->Labcb, QStringLiteral("Lab A")));
+        ASSERT_NO_FATAL_FAILURE(pick(w->Measurementlabcb, QStringLiteral("Lab A")));
+        boxes.messages.clear();
+        // The window is closed once the server holds the file (or its request).
+        int afterclose = -1;
+        settransferpump([&] {
+            QCoreApplication::processEvents();
+            if (afterclose >= 0) {
+                ++afterclose;
+                clock.advance(30000);
+            } else if (w->isVisible() &&
+                       (!silent.requests().isEmpty() || !serverfiles(stalledftp->root()).isEmpty())) {
+                afterclose = 0;
+                w->close();
+            }
+        });
+        QElapsedTimer took;
+        took.start();
+        ASSERT_NO_FATAL_FAILURE(runroad(row.road, {QStringLiteral("A1.oma")}));
+        // No server's time-out was waited for.
+        EXPECT_LT(took.elapsed(), 10000);
+        settransferpump({});
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        // The log lines written after the close may let events through; the transfers wait no more.
+        EXPECT_LT(afterclose, 4) << "the upload went on after the window closed";
+        EXPECT_FALSE(w->isVisible());
+        EXPECT_FALSE(stamped(sent));
+        EXPECT_TRUE(said.contains(QStringLiteral("|Upload Failed\n"))) << said.toStdString();
+        EXPECT_TRUE(said.contains(closed)) << said.toStdString();
+        EXPECT_EQ(uploadlog().filter(closed).size(), 1) << uploadlog().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// The references of UPLOADREFS= name a dotted job by its whole name, in any letter case: the first part
+// of a job's name, or all but its last part, names no job and sends nothing; a job of that short name
+// is the one it sends.
+TEST_F(UploadFtpE2E, RequestedReferencesNameADottedJobWhole)
+{
+    const struct {
+        const char *refs;
+        QStringList jobs; // in the trace folder
+        QStringList sent;
+        const char *missing; // the references said to name no job
+    } rows[] = {
+        {"a", {"A.B.oma"}, {}, "a"},
+        {"a.b", {"A.B.oma"}, {"A.B.oma"}, nullptr},
+        {"a", {"A.B.oma", "A.oma"}, {"A.oma"}, nullptr},
+        {"c.d;f", {"C.D.E.oma", "F.oma"}, {"F.oma"}, "c.d"},
+        {"c.d.e", {"C.D.E.oma", "C.D.oma"}, {"C.D.E.oma"}, nullptr},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.refs);
+        w.reset();
+        QDir(traces).removeRecursively();
+        QDir().mkpath(traces);
+        QDir(server.path(QStringLiteral("traces"))).removeRecursively();
+        for (const QString &job : row.jobs)
+            writejob(job, jobbytes(QFileInfo(job).completeBaseName().toLatin1()));
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("FTP Lab"), {}));
+        w->Uploadrefs = QString::fromLatin1(row.refs);
+        answerall boxes;
+        w->Uploadrequestedtraces();
+        const QString said = boxes.messages.join(QLatin1Char('\n'));
+        QStringList arrived;
+        for (const QString &job : row.jobs) {
+            if (QFileInfo::exists(server.path(QStringLiteral("traces/1234/") + job)))
+                arrived << job;
+            EXPECT_EQ(stamped(traces + job), row.sent.contains(job)) << job.toStdString();
+        }
+        EXPECT_EQ(arrived, row.sent) << said.toStdString();
+        if (row.missing) {
+            EXPECT_TRUE(said.contains(
+                QStringLiteral("No job is named %1: not uploaded").arg(QLatin1String(row.missing))))
+                << said.toStdString();
+            EXPECT_EQ(w->exitstatus(), 1);
+        } else {
+            EXPECT_FALSE(said.contains(QStringLiteral("No job is named"))) << said.toStdString();
+        }
+    }
+}

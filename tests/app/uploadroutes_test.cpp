@@ -164,13 +164,18 @@ TEST(UploadRoutes, RequestedReferencesMatchTheNameWithoutExtension)
     EXPECT_TRUE(matchesuploadrefs(QStringLiteral("b2.OMA"), refs));
     EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme12.oma"), refs));
     EXPECT_FALSE(matchesuploadrefs(QStringLiteral("acme1.oma"), {}));
+    // A dotted job's name is matched whole: neither its first part nor all but its last part names it.
+    EXPECT_TRUE(matchesuploadrefs(QStringLiteral("Job.Left.oma"), {QStringLiteral("JOB.LEFT")}));
+    EXPECT_FALSE(matchesuploadrefs(QStringLiteral("Job.Left.oma"), {QStringLiteral("job")}));
+    EXPECT_FALSE(matchesuploadrefs(QStringLiteral("A.B.C.oma"), {QStringLiteral("a.b")}));
 }
 
 // One reference selects one job: exactly its name or the name the program gives it, else the one
 // job differing only in letter case; a reference fitting two jobs selects none and names both.
 TEST(UploadRoutes, OneReferenceSelectsOneJob)
 {
-    const QStringList files{"a%20b.oma", "a%2520b.oma", "Case.oma", "case.oma", "A1.oma", "50%25.oma"};
+    const QStringList files{"a%20b.oma", "a%2520b.oma", "Case.oma", "case.oma", "A1.oma", "50%25.oma",
+                            "Job.Left.oma", "X.Y.Z.oma"};
     const struct {
         const char *refs;
         QStringList jobs;
@@ -185,6 +190,11 @@ TEST(UploadRoutes, OneReferenceSelectsOneJob)
         {"50%", {"50%25.oma"}, {}, {}},
         {"a b", {"a%20b.oma"}, {}, {}},
         {"A1;CASE", {"A1.oma"}, {}, {"CASE"}},
+        // A dotted job is named by its whole name alone.
+        {"JOB.LEFT", {"Job.Left.oma"}, {}, {}},
+        {"job", {}, {"job"}, {}},
+        {"x.y", {}, {"x.y"}, {}},
+        {"x.y.z;A1", {"X.Y.Z.oma", "A1.oma"}, {}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.refs);

@@ -400,6 +400,42 @@ TEST_F(QVLPost, OnlyAQuestionsOwnTransferEndsAsTheProgramCloses)
     EXPECT_TRUE(again.OpenURL(m_server.url("/after")));
 }
 
+// As the program closes, an upload's post ends at once, and every later post of the upload fails without
+// reaching the server; a post outside an upload, or after it, goes as before.
+TEST_F(QVLPost, AnUploadsPostsEndAsTheProgramCloses)
+{
+    httptest::server stalled{[](const httptest::request &) {
+        response r;
+        r.silent = true;
+        return r;
+    }};
+    put("1001.oma", jobbytes('1'));
+    enduploadtransfers(); // no upload running: nothing to end, nothing kept for later
+    EXPECT_FALSE(uploadtransfersended());
+    settransferpump([&] {
+        if (!stalled.requests().isEmpty())
+            enduploadtransfers();
+    });
+    {
+        const tuploadtransfers upload;
+        TQVLPost post;
+        post.SetSite(stalled.url("/cgi-bin/fw.php"));
+        EXPECT_FALSE(post.PostFile(path("1001.oma"), "acme\\4711"));
+        EXPECT_EQ(post.ReportError(), uploadclosedtext());
+        EXPECT_TRUE(upload.ended());
+        EXPECT_FALSE(post.PostFile(path("1001.oma"), "acme\\4711"));
+        EXPECT_EQ(post.ReportError(), uploadclosedtext());
+        EXPECT_EQ(stalled.requests().size(), 1);
+    }
+    settransferpump({});
+    EXPECT_FALSE(uploadtransfersended());
+    m_server.sethandler([](const httptest::request &) { return response::text(200, "OK", "Saved"); });
+    const tuploadtransfers later;
+    TQVLPost again;
+    again.SetSite(m_server.url("/cgi-bin/fw.php"));
+    EXPECT_TRUE(again.PostFile(path("1001.oma"), "acme\\4711")) << again.ReportError().toStdString();
+}
+
 TEST_F(QVLPost, FileRoutinesDownloadThroughTheClient)
 {
     m_server.sethandler(

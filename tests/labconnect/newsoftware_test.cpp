@@ -376,6 +376,18 @@ TEST_F(VersionCheck, NewerVersionFoundOnTheServiceAndDownloaded)
     EXPECT_EQ(service.calls().last().request,
               QStringLiteral("FDZ=070324&Folder=..\\..\\downloads\\") + installername);
 
+    // An answer naming the installer with a date that cannot be read: no newer version, and the reason
+    // kept, naming what came.
+    for (const char *date : {"2030-01-01T10:00:00", "31/02/2030 10:00:00", "tomorrow"}) {
+        SCOPED_TRACE(date);
+        service.setanswer(QStringLiteral("doGetFileData"),
+                          installername + QStringLiteral("=1200|") + QString::fromLatin1(date));
+        auto processor = GetIProcessor(false, service.url());
+        const tversioncheckresult result = checkversion(processor.get(), program, false, false);
+        EXPECT_TRUE(result.available);
+        EXPECT_FALSE(result.newer);
+        EXPECT_TRUE(result.error.contains(QLatin1String(date))) << result.error.toStdString();
+    }
     // A failed call: no newer version and the reason kept.
     quint16 closed = 0;
     {

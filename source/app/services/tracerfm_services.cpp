@@ -297,6 +297,7 @@ bool TTracerfm::checkfornewversion(bool manual)
         CheckForUpdateLab->setText(text.isEmpty() ? caption : text);
     };
     check.owner = this;
+    check.logfailure = [this](const QString &text) { addtolog(text); };
     check.stampfile =
         platform::folderWithSlash(WorkingFolder) + QStringLiteral("OrbilexUpdatelastchecked.txt");
     check.programpath = getexename();

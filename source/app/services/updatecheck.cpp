@@ -62,6 +62,7 @@ bool tupdatecheck::run(bool manual)
     downloaded.clear();
     error.clear();
     bool newer = false;
+    bool asked = false;
     const bool closed = checkedtoday(stampfile);
     // The window may close while the service is asked: the question then ends at once, unsaid.
     tquestiontransfers question;
@@ -75,6 +76,7 @@ bool tupdatecheck::run(bool manual)
         else if (!installerservice().address.isEmpty())
             processor = getprocessorforaddress(installerservice().address);
         const tversioncheckresult result = checkversion(processor.get(), programpath, false, addtendays);
+        asked = result.asked;
         error = processor ? result.error : programmessage(QStringLiteral("No update service is configured."));
         newer = result.newer;
         if (result.available)
@@ -87,6 +89,11 @@ bool tupdatecheck::run(bool manual)
         error.clear();
         return false;
     }
+
+    // The check at start asks no box of anyone: its failure goes to the window's log. Without an update
+    // service nothing was asked, and nothing failed.
+    if (!manual && asked && !error.isEmpty() && logfailure)
+        logfailure(programmessage(QStringLiteral("The update check failed: ")) + error);
 
     if (manual) {
         if (!error.isEmpty()) {

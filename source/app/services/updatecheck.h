@@ -21,6 +21,8 @@ public:
     std::function<void(const QString &text, bool enabled)> setlabel;
     // The service; by default the configured installer service.
     std::function<std::unique_ptr<tprocessorservice>()> service;
+    // Where the check at start says that it failed, and why (a check by hand says it in a box).
+    std::function<void(const QString &text)> logfailure;
     // Shows the download's progress; a progress dialog over owner when not set.
     tqvlprogress *progress = nullptr;
     QWidget *owner = nullptr;
