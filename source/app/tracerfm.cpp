@@ -1005,13 +1005,12 @@ void TTracerfm::Startup()
     // A job and its twins that a stopped program was moving are brought together first; then the
     // temporary files of writes that were killed part way (the working folder holds the trace list's
     // cache).
-    // What became of each job is said, in the log and in a box once the window is up.
+    // What became of each job is said, in the log and in a box once the start is complete.
     QStringList finished;
     if (const int moves = finishjobfamilymoves(tracefolder, &finished); moves > 0) {
         addtolog(QStringLiteral("Job moves finished after a stop: %1").arg(moves));
         for (const QString &line : std::as_const(finished))
             addtolog(line);
-        queuewarning(finished.join(QLatin1Char('\n')));
     }
     for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
         if (!folder.isEmpty())
@@ -1141,6 +1140,8 @@ void TTracerfm::Startup()
         MainTimer->start();
     if (!MainTimer->isActive())
         RefreshTimer->start();
+    if (!finished.isEmpty())
+        queuewarning(finished.join(QLatin1Char('\n')));
 }
 
 void TTracerfm::FormActivate()
