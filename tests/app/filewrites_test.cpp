@@ -330,14 +330,16 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         const char *kinds; // the kinds of writing calls its symbols show (filekinds)
         const char *why;
     } listed[] = {
-        {"foundation/fileroutines.cpp", 12, "rename link", "the atomic save itself, and the appending text files (logs)"},
+        {"foundation/fileroutines.cpp", 12, "rename link",
+         "the atomic save itself, and the appending text files (logs)"},
         {"platform/fileopen.cpp", 20, "open rename savefile",
          "the file-open seam every routine opens through, and the save through a temporary of the "
          "program's own name"},
         {"platform/inifile.cpp", 1, "open", "the ini files' lock file (their saves go through fileopen's)"},
         {"tracedata/shapedraw.cpp", 4, "savefile", "pictures: QSaveFile, and images encoded into memory"},
         {"app/editors/digitize.cpp", 1, "", "the digitizer's own log, appended"},
-        {"app/services/bugreport.cpp", 2, "savefile", "the communications log copied for a report: QSaveFile"},
+        {"app/services/bugreport.cpp", 2, "savefile",
+         "the communications log copied for a report: QSaveFile"},
         {"app/services/sendlogs.cpp", 2, "savefile", "the serial log copied to send: QSaveFile"},
         {"app/pollcontrol.cpp", 3, "savefile", "the session log kept: QSaveFile; its lines appended"},
         {"app/tracerfm.cpp", 2, "savefile", "the dummy file of the start: QSaveFile"},
@@ -347,7 +349,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"orderengine/engine/qvlsessionlog.cpp", 2, "", "the order library's session log, appended"},
         {"orderfiles/xml/rhein_orderformat.cpp", 1, "", "an order file for a laboratory's own reader"},
         {"orderfiles/layouts/layoutmanu.cpp", 1, "", "a picture encoded into memory"},
-        {"labconnect/qvlftp.cpp", 2, "", "a file fetched from a server into the folder asked for; the FTP log"},
+        {"labconnect/qvlftp.cpp", 2, "",
+         "a file fetched from a server into the folder asked for; the FTP log"},
         {"labconnect/versioncheck.cpp", 2, "savefile", "the version stamp: QSaveFile"},
         {"labconnect/newsoftware.cpp", 2, "", "the installer's log, appended"},
         {"labconnect/smallclients.cpp", 1, "", "the small clients' log, appended"},
@@ -361,6 +364,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         // the end, which a rewrite of the whole list would lose.
         {"labdata/config/heldqueue.cpp", 1, "", "the held queue of job numbers, a line appended per job"},
         {"foundation/backups.cpp", 1, "open rename", "a backup made new, never followed through a link"},
+        {"foundation/folderentries.cpp", 1, "open",
+         "a file whose name is no text, opened by its bytes to read"},
         {"foundation/ui/updlangfm.cpp", 1, "copy", "a language file taken from the program's own"},
         {"foundation/langfiletext.cpp", 2, "savefile", "language files, the windows' and the language editor's: QSaveFile"},
         {"foundation/cipher.cpp", 2, "savefile", "enciphered files: QSaveFile"},
@@ -377,7 +382,8 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
          "a family's members renamed into place; the job a road replaces kept aside by a second link; a"
          " line appended to a move's journal once a new job's files are staged (only whole lines are read)"},
         {"app/tracenaming.cpp", 0, "rename", "writefileexactly: a temporary name renamed over the job"},
-        {"foundation/ziparchive.cpp", 0, "zip rename", "an archive written whole under a temporary name, then renamed"},
+        {"foundation/ziparchive.cpp", 0, "zip rename",
+         "an archive written whole under a temporary name, then renamed"},
         {"labdata/catalogue/glazingcorrection.cpp", 0, "rename link",
          "the corrections written whole under a temporary name, renamed over the live file kept as copy 1"},
     };

@@ -229,12 +229,15 @@ TEST_F(JobReferenceRule, EveryRoadKeepsTheReferenceAndReplacesNoOtherJob)
                 break;
             }
             if (kind.other.compare(kind.name, Qt::CaseInsensitive) == 0) {
-                // A name that differs from another job's only in letter case: refused, both named.
+                // A name that differs from another job's only in letter case: refused, both named, the
+                // job in the way by its reference.
                 dialogs.answer(mrok);
                 EXPECT_FALSE(page.ImportfilebtnClick());
                 ASSERT_EQ(dialogs.questions().size(), 1);
                 const QString asked = testsupport::withoutfolders(dialogs.questions()[0].message);
-                EXPECT_TRUE(asked.contains(kind.name) && asked.contains(kind.other))
+                EXPECT_TRUE(
+                    asked.contains(kind.name) &&
+                    asked.contains(QStringLiteral(": ") + kind.other.chopped(4) + QStringLiteral(" differs")))
                     << dialogs.questions()[0].message.toStdString();
                 EXPECT_EQ(files(traces), QStringList{kind.other});
                 break;

@@ -827,6 +827,8 @@ TEST(TracerDeviceSources, EveryDeviceOpenGoesThroughTheChosenDevice)
         {"platform/inifile.cpp", "IniFile::beginUpdate"},
         {"orderengine/intake/scaninbox.cpp", ""},
         {"foundation/backups.cpp", "copykeepingmode"},
+        // A file whose name is no text, read by its bytes: a regular file only, never waited on.
+        {"foundation/folderentries.cpp", "readfolderentry"},
     };
 
     // A routine's declaration in a header names it and does nothing.
