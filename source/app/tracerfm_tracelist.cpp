@@ -476,7 +476,7 @@ void TTracerfm::listtraces()
                 item->setText(colreference, row.reference);
                 item->setText(coldatetime, dateformat.text(row.modified));
                 item->setText(colnote, row.note);
-                item->setData(colnote, notekindrole, int(row.kind));
+                item->setData(colnote, notekindrole, QVariant::fromValue(row.kind));
                 item->setData(colnote, notedblrole, row.dbl);
                 item->setData(colnote, notebadrole, row.bad);
                 item->setText(coluploaded, row.uploaded);
@@ -693,7 +693,7 @@ void TTracerfm::ListView1Click()
 
     // Judged by what the note was made of, never by its text: a note listed in another language, or
     // one that adds a BAD record to the DBL, is no DBL.
-    const auto kind = tracenotekind(row->data(colnote, notekindrole).toInt());
+    const auto kind = row->data(colnote, notekindrole).value<tracenotekind>();
     if (kind == tracenotekind::dbliszero || kind == tracenotekind::dblnotset) {
         DBLed->setEnabled(true);
     } else {
