@@ -65,6 +65,8 @@
 
 namespace
 {
+// Set when the user closes the window (the Close button, the window manager).
+constexpr char closedbyuserproperty[] = "closedbyuser";
 const QString screenname = QStringLiteral("orbilex");
 
 template <typename T> T *named(QWidget *parent, const QString &name)
@@ -162,7 +164,10 @@ void TTracerfm::buildtoparea(QVBoxLayout *layout)
     CheckForUpdateLab->installEventFilter(this);
     NewVersionLbl->installEventFilter(this);
     connect(Langcb, &QComboBox::activated, this, [this] { LangcbExit(); });
-    connect(Closebtn, &QPushButton::clicked, this, [this] { ClosebtnClick(); });
+    connect(Closebtn, &QPushButton::clicked, this, [this] {
+        setProperty(closedbyuserproperty, true);
+        ClosebtnClick();
+    });
 }
 
 void TTracerfm::buildoptions()
@@ -389,6 +394,9 @@ void TTracerfm::keeponscreen()
 
 void TTracerfm::closeEvent(QCloseEvent *event)
 {
+    // The window manager's close is the user's, as is the Close button; the program's own closes are not.
+    if (event->spontaneous())
+        setProperty(closedbyuserproperty, true);
     if (!m_closed) {
         // The user's close (the Close button, the window's own close) with a typed setting that cannot
         // be saved keeps the window, the tracer link and every change on screen; the program's own
@@ -1171,10 +1179,12 @@ void TTracerfm::ClosebtnClick()
 
 void TTracerfm::FormClose()
 {
-    // A question or an upload to a server that stalls keeps no closed window waiting; the jobs an
-    // upload did not send are said as not sent.
+    // A question to a server that stalls keeps no closed window waiting. So does an upload the user
+    // closes on (the jobs it did not send are said as not sent); one that the program's own close-down
+    // meets (a requested upload's end) goes on to its end.
     endquestiontransfers();
-    enduploadtransfers();
+    if (property(closedbyuserproperty).toBool())
+        enduploadtransfers();
     if (Stopbtn->isEnabled())
         StopbtnClick();
     NetDiscoveryTimer->stop();

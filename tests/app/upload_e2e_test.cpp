@@ -4938,7 +4938,7 @@ TEST_F(UploadRules, ClosingTheWindowEndsAStalledUploadOnEverySender)
             } else if (w->isVisible() &&
                        (!silent.requests().isEmpty() || !serverfiles(stalledftp->root()).isEmpty())) {
                 afterclose = 0;
-                w->close();
+                w->Closebtn->click();
             }
         });
         QElapsedTimer took;
