@@ -1,6 +1,6 @@
 // Feeds bytes to the trace list's cache "TraceLVContents.txt" as the file on disk: the cache is
-// loaded as the trace list loads it, every entry's note and upload stamp are split from its value,
-// and a note and stamp joined into a value split back into the same two fields. The DAYSOLD switch
+// loaded as the trace list loads it, every entry of the cache's own form is split into its fields,
+// and those fields joined into a value split back into the same fields and note. The DAYSOLD switch
 // read from a line is never below 0.
 
 #include "fuzzcheck.h"
@@ -45,10 +45,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     contents.exportnames(names, true);
     for (const QString &name : names) {
         const QString value = contents.getvalue(name);
-        const tracenote note = splittracelvvalue(value);
-        const tracenote again = splittracelvvalue(tracelvvalue(note));
-        check(again.note == note.note);
-        check(again.uploaded == note.uploaded);
+        const tracenotetexts texts;
+        tracenote note;
+        if (splittracelvvalue(value, texts, note)) {
+            tracenote again;
+            check(splittracelvvalue(tracelvvalue(note), texts, again));
+            check(again.kind == note.kind);
+            check(again.dbl == note.dbl);
+            check(again.bad == note.bad);
+            check(again.uploaded == note.uploaded);
+            check(again.note == note.note);
+        }
         check(daysoldlimit(value) >= 0);
         check(daysoldlimit(name) >= 0);
     }
