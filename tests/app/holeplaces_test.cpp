@@ -261,7 +261,12 @@ std::optional<QPointF> drawnplace(tradiilist shape, bool lefteye)
 
 std::string text(QPointF p)
 {
-    return "(" + std::to_string(p.x() / 100) + ", " + std::to_string(p.y() / 100) + ")";
+    // Built through QString: GCC 12 at -O3 warns of an overlap that cannot happen in a
+    // "(" + std::string chain, and warnings are errors.
+    return QStringLiteral("(%1, %2)")
+        .arg(QString::fromStdString(std::to_string(p.x() / 100)),
+             QString::fromStdString(std::to_string(p.y() / 100)))
+        .toStdString();
 }
 
 // The eyes whose lens carries the hole in the file the road writes.
