@@ -16,6 +16,7 @@
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
@@ -99,8 +100,8 @@ QString uniquedatetimename(const QString &folder, const QString &name)
 int writefileexactly(const QByteArray &bytes, const QString &path, bool replace)
 {
     const QString target = platform::normalizeSeparators(path);
-    // A name the sweep of stale temporaries knows as the program's own.
-    const QString temp = temporaryfilename(target);
+    const QString temp = target + QLatin1Char('.') +
+                         QString::number(QRandomGenerator::system()->generate(), 36) + tempfilesuffix;
     if (!writebytestofile(bytes, temp))
         return lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
     int code = 0;
