@@ -9,6 +9,7 @@
 #include "foundation/conversions.h"
 #include "foundation/switches.h"
 #include "foundation/ui/dialogs.h"
+#include "platform/leakcheck.h"
 #include "platform/serialports.h"
 
 #include <QApplication>
@@ -105,5 +106,8 @@ int main(int argc, char **argv)
     afterfirstwindow orderlibrarystart(tracerfm, [&orderlibrary] { orderlibrary.emplace(); });
     const int result = app.exec();
     setmainform(nullptr);
-    return result != 0 ? result : tracerfm.exitstatus();
+    const int status = result != 0 ? result : tracerfm.exitstatus();
+    // The message loop has ended and every thread is idle: check for leaks now, not during shut-down.
+    platform::checkleaksnow();
+    return status;
 }

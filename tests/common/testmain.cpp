@@ -1,21 +1,12 @@
 // Test main: a home of its own, a QApplication on the offscreen platform, then every GoogleTest case.
 
+#include "platform/leakcheck.h"
 #include "testsupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <gtest/gtest.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define ORBILEX_LEAKCHECK 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ORBILEX_LEAKCHECK 1
-#endif
-#endif
-#ifdef ORBILEX_LEAKCHECK
-#include <sanitizer/lsan_interface.h>
-#endif
 
 int main(int argc, char **argv)
 {
@@ -34,10 +25,8 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installErrorHook();
     const int result = RUN_ALL_TESTS();
-#ifdef ORBILEX_LEAKCHECK
     // The leak check runs here, while every thread the tests left is idle, rather than at exit, where
     // threads that the application's shut-down is ending can vanish under the checker and crash it.
-    __lsan_do_leak_check();
-#endif
+    platform::checkleaksnow();
     return result;
 }
