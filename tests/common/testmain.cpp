@@ -20,8 +20,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     // A process a test started to run one of its children, not the tests.
     int childexit = 0;
-    if (testsupport::runChild(childexit))
+    if (testsupport::runChild(childexit)) {
+        platform::checkleaksnow();
         return childexit;
+    }
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::installErrorHook();
     const int result = RUN_ALL_TESTS();
