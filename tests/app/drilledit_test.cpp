@@ -896,6 +896,7 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         QStringList copy;           // the copy file
         const char *expected;       // the holes written, "eye x y" (">x y" for a slot's end), sorted
         const char *said = nullptr; // the one message shown
+        bool pastes = true;         // the first Load pastes a hole, and the picture shows it
     } cases[] = {
         {"row 1 typed, then Load", tstep::typed, {r18, l18}, teyes::both, {copyr}, at20},
         {"Load, then row 1 typed", tstep::loadthentyped, {r18, l18}, teyes::both, {copyr}, at20},
@@ -938,6 +939,24 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          "L -18.00 4.10|L -5.00 -6.00|R 18.00 4.10|R 5.00 -6.00",
          "DRILL=R;5.00;-6.00;1.40 was not pasted: the rows hold that hole already.\n"
          "DRILL=L;-5.00;-6.00;1.40 was not pasted: the rows hold that hole already."},
+        // The left lines are the images of holes the rows held before Load: they go, as the images of
+        // pasted holes do, and never become holes of their own.
+        {"Load twice into a job of the right eye",
+         tstep::loadtwice,
+         {r18},
+         teyes::right,
+         {copyr, copyl},
+         "R 18.00 4.10|R 5.00 -6.00",
+         "DRILL=R;5.00;-6.00;1.40 was not pasted: the rows hold that hole already."},
+        {"a saved copy of two holes loaded into the right-eye job it came from",
+         tstep::load,
+         {r18, r10},
+         teyes::right,
+         {r18, r10, l18, l10},
+         "R 10.00 0.00|R 18.00 4.10",
+         "DRILL=R;18.00;4.10;1.60 was not pasted: the rows hold that hole already.\n"
+         "DRILL=R;10.00;0.00;1.40 was not pasted: the rows hold that hole already.",
+         false},
     };
     // The holes a file holds.
     const auto holesin = [](const QString &path) {
@@ -1012,7 +1031,10 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 ASSERT_TRUE(editor->Image1->isVisibleTo(editor));
                 const QImage shown = editor->Image1->pixmap().toImage();
                 editor->LoadlabClick();
-                EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
+                if (c.pastes)
+                    EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
+                else
+                    EXPECT_EQ(editor->Image1->pixmap().toImage(), shown) << "nothing was pasted";
                 if (c.step == tstep::loadthentyped)
                     row.fields[0]->setText(QStringLiteral("20.00"));
                 if (c.step == tstep::loadtwice)

@@ -1102,11 +1102,13 @@ bool tdrilledit::loadcopy()
         if (buildrow(placed[r], hole))
             held << hole;
     }
-    const auto isheld = [&](const drilllinedefn &hole) {
+    const qsizetype heldbefore = held.size();
+    const auto isheldin = [&](const drilllinedefn &hole, qsizetype count) {
         const drilllinedefn made = asrow(hole);
-        return std::any_of(held.cbegin(), held.cend(),
+        return std::any_of(held.cbegin(), held.cbegin() + count,
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
+    const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
     const auto paste = [&](const QString &line, const drilllinedefn &hole) {
         pasted << line;
         held << asrow(hole);
@@ -1145,19 +1147,27 @@ bool tdrilledit::loadcopy()
         refusal = failure;
         return false;
     }
-    // A waiting line that is the mirror image of a pasted hole goes; one of its own is pasted, to be
-    // named on Apply.
-    QList<bool> mirrored(pasted.size(), false);
+    // A waiting line that is the mirror image of a pasted hole goes, each pasted hole taking one; so
+    // does the image of a hole the rows held before this Load (the copy loaded a second time). One of
+    // its own is pasted, to be named on Apply. Only the copy's own pasted holes pair: the waiting
+    // lines pasted here are all of the eye the job lacks.
+    const qsizetype copypasted = pasted.size();
+    QList<bool> mirrored(copypasted, false);
     for (const QString &line : std::as_const(waiting)) {
         drilllinedefn hole;
         hole.decodedrill(line);
         bool image = false;
-        for (qsizetype i = 0; i < pasted.size() && !image; ++i) {
+        for (qsizetype i = 0; i < copypasted && !image; ++i) {
             drilllinedefn from;
             from.decodedrill(pasted.at(i));
             from.mirror();
             image = !mirrored.at(i) && samecopy(hole, from);
             mirrored[i] = mirrored.at(i) || image;
+        }
+        if (!image) {
+            drilllinedefn back = hole;
+            back.mirror();
+            image = isheldin(back, heldbefore);
         }
         if (image)
             continue;
