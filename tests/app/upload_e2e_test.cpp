@@ -59,6 +59,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -2162,6 +2163,13 @@ TEST_F(UploadRules, EachFileGoesOnceToItsOwnKindsPlaceAtTheLaboratoryItIsSentTo)
         {tkind::log, troad::sendlog},
     };
     const QString refused = QStringLiteral("_261214044439.oma");
+    // The run works in an empty folder of its own: the test programs' shared folder changes as the
+    // other programs run beside this one.
+    const QString working = root + QStringLiteral("working/");
+    ASSERT_TRUE(QDir().mkpath(working));
+    const QString keptcurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(working));
+    const auto restore = qScopeGuard([&keptcurrent] { QDir::setCurrent(keptcurrent); });
     const QStringList before = QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     for (troute route : {troute::lan, troute::ftp, troute::script, troute::ws}) {
         for (const tcase &c : roads) {
