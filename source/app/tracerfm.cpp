@@ -56,6 +56,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -1310,6 +1311,15 @@ bool TTracerfm::typedsettingssaveable(bool closing)
         for (QWidget *page = typed.refused->parentWidget(); page; page = page->parentWidget()) {
             if (PageControl->indexOf(page) >= 0) {
                 PageControl->setCurrentWidget(page);
+                break;
+            }
+        }
+        // The page scrolls inside its tab: it is scrolled to the field, which may lie below what shows.
+        for (QWidget *parent = typed.refused->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                if (QWidget *page = scroll->widget(); page && page->layout())
+                    page->layout()->activate();
+                scroll->ensureWidgetVisible(typed.refused);
                 break;
             }
         }

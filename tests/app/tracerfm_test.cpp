@@ -965,7 +965,7 @@ TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
 
 // A typed setting that cannot be saved, at a close: the user's close (the Close button, the window's own
 // close) keeps the window open with the tracer link running and nothing saved, names the value and shows
-// its field for mending, whatever the kind of bad value; mended, the next close saves it and closes. Every
+// its field for mending (its page scrolled to it), whatever the kind of bad value; mended, the next close saves it and closes. Every
 // close the program makes itself goes on, saying what it could not save, with the run's exit status: a
 // close of its own, the end of a copy-mode run or of an upload with CLOSEAFTERUPLOAD, a copy-mode run that
 // uploads nothing, the launch from the laboratory product registered or reset, and a run's end after the
@@ -1079,6 +1079,16 @@ TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSa
         }
         QCoreApplication::processEvents();
     };
+    // The field lies wholly within what its page's scroll area shows.
+    const auto insight = [](QWidget *field) {
+        for (QWidget *parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                const QRect place(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+                return scroll->viewport()->rect().contains(place);
+            }
+        }
+        return false;
+    };
     const auto closeby = [&](TTracerfm &w, troad road) {
         switch (road) {
         case troad::closebutton:
@@ -1157,6 +1167,12 @@ TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSa
                 field->setText(QLatin1String(value.typed));
             }
             w->DrillEditcb->setChecked(true); // a change beside it, saved with it
+            // The page with the fields was last seen scrolled to its top: the port shows, the minimum job
+            // number length lies below.
+            w->PageControl->setCurrentWidget(w->Serialtab);
+            QCoreApplication::processEvents();
+            const bool hidden = !insight(field);
+            w->PageControl->setCurrentWidget(w->Filestab);
             const QByteArray before = readfilebytes(inipath());
             dialogs.messages.clear();
             closeby(*w, road.road);
@@ -1202,6 +1218,7 @@ TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSa
                 }
                 continue;
             }
+            EXPECT_EQ(hidden, field == w->MinJobNoLened) << "the window shows the page otherwise";
             EXPECT_TRUE(w->isVisible()) << "the window closed";
             EXPECT_TRUE(w->v && w->MainTimer->isActive()) << "the tracer link was stopped";
             ASSERT_EQ(dialogs.messages.size(), 1) << said.toStdString();
@@ -1210,6 +1227,7 @@ TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSa
             EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("stays open")));
             EXPECT_EQ(readfilebytes(inipath()), before) << "saved at a close that did not happen";
             EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
+            EXPECT_TRUE(insight(field)) << "the field is shown scrolled out of sight";
             EXPECT_EQ(field->selectedText(), QLatin1String(value.typed));
             EXPECT_EQ(field->text(), QLatin1String(value.typed));
             // Mended, the next close saves everything and closes.
