@@ -56,6 +56,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -65,7 +66,8 @@
 
 namespace
 {
-// Set when the user closes the window (the Close button, the window manager).
+// Set when the user closes the window (a click of the Close button, the window manager); cleared when
+// that close is refused.
 constexpr char closedbyuserproperty[] = "closedbyuser";
 const QString screenname = QStringLiteral("orbilex");
 
@@ -394,14 +396,17 @@ void TTracerfm::keeponscreen()
 
 void TTracerfm::closeEvent(QCloseEvent *event)
 {
-    // The window manager's close is the user's, as is the Close button; the program's own closes are not.
+    // The window manager's close is the user's, as is a click of the Close button; every close the
+    // program makes itself (a run's end, ClosebtnClick() called by the program) is not.
     if (event->spontaneous())
         setProperty(closedbyuserproperty, true);
     if (!m_closed) {
-        // The user's close (the Close button, the window's own close) with a typed setting that cannot
-        // be saved keeps the window, the tracer link and every change on screen; the program's own
-        // close at the end of a run goes on.
-        if ((event->spontaneous() || m_userclosing) && !typedsettingssaveable(true)) {
+        // The user's close with a typed setting that cannot be saved keeps the window, the tracer link
+        // and every change on screen; the program's own close goes on, saying what it could not save.
+        if (property(closedbyuserproperty).toBool() && !typedsettingssaveable(true)) {
+            // Refused, the close is the user's no more: a later close the program makes itself goes
+            // on, and lets a running upload go on to its end.
+            setProperty(closedbyuserproperty, false);
             event->ignore();
             return;
         }
@@ -1170,11 +1175,10 @@ void TTracerfm::FormActivate()
 // ---------------------------------------------------------------------------------------------------
 // Shut-down
 
+// The program's own close too: a click of the Close button marks the close as the user's first.
 void TTracerfm::ClosebtnClick()
 {
-    m_userclosing = true;
     close();
-    m_userclosing = false;
 }
 
 void TTracerfm::FormClose()
@@ -1307,6 +1311,15 @@ bool TTracerfm::typedsettingssaveable(bool closing)
         for (QWidget *page = typed.refused->parentWidget(); page; page = page->parentWidget()) {
             if (PageControl->indexOf(page) >= 0) {
                 PageControl->setCurrentWidget(page);
+                break;
+            }
+        }
+        // The page scrolls inside its tab: it is scrolled to the field, which may lie below what shows.
+        for (QWidget *parent = typed.refused->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                if (QWidget *page = scroll->widget(); page && page->layout())
+                    page->layout()->activate();
+                scroll->ensureWidgetVisible(typed.refused);
                 break;
             }
         }

@@ -975,5 +975,4 @@ private:
     bool m_shown = false;
     bool m_closed = false;
     bool m_destroyed = false;
-    bool m_userclosing = false; // the Close button is closing the window
 };

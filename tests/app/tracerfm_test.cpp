@@ -965,82 +965,269 @@ TEST_F(TracerfmTest, DailyCheckIsWantedOnlyOnceOnFirstActivation)
 
 // A typed setting that cannot be saved, at a close: the user's close (the Close button, the window's own
 // close) keeps the window open with the tracer link running and nothing saved, names the value and shows
-// its field for mending, whatever the kind of bad value; mended, the next close saves it and closes. The
-// program's own close at the end of a run goes on, saying what it could not save.
+// its field for mending (its page scrolled to it), whatever the kind of bad value; mended, the next close saves it and closes. Every
+// close the program makes itself goes on, saying what it could not save, with the run's exit status: a
+// close of its own, the end of a copy-mode run or of an upload with CLOSEAFTERUPLOAD, a copy-mode run that
+// uploads nothing, the launch from the laboratory product registered or reset, and a run's end after the
+// user's Close was refused.
 TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSaysIt)
 {
-    enum class troad { closebutton, windowclose, programclose };
+    enum class troad {
+        closebutton,
+        windowclose,
+        programclose,
+        copyrun,
+        closeafterupload,
+        copyrunrefused,
+        weblaunchcheck,
+        weblaunchreset,
+        copyrunafterrefusedclose
+    };
     const struct {
         const char *name;
         troad road;
-    } roads[] = {{"the Close button", troad::closebutton},
-                 {"the window's own close", troad::windowclose},
-                 {"the program's own close", troad::programclose}};
+        QStringList switches; // beside SUPER
+        bool user;            // the user's close, refused
+        int exitstatus;       // after a close of the program's own
+    } roads[] = {
+        {"the Close button", troad::closebutton, {}, true, 0},
+        {"the window's own close", troad::windowclose, {}, true, 0},
+        {"the program's own close", troad::programclose, {}, false, 0},
+        {"a copy-mode run's end",
+         troad::copyrun,
+         {QStringLiteral("COPY"), QStringLiteral("TRACE=REF")},
+         false,
+         0},
+        {"an upload's end with CLOSEAFTERUPLOAD",
+         troad::closeafterupload,
+         {QStringLiteral("CLOSEAFTERUPLOAD")},
+         false,
+         0},
+        {"a copy-mode run that uploads nothing",
+         troad::copyrunrefused,
+         {QStringLiteral("COPY"), QStringLiteral("TRACE=OLD")},
+         false,
+         1},
+        {"the launch from the laboratory product registered", troad::weblaunchcheck, {}, false, 0},
+        {"the launch from the laboratory product reset", troad::weblaunchreset, {}, false, 0},
+        {"a copy-mode run's end after the user's Close was refused",
+         troad::copyrunafterrefusedclose,
+         {QStringLiteral("COPY"), QStringLiteral("TRACE=REF")},
+         false,
+         0},
+    };
     const struct {
         const char *field;
         const char *typed;
         const char *said;
+        bool infile;    // the settings file holds it, and the field shows it from the start
+        bool everyroad; // also at the end of each of the program's runs
     } values[] = {
-        {"MinJobNoLened", "abc", "Minimum job number length: \"abc\" is not a number."},
-        {"MinJobNoLened", "99999999999", "Minimum job number length: 99999999999 is outside 0 to 20."},
-        {"MinJobNoLened", "21", "Minimum job number length: 21 is outside 0 to 20."},
-        {"MinJobNoLened", "-1", "Minimum job number length: -1 is outside 0 to 20."},
-        {"MinJobNoLened", "1O", "Minimum job number length: \"1O\" is not a number."},
-        {"MinJobNoLened", "../x", "Minimum job number length: \"../x\" is not a number."},
-        {"PortEd", "0", "Port: 0 is outside 1 to 65535."},
+        {"MinJobNoLened", "abc", "Minimum job number length: \"abc\" is not a number.", false, true},
+        {"MinJobNoLened", "99999999999", "Minimum job number length: 99999999999 is outside 0 to 20.", false,
+         false},
+        {"MinJobNoLened", "21", "Minimum job number length: 21 is outside 0 to 20.", false, false},
+        {"MinJobNoLened", "21", "Minimum job number length: 21 is outside 0 to 20.", true, true},
+        {"MinJobNoLened", "-1", "Minimum job number length: -1 is outside 0 to 20.", false, false},
+        {"MinJobNoLened", "1O", "Minimum job number length: \"1O\" is not a number.", false, false},
+        {"MinJobNoLened", "../x", "Minimum job number length: \"../x\" is not a number.", false, false},
+        {"PortEd", "0", "Port: 0 is outside 1 to 65535.", false, true},
     };
-    const auto closeby = [](TTracerfm &w, troad road) {
-        switch (road) {
-        case troad::closebutton:
-            QTest::mouseClick(w.Closebtn, Qt::LeftButton);
-            break;
-        case troad::windowclose: {
+    // Every box recorded; "Replace it?" answered No, any other question Yes.
+    class closedialogs : public sweepdialogs
+    {
+    public:
+        int execute(tdialogrequest &request) override
+        {
+            sweepdialogs::execute(request);
+            if (!request.buttons.contains(tmsgdlgbtn::yes))
+                return mrok;
+            return request.message.endsWith(QLatin1String("Replace it?")) ? mrno : mryes;
+        }
+    };
+    const QString traces = local + QStringLiteral("Quarendeltraces/");
+    const QString lan = root + QStringLiteral("lan/");
+    const QString labs = local + QStringLiteral("config_files/");
+    // Two laboratories on the LAN, each with a folder of its own; the second may launch the program from
+    // its ordering site.
+    const auto writelabs = [&] {
+        const auto route = [](const QString &folder) {
+            return "[Data]\r\nUserAccountnumber=1234\r\nSite=LAN\r\nHosttracefolder=" +
+                   QFile::encodeName(folder) + "\r\n[Control]\r\nShape=0\r\n";
+        };
+        writefile(labs + QStringLiteral("labaupload.ini"),
+                  "[Lab]\r\nName=Lab A\r\n" + route(lan + QStringLiteral("a")));
+        writefile(labs + QStringLiteral("labwupload.ini"), "[Lab]\r\nName=Lab W\r\n" +
+                                                               route(lan + QStringLiteral("w")) +
+                                                               "[Orbilex]\r\nLaunchfromweb=1\r\n");
+    };
+    const auto choosejob = [](TTracerfm &w, const QString &file) {
+        w.RefreshbtnClick();
+        w.ListView1->clearSelection();
+        QTreeWidgetItem *row = w.findtracerow(file);
+        ASSERT_TRUE(row) << file.toStdString();
+        row->setSelected(true);
+    };
+    const auto userclose = [](TTracerfm &w, troad road) {
+        if (road == troad::windowclose) {
             // As the window system asks it.
             QCloseEvent event;
             QSpontaneKeyEvent::setSpontaneous(&event);
             QCoreApplication::sendEvent(w.windowHandle(), &event);
-            break;
+        } else {
+            QTest::mouseClick(w.Closebtn, Qt::LeftButton);
         }
+        QCoreApplication::processEvents();
+    };
+    // The field lies wholly within what its page's scroll area shows.
+    const auto insight = [](QWidget *field) {
+        for (QWidget *parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto *scroll = qobject_cast<QScrollArea *>(parent)) {
+                const QRect place(field->mapTo(scroll->viewport(), QPoint(0, 0)), field->size());
+                return scroll->viewport()->rect().contains(place);
+            }
+        }
+        return false;
+    };
+    const auto closeby = [&](TTracerfm &w, troad road) {
+        switch (road) {
+        case troad::closebutton:
+        case troad::windowclose:
+            userclose(w, road);
+            break;
         case troad::programclose:
             w.close();
+            break;
+        case troad::copyrunafterrefusedclose:
+            userclose(w, troad::closebutton);
+            ASSERT_TRUE(w.isVisible());
+            [[fallthrough]];
+        case troad::copyrun:
+        case troad::closeafterupload:
+        case troad::copyrunrefused:
+            w.Uploadbtn->click();
+            break;
+        case troad::weblaunchcheck:
+            // The user chooses the laboratory, and says Yes to the launch from its site.
+            w.Labcb->setCurrentIndex(w.Labcb->findText(QStringLiteral("Lab W")));
+            w.LabcbClick();
+            break;
+        case troad::weblaunchreset:
+            w.Weblaunchresetbtn->click();
             break;
         }
         QCoreApplication::processEvents();
     };
     for (const auto &road : roads) {
         for (const auto &value : values) {
-            SCOPED_TRACE(std::string(road.name) + ", " + value.field + " " + value.typed);
+            if (!value.everyroad && !road.user && road.road != troad::programclose)
+                continue;
+            SCOPED_TRACE(std::string(road.name) + ", " + value.field + " " + value.typed +
+                         (value.infile ? " in the settings file" : ""));
+            const QString kept = value.infile ? QLatin1String(value.typed) : QStringLiteral("4");
+            for (const QString &folder : {traces, lan, labs, root + QStringLiteral("data/applications")})
+                QDir(folder).removeRecursively();
+            QFile::remove(root + QStringLiteral("config/mimeapps.list"));
+            QDir().mkpath(traces);
+            QDir().mkpath(lan + QStringLiteral("a"));
+            QDir().mkpath(lan + QStringLiteral("w"));
+            writelabs();
+            ASSERT_TRUE(
+                capturejobs::writejob(traces + QStringLiteral("X.oma"),
+                                      capturejobs::jobrecords(QStringLiteral("X"), QStringLiteral("18.00"))));
+            ASSERT_TRUE(capturejobs::writejob(
+                traces + QStringLiteral("OLD.oma"),
+                capturejobs::jobrecords(QStringLiteral("OLD"), QStringLiteral("18.00"))));
             mapport(1);
-            writeconfigured(inipath(), QStringLiteral("[orbilex]\r\ndefaultport=1\r\n[Misc]\r\nMinJobNoLen=4\r\n"));
-            setcommandlineparams({QStringLiteral("SUPER")});
+            // The launch from the laboratory product is reset where it was asked; the laboratory
+            // that offers it is then the one shown.
+            const bool asked = road.road == troad::weblaunchreset;
+            writeconfigured(
+                inipath(),
+                QStringLiteral("upload=%1\r\n[orbilex]\r\ndefaultport=1\r\n[Misc]\r\nMinJobNoLen=%2\r\n")
+                    .arg(asked ? QStringLiteral("Lab W") : QStringLiteral("Lab A"), kept));
+            if (asked)
+                platform::IniFile(inipath()).writeBool(QStringLiteral("Config"),
+                                                       QStringLiteral("WebLaunchAsked"), true);
+            setcommandlineparams(QStringList{QStringLiteral("SUPER")} + road.switches);
+            closedialogs dialogs;
             auto w = start();
             ASSERT_TRUE(w->v && w->MainTimer->isActive()) << w->Logmemo->toPlainText().toStdString();
+            ASSERT_TRUE(w->isVisible()) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+            if (road.road == troad::copyrun || road.road == troad::closeafterupload ||
+                road.road == troad::copyrunrefused || road.road == troad::copyrunafterrefusedclose) {
+                ASSERT_NO_FATAL_FAILURE(choosejob(*w, QStringLiteral("X.oma")));
+            }
             w->PageControl->setCurrentWidget(w->Filestab);
             auto *field = w->findChild<QLineEdit *>(QLatin1String(value.field));
             ASSERT_TRUE(field);
-            field->setText(QLatin1String(value.typed));
+            if (value.infile) {
+                EXPECT_EQ(field->text(), QLatin1String(value.typed));
+            } else {
+                field->setText(QLatin1String(value.typed));
+            }
             w->DrillEditcb->setChecked(true); // a change beside it, saved with it
+            // The page with the fields was last seen scrolled to its top: the port shows, the minimum job
+            // number length lies below.
+            w->PageControl->setCurrentWidget(w->Serialtab);
+            QCoreApplication::processEvents();
+            const bool hidden = !insight(field);
+            w->PageControl->setCurrentWidget(w->Filestab);
             const QByteArray before = readfilebytes(inipath());
-            sweepdialogs dialogs;
+            dialogs.messages.clear();
             closeby(*w, road.road);
-            if (road.road == troad::programclose) {
-                EXPECT_FALSE(w->isVisible());
-                EXPECT_EQ(dialogs.messages, QStringList{QLatin1String(value.said)});
+            const QString said = dialogs.messages.join(QLatin1Char('|'));
+            if (!road.user) {
+                EXPECT_FALSE(w->isVisible()) << "the program's own close was refused: " << said.toStdString();
+                EXPECT_EQ(w->exitstatus(), road.exitstatus);
+                if (road.road == troad::programclose) {
+                    EXPECT_EQ(dialogs.messages, QStringList{QLatin1String(value.said)});
+                }
+                EXPECT_TRUE(dialogs.messages.contains(QLatin1String(value.said))) << said.toStdString();
+                // The one refused user's close of its row said it; the program's own close never does.
+                EXPECT_EQ(dialogs.messages.filter(QStringLiteral("stays open")).size(),
+                          road.road == troad::copyrunafterrefusedclose ? 1 : 0)
+                    << said.toStdString();
                 const platform::IniFile ini(inipath());
-                EXPECT_EQ(ini.readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
-                          QStringLiteral("4"));
+                EXPECT_EQ(ini.readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}), kept);
                 EXPECT_EQ(ini.readInteger(QStringLiteral("Misc"), QStringLiteral("DrillEdit"), 0), 0)
                     << "a setting saved beside one refused";
+                // What the road was for was done.
+                switch (road.road) {
+                case troad::copyrun:
+                case troad::copyrunafterrefusedclose:
+                    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("a/REF.oma"))) << said.toStdString();
+                    break;
+                case troad::closeafterupload:
+                    EXPECT_TRUE(QFileInfo::exists(lan + QStringLiteral("a/X.oma"))) << said.toStdString();
+                    break;
+                case troad::copyrunrefused:
+                    EXPECT_TRUE(said.contains(QStringLiteral("Nothing was uploaded."))) << said.toStdString();
+                    EXPECT_TRUE(QDir(lan + QStringLiteral("a")).isEmpty());
+                    break;
+                case troad::weblaunchcheck:
+                    EXPECT_TRUE(
+                        ini.readBool(QStringLiteral("Config"), QStringLiteral("WebLaunchWanted"), false));
+                    break;
+                case troad::weblaunchreset:
+                    EXPECT_FALSE(
+                        ini.readBool(QStringLiteral("Config"), QStringLiteral("WebLaunchAsked"), true));
+                    break;
+                default:
+                    break;
+                }
                 continue;
             }
+            EXPECT_EQ(hidden, field == w->MinJobNoLened) << "the window shows the page otherwise";
             EXPECT_TRUE(w->isVisible()) << "the window closed";
             EXPECT_TRUE(w->v && w->MainTimer->isActive()) << "the tracer link was stopped";
-            ASSERT_EQ(dialogs.messages.size(), 1) << dialogs.messages.join(QLatin1Char('|')).toStdString();
+            ASSERT_EQ(dialogs.messages.size(), 1) << said.toStdString();
             EXPECT_TRUE(dialogs.messages[0].startsWith(QLatin1String(value.said) + QLatin1Char('\n')))
                 << dialogs.messages[0].toStdString();
             EXPECT_TRUE(dialogs.messages[0].contains(QLatin1String("stays open")));
             EXPECT_EQ(readfilebytes(inipath()), before) << "saved at a close that did not happen";
             EXPECT_EQ(w->PageControl->currentWidget(), w->Serialtab);
+            EXPECT_TRUE(insight(field)) << "the field is shown scrolled out of sight";
             EXPECT_EQ(field->selectedText(), QLatin1String(value.typed));
             EXPECT_EQ(field->text(), QLatin1String(value.typed));
             // Mended, the next close saves everything and closes.
@@ -1051,7 +1238,7 @@ TEST_F(TracerfmTest, ACloseWithATypedSettingThatCannotBeSavedKeepsTheWindowAndSa
             EXPECT_TRUE(dialogs.messages.isEmpty()) << dialogs.messages.join(QLatin1Char('|')).toStdString();
             const platform::IniFile ini(inipath());
             EXPECT_EQ(ini.readString(QStringLiteral("Misc"), QStringLiteral("MinJobNoLen"), {}),
-                      field == w->MinJobNoLened ? QStringLiteral("6") : QStringLiteral("4"));
+                      field == w->MinJobNoLened ? QStringLiteral("6") : kept);
             EXPECT_EQ(ini.readInteger(QStringLiteral("Misc"), QStringLiteral("DrillEdit"), 0), 1);
         }
     }
