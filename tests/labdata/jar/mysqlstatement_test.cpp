@@ -95,7 +95,7 @@ TEST_F(MysqlStatement, ValuesLandAsTheQtDriverSendsThem)
     int id = 0;
     QByteArray expected;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.column + (" " + c.value.toString().toStdString()));
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(c.column), c.value.toString()).toStdString());
         ++id;
         const QString sql = QStringLiteral("INSERT INTO %1 (Id, %2) VALUES (?, ?)");
         QSqlQuery q(conn->database());
