@@ -19,6 +19,7 @@
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/qvlpost.h"
+#include "foundation/samefile.h"
 #include "foundation/stringlists.h"
 #include "foundation/switches.h"
 #include "foundation/systemqueries.h"
@@ -1012,15 +1013,30 @@ void TTracerfm::Startup()
     makefolder(Labinifolder);
     // A job and its twins that a stopped program was moving are brought together first; then the
     // temporary files of writes that were killed part way (the working folder holds the trace list's
-    // cache).
+    // cache). A laboratory's own trace folder takes the captures, imports and renames while that
+    // laboratory is chosen: its moves are finished too, whichever laboratory is chosen now, and each
+    // folder once, however its path reaches it.
     // What became of each job is said, in the log and in a box once the start is complete.
-    QStringList finished;
-    if (const int moves = finishjobfamilymoves(tracefolder, &finished); moves > 0) {
-        addtolog(QStringLiteral("Job moves finished after a stop: %1").arg(moves));
-        for (const QString &line : std::as_const(finished))
-            addtolog(line);
+    QStringList jobfolders{tracefolder};
+    for (const QString &file : labinifilenames(Labinifolder)) {
+        const QString own = labtracefolder(readlabsettings(Labinifolder + file));
+        if (own.isEmpty() || !QFileInfo(own).isDir())
+            continue;
+        if (std::none_of(jobfolders.cbegin(), jobfolders.cend(),
+                         [&own](const QString &folder) { return samefile(folder, own); }))
+            jobfolders << platform::folderWithSlash(own);
     }
-    for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
+    QStringList finished;
+    for (const QString &folder : std::as_const(jobfolders)) {
+        QStringList said;
+        if (const int moves = finishjobfamilymoves(folder, &said); moves > 0) {
+            addtolog(QStringLiteral("Job moves finished after a stop in %1: %2").arg(folder).arg(moves));
+            for (const QString &line : std::as_const(said))
+                addtolog(line);
+            finished << said;
+        }
+    }
+    for (const QString &folder : QStringList{base, Labinifolder, WorkingFolder} + jobfolders) {
         if (!folder.isEmpty())
             removestaletempfiles(folder);
     }

@@ -1548,3 +1548,105 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
         EXPECT_GE(cut, 6);
     }
 }
+
+// A laboratory's own trace folder takes the captures, imports and renames while that laboratory is
+// chosen: a start finishes (or puts back) what a kill cut short there, for the laboratory shown and for
+// another, lists the job under the laboratory and says in its box what became of it. The stale
+// temporaries of the program's own writes there go; a user's own file stays.
+TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFolder)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const QString shownfolder = root + QStringLiteral("/labatraces/");
+    const QString otherfolder = root + QStringLiteral("/labbtraces/");
+    const QMap<QString, QByteArray> x100{{QStringLiteral("X100.oma"), "X100:.oma"},
+                                         {QStringLiteral("X100.nidek"), "X100:.nidek"},
+                                         {QStringLiteral("X100.jpg"), "X100:.jpg"}};
+    const QString stale = QStringLiteral("Y1.oma.a1b2c3d4.$$$");
+    const QString users = QStringLiteral("notes.$$$");
+    const struct {
+        const char *name;
+        const char *road;
+        bool shownlab; // the folder is the one of the laboratory chosen at the start
+    } rows[] = {
+        {"a capture into the shown laboratory's folder", "capture of a new job", true},
+        {"a capture into another laboratory's folder", "capture of a new job", false},
+        {"Set Reference in another laboratory's folder", "Set Reference (a rename)", false},
+    };
+    for (const auto &row : rows) {
+        const bool capture = QLatin1String(row.road) == QLatin1String("capture of a new job");
+        const QString folder = row.shownlab ? shownfolder : otherfolder;
+        int cut = 0;
+        for (int n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1, killed at rename #%2").arg(QLatin1String(row.name)).arg(n).toStdString());
+            w.reset();
+            for (const QString &lab : {shownfolder, otherfolder}) {
+                QDir(lab).removeRecursively();
+                QDir().mkpath(lab);
+            }
+            writelab(QStringLiteral("alab"), {"[Lab]", "Name=A Lab", "[Data]", "Site=ftp.a.example", "PHP=0",
+                                              "TraceFolder=" + shownfolder, "UserAccountnumber=61"});
+            writelab(QStringLiteral("blab"), {"[Lab]", "Name=B Lab", "[Data]", "Site=ftp.b.example", "PHP=0",
+                                              "TraceFolder=" + otherfolder, "UserAccountnumber=62"});
+            for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                ASSERT_TRUE(writebytes(folder + it.key(), it.value()));
+            for (const QString &old : {stale, users}) {
+                ASSERT_TRUE(writebytes(folder + old, "old"));
+                QFile file(folder + old);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                             QFileDevice::FileModificationTime));
+            }
+            if (!killedroad(folder, QLatin1String(row.road), QStringLiteral("rename"), n))
+                continue;
+            ++cut;
+            const QStringList journals =
+                QDir(folder).entryList({QStringLiteral(".familymove-*")}, QDir::Files | QDir::Hidden);
+            bool staged = false;
+            for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                    readbytes(folder + file) == "new:.oma");
+            boxrecorder boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("A Lab"));
+            ASSERT_EQ(w->tracefolder, shownfolder);
+            QMap<QString, QByteArray> files = filesunder(folder);
+            files.remove(users);
+            for (auto it = files.begin(); it != files.end();) {
+                if (it.key().startsWith(QLatin1String("TraceLVContents")))
+                    it = files.erase(it);
+                else
+                    ++it;
+            }
+            QMap<QString, QByteArray> whole = x100;
+            if (!capture && files.contains(QStringLiteral("B200.oma"))) {
+                whole.clear();
+                for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                    whole[QStringLiteral("B200") + it.key().mid(4)] = it.value();
+            }
+            if (capture && (staged || files.contains(QStringLiteral("C500.oma")))) {
+                whole[QStringLiteral("C500.oma")] = "new:.oma";
+                whole[QStringLiteral("C500.nidek")] = "new:.nidek";
+            }
+            // Every temporary of the road is gone, with the stale one of an older write.
+            EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+            EXPECT_EQ(readbytes(folder + users), "old") << "a user's own file was removed";
+            const QString job = capture                                     ? QStringLiteral("C500.oma")
+                                : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
+                                                                             : QStringLiteral("X100.oma");
+            if (!journals.isEmpty()) {
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4))) << boxes.said().toStdString();
+            } else {
+                EXPECT_EQ(boxes.said(), QString());
+            }
+            if (!row.shownlab) {
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("B Lab"), {}));
+            }
+            EXPECT_TRUE(w->findtracerow(job == QStringLiteral("C500.oma") ? QStringLiteral("X100.oma") : job));
+            if (whole.contains(QStringLiteral("C500.oma"))) {
+                EXPECT_TRUE(w->findtracerow(QStringLiteral("C500.oma")));
+            }
+        }
+        EXPECT_GE(cut, 3);
+    }
+}
