@@ -1,6 +1,7 @@
 // A job and its twins, renamed, copied, moved, deleted and written together.
 
 #include "app/jobfamily.h"
+#include "app/pages/importexport.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 
@@ -547,7 +548,8 @@ QString freejobname(const QString &folder, const QString &jobname)
     const QString suffix = jobname.mid(stem.size());
     for (int n = 2;; ++n) {
         const QString candidate = stem + QLatin1Char('_') + QString::number(n) + suffix;
-        bool taken = platform::fileExistsNoCase(folder + candidate);
+        bool taken = platform::fileExistsNoCase(folder + candidate) ||
+                     !jobnametwin(folder, candidate).other.isEmpty();
         for (const QString &twin : jobtwinnames(candidate))
             taken = taken || platform::fileExistsNoCase(folder + twin);
         if (!taken)
@@ -648,16 +650,16 @@ int finishjobfamilymoves(const QString &folder, QStringList *said)
             // A job written anew that replaces nothing, whose file (and its twins') was staged whole:
             // its bytes are nowhere else, and it takes its name; the twins that lay there without a
             // job go. When a job took that name meanwhile it is kept under a free name.
+            // A job whose name differs from it only in letter case or in the form of its letters holds
+            // the name as well: the job never takes its name beside it.
             const QString jobfolder = folderof(job.to);
-            const bool taken = isfile(job.to);
+            const bool taken = isfile(job.to) || !jobnametwin(jobfolder, jobname).other.isEmpty();
             const QString newname = taken ? freejobname(jobfolder, jobname) : jobname;
+            // The twins set aside lay there without their job, and the write was removing them: put
+            // back, they would stand beside the job now holding the name.
             for (const taside &a : std::as_const(aside)) {
-                if (taken) {
-                    if (isfile(a.kept) && !isfile(a.path))
-                        renamereplacing(a.kept, a.path);
-                } else if (isfile(a.path)) {
+                if (!taken && isfile(a.path))
                     QFile::remove(a.path);
-                }
                 QFile::remove(a.kept);
             }
             for (const tmember &m : std::as_const(members)) {

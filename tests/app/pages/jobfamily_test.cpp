@@ -1392,37 +1392,63 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
 }
 
 // A capture of a new job killed once its job was staged whole, and another job saved under that name
-// before the start: neither is lost; the new one is kept under a free name with its twin, and said.
+// (or under a name that differs from it only in letter case) before the start: neither is lost; the new
+// one is kept under a free name with its twin, and said. A stray twin the capture had set aside is
+// never put back beside the other job.
 TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
     QTemporaryDir dir;
-    int kept = 0;
-    for (int n = 1; n <= 6; ++n) {
-        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
-        const QString traces = dir.path() + QStringLiteral("/%1/traces/").arg(n);
-        QDir().mkpath(traces);
-        if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
-            break;
-        bool staged = false;
-        for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
-            staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
-                                readbytes(traces + file) == "new:.oma");
-        if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
-            continue;
-        ++kept;
-        ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.oma"), "other:.oma"));
-        QStringList said;
-        EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
-        QMap<QString, QByteArray> files = filesunder(traces);
-        const QMap<QString, QByteArray> whole{{QStringLiteral("C500.oma"), "other:.oma"},
-                                              {QStringLiteral("C500_2.oma"), "new:.oma"},
-                                              {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
-        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
-        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2.oma")))
-            << said.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char *other; // the job saved meanwhile
+        bool stray;        // a twin lay at the new job's name without its job before the capture
+    } rows[] = {{"C500.oma", false}, {"c500.oma", false}, {"C500.oma", true}, {"c500.oma", true}};
+    for (const auto &row : rows) {
+        const QString other = QLatin1String(row.other);
+        int kept = 0;
+        int strayaside = 0;
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1%2, killed at rename #%3")
+                             .arg(other, row.stray ? QStringLiteral(" and a stray twin") : QString())
+                             .arg(n)
+                             .toStdString());
+            const QString traces =
+                dir.path() + QStringLiteral("/%1-%2-%3/traces/").arg(other).arg(row.stray).arg(n);
+            QDir().mkpath(traces);
+            if (row.stray) {
+                ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.jpg"), "stray:.jpg"));
+            }
+            if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+                break;
+            bool staged = false;
+            for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
+                staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                    readbytes(traces + file) == "new:.oma");
+            if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
+                continue;
+            ++kept;
+            const bool straystood = QFileInfo::exists(traces + QStringLiteral("C500.jpg"));
+            if (row.stray && !straystood)
+                ++strayaside;
+            ASSERT_TRUE(writebytes(traces + other, "other:.oma"));
+            QStringList said;
+            EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
+            QMap<QString, QByteArray> files = filesunder(traces);
+            QMap<QString, QByteArray> whole{{other, "other:.oma"},
+                                            {QStringLiteral("C500_2.oma"), "new:.oma"},
+                                            {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
+            // A stray the capture had not set aside yet is left where it lay.
+            if (straystood)
+                whole[QStringLiteral("C500.jpg")] = "stray:.jpg";
+            EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2")))
+                << said.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_GE(kept, 1);
+        if (row.stray) {
+            EXPECT_GE(strayaside, 1);
+        }
     }
-    EXPECT_GE(kept, 1);
 }
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
