@@ -1482,6 +1482,34 @@ TEST_F(JobFamily, AKilledMoveOutsideTheTraceFolderIsFinishedByTheNextDrawnJobThe
         EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
     }
     EXPECT_GE(cut, 3);
+
+    // A capture killed there once its job was staged whole: the job is put in place before the name
+    // drawn is judged, so a name that differs from it only in letter case is refused, not written
+    // beside it.
+    int staged = 0;
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(QStringLiteral("a capture killed at rename #%1").arg(n).toStdString());
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        if (!killedroad(elsewhere, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+            break;
+        bool whole = false;
+        for (const QString &file : QDir(elsewhere).entryList(QDir::Files | QDir::Hidden))
+            whole = whole || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                              readbytes(elsewhere + file) == "new:.oma");
+        if (!whole || QFileInfo::exists(elsewhere + QStringLiteral("C500.oma")))
+            continue;
+        ++staged;
+        recorder boxes;
+        ASSERT_NO_FATAL_FAILURE(digitize(elsewhere, QStringLiteral("c500")));
+        const QMap<QString, QByteArray> files = filesunder(elsewhere);
+        const QMap<QString, QByteArray> expected{{QStringLiteral("C500.oma"), "new:.oma"},
+                                                 {QStringLiteral("C500.nidek"), "new:.nidek"}};
+        EXPECT_EQ(files, expected) << files.keys().join(' ').toStdString();
+        EXPECT_TRUE(boxes.said(QStringLiteral("C500 differs from it only in letter case")))
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GE(staged, 1);
 }
 
 // The same when the killed program's number was given to another process before the start (as after
