@@ -2,6 +2,7 @@
 
 #include "app/jobfamily.h"
 #include "app/pages/importexport.h"
+#include "app/tracereference.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 
@@ -505,25 +506,31 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
 namespace
 {
 
-// What the start says of a move it finished or put back.
+// A job file named as the list shows it: by its reference, its file name decoded.
+QString shownjob(const QString &name)
+{
+    return decodejobname(QFileInfo(name).completeBaseName());
+}
+
+// What the start says of a move it finished or put back, the jobs named by their job files.
 QString saidinplace(const QString &name)
 {
     return programmessage(QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
-        .arg(name);
+        .arg(shownjob(name));
 }
 
 QString saidkeptas(const QString &name, const QString &kept)
 {
     return programmessage(QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
                                          "and %1 is another job"))
-        .arg(name, kept);
+        .arg(shownjob(name), shownjob(kept));
 }
 
 QString saidleft(const QString &name, const QString &target)
 {
     return programmessage(
                QStringLiteral("%1 was left as it was at this start: the program had stopped before it became %2"))
-        .arg(name, target);
+        .arg(shownjob(name), shownjob(target));
 }
 
 QString saidkeptold(const QString &name)
@@ -531,13 +538,13 @@ QString saidkeptold(const QString &name)
     return programmessage(QStringLiteral(
                               "%1 was left as it was at this start: the program had stopped before its new "
                               "version was in place"))
-        .arg(name);
+        .arg(shownjob(name));
 }
 
 QString saidnotmade(const QString &name)
 {
     return programmessage(QStringLiteral("%1 was not made: the program had stopped before it was in place"))
-        .arg(name);
+        .arg(shownjob(name));
 }
 
 // A name for a job written anew whose own name another job took meanwhile: "<name>_<n>", with no

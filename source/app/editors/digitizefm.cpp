@@ -6,6 +6,7 @@
 
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
@@ -512,9 +513,10 @@ void TDigitizeufm::OKbtnClick()
     else if (const tjobtwin twin =
                  jobnametwin(QFileInfo(lastwritten).path(), QFileInfo(lastwritten).fileName());
              !reference.isEmpty() && !twin.other.isEmpty())
-        refusal = twin.samereference ? programmessage(QStringLiteral("Reference already in use")) +
-                                           QLatin1Char('\n') + twin.other
-                                     : jobnametwinmessage(twin.other);
+        refusal = twin.samereference
+                      ? programmessage(QStringLiteral("Reference already in use")) + QLatin1Char('\n') +
+                            decodejobname(QFileInfo(twin.other).completeBaseName())
+                      : jobnametwinmessage(twin.other);
     if (!refusal.isEmpty()) {
         showmessagebox(refusal, true, windowTitle());
         lastwritten.clear();

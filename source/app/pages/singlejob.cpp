@@ -3,6 +3,7 @@
 #include "app/jobfamily.h"
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/userconst.h"
 
 #include "foundation/fileroutines.h"
@@ -78,7 +79,8 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
             copied.failures
                 << shown + QStringLiteral(" (") +
                        (job.status == toutsidejob::tstatus::referenceinuse
-                            ? programmessage(QStringLiteral("the job %1 has its reference")).arg(job.other)
+                            ? programmessage(QStringLiteral("the job %1 has its reference"))
+                                  .arg(decodejobname(QFileInfo(job.other).completeBaseName()))
                             : job.why) +
                        QLatin1Char(')');
             continue;

@@ -1441,7 +1441,8 @@ TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
             if (straystood)
                 whole[QStringLiteral("C500.jpg")] = "stray:.jpg";
             EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
-            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2")))
+            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2")) &&
+                        !said.join(QLatin1Char('\n')).contains(QStringLiteral(".oma")))
                 << said.join(QLatin1Char('\n')).toStdString();
         }
         EXPECT_GE(kept, 1);
@@ -1583,8 +1584,10 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
             const QString job = capture                                     ? QStringLiteral("C500.oma")
                                 : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
                                                                              : QStringLiteral("X100.oma");
+            // The box names the job as the list shows it, by its reference.
             if (!journals.isEmpty()) {
-                EXPECT_TRUE(boxes.said().contains(job)) << boxes.said().toStdString();
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) && !boxes.said().contains(QStringLiteral(".oma")))
+                    << boxes.said().toStdString();
             } else {
                 EXPECT_EQ(boxes.said(), QString());
             }
