@@ -214,16 +214,22 @@ public:
         lastioresult = ioresult;
     }
     ~tmovejournal() { dismiss(); }
-    // Every member is staged whole: from now on a staged file that is gone has its name.
-    void markstaged()
+    // Every member is staged whole: from now on a staged file that is gone has its name. 0, or the code
+    // of a mark that could not be added (a full disk): the move must not go on, since a stop after the
+    // job took its name would be taken for one before it was staged.
+    int markstaged()
     {
         if (m_path.isEmpty())
-            return;
+            return 0;
         const int fileerror = lastfileerror;
         const int ioresult = lastioresult;
-        appendlisttofile({QStringLiteral("w")}, m_path);
+        lastfileerror = 0;
+        int code = 0;
+        if (!appendlisttofile({QStringLiteral("w")}, m_path))
+            code = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
         lastfileerror = fileerror;
         lastioresult = ioresult;
+        return code;
     }
     // The move is over, or is being put back by the program itself.
     void dismiss()
@@ -290,7 +296,10 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
             putback();
             return staged;
         }
-        journal.markstaged();
+        if (const int code = journal.markstaged(); code != 0) {
+            putback();
+            return failure(code, members.first().to);
+        }
     }
     for (const taside &twin : std::as_const(planned)) {
         const int code = renamereplacing(twin.path, twin.kept);

@@ -22,6 +22,7 @@
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
+#include "platform/fileopen.h"
 #include "pagefixture.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
@@ -1450,6 +1451,43 @@ TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
             EXPECT_GE(strayaside, 1);
         }
     }
+}
+
+// A job written anew whose journal cannot be marked as staged whole (the disk filled after its files
+// were staged) is not written: every writer's road fails and leaves every file as it was, so that no
+// stop after the job took its name is taken for one before it was staged.
+TEST(JobFamilyKilled, AWriteWhoseJournalCannotBeMarkedStagedLeavesEveryFileAsItWas)
+{
+    QTemporaryDir dir;
+    int writers = 0;
+    for (const tkillroad &road : killroads) {
+        if (!road.newjob)
+            continue;
+        ++writers;
+        SCOPED_TRACE(road.name);
+        const QString root = dir.path() + QLatin1Char('/') + QLatin1String(road.name);
+        QDir().mkpath(root + QStringLiteral("/traces/Archive"));
+        QDir().mkpath(root + QStringLiteral("/outside"));
+        for (const QString &entry : road.before) {
+            const QString path = entry.section(QLatin1Char('='), 0, 0);
+            ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, member(entry.section(QLatin1Char('='), 1), path)));
+        }
+        const QMap<QString, QByteArray> before = filesunder(root);
+        int refused = 0;
+        platform::setOpenHook([&refused](const QString &path, QIODevice::OpenMode mode) {
+            if (!QFileInfo(path).fileName().startsWith(QLatin1String(".familymove-")) ||
+                !mode.testFlag(QIODevice::Append))
+                return 0;
+            ++refused;
+            return int(platform::ErrorDiskFull);
+        });
+        const tfamilyresult result = road.act(root + QStringLiteral("/traces/"));
+        platform::clearOpenFailures();
+        EXPECT_GE(refused, 1);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(filesunder(root), before) << filesunder(root).keys().join(' ').toStdString();
+    }
+    EXPECT_GE(writers, 6);
 }
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
