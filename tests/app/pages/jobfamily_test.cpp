@@ -1453,15 +1453,16 @@ TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
     }
 }
 
-// A job written anew whose journal cannot be marked as staged whole (the disk filled after its files
-// were staged) is not written: every writer's road fails and leaves every file as it was, so that no
-// stop after the job took its name is taken for one before it was staged.
+// A job written anew (over a job or where none stands) whose journal cannot be marked as staged whole
+// (the disk filled after its files were staged) is not written: every writer's road fails and leaves
+// every file as it was, so that no stop after the job took its name is taken for one before it was
+// staged.
 TEST(JobFamilyKilled, AWriteWhoseJournalCannotBeMarkedStagedLeavesEveryFileAsItWas)
 {
     QTemporaryDir dir;
     int writers = 0;
     for (const tkillroad &road : killroads) {
-        if (!road.newjob)
+        if (road.arrives.isEmpty())
             continue;
         ++writers;
         SCOPED_TRACE(road.name);
@@ -1487,7 +1488,7 @@ TEST(JobFamilyKilled, AWriteWhoseJournalCannotBeMarkedStagedLeavesEveryFileAsItW
         EXPECT_FALSE(result.ok());
         EXPECT_EQ(filesunder(root), before) << filesunder(root).keys().join(' ').toStdString();
     }
-    EXPECT_GE(writers, 6);
+    EXPECT_GE(writers, 8);
 }
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
