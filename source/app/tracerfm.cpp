@@ -1016,23 +1016,34 @@ void TTracerfm::Startup()
     // cache). A laboratory's own trace folder takes the captures, imports and renames while that
     // laboratory is chosen: its moves are finished too, whichever laboratory is chosen now, and each
     // folder once, however its path reaches it.
-    // What became of each job is said, in the log and in a box once the start is complete.
+    // What became of each job is said, in the log and in a box once the start is complete; a job of a
+    // laboratory's folder with the laboratory whose list shows it.
     QStringList jobfolders{tracefolder};
+    QStringList jobfolderlabs{QString()};
     for (const QString &file : labinifilenames(Labinifolder)) {
-        const QString own = labtracefolder(readlabsettings(Labinifolder + file));
+        const tlabsettings lab = readlabsettings(Labinifolder + file);
+        const QString own = labtracefolder(lab);
         if (own.isEmpty() || !QFileInfo(own).isDir())
             continue;
         if (std::none_of(jobfolders.cbegin(), jobfolders.cend(),
-                         [&own](const QString &folder) { return samefile(folder, own); }))
+                         [&own](const QString &folder) { return samefile(folder, own); })) {
             jobfolders << platform::folderWithSlash(own);
+            jobfolderlabs << (lab.labname.trimmed().isEmpty() ? labidfromfilename(file) : lab.labname.trimmed());
+        }
     }
     QStringList finished;
-    for (const QString &folder : std::as_const(jobfolders)) {
+    for (qsizetype i = 0; i < jobfolders.size(); ++i) {
         QStringList said;
-        if (const int moves = finishjobfamilymoves(folder, &said); moves > 0) {
-            addtolog(QStringLiteral("Job moves finished after a stop in %1: %2").arg(folder).arg(moves));
-            for (const QString &line : std::as_const(said))
+        if (const int moves = finishjobfamilymoves(jobfolders.at(i), &said); moves > 0) {
+            addtolog(QStringLiteral("Job moves finished after a stop in %1: %2").arg(jobfolders.at(i)).arg(moves));
+            for (QString &line : said) {
+                if (!jobfolderlabs.at(i).isEmpty())
+                    line += QStringLiteral(" (") +
+                            programmessage(QStringLiteral("the trace folder of the laboratory \"%1\""))
+                                .arg(jobfolderlabs.at(i)) +
+                            QLatin1Char(')');
                 addtolog(line);
+            }
             finished << said;
         }
     }

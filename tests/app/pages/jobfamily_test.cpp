@@ -1730,8 +1730,13 @@ TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFo
             const QString job = capture                                     ? QStringLiteral("C500.oma")
                                 : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
                                                                              : QStringLiteral("X100.oma");
+            // The box names the laboratory whose list shows the job.
             if (!journals.isEmpty()) {
-                EXPECT_TRUE(boxes.said().contains(job.chopped(4))) << boxes.said().toStdString();
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) &&
+                            boxes.said().contains(QStringLiteral("the trace folder of the laboratory \"%1\"")
+                                                      .arg(row.shownlab ? QStringLiteral("A Lab")
+                                                                        : QStringLiteral("B Lab"))))
+                    << boxes.said().toStdString();
             } else {
                 EXPECT_EQ(boxes.said(), QString());
             }
