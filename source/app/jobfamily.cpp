@@ -524,28 +524,31 @@ QString shownjob(const QString &name)
 // What the start says of a move it finished or put back, the jobs named by their job files.
 QString saidinplace(const QString &name)
 {
-    return programmessage(QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
+    return programmessage(
+               QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
         .arg(shownjob(name));
 }
 
 QString saidkeptas(const QString &name, const QString &kept)
 {
-    return programmessage(QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
-                                         "and %1 is another job"))
+    return programmessage(
+               QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
+                              "and %1 is another job"))
         .arg(shownjob(name), shownjob(kept));
 }
 
 QString saidleft(const QString &name, const QString &target)
 {
     return programmessage(
-               QStringLiteral("%1 was left as it was at this start: the program had stopped before it became %2"))
+               QStringLiteral(
+                   "%1 was left as it was at this start: the program had stopped before it became %2"))
         .arg(shownjob(name), shownjob(target));
 }
 
 QString saidkeptold(const QString &name)
 {
-    return programmessage(QStringLiteral(
-                              "%1 was left as it was at this start: the program had stopped before its new "
+    return programmessage(
+               QStringLiteral("%1 was left as it was at this start: the program had stopped before its new "
                               "version was in place"))
         .arg(shownjob(name));
 }
@@ -564,8 +567,8 @@ QString freejobname(const QString &folder, const QString &jobname)
     const QString suffix = jobname.mid(stem.size());
     for (int n = 2;; ++n) {
         const QString candidate = stem + QLatin1Char('_') + QString::number(n) + suffix;
-        bool taken = platform::fileExistsNoCase(folder + candidate) ||
-                     !jobnametwin(folder, candidate).other.isEmpty();
+        bool taken =
+            platform::fileExistsNoCase(folder + candidate) || !jobnametwin(folder, candidate).other.isEmpty();
         for (const QString &twin : jobtwinnames(candidate))
             taken = taken || platform::fileExistsNoCase(folder + twin);
         if (!taken)

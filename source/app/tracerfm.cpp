@@ -25,11 +25,11 @@
 #include "foundation/systemqueries.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
-#include "labconnect/qvlftp.h"
 #include "foundation/ui/wheelguard.h"
+#include "labconnect/qvlftp.h"
+#include "platform/codepage.h"
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
-#include "platform/codepage.h"
 #include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -1028,14 +1028,16 @@ void TTracerfm::Startup()
         if (std::none_of(jobfolders.cbegin(), jobfolders.cend(),
                          [&own](const QString &folder) { return samefile(folder, own); })) {
             jobfolders << platform::folderWithSlash(own);
-            jobfolderlabs << (lab.labname.trimmed().isEmpty() ? labidfromfilename(file) : lab.labname.trimmed());
+            jobfolderlabs << (lab.labname.trimmed().isEmpty() ? labidfromfilename(file)
+                                                              : lab.labname.trimmed());
         }
     }
     QStringList finished;
     for (qsizetype i = 0; i < jobfolders.size(); ++i) {
         QStringList said;
         if (const int moves = finishjobfamilymoves(jobfolders.at(i), &said); moves > 0) {
-            addtolog(QStringLiteral("Job moves finished after a stop in %1: %2").arg(jobfolders.at(i)).arg(moves));
+            addtolog(
+                QStringLiteral("Job moves finished after a stop in %1: %2").arg(jobfolders.at(i)).arg(moves));
             for (QString &line : said) {
                 if (!jobfolderlabs.at(i).isEmpty())
                     line += QStringLiteral(" (") +

@@ -22,8 +22,8 @@
 #include "foundation/fileroutines.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
-#include "platform/fileopen.h"
 #include "pagefixture.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
 #include "tracerlink/vcadata.h"
@@ -1471,7 +1471,8 @@ TEST(JobFamilyKilled, AWriteWhoseJournalCannotBeMarkedStagedLeavesEveryFileAsItW
         QDir().mkpath(root + QStringLiteral("/outside"));
         for (const QString &entry : road.before) {
             const QString path = entry.section(QLatin1Char('='), 0, 0);
-            ASSERT_TRUE(writebytes(root + QLatin1Char('/') + path, member(entry.section(QLatin1Char('='), 1), path)));
+            ASSERT_TRUE(
+                writebytes(root + QLatin1Char('/') + path, member(entry.section(QLatin1Char('='), 1), path)));
         }
         const QMap<QString, QByteArray> before = filesunder(root);
         int refused = 0;
@@ -1625,7 +1626,8 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
                                                                              : QStringLiteral("X100.oma");
             // The box names the job as the list shows it, by its reference.
             if (!journals.isEmpty()) {
-                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) && !boxes.said().contains(QStringLiteral(".oma")))
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) &&
+                            !boxes.said().contains(QStringLiteral(".oma")))
                     << boxes.said().toStdString();
             } else {
                 EXPECT_EQ(boxes.said(), QString());
@@ -1673,7 +1675,8 @@ TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFo
         const QString folder = row.shownlab ? shownfolder : otherfolder;
         int cut = 0;
         for (int n = 1; n <= 6; ++n) {
-            SCOPED_TRACE(QStringLiteral("%1, killed at rename #%2").arg(QLatin1String(row.name)).arg(n).toStdString());
+            SCOPED_TRACE(
+                QStringLiteral("%1, killed at rename #%2").arg(QLatin1String(row.name)).arg(n).toStdString());
             w.reset();
             for (const QString &lab : {shownfolder, otherfolder}) {
                 QDir(lab).removeRecursively();
@@ -1727,15 +1730,15 @@ TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFo
             // Every temporary of the road is gone, with the stale one of an older write.
             EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
             EXPECT_EQ(readbytes(folder + users), "old") << "a user's own file was removed";
-            const QString job = capture                                     ? QStringLiteral("C500.oma")
+            const QString job = capture                                      ? QStringLiteral("C500.oma")
                                 : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
                                                                              : QStringLiteral("X100.oma");
             // The box names the laboratory whose list shows the job.
             if (!journals.isEmpty()) {
                 EXPECT_TRUE(boxes.said().contains(job.chopped(4)) &&
-                            boxes.said().contains(QStringLiteral("the trace folder of the laboratory \"%1\"")
-                                                      .arg(row.shownlab ? QStringLiteral("A Lab")
-                                                                        : QStringLiteral("B Lab"))))
+                            boxes.said().contains(
+                                QStringLiteral("the trace folder of the laboratory \"%1\"")
+                                    .arg(row.shownlab ? QStringLiteral("A Lab") : QStringLiteral("B Lab"))))
                     << boxes.said().toStdString();
             } else {
                 EXPECT_EQ(boxes.said(), QString());
@@ -1743,7 +1746,8 @@ TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFo
             if (!row.shownlab) {
                 ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("B Lab"), {}));
             }
-            EXPECT_TRUE(w->findtracerow(job == QStringLiteral("C500.oma") ? QStringLiteral("X100.oma") : job));
+            EXPECT_TRUE(
+                w->findtracerow(job == QStringLiteral("C500.oma") ? QStringLiteral("X100.oma") : job));
             if (whole.contains(QStringLiteral("C500.oma"))) {
                 EXPECT_TRUE(w->findtracerow(QStringLiteral("C500.oma")));
             }
