@@ -1,6 +1,8 @@
 // A job and its twins, renamed, copied, moved, deleted and written together.
 
 #include "app/jobfamily.h"
+#include "app/pages/importexport.h"
+#include "app/tracereference.h"
 #include "app/uploadroutes.h"
 #include "app/userconst.h"
 
@@ -212,16 +214,22 @@ public:
         lastioresult = ioresult;
     }
     ~tmovejournal() { dismiss(); }
-    // Every member is staged whole: from now on a staged file that is gone has its name.
-    void markstaged()
+    // Every member is staged whole: from now on a staged file that is gone has its name. 0, or the code
+    // of a mark that could not be added (a full disk): the move must not go on, since a stop after the
+    // job took its name would be taken for one before it was staged.
+    int markstaged()
     {
         if (m_path.isEmpty())
-            return;
+            return 0;
         const int fileerror = lastfileerror;
         const int ioresult = lastioresult;
-        appendlisttofile({QStringLiteral("w")}, m_path);
+        lastfileerror = 0;
+        int code = 0;
+        if (!appendlisttofile({QStringLiteral("w")}, m_path))
+            code = lastfileerror != 0 ? lastfileerror : int(platform::ErrorAccessDenied);
         lastfileerror = fileerror;
         lastioresult = ioresult;
+        return code;
     }
     // The move is over, or is being put back by the program itself.
     void dismiss()
@@ -288,7 +296,10 @@ tfamilyresult bringtoplace(const QList<tmember> &members, const QList<ttwin> &be
             putback();
             return staged;
         }
-        journal.markstaged();
+        if (const int code = journal.markstaged(); code != 0) {
+            putback();
+            return failure(code, members.first().to);
+        }
     }
     for (const taside &twin : std::as_const(planned)) {
         const int code = renamereplacing(twin.path, twin.kept);
@@ -504,39 +515,48 @@ tfamilyresult writejobfamily(const QString &jobpath, const QByteArray *jobbytes,
 namespace
 {
 
-// What the start says of a move it finished or put back.
+// A job file named as the list shows it: by its reference, its file name decoded.
+QString shownjob(const QString &name)
+{
+    return decodejobname(QFileInfo(name).completeBaseName());
+}
+
+// What the start says of a move it finished or put back, the jobs named by their job files.
 QString saidinplace(const QString &name)
 {
-    return programmessage(QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
-        .arg(name);
+    return programmessage(
+               QStringLiteral("%1 was put in place at this start: the program had stopped part way"))
+        .arg(shownjob(name));
 }
 
 QString saidkeptas(const QString &name, const QString &kept)
 {
-    return programmessage(QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
-                                         "and %1 is another job"))
-        .arg(name, kept);
+    return programmessage(
+               QStringLiteral("%1 was saved as %2 at this start: the program had stopped part way, "
+                              "and %1 is another job"))
+        .arg(shownjob(name), shownjob(kept));
 }
 
 QString saidleft(const QString &name, const QString &target)
 {
     return programmessage(
-               QStringLiteral("%1 was left as it was at this start: the program had stopped before it became %2"))
-        .arg(name, target);
+               QStringLiteral(
+                   "%1 was left as it was at this start: the program had stopped before it became %2"))
+        .arg(shownjob(name), shownjob(target));
 }
 
 QString saidkeptold(const QString &name)
 {
-    return programmessage(QStringLiteral(
-                              "%1 was left as it was at this start: the program had stopped before its new "
+    return programmessage(
+               QStringLiteral("%1 was left as it was at this start: the program had stopped before its new "
                               "version was in place"))
-        .arg(name);
+        .arg(shownjob(name));
 }
 
 QString saidnotmade(const QString &name)
 {
     return programmessage(QStringLiteral("%1 was not made: the program had stopped before it was in place"))
-        .arg(name);
+        .arg(shownjob(name));
 }
 
 // A name for a job written anew whose own name another job took meanwhile: "<name>_<n>", with no
@@ -547,7 +567,8 @@ QString freejobname(const QString &folder, const QString &jobname)
     const QString suffix = jobname.mid(stem.size());
     for (int n = 2;; ++n) {
         const QString candidate = stem + QLatin1Char('_') + QString::number(n) + suffix;
-        bool taken = platform::fileExistsNoCase(folder + candidate);
+        bool taken =
+            platform::fileExistsNoCase(folder + candidate) || !jobnametwin(folder, candidate).other.isEmpty();
         for (const QString &twin : jobtwinnames(candidate))
             taken = taken || platform::fileExistsNoCase(folder + twin);
         if (!taken)
@@ -648,16 +669,16 @@ int finishjobfamilymoves(const QString &folder, QStringList *said)
             // A job written anew that replaces nothing, whose file (and its twins') was staged whole:
             // its bytes are nowhere else, and it takes its name; the twins that lay there without a
             // job go. When a job took that name meanwhile it is kept under a free name.
+            // A job whose name differs from it only in letter case or in the form of its letters holds
+            // the name as well: the job never takes its name beside it.
             const QString jobfolder = folderof(job.to);
-            const bool taken = isfile(job.to);
+            const bool taken = isfile(job.to) || !jobnametwin(jobfolder, jobname).other.isEmpty();
             const QString newname = taken ? freejobname(jobfolder, jobname) : jobname;
+            // The twins set aside lay there without their job, and the write was removing them: put
+            // back, they would stand beside the job now holding the name.
             for (const taside &a : std::as_const(aside)) {
-                if (taken) {
-                    if (isfile(a.kept) && !isfile(a.path))
-                        renamereplacing(a.kept, a.path);
-                } else if (isfile(a.path)) {
+                if (!taken && isfile(a.path))
                     QFile::remove(a.path);
-                }
                 QFile::remove(a.kept);
             }
             for (const tmember &m : std::as_const(members)) {

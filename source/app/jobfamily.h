@@ -74,7 +74,9 @@ tfamilytwin bytestwin(const QString &suffix, const QByteArray &bytes);
 // move whose job had its new name is finished, any other is put back), so that every job stands with
 // its twins; the files a move had staged beside its targets, and the job it replaced, go. A job written
 // anew (a capture, an import, a save) that replaces nothing and whose file was staged whole takes its
-// name, or a free "<name>_<n>" when another job took that one meanwhile: its bytes are nowhere else.
+// name, or a free "<name>_<n>" when another job took that one meanwhile, or one that differs from it
+// only in letter case or in the form of its letters: its bytes are nowhere else. The twins it had set
+// aside (lying there without their job) go in either case.
 // The moves of a program still running are left to it. said (when given) gets one line for the user
 // for each move handled, naming the job and what became of it. The count of moves handled.
 int finishjobfamilymoves(const QString &folder, QStringList *said = nullptr);

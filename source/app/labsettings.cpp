@@ -354,6 +354,13 @@ tlabsettings readlabsettings(const QString &inipath, const QString &account)
     return s;
 }
 
+QString labtracefolder(const tlabsettings &settings)
+{
+    QString folder = settings.TraceFolder;
+    folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return folder;
+}
+
 bool readlabroute(const tstringlist &labinilist, const QString &labfolder, const QString &entry,
                   tlabsettings &settings)
 {

@@ -138,6 +138,9 @@ struct tlabsettings {
     QString TraceFolder; // [Data] TraceFolder as written
 };
 tlabsettings readlabsettings(const QString &inipath, const QString &account = QString());
+// The laboratory's own trace folder as the program uses it: [Data] TraceFolder with "\" read as "/";
+// empty when it has none.
+QString labtracefolder(const tlabsettings &settings);
 
 // The settings of the laboratory of a trace-combo entry (name, or name:account), read fresh from its
 // file in labfolder; false when labinilist has no file for the name. The upload reads the route with

@@ -19,16 +19,17 @@
 #include "foundation/folders.h"
 #include "foundation/namevaluelist.h"
 #include "foundation/qvlpost.h"
+#include "foundation/samefile.h"
 #include "foundation/stringlists.h"
 #include "foundation/switches.h"
 #include "foundation/systemqueries.h"
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/langfile.h"
-#include "labconnect/qvlftp.h"
 #include "foundation/ui/wheelguard.h"
+#include "labconnect/qvlftp.h"
+#include "platform/codepage.h"
 #include "platform/debugger.h"
 #include "platform/filelookup.h"
-#include "platform/codepage.h"
 #include "platform/fileopen.h"
 #include "platform/inifile.h"
 #include "tracedata/omafile.h"
@@ -1017,15 +1018,43 @@ void TTracerfm::Startup()
     makefolder(Labinifolder);
     // A job and its twins that a stopped program was moving are brought together first; then the
     // temporary files of writes that were killed part way (the working folder holds the trace list's
-    // cache).
-    // What became of each job is said, in the log and in a box once the start is complete.
-    QStringList finished;
-    if (const int moves = finishjobfamilymoves(tracefolder, &finished); moves > 0) {
-        addtolog(QStringLiteral("Job moves finished after a stop: %1").arg(moves));
-        for (const QString &line : std::as_const(finished))
-            addtolog(line);
+    // cache). A laboratory's own trace folder takes the captures, imports and renames while that
+    // laboratory is chosen: its moves are finished too, whichever laboratory is chosen now, and each
+    // folder once, however its path reaches it.
+    // What became of each job is said, in the log and in a box once the start is complete; a job of a
+    // laboratory's folder with the laboratory whose list shows it.
+    QStringList jobfolders{tracefolder};
+    QStringList jobfolderlabs{QString()};
+    for (const QString &file : labinifilenames(Labinifolder)) {
+        const tlabsettings lab = readlabsettings(Labinifolder + file);
+        const QString own = labtracefolder(lab);
+        if (own.isEmpty() || !QFileInfo(own).isDir())
+            continue;
+        if (std::none_of(jobfolders.cbegin(), jobfolders.cend(),
+                         [&own](const QString &folder) { return samefile(folder, own); })) {
+            jobfolders << platform::folderWithSlash(own);
+            jobfolderlabs << (lab.labname.trimmed().isEmpty() ? labidfromfilename(file)
+                                                              : lab.labname.trimmed());
+        }
     }
-    for (const QString &folder : {base, tracefolder, Labinifolder, WorkingFolder}) {
+    QStringList finished;
+    for (qsizetype i = 0; i < jobfolders.size(); ++i) {
+        QStringList said;
+        if (const int moves = finishjobfamilymoves(jobfolders.at(i), &said); moves > 0) {
+            addtolog(
+                QStringLiteral("Job moves finished after a stop in %1: %2").arg(jobfolders.at(i)).arg(moves));
+            for (QString &line : said) {
+                if (!jobfolderlabs.at(i).isEmpty())
+                    line += QStringLiteral(" (") +
+                            programmessage(QStringLiteral("the trace folder of the laboratory \"%1\""))
+                                .arg(jobfolderlabs.at(i)) +
+                            QLatin1Char(')');
+                addtolog(line);
+            }
+            finished << said;
+        }
+    }
+    for (const QString &folder : QStringList{base, Labinifolder, WorkingFolder} + jobfolders) {
         if (!folder.isEmpty())
             removestaletempfiles(folder);
     }

@@ -320,9 +320,7 @@ void TTracerfm::GetLabinfo(const QString &labname, bool getcontroldays)
         qvlftp1->SetHost(s.Hostftpsite, s.ftpuser, s.ftppassword, s.passive);
 
     tracefolder = slashed(deftracefolder);
-    if (!s.TraceFolder.isEmpty()) {
-        QString folder = s.TraceFolder;
-        folder.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (const QString folder = labtracefolder(s); !folder.isEmpty()) {
         if (!QFileInfo(folder).isDir())
             QDir().mkpath(folder);
         if (QFileInfo(folder).isDir())

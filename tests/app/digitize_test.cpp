@@ -473,7 +473,7 @@ TEST_F(DigitizeTest, JobFieldNamesAFileInTheFolder)
         {QStringLiteral("a/b/c"), "a%2Fb%2Fc.oma"},
         {QStringLiteral(".."), "%2E%2E.oma"},
         {QStringLiteral("A 1"), "A%201.oma"},
-        {QStringLiteral("a b"), nullptr, "a b.oma", QStringLiteral("Reference already in use\na b.oma")},
+        {QStringLiteral("a b"), nullptr, "a b.oma", QStringLiteral("Reference already in use\na b")},
         {toolong, nullptr, nullptr,
          QStringLiteral("The reference %1 is too long for a job name: no job is saved under it")
              .arg(toolong)},

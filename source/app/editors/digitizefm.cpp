@@ -2,9 +2,11 @@
 
 #include "app/editors/digitizefm.h"
 #include "app/editors/jobstamp.h"
+#include "app/jobfamily.h"
 
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/typedvalue.h"
 #include "app/userconst.h"
 
@@ -495,6 +497,12 @@ void TDigitizeufm::OKbtnClick()
     const QStringList records =
         digi.makejob(w, d, tdigitizer::typedsize(DBLed->text()), pPoints, CommaChk->isChecked());
     lastwritten = tdigitizer::outputfile(omaoutputname, Jobed->text());
+    // The folder may be one the program's start never looks at: a job move a kill cut short there is
+    // finished (or put back) before the name is judged, so a job it puts in place is seen by the checks.
+    QStringList finished;
+    finishjobfamilymoves(QFileInfo(lastwritten).absolutePath(), &finished);
+    if (!finished.isEmpty())
+        showmessagebox(finished.join(QLatin1Char('\n')), true, windowTitle());
     // The Job field is a reference as capture and import take one: one too long for a job name, one
     // another job of the folder holds, or one whose name differs from another job's only in letter
     // case, is refused and the shape stays for another Job. A job of exactly its name is asked about.
@@ -505,9 +513,10 @@ void TDigitizeufm::OKbtnClick()
     else if (const tjobtwin twin =
                  jobnametwin(QFileInfo(lastwritten).path(), QFileInfo(lastwritten).fileName());
              !reference.isEmpty() && !twin.other.isEmpty())
-        refusal = twin.samereference ? programmessage(QStringLiteral("Reference already in use")) +
-                                           QLatin1Char('\n') + twin.other
-                                     : jobnametwinmessage(twin.other);
+        refusal = twin.samereference
+                      ? programmessage(QStringLiteral("Reference already in use")) + QLatin1Char('\n') +
+                            decodejobname(QFileInfo(twin.other).completeBaseName())
+                      : jobnametwinmessage(twin.other);
     if (!refusal.isEmpty()) {
         showmessagebox(refusal, true, windowTitle());
         lastwritten.clear();
@@ -524,7 +533,7 @@ void TDigitizeufm::OKbtnClick()
     // open (a retrace, another program) stays, and the shape stays for another job number.
     tjobstamp replaced;
     replaced.take(lastwritten);
-    QStringList finished;
+    finished.clear();
     int code = tdigitizer::writejob(lastwritten, records, scratch, &finished);
     if (!finished.isEmpty())
         showmessagebox(finished.join(QLatin1Char('\n')), true, windowTitle());

@@ -370,7 +370,7 @@ toutsidejob outsidejob(const QString &path, const QString &folder, const QString
         if (twinkey(other) == key) {
             job.other = other;
             job.why = programmessage(QStringLiteral("Another file of this run gave the job %1 already."))
-                          .arg(other);
+                          .arg(decodejobname(QFileInfo(other).completeBaseName()));
             return job;
         }
     }

@@ -3,6 +3,7 @@
 #include "app/jobfamily.h"
 #include "app/pages/importexport.h"
 #include "app/tracenaming.h"
+#include "app/tracereference.h"
 #include "app/userconst.h"
 
 #include "foundation/fileroutines.h"
@@ -75,12 +76,12 @@ texternalcopy copyexternaljobs(const QString &folder, const QString &tracefolder
             .replace(QLatin1Char('\r'), QStringLiteral("\\r"));
         const toutsidejob job = outsidejob(source + name, source, target, taken);
         if (job.status != toutsidejob::tstatus::ok) {
-            copied.failures
-                << shown + QStringLiteral(" (") +
-                       (job.status == toutsidejob::tstatus::referenceinuse
-                            ? programmessage(QStringLiteral("the job %1 has its reference")).arg(job.other)
-                            : job.why) +
-                       QLatin1Char(')');
+            copied.failures << shown + QStringLiteral(" (") +
+                                   (job.status == toutsidejob::tstatus::referenceinuse
+                                        ? programmessage(QStringLiteral("the job %1 has its reference"))
+                                              .arg(decodejobname(QFileInfo(job.other).completeBaseName()))
+                                        : job.why) +
+                                   QLatin1Char(')');
             continue;
         }
         // A file larger than any job (a file of gigabytes named ".oma") is never read into memory,

@@ -505,7 +505,7 @@ QList<toutsidename> outsidenames()
          QStringLiteral("a b.oma"),
          QStringLiteral("Reference already in use\na b"),
          true,
-         QStringLiteral("the job a%20b.oma has its reference")},
+         QStringLiteral("the job a b has its reference")},
         {"Latin-1 bytes", latin1name, {}, latin1name, QStringLiteral("its name is not valid text"), true},
         {"percent", QStringLiteral("50%.oma"), QStringLiteral("50%25.oma"), {}, {}, true},
         {"percent, 241 bytes",
@@ -1313,7 +1313,7 @@ TEST_F(programfixture, ASecondFileOfTheSameRunNeverReplacesTheJobTheFirstGave)
             << said.toStdString();
         EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.OMA")));
         EXPECT_TRUE(said.contains(QLatin1String(road.refused)) &&
-                    said.contains(QLatin1String("gave the job A1.oma already")))
+                    said.contains(QLatin1String("gave the job A1 already")))
             << said.toStdString();
         // No question treats the first file's job as one that was there before.
         for (const QString &message : std::as_const(boxes.messages))

@@ -23,6 +23,7 @@
 #include "foundation/ui/dialogs.h"
 #include "foundation/ui/listviews.h"
 #include "pagefixture.h"
+#include "platform/fileopen.h"
 #include "tracedata/omafile.h"
 #include "tracerlink/nidekobj.h"
 #include "tracerlink/vcadata.h"
@@ -1392,37 +1393,103 @@ TEST(JobFamilyKilled, AtAnyFileOperationEveryJobIsWholeAndNoTwinStandsBesideAnot
 }
 
 // A capture of a new job killed once its job was staged whole, and another job saved under that name
-// before the start: neither is lost; the new one is kept under a free name with its twin, and said.
+// (or under a name that differs from it only in letter case) before the start: neither is lost; the new
+// one is kept under a free name with its twin, and said. A stray twin the capture had set aside is
+// never put back beside the other job.
 TEST(JobFamilyKilled, ANewJobWhoseNameAnotherTookIsKeptUnderAFreeName)
 {
     ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
     QTemporaryDir dir;
-    int kept = 0;
-    for (int n = 1; n <= 6; ++n) {
-        SCOPED_TRACE(QStringLiteral("killed at rename #%1").arg(n).toStdString());
-        const QString traces = dir.path() + QStringLiteral("/%1/traces/").arg(n);
-        QDir().mkpath(traces);
-        if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
-            break;
-        bool staged = false;
-        for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
-            staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
-                                readbytes(traces + file) == "new:.oma");
-        if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
-            continue;
-        ++kept;
-        ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.oma"), "other:.oma"));
-        QStringList said;
-        EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
-        QMap<QString, QByteArray> files = filesunder(traces);
-        const QMap<QString, QByteArray> whole{{QStringLiteral("C500.oma"), "other:.oma"},
-                                              {QStringLiteral("C500_2.oma"), "new:.oma"},
-                                              {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
-        EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
-        EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2.oma")))
-            << said.join(QLatin1Char('\n')).toStdString();
+    const struct {
+        const char *other; // the job saved meanwhile
+        bool stray;        // a twin lay at the new job's name without its job before the capture
+    } rows[] = {{"C500.oma", false}, {"c500.oma", false}, {"C500.oma", true}, {"c500.oma", true}};
+    for (const auto &row : rows) {
+        const QString other = QLatin1String(row.other);
+        int kept = 0;
+        int strayaside = 0;
+        for (int n = 1; n <= 8; ++n) {
+            SCOPED_TRACE(QStringLiteral("%1%2, killed at rename #%3")
+                             .arg(other, row.stray ? QStringLiteral(" and a stray twin") : QString())
+                             .arg(n)
+                             .toStdString());
+            const QString traces =
+                dir.path() + QStringLiteral("/%1-%2-%3/traces/").arg(other).arg(row.stray).arg(n);
+            QDir().mkpath(traces);
+            if (row.stray) {
+                ASSERT_TRUE(writebytes(traces + QStringLiteral("C500.jpg"), "stray:.jpg"));
+            }
+            if (!killedroad(traces, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+                break;
+            bool staged = false;
+            for (const QString &file : QDir(traces).entryList(QDir::Files | QDir::Hidden))
+                staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                    readbytes(traces + file) == "new:.oma");
+            if (!staged || QFileInfo::exists(traces + QStringLiteral("C500.oma")))
+                continue;
+            ++kept;
+            const bool straystood = QFileInfo::exists(traces + QStringLiteral("C500.jpg"));
+            if (row.stray && !straystood)
+                ++strayaside;
+            ASSERT_TRUE(writebytes(traces + other, "other:.oma"));
+            QStringList said;
+            EXPECT_EQ(finishjobfamilymoves(traces, &said), 1);
+            QMap<QString, QByteArray> files = filesunder(traces);
+            QMap<QString, QByteArray> whole{{other, "other:.oma"},
+                                            {QStringLiteral("C500_2.oma"), "new:.oma"},
+                                            {QStringLiteral("C500_2.nidek"), "new:.nidek"}};
+            // A stray the capture had not set aside yet is left where it lay.
+            if (straystood)
+                whole[QStringLiteral("C500.jpg")] = "stray:.jpg";
+            EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+            EXPECT_TRUE(said.join(QLatin1Char('\n')).contains(QStringLiteral("C500_2")) &&
+                        !said.join(QLatin1Char('\n')).contains(QStringLiteral(".oma")))
+                << said.join(QLatin1Char('\n')).toStdString();
+        }
+        EXPECT_GE(kept, 1);
+        if (row.stray) {
+            EXPECT_GE(strayaside, 1);
+        }
     }
-    EXPECT_GE(kept, 1);
+}
+
+// A job written anew (over a job or where none stands) whose journal cannot be marked as staged whole
+// (the disk filled after its files were staged) is not written: every writer's road fails and leaves
+// every file as it was, so that no stop after the job took its name is taken for one before it was
+// staged.
+TEST(JobFamilyKilled, AWriteWhoseJournalCannotBeMarkedStagedLeavesEveryFileAsItWas)
+{
+    QTemporaryDir dir;
+    int writers = 0;
+    for (const tkillroad &road : killroads) {
+        if (road.arrives.isEmpty())
+            continue;
+        ++writers;
+        SCOPED_TRACE(road.name);
+        const QString root = dir.path() + QLatin1Char('/') + QLatin1String(road.name);
+        QDir().mkpath(root + QStringLiteral("/traces/Archive"));
+        QDir().mkpath(root + QStringLiteral("/outside"));
+        for (const QString &entry : road.before) {
+            const QString path = entry.section(QLatin1Char('='), 0, 0);
+            ASSERT_TRUE(
+                writebytes(root + QLatin1Char('/') + path, member(entry.section(QLatin1Char('='), 1), path)));
+        }
+        const QMap<QString, QByteArray> before = filesunder(root);
+        int refused = 0;
+        platform::setOpenHook([&refused](const QString &path, QIODevice::OpenMode mode) {
+            if (!QFileInfo(path).fileName().startsWith(QLatin1String(".familymove-")) ||
+                !mode.testFlag(QIODevice::Append))
+                return 0;
+            ++refused;
+            return int(platform::ErrorDiskFull);
+        });
+        const tfamilyresult result = road.act(root + QStringLiteral("/traces/"));
+        platform::clearOpenFailures();
+        EXPECT_GE(refused, 1);
+        EXPECT_FALSE(result.ok());
+        EXPECT_EQ(filesunder(root), before) << filesunder(root).keys().join(' ').toStdString();
+    }
+    EXPECT_GE(writers, 8);
 }
 
 // Set Reference killed between two of its renames: the next start of the program finishes the move or
@@ -1456,6 +1523,34 @@ TEST_F(JobFamily, AKilledMoveOutsideTheTraceFolderIsFinishedByTheNextDrawnJobThe
         EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
     }
     EXPECT_GE(cut, 3);
+
+    // A capture killed there once its job was staged whole: the job is put in place before the name
+    // drawn is judged, so a name that differs from it only in letter case is refused, not written
+    // beside it.
+    int staged = 0;
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(QStringLiteral("a capture killed at rename #%1").arg(n).toStdString());
+        QDir(elsewhere).removeRecursively();
+        QDir().mkpath(elsewhere);
+        if (!killedroad(elsewhere, QStringLiteral("capture of a new job"), QStringLiteral("rename"), n))
+            break;
+        bool whole = false;
+        for (const QString &file : QDir(elsewhere).entryList(QDir::Files | QDir::Hidden))
+            whole = whole || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                              readbytes(elsewhere + file) == "new:.oma");
+        if (!whole || QFileInfo::exists(elsewhere + QStringLiteral("C500.oma")))
+            continue;
+        ++staged;
+        recorder boxes;
+        ASSERT_NO_FATAL_FAILURE(digitize(elsewhere, QStringLiteral("c500")));
+        const QMap<QString, QByteArray> files = filesunder(elsewhere);
+        const QMap<QString, QByteArray> expected{{QStringLiteral("C500.oma"), "new:.oma"},
+                                                 {QStringLiteral("C500.nidek"), "new:.nidek"}};
+        EXPECT_EQ(files, expected) << files.keys().join(' ').toStdString();
+        EXPECT_TRUE(boxes.said(QStringLiteral("C500 differs from it only in letter case")))
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+    }
+    EXPECT_GE(staged, 1);
 }
 
 // The same when the killed program's number was given to another process before the start (as after
@@ -1529,8 +1624,11 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
             const QString job = capture                                     ? QStringLiteral("C500.oma")
                                 : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
                                                                              : QStringLiteral("X100.oma");
+            // The box names the job as the list shows it, by its reference.
             if (!journals.isEmpty()) {
-                EXPECT_TRUE(boxes.said().contains(job)) << boxes.said().toStdString();
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) &&
+                            !boxes.said().contains(QStringLiteral(".oma")))
+                    << boxes.said().toStdString();
             } else {
                 EXPECT_EQ(boxes.said(), QString());
             }
@@ -1546,5 +1644,114 @@ TEST_F(JobFamily, AStartAfterAKilledMoveLeavesEachJobWithItsTwinsAndSaysSo)
             }
         }
         EXPECT_GE(cut, 6);
+    }
+}
+
+// A laboratory's own trace folder takes the captures, imports and renames while that laboratory is
+// chosen: a start finishes (or puts back) what a kill cut short there, for the laboratory shown and for
+// another, lists the job under the laboratory and says in its box what became of it. The stale
+// temporaries of the program's own writes there go; a user's own file stays.
+TEST_F(JobFamily, AStartFinishesTheMovesAKillCutShortInEachLaboratorysOwnTraceFolder)
+{
+    ASSERT_TRUE(QFileInfo(QStringLiteral("/usr/bin/strace")).isExecutable()) << "strace is needed";
+    const QString shownfolder = root + QStringLiteral("/labatraces/");
+    const QString otherfolder = root + QStringLiteral("/labbtraces/");
+    const QMap<QString, QByteArray> x100{{QStringLiteral("X100.oma"), "X100:.oma"},
+                                         {QStringLiteral("X100.nidek"), "X100:.nidek"},
+                                         {QStringLiteral("X100.jpg"), "X100:.jpg"}};
+    const QString stale = QStringLiteral("Y1.oma.a1b2c3d4.$$$");
+    const QString users = QStringLiteral("notes.$$$");
+    const struct {
+        const char *name;
+        const char *road;
+        bool shownlab; // the folder is the one of the laboratory chosen at the start
+    } rows[] = {
+        {"a capture into the shown laboratory's folder", "capture of a new job", true},
+        {"a capture into another laboratory's folder", "capture of a new job", false},
+        {"Set Reference in another laboratory's folder", "Set Reference (a rename)", false},
+    };
+    for (const auto &row : rows) {
+        const bool capture = QLatin1String(row.road) == QLatin1String("capture of a new job");
+        const QString folder = row.shownlab ? shownfolder : otherfolder;
+        int cut = 0;
+        for (int n = 1; n <= 6; ++n) {
+            SCOPED_TRACE(
+                QStringLiteral("%1, killed at rename #%2").arg(QLatin1String(row.name)).arg(n).toStdString());
+            w.reset();
+            for (const QString &lab : {shownfolder, otherfolder}) {
+                QDir(lab).removeRecursively();
+                QDir().mkpath(lab);
+            }
+            writelab(QStringLiteral("alab"), {"[Lab]", "Name=A Lab", "[Data]", "Site=ftp.a.example", "PHP=0",
+                                              "TraceFolder=" + shownfolder, "UserAccountnumber=61"});
+            writelab(QStringLiteral("blab"), {"[Lab]", "Name=B Lab", "[Data]", "Site=ftp.b.example", "PHP=0",
+                                              "TraceFolder=" + otherfolder, "UserAccountnumber=62"});
+            for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                ASSERT_TRUE(writebytes(folder + it.key(), it.value()));
+            for (const QString &old : {stale, users}) {
+                ASSERT_TRUE(writebytes(folder + old, "old"));
+                QFile file(folder + old);
+                ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+                ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(-2 * 3600),
+                                             QFileDevice::FileModificationTime));
+            }
+            if (!killedroad(folder, QLatin1String(row.road), QStringLiteral("rename"), n))
+                continue;
+            ++cut;
+            const QStringList journals =
+                QDir(folder).entryList({QStringLiteral(".familymove-*")}, QDir::Files | QDir::Hidden);
+            bool staged = false;
+            for (const QString &file : QDir(folder).entryList(QDir::Files | QDir::Hidden))
+                staged = staged || (file.startsWith(QLatin1String("C500.oma.")) && file.size() == 21 &&
+                                    readbytes(folder + file) == "new:.oma");
+            boxrecorder boxes;
+            ASSERT_NO_FATAL_FAILURE(startprogram());
+            QCoreApplication::processEvents();
+            ASSERT_EQ(w->Labcb->currentText(), QStringLiteral("A Lab"));
+            ASSERT_EQ(w->tracefolder, shownfolder);
+            QMap<QString, QByteArray> files = filesunder(folder);
+            files.remove(users);
+            for (auto it = files.begin(); it != files.end();) {
+                if (it.key().startsWith(QLatin1String("TraceLVContents")))
+                    it = files.erase(it);
+                else
+                    ++it;
+            }
+            QMap<QString, QByteArray> whole = x100;
+            if (!capture && files.contains(QStringLiteral("B200.oma"))) {
+                whole.clear();
+                for (auto it = x100.cbegin(); it != x100.cend(); ++it)
+                    whole[QStringLiteral("B200") + it.key().mid(4)] = it.value();
+            }
+            if (capture && (staged || files.contains(QStringLiteral("C500.oma")))) {
+                whole[QStringLiteral("C500.oma")] = "new:.oma";
+                whole[QStringLiteral("C500.nidek")] = "new:.nidek";
+            }
+            // Every temporary of the road is gone, with the stale one of an older write.
+            EXPECT_EQ(files, whole) << files.keys().join(' ').toStdString();
+            EXPECT_EQ(readbytes(folder + users), "old") << "a user's own file was removed";
+            const QString job = capture                                      ? QStringLiteral("C500.oma")
+                                : files.contains(QStringLiteral("B200.oma")) ? QStringLiteral("B200.oma")
+                                                                             : QStringLiteral("X100.oma");
+            // The box names the laboratory whose list shows the job.
+            if (!journals.isEmpty()) {
+                EXPECT_TRUE(boxes.said().contains(job.chopped(4)) &&
+                            boxes.said().contains(
+                                QStringLiteral("the trace folder of the laboratory \"%1\"")
+                                    .arg(row.shownlab ? QStringLiteral("A Lab") : QStringLiteral("B Lab"))))
+                    << boxes.said().toStdString();
+            } else {
+                EXPECT_EQ(boxes.said(), QString());
+            }
+            if (!row.shownlab) {
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("B Lab"), {}));
+            }
+            EXPECT_TRUE(
+                w->findtracerow(job == QStringLiteral("C500.oma") ? QStringLiteral("X100.oma") : job));
+            if (whole.contains(QStringLiteral("C500.oma"))) {
+                EXPECT_TRUE(w->findtracerow(QStringLiteral("C500.oma")));
+            }
+        }
+        EXPECT_GE(cut, 3);
     }
 }

@@ -316,7 +316,7 @@ TEST_F(programfixture, ExternalFolderRunsEndAndFailWhenAFileIsRefusedOrNoneCanBe
         ASSERT_EQ(refusal.size(), 1) << boxes.said().toStdString();
         EXPECT_TRUE(refusal[0].startsWith(QLatin1String("Not copied into the trace folder:\nA1.OMA (")))
             << refusal[0].toStdString();
-        EXPECT_TRUE(refusal[0].contains(QLatin1String("A1.oma already"))) << refusal[0].toStdString();
+        EXPECT_TRUE(refusal[0].contains(QLatin1String("gave the job A1 already"))) << refusal[0].toStdString();
         EXPECT_TRUE(readbytes(traces + QStringLiteral("A1.oma")).contains("JOB=lower\r\n"));
         EXPECT_FALSE(QFileInfo::exists(traces + QStringLiteral("A1.OMA")));
         EXPECT_TRUE(readbytes(lan + QStringLiteral("A1.oma")).contains("JOB=lower\r\n"));
