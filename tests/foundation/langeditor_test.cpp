@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -108,6 +109,75 @@ TEST_F(LangFile, MachineTranslationThroughTheServiceSingleAndBulk)
                                     "label_Other=Hochladens fertig", "memo_Notes=Erste line|Second line"}));
     EXPECT_EQ(progress, (QList<int>{1, 4}));
     settranslationsite(QString());
+}
+
+// A row is written only where its line still holds it as it was listed: a bulk translation whose file
+// changed during the run (a record deleted or updated, another file opened) and an update of a row
+// listed before a deletion never write a record onto another record's line or into another file.
+TEST_F(LangFile, ARowIsWrittenOnlyWhereItsLineStillHoldsIt)
+{
+    const QString other = m_dir.filePath(QStringLiteral("en_Shared.lang"));
+    const QByteArray otherbytes = "[Shared]\r\nbutton_Uploadbtn=Upload\r\n";
+    writebytes(other, otherbytes);
+    const QStringList before{"[Main]", "button_Uploadbtn=Upload", "label_Uploadlbl=Upload:",
+                             "label_Other=Uploads done", "memo_Notes=First line|Second line"};
+    const struct {
+        const char *name;
+        std::function<void(tlangeditor &)> meanwhile; // done while the first text is being translated
+        bool saved;
+        QStringList after;
+        int skipped;
+    } runs[] = {
+        {"nothing meanwhile", [](tlangeditor &) {}, true,
+         {"[Main]", "button_Uploadbtn=Hochladen", "label_Uploadlbl=Hochladen:", "label_Other=Hochladens done",
+          "memo_Notes=Erste line|Second line"},
+         0},
+        {"a record deleted",
+         [](tlangeditor &e) { ASSERT_TRUE(e.remove(e.rows(QStringLiteral("Uploadlbl")).value(0))); }, true,
+         {"[Main]", "button_Uploadbtn=Hochladen", "label_Other=Uploads done", "memo_Notes=First line|Second line"},
+         3},
+        {"a record updated",
+         [](tlangeditor &e) {
+             ASSERT_TRUE(e.update(e.rows(QStringLiteral("Uploadbtn")).value(0), QStringLiteral("Mine"), QString()));
+         },
+         true,
+         {"[Main]", "button_Uploadbtn=Mine", "label_Uploadlbl=Hochladen:", "label_Other=Hochladens done",
+          "memo_Notes=Erste line|Second line"},
+         1},
+        {"another file opened", [&](tlangeditor &e) { e.load(other); }, false, before, 0},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        writebytes(m_file, langfileutf8(before, false));
+        tlangeditor editor;
+        ASSERT_TRUE(editor.load(m_file));
+        bool first = true;
+        int skipped = -1;
+        const bool ok = editor.bulktranslate(
+            [&](const QString &text) {
+                if (std::exchange(first, false))
+                    run.meanwhile(editor);
+                QString out = text;
+                return out.replace(QStringLiteral("Upload"), QStringLiteral("Hochladen"))
+                    .replace(QStringLiteral("First"), QStringLiteral("Erste"));
+            },
+            {}, &skipped);
+        EXPECT_EQ(ok, run.saved) << editor.error.toStdString();
+        EXPECT_EQ(ok, editor.error.isEmpty()) << editor.error.toStdString();
+        EXPECT_EQ(saved(), run.after);
+        EXPECT_EQ(skipped, run.skipped);
+        EXPECT_TRUE(readbytes(other) == otherbytes) << readbytes(other).toStdString();
+    }
+
+    // Update: a row listed before another row was deleted is not written onto the line now at its index.
+    writebytes(m_file, langfileutf8(before, false));
+    ASSERT_TRUE(m_editor.load(m_file));
+    const tlangrow stale = m_editor.rows(QStringLiteral("Other")).value(0);
+    ASSERT_TRUE(m_editor.remove(m_editor.rows(QStringLiteral("Uploadlbl")).value(0)));
+    EXPECT_FALSE(m_editor.update(stale, QStringLiteral("Fertig"), QString()));
+    EXPECT_TRUE(m_editor.error.contains(QStringLiteral("label_Other"))) << m_editor.error.toStdString();
+    EXPECT_EQ(saved(), (QStringList{"[Main]", "button_Uploadbtn=Upload", "label_Other=Uploads done",
+                                    "memo_Notes=First line|Second line"}));
 }
 
 // The bytes of a text in UTF-16 with its mark.
