@@ -281,6 +281,53 @@ TEST(LangEditorEncodings, EverySaveKeepsWhatTheFileHeld)
     EXPECT_EQ(readbytes(file), ansi);
 }
 
+// A save never writes a file larger than any language file, which no window and no editor would read
+// again: 8-bit text that would outgrow the bound as UTF-8 stays 8-bit text; text that can be neither
+// is not saved, the reason said, and the file stays as it was.
+TEST(LangEditorEncodings, ASaveNeverWritesAFileLargerThanAnyLanguageFile)
+{
+    // Accents take one byte in Windows-1252 and two in UTF-8; CJK takes two in UTF-16 and three in UTF-8.
+    const QByteArray ansi = "[Main]\r\nlabel_Cafe=Trac\xE9s\r\nbutton_Go=Los\r\nmemo_Pad=" +
+                            QByteArray(maxlangfilebytes * 9 / 16, '\xE9') + "\r\n";
+    const QString cjk = QStringLiteral("[Main]\r\nbutton_Go=Los\r\nmemo_Pad=") +
+                        QString(maxlangfilebytes * 11 / 32, QChar(0x6F22)) + QStringLiteral("\r\n");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString go; // the new text of button_Go
+        bool saved;
+    } rows[] = {
+        {"Windows-1252 that grows past the bound as UTF-8", ansi, QStringLiteral("Aller"), true},
+        {"Windows-1252 changed to a text 8-bit text cannot hold", ansi, QString::fromUtf8("\u03a0\u03ac\u03bc\u03b5"),
+         false},
+        {"UTF-16 that grows past the bound as UTF-8", utf16(cjk, true), QStringLiteral("Aller"), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LE(row.bytes.size(), maxlangfilebytes);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fr_Main.lang"));
+        writebytes(file, row.bytes);
+        tlangeditor editor;
+        ASSERT_TRUE(editor.load(file)) << editor.error.toStdString();
+        QStringList expected = editor.lines;
+        const tlangrow go = editor.rows(QStringLiteral("Los")).value(0);
+        ASSERT_GE(go.index, 0);
+        expected[go.index] = QStringLiteral("button_Go=") + row.go;
+        EXPECT_EQ(editor.update(go, row.go, QString()), row.saved) << editor.error.toStdString();
+        EXPECT_LE(QFileInfo(file).size(), maxlangfilebytes);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".8bit")));
+        tlangeditor again;
+        EXPECT_TRUE(again.load(file)) << again.error.toStdString();
+        if (row.saved) {
+            EXPECT_EQ(again.lines, expected);
+        } else {
+            EXPECT_TRUE(editor.error.contains(QStringLiteral("never read again"))) << editor.error.toStdString();
+            EXPECT_TRUE(readbytes(file) == row.bytes);
+        }
+    }
+}
+
 // A file larger than any language file is neither read whole nor written over: the editor holds no
 // line of it, says why, and no change reaches the file.
 TEST(LangEditorEncodings, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
