@@ -121,6 +121,19 @@ TUpdLangfm::TUpdLangfm(QWidget *parent) : QDialog(parent)
 
     connect(FilterBtn, &QPushButton::clicked, this, [this] { displaylangfile(); });
     connect(Langlv, &QTreeWidget::itemClicked, this, [this] { LanglvClick(); });
+    // The contents shown are always the current row's: a list filled again (a filter, a deletion, a
+    // bulk translation) moves the current row, and Update writes what is shown into that row.
+    connect(Langlv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (Langgb->isHidden())
+            return;
+        if (current) {
+            LanglvClick();
+        } else {
+            Langcontented->clear();
+            langcontentmemo->clear();
+            origcontent.clear();
+        }
+    });
     connect(Langupdbtn, &QPushButton::clicked, this, [this] { LangupdbtnClick(); });
     connect(Deletebtn, &QPushButton::clicked, this, [this] { DeletebtnClick(); });
     connect(Resetbtn, &QPushButton::clicked, this, [this] { DeletebtnClick(); });

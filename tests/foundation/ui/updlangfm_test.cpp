@@ -209,6 +209,57 @@ TEST(LanguageEditorWindow, TheCodesAreKeptWhicheverWayTheWindowCloses)
     }
 }
 
+// Whatever fills the list again (Apply Filter, Delete, a bulk translation) and moves the current row,
+// the contents shown are the current row's, so Update with nothing typed changes no record.
+TEST(LanguageEditorWindow, TheContentsShownAreTheCurrentRowsAfterTheListIsFilledAgain)
+{
+    const QByteArray tracer = "[Tracer]\r\nbutton_Uploadbtn=Upload\r\nlabel_Titlelbl=Title\r\nlabel_Donelbl=done\r\n"
+                              "label_Helplbl=Help\r\n";
+    const struct {
+        const char *name;
+        std::function<void(TUpdLangfm &)> refill;
+    } roads[] = {
+        {"Apply Filter",
+         [](TUpdLangfm &form) {
+             form.FilterEd->setText(QStringLiteral("lbl"));
+             form.FilterBtn->click();
+         }},
+        {"Delete", [](TUpdLangfm &form) { form.Deletebtn->click(); }},
+        {"Bulk Google Translate",
+         [](TUpdLangfm &form) {
+             form.Fromlanged->setText(QStringLiteral("en"));
+             form.ToLanged->setText(QStringLiteral("de"));
+             form.Bulkbtn->click();
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("de_Tracer.lang"));
+        writebytes(file, tracer);
+        scripteddialogs dialogs;
+        if (QByteArray(road.name).startsWith("Bulk"))
+            dialogs.answer(mrok); // no translation service: said, nothing translated
+        TUpdLangfm form;
+        form.langfolder = dir.path() + QLatin1Char('/');
+        form.callingform = QStringLiteral("Tracer");
+        form.langfile = file;
+        form.controlname = QStringLiteral("Donelbl"); // the row the list goes to when filled
+        form.loaddata(QString());
+        ASSERT_EQ(form.Langlv->topLevelItemCount(), 4);
+        form.Langlv->setCurrentItem(form.Langlv->topLevelItem(0));
+        form.LanglvClick();
+        ASSERT_EQ(form.Langcontented->text(), QStringLiteral("Upload"));
+        road.refill(form);
+        const QByteArray before = readbytes(file);
+        QTreeWidgetItem *current = form.Langlv->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(form.Langcontented->text(), current->text(2));
+        form.Langupdbtn->click();
+        EXPECT_TRUE(readbytes(file) == before) << readbytes(file).toStdString();
+    }
+}
+
 // "Bulk Google Translate" lets the window live between requests, but what the user tries then (another
 // screen, Delete, Update) changes neither the file nor the list: the run writes its translations into
 // the records it read, and no record lands in another screen's file or on another record's line.
