@@ -1244,6 +1244,11 @@ void TTracerfm::FormDestroy()
     qvlftp1.reset();
     Measureftp.reset();
     pNetDevices.reset();
+    // What the link dropped and still holds back goes to the link log with it.
+    if (v) {
+        v->saylost();
+        savelostlog();
+    }
     v.reset();
 }
 

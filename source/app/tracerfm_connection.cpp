@@ -1254,6 +1254,11 @@ void TTracerfm::runwithoutlink()
 
 void TTracerfm::setsession(std::unique_ptr<tvcaobj> session)
 {
+    // What the ending session dropped and still holds back goes to the link log before it goes.
+    if (v) {
+        v->saylost();
+        savelostlog();
+    }
     if (m_inmaintick && v) {
         // The running tick polls it no more.
         v->active = false;

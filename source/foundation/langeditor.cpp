@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+#include <utility>
+
 namespace
 {
 
@@ -172,15 +174,27 @@ int tlangeditor::findrow(const QList<tlangrow> &rows, const QString &controlname
     return -1;
 }
 
-void tlangeditor::setline(const tlangrow &row, const QString &value)
+bool tlangeditor::setline(const tlangrow &row, const QString &value)
 {
-    if (row.index >= 0 && row.index < lines.size())
-        lines[row.index] = row.type + QLatin1Char('_') + row.name + QLatin1Char('=') + value;
+    if (row.index < 0 || row.index >= lines.size())
+        return false;
+    // A row is kept by its line's index: a line removed, changed or read from another file since the
+    // row was listed is not the row any more.
+    const QString name = row.type + QLatin1Char('_') + row.name;
+    const QString &line = lines.at(row.index);
+    if (line != name + QLatin1Char('=') + row.value && !(row.value.isEmpty() && line == name))
+        return false;
+    lines[row.index] = name + QLatin1Char('=') + value;
+    return true;
 }
 
 bool tlangeditor::update(const tlangrow &row, const QString &newvalue, const QString &origcontent)
 {
-    setline(row, newvalue);
+    if (!setline(row, newvalue)) {
+        error = QStringLiteral("Record %1_%2 changed in language file %3: not updated")
+                    .arg(row.type, row.name, langfile);
+        return false;
+    }
     if (!origcontent.isEmpty()) {
         for (const tlangrow &other : rows()) {
             if (other.index == row.index || removepunctuation(other.value) != origcontent)
@@ -201,9 +215,15 @@ bool tlangeditor::remove(const tlangrow &row)
     return save();
 }
 
-bool tlangeditor::bulktranslate(const ttranslator &translate, const std::function<void(int done)> &progress)
+bool tlangeditor::bulktranslate(const ttranslator &translate, const std::function<void(int done)> &progress,
+                                int *skipped)
 {
+    if (skipped)
+        *skipped = 0;
+    const QString file = langfile;
     const QList<tlangrow> all = rows();
+    // Nothing is written while the translations come in: the progress may let the file change.
+    QList<std::pair<tlangrow, QString>> results;
     int done = 0;
     QList<tlangrow> single;
     for (const tlangrow &row : all) {
@@ -214,7 +234,7 @@ bool tlangeditor::bulktranslate(const ttranslator &translate, const std::functio
         const QStringList parts = row.value.split(QLatin1Char('|'));
         const QStringList translated = splitmarked(translate(parts.join(linemarker)));
         if (translated.size() == parts.size())
-            setline(row, translated.join(QLatin1Char('|')));
+            results.append({row, translated.join(QLatin1Char('|'))});
         if (progress)
             progress(++done);
     }
@@ -237,7 +257,19 @@ bool tlangeditor::bulktranslate(const ttranslator &translate, const std::functio
             continue;
         QString value = single.at(i).value;
         value.replace(stripped.at(i), t, Qt::CaseInsensitive);
-        setline(single.at(i), value);
+        results.append({single.at(i), value});
     }
+    if (langfile != file) {
+        error = QStringLiteral("Language file %1 was opened during the translation of %2: nothing translated")
+                    .arg(langfile, file);
+        return false;
+    }
+    int left = 0;
+    for (const auto &[row, value] : results) {
+        if (!setline(row, value))
+            ++left;
+    }
+    if (skipped)
+        *skipped = left;
     return save();
 }

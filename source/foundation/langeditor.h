@@ -51,18 +51,25 @@ public:
     static int findrow(const QList<tlangrow> &rows, const QString &controlname, const QString &controltext);
 
     // The row's line gets the new value; every row whose stripped value equals origcontent gets
-    // origcontent replaced by the new value (case ignored). Saved.
+    // origcontent replaced by the new value (case ignored). Saved. False, with nothing changed, when
+    // the row's line no longer holds the row as it was listed.
     bool update(const tlangrow &row, const QString &newvalue, const QString &origcontent);
     // The row's line removed and the file saved.
     bool remove(const tlangrow &row);
 
     // Translates every row: multi-line rows one by one, the others ten stripped texts to a request.
-    // progress (when given) gets the rows done. Saved at the end.
+    // progress (when given) gets the rows done. The translations are written at the end, each only
+    // where its line still holds the record as it was when the run began; *skipped (when given) gets
+    // the rows left out because their line changed meanwhile. Saved at the end; nothing is written
+    // when another file was opened during the run.
     using ttranslator = std::function<QString(const QString &text)>;
-    bool bulktranslate(const ttranslator &translate, const std::function<void(int done)> &progress = {});
+    bool bulktranslate(const ttranslator &translate, const std::function<void(int done)> &progress = {},
+                       int *skipped = nullptr);
 
 private:
-    void setline(const tlangrow &row, const QString &value);
+    // Writes the row's line with the value when the line at the row's index still holds the row as it
+    // was listed (type, name and value); false, and nothing written, otherwise.
+    bool setline(const tlangrow &row, const QString &value);
     // The file's bytes as last read or written; readable is false when it was not read.
     QByteArray m_bytes;
     bool m_readable = false;

@@ -22,6 +22,9 @@ bool holdsutf8sequence(const QByteArray &bytes)
                                                                                            : 0;
         if (length == 0 || i + length > bytes.size())
             continue;
+        // A lead byte not followed by a continuation byte starts no sequence (quick for 8-bit text).
+        if ((static_cast<unsigned char>(bytes.at(i + 1)) & 0xC0) != 0x80)
+            continue;
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString decoded = utf8.decode(bytes.mid(i, length));
         if (!utf8.hasError() && !decoded.isEmpty())
@@ -93,6 +96,9 @@ QByteArray langfileutf8(const QStringList &lines, bool mark)
 
 bool writelangfilebytes(const QByteArray &bytes, const QString &filename)
 {
+    // A larger file would never be read again.
+    if (bytes.size() > maxlangfilebytes)
+        return false;
     QSaveFile file(filename);
     if (!file.open(QIODevice::WriteOnly))
         return false;
@@ -125,10 +131,24 @@ bool readlangfiletext(const QString &filename, tlangfiletext &text, QString *err
     return true;
 }
 
+QString langfiletoolarge(const QString &filename, qsizetype size)
+{
+    return QStringLiteral("Language file %1 not saved: it would be %2 bytes, larger than any language file "
+                          "(%3 bytes), and never read again")
+        .arg(filename)
+        .arg(size)
+        .arg(maxlangfilebytes);
+}
+
 bool savelangfiletext(const QStringList &lines, const QString &filename, const QByteArray &readbytes,
                       QString *error, QByteArray *written)
 {
     const auto write = [&](const QByteArray &bytes) {
+        if (bytes.size() > maxlangfilebytes) {
+            if (error)
+                *error = langfiletoolarge(filename, bytes.size());
+            return false;
+        }
         if (!writelangfilebytes(bytes, filename)) {
             if (error)
                 *error = QStringLiteral("Language file %1 could not be written").arg(filename);
@@ -141,17 +161,21 @@ bool savelangfiletext(const QStringList &lines, const QString &filename, const Q
     if (isutf16(readbytes) || wholeutf8(readbytes))
         return write(langfileutf8(lines, isutf16(readbytes) || hasutf8mark(readbytes)));
 
-    // 8-bit text, whole or in some lines: its old bytes are kept before it is stored as UTF-8.
+    // 8-bit text, whole or in some lines: its old bytes are kept before it is stored as UTF-8. Text that
+    // grows past the bound as UTF-8 stays 8-bit text.
+    const QByteArray utf8 = langfileutf8(lines, true);
     const QString kept = langfilekeptname(filename);
     bool keptok = false;
-    if (!QFileInfo::exists(kept)) {
+    if (utf8.size() > maxlangfilebytes) {
+        // Stays 8-bit text below.
+    } else if (!QFileInfo::exists(kept)) {
         keptok = writelangfilebytes(readbytes, kept);
     } else {
         bool ok = false;
         keptok = readexistingfilebytes(kept, maxlangfilebytes, &ok, nullptr) == readbytes && ok;
     }
     if (keptok)
-        return write(langfileutf8(lines, true));
+        return write(utf8);
 
     // No place for the old bytes: the file stays 8-bit text, when its lines come back from that as they are.
     QByteArray bytes;
@@ -164,9 +188,12 @@ bool savelangfiletext(const QStringList &lines, const QString &filename, const Q
     }
     if (fits && langfilelines(bytes) == lines)
         return write(bytes);
-    if (error)
-        *error = QStringLiteral("Language file %1 not saved: its old 8-bit text could not be kept in %2, and "
-                                "the new text is not all 8-bit text")
-                     .arg(filename, kept);
+    if (error) {
+        *error = utf8.size() > maxlangfilebytes
+                     ? langfiletoolarge(filename, utf8.size())
+                     : QStringLiteral("Language file %1 not saved: its old 8-bit text could not be kept in %2, "
+                                      "and the new text is not all 8-bit text")
+                           .arg(filename, kept);
+    }
     return false;
 }

@@ -20,7 +20,10 @@ QStringList langfilelines(const QByteArray &bytes, bool *eightbit = nullptr);
 QByteArray langfileutf8(const QStringList &lines, bool mark);
 
 // Replaces the file with the bytes (a temporary written and renamed): a failure keeps the old file.
+// Bytes larger than maxlangfilebytes are refused: such a file would never be read again.
 bool writelangfilebytes(const QByteArray &bytes, const QString &filename);
+// Why a language file of that many bytes is not saved.
+QString langfiletoolarge(const QString &filename, qsizetype size);
 
 // Where the old bytes of an 8-bit language file are kept once it is stored as UTF-8.
 QString langfilekeptname(const QString &filename);
@@ -38,8 +41,9 @@ bool readlangfiletext(const QString &filename, tlangfiletext &text, QString *err
 // Writes edited lines over a language file whose bytes were `readbytes`, so that the windows read the
 // lines back and nothing the file held is lost. A UTF-8 file stays UTF-8, with its mark or without;
 // UTF-16 becomes UTF-8 with a mark. Bytes that held 8-bit text are kept as "<file>.8bit" first, as the
-// windows' reader keeps them; where that place holds other bytes the file is written as 8-bit text
-// again, and when its lines cannot be that either nothing is written. False (the reason in *error)
+// windows' reader keeps them; where that place holds other bytes, or the text would grow past
+// maxlangfilebytes as UTF-8, the file is written as 8-bit text again, and when its lines cannot be
+// that either nothing is written. Nothing larger than maxlangfilebytes is written. False (the reason in *error)
 // when nothing was written; *written (when given) gets the bytes written.
 bool savelangfiletext(const QStringList &lines, const QString &filename, const QByteArray &readbytes,
                       QString *error = nullptr, QByteArray *written = nullptr);

@@ -35,7 +35,10 @@ void tvcadataobj::addtoconfiguration(const QString &tagstr, const QString &datas
 {
     QString value = datastr;
     const qsizetype chars = tagstr.size() + 1 + value.size();
-    if (configlist.size() >= maxconfigrecords || configchars + chars > maxconfigchars) {
+    // Once a record is dropped, every later one is: a short ENDDEF after a dropped label list must not
+    // store a definition the device never sent as such.
+    if (configfull || configlist.size() >= maxconfigrecords || configchars + chars > maxconfigchars) {
+        configfull = true;
         ++configdropped;
         return;
     }
@@ -107,6 +110,7 @@ void tvcadataobj::startconfiguration()
     defnlist.clear();
     configlist.clear();
     configchars = 0;
+    configfull = false;
     multiUseTracedata.fill(false);
     for (int i = 0; i < slotcount; ++i) {
         multitrcfmtlist[i].clear();

@@ -57,7 +57,8 @@ public:
     // (the working label and format lists start empty); identity labels fill d; D records inside a
     // block are collected without their "*"; ENDDEF stores the block in the first free slot (none when
     // all four are taken). Every record is also appended to configlist. Past maxconfigrecords records or
-    // maxconfigchars characters of the configuration, a record is dropped whole and counted.
+    // maxconfigchars characters of the configuration, a record is dropped whole and counted, and so is
+    // every record after it until the configuration starts anew.
     void addtoconfiguration(const QString &tagstr, const QString &datastr);
     // A device asked to be initialised: its configuration starts anew. The identity, the configuration
     // records, the working lists and the slots of whatever device spoke before are forgotten; the job
@@ -132,4 +133,5 @@ public:
 private:
     qsizetype configchars = 0;   // characters of the records in configlist
     qsizetype configdropped = 0; // records dropped over the bounds and not yet taken
+    bool configfull = false;     // a record was dropped: the rest of the configuration is too
 };

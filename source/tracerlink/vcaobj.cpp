@@ -290,6 +290,8 @@ void tvcaobj::handlevcamessages()
         noisepending = 0;
         lastnoiseline = now;
     }
+    // Configuration records dropped and held back are said once the device has gone quiet.
+    sayconfigdropped(configsay::poll);
     if (truncated == 1) {
         addtolostlog(QStringLiteral("Incomplete message dropped"));
     } else if (truncated > 1) {
@@ -482,7 +484,7 @@ void tvcaobj::scaninput()
                 // earlier session on the line was sent, and nothing the earlier device said (its
                 // identity, its definitions) is taken for its own.
                 selectedconfigurationsent = false;
-                sayconfigdropped(true);
+                sayconfigdropped(configsay::anew);
                 data.startconfiguration();
             } else {
                 data.loaddefnlist(value);
@@ -538,25 +540,49 @@ void tvcaobj::scaninput()
         }
     }
     jobrequirestrace = hasjob && hastrcfmt;
-    sayconfigdropped(false);
+    sayconfigdropped(configsay::message);
     readinput();
 }
 
-void tvcaobj::sayconfigdropped(bool anew)
+void tvcaobj::sayconfigdropped(configsay when)
 {
     const qsizetype dropped = dataobj->takeconfigdropped();
-    configdroppending += dropped;
-    if (configdroppending == 0) {
-        return;
-    }
-    // Said at once, then at most every noiselinemsecs while the device goes on, and once more when a
-    // message drops nothing or the configuration starts anew.
     const qint64 now = clock().msecsSinceStart();
-    if (anew || dropped == 0 || lastconfigline < 0 || now - lastconfigline >= noiselinemsecs) {
+    if (dropped > 0) {
+        lastconfigdrop = now;
+    }
+    configdroppending += dropped;
+    // Said at once, then at most every noiselinemsecs while the device goes on, and once more when it
+    // stops: a message that drops nothing, noisequietmsecs without a drop, a new configuration, or the
+    // end of the session.
+    const bool quiet = dropped == 0 && now - lastconfigdrop >= noisequietmsecs;
+    const bool due = when == configsay::anew || when == configsay::end ||
+                     (when == configsay::message && dropped == 0) || quiet || lastconfigline < 0 ||
+                     now - lastconfigline >= noiselinemsecs;
+    if (configdroppending > 0 && due) {
         addtolostlog(QStringLiteral("Device configuration full: %1 records dropped").arg(configdroppending));
         configdroppending = 0;
         lastconfigline = now;
     }
+    // The first drop of a new configuration is said at once.
+    if (when == configsay::anew) {
+        lastconfigline = -1;
+    }
+}
+
+void tvcaobj::saylost()
+{
+    // Input read and not yet handled goes with the session.
+    if (!inputbuf.isEmpty()) {
+        addtolostlog(QStringLiteral("%1 bytes of input not handled when the link ended").arg(inputbuf.size()));
+        inputbuf.clear();
+    }
+    if (noisepending > 0) {
+        addtolostlog(QStringLiteral("%1 bytes before a message dropped").arg(noisepending));
+        noisepending = 0;
+        lastnoiseline = clock().msecsSinceStart();
+    }
+    sayconfigdropped(configsay::end);
 }
 
 // The job number without its eye marker. Some devices send a fixed-width field: "00", blanks, then the

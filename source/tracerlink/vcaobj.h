@@ -232,6 +232,9 @@ public:
     QString seriallinkerror() const { return lastretryerror.isEmpty() ? lastreaderror : lastretryerror; }
     // A line of lostlog alone, stamped with the date and time (the window's own log has it already).
     void addlostline(const QString &text);
+    // The session ends: what was dropped and is still counted, not yet said (bytes before a message,
+    // configuration records), and the input read but not yet handled, are said in the logs now.
+    void saylost();
 
 private:
     enum class linkkind { serial, network, server, usb };
@@ -249,8 +252,10 @@ private:
     // Outside the VCA modes: drops an input that grew past maxmessagebytes without completing.
     void boundinput();
     void setjobnumber(const QString &value);
-    // Says the configuration records the data object dropped over its bounds (see the .cpp for when).
-    void sayconfigdropped(bool anew);
+    // Says the configuration records the data object dropped over its bounds (see the .cpp for when):
+    // after a message, on a poll, when the configuration starts anew, when the session ends.
+    enum class configsay { message, poll, anew, end };
+    void sayconfigdropped(configsay when);
     void savejob();
     void replayread();
     // Queues FS, the records, RS, the CRC record and GS, and sends them.
@@ -270,5 +275,6 @@ private:
     qint64 lastnoise = -1;      // clock ms of the last poll that dropped bytes
     qsizetype configdroppending = 0; // configuration records dropped and not yet said
     qint64 lastconfigline = -1;      // clock ms of the last line saying them; -1: none yet
+    qint64 lastconfigdrop = -1;      // clock ms of the last message that dropped one
     bool failedthispoll = false;
 };

@@ -621,6 +621,58 @@ TEST_F(ConnectionTest, JobsArrivingTogetherAreSavedApartAndDroppedNoiseIsLoggedT
     EXPECT_TRUE(lines.contains(" 21 bytes before a message dropped\r\n")) << lines.toStdString();
 }
 
+// Bytes dropped and still held back when the link ends (the clock stands: no quiet spell, no ten
+// seconds) are said in the link log then, whether the link is stopped or the window closed.
+TEST_F(ConnectionTest, WhatTheLinkStillHoldsBackIsLoggedWhenItEnds)
+{
+    for (const char *road : {"Stop", "the window closed"}) {
+        SCOPED_TRACE(road);
+        platform::FakeClock clock(QDateTime(QDate(2024, 6, 3), QTime(12, 0)));
+        platform::ClockOverride useclock(clock);
+        writeini(0, true);
+        ASSERT_NO_FATAL_FAILURE(openpty());
+        start();
+        ASSERT_TRUE(w->v && w->MainTimer->isActive()) << log().toStdString();
+        w->v->fulllogging = true;
+        const QString traces = w->tracefolder;
+        const QString logfolder = w->Logfolder;
+        QFile::remove(logfolder + QStringLiteral("Quarendeltracerlink.log"));
+        const QStringList job = capturejobs::jobrecords(QStringLiteral("100003"), QStringLiteral("18.00"));
+        const QByteArray first = "R=1;2;3\r\n" + framed(job);
+        ASSERT_EQ(::write(master, first.constData(), size_t(first.size())), first.size());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(traces + QStringLiteral("100003.oma")); }, 10000))
+            << log().toStdString();
+        // Noise after the job: counted, not said yet.
+        const QByteArray noise = "JUNK=4;5;6;7\r\n";
+        ASSERT_EQ(::write(master, noise.constData(), size_t(noise.size())), noise.size());
+        // Read (its line in the session log) and handled.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return (log().contains(QStringLiteral("JUNK=4;5;6;7")) ||
+                        w->v->loggingtext.join(QLatin1Char('\n')).contains(QStringLiteral("JUNK=4;5;6;7"))) &&
+                       w->v->inputbuf.isEmpty();
+            },
+            10000))
+            << log().toStdString();
+        const auto linklog = [&] {
+            QFile file(logfolder + QStringLiteral("Quarendeltracerlink.log"));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray said = " 14 bytes before a message dropped\r\n";
+        EXPECT_FALSE(linklog().contains(said)) << linklog().toStdString();
+        if (QByteArray(road) == "Stop") {
+            w->Stopbtn->click();
+        } else {
+            w.reset();
+        }
+        EXPECT_TRUE(linklog().contains(said)) << linklog().toStdString();
+        w.reset();
+        ::close(master);
+        ::close(slave);
+        master = slave = -1;
+    }
+}
+
 TEST_F(ConnectionTest, DiscoveryWritesTheIniOncePerTickAndListensAgainAfterAFailure)
 {
     writeini(0, true);

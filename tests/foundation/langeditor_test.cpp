@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 namespace
 {
@@ -108,6 +109,75 @@ TEST_F(LangFile, MachineTranslationThroughTheServiceSingleAndBulk)
                                     "label_Other=Hochladens fertig", "memo_Notes=Erste line|Second line"}));
     EXPECT_EQ(progress, (QList<int>{1, 4}));
     settranslationsite(QString());
+}
+
+// A row is written only where its line still holds it as it was listed: a bulk translation whose file
+// changed during the run (a record deleted or updated, another file opened) and an update of a row
+// listed before a deletion never write a record onto another record's line or into another file.
+TEST_F(LangFile, ARowIsWrittenOnlyWhereItsLineStillHoldsIt)
+{
+    const QString other = m_dir.filePath(QStringLiteral("en_Shared.lang"));
+    const QByteArray otherbytes = "[Shared]\r\nbutton_Uploadbtn=Upload\r\n";
+    writebytes(other, otherbytes);
+    const QStringList before{"[Main]", "button_Uploadbtn=Upload", "label_Uploadlbl=Upload:",
+                             "label_Other=Uploads done", "memo_Notes=First line|Second line"};
+    const struct {
+        const char *name;
+        std::function<void(tlangeditor &)> meanwhile; // done while the first text is being translated
+        bool saved;
+        QStringList after;
+        int skipped;
+    } runs[] = {
+        {"nothing meanwhile", [](tlangeditor &) {}, true,
+         {"[Main]", "button_Uploadbtn=Hochladen", "label_Uploadlbl=Hochladen:", "label_Other=Hochladens done",
+          "memo_Notes=Erste line|Second line"},
+         0},
+        {"a record deleted",
+         [](tlangeditor &e) { ASSERT_TRUE(e.remove(e.rows(QStringLiteral("Uploadlbl")).value(0))); }, true,
+         {"[Main]", "button_Uploadbtn=Hochladen", "label_Other=Uploads done", "memo_Notes=First line|Second line"},
+         3},
+        {"a record updated",
+         [](tlangeditor &e) {
+             ASSERT_TRUE(e.update(e.rows(QStringLiteral("Uploadbtn")).value(0), QStringLiteral("Mine"), QString()));
+         },
+         true,
+         {"[Main]", "button_Uploadbtn=Mine", "label_Uploadlbl=Hochladen:", "label_Other=Hochladens done",
+          "memo_Notes=Erste line|Second line"},
+         1},
+        {"another file opened", [&](tlangeditor &e) { e.load(other); }, false, before, 0},
+    };
+    for (const auto &run : runs) {
+        SCOPED_TRACE(run.name);
+        writebytes(m_file, langfileutf8(before, false));
+        tlangeditor editor;
+        ASSERT_TRUE(editor.load(m_file));
+        bool first = true;
+        int skipped = -1;
+        const bool ok = editor.bulktranslate(
+            [&](const QString &text) {
+                if (std::exchange(first, false))
+                    run.meanwhile(editor);
+                QString out = text;
+                return out.replace(QStringLiteral("Upload"), QStringLiteral("Hochladen"))
+                    .replace(QStringLiteral("First"), QStringLiteral("Erste"));
+            },
+            {}, &skipped);
+        EXPECT_EQ(ok, run.saved) << editor.error.toStdString();
+        EXPECT_EQ(ok, editor.error.isEmpty()) << editor.error.toStdString();
+        EXPECT_EQ(saved(), run.after);
+        EXPECT_EQ(skipped, run.skipped);
+        EXPECT_TRUE(readbytes(other) == otherbytes) << readbytes(other).toStdString();
+    }
+
+    // Update: a row listed before another row was deleted is not written onto the line now at its index.
+    writebytes(m_file, langfileutf8(before, false));
+    ASSERT_TRUE(m_editor.load(m_file));
+    const tlangrow stale = m_editor.rows(QStringLiteral("Other")).value(0);
+    ASSERT_TRUE(m_editor.remove(m_editor.rows(QStringLiteral("Uploadlbl")).value(0)));
+    EXPECT_FALSE(m_editor.update(stale, QStringLiteral("Fertig"), QString()));
+    EXPECT_TRUE(m_editor.error.contains(QStringLiteral("label_Other"))) << m_editor.error.toStdString();
+    EXPECT_EQ(saved(), (QStringList{"[Main]", "button_Uploadbtn=Upload", "label_Other=Uploads done",
+                                    "memo_Notes=First line|Second line"}));
 }
 
 // The bytes of a text in UTF-16 with its mark.
@@ -209,6 +279,53 @@ TEST(LangEditorEncodings, EverySaveKeepsWhatTheFileHeld)
                                QString()));
     EXPECT_TRUE(editor.error.contains(QStringLiteral("not saved"))) << editor.error.toStdString();
     EXPECT_EQ(readbytes(file), ansi);
+}
+
+// A save never writes a file larger than any language file, which no window and no editor would read
+// again: 8-bit text that would outgrow the bound as UTF-8 stays 8-bit text; text that can be neither
+// is not saved, the reason said, and the file stays as it was.
+TEST(LangEditorEncodings, ASaveNeverWritesAFileLargerThanAnyLanguageFile)
+{
+    // Accents take one byte in Windows-1252 and two in UTF-8; CJK takes two in UTF-16 and three in UTF-8.
+    const QByteArray ansi = "[Main]\r\nlabel_Cafe=Trac\xE9s\r\nbutton_Go=Los\r\nmemo_Pad=" +
+                            QByteArray(maxlangfilebytes * 9 / 16, '\xE9') + "\r\n";
+    const QString cjk = QStringLiteral("[Main]\r\nbutton_Go=Los\r\nmemo_Pad=") +
+                        QString(maxlangfilebytes * 11 / 32, QChar(0x6F22)) + QStringLiteral("\r\n");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString go; // the new text of button_Go
+        bool saved;
+    } rows[] = {
+        {"Windows-1252 that grows past the bound as UTF-8", ansi, QStringLiteral("Aller"), true},
+        {"Windows-1252 changed to a text 8-bit text cannot hold", ansi, QString::fromUtf8("\u03a0\u03ac\u03bc\u03b5"),
+         false},
+        {"UTF-16 that grows past the bound as UTF-8", utf16(cjk, true), QStringLiteral("Aller"), false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_LE(row.bytes.size(), maxlangfilebytes);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("fr_Main.lang"));
+        writebytes(file, row.bytes);
+        tlangeditor editor;
+        ASSERT_TRUE(editor.load(file)) << editor.error.toStdString();
+        QStringList expected = editor.lines;
+        const tlangrow go = editor.rows(QStringLiteral("Los")).value(0);
+        ASSERT_GE(go.index, 0);
+        expected[go.index] = QStringLiteral("button_Go=") + row.go;
+        EXPECT_EQ(editor.update(go, row.go, QString()), row.saved) << editor.error.toStdString();
+        EXPECT_LE(QFileInfo(file).size(), maxlangfilebytes);
+        EXPECT_FALSE(QFileInfo::exists(file + QStringLiteral(".8bit")));
+        tlangeditor again;
+        EXPECT_TRUE(again.load(file)) << again.error.toStdString();
+        if (row.saved) {
+            EXPECT_EQ(again.lines, expected);
+        } else {
+            EXPECT_TRUE(editor.error.contains(QStringLiteral("never read again"))) << editor.error.toStdString();
+            EXPECT_TRUE(readbytes(file) == row.bytes);
+        }
+    }
 }
 
 // A file larger than any language file is neither read whole nor written over: the editor holds no

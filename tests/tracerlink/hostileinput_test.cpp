@@ -213,8 +213,9 @@ TEST_F(HostileSession, AFloodBeforeAMessageIsSaidOncePerFloodWithItsCount)
 
 // A device that sends its definitions without end (ANS=INI again and again) keeps the configuration
 // within its bound: the records past it are dropped, said at once and then at most every
-// noiselinemsecs with their count, and the rest when the device asks to be initialised again, which
-// starts its configuration anew. Its jobs still arrive.
+// noiselinemsecs with their count, and the rest once the device goes quiet, asks to be initialised
+// again (which starts its configuration anew, its first drop said at once) or the session ends. Its
+// jobs still arrive.
 TEST_F(HostileSession, DefinitionsWithoutEndAreBoundedAndSaid)
 {
     const QString full = QStringLiteral("Device configuration full: ");
@@ -250,6 +251,18 @@ TEST_F(HostileSession, DefinitionsWithoutEndAreBoundedAndSaid)
     const QList<qsizetype> during = said();
     EXPECT_GE(during.size(), 2);
     EXPECT_LE(during.size(), 3);
+    const auto total = [&] {
+        qsizetype n = 0;
+        for (const qsizetype each : said())
+            n += each;
+        return n;
+    };
+    // The device goes quiet: a short pause holds the rest back, a quiet spell says it.
+    pollall({}, 1);
+    EXPECT_LT(total(), dropped);
+    clock.advance(tvcaobj::noisequietmsecs);
+    pollall({}, 1);
+    EXPECT_EQ(total(), dropped) << "the rest was not said when the device went quiet";
     // Its jobs still arrive, the configuration of the first messages answering for them.
     stream->take();
     const QList<QStringList> jobs =
@@ -261,13 +274,27 @@ TEST_F(HostileSession, DefinitionsWithoutEndAreBoundedAndSaid)
     // Asked to initialise again, the device starts anew; every dropped record has been said.
     pollall({vcamessage(identity)}, 1);
     EXPECT_TRUE(session.dataobj->configlist.isEmpty());
-    qsizetype total = 0;
-    for (const qsizetype n : said())
-        total += n;
-    EXPECT_EQ(total, dropped);
+    EXPECT_EQ(total(), dropped);
     pollall({vcamessage(definitions)}, 1);
     EXPECT_EQ(session.dataobj->configlist.size(), k);
     EXPECT_EQ(session.dataobj->multidefnnamelist[1], QString());
+    // The new configuration's first drop is said at once, however soon after the last line.
+    const qsizetype lines = said().size();
+    qsizetype again = k;
+    while (again + k <= tvcadataobj::maxconfigrecords) {
+        pollall({vcamessage(definitions)}, 1);
+        again += k;
+    }
+    EXPECT_EQ(said().size(), lines);
+    pollall({vcamessage(definitions)}, 1);
+    ASSERT_EQ(said().size(), lines + 1) << "the first drop of a new configuration was held back";
+    EXPECT_EQ(said().last(), again + k - tvcadataobj::maxconfigrecords);
+    // More drops within noiselinemsecs are held back, and said when the session ends.
+    pollall({vcamessage(definitions)}, 1);
+    EXPECT_EQ(said().size(), lines + 1);
+    session.saylost();
+    ASSERT_EQ(said().size(), lines + 2);
+    EXPECT_EQ(said().last(), k);
 }
 
 TEST_F(HostileSession, EndlessMessageIsDroppedAndTheNextJobArrivesWhole)

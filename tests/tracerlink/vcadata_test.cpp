@@ -176,15 +176,29 @@ TEST(VcaData, ConfigurationStartsAnewAndIsBounded)
     EXPECT_EQ(data.takeconfigdropped(), 0);
     EXPECT_EQ(data.findmultiname(QStringLiteral("B")), 0);
 
-    // Characters: a few huge records fill the configuration long before the record bound.
+    // Characters: a few huge records fill the configuration long before the record bound. Once one is
+    // dropped every later one is, however short, so a block that lost a label list is never stored
+    // as if the device had sent it so.
     data.startconfiguration();
     const QString huge(100 * 1024, QLatin1Char('X'));
-    for (int i = 0; i < 5; ++i)
+    data.addtoconfiguration(QStringLiteral("DEF"), QStringLiteral("C"));
+    data.d.defid = QStringLiteral("C");
+    for (int i = 0; i < 3; ++i)
         data.addtoconfiguration(QStringLiteral("D"), huge);
-    EXPECT_EQ(data.configlist.size(), 2);
+    data.addtoconfiguration(QStringLiteral("TRCFMT"), QStringLiteral("1;400;E;B;F"));
+    data.addtoconfiguration(QStringLiteral("ENDDEF"), QString());
+    EXPECT_EQ(data.configlist.size(), 3);
     EXPECT_EQ(data.takeconfigdropped(), 3);
+    EXPECT_EQ(data.findmultiname(QStringLiteral("C")), 0) << "a block that lost a record is stored";
     data.addtoconfiguration(QStringLiteral("SN"), QStringLiteral("0002"));
-    EXPECT_EQ(data.configlist.size(), 3) << "a short record still fits";
+    EXPECT_EQ(data.configlist.size(), 3);
+    EXPECT_EQ(data.takeconfigdropped(), 1);
+    EXPECT_NE(data.d.serialno, QStringLiteral("0002"));
+    // A new configuration takes records again.
+    data.startconfiguration();
+    adddefinition(data, QStringLiteral("C"), {QStringLiteral("1;400;E;B;F")});
+    EXPECT_EQ(data.findmultiname(QStringLiteral("C")), 1);
+    EXPECT_EQ(data.takeconfigdropped(), 0);
 }
 
 TEST(VcaData, LabelListsOnlyInsideADefinition)

@@ -227,10 +227,12 @@ void langfiledefn::readlangfile(const QString &pscreenname, const QString &plang
     const QStringList lines = langfilelines(bytes, &eightbit);
     if (eightbit) {
         // An 8-bit file is stored as UTF-8 from now on, its old bytes kept beside it; without a place
-        // for them it is read as it is, every time.
+        // for them, or when it would grow past any language file's size as UTF-8, it is read as it
+        // is, every time.
         const QString kept = langfilekeptname(langfilename);
-        if (!QFileInfo::exists(kept) && writelangfilebytes(bytes, kept) &&
-            writelangfilebytes(langfileutf8(lines, true), langfilename))
+        const QByteArray utf8 = langfileutf8(lines, true);
+        if (utf8.size() <= maxlangfilebytes && !QFileInfo::exists(kept) && writelangfilebytes(bytes, kept) &&
+            writelangfilebytes(utf8, langfilename))
             qWarning("%s", qPrintable(QStringLiteral("Language file %1 was 8-bit text: stored as UTF-8, "
                                                      "its old bytes kept in %2")
                                           .arg(langfilename, kept)));
@@ -269,7 +271,12 @@ void langfiledefn::savefile()
     if (!langrecords || unread)
         return;
     langrecords->setsorted(true);
-    writelangfilebytes(langfileutf8(langrecords->strings(), true), langfilename); // a failed save keeps the old file
+    const QByteArray bytes = langfileutf8(langrecords->strings(), true);
+    if (bytes.size() > maxlangfilebytes) {
+        qWarning("%s", qPrintable(langfiletoolarge(langfilename, bytes.size())));
+        return;
+    }
+    writelangfilebytes(bytes, langfilename); // a failed save keeps the old file
 }
 
 namespace

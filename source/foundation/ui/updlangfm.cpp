@@ -121,6 +121,19 @@ TUpdLangfm::TUpdLangfm(QWidget *parent) : QDialog(parent)
 
     connect(FilterBtn, &QPushButton::clicked, this, [this] { displaylangfile(); });
     connect(Langlv, &QTreeWidget::itemClicked, this, [this] { LanglvClick(); });
+    // The contents shown are always the current row's: a list filled again (a filter, a deletion, a
+    // bulk translation) moves the current row, and Update writes what is shown into that row.
+    connect(Langlv, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
+        if (Langgb->isHidden())
+            return;
+        if (current) {
+            LanglvClick();
+        } else {
+            Langcontented->clear();
+            langcontentmemo->clear();
+            origcontent.clear();
+        }
+    });
     connect(Langupdbtn, &QPushButton::clicked, this, [this] { LangupdbtnClick(); });
     connect(Deletebtn, &QPushButton::clicked, this, [this] { DeletebtnClick(); });
     connect(Resetbtn, &QPushButton::clicked, this, [this] { DeletebtnClick(); });
@@ -318,22 +331,42 @@ void TUpdLangfm::BulkbtnClick()
         (from.isEmpty() ? Fromlanged : ToLanged)->setFocus();
         return;
     }
-    Bulkbtn->setEnabled(false);
+    // The window stays alive between rows, but nothing that changes the file, the list or the screen
+    // can be used until the run ends.
+    const QList<QWidget *> controls{LangfileCB,    Languageed, FilterEd,   FilterBtn, Langlv,
+                                    Langcontented, langcontentmemo, Langupdbtn, Deletebtn, Resetbtn,
+                                    Fromlanged,    ToLanged,   Googlebtn,  Bulkbtn};
+    QList<QWidget *> disabled;
+    for (QWidget *control : controls) {
+        if (control->isEnabled()) {
+            control->setEnabled(false);
+            disabled << control;
+        }
+    }
     Bulkpb->setRange(0, qMax(0, Langlv->topLevelItemCount() - 1));
     Bulkpb->setVisible(true);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString error;
-    const bool saved =
-        editor.bulktranslate([&](const QString &text) { return machinetranslate(from, to, text, &error); },
-                             [this](int done) {
-                                 Bulkpb->setValue(done);
-                                 QCoreApplication::processEvents();
-                             });
+    int skipped = 0;
+    const bool saved = editor.bulktranslate(
+        [&](const QString &text) { return machinetranslate(from, to, text, &error); },
+        [this](int done) {
+            Bulkpb->setValue(done);
+            QCoreApplication::processEvents();
+        },
+        &skipped);
     QGuiApplication::restoreOverrideCursor();
     saidsaved(saved);
     Bulkpb->setVisible(false);
-    Bulkbtn->setEnabled(true);
+    for (QWidget *control : std::as_const(disabled))
+        control->setEnabled(true);
     displaylangfile();
+    if (saved && skipped > 0)
+        warningmessage(QStringLiteral("%1 records of language file %2 changed during the translation and "
+                                      "were left as they are")
+                           .arg(skipped)
+                           .arg(langfile),
+                       QString());
     if (!error.isEmpty())
         warningmessage(error, QString());
 }

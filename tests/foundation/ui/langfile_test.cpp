@@ -2,6 +2,7 @@
 // recording, and the message tables beside the translators.
 
 #include "common/testsupport.h"
+#include "foundation/langfiletext.h"
 #include "foundation/testfiles.h"
 #include "foundation/ui/langfile.h"
 #include "foundation/ui/langtexts.h"
@@ -248,6 +249,10 @@ TEST_F(LangFile, EachEncodingIsReadAsItIsAndOnlyAnEightBitFileIsConverted)
          QString::fromUtf8("L\u2019os"), false, false},
         {"UTF-8 without a mark, one stray byte", QByteArray("label_Cafe=ZZTrac\xC3\xA9s\nbutton_Go=Lo\xE9s\n"),
          QString::fromUtf8("Lo\u00e9s"), false, false},
+        {"8-bit text that would outgrow any language file as UTF-8",
+         QByteArray("label_Cafe=ZZTrac\xE9s\r\nbutton_Go=Los\r\nmemo_Pad=") + QByteArray(maxlangfilebytes * 9 / 16, '\xE9') +
+             "\r\n",
+         QStringLiteral("Los"), false, false},
         {"UTF-16, little-endian", utf16(records, true), QStringLiteral("Los"), false, false},
         {"UTF-16, big-endian", utf16(records, false), QStringLiteral("Los"), false, false},
     };
@@ -368,6 +373,19 @@ TEST_F(LangFile, AFileLargerThanAnyLanguageFileIsNeitherReadNorReplaced)
     t.doscreenparse(&w.form);
     t.done();
     EXPECT_EQ(w.title->text(), QStringLiteral("Titel"));
+
+    // CREATE adds the window's other texts to a file at the bound: it would grow past it and is left
+    // as it is, the reason logged.
+    {
+        testsupport::ExpectLog said(QStringLiteral("never read again"));
+        testform made;
+        langmessdefn writer;
+        writer.init(&made.form, tmp.path(), QStringLiteral("testscreen"), QString(), true);
+        writer.doscreenparse(&made.form);
+        writer.done();
+        EXPECT_TRUE(said.seen());
+    }
+    EXPECT_TRUE(readbytes(langfolder() + QStringLiteral("/Default_testscreen.lang")) == atbound);
 }
 
 TEST_F(LangFile, WindowTranslatedFromAFile)

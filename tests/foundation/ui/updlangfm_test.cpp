@@ -2,6 +2,7 @@
 
 #include "common/testsupport.h"
 #include "foundation/langfiletext.h"
+#include "foundation/httptestserver.h"
 #include "foundation/testfiles.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/inifile.h"
@@ -16,8 +17,13 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -201,6 +207,144 @@ TEST(LanguageEditorWindow, TheCodesAreKeptWhicheverWayTheWindowCloses)
         EXPECT_EQ(ini.readString(QStringLiteral("Google"), QStringLiteral("Fromcode"), QString()), QStringLiteral("en"));
         EXPECT_EQ(ini.readString(QStringLiteral("Google"), QStringLiteral("Tocode"), QString()), QStringLiteral("de"));
     }
+}
+
+// Whatever fills the list again (Apply Filter, Delete, a bulk translation) and moves the current row,
+// the contents shown are the current row's, so Update with nothing typed changes no record.
+TEST(LanguageEditorWindow, TheContentsShownAreTheCurrentRowsAfterTheListIsFilledAgain)
+{
+    const QByteArray tracer = "[Tracer]\r\nbutton_Uploadbtn=Upload\r\nlabel_Titlelbl=Title\r\nlabel_Donelbl=done\r\n"
+                              "label_Helplbl=Help\r\n";
+    const struct {
+        const char *name;
+        std::function<void(TUpdLangfm &)> refill;
+    } roads[] = {
+        {"Apply Filter",
+         [](TUpdLangfm &form) {
+             form.FilterEd->setText(QStringLiteral("lbl"));
+             form.FilterBtn->click();
+         }},
+        {"Delete", [](TUpdLangfm &form) { form.Deletebtn->click(); }},
+        {"Bulk Google Translate",
+         [](TUpdLangfm &form) {
+             form.Fromlanged->setText(QStringLiteral("en"));
+             form.ToLanged->setText(QStringLiteral("de"));
+             form.Bulkbtn->click();
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("de_Tracer.lang"));
+        writebytes(file, tracer);
+        scripteddialogs dialogs;
+        if (QByteArray(road.name).startsWith("Bulk"))
+            dialogs.answer(mrok); // no translation service: said, nothing translated
+        TUpdLangfm form;
+        form.langfolder = dir.path() + QLatin1Char('/');
+        form.callingform = QStringLiteral("Tracer");
+        form.langfile = file;
+        form.controlname = QStringLiteral("Donelbl"); // the row the list goes to when filled
+        form.loaddata(QString());
+        ASSERT_EQ(form.Langlv->topLevelItemCount(), 4);
+        form.Langlv->setCurrentItem(form.Langlv->topLevelItem(0));
+        form.LanglvClick();
+        ASSERT_EQ(form.Langcontented->text(), QStringLiteral("Upload"));
+        road.refill(form);
+        const QByteArray before = readbytes(file);
+        QTreeWidgetItem *current = form.Langlv->currentItem();
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(form.Langcontented->text(), current->text(2));
+        form.Langupdbtn->click();
+        EXPECT_TRUE(readbytes(file) == before) << readbytes(file).toStdString();
+    }
+}
+
+// "Bulk Google Translate" lets the window live between requests, but what the user tries then (another
+// screen, Delete, Update) changes neither the file nor the list: the run writes its translations into
+// the records it read, and no record lands in another screen's file or on another record's line.
+TEST(LanguageEditorWindow, NothingChangesTheFileWhileABulkTranslationRuns)
+{
+    httptest::server service([](const httptest::request &req) {
+        const QUrlQuery query(QUrl(QString::fromLatin1("http://x" + req.target)));
+        QString out = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded);
+        out.replace(QStringLiteral("Upload"), QStringLiteral("Hochladen"))
+            .replace(QStringLiteral("First"), QStringLiteral("Erste"))
+            .replace(QStringLiteral("done"), QStringLiteral("fertig"));
+        return httptest::response::text(200, "OK", "[[[\"" + out.toUtf8() + "\",\"x\"]]]");
+    });
+    settranslationsite(service.url(QString()));
+    const QByteArray tracer = "[Tracer]\r\nbutton_Uploadbtn=Upload\r\nlabel_Uploadlbl=Upload:\r\n"
+                              "label_Donelbl=done\r\nmemo_Help=First|Upload\r\n";
+    const QByteArray translated = "[Tracer]\r\nbutton_Uploadbtn=Hochladen\r\nlabel_Uploadlbl=Hochladen:\r\n"
+                                  "label_Donelbl=fertig\r\nmemo_Help=Erste|Hochladen\r\n";
+    const QByteArray main = "[Main]\r\nbutton_Okbtn=OK\r\nlabel_Uploadlbl=Upload:\r\n";
+    const struct {
+        const char *name;
+        std::function<void(TUpdLangfm &)> act;
+    } roads[] = {
+        {"another screen chosen",
+         [](TUpdLangfm &form) {
+             QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+             QCoreApplication::sendEvent(form.LangfileCB, &down);
+         }},
+        {"a row deleted",
+         [](TUpdLangfm &form) {
+             form.Langlv->setCurrentItem(form.Langlv->topLevelItem(1));
+             form.Deletebtn->click();
+         }},
+        {"a row updated",
+         [](TUpdLangfm &form) {
+             form.Langlv->setCurrentItem(form.Langlv->topLevelItem(0));
+             form.LanglvClick();
+             form.Langcontented->setText(QStringLiteral("Mine"));
+             form.Langupdbtn->click();
+         }},
+    };
+    for (const auto &road : roads) {
+        SCOPED_TRACE(road.name);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QLatin1Char('/');
+        writebytes(folder + QStringLiteral("fr_Tracer.lang"), tracer);
+        writebytes(folder + QStringLiteral("fr_Main.lang"), main);
+        scripteddialogs dialogs;
+        TUpdLangfm form;
+        form.langfolder = folder;
+        form.callingform = QStringLiteral("Tracer");
+        form.langfile = folder + QStringLiteral("fr_Tracer.lang");
+        form.loaddata(QString());
+        ASSERT_EQ(form.LangfileCB->count(), 2);
+        ASSERT_EQ(form.Langlv->topLevelItemCount(), 4);
+        form.Fromlanged->setText(QStringLiteral("en"));
+        form.ToLanged->setText(QStringLiteral("de"));
+        // The user acts at the first moment the run lets the window live.
+        bool acted = false;
+        QByteArray whileacted;
+        QTimer::singleShot(0, &form, [&] {
+            acted = true;
+            road.act(form);
+            whileacted = readbytes(folder + QStringLiteral("fr_Tracer.lang"));
+        });
+        form.Bulkbtn->click();
+        ASSERT_TRUE(acted) << "the run never let the window live";
+        EXPECT_TRUE(whileacted == tracer) << whileacted.toStdString();
+        EXPECT_TRUE(readbytes(folder + QStringLiteral("fr_Tracer.lang")) == translated)
+            << readbytes(folder + QStringLiteral("fr_Tracer.lang")).toStdString();
+        EXPECT_TRUE(readbytes(folder + QStringLiteral("fr_Main.lang")) == main)
+            << readbytes(folder + QStringLiteral("fr_Main.lang")).toStdString();
+        EXPECT_EQ(form.LangfileCB->currentIndex(), 0);
+        EXPECT_EQ(form.Langlv->topLevelItemCount(), 4);
+        if (form.Langlv->topLevelItemCount() > 0) {
+            EXPECT_EQ(form.Langlv->topLevelItem(0)->text(2), QStringLiteral("Hochladen"));
+        }
+        EXPECT_TRUE(dialogs.questions().isEmpty()) << dialogs.messages().join(QLatin1Char('\n')).toStdString();
+        // Once the run ends, the window is the user's again.
+        for (QWidget *control : {static_cast<QWidget *>(form.LangfileCB), static_cast<QWidget *>(form.Langlv),
+                                 static_cast<QWidget *>(form.Deletebtn), static_cast<QWidget *>(form.Langupdbtn),
+                                 static_cast<QWidget *>(form.Bulkbtn)})
+            EXPECT_TRUE(control->isEnabled()) << control->objectName().toStdString();
+    }
+    settranslationsite(QString());
 }
 
 } // namespace
