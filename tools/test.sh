@@ -21,7 +21,11 @@ orbilex_build "$build" "$jobs"
 
 # No strict_string_checks: libcurl reads numbers out of its own receive buffer with strtol, which
 # stops at the first non-digit but has no terminator inside the buffer to show the checker.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
+# No interception of __tls_get_addr: this compiler's sanitizer misreads the C library's table of
+# dynamic thread-local blocks, and its leak check then crashes on a made-up range ("Tracer caught
+# signal 11") in a run where nothing leaked. The leak check still scans every thread's stack and
+# static thread-local block.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0"
 export LSAN_OPTIONS="suppressions=$here/tools/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
