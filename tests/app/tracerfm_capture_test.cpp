@@ -263,7 +263,14 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
                  {config + QStringLiteral("notes.$$$"), true, false},
                  {tracefolder + QStringLiteral("notes.$$$"), true, false},
                  {working + QStringLiteral("notes.$$$"), true, false},
-                 {tracefolder + QStringLiteral("A1.oma.$$$"), true, false}};
+                 {tracefolder + QStringLiteral("A1.oma.$$$"), true, false},
+                 // Names a little short of the program's or a little past them, all small letters.
+                 {local + QStringLiteral("notes.backup.$$$"), true, false},
+                 {config + QStringLiteral("plan.draft1.$$$"), true, false},
+                 {config + QStringLiteral("laba.ini.backup1.$$$"), true, false},
+                 {tracefolder + QStringLiteral("notes.backup.$$$"), true, false},
+                 {tracefolder + QStringLiteral("A1.oma.k3j2h1g0x.$$$"), true, false},
+                 {working + QStringLiteral("plan.draft1.$$$"), true, false}};
     for (const auto &save : saves) {
         QFile file(save.path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -280,6 +287,9 @@ TEST_F(CaptureTest, TemporaryFilesOfKilledWritesAreRemovedAtStart)
         QStringList left = QDir(folder).entryList({QStringLiteral("*.$$$")}, QDir::Files);
         left.removeAll(QStringLiteral("notes.$$$"));
         left.removeAll(QStringLiteral("A1.oma.$$$"));
+        left.removeAll(QStringLiteral("notes.backup.$$$"));
+        left.removeAll(QStringLiteral("plan.draft1.$$$"));
+        left.removeAll(QStringLiteral("A1.oma.k3j2h1g0x.$$$"));
         EXPECT_EQ(left, QStringList{QStringLiteral("B2.oma.a1b2c3d4.$$$")}) << folder.toStdString();
     }
     for (const auto &save : saves)

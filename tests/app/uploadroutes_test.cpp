@@ -323,7 +323,9 @@ TEST(UploadRoutes, ACopyRemovesItsOwnStaleTemporariesFromTheFolder)
     const tcase cases[] = {{"A1.oma.k3x9a0zq.$$$", 2, false}, {"ACC1/B7.oma.0000abcd.$$$", 2, false},
                            {".~abcdefgh.$$$", 2, false},      {"A1.oma.k3x9a0zq.$$$.keep", 2, true},
                            {"B2.oma.fresh123.$$$", 0, true},  {"REPORT.$$$", 2, true},
-                           {"B2.oma.UPPER123.$$$", 2, true},  {"B2.oma.short.$$$", 2, true}};
+                           {"B2.oma.UPPER123.$$$", 2, true},  {"B2.oma.short.$$$", 2, true},
+                           {"notes.backup.$$$", 2, true},     {"plan.draft1.$$$", 2, true},
+                           {"B2.oma.k3x9a0z.$$$", 2, true},   {"B2.oma.k3x9a0zqr.$$$", 2, true}};
     const QDateTime now = QDateTime::currentDateTime();
     for (const tcase &c : cases) {
         QFile file(lab + QLatin1String(c.name));

@@ -743,13 +743,20 @@ TEST_F(FileRoutines, StaleTemporaryFilesAreRemovedFreshOnesKept)
     put("old.oma.abc12def.$$$", "killed write");
     put("fresh.oma.def34abc.$$$", "write under way");
     put("job.oma", "JOB=1\r\n");
-    // A user's own files ending so, as old: no name the program makes.
-    put("notes.$$$", "the user's");
-    put("old.oma.abc.$$$", "the user's");
-    for (const char *name : {"old.oma.abc12def.$$$", "job.oma", "notes.$$$", "old.oma.abc.$$$"})
+    // A user's own files ending so, as old: no name the program makes, whether the part before ".$$$"
+    // has fewer small letters and digits than the program's eight or more.
+    const QStringList users{"notes.$$$",       "old.oma.abc.$$$",  "notes.backup.$$$",
+                            "plan.draft1.$$$", "plan.draft12.$$$", "old.oma.abc12def9.$$$"};
+    for (const QString &name : users)
+        put(name, "the user's");
+    for (const QString &name : QStringList{"old.oma.abc12def.$$$", "job.oma"} + users)
         touch(name, m_clock.now().addSecs(-7200));
     EXPECT_EQ(removestaletempfiles(m_dir.path()), 1);
-    EXPECT_EQ(entries(), QStringList({"fresh.oma.def34abc.$$$", "job.oma", "notes.$$$", "old.oma.abc.$$$"}));
+    QStringList kept = QStringList{"fresh.oma.def34abc.$$$", "job.oma"} + users;
+    QStringList left = entries();
+    kept.sort();
+    left.sort();
+    EXPECT_EQ(left, kept);
 }
 
 TEST_F(FileRoutines, InFoldersOfOthersOnlyTheProgramsOwnStaleTemporariesGo)
@@ -767,6 +774,12 @@ TEST_F(FileRoutines, InFoldersOfOthersOnlyTheProgramsOwnStaleTemporariesGo)
                  {"REPORT.$$$", true, false, false},
                  {"import.csv.UPPER123.$$$", true, false, false},
                  {"import.csv.$$$", true, false, false},
+                 {"import.csv.backup.$$$", true, false, false},
+                 {"import.csv.draft1.$$$", true, false, false},
+                 {"import.csv.k3j2h1g.$$$", true, false, false},
+                 {"import.csv.k3j2h1g0x.$$$", true, false, false},
+                 {".~abcdefg.$$$", true, false, false},
+                 {".~abcdefghi.$$$", true, false, false},
                  {"ximport.csv.k3j2h1g0.$$$", true, true, false}};
     for (const bool withname : {false, true}) {
         SCOPED_TRACE(withname);
@@ -869,7 +882,9 @@ TEST_F(FileRoutines, TheTemporaryOfASettingsSaveKilledAtItsRenameGoesAtTheStart)
                 {"Lab A.ini.before", true},         {"Lab B.INI.Ab3dEf", true}, {"Lab A.ini.Xy12Zw7", true},
                 {"notes.txt.Xy12Zw", true},         {"Lab A.ini", true},        {".ini.Xy12Zw", true},
                 {"Lab A.ini.k3j2h1g0.$$$", false}, {"notes.$$$", true},
-                {"Lab A.ini.$$$", true},           {"Lab A.ini.K3J2H1G0.$$$", true}};
+                {"Lab A.ini.$$$", true},           {"Lab A.ini.K3J2H1G0.$$$", true},
+                {"notes.backup.$$$", true},        {"plan.draft1.$$$", true},
+                {"Lab A.ini.backup1.$$$", true},   {"Lab A.ini.k3j2h1g0x.$$$", true}};
     for (const auto &k : kept) {
         put(k.name, "kept");
         touch(k.name, m_clock.now().addSecs(k.stale ? -7200 : -60));

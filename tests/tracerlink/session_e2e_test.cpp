@@ -262,6 +262,8 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
     first.handshake = QLatin1String(c.first);
     first.jobs = QStringList{"1001"};
     first.trcfmts = QStringList{ascii, packed};
+    // The first tracer offers Z formats as well; the other tracer offers none.
+    first.zfmts = QStringList{ascii};
     tracersimoptions second;
     second.handshake = QLatin1String(c.second);
     second.jobs = QStringList{"2001"};
@@ -272,6 +274,7 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         second.trcfmts = QStringList{ascii};
     } else {
         second.trcfmts = first.trcfmts;
+        second.zfmts = first.zfmts;
     }
     const auto jobnumbers = [](const QList<QStringList> &jobs) {
         QStringList numbers;
@@ -280,9 +283,13 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         return numbers;
     };
     // What the session holds of the second tracer once its job is in.
-    const auto expectsecond = [&](const tvcaobj &session, const QList<QStringList> &jobs) {
+    const auto expectsecond = [&](const tvcaobj &session, const QList<QStringList> &jobs,
+                                  const QStringList &hostzformats) {
         const QString full = session.loggingtext.join(QLatin1Char('\n'));
         ASSERT_EQ(jobnumbers(jobs), QStringList{QStringLiteral("JOB=2001")}) << full.toStdString();
+        // The host never answers the tracer with a Z format it did not offer.
+        for (const QString &z : hostzformats)
+            EXPECT_TRUE(second.zfmts.contains(z)) << z.toStdString();
         expectjob(jobs.first(), QStringLiteral("2001"), c.other ? ascii : packed, second);
         const bool initialises =
             second.handshake == QLatin1String("v3") || second.handshake == QLatin1String("v2");
@@ -303,6 +310,9 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         EXPECT_EQ(data.multidefnnamelist[0], QStringLiteral("SIMDEF"));
         EXPECT_TRUE(data.multidefnnamelist[1].isEmpty()) << data.multidefnnamelist[1].toStdString();
         EXPECT_EQ(data.multitrcfmtlist[0].join(' '), second.trcfmts.join(' '));
+        EXPECT_EQ(data.multizfmtlist[0].join(' '), second.zfmts.join(' '));
+        // The request of its job took the definition's own formats.
+        EXPECT_EQ(data.zfmtlist.join(' '), second.zfmts.join(' '));
     };
 
     if (c.link == comebacklink::scripted) {
@@ -335,7 +345,7 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         EXPECT_EQ(jobnumbers(run(was)), QStringList{QStringLiteral("JOB=1001")});
         tracersim comes(second);
         const QList<QStringList> jobs = run(comes);
-        expectsecond(session, jobs);
+        expectsecond(session, jobs, comes.hostzformats());
         EXPECT_TRUE(comes.finished());
         return;
     }
@@ -367,7 +377,9 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
         ASSERT_TRUE(comes.open(error)) << error.toStdString();
         ASSERT_TRUE(session.vcaNet->Open(QStringLiteral("127.0.0.1"), comes.tcpport()))
             << session.vcaNet->ErrorMessage().toStdString();
-        expectsecond(session, runsession(session, comes, 1));
+        const QList<QStringList> jobs = runsession(session, comes, 1);
+        ASSERT_NE(comes.tracer(), nullptr);
+        expectsecond(session, jobs, comes.tracer()->hostzformats());
         EXPECT_TRUE(comes.finished());
         return;
     }
@@ -401,7 +413,10 @@ TEST_P(TracerComesBack, ItIsInitialisedAnewAndItsJobArrives)
     tracersimlink comes(second, linkopts);
     QString error;
     ASSERT_TRUE(comes.open(error)) << error.toStdString();
-    expectsecond(session, runsession(session, comes, 1));
+    const QList<QStringList> jobs = runsession(session, comes, 1);
+    // Without its tracer the link cannot tell what the host chose: a format no tracer offered.
+    expectsecond(session, jobs,
+                 comes.tracer() ? comes.tracer()->hostzformats() : QStringList{QStringLiteral("no tracer")});
     EXPECT_TRUE(comes.finished());
     session.closeport();
     platform::setPortDevice(testport, {});

@@ -9,13 +9,15 @@ namespace
 
 // Feeds a definition block as the device sends it inside its configuration.
 void adddefinition(tvcadataobj &data, const QString &name, const QStringList &formats,
-                   const QStringList &drill = {QStringLiteral("C")})
+                   const QStringList &drill = {QStringLiteral("C")}, const QStringList &zformats = {})
 {
     data.addtoconfiguration(QStringLiteral("DEF"), name);
     data.d.defid = name; // the session takes the name from the same record
     data.addtoconfiguration(QStringLiteral("D"), QStringLiteral("*JOB;DBL*"));
     for (const QString &f : formats)
         data.addtoconfiguration(QStringLiteral("TRCFMT"), f);
+    for (const QString &f : zformats)
+        data.addtoconfiguration(QStringLiteral("ZFMT"), f);
     for (const QString &f : drill)
         data.addtoconfiguration(QStringLiteral("DRLFMT"), f);
     data.addtoconfiguration(QStringLiteral("ENDDEF"), QString());
@@ -141,8 +143,10 @@ TEST(VcaData, ConfigurationStartsAnewAndIsBounded)
     tvcadataobj data;
     data.addtoconfiguration(QStringLiteral("SN"), QStringLiteral("0001"));
     data.addtoconfiguration(QStringLiteral("OMAV"), QStringLiteral("3.10"));
-    adddefinition(data, QStringLiteral("A"), {QStringLiteral("3;1000;E;B;F")});
+    adddefinition(data, QStringLiteral("A"), {QStringLiteral("3;1000;E;B;F")}, {QStringLiteral("B")},
+                  {QStringLiteral("1;400;E;B;F")});
     data.loaddefnlist(QStringLiteral("1101"));
+    ASSERT_EQ(data.zfmtlist, QStringList{QStringLiteral("1;400;E;B;F")});
     data.d.requestid = QStringLiteral("1101");
     data.d.origjobno = QStringLiteral("4711+");
     data.d.jobno = QStringLiteral("4711");
@@ -152,7 +156,15 @@ TEST(VcaData, ConfigurationStartsAnewAndIsBounded)
     EXPECT_TRUE(data.configlist.isEmpty());
     EXPECT_TRUE(data.trcfmtlist.isEmpty());
     EXPECT_EQ(data.findmultiname(QStringLiteral("A")), 0);
-    EXPECT_TRUE(data.multitrcfmtlist[0].isEmpty());
+    EXPECT_TRUE(data.zfmtlist.isEmpty());
+    EXPECT_TRUE(data.drlfmtlist.isEmpty());
+    for (int i = 0; i < tvcadataobj::slotcount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(data.multitrcfmtlist[i].isEmpty());
+        EXPECT_TRUE(data.multizfmtlist[i].isEmpty());
+        EXPECT_TRUE(data.multidrlfmtlist[i].isEmpty());
+        EXPECT_TRUE(data.multidefnlist[i].isEmpty());
+    }
     EXPECT_TRUE(data.d.serialno.isEmpty());
     EXPECT_TRUE(data.d.OmaVersion.isEmpty());
     EXPECT_TRUE(data.d.requestid.isEmpty());
@@ -160,10 +172,17 @@ TEST(VcaData, ConfigurationStartsAnewAndIsBounded)
     EXPECT_EQ(data.d.origjobno, QStringLiteral("4711+"));
     EXPECT_EQ(data.d.jobno, QStringLiteral("4711"));
     EXPECT_EQ(data.jobdatalist, QStringList{QStringLiteral("JOB=4711+")});
-    // The next device's definition takes the first slot, with its formats alone.
+    // The next device's definition takes the first slot, with its formats alone: a request under its
+    // number finds no Z format the device before it offered, and the host chooses none.
     adddefinition(data, QStringLiteral("A"), {QStringLiteral("1;400;E;B;F")});
     EXPECT_EQ(data.findmultiname(QStringLiteral("A")), 1);
     EXPECT_EQ(data.multitrcfmtlist[0], QStringList{QStringLiteral("1;400;E;B;F")});
+    EXPECT_TRUE(data.multizfmtlist[0].isEmpty()) << data.multizfmtlist[0].join(' ').toStdString();
+    EXPECT_EQ(data.multidrlfmtlist[0], QStringList{QStringLiteral("C")});
+    data.loaddefnlist(QStringLiteral("1101"));
+    EXPECT_TRUE(data.zfmtlist.isEmpty()) << data.zfmtlist.join(' ').toStdString();
+    data.chooseformat(false);
+    EXPECT_EQ(chosen(data.selectedzfmt), QStringLiteral("0"));
     EXPECT_EQ(data.takeconfigdropped(), 0);
 
     // Records: the bound is kept, every record past it dropped whole and counted, ENDDEF included.

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -154,6 +155,39 @@ TEST_F(VcaSession, OldDeviceGetsTheConfigurationWithoutAnAcknowledgement)
     EXPECT_EQ(session.dataobj->multidefnlist[0], QStringList({"JOB;R"}));
 }
 
+// What of a VCA 2 device's identity its jobs carry: the records it sends after its first DEF record
+// are configuration records, those in front of it (its request to be initialised) are not.
+TEST_F(VcaSession, AnOldDevicesIdentityCountsOnlyWithinItsDefinitions)
+{
+    const struct {
+        const char *name;
+        QStringList message;
+        QStringList identity; // the identity records among the configuration records
+    } rows[] = {
+        {"in front of the definition",
+         {"REQ=INI", "DEV=TRC", "SN=111", "VEN=VIS", "OMAV=2.00", "DEF=OLD", "D=JOB;R", "TRCFMT=1;400;E;B;F",
+          "ENDDEF"},
+         {}},
+        {"within the definition",
+         {"REQ=INI", "OMAV=2.00", "DEF=OLD", "DEV=TRC", "SN=222", "VEN=VIS", "D=JOB;R", "TRCFMT=1;400;E;B;F",
+          "ENDDEF"},
+         {"DEV=TRC", "SN=222", "VEN=VIS"}},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        tvcaobj s(&clock);
+        auto owned = std::make_unique<scriptedstream>();
+        scriptedstream *raw = owned.get();
+        s.setstream(std::move(owned));
+        s.portsettings.vcaport = 1;
+        raw->chunks << vcamessage(row.message);
+        s.process();
+        ASSERT_TRUE(s.vcainitialised);
+        EXPECT_EQ(s.dataobj->configlist.filter(QRegularExpression(QStringLiteral("^(DEV|SN|VEN)="))),
+                  row.identity);
+    }
+}
+
 TEST_F(VcaSession, IdentityCountsOnlyAfterTheInitialiseRequest)
 {
     session.inputbuf = vcamessage({"SN=111", "REQ=INI", "MID=9"});
@@ -233,6 +267,52 @@ TEST_F(VcaSession, LimitedInitialisation)
     general.process();
     EXPECT_EQ(records(hostmessages(raw->take())), QList<QStringList>({{"ANS=GEN", "STATUS=0"}}));
     EXPECT_TRUE(general.loggingtext.last().endsWith(QStringLiteral("M Limited initialisation responded")));
+}
+
+// Tracers one after another on the line of a session whose job acknowledgements carry the chosen
+// formats (the first one started with its job): each is answered with the formats of its own
+// definition. A tracer that offers no Z format is never answered with the one the tracer before it
+// offered under the same request number.
+TEST_F(VcaSession, EachTracerIsAnsweredWithTheZFormatsItOffered)
+{
+    poll(vcamessage({"REQ=TRC", "JOB=12", "R=2500;2510;2520"}));
+    ASSERT_TRUE(session.dataobj->respondwithtrcfmt);
+    struct tracer {
+        const char *name;
+        const char *sn;
+        const char *zfmt; // the Z format its definition offers; null for none
+        const char *answered;
+    };
+    const tracer tracers[] = {{"offers a Z format", "0001", "1;400;E;B;F", "ZFMT=1;400;E;B;F"},
+                              {"offers none", "0002", nullptr, "ZFMT=0"},
+                              {"offers another", "0003", "1;200;E;B;F", "ZFMT=1;200;E;B;F"},
+                              {"offers none again", "0004", nullptr, "ZFMT=0"}};
+    int job = 100;
+    for (const tracer &t : tracers) {
+        SCOPED_TRACE(t.name);
+        QStringList identity = reqini;
+        identity[5] = QStringLiteral("SN=") + QLatin1String(t.sn);
+        ASSERT_EQ(records(poll(vcamessage(identity))), QList<QStringList>({{"ANS=INI", "STATUS=0"}}));
+        QStringList definitions = ansini;
+        definitions[3] = QStringLiteral("SN=") + QLatin1String(t.sn);
+        definitions.removeAll(QStringLiteral("ZFMT=1;400;E;B;F"));
+        if (t.zfmt)
+            definitions.insert(definitions.indexOf(QStringLiteral("DRLFMT=B")),
+                               QStringLiteral("ZFMT=") + QLatin1String(t.zfmt));
+        const QList<QStringList> configured = records(poll(vcamessage(definitions)));
+        ASSERT_EQ(configured.size(), 1);
+        EXPECT_EQ(configured[0].filter(QStringLiteral("ZFMT=")).join(' '),
+                  t.zfmt ? QStringLiteral("ZFMT=") + QLatin1String(t.zfmt) : QString());
+        const QString jobno = QString::number(++job);
+        const QList<QStringList> acknowledged =
+            records(poll(vcamessage({QStringLiteral("REQ=1101"), QStringLiteral("JOB=") + jobno})));
+        ASSERT_EQ(acknowledged.size(), 1);
+        EXPECT_EQ(acknowledged[0].filter(QStringLiteral("ZFMT=")).join(' '), QLatin1String(t.answered))
+            << acknowledged[0].join(' ').toStdString();
+        poll(vcamessage(QStringList{"ANS=1101", QStringLiteral("JOB=") + jobno} + jobrecords.mid(1)));
+        EXPECT_TRUE(session.tracefound);
+        session.tracefound = false;
+    }
 }
 
 TEST_F(VcaSession, UnknownDeviceIsAskedToInitialise)

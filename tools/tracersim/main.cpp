@@ -165,6 +165,8 @@ int main(int argc, char *argv[])
              "A trace format offered, mode 1 or 3 (repeatable; default 1;400;E;B;F). Jobs go out in "
              "the format the host chose."),
          QStringLiteral("format")},
+        {QStringLiteral("zfmt"), QStringLiteral("A Z format offered (repeatable; default none)."),
+         QStringLiteral("format")},
         {QStringLiteral("drlfmt"), QStringLiteral("A drill format offered (repeatable; default C)."),
          QStringLiteral("format")},
         {QStringLiteral("job"),
@@ -266,6 +268,7 @@ int main(int argc, char *argv[])
     texts("def", dev.defnames);
     texts("labels", dev.labels);
     texts("trcfmt", dev.trcfmts);
+    texts("zfmt", dev.zfmts);
     texts("drlfmt", dev.drlfmts);
     texts("job", dev.jobs);
     dev.drill = parser.isSet(QStringLiteral("drill"));

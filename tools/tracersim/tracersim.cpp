@@ -196,6 +196,8 @@ QStringList tracersim::definitionrecords() const
             records << QStringLiteral("D=") + labels;
         for (const QString &f : opts.trcfmts)
             records << QStringLiteral("TRCFMT=") + f;
+        for (const QString &f : opts.zfmts)
+            records << QStringLiteral("ZFMT=") + f;
         for (const QString &f : opts.drlfmts)
             records << QStringLiteral("DRLFMT=") + f;
         records << QStringLiteral("ENDDEF");
@@ -386,6 +388,13 @@ QList<QByteArray> tracersim::handlehost(const QByteArray &msg)
     // The host's choice of format, wherever it comes: the configuration or a job acknowledgement.
     if (hastrcfmt && usableformat(trcfmt))
         hosttrcfmt = trcfmt;
+    bool haszfmt = false;
+    const QString zfmt = findrecord(records, QStringLiteral("ZFMT"), &haszfmt).trimmed();
+    if (haszfmt && zfmt != QLatin1String("0")) {
+        hostzfmts << zfmt;
+        if (!opts.zfmts.contains(zfmt))
+            log(QStringLiteral("! the host chose the Z format %1, which was not offered").arg(zfmt));
+    }
     if (ans == QLatin1String("INI") && hasdef) {
         const QString number = def.section(QLatin1Char(';'), 1).trimmed();
         // A request made under the number of an earlier configuration (the host answered a repeated

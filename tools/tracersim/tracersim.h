@@ -32,6 +32,7 @@ struct tracersimoptions {
     QStringList defnames{QStringLiteral("SIMDEF")};
     QStringList labels{QStringLiteral("JOB;DBL;HBOX;VBOX;CIRC;FTYP;TRCFMT;DRILL")};
     QStringList trcfmts{QStringLiteral("1;400;E;B;F")};
+    QStringList zfmts; // Z formats offered: none unless given
     QStringList drlfmts{QStringLiteral("C")};
 
     // Jobs sent after initialisation, in order. A trailing "+" sends the right eye only, "-" the left.
@@ -79,6 +80,8 @@ public:
     QString requestnumber() const { return requestno; }
     // The format the next job is sent in.
     QString jobformat() const;
+    // Every Z format the host chose in a message to this device ("0", choosing none, left out), in order.
+    QStringList hostzformats() const { return hostzfmts; }
     // Lines describing what went in and out, rendered; emptied by the call.
     QStringList takelog();
 
@@ -126,6 +129,7 @@ private:
     int confirmedjobs = 0;
     QString requestno;
     QString hosttrcfmt;
+    QStringList hostzfmts;
     QStringList logged;
     std::mt19937 rng;
 };

@@ -204,7 +204,11 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     const QString backup = QDir(dir.path()).filePath(QStringLiteral("Labconfig.ini.backup"));
     const QString dated = file + QStringLiteral(".201912");
     const QString notes = QDir(dir.path()).filePath(QStringLiteral("notes.$$$"));
-    for (const QString &name : {stale, fresh, other, backup, dated, notes}) {
+    // Names a little short of the program's temporaries, or a little past them, all small letters.
+    const QStringList near{QDir(dir.path()).filePath(QStringLiteral("notes.backup.$$$")),
+                           QDir(dir.path()).filePath(QStringLiteral("plan.draft1.$$$")),
+                           file + QStringLiteral(".k1ll3d0.$$$"), file + QStringLiteral(".k1ll3d00x.$$$")};
+    for (const QString &name : QStringList{stale, fresh, other, backup, dated, notes} + near) {
         QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
@@ -221,4 +225,6 @@ TEST_F(CatalogueTest, GlazingCorrectionsSweepStaleTemporaries)
     EXPECT_TRUE(QFile::exists(backup));
     EXPECT_TRUE(QFile::exists(dated));
     EXPECT_TRUE(QFile::exists(notes));
+    for (const QString &name : near)
+        EXPECT_TRUE(QFile::exists(name)) << name.toStdString();
 }

@@ -314,11 +314,10 @@ TEST_F(JarScripts, CsvImportSweepsTheTemporariesAKilledTidyUpLeftOfItsFile)
         const char *name;
         int agehours;
         bool stays;
-    } cases[] = {{"import.csv.k3j2h1g0.$$$", 2, false},
-                 {"import.csv.a1b2c3d4.$$$", 0, true},
-                 {"other.csv.k3j2h1g0.$$$", 2, true},
-                 {"REPORT.$$$", 2, true},
-                 {"import.csv.$$$", 2, true}};
+    } cases[] = {{"import.csv.k3j2h1g0.$$$", 2, false}, {"import.csv.a1b2c3d4.$$$", 0, true},
+                 {"other.csv.k3j2h1g0.$$$", 2, true},   {"REPORT.$$$", 2, true},
+                 {"import.csv.$$$", 2, true},           {"import.csv.backup.$$$", 2, true},
+                 {"import.csv.k3j2h1g.$$$", 2, true},   {"import.csv.k3j2h1g0x.$$$", 2, true}};
     const QDateTime now = QDateTime::currentDateTime();
     for (const auto &c : cases) {
         QFile temp(folder + QLatin1String(c.name));

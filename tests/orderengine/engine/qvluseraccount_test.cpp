@@ -303,10 +303,18 @@ TEST_F(UserAccount, ALoginClearsStaleTemporariesAndLeavesTheUsersOwnFiles)
     const struct {
         const char *name;
         bool goes;
-    } names[] = {{"Users.data.k3j2h1g0.$$$", true}, {"prefs.ini.a1b2c3d4.$$$", true},
-                 {"prefs.ini.backup", false},       {"prefs.ini.orig01", false},
-                 {"Users.data.201912", false},      {"prefs.ini.before", false},
-                 {"notes.$$$", false},              {"prefs.ini.$$$", false}};
+    } names[] = {{"Users.data.k3j2h1g0.$$$", true},
+                 {"prefs.ini.a1b2c3d4.$$$", true},
+                 {"prefs.ini.backup", false},
+                 {"prefs.ini.orig01", false},
+                 {"Users.data.201912", false},
+                 {"prefs.ini.before", false},
+                 {"notes.$$$", false},
+                 {"prefs.ini.$$$", false},
+                 {"notes.backup.$$$", false},
+                 {"plan.draft1.$$$", false},
+                 {"prefs.ini.k3j2h1g.$$$", false},
+                 {"prefs.ini.k3j2h1g0x.$$$", false}};
     const QDateTime stale = QDateTime::currentDateTime().addDays(-1);
     for (const QString &folder : folders) {
         ASSERT_TRUE(QDir().mkpath(folder));
