@@ -62,6 +62,13 @@ TEST(ScanInbox, OnlyOwnJournalsAreTouchedAndAListThatCannotBeNamedIsRefusedWhole
         const QString stale = inbox + QStringLiteral("x.oma.k2k2k2k2.$$$");
         ASSERT_TRUE(writebytestofile("left", stale));
         age(stale);
+        // A user's own names as old, a little short of the program's temporaries or a little past them.
+        const QStringList users{QStringLiteral("notes.backup.$$$"), QStringLiteral("x.oma.k2k2k2k.$$$"),
+                                QStringLiteral("x.oma.k2k2k2k2k.$$$")};
+        for (const QString &name : users) {
+            ASSERT_TRUE(writebytestofile("the user's", inbox + name));
+            age(inbox + name);
+        }
 
         QStringList log;
         splitscanlists(inbox, [&log](const QString &line) { log << line; });
@@ -75,6 +82,10 @@ TEST(ScanInbox, OnlyOwnJournalsAreTouchedAndAListThatCannotBeNamedIsRefusedWhole
         }
         QStringList left = QDir(inbox).entryList(QDir::Files | QDir::Hidden);
         left.removeAll(QStringLiteral("abcd1234.split"));
+        for (const QString &name : users) {
+            EXPECT_EQ(loadfilebytes(inbox + name), "the user's") << name.toStdString();
+            left.removeAll(name);
+        }
         if (c.split) {
             EXPECT_EQ(left.size(), c.orders);
             EXPECT_EQ(loadfilebytes(inbox + c.listbase + QStringLiteral("-%1.url").arg(c.orders)),
