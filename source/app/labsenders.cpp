@@ -168,11 +168,26 @@ QString serviceuserrequest(const QString &user, const QString &password)
 QString cleanservicereply(const QString &decodedreply)
 {
     // The service writes its date and time in its own machine's form: "15/12/2026 10:00:00",
-    // "15.12.2026 10:00", "2026-12-15T10:00:00Z", "12/15/2026 10:00:00 AM", "15 Dec 2026 10:00:00".
-    static const QRegularExpression datetime(QStringLiteral(
-        "^\\s*(?:\\d{1,4}[./-]\\d{1,2}[./-]\\d{1,4}|\\d{1,2}[ .-]?[A-Za-z]{3,9}\\.?[ .-]?\\d{2,4})"
-        "(?:[ T]+|,\\s*)\\d{1,2}:\\d{2}(?::\\d{2}(?:[.,]\\d+)?)?(?:\\s*[AaPp]\\.?[Mm]\\.?)?"
-        "(?:Z|[+-]\\d{2}:?\\d{2})?(?![\\d:])"));
+    // "15.12.2026 10.00.00", "2026-12-15T10:00:00Z", "12/15/2026 02:30:00 PM", "2026-12-15 오전 10:00:00",
+    // "Dec 15, 2026 2:30:00 PM", "Tue, 15 Dec 2026 14:30:00 GMT", "2024-01-15 10:00:00 +01:00". A weekday
+    // may come first, a mark of the morning or afternoon before or after the time, a zone last. Only what
+    // a date and time can be is dropped: the reply's own word follows it as it came. Its words may come
+    // in any script, and through the reply's escapes a letter beyond Latin-1 arrives as several
+    // characters, so a mark before the time is any short run without a blank or a digit.
+    static const QString letter = QStringLiteral("[\\p{L}\\x{80}-\\x{FF}]");
+    static const QRegularExpression datetime(
+        QStringLiteral("^\\s*(?:") + letter + QStringLiteral("{2,9}\\.?(?:,\\s*|\\s+))?") +
+        QStringLiteral("(?:\\d{1,4}[./-]\\s?\\d{1,2}[./-]\\s?\\d{1,4}\\.?"
+                       "|\\d{1,4}\\x{5E74}\\s?\\d{1,2}\\x{6708}\\s?\\d{1,2}\\x{65E5}"
+                       "|\\d{1,2}\\.?[ .-]?") +
+        letter + QStringLiteral("{3,9}\\.?[ .-]?\\d{2,4}|") + letter +
+        QStringLiteral("{3,9}\\.?[ .-]?\\d{1,2}(?:st|nd|rd|th)?,?[ .-]?\\d{2,4})"
+                       "(?:[ T]+|,\\s*)(?:[^\\s\\d]{1,8}\\s*)?"
+                       "\\d{1,2}([:.])\\d{2}(?:\\1\\d{2}(?:[.,]\\d+)?)?(?:\\s*[AaPp]\\.?[Mm]\\.?)?"
+                       "(?:\\s*(?:Z|(?:GMT|UTC|UT)(?:[+-]\\d{1,2}(?::?\\d{2})?)?|[+-]\\d{2}(?::?\\d{2})?"
+                       "|CEST|CET|EEST|EET|WEST|WET|BST|IST|MSK|EST|EDT|CST|CDT|MST|MDT|PST|PDT|AKST|AKDT"
+                       "|HST|JST|KST|AEST|AEDT|ACST|ACDT|AWST|NZST|NZDT|SAST))?"
+                       "(?![\\d:])"));
     QString reply = decodedreply;
     if (const QRegularExpressionMatch date = datetime.match(reply); date.hasMatch())
         reply = reply.mid(date.capturedLength());

@@ -7,6 +7,7 @@
 #include "labconnect/qvlftp.h"
 #include "foundation/cipher.h"
 #include "foundation/qvlpost.h"
+#include "foundation/textroutines.h"
 #include "foundation/ui/scripteddialogs.h"
 #include "platform/clock.h"
 #include "platform/inifile.h"
@@ -128,14 +129,46 @@ TEST(LabSenders, ServiceReplies)
         {"2024-01-15 10:00:00Job 1001 could not be Saved: no such account",
          "Job 1001 could not be Saved: no such account", false},
         {"15.12.2026 10:00:00Error: no such account", "Error: no such account", false},
+        // A time written with dots, a mark of the morning or afternoon before or after the time, a
+        // weekday first, a month's name first, a zone after the time.
+        {"15.12.2026 10.00.00Saved: 1001", "Saved: 1001", true},
+        {"12/15/2026 02:30:00 PMSaved: A1", "Saved: A1", true},
+        {"12/15/2026 2:30 p.m.Saved: A1", "Saved: A1", true},
+        {"2026-12-15 \xec\x98\xa4\xec\xa0\x84 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2026/12/15 \xe4\xb8\x8b\xe5\x8d\x88 02:30:00Saved: 1001", "Saved: 1001", true},
+        {"2026. 12. 15. PM 2:30:00Saved: 1001", "Saved: 1001", true},
+        // A mark beyond Latin-1 escaped by the service as UTF-8, as this program escapes it, or in a
+        // Korean code page: each escape gives one character.
+        {"2026-12-15 %EC%98%A4%EC%A0%84 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2026-12-15 %C6%24%C8%04 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"2026-12-15 %BF%C0%C0%FC 10:00:00Saved: 1001", "Saved: 1001", true},
+        {"15 d%C3%A9c. 2026 14:30:00Saved: 1001", "Saved: 1001", true},
+        {"Dec 15, 2026 2:30:00 PMSaved: 1001", "Saved: 1001", true},
+        {"Tuesday, December 15, 2026 2:30:00 PMSaved: 1001", "Saved: 1001", true},
+        {"Tue, 15 Dec 2026 14:30:00 GMTSaved: 1001", "Saved: 1001", true},
+        {"15.12.2026 14:30:00 CETSaved: 1001", "Saved: 1001", true},
+        {"2024-01-15 10:00:00 +01:00Saved: 1001", "Saved: 1001", true},
+        {"2024-01-15 10:00:00 UTC+1Saved: 1001", "Saved: 1001", true},
+        {"2026\xe5\xb9\xb4"
+         "12\xe6\x9c\x88"
+         "15\xe6\x97\xa5 14:30:00Saved: 1001",
+         "Saved: 1001", true},
+        {"12/15/2026 02:30:00 PMNot saved: disk full", "Not saved: disk full", false},
+        {"Tue, 15 Dec 2026 14:30:00 GMTNot saved: disk full", "Not saved: disk full", false},
+        {"Dec 15, 2026 2:30:00 PMJob 1001 could not be Saved: locked", "Job 1001 could not be Saved: locked",
+         false},
+        {"2024-01-15 10:00:00 +01:00Error: no such account", "Error: no such account", false},
         // A date alone, or a time cut short, is no date and time: the reply stays as it came.
         {"15.12.2026 Saved: 1001", "15.12.2026 Saved: 1001", false},
         {"2024-01-15 10:0Saved: 1001", "2024-01-15 10:0Saved: 1001", false},
+        {"Tue, 15 Dec 2026 Saved: 1001", "Tue, 15 Dec 2026 Saved: 1001", false},
+        {"Not saved 15.12.2026 10:00:00", "Not saved 15.12.2026 10:00:00", false},
     };
     for (const tcase &c : cases) {
         SCOPED_TRACE(c.reply);
-        const QString cleaned = cleanservicereply(QString::fromLatin1(c.reply));
-        EXPECT_EQ(cleaned, QString::fromLatin1(c.cleaned));
+        // As the web service's road reads it: the reply's escapes undone first.
+        const QString cleaned = cleanservicereply(urldecodestr(QString::fromUtf8(c.reply)));
+        EXPECT_EQ(cleaned, QString::fromUtf8(c.cleaned));
         EXPECT_EQ(servicereplysaved(cleaned), c.saved);
     }
     EXPECT_EQ(controldaysfromreply(QStringLiteral("Name=Acme\r\ncontroldays= 14 \r\n")),

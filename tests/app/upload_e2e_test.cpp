@@ -4838,15 +4838,23 @@ TEST_F(UploadRules, AWebServiceReplyIsReadWhateverFormItsDateAndTimeTake)
         bool saved;
     } replies[] = {{"15.12.2026 10:00:00Saved: ", true},
                    {"2024-01-15 10:00:00Saved: ", true},
+                   {"12/15/2026 02:30:00 PMSaved: ", true},
+                   {"15.12.2026 10.00.00Saved: ", true},
+                   {"2026-12-15 \xec\x98\xa4\xec\xa0\x84 10:00:00Saved: ", true},
+                   {"Dec 15, 2026 2:30:00 PMSaved: ", true},
+                   {"Tue, 15 Dec 2026 14:30:00 GMTSaved: ", true},
+                   {"2024-01-15 10:00:00 +01:00Saved: ", true},
                    {"15.12.2026 10:00:00Not saved: disk full", false},
-                   {"2024-01-15 10:00:00Job A1 could not be Saved: locked", false}};
+                   {"2024-01-15 10:00:00Job A1 could not be Saved: locked", false},
+                   {"Tue, 15 Dec 2026 14:30:00 GMTNot saved: disk full", false},
+                   {"Dec 15, 2026 2:30:00 PMJob A1 could not be Saved: locked", false}};
     for (const troad road : {troad::highlighted, troad::neworder, troad::single, troad::measurements}) {
         for (const auto &r : replies) {
             if (road == troad::measurements && !r.saved)
                 continue;
             SCOPED_TRACE(std::string(roadname(road)) + " / " + r.reply);
             clean();
-            const QString reply = QString::fromLatin1(r.reply);
+            const QString reply = QString::fromUtf8(r.reply);
             const bool saved = r.saved;
             service.sethandler(uploadtest::soapservice(
                 [reply, saved](const QString &job) { return saved ? reply + job : reply; }));
