@@ -818,7 +818,7 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
 }
 
 // The windows' own roads to a removed hole: its row's delete image, and Make Slot; in both editors
-// the other eye's copy of the hole goes with it.
+// the other eye's copy of the hole goes with it, and a deleted hole leaves the picture at once.
 TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
 {
     const QString r10 = QStringLiteral("DRILL=R;10.00;0.00;1.40");
@@ -835,7 +835,9 @@ TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
                 w->rowcontrols[1].slot->setChecked(true);
                 w->MakeSlotlabClick();
             } else {
+                const QImage shown = w->Image1->pixmap().toImage();
                 w->rowcontrols[1].del->click();
+                EXPECT_NE(w->Image1->pixmap().toImage(), shown) << "the deleted hole is gone at once";
             }
             if (w->modified())
                 w->Applybtn->click();
@@ -866,7 +868,9 @@ TEST_F(DrillEditTest, WindowsRemoveAHoleWithItsCopy)
 // copy of its hole as read (also when the row is then deleted), and nothing of the other eye is left
 // behind as a hole of its own. A copy made from a job of two eyes pastes into a job that takes holes
 // on one eye without its mirror images, so that no row is refused. A second Load of the same copy
-// pastes no hole twice, and says so. The picture shows the pasted holes at once.
+// pastes no hole twice, and says so; a Load that pastes nothing leaves the window as unchanged as it
+// was. A copy's hole for both eyes pastes into a job that takes holes on one eye as that eye's hole. The
+// picture shows the pasted holes at once, and drops a deleted one at once.
 TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
 {
     enum class troad { editdrill, editdrille, shapedrill, shapedrille };
@@ -887,6 +891,8 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
     const QString l5 = QStringLiteral("DRILL=L;-5.00;2.00;1.40");
     const QString copyr = QStringLiteral("DRILL=R;5.00;-6.00;1.40");
     const QString copyl = QStringLiteral("DRILL=L;-5.00;-6.00;1.40");
+    // A click on a job of two eyes makes a hole for both, given as on the right eye.
+    const QString copyb = QStringLiteral("DRILL=B;5.00;-6.00;1.40");
     const char *at20 = "L -20.00 4.10|L -5.00 -6.00|R 20.00 4.10|R 5.00 -6.00";
     const struct {
         const char *name;
@@ -956,6 +962,42 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          "R 10.00 0.00|R 18.00 4.10",
          "DRILL=R;18.00;4.10;1.60 was not pasted: the rows hold that hole already.\n"
          "DRILL=R;10.00;0.00;1.40 was not pasted: the rows hold that hole already.",
+         false},
+        {"a saved copy loaded into the job of two eyes it came from",
+         tstep::load,
+         {r18, l18},
+         teyes::both,
+         {r18, l18},
+         "L -18.00 4.10|R 18.00 4.10",
+         "DRILL=R;18.00;4.10;1.60 was not pasted: the rows hold that hole already.\n"
+         "DRILL=L;-18.00;4.10;1.60 was not pasted: the rows hold that hole already.",
+         false},
+        // A hole for both eyes is pasted into a job that takes holes on one eye as that eye's hole.
+        {"a hole for both eyes into a job of the right eye",
+         tstep::load,
+         {r18},
+         teyes::right,
+         {copyb},
+         "R 18.00 4.10|R 5.00 -6.00"},
+        {"a hole for both eyes into a job of the left eye",
+         tstep::load,
+         {l18},
+         teyes::left,
+         {copyb},
+         "L -18.00 4.10|L -5.00 -6.00"},
+        {"a hole for both eyes into a job rimless on the right eye only",
+         tstep::rightrimless,
+         {r18},
+         teyes::both,
+         {copyb},
+         "R 18.00 4.10|R 5.00 -6.00"},
+        {"a hole for both eyes held already as the right eye's",
+         tstep::load,
+         {QStringLiteral("DRILL=R;5.00;-6.00;1.40")},
+         teyes::right,
+         {copyb},
+         "R 5.00 -6.00",
+         "DRILL=B;5.00;-6.00;1.40 was not pasted: the rows hold that hole already.",
          false},
     };
     // The holes a file holds.
@@ -1030,17 +1072,24 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 ASSERT_TRUE(editor->Loadlab->isVisibleTo(editor));
                 ASSERT_TRUE(editor->Image1->isVisibleTo(editor));
                 const QImage shown = editor->Image1->pixmap().toImage();
+                const bool changed = editor->modified();
                 editor->LoadlabClick();
                 if (c.pastes)
                     EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
                 else
                     EXPECT_EQ(editor->Image1->pixmap().toImage(), shown) << "nothing was pasted";
+                // Closing asks "Discard Changes?" only when the rows hold something the job does not.
+                EXPECT_EQ(editor->modified(), changed || c.pastes);
                 if (c.step == tstep::loadthentyped)
                     row.fields[0]->setText(QStringLiteral("20.00"));
                 if (c.step == tstep::loadtwice)
                     editor->LoadlabClick();
-                if (c.step == tstep::typedthendeleted)
+                if (c.step == tstep::typedthendeleted) {
+                    const QImage loaded = editor->Image1->pixmap().toImage();
                     row.del->click();
+                    EXPECT_NE(editor->Image1->pixmap().toImage(), loaded)
+                        << "the deleted hole is gone at once";
+                }
                 if (editor->modified())
                     editor->Applybtn->click();
                 editor->Closebtn->click();
@@ -1061,7 +1110,11 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
             }
             EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
             EXPECT_EQ(driver.messages, c.said ? QStringList{QString::fromLatin1(c.said)} : QStringList());
-            EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
+            // A window left unchanged makes no copy on the shape editor's roads.
+            if (shaped && c.step == tstep::load && !c.pastes)
+                EXPECT_FALSE(QFile::exists(written)) << "nothing changed, nothing written";
+            else
+                EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
             if (shaped) {
                 EXPECT_EQ(filebytes(path), before) << "the shape editor never writes the job";
             }

@@ -831,7 +831,8 @@ TEST_F(HolePlacesTest, ClickedHoleLiesWhereTheLensWasClicked)
 
 // The holes the user did not touch stay as they were, on every road through the drill-hole editors: a
 // click or a typed row of one eye leaves the other eye's own holes alone; a typed row without an eye,
-// or for an eye the job lacks, is refused with its row named and nothing is written.
+// or for an eye the job lacks, is refused with its row named and nothing is written. A pasted hole for
+// both eyes on a job of one eye is that eye's hole.
 TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
 {
     const QString right = QStringLiteral("DRILL=R;10.00;3.00;1.40");
@@ -865,7 +866,8 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
             SCOPED_TRACE(std::string(roadnames[int(road)]) + ", " + stepnames[int(step)]);
             const bool leftjob = step == tstep::botheyesonleftjob || step == tstep::righteyeonleftjob ||
                                  step == tstep::pastebothonleftjob;
-            const bool refused = step != tstep::click && step != tstep::typeleft && step != tstep::typeright;
+            const bool refused = step != tstep::click && step != tstep::typeleft &&
+                                 step != tstep::typeright && step != tstep::pastebothonleftjob;
             const tcase c{QStringLiteral("DRILL"), leftjob ? teyes::left : teyes::both, QLatin1Char('B'),
                           true, road};
             const QStringList own = leftjob ? QStringList{left} : QStringList{right, left};
@@ -961,6 +963,11 @@ TEST_F(HolePlacesTest, HolesTheUserDidNotTouchStayAsTheyWere)
             if (step == tstep::typeleft) {
                 EXPECT_TRUE(holds(QLatin1Char('L'), -1500))
                     << "the typed row is written: " << lines.join(QLatin1Char('|')).toStdString();
+            }
+            if (step == tstep::pastebothonleftjob) {
+                EXPECT_TRUE(holds(QLatin1Char('L'), 1500))
+                    << "the pasted hole for both eyes is the left eye's, where it lies on the left lens: "
+                    << lines.join(QLatin1Char('|')).toStdString();
             }
             if (step == tstep::typeright) {
                 EXPECT_TRUE(holds(QLatin1Char('R'), -1500))

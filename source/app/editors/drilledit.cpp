@@ -941,6 +941,9 @@ void tdrilledit::deleterow(int row)
         rows[size_t(row)].clear();
         rows[size_t(row)].ticked = ticked;
     }
+    // The picture shows the holes as the rows now make them.
+    if (shapeshown)
+        shape.drawdrilllist = buildlines(false);
 }
 
 // A hole as a row shown from it makes it (a DRILLE row gives every hole an angle mode), so that it
@@ -1129,8 +1132,16 @@ bool tdrilledit::loadcopy()
             return;
         }
         drilllinedefn hole;
-        const QString text = line.trimmed();
+        QString text = line.trimmed();
         hole.decodedrill(text);
+        // A hole for both eyes, given as on the right eye, becomes the hole of the one eye that takes
+        // holes: a hole for both would be refused there, and its image for the other eye is dropped.
+        if (hole.eyecode == QLatin1Char('B') && readok && rightholes != leftholes) {
+            if (leftholes)
+                hole.mirror();
+            hole.eyecode = leftholes ? QLatin1Char('L') : QLatin1Char('R');
+            text = hole.encodedrill();
+        }
         if (!showneye(hole.eyecode))
             refuse(programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
                        .arg(line.trimmed()));

@@ -112,6 +112,7 @@ public:
     QString moveby(int ax, int ay);
     // Empties the row. A hole of the first hole's eye takes along the other eye's hole that is its copy
     // (a row's, or a line not shown): left behind, the copy would count as a hole of that eye's own.
+    // The picture shows the rows' holes.
     void deleterow(int row);
     // Simple mode: a row's eye follows its Start X field (B when filled, none when empty).
     void startxchanged(int row);
@@ -125,8 +126,9 @@ public:
     // was read as. The file is read a block at a time and never held whole: a line no row is free for,
     // or whose eye a row cannot show, or that the rows hold already, is not pasted, and refusal names it
     // (the first few, then how many more). In a job that takes holes on one eye only, the mirror image
-    // of a pasted hole for the other eye is left out. The picture shows the rows' holes. False, and nothing changed, when there is no copy file, or
-    // while a row holds text its hole would not keep (refusal says which).
+    // of a pasted hole for the other eye is left out, and a hole for both eyes becomes a hole of the
+    // eye that takes them. The picture shows the rows' holes. False, and nothing changed, when there
+    // is no copy file, or while a row holds text its hole would not keep (refusal says which).
     bool loadcopy();
 
     tkind kind;

@@ -617,6 +617,7 @@ void tdrilleditwindow::DelimgClick(int row)
     readrows();
     edit.deleterow(row);
     showrows();
+    drawpicture();
     Applybtn->setVisible(true);
 }
 
@@ -637,10 +638,14 @@ void tdrilleditwindow::SavelabClick()
 void tdrilleditwindow::LoadlabClick()
 {
     readrows();
+    // A Load that pastes nothing (every hole of the copy held already, or refused) leaves the rows
+    // making the lines they made: the window stays as changed, or as unchanged, as it was.
+    const QStringList before = edit.buildlines(false);
     if (edit.loadcopy()) {
         showrows();
         drawpicture();
-        Applybtn->setVisible(true);
+        if (edit.buildlines(false) != before)
+            Applybtn->setVisible(true);
     }
     if (!edit.refusal.isEmpty())
         showmessagebox(edit.refusal, true, windowTitle());
