@@ -2046,6 +2046,10 @@ TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
                 saved.extractdrilllines(lines);
                 ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char(',')).toStdString();
                 EXPECT_EQ(mirrorpairs(lines), QString());
+                // A copy left where it was is written as it was read.
+                if (c.nasal == 0) {
+                    EXPECT_EQ(lines, pair);
+                }
 
                 // Then a drill-hole editor moves the right hole: its copy goes along.
                 tdrilledit d(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);

@@ -494,6 +494,20 @@ QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const 
     return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, change, &named);
 }
 
+namespace
+{
+// Whether two lines hold one hole with the same feature and angles, however each is written.
+bool samecopy(const drilllinedefn &a, const drilllinedefn &b)
+{
+    return a.eyecode == b.eyecode && a.reflocation.trimmed().toUpper() == b.reflocation.trimmed().toUpper() &&
+           a.startx == b.startx && a.starty == b.starty && a.endx == b.endx && a.endy == b.endy &&
+           a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth) &&
+           a.feature == b.feature && a.anglemode == b.anglemode &&
+           a.latanglehundredths() == b.latanglehundredths() &&
+           a.vertanglehundredths() == b.vertanglehundredths();
+}
+} // namespace
+
 QList<qsizetype> tshapeedit::mirrorimages(const QStringList &lines) const
 {
     QList<qsizetype> partner(lines.size(), -1);
@@ -509,16 +523,6 @@ QList<qsizetype> tshapeedit::mirrorimages(const QStringList &lines) const
     QList<drilllinedefn> holes(readlines.size());
     for (qsizetype i = 0; i < readlines.size(); ++i)
         holes[i].decodedrill(readlines.at(i));
-    // The same hole, feature and angles as the mirrored one: its copy, however each line is written.
-    const auto imageof = [](const drilllinedefn &a, const drilllinedefn &b) {
-        return a.eyecode == b.eyecode &&
-               a.reflocation.trimmed().toUpper() == b.reflocation.trimmed().toUpper() &&
-               a.startx == b.startx && a.starty == b.starty && a.endx == b.endx && a.endy == b.endy &&
-               a.diameter == b.diameter && a.nulldepth == b.nulldepth &&
-               (a.nulldepth || a.depth == b.depth) && a.feature == b.feature && a.anglemode == b.anglemode &&
-               a.latanglehundredths() == b.latanglehundredths() &&
-               a.vertanglehundredths() == b.vertanglehundredths();
-    };
     QList<bool> taken(readlines.size(), false);
     for (qsizetype j = 0; j < holes.size(); ++j) {
         if (holes.at(j).eyecode != othereye)
@@ -528,7 +532,7 @@ QList<qsizetype> tshapeedit::mirrorimages(const QStringList &lines) const
                 continue;
             drilllinedefn image = holes.at(i);
             image.mirror();
-            if (!imageof(image, holes.at(j)))
+            if (!samecopy(image, holes.at(j)))
                 continue;
             taken[i] = true;
             partner[j] = i;
@@ -894,6 +898,9 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
                 was.decodedrill(lines.at(i));
                 image.decodedrill(lines.at(images.at(i)));
                 image.mirror();
+                // Where it is that image already, its line stays as it was written.
+                if (samecopy(image, was))
+                    continue;
                 image.tagstr = was.tagstr;
                 const QString encoded = image.encodedrill();
                 if (!encoded.isEmpty() && encoded != lines.at(i)) {
