@@ -287,9 +287,12 @@ void drilllinedefn::movedrill(int pnasal, int ptemporal, int pupper, int plower)
     const qint64 dy = qint64(endy) - starty;
     qint64 x = startx;
     qint64 y = starty;
-    // A hole of no eye was never placed on a side.
+    // A hole of no eye was never placed on a side. A hole on the centre line counts to the temporal
+    // half, which is the negative side of a right eye (and of a hole for both eyes, given as the
+    // right eye's) and the positive side of a left eye: a pair of mirror images stays one.
+    const bool positive = startx > 0 || (startx == 0 && eyecode == QLatin1Char('L'));
     if (eyecode == QLatin1Char('B') || eyecode == QLatin1Char('R') || eyecode == QLatin1Char('L'))
-        x += startx > 0 ? widthmove : -widthmove;
+        x += positive ? widthmove : -widthmove;
     y += (starty > 0 || endy > 0) ? heightmove : -heightmove;
     startx = clampedint(x);
     starty = clampedint(y);

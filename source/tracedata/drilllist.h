@@ -57,7 +57,8 @@ struct drilllinedefn {
     // edge or a side of the box, which keeps its distance from that edge.
     void mirror();
     // Moves a hole referenced to the box centre with the growth of the shape's sides, so that it keeps
-    // its distance to the edge of the half it lies in (x above 0, else below; y likewise).
+    // its distance to the edge of the half it lies in (x above 0, else below; y likewise). A hole at x 0
+    // counts to its eye's temporal half: below 0 on the right eye (and for both eyes), above on the left.
     void movedrill(int pnasal, int ptemporal, int pupper, int plower);
     // Re-expressing a hole for another reference location is not done; the hole stays as it is.
     void changerefloc(const QString &oldref, const tradiilist &r);

@@ -36,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -1427,8 +1428,12 @@ TEST_F(ShapeEditTest, AnEarlierCopyIsReplacedOnlyWhenTheUserSaysSo)
                  : which == QLatin1String("DrillE") ? w.DrillEBtn
                                                     : w.Savebtn)
                     ->click();
-            EXPECT_EQ(driver.messages,
-                      QStringList{QStringLiteral("The job 123(Copy) exists already. Replace it?")});
+            // The holes a drill window applied are in no job after No: the user is told.
+            QStringList said{QStringLiteral("The job 123(Copy) exists already. Replace it?")};
+            if (answer == mrno && which.startsWith(QLatin1String("Drill")))
+                said << QStringLiteral("Nothing was saved: the holes applied in the drill window were not "
+                                       "written to any job.");
+            EXPECT_EQ(driver.messages, said);
             if (answer == mrno) {
                 EXPECT_EQ(filebytes(copy), earlier);
                 EXPECT_TRUE(w.isVisible());
@@ -1948,6 +1953,124 @@ TEST_F(ShapeEditTest, MirrorKeepsTheOtherEyesOwnHoles)
             if (w.isVisible()) {
                 driver.answers << mryes;
                 w.ClosebtnClick();
+            }
+        }
+    }
+}
+
+// Two traced eyes differ by hundredths (the left one here the mirror image of the right one 0.2 % larger).
+// A hole of the other eye that was the mirror image of one of the edited eye's stays its exact mirror
+// image when Save makes that lens the edited one's mirror image (Mirror, or a side change on eyes of one
+// circumference), and when the steps are replayed on it: so a drill-hole editor then takes it along with
+// the hole it mirrors. Pairs near the nasal edge and on the centre line, as DRILL and as DRILLE lines, on
+// each road of Save (the editor itself, the window's Save, its Drill window).
+TEST_F(ShapeEditTest, TwoEyesAHairApartKeepTheirHolesMirrorImages)
+{
+    QDir().mkpath(local);
+    struct tcase {
+        const char *name;
+        bool mirror;
+        bool samecirc;
+        int nasal; // hundredths added to the edited eye's nasal side
+    };
+    const tcase cases[] = {
+        {"Mirror, nothing else", true, false, 0},
+        {"Mirror and a side", true, false, 50},
+        {"a side, one circumference", false, true, 50},
+        {"a side, two circumferences", false, false, 50},
+    };
+    const QStringList pairs[] = {
+        {QStringLiteral("DRILL=R;18.00;4.10;1.60"), QStringLiteral("DRILL=L;-18.00;4.10;1.60")},
+        {QStringLiteral("DRILLE=R;C;18.00;4.10;1.60;;;;0;F;0;0"),
+         QStringLiteral("DRILLE=L;C;-18.00;4.10;1.60;;;;0;F;0;0")},
+        {QStringLiteral("DRILL=R;0.00;4.10;1.60;0.00;4.10"),
+         QStringLiteral("DRILL=L;0.00;4.10;1.60;0.00;4.10")},
+    };
+    // Each hole of one eye the mirror image of one of the other's, one to one.
+    const auto mirrorpairs = [](const QStringList &lines) {
+        QStringList right, left;
+        for (const QString &line : lines) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            const QString place = QStringLiteral("%1/%2 %3/%4 %5")
+                                      .arg(hole.eyecode == QLatin1Char('L') ? -hole.startx : hole.startx)
+                                      .arg(hole.starty)
+                                      .arg(hole.eyecode == QLatin1Char('L') ? -hole.endx : hole.endx)
+                                      .arg(hole.endy)
+                                      .arg(hole.diameter);
+            (hole.eyecode == QLatin1Char('L') ? left : right) << place;
+        }
+        right.sort();
+        left.sort();
+        return right == left
+                   ? QString()
+                   : right.join(QLatin1Char(',')) + QStringLiteral(" against ") + left.join(QLatin1Char(','));
+    };
+    tradiilist r = eggshape(5210, 3000);
+    tradiilist l;
+    l.mirrorshape(eggshape(5220, 3006));
+    for (const tcase &c : cases) {
+        for (const QStringList &pair : pairs) {
+            const bool drille = pair.first().startsWith(QStringLiteral("DRILLE"));
+            for (const char *road : {"tshapeedit::save", "Save", "Drill"}) {
+                const QString which = QString::fromLatin1(road);
+                SCOPED_TRACE(std::string(c.name) + ", " + pair.first().toStdString() + ", " + road);
+                QStringList records = jobrecords(&r, &l, QStringList{QStringLiteral("FTYP=3")} + pair);
+                setlistvalue(records, QStringLiteral("CIRC"),
+                             c.samecirc ? QStringLiteral("163.00;163.00") : QStringLiteral("163.00;163.40"));
+                const QString path = job(records);
+                const QString copy = tshapeedit::copyname(path);
+                QFile::remove(copy);
+                formdriver driver;
+                dialogprovideroverride installed(&driver);
+                TShpEditfm w;
+                // The Drill window changes nothing: what it is given is what Save writes.
+                w.rundrilleditor = w.rundrilleeditor = [](const QString &, const QString &) { return true; };
+                open(w, path);
+                ASSERT_EQ(w.edit.Originalsameshape, c.samecirc);
+                if (c.nasal != 0)
+                    w.Nasaled->setText(hundredthstostr(w.edit.sizes().nasal + c.nasal));
+                ASSERT_TRUE(w.ApplybtnClick());
+                w.Mirrorchk->setChecked(c.mirror);
+                if (which == QLatin1String("tshapeedit::save")) {
+                    ASSERT_TRUE(w.edit.save(QStringLiteral("123"), false, true, c.mirror));
+                } else {
+                    (which == QLatin1String("Save") ? w.Savebtn : w.Drillbtn)->click();
+                    EXPECT_EQ(w.result(), mrok);
+                }
+                EXPECT_TRUE(driver.messages.isEmpty())
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+                tomafileobj saved;
+                saved.omalist = filerecords(copy);
+                QStringList lines;
+                saved.extractdrilllines(lines);
+                ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char(',')).toStdString();
+                EXPECT_EQ(mirrorpairs(lines), QString());
+                // A copy left where it was is written as it was read.
+                if (c.nasal == 0) {
+                    EXPECT_EQ(lines, pair);
+                }
+
+                // Then a drill-hole editor moves the right hole: its copy goes along.
+                tdrilledit d(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill);
+                d.filename = copy;
+                ASSERT_TRUE(d.load());
+                ASSERT_EQ(d.rows[0].eye, QStringLiteral("R"));
+                d.rows[0].startx = QStringLiteral("19.00");
+                ASSERT_EQ(d.apply(), tdrilledit::twrite::written) << d.refusal.toStdString();
+                saved.omalist = filerecords(copy);
+                saved.extractdrilllines(lines);
+                ASSERT_EQ(lines.size(), 2) << lines.join(QLatin1Char(',')).toStdString();
+                EXPECT_EQ(mirrorpairs(lines), QString());
+                EXPECT_TRUE(std::any_of(lines.cbegin(), lines.cend(), [](const QString &line) {
+                    drilllinedefn hole;
+                    hole.decodedrill(line);
+                    return hole.eyecode == QLatin1Char('R') && hole.startx == 1900;
+                })) << lines.join(QLatin1Char(',')).toStdString();
+                if (w.isVisible()) {
+                    driver.answers << mryes;
+                    w.ClosebtnClick();
+                }
             }
         }
     }

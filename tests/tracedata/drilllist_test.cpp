@@ -280,6 +280,11 @@ TEST(DrillLine, MirrorAndMove)
         {"DRILL=R;-10;-2;1.2;-12;1", -1055, -125, -1255, 175},
         {"DRILL=L;10;2;1.2", 1055, 275, 1055, 275},
         {"DRILL=L;-10;2;1.2", -1055, 275, -1055, 275},
+        // On the centre line a hole counts to its eye's temporal half, so a pair of mirror images at x 0
+        // moves to mirror images: the right eye's to its negative side, the left eye's to its positive.
+        {"DRILL=R;0.00;2;1.2;0.00;2", -55, 275, -55, 275},
+        {"DRILL=L;0.00;2;1.2;0.00;2", 55, 275, 55, 275},
+        {"DRILL=B;0.00;-2;1.2;0.00;-2", -55, -275, -55, -275},
         {"DRILL=R;1;2;3", 0, 0, 0, 0},
     };
     for (const MoveCase &c : cases) {

@@ -473,11 +473,15 @@ QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const 
     // The other eye's holes as their mirror images on the edited lens, laid on it as Save lays them
     // (from the other eye's box to the edited one's, with the growth applied so far), then as this
     // change moves them; each is named as the other eye's hole it is.
+    // A hole that was the mirror image of one of the edited eye's becomes that hole's mirror image as it
+    // moves (see copyrecords): the edited eye's own judgement holds for it.
+    const QList<qsizetype> images = mirrorimages(lines);
     QStringList named, before;
-    for (const QString &line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
         drilllinedefn hole;
         hole.decodedrill(line);
-        if (hole.eyecode != othereye)
+        if (hole.eyecode != othereye || images.at(i) >= 0)
             continue;
         named << line;
         hole.mirror();
@@ -488,6 +492,54 @@ QString tshapeedit::mirroredholeagainstfixedarea(const tradiilist &after, const 
     QStringList moved = before;
     moveholes(moved, eye, false, after.a - newlist.a, after.b - newlist.b);
     return holeagainstfixedarea(newlist, after, eye, false, before, moved, field, true, change, &named);
+}
+
+namespace
+{
+// Whether two lines hold one hole with the same feature and angles, however each is written.
+bool samecopy(const drilllinedefn &a, const drilllinedefn &b)
+{
+    return a.eyecode == b.eyecode && a.reflocation.trimmed().toUpper() == b.reflocation.trimmed().toUpper() &&
+           a.startx == b.startx && a.starty == b.starty && a.endx == b.endx && a.endy == b.endy &&
+           a.diameter == b.diameter && a.nulldepth == b.nulldepth && (a.nulldepth || a.depth == b.depth) &&
+           a.feature == b.feature && a.anglemode == b.anglemode &&
+           a.latanglehundredths() == b.latanglehundredths() &&
+           a.vertanglehundredths() == b.vertanglehundredths();
+}
+} // namespace
+
+QList<qsizetype> tshapeedit::mirrorimages(const QStringList &lines) const
+{
+    QList<qsizetype> partner(lines.size(), -1);
+    tomafileobj asread;
+    asread.omalist = asreadrecords;
+    QStringList readlines;
+    asread.extractdrilllines(readlines);
+    // The edited eye's holes move in place, line for line: the lines are those read, moved.
+    if (readlines.size() != lines.size())
+        return partner;
+    const QChar eye = usingleft ? QLatin1Char('L') : QLatin1Char('R');
+    const QChar othereye = usingleft ? QLatin1Char('R') : QLatin1Char('L');
+    QList<drilllinedefn> holes(readlines.size());
+    for (qsizetype i = 0; i < readlines.size(); ++i)
+        holes[i].decodedrill(readlines.at(i));
+    QList<bool> taken(readlines.size(), false);
+    for (qsizetype j = 0; j < holes.size(); ++j) {
+        if (holes.at(j).eyecode != othereye)
+            continue;
+        for (qsizetype i = 0; i < holes.size(); ++i) {
+            if (taken.at(i) || holes.at(i).eyecode != eye)
+                continue;
+            drilllinedefn image = holes.at(i);
+            image.mirror();
+            if (!samecopy(image, holes.at(j)))
+                continue;
+            taken[i] = true;
+            partner[j] = i;
+            break;
+        }
+    }
+    return partner;
 }
 
 bool tshapeedit::moveholes(QStringList &lines, QChar eye, bool shared, int width, int height, QString *lost)
@@ -824,9 +876,41 @@ QStringList tshapeedit::copyrecords(const QString &reference, bool applyother, b
         QStringList lines;
         QString lost;
         // On the empty eye, the holes for both eyes are drilled only on the other eye's lens.
-        if (otherheld && drillshown && copy.extractdrilllines(lines) &&
-            moveholes(lines, othereye, working.readcount() <= 10, width, height, &lost))
-            copy.loaddrilllines(lines);
+        if (otherheld && drillshown && copy.extractdrilllines(lines)) {
+            // A lens made the mirror image of the edited one: a hole of it that was the mirror image of
+            // one of the edited eye's holes is that hole's mirror image as it was moved; the holes of its
+            // own keep their places by its edges. Two traced eyes differ by hundredths, and so do their
+            // boxes: moved by their difference, the copy would no longer be the hole's.
+            const QList<qsizetype> images =
+                same || mirror ? mirrorimages(lines) : QList<qsizetype>(lines.size(), -1);
+            QStringList own;
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                if (images.at(i) < 0)
+                    own << lines.at(i);
+            bool changed = moveholes(own, othereye, working.readcount() <= 10, width, height, &lost);
+            qsizetype next = 0;
+            for (qsizetype i = 0; i < lines.size(); ++i) {
+                if (images.at(i) < 0) {
+                    lines[i] = own.at(next++);
+                    continue;
+                }
+                drilllinedefn was, image;
+                was.decodedrill(lines.at(i));
+                image.decodedrill(lines.at(images.at(i)));
+                image.mirror();
+                // Where it is that image already, its line stays as it was written.
+                if (samecopy(image, was))
+                    continue;
+                image.tagstr = was.tagstr;
+                const QString encoded = image.encodedrill();
+                if (!encoded.isEmpty() && encoded != lines.at(i)) {
+                    lines[i] = encoded;
+                    changed = true;
+                }
+            }
+            if (changed)
+                copy.loaddrilllines(lines);
+        }
         if (!lost.isEmpty()) {
             if (refusal)
                 *refusal = lostendrefusal({}, lost, true);

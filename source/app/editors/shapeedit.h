@@ -201,4 +201,7 @@ private:
                                          const QString &field, const tsidechange &change) const;
     void seteyeofholes();
     static void mirrorholes(QStringList &records, QChar editedeye);
+    // For each of lines (the job's drill lines, in the order they were read), the index of the edited
+    // eye's hole whose mirror image it was as read, each such hole taken once; -1 for every other line.
+    QList<qsizetype> mirrorimages(const QStringList &lines) const;
 };

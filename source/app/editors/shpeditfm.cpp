@@ -465,21 +465,29 @@ bool TShpEditfm::copyallowed(const QStringList &records)
     return false;
 }
 
-bool TShpEditfm::writecopy(const QStringList &records)
+bool TShpEditfm::writecopy(const QStringList &records, bool *declined)
 {
+    if (declined)
+        *declined = false;
     if (!copyallowed(records))
         return false;
     if (stamp.changed() &&
-        askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1'))
+        askyesno(jobchangedquestion(filenamelab->text()), QLatin1Char('0')) != QLatin1Char('1')) {
+        if (declined)
+            *declined = true;
         return false;
+    }
     // An earlier copy is a job in the list of its own (it may have gained holes since): it is replaced
     // only when the user says so.
     const QString target = tshapeedit::copyname(filenamelab->text());
     if (QFileInfo::exists(target) &&
         askyesno(programmessage(QStringLiteral("The job %1 exists already. Replace it?"))
                      .arg(tracereference(target)),
-                 QLatin1Char('0')) != QLatin1Char('1'))
+                 QLatin1Char('0')) != QLatin1Char('1')) {
+        if (declined)
+            *declined = true;
         return false;
+    }
     QString copy;
     QString failure;
     if (!edit.writecopy(records, CreateJpegOnSaveChk->isChecked(), &copy, &failure)) {
@@ -633,8 +641,15 @@ void TShpEditfm::drillroad(const std::function<bool(const QString &, const QStri
         showmessagebox(programmessage(QStringLiteral("Could not read ")) + scratch, true, windowTitle());
         return;
     }
-    if (writecopy(records))
+    // The holes the editor applied live only in these records: a No on the way drops them, and the
+    // user is told so; the shape editor stays open with its own changes.
+    bool declined = false;
+    if (writecopy(records, &declined))
         done(mrok);
+    else if (declined)
+        showmessagebox(programmessage(QStringLiteral("Nothing was saved: the holes applied in the drill "
+                                                     "window were not written to any job.")),
+                       true, windowTitle());
 }
 
 void TShpEditfm::Showoriginal(bool show)

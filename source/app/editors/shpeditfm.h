@@ -122,7 +122,8 @@ private:
     // The fields as typed.
     tshapeedits typededits() const;
     bool copyallowed(const QStringList &records);
-    bool writecopy(const QStringList &records);
+    // declined, when given, is set when the user said No to a question on the way (nothing written).
+    bool writecopy(const QStringList &records, bool *declined = nullptr);
     void eyechosen(bool right);
     bool closequery();
     bool discardquery(bool applied, const tshapeedits &edits);
