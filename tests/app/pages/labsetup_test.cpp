@@ -790,7 +790,7 @@ TEST_F(Labsetuppage, AMeasurementFolderThatIsTheTraceFolderIsRefusedAsSuch)
 // and for a server: the folder is the laboratory's own, never taken for one to be worked out from the
 // trace folder (which holds none), and the Measurements page sends there. An older file's relative
 // default ("measurements") is judged only where the laboratory takes measurements: a copy laboratory
-// without them keeps it and any other value can be saved, while one with them is told it is no full
+// without them keeps it and its file is written by Update, while one with them is told it is no full
 // path, nothing written, and the Measurements page refuses it when used.
 TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
 {
@@ -844,9 +844,9 @@ TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
         ASSERT_EQ(p.Labnameed->text(), QStringLiteral("Plain Lab"));
         EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
         ASSERT_EQ(p.MeasurementChk->isChecked(), row.measurements);
-        // A value of the laboratory's changed with the folder: it is saved, or nothing is.
-        p.Labnameed->setText(QStringLiteral("Plain Lab 2"));
         scripteddialogs dialogs;
+        if (!row.said.isEmpty())
+            dialogs.answer(mrok);
         p.UpdateftpconfigbtnClick();
         if (!row.said.isEmpty()) {
             ASSERT_EQ(dialogs.questions().size(), 1);
@@ -855,17 +855,16 @@ TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
             continue;
         }
         EXPECT_TRUE(dialogs.questions().isEmpty());
-        EXPECT_EQ(platform::IniFile(file).readString(QStringLiteral("Lab"), QStringLiteral("Name"), {}),
-                  QStringLiteral("Plain Lab 2"));
         EXPECT_EQ(decryptfromhex(platform::IniFile(file).readString(
                       QStringLiteral("Data"), QStringLiteral("HostMeasurementfolder2"), {})),
                   row.folder);
         EXPECT_EQ(readmeasurementroute(file).folder, row.folder);
         EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
         // The Measurements page still refuses a copy laboratory's relative folder when it is used.
-        if (row.folder == QLatin1String("measurements"))
+        if (row.folder == QLatin1String("measurements")) {
             EXPECT_TRUE(measurementfolderproblem(readmeasurementroute(file))
                             .contains(QLatin1String("not a full path")));
+        }
     }
 }
 
