@@ -273,15 +273,16 @@ bool tlabsenders::takeoffcorrection(const QString &copy)
 }
 
 QString tlabsenders::owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
-                                      const QString &targetpath) const
+                                      const QString &targetpath, tlabfilekind kind) const
 {
     // One file on the disk, by whatever path: a link, a bind mount or a share of the folder.
     if (QFileInfo::exists(file) && samefile(file, targetpath))
         return programmessage(QStringLiteral("%1 would be copied onto the job itself in %2: not copied"))
             .arg(name, targetfolder);
-    // The laboratory sent to takes copies in its own folders; another copy laboratory's are refused.
+    // The laboratory sent to takes copies in its own folders, and another copy laboratory's folders of
+    // the files' kind take them too; another's folders of the other kind are refused.
     const townfolder own =
-        ownfolderat(targetfolder, ownfoldersbesides(settings.ownfolders, account.LiveIniname));
+        ownfolderat(targetfolder, ownfoldersbesides(settings.ownfolders, account.LiveIniname, kind));
     if (!own.lab.isEmpty())
         return programmessage(QStringLiteral("%1 would be copied into %2, %3, and would replace that "
                                              "laboratory's files: not copied"))
@@ -353,8 +354,8 @@ bool tlabsenders::twinned(tsendable &sent, const QString &file, const QString &n
     return true;
 }
 
-void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
-                                QStringList &loglist, const QStringList &flist)
+void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, tlabfilekind kind,
+                                QStringList &uploadedlist, QStringList &loglist, const QStringList &flist)
 {
     // A folder that can take no copy is said for each file before any size correction is asked.
     const QString folderproblem = lanfolderproblem(folder);
@@ -375,7 +376,7 @@ void tlabsenders::uploadviacopy(const QString &folder, bool subfolders, QStringL
         const tcopytarget target = copytarget(folder, name, subfolders);
         QString refusal = target.refusal;
         if (refusal.isEmpty())
-            refusal = owntargetrefusal(file, name, target.folder, target.path());
+            refusal = owntargetrefusal(file, name, target.folder, target.path(), kind);
         if (refusal.isEmpty() && written.contains(target.key()))
             refusal = programmessage(QStringLiteral("%1 would replace %2, copied by this upload: not copied"))
                           .arg(name, written.value(target.key()));

@@ -154,11 +154,12 @@ public:
     bool twinned(tsendable &sent, const QString &file, const QString &name, QStringList &loglist);
 
     // Copies every file into the folder ("Copying:", then "Copied:" or "Copy error:" lines; see
-    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. A copy
-    // that would land on the file itself, in one of the program's own folders or in another copy
-    // laboratory's (ownfolders), is refused and named: the copy would take the place of the program's
-    // file, or of that laboratory's.
-    void uploadviacopy(const QString &folder, bool subfolders, QStringList &uploadedlist,
+    // copytolanfolder): with subfolders a name holding "-" goes into the account's sub-folder. The
+    // files are of the kind given. A copy that would land on the file itself, in one of the program's
+    // own folders or in another copy laboratory's folder of the other kind (ownfolders,
+    // ownfoldersbesides), is refused and named: the copy would take the place of the program's file, or
+    // of that laboratory's file of another kind.
+    void uploadviacopy(const QString &folder, bool subfolders, tlabfilekind kind, QStringList &uploadedlist,
                        QStringList &loglist, const QStringList &flist);
 
     // Where and as whom the FTP route sends.
@@ -195,7 +196,7 @@ private:
     static bool takeoffcorrection(const QString &copy);
     // Why a copy of the file may not land where copytarget puts it: empty when it may.
     QString owntargetrefusal(const QString &file, const QString &name, const QString &targetfolder,
-                             const QString &targetpath) const;
+                             const QString &targetpath, tlabfilekind kind) const;
     void status(const QString &text) const;
     bool correction(const QString &filename) const;
     void done() const;

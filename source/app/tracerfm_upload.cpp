@@ -616,7 +616,7 @@ QStringList TTracerfm::uploadtraces(tlabsettings &lab, const QStringList &fileli
     if (!files.isEmpty())
         switch (route) {
         case tuploadroute::copy:
-            senders.uploadviacopy(lab.Hosttracefolder, true, uploaded, loglist, files);
+            senders.uploadviacopy(lab.Hosttracefolder, true, tlabfilekind::jobs, uploaded, loglist, files);
             break;
         case tuploadroute::webservice:
         case tuploadroute::script:
@@ -734,9 +734,10 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
     }
     // Every laboratory as its file has it now, whichever is chosen: a laboratory's own trace folder
     // lists its traces while it is chosen, and its copy folders are what it takes in. A copy
-    // laboratory's Folder and measurement folder are marked as its own: a sender to that laboratory
-    // leaves them out (ownfoldersbesides), every other road refuses them. They come after the program's
-    // own folders, so that a folder that is both is named as the program's.
+    // laboratory's Folder and measurement folder are marked as its own, with the kind of files each
+    // takes in: a sender to that laboratory leaves them out, a sender of that kind to another laboratory
+    // too (ownfoldersbesides); every other road refuses them. They come after the program's own folders,
+    // so that a folder that is both is named as the program's.
     QList<townfolder> labcopies;
     for (const QString &file : labinifilenames(Labinifolder)) {
         const tlabsettings lab = readlabsettings(Labinifolder + file);
@@ -753,7 +754,7 @@ QList<townfolder> TTracerfm::owndatafolders(townuse use)
         if (!measurements.isEmpty())
             labcopies.append(
                 {programmessage(QStringLiteral("the Measurements folder of the laboratory \"%1\"")).arg(name),
-                 measurements, true, Labinifolder + file});
+                 measurements, true, Labinifolder + file, tlabfilekind::measurements});
     }
     const QString archive =
         openini()->readString(QStringLiteral("Folder"), QStringLiteral("Archive"), QString()).trimmed();

@@ -191,12 +191,10 @@ townfolder ownfolderat(const QString &folder, const QList<townfolder> &own)
     return {};
 }
 
-QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini)
+QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini, tlabfilekind kind)
 {
-    if (labini.isEmpty())
-        return own;
     const auto same = [&labini](const QString &file) {
-        if (file.isEmpty())
+        if (file.isEmpty() || labini.isEmpty())
             return false;
         const QFileInfo a(platform::findPath(labini));
         const QFileInfo b(platform::findPath(file));
@@ -205,7 +203,7 @@ QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString 
     };
     QList<townfolder> besides;
     for (const townfolder &folder : own) {
-        if (!same(folder.lab))
+        if (folder.lab.isEmpty() || (folder.kind != kind && !same(folder.lab)))
             besides.append(folder);
     }
     return besides;

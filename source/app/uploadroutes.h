@@ -67,6 +67,8 @@ tcopytarget copytarget(const QString &hosttracefolder, const QString &filename, 
 // empty or relative folder would be one of the program's working folder, and a drive's folder is none of
 // this computer's.
 QString lanfolderproblem(const QString &hosttracefolder);
+// What a laboratory's copy folder takes in: jobs (its Folder) or measurements (its measurement folder).
+enum class tlabfilekind { jobs, measurements };
 // One of the program's own data folders (the trace folder, the archive, the measurement folder, the
 // control-shape folder), with what the user calls it.
 struct townfolder {
@@ -74,11 +76,15 @@ struct townfolder {
     QString path;
     bool labcopy = false; // a laboratory's copy folder: what lies inside it reaches the laboratory too
     QString lab = {};     // a laboratory's folder: that laboratory's upload ini; empty for the program's
+    tlabfilekind kind = tlabfilekind::jobs; // of a laboratory's folder: the files it takes in
 };
-// The own folders without those of the laboratory whose upload ini is labini (the same file in any
-// letter case, or by another path): what one laboratory owns is its own to take copies, and another's
-// to refuse. An empty labini leaves every folder in.
-QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini);
+// The own folders a laboratory's copy of the kind given may not land in: the program's own folders, and
+// the other laboratories' folders of the other kind (a job among measurements, a measurement among
+// jobs). The folders of the laboratory whose upload ini is labini (the same file in any letter case, or
+// by another path) are its own to take copies; another laboratory's folder of the same kind takes them
+// too, as two files of one laboratory share their folders: a copy there replaces at most a file of its
+// name and kind, as a resend does. An empty labini leaves every laboratory's folder of the other kind in.
+QList<townfolder> ownfoldersbesides(const QList<townfolder> &own, const QString &labini, tlabfilekind kind);
 // The own folder that folder is or lies inside: a laboratory's copies there would replace the
 // program's own files or sit among them. Folders are compared as the file system finds them (links,
 // "." and "..", "\" for "/", letter case ignored as the program's look-ups ignore it, the part of a

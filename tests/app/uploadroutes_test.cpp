@@ -441,7 +441,8 @@ TEST(UploadRoutes, EveryRoadLearnsFromOneRoutineWhetherItsRunCompleted)
 }
 
 // A laboratory's own folders are left out only for that laboratory: its upload ini named in another
-// letter case or through a link is that file; another laboratory's folders and the program's stay in.
+// letter case or through a link is that file. Another laboratory's folders of the kind sent are left out
+// too (two files of one laboratory share them); its folders of the other kind and the program's stay in.
 TEST(UploadRoutes, OnlyTheLaboratorysOwnFoldersAreLeftOut)
 {
     QTemporaryDir dir;
@@ -453,11 +454,15 @@ TEST(UploadRoutes, OnlyTheLaboratorysOwnFoldersAreLeftOut)
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     }
     ASSERT_TRUE(QFile::link(labs, dir.path() + QStringLiteral("/labslink")));
+    const QString a = labs + QStringLiteral("labaupload.ini");
+    const QString b = labs + QStringLiteral("labbupload.ini");
     const QList<townfolder> own{{QStringLiteral("the trace folder"), dir.path() + QStringLiteral("/traces")},
-                                {QStringLiteral("A's Folder"), dir.path() + QStringLiteral("/a"), true,
-                                 labs + QStringLiteral("labaupload.ini")},
-                                {QStringLiteral("B's Folder"), dir.path() + QStringLiteral("/b"), true,
-                                 labs + QStringLiteral("labbupload.ini")}};
+                                {QStringLiteral("A's Folder"), dir.path() + QStringLiteral("/a"), true, a},
+                                {QStringLiteral("A's Measurements"), dir.path() + QStringLiteral("/am"), true,
+                                 a, tlabfilekind::measurements},
+                                {QStringLiteral("B's Folder"), dir.path() + QStringLiteral("/b"), true, b},
+                                {QStringLiteral("B's Measurements"), dir.path() + QStringLiteral("/bm"), true,
+                                 b, tlabfilekind::measurements}};
     const auto captions = [](const QList<townfolder> &folders) {
         QStringList list;
         for (const townfolder &folder : folders)
@@ -467,21 +472,40 @@ TEST(UploadRoutes, OnlyTheLaboratorysOwnFoldersAreLeftOut)
     const struct {
         const char *name;
         QString labini;
+        tlabfilekind kind;
         QStringList kept;
     } rows[] = {
-        {"no laboratory", QString(), {"the trace folder", "A's Folder", "B's Folder"}},
-        {"A", labs + QStringLiteral("labaupload.ini"), {"the trace folder", "B's Folder"}},
-        {"A in capitals", labs + QStringLiteral("LABAupload.ini"), {"the trace folder", "B's Folder"}},
+        {"no laboratory, jobs",
+         QString(),
+         tlabfilekind::jobs,
+         {"the trace folder", "A's Measurements", "B's Measurements"}},
+        {"no laboratory, measurements",
+         QString(),
+         tlabfilekind::measurements,
+         {"the trace folder", "A's Folder", "B's Folder"}},
+        {"A, jobs", a, tlabfilekind::jobs, {"the trace folder", "B's Measurements"}},
+        {"A, measurements", a, tlabfilekind::measurements, {"the trace folder", "B's Folder"}},
+        {"A in capitals",
+         labs + QStringLiteral("LABAupload.ini"),
+         tlabfilekind::jobs,
+         {"the trace folder", "B's Measurements"}},
         {"A through a link",
          dir.path() + QStringLiteral("/labslink/labaupload.ini"),
+         tlabfilekind::measurements,
          {"the trace folder", "B's Folder"}},
-        {"B", labs + QStringLiteral("labbupload.ini"), {"the trace folder", "A's Folder"}},
-        {"a laboratory without folders",
+        {"B, jobs", b, tlabfilekind::jobs, {"the trace folder", "A's Measurements"}},
+        {"B, measurements", b, tlabfilekind::measurements, {"the trace folder", "A's Folder"}},
+        {"a laboratory without folders, jobs",
          labs + QStringLiteral("labcupload.ini"),
+         tlabfilekind::jobs,
+         {"the trace folder", "A's Measurements", "B's Measurements"}},
+        {"a laboratory without folders, measurements",
+         labs + QStringLiteral("labcupload.ini"),
+         tlabfilekind::measurements,
          {"the trace folder", "A's Folder", "B's Folder"}},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(captions(ownfoldersbesides(own, row.labini)), row.kept);
+        EXPECT_EQ(captions(ownfoldersbesides(own, row.labini, row.kind)), row.kept);
     }
 }

@@ -271,12 +271,32 @@ QString labsetupmeasurementsproblem(const tlabsetupdata &data)
     }
     if (measurementfolderistracefolder(folder, data.tracefolder, data.uselan()))
         return istracefolder();
-    if (data.uselan() && !isfullfolderpath(folder))
+    // A laboratory that takes no measurements sends none there: an older file's relative default
+    // (measurements) stays as it is, and the Measurements page refuses such a folder when it is used.
+    if (data.uselan() && data.measurements && !isfullfolderpath(folder))
         return programmessage(
             QStringLiteral("The measurement folder is not a full path: please give Measurements "
                            "the whole path of the laboratory's folder."));
     return QString();
 }
+
+namespace
+{
+
+// Another laboratory's folder of the other kind than the one given that lies inside folder (or is it):
+// that laboratory's copies would land in a folder of this one's, and be refused from then on. An empty
+// caption when there is none.
+townfolder heldlabfolder(const QString &folder, const QList<townfolder> &own, tlabfilekind kind)
+{
+    for (const townfolder &other : own) {
+        if (!other.lab.isEmpty() && other.kind != kind &&
+            !ownfolderat(other.path, {townfolder{other.caption, folder}}).caption.isEmpty())
+            return other;
+    }
+    return {};
+}
+
+} // namespace
 
 QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &given,
                                  const QString &labini, bool *infolder)
@@ -285,8 +305,10 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
         *infolder = false;
     if (!data.uselan())
         return QString();
-    const QList<townfolder> own = ownfoldersbesides(given, labini);
-    if (const townfolder at = ownfolderat(data.tracefolder, own); !at.caption.isEmpty()) {
+    // Judged as the copies are (ownfoldersbesides): the program's own folders and the other
+    // laboratories' folders of the other kind, both ways.
+    const QList<townfolder> jobsown = ownfoldersbesides(given, labini, tlabfilekind::jobs);
+    if (const townfolder at = ownfolderat(data.tracefolder, jobsown); !at.caption.isEmpty()) {
         if (infolder)
             *infolder = true;
         if (!at.lab.isEmpty())
@@ -301,9 +323,19 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
                                   "program's files. Please give the laboratory a folder of its own."))
             .arg(data.tracefolder, at.caption);
     }
+    if (const townfolder held = heldlabfolder(data.tracefolder, jobsown, tlabfilekind::jobs);
+        !held.caption.isEmpty()) {
+        if (infolder)
+            *infolder = true;
+        return programmessage(QStringLiteral("The Folder \"%1\" holds %2: that laboratory's measurements "
+                                             "would stand among this laboratory's jobs. Please give the "
+                                             "laboratory a folder of its own."))
+            .arg(data.tracefolder, held.caption);
+    }
     const QString measurements = data.measurementsworkedout ? workedoutmeasurementsfolder(data.tracefolder)
                                                             : data.measurementsfolder.trimmed();
-    if (const townfolder at = ownfolderat(measurements, own); !at.caption.isEmpty()) {
+    const QList<townfolder> measurementsown = ownfoldersbesides(given, labini, tlabfilekind::measurements);
+    if (const townfolder at = ownfolderat(measurements, measurementsown); !at.caption.isEmpty()) {
         if (!at.lab.isEmpty())
             return programmessage(
                        QStringLiteral("The Measurements folder \"%1\" is %2, or lies inside it: the "
@@ -317,6 +349,12 @@ QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfold
                        "Please give Measurements a folder of the laboratory's own."))
             .arg(measurements, at.caption);
     }
+    if (const townfolder held = heldlabfolder(measurements, measurementsown, tlabfilekind::measurements);
+        !held.caption.isEmpty())
+        return programmessage(QStringLiteral("The Measurements folder \"%1\" holds %2: that laboratory's "
+                                             "jobs would stand among this laboratory's measurements. Please "
+                                             "give Measurements a folder of the laboratory's own."))
+            .arg(measurements, held.caption);
     return QString();
 }
 

@@ -70,19 +70,24 @@ tlabsetupdata readlabsetup(const QString &folder, const QString &labid);
 
 // Why a measurement folder cannot be written for the laboratory: empty when it can. The Measurements
 // page wanted (or a folder typed) needs a folder of its own: not empty, not the trace folder, and for
-// the copy route a full path (a relative one would be a folder of the program's working folder).
+// the copy route of a laboratory that takes measurements a full path (a relative one would be a folder
+// of the program's working folder). One that takes none keeps what its file holds: an older file's
+// relative default among them.
 QString labsetupmeasurementsproblem(const tlabsetupdata &data);
 // Why the laboratory's folders cannot be written: empty when they can. For the copy route the Folder is
 // a full path (isfullfolderpath); then the measurement folder as labsetupmeasurementsproblem says.
 QString labsetupfolderproblem(const tlabsetupdata &data);
 
-// Why a copy-route laboratory's folders cannot be written: empty when they can. A Folder or a
-// measurement folder (as it will be written: a worked-out one from the Folder) that is one of the
-// program's own folders, or another copy laboratory's Folder or measurement folder, or lies inside one
-// (ownfolderat), would have the laboratory's copies replace the program's own files or that
-// laboratory's. The folders of the laboratory written (its upload ini labini) are its own. A laboratory
-// of a server route names the server's folders, none of these. infolder, when given, tells whether the
-// Folder was refused (else the measurement folder).
+// Why a copy-route laboratory's folders cannot be written: empty when they can. Judged as the copies
+// are (ownfoldersbesides): a Folder or a measurement folder (as it will be written: a worked-out one from
+// the Folder) that is one of the program's own folders, or another copy laboratory's folder of the other
+// kind (a Folder that is a measurement folder, a measurement folder that is a Folder), or lies inside
+// one (ownfolderat), would have the laboratory's copies replace the program's own files or that
+// laboratory's files of another kind; one that holds another laboratory's folder of the other kind would
+// have that laboratory's copies refused from then on. Another laboratory's folder of the same kind is
+// shared: two files of one laboratory send into one Folder. The folders of the laboratory written (its
+// upload ini labini) are its own. A laboratory of a server route names the server's folders, none of
+// these. infolder, when given, tells whether the Folder was refused (else the measurement folder).
 QString labsetupownfolderproblem(const tlabsetupdata &data, const QList<townfolder> &own,
                                  const QString &labini = QString(), bool *infolder = nullptr);
 

@@ -259,7 +259,7 @@ void TTracerfm::builddeferredpages()
             const tuploadroute chosen = chooseuploadroute(route.uselan, route.php, webservice);
             switch (chosen) {
             case tuploadroute::copy:
-                senders.uploadviacopy(route.folder, false, uploaded, log, files);
+                senders.uploadviacopy(route.folder, false, tlabfilekind::measurements, uploaded, log, files);
                 break;
             case tuploadroute::webservice: {
                 // The web service is given a job's name and its trace, with no folder: it files each

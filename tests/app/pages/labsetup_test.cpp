@@ -788,40 +788,83 @@ TEST_F(Labsetuppage, AMeasurementFolderThatIsTheTraceFolderIsRefusedAsSuch)
 // A laboratory whose measurement folder is kept in the plain Hostmeasurementfolder key (an older file's)
 // shows it, and Update keeps it as shown, stored with the rest, for a copy route by "LAN" or by "Local"
 // and for a server: the folder is the laboratory's own, never taken for one to be worked out from the
-// trace folder (which holds none), and the Measurements page sends there.
+// trace folder (which holds none), and the Measurements page sends there. An older file's relative
+// default ("measurements") is judged only where the laboratory takes measurements: a copy laboratory
+// without them keeps it and its file is written by Update, while one with them is told it is no full
+// path, nothing written, and the Measurements page refuses it when used.
 TEST_F(Labsetuppage, AMeasurementFolderInThePlainKeyIsShownAndKeptByUpdate)
 {
+    const QString notfull =
+        QStringLiteral("The measurement folder is not a full path: please give Measurements the whole path "
+                       "of the laboratory's folder.");
     const struct {
         const char *name;
         QStringList route;
         QString folder;
+        bool measurements;
+        QString said; // Update's refusal; empty when it writes
     } rows[] = {
-        {"LAN", {"Site=LAN"}, root + QStringLiteral("plain/meas")},
-        {"Local", {"Site=ftp.plain.example", "UseLocalLAN=1", "PHP=0"}, root + QStringLiteral("plain/local")},
-        {"a server", {"Site=ftp.plain.example", "PHP=0"}, QStringLiteral("oldmeasures")},
+        {"LAN", {"Site=LAN"}, root + QStringLiteral("plain/meas"), true, {}},
+        {"Local",
+         {"Site=ftp.plain.example", "UseLocalLAN=1", "PHP=0"},
+         root + QStringLiteral("plain/local"),
+         true,
+         {}},
+        {"a server", {"Site=ftp.plain.example", "PHP=0"}, QStringLiteral("oldmeasures"), true, {}},
+        {"LAN, the relative default, no measurements",
+         {"Site=LAN"},
+         QStringLiteral("measurements"),
+         false,
+         {}},
+        {"Local, the relative default, no measurements",
+         {"Site=ftp.plain.example", "UseLocalLAN=1", "PHP=0"},
+         QStringLiteral("measurements"),
+         false,
+         {}},
+        {"LAN, the relative default, with measurements",
+         {"Site=LAN"},
+         QStringLiteral("measurements"),
+         true,
+         notfull},
     };
     ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("plain/jobs")));
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         w.reset();
         writelab(QStringLiteral("plain"),
-                 QStringList{"[Lab]", "Name=Plain Lab", "[Data]", "Measurements=1",
+                 QStringList{"[Lab]", "Name=Plain Lab", "[Data]",
+                             row.measurements ? "Measurements=1" : "Measurements=0",
                              "Hosttracefolder2=" + encrypttohex(root + QStringLiteral("plain/jobs")),
                              "Hostmeasurementfolder=" + row.folder, "UserAccountnumber=5"} +
                      row.route + QStringList{"[Control]", "Shape=0"});
+        const QString file = labs + QStringLiteral("plainupload.ini");
+        const QByteArray before = readbytes(file);
         ASSERT_NO_FATAL_FAILURE(startprogram());
         TLabsetuppage &p = showfirstlab();
         ASSERT_EQ(p.Labnameed->text(), QStringLiteral("Plain Lab"));
         EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
+        ASSERT_EQ(p.MeasurementChk->isChecked(), row.measurements);
         scripteddialogs dialogs;
+        if (!row.said.isEmpty())
+            dialogs.answer(mrok);
         p.UpdateftpconfigbtnClick();
+        if (!row.said.isEmpty()) {
+            ASSERT_EQ(dialogs.questions().size(), 1);
+            EXPECT_EQ(dialogs.questions()[0].message, row.said);
+            EXPECT_EQ(readbytes(file), before);
+            continue;
+        }
         EXPECT_TRUE(dialogs.questions().isEmpty());
-        const QString file = labs + QStringLiteral("plainupload.ini");
         EXPECT_EQ(decryptfromhex(platform::IniFile(file).readString(
                       QStringLiteral("Data"), QStringLiteral("HostMeasurementfolder2"), {})),
                   row.folder);
         EXPECT_EQ(readmeasurementroute(file).folder, row.folder);
         EXPECT_EQ(p.Measurementsfoldered->text(), row.folder);
+        // The Measurements page still refuses a copy laboratory's relative folder when it is used.
+        if (row.folder == QLatin1String("measurements")) {
+            EXPECT_TRUE(measurementfolderproblem(readmeasurementroute(file))
+                            .contains(QLatin1String("not a full path")));
+        }
     }
 }
 

@@ -2244,13 +2244,16 @@ TEST_F(Measurementspage, AMeasurementFolderThatIsAnotherLaboratorysJobFolderTake
     EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("laba/measurements/M1.oma")));
 }
 
-// What one copy laboratory owns is never taken for another's. Pair Lab whose Folder or measurement
-// folder is Demo Lab's Folder or measurement folder (as written, in other letters, through a link to
-// the folder above it, under a bind mount, or a folder inside it) gets nothing there by any road:
-// Upload Highlighted, UPLOADREFS=, copy mode and the Measurements page refuse the copy and name Demo
-// Lab, and Lab set up's Update refuses the Folder or Measurements, naming it, and writes nothing.
-// Whichever laboratory's file is read first, and whether Demo Lab copies by its site "LAN" or by
-// "Local". Demo Lab's files stay as they were; Pair Lab's own folders still take its copies.
+// No copy lands among another copy laboratory's files of the other kind. Pair Lab whose Folder is Demo
+// Lab's measurement folder, or whose measurement folder is Demo Lab's Folder (as written, in other
+// letters, through a link to the folder above it, under a bind mount, or a folder inside it), gets
+// nothing there by any road: Upload Highlighted, UPLOADREFS=, copy mode and the Measurements page refuse
+// the copy and name Demo Lab, and Lab set up's Update refuses the Folder or Measurements, naming it, and
+// writes nothing. Folders of one kind are shared (two files of one laboratory): Pair Lab's jobs go into
+// Demo Lab's Folder and its measurements into Demo Lab's measurement folder by every road, replacing at
+// most a file of their name, and Update keeps such a folder. Whichever laboratory's file is read first,
+// and whether Demo Lab copies by its site "LAN" or by "Local". Demo Lab's other files stay as they were;
+// Pair Lab's own folders still take its copies.
 TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
 {
     const QString demo = root + QStringLiteral("demo/");
@@ -2267,18 +2270,25 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
     ASSERT_TRUE(writebytes(traces + QStringLiteral("X.oma"), jobbytes("X")));
     const QString measurement = local + QStringLiteral("Measurements/M82.oma");
     const QByteArray captured = visioffice("M82");
+    // Demo Lab's own measurement of that name, which a shared measurement folder takes Pair Lab's over.
+    const QByteArray demos = visioffice("D82");
     const struct {
         const char *name;
         QString folder;
-        bool theirs; // Demo Lab's: refused
+        bool theirs;        // Demo Lab's
+        tlabfilekind kind;  // of Demo Lab's folder
+        const char *within; // the folder below Demo Lab's that it is
     } targets[] = {
-        {"Demo Lab's measurement folder", demomeas, true},
-        {"Demo Lab's measurement folder in capitals", demo + QStringLiteral("LABMEAS/"), true},
+        {"Demo Lab's measurement folder", demomeas, true, tlabfilekind::measurements, "labmeas"},
+        {"Demo Lab's measurement folder in capitals", demo + QStringLiteral("LABMEAS/"), true,
+         tlabfilekind::measurements, "labmeas"},
         {"Demo Lab's Folder through a link to the folder above it", root + QStringLiteral("demolink/jobs"),
-         true},
-        {"Demo Lab's measurement folder under a bind mount", root + QStringLiteral("mounted/labmeas"), true},
-        {"a folder inside Demo Lab's Folder", demojobs + QStringLiteral("/66"), true},
-        {"Pair Lab's own folders", QString(), false},
+         true, tlabfilekind::jobs, "jobs"},
+        {"Demo Lab's measurement folder under a bind mount", root + QStringLiteral("mounted/labmeas"), true,
+         tlabfilekind::measurements, "labmeas"},
+        {"a folder inside Demo Lab's Folder", demojobs + QStringLiteral("/66"), true, tlabfilekind::jobs,
+         "jobs/66"},
+        {"Pair Lab's own folders", QString(), false, tlabfilekind::jobs, ""},
     };
     const struct {
         const char *name;
@@ -2319,7 +2329,7 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
                 for (const auto &road : roads) {
                     SCOPED_TRACE(std::string(road.name) + " into " + target.name + ", " + route.name +
                                  ", Pair Lab's file " + pairfile);
-                    ASSERT_TRUE(writebytes(demomeas + QStringLiteral("/M82.oma"), captured));
+                    ASSERT_TRUE(writebytes(demomeas + QStringLiteral("/M82.oma"), demos));
                     ASSERT_TRUE(writebytes(demojobs + QStringLiteral("/J1.oma"), jobbytes("J1")));
                     ASSERT_TRUE(writebytes(measurement, captured));
                     const QMap<QString, QByteArray> before = testsupport::filesunder(demo);
@@ -2332,6 +2342,10 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
                                                                 : target.folder;
                     const bool update =
                         road.road == troad::updatefolder || road.road == troad::updatemeasurements;
+                    // Demo Lab's folder of the other kind refuses the copy; one of the kind sent shares.
+                    const tlabfilekind sent = folderroad ? tlabfilekind::jobs : tlabfilekind::measurements;
+                    const bool refused = target.theirs && target.kind != sent;
+                    const bool shared = target.theirs && target.kind == sent;
                     // Lab set up types the folders; every other road finds them in the file.
                     pair(update ? pairjobs : folder, update ? pairmeas : measurements);
                     const QByteArray pairbefore = readbytes(pairini);
@@ -2366,7 +2380,7 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
                         break;
                     case troad::uploadrefs:
                         w->MainTimerTimer();
-                        EXPECT_EQ(w->exitstatus(), target.theirs ? 1 : 0);
+                        EXPECT_EQ(w->exitstatus(), refused ? 1 : 0);
                         w.reset();
                         break;
                     case troad::copymode:
@@ -2391,14 +2405,17 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
                         l.Tracefoldered->setText(folder);
                         l.Measurementsfoldered->setText(measurements);
                         l.UpdateftpconfigbtnClick();
-                        if (target.theirs) {
+                        if (refused) {
                             EXPECT_EQ(readbytes(pairini), pairbefore);
+                        }
+                        if (shared) {
+                            EXPECT_NE(readbytes(pairini), pairbefore);
                         }
                         break;
                     }
                     }
                     const QString said = boxes.said();
-                    if (target.theirs) {
+                    if (refused) {
                         EXPECT_TRUE(said.contains(QLatin1String("of the laboratory \"Demo Lab\"")))
                             << said.toStdString();
                         EXPECT_FALSE(said.contains(QLatin1String("Upload completed"))) << said.toStdString();
@@ -2408,8 +2425,22 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
                                             ? QString()
                                             : QStringLiteral("Upload completed"));
                     }
-                    EXPECT_EQ(testsupport::changedfiles(before, testsupport::filesunder(demo)),
-                              QStringList());
+                    const QStringList changed =
+                        testsupport::changedfiles(before, testsupport::filesunder(demo));
+                    if (shared && !update) {
+                        // The one copy sent, among Demo Lab's files of its kind: added, or in place of
+                        // Demo Lab's measurement of its name.
+                        const QString within = QLatin1String(target.within) + QLatin1Char('/');
+                        ASSERT_EQ(changed.size(), 1) << changed.join(QLatin1Char(' ')).toStdString();
+                        EXPECT_TRUE(changed[0] == QLatin1Char('+') + within + QStringLiteral("M82.oma") ||
+                                    changed[0] == QLatin1Char('+') + within + QStringLiteral("M83.oma") ||
+                                    changed[0] == QLatin1Char('~') + within + QStringLiteral("M82.oma"))
+                            << changed[0].toStdString();
+                        if (changed[0].startsWith(QLatin1Char('+')))
+                            QFile::remove(demo + changed[0].mid(1));
+                    } else {
+                        EXPECT_EQ(changed, QStringList());
+                    }
                     EXPECT_EQ(readbytes(labs + QStringLiteral("demolabupload.ini")), demoini);
                     QFile::remove(pairjobs + QStringLiteral("/M82.oma"));
                     QFile::remove(pairjobs + QStringLiteral("/M83.oma"));
@@ -2418,5 +2449,87 @@ TEST_F(Measurementspage, NoLaboratoryCopiesIntoAnotherCopyLaboratorysFolders)
             }
             w.reset();
         }
+    }
+}
+
+// Lab set up's Update looks both ways: a Folder that holds another copy laboratory's measurement folder,
+// or a measurement folder that holds another's Folder, would have that laboratory's copies land in a
+// folder of the other kind from then on, and is refused, naming it, nothing written. One that holds
+// another laboratory's folder of its own kind is kept, and that laboratory goes on sending there.
+TEST_F(Measurementspage, UpdateRefusesAFolderHoldingAnotherLaboratorysFolderOfTheOtherKindOnly)
+{
+    const QString demojobs = root + QStringLiteral("d/jobs");
+    const QString demomeas = root + QStringLiteral("m/meas");
+    const QString pairjobs = root + QStringLiteral("pair/jobs");
+    const QString pairmeas = root + QStringLiteral("pair/meas");
+    for (const QString &folder : {demojobs, demomeas, pairjobs, pairmeas})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    writelab(QStringLiteral("demolab"), {"[Lab]", "Name=Demo Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                         "Hosttracefolder2=" + encrypttohex(demojobs),
+                                         "HostMeasurementfolder2=" + encrypttohex(demomeas),
+                                         "UserAccountnumber=7", "[Control]", "Shape=0"});
+    const QString pairini = labs + QStringLiteral("pairupload.ini");
+    const QString measurement = local + QStringLiteral("Measurements/M82.oma");
+    ASSERT_TRUE(writebytes(traces + QStringLiteral("M82.oma"), jobbytes("M82")));
+    const struct {
+        const char *name;
+        QString folder;       // Pair Lab's Folder typed
+        QString measurements; // and its measurement folder
+        QString held;         // the refusal names it; empty: kept
+    } rows[] = {
+        {"a Folder holding Demo Lab's measurement folder", root + QStringLiteral("m"), pairmeas,
+         QStringLiteral("holds the Measurements folder of the laboratory \"Demo Lab\"")},
+        {"a measurement folder holding Demo Lab's Folder", pairjobs, root + QStringLiteral("d"),
+         QStringLiteral("holds the Folder of the laboratory \"Demo Lab\"")},
+        {"a Folder holding Demo Lab's Folder", root + QStringLiteral("d"), pairmeas, QString()},
+        {"a measurement folder holding Demo Lab's", pairjobs, root + QStringLiteral("m"), QString()},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        writelab(QStringLiteral("pair"), {"[Lab]", "Name=Pair Lab", "[Data]", "Site=LAN", "Measurements=1",
+                                          "Hosttracefolder2=" + encrypttohex(pairjobs),
+                                          "HostMeasurementfolder2=" + encrypttohex(pairmeas),
+                                          "UserAccountnumber=66", "[Control]", "Shape=0"});
+        const QByteArray pairbefore = readbytes(pairini);
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        {
+            w->PageControl->setCurrentWidget(w->ftpsetuptab);
+            TLabsetuppage &l = *w->Labsetuppage;
+            l.FTPPassed->setText(labsetuppassword(platform::clock().now().date()));
+            w->labstv->setCurrentItem(
+                w->labstv->findItems(QStringLiteral("pair"), Qt::MatchExactly).value(0));
+            l.labstvClick();
+            ASSERT_EQ(l.Labnameed->text(), QStringLiteral("Pair Lab"));
+            l.Tracefoldered->setText(row.folder);
+            l.Measurementsfoldered->setText(row.measurements);
+            boxrecorder boxes;
+            l.UpdateftpconfigbtnClick();
+            if (!row.held.isEmpty()) {
+                EXPECT_TRUE(boxes.said().contains(row.held)) << boxes.said().toStdString();
+                EXPECT_EQ(readbytes(pairini), pairbefore);
+                continue;
+            }
+            EXPECT_EQ(boxes.said(), QString());
+            EXPECT_NE(readbytes(pairini), pairbefore);
+        }
+        // Demo Lab sends as before, a job and a measurement, each into its own folder.
+        w->relistlabs(false);
+        {
+            boxrecorder boxes;
+            ASSERT_NO_FATAL_FAILURE(
+                programfixture::choose(QStringLiteral("Demo Lab"), {QStringLiteral("M82.oma")}));
+            w->UploadbtnClick();
+            EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
+        }
+        {
+            ASSERT_TRUE(writebytes(measurement, visioffice("M82")));
+            ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Demo Lab")));
+            boxrecorder boxes;
+            w->Measurementspage->DoUploadmeasurementsbtnClick();
+            EXPECT_EQ(boxes.said(), QStringLiteral("Upload completed"));
+        }
+        EXPECT_TRUE(QFile::remove(demojobs + QStringLiteral("/M82.oma")));
+        EXPECT_TRUE(QFile::remove(demomeas + QStringLiteral("/M82.oma")));
     }
 }
