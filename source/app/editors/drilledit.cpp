@@ -262,7 +262,13 @@ void tdrilledit::display()
 // A row whose every field still reads as it was shown from its line.
 bool tdrilledit::shownasread(const tdrillrow &row) const
 {
-    if (!row.hassource || row.sourceline.isEmpty())
+    return !row.sourceline.isEmpty() && ascame(row);
+}
+
+// A row whose every field still reads as it was shown from the hole it came with, read or pasted.
+bool tdrilledit::ascame(const tdrillrow &row) const
+{
+    if (!row.hassource)
         return false;
     tdrillrow shown;
     fillrow(shown, row.source);
@@ -369,7 +375,8 @@ QStringList tdrilledit::buildlines(bool checkticked, QList<tbuiltline> *built) c
 // the other eye has no holes of its own, every hole of the first line's eye is mirrored to it, the
 // copies after the holes they mirror. Once it holds holes of its own, they stay as they are: a hole the
 // user put for the first line's eye is mirrored to it all the same, and a hole the user changed there
-// takes along the other eye's hole that was its mirror image as read.
+// takes along the other eye's hole that was its mirror image as it came: as read for a hole read, and
+// the line pasted with it, still as pasted, for a hole pasted with Load.
 void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
 {
     if (lines.isEmpty())
@@ -439,18 +446,27 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         if (hole.eyecode != source || partner.at(i) >= 0 || !from.typed)
             continue;
         const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
-        if (row && row->hassource && !row->sourceline.isEmpty()) {
+        if (row && row->hassource) {
+            // A pasted hole's copy is the line pasted as its mirror image, still as pasted; a hole
+            // pasted without one is mirrored as one typed.
+            const bool pasted = row->sourceline.isEmpty();
             drilllinedefn was = row->source;
             was.mirror();
-            for (qsizetype j = 0; j < count; ++j) {
-                if (followed.at(j) || lines.at(j).typed || !samehole(holes.at(j), was))
+            bool took = false;
+            for (qsizetype j = 0; j < count && !took; ++j) {
+                if (followed.at(j) || !samehole(holes.at(j), was))
+                    continue;
+                const tdrillrow *copy =
+                    lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
+                if (pasted ? !(copy && copy->sourceline.isEmpty() && ascame(*copy)) : lines.at(j).typed)
                     continue;
                 followed[j] = true;
+                took = true;
                 hole.mirror();
                 lines[j] = tbuiltline{hole.encodedrill(), from.row, true, true};
-                break;
             }
-            continue;
+            if (took || !pasted)
+                continue;
         }
         hole.mirror();
         lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
@@ -1109,6 +1125,22 @@ bool tdrilledit::loadcopy()
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
     const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
+    // The copy's holes the rows hold already, as images for the other eye: Save writes each hole
+    // before its mirror image, and the image of a hole left out stays out (pasted alone, it would pair
+    // with that hole and leave behind the copy the row holding it takes along). Each takes one image.
+    QChar copyeye;
+    QList<drilllinedefn> heldimages;
+    const auto isheldimage = [&](const drilllinedefn &hole) {
+        if (copyeye.isNull() || hole.eyecode == copyeye)
+            return false;
+        const drilllinedefn made = asrow(hole);
+        const auto at = std::find_if(heldimages.cbegin(), heldimages.cend(),
+                                     [&](const drilllinedefn &h) { return samecopy(h, made); });
+        if (at == heldimages.cend())
+            return false;
+        heldimages.erase(at);
+        return true;
+    };
     const auto paste = [&](const QString &line, const drilllinedefn &hole) {
         pasted << line;
         held << asrow(hole);
@@ -1131,13 +1163,22 @@ bool tdrilledit::loadcopy()
         drilllinedefn hole;
         const QString text = line.trimmed();
         hole.decodedrill(text);
+        if (copyeye.isNull() && (hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L')))
+            copyeye = hole.eyecode;
         if (!showneye(hole.eyecode))
             refuse(programmessage(QStringLiteral("%1 was not pasted: its eye is not B, R or L."))
                        .arg(line.trimmed()));
         else if (takesnone(hole.eyecode) && waiting.size() < rowcount)
             waiting << text;
-        else if (isheld(hole))
+        else if (isheld(hole)) {
             refuse(heldalready.arg(line.trimmed()));
+            if (hole.eyecode == copyeye && heldimages.size() < rowcount) {
+                drilllinedefn image = asrow(hole);
+                image.mirror();
+                heldimages << asrow(image);
+            }
+        } else if (isheldimage(hole))
+            return;
         else if (free <= 0)
             refuse(nofreerow.arg(line.trimmed()));
         else
