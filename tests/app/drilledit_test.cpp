@@ -1300,7 +1300,9 @@ TEST_F(DrillEditTest, RandomStepsOnTheFirstEyeLeaveTheOtherLensItsMirrorImage)
                 holes << hole.encodedrill();
             }
             const QString path = job(holes, true, QStringLiteral("random.oma"));
-            scripteddialogs dialogs;
+            // Every box is answered OK.
+            editorjobs::formdriver dialogs;
+            dialogprovideroverride installed(&dialogs);
             const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
             QStringList steps{QStringLiteral("job: ") + holes.join(QLatin1Char(' '))};
             // The rows that hold a hole of the first eye.

@@ -389,26 +389,55 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
     if (source != QLatin1Char('R') && source != QLatin1Char('L'))
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    // Each hole of the first line's eye paired with a hole of the other eye that is its mirror image.
     QList<qsizetype> partner(count, -1);
     QList<bool> paired(count, false);
+    // A hole changed since it came first takes the other eye's line that was its copy as it came: the
+    // line as read for a hole read, the line pasted as its image (still as pasted) for a hole pasted
+    // with Load. That line follows it, whatever other hole now lies where the copy is.
+    QList<bool> follows(count, false);
     for (qsizetype i = 0; i < count; ++i) {
-        if (holes.at(i).eyecode != source)
+        const tdrillrow *row =
+            lines.at(i).row >= 0 && !lines.at(i).mirrored ? &rows[size_t(lines.at(i).row)] : nullptr;
+        if (holes.at(i).eyecode != source || !lines.at(i).typed || !row || !row->hassource || ascame(*row))
             continue;
-        drilllinedefn image = holes.at(i);
-        image.mirror();
+        const bool pasted = row->sourceline.isEmpty();
+        drilllinedefn was = row->source;
+        was.mirror();
         for (qsizetype j = 0; j < count; ++j) {
-            if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
+            if (paired.at(j) || holes.at(j).eyecode != other || !samehole(holes.at(j), was))
+                continue;
+            const tdrillrow *copy =
+                lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
+            if (pasted ? !(copy && copy->sourceline.isEmpty() && ascame(*copy)) : lines.at(j).typed)
                 continue;
             paired[j] = true;
             partner[i] = j;
+            follows[i] = true;
             break;
         }
     }
+    // Every other hole of the first line's eye paired with a hole of the other eye that is its mirror
+    // image, the holes as they came first.
+    for (const bool typed : {false, true})
+        for (qsizetype i = 0; i < count; ++i) {
+            if (holes.at(i).eyecode != source || partner.at(i) >= 0 || lines.at(i).typed != typed)
+                continue;
+            drilllinedefn image = holes.at(i);
+            image.mirror();
+            for (qsizetype j = 0; j < count; ++j) {
+                if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
+                    continue;
+                paired[j] = true;
+                partner[i] = j;
+                break;
+            }
+        }
+    // A copy that follows its changed hole is changed where it stands, as a hole of the other eye's own
+    // keeps its place.
     bool otherheld = false;
     bool anytyped = false;
     for (qsizetype i = 0; i < count; ++i) {
-        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i));
+        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i)) || follows.at(i);
         anytyped = anytyped || lines.at(i).typed;
     }
 
@@ -439,35 +468,22 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         return;
     }
 
-    QList<bool> followed = paired;
     for (qsizetype i = 0; i < count; ++i) {
         const tbuiltline from = lines.at(i);
         drilllinedefn hole = holes.at(i);
-        if (hole.eyecode != source || partner.at(i) >= 0 || !from.typed)
+        if (hole.eyecode != source)
             continue;
-        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
-        if (row && row->hassource) {
-            // A pasted hole's copy is the line pasted as its mirror image, still as pasted; a hole
-            // pasted without one is mirrored as one typed.
-            const bool pasted = row->sourceline.isEmpty();
-            drilllinedefn was = row->source;
-            was.mirror();
-            bool took = false;
-            for (qsizetype j = 0; j < count && !took; ++j) {
-                if (followed.at(j) || !samehole(holes.at(j), was))
-                    continue;
-                const tdrillrow *copy =
-                    lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
-                if (pasted ? !(copy && copy->sourceline.isEmpty() && ascame(*copy)) : lines.at(j).typed)
-                    continue;
-                followed[j] = true;
-                took = true;
-                hole.mirror();
-                lines[j] = tbuiltline{hole.encodedrill(), from.row, true, true};
-            }
-            if (took || !pasted)
-                continue;
+        if (follows.at(i)) {
+            hole.mirror();
+            lines[partner.at(i)] = tbuiltline{hole.encodedrill(), from.row, true, true};
+            continue;
         }
+        if (partner.at(i) >= 0 || !from.typed)
+            continue;
+        // A hole read without a copy gets none; a hole put, or pasted without its image, gets one.
+        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
+        if (row && row->hassource && !row->sourceline.isEmpty())
+            continue;
         hole.mirror();
         lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
     }
