@@ -1003,7 +1003,62 @@ void tdrilledit::dropcopyof(size_t r)
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
     const tdrillrow &gone = rows[r];
-    // Its copy is the mirror image of the hole as the row holds it, or as it came into the row.
+    const auto matches = [&](const drilllinedefn &h, const QList<drilllinedefn> &images) {
+        return h.eyecode == other && std::any_of(images.cbegin(), images.cend(), [&](const drilllinedefn &i) {
+                   return samecopy(h, i) || samecopy(asrow(h), i);
+               });
+    };
+    // Whether a line of the other eye (a row's, or a line not shown when holder is null) is the copy a
+    // row changed since it came took along as it came: the line as read for a hole read, the line
+    // pasted as its image for a hole pasted (see mirrorlines).
+    const auto copyascame = [&](const tdrillrow &by, const drilllinedefn &h, const tdrillrow *holder) {
+        if (!by.hassource || by.source.eyecode != source || ascame(by))
+            return false;
+        drilllinedefn was = asrow(by.source);
+        was.mirror();
+        if (!matches(h, {was}))
+            return false;
+        if (by.sourceline.isEmpty())
+            return holder && holder->hassource && holder->sourceline.isEmpty() && ascame(*holder);
+        return !holder || shownasread(*holder);
+    };
+    // The lines of the other eye, rows' (0 to 11) and lines not shown (12 on), each taken by at most
+    // one changed row as the copy it came with, in the rows' order as mirrorlines takes them.
+    const qsizetype total = qsizetype(rows.size()) + hiddenlines.size();
+    QList<drilllinedefn> lines(total);
+    QList<bool> present(total, false);
+    for (size_t k = 0; k < rows.size(); ++k)
+        present[qsizetype(k)] = k != r && buildrow(rows[k], lines[qsizetype(k)]);
+    for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
+        lines[qsizetype(rows.size()) + i].decodedrill(hiddenlines.at(i));
+        present[qsizetype(rows.size()) + i] = true;
+    }
+    const auto holder = [&](qsizetype at) {
+        return at < qsizetype(rows.size()) ? &rows[size_t(at)] : nullptr;
+    };
+    QList<qsizetype> owner(total, -1);
+    for (size_t m = 0; m < rows.size(); ++m)
+        for (qsizetype at = 0; at < total; ++at)
+            if (present.at(at) && owner.at(at) < 0 && copyascame(rows[m], lines.at(at), holder(at))) {
+                owner[at] = qsizetype(m);
+                break;
+            }
+    const auto drop = [&](qsizetype at) {
+        if (at < qsizetype(rows.size())) {
+            const bool ticked = rows[size_t(at)].ticked;
+            rows[size_t(at)].clear();
+            rows[size_t(at)].ticked = ticked;
+        } else {
+            hiddenlines.removeAt(at - qsizetype(rows.size()));
+        }
+    };
+    // A changed hole's copy is the one it came with; else its copy is the mirror image of the hole as
+    // the row holds it, or as it came into the row, that no changed hole came with.
+    const qsizetype own = owner.indexOf(qsizetype(r));
+    if (own >= 0) {
+        drop(own);
+        return;
+    }
     QList<drilllinedefn> images;
     drilllinedefn hole;
     if (buildrow(gone, hole) && hole.eyecode == source)
@@ -1012,27 +1067,11 @@ void tdrilledit::dropcopyof(size_t r)
         images << asrow(gone.source);
     for (drilllinedefn &image : images)
         image.mirror();
-    const auto iscopy = [&](const drilllinedefn &h) {
-        return h.eyecode == other && std::any_of(images.cbegin(), images.cend(),
-                                                 [&](const drilllinedefn &i) { return samecopy(h, i); });
-    };
-    for (size_t k = 0; k < rows.size(); ++k) {
-        drilllinedefn h;
-        if (k == r || !buildrow(rows[k], h) || !iscopy(h))
-            continue;
-        const bool ticked = rows[k].ticked;
-        rows[k].clear();
-        rows[k].ticked = ticked;
-        return;
-    }
-    for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
-        drilllinedefn h;
-        h.decodedrill(hiddenlines.at(i));
-        if (iscopy(h) || iscopy(asrow(h))) {
-            hiddenlines.removeAt(i);
+    for (qsizetype at = 0; at < total; ++at)
+        if (present.at(at) && owner.at(at) < 0 && matches(lines.at(at), images)) {
+            drop(at);
             return;
         }
-    }
 }
 
 void tdrilledit::startxchanged(int row)
