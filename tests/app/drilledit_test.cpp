@@ -38,6 +38,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <random>
 
 namespace
 {
@@ -577,6 +578,16 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
     const QString both = QStringLiteral("R 10.00 0.00|R 5.00 2.00|L -10.00 0.00|L -5.00 2.00");
     const QString r8 = QStringLiteral("DRILL=R;8.00;-3.00;1.40");
     const QString at20 = QStringLiteral("R 20.00 0.00|L -20.00 0.00|R 5.00 2.00|L -5.00 2.00");
+    // Twelve holes fill the rows: their copies are the lines not shown.
+    QStringList twelve, twelvecopies, elevenleft;
+    for (int x = 5; x < 17; ++x) {
+        twelve << QStringLiteral("DRILL=R;%1.00;-3.00;1.40").arg(x);
+        twelvecopies << QStringLiteral("DRILL=L;-%1.00;-3.00;1.40").arg(x);
+    }
+    for (int x = 6; x < 17; ++x)
+        elevenleft << QStringLiteral("R %1.00 -3.00").arg(x);
+    for (int x = 6; x < 17; ++x)
+        elevenleft << QStringLiteral("L -%1.00 -3.00").arg(x);
     // Row 1's Start X typed 20.00, row 1 moved to 20.00 by an arrow, rows 1 and 2 made a slot.
     enum class tbefore { nothing, typed, arrow, slot };
     const struct {
@@ -670,6 +681,14 @@ TEST_F(DrillEditTest, EachHoleIsMirroredOnceHoweverItsRowsCame)
          QStringLiteral("R 10.00 0.00>5.00 2.00|L -10.00 0.00>-5.00 2.00|L -20.00 3.00"),
          -1,
          true},
+        {"removed: read with its copy among the lines beyond the rows, row 1 deleted",
+         twelve + twelvecopies,
+         {},
+         false,
+         {},
+         false,
+         elevenleft.join(QLatin1Char('|')),
+         0},
         {"removed: pasted with its copy, then deleted",
          {r10},
          {},
@@ -881,7 +900,27 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                  {troad::editdrille, "Edit Drill, DRILLE editor"},
                  {troad::shapedrill, "shape editor's Drill"},
                  {troad::shapedrille, "shape editor's DrillE"}};
-    enum class tstep { load, rightrimless, typed, loadthentyped, arrow, slot, typedthendeleted, loadtwice };
+    // The steps after "pasted": a change of the first pasted row (row 3) after Load.
+    enum class tstep {
+        load,
+        rightrimless,
+        typed,
+        loadthentyped,
+        arrow,
+        slot,
+        typedthendeleted,
+        loadtwice,
+        pastedstart,
+        pastedend,
+        pasteddiameter,
+        pastedarrow,
+        pastedslot,
+        pastedsplit,
+        pasteddeleted,
+        pastedsaved,
+        changedsavedloaded,
+        retypedloaded,
+    };
     enum class teyes { both, right, left };
     const QString r18 = QStringLiteral("DRILL=R;18.00;4.10;1.60");
     const QString l18 = QStringLiteral("DRILL=L;-18.00;4.10;1.60");
@@ -894,16 +933,94 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
     // A click on a job of two eyes makes a hole for both, given as on the right eye.
     const QString copyb = QStringLiteral("DRILL=B;5.00;-6.00;1.40");
     const char *at20 = "L -20.00 4.10|L -5.00 -6.00|R 20.00 4.10|R 5.00 -6.00";
+    // Copies as Save writes them on a job of two eyes: each hole, then its mirror image.
+    const QString savedr20 = QStringLiteral("DRILL=R;20.00;4.10;1.60;20.00;4.10");
+    const QString savedl20 = QStringLiteral("DRILL=L;-20.00;4.10;1.60;-20.00;4.10");
+    const QStringList savedhole{savedr20, savedl20};
+    const QStringList savedtwo{savedr20, QStringLiteral("DRILL=R;14.00;-2.00;1.60;14.00;-2.00"), savedl20,
+                               QStringLiteral("DRILL=L;-14.00;-2.00;1.60;-14.00;-2.00")};
+    const QStringList savedslot{QStringLiteral("DRILL=R;20.00;4.10;1.60;14.00;-2.00"),
+                                QStringLiteral("DRILL=L;-20.00;4.10;1.60;-14.00;-2.00")};
+    const char *at22 = "L -18.00 4.10|L -22.00 4.10|R 18.00 4.10|R 22.00 4.10";
+    const char *heldr20 =
+        "DRILL=R;20.00;4.10;1.60;20.00;4.10 was not pasted: the rows hold that hole already.";
     const struct {
         const char *name;
         tstep step;
         QStringList records; // the job's records besides its shapes and its rimless FTYP=3
         teyes eyes;
-        QStringList copy;           // the copy file
-        const char *expected;       // the holes written, "eye x y" (">x y" for a slot's end), sorted
-        const char *said = nullptr; // the one message shown
-        bool pastes = true;         // the first Load pastes a hole, and the picture shows it
+        QStringList copy;            // the copy file
+        const char *expected;        // the holes written, "eye x y" (">x y" for a slot's end), sorted
+        const char *said = nullptr;  // the one message shown ("*" first: how it ends)
+        bool pastes = true;          // the first Load pastes a hole, and the picture shows it
+        const char *saved = nullptr; // the holes Save wrote into the copy file, sorted
     } cases[] = {
+        // Pasted from a copy as Save writes it, then changed: the pasted copy follows its hole.
+        {"pasted a hole with its image, Start X typed",
+         tstep::pastedstart,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         at22},
+        {"pasted a hole with its image, End X typed",
+         tstep::pastedend,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L -20.00 4.10>-22.00 4.10|R 18.00 4.10|R 20.00 4.10>22.00 4.10"},
+        {"pasted a hole with its image, Diameter typed",
+         tstep::pasteddiameter,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L -20.00 4.10|R 18.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, moved", tstep::pastedarrow, {r18, l18}, teyes::both, savedhole, at22},
+        {"pasted two holes with their images, made a slot",
+         tstep::pastedslot,
+         {r18, l18},
+         teyes::both,
+         savedtwo,
+         "L -18.00 4.10|L -20.00 4.10>-14.00 -2.00|R 18.00 4.10|R 20.00 4.10>14.00 -2.00"},
+        {"pasted a slot with its image, split",
+         tstep::pastedsplit,
+         {r18, l18},
+         teyes::both,
+         savedslot,
+         "L -14.00 -2.00|L -18.00 4.10|L -20.00 4.10|R 14.00 -2.00|R 18.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, deleted",
+         tstep::pasteddeleted,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|R 18.00 4.10"},
+        {"pasted a hole with its image, Start X typed, both rows saved",
+         tstep::pastedsaved,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         at22,
+         nullptr,
+         true,
+         "L -22.00 4.10|R 22.00 4.10"},
+        // A hole the rows hold already is not pasted, nor is its image: the row holding it takes its
+        // own copy along.
+        {"row 1 changed, saved, then Load",
+         tstep::changedsavedloaded,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -20.00 4.10|R 20.00 4.10",
+         "*was not pasted: the rows hold that hole already.",
+         false,
+         "L -20.00 4.10|R 20.00 4.10"},
+        {"row 1 retyped to a hole of the copy, then Load",
+         tstep::retypedloaded,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -20.00 4.10|R 20.00 4.10",
+         heldr20,
+         false},
         {"row 1 typed, then Load", tstep::typed, {r18, l18}, teyes::both, {copyr}, at20},
         {"Load, then row 1 typed", tstep::loadthentyped, {r18, l18}, teyes::both, {copyr}, at20},
         {"row 1 moved, then Load", tstep::arrow, {r18, l18}, teyes::both, {copyr}, at20},
@@ -1049,14 +1166,20 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 worked = true;
                 auto &row = editor->rowcontrols[0];
                 switch (c.step) {
-                case tstep::load:
-                case tstep::rightrimless:
-                case tstep::loadthentyped:
-                case tstep::loadtwice:
-                    break;
                 case tstep::typed:
                 case tstep::typedthendeleted:
                     row.fields[0]->setText(QStringLiteral("20.00"));
+                    break;
+                case tstep::retypedloaded:
+                    row.fields[0]->setText(QStringLiteral("20.00"));
+                    break;
+                case tstep::changedsavedloaded:
+                    row.fields[0]->setText(QStringLiteral("20.00"));
+                    row.slot->setChecked(true);
+                    editor->SavelabClick();
+                    row.slot->setChecked(false);
+                    break;
+                default:
                     break;
                 case tstep::arrow:
                     editor->Movebyed->setText(QStringLiteral("2.00"));
@@ -1074,14 +1197,53 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 const QImage shown = editor->Image1->pixmap().toImage();
                 const bool changed = editor->modified();
                 editor->LoadlabClick();
-                if (c.pastes)
+                if (c.pastes) {
                     EXPECT_NE(editor->Image1->pixmap().toImage(), shown) << "the pasted holes are drawn";
-                else
+                } else if (c.step != tstep::changedsavedloaded && c.step != tstep::retypedloaded) {
                     EXPECT_EQ(editor->Image1->pixmap().toImage(), shown) << "nothing was pasted";
+                }
                 // Closing asks "Discard Changes?" only when the rows hold something the job does not.
                 EXPECT_EQ(editor->modified(), changed || c.pastes);
                 if (c.step == tstep::loadthentyped)
                     row.fields[0]->setText(QStringLiteral("20.00"));
+                auto &pasted = editor->rowcontrols[2];
+                switch (c.step) {
+                case tstep::pastedstart:
+                case tstep::pastedsaved:
+                    pasted.fields[0]->setText(QStringLiteral("22.00"));
+                    break;
+                case tstep::pastedend:
+                    pasted.fields[2]->setText(QStringLiteral("22.00"));
+                    break;
+                case tstep::pasteddiameter:
+                    pasted.fields[4]->setText(QStringLiteral("2.00"));
+                    break;
+                case tstep::pastedarrow:
+                    editor->Movebyed->setText(QStringLiteral("2.00"));
+                    pasted.slot->setChecked(true);
+                    editor->RightImg->click();
+                    break;
+                case tstep::pastedslot:
+                    pasted.slot->setChecked(true);
+                    editor->rowcontrols[3].slot->setChecked(true);
+                    editor->MakeSlotlabClick();
+                    break;
+                case tstep::pastedsplit:
+                    pasted.slot->setChecked(true);
+                    editor->SplitSlotlabClick();
+                    break;
+                case tstep::pasteddeleted:
+                    pasted.del->click();
+                    break;
+                default:
+                    break;
+                }
+                if (c.step == tstep::pastedsaved) {
+                    editor->clearslots();
+                    pasted.slot->setChecked(true);
+                    editor->rowcontrols[3].slot->setChecked(true);
+                    editor->SavelabClick();
+                }
                 if (c.step == tstep::loadtwice)
                     editor->LoadlabClick();
                 if (c.step == tstep::typedthendeleted) {
@@ -1109,14 +1271,192 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                 editors.drilleditor(path, QStringLiteral("123"));
             }
             EXPECT_TRUE(worked) << "the drill-hole editor was not shown";
-            EXPECT_EQ(driver.messages, c.said ? QStringList{QString::fromLatin1(c.said)} : QStringList());
+            if (c.said && c.said[0] == '*') {
+                EXPECT_EQ(driver.messages.size(), 1) << driver.messages.join(QLatin1Char('|')).toStdString();
+                EXPECT_TRUE(driver.messages.join(QLatin1Char('|')).endsWith(QString::fromLatin1(c.said + 1)))
+                    << driver.messages.join(QLatin1Char('|')).toStdString();
+            } else {
+                EXPECT_EQ(driver.messages, c.said ? QStringList{QString::fromLatin1(c.said)} : QStringList());
+            }
             // A window left unchanged makes no copy on the shape editor's roads.
             if (shaped && c.step == tstep::load && !c.pastes)
                 EXPECT_FALSE(QFile::exists(written)) << "nothing changed, nothing written";
             else
                 EXPECT_EQ(holesin(written), QString::fromLatin1(c.expected));
+            if (c.saved) {
+                EXPECT_EQ(holesin(tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill)
+                                      .copyfilename()),
+                          QString::fromLatin1(c.saved));
+            }
             if (shaped) {
                 EXPECT_EQ(filebytes(path), before) << "the shape editor never writes the job";
+            }
+        }
+}
+
+// Seeded random sequences of each editor's steps on the rows of the first eye (a field typed, an
+// arrow, Make Slot, Split Slot, delete, Save, Load, Apply) from a job of two eyes whose left lens
+// mirrors its right: after every Apply, the left lens written is the mirror image of the right lens
+// written, each hole once. ORBILEX_DRILL_SEQUENCES raises the number of sequences of each editor, and
+// ORBILEX_DRILL_SEED gives the first seed; a failure names the seed and the steps that led to it.
+TEST_F(DrillEditTest, RandomStepsOnTheFirstEyeLeaveTheOtherLensItsMirrorImage)
+{
+    const int sequences = std::max(120, qEnvironmentVariableIntValue("ORBILEX_DRILL_SEQUENCES"));
+    bool seedgiven = false;
+    const uint firstseed = qEnvironmentVariable("ORBILEX_DRILL_SEED").toUInt(&seedgiven);
+    const uint seed0 = seedgiven ? firstseed : 70001u;
+    QDir().mkpath(local);
+    // A hole's place, size and form, the same for a hole and its mirror image.
+    const auto key = [](drilllinedefn hole, bool mirrored) {
+        if (mirrored)
+            hole.mirror();
+        return QStringLiteral("%1 %2 %3>%4 %5 d%6 %7")
+            .arg(hole.eyecode)
+            .arg(hundredthstostr(hole.startx), hundredthstostr(hole.starty), hundredthstostr(hole.endx),
+                 hundredthstostr(hole.endy), hundredthstostr(hole.diameter), hole.reflocation.trimmed());
+    };
+    // Empty when the left lens is the right one's mirror image, else both lenses.
+    const auto mismatch = [&](const QString &path) {
+        QStringList right, left, all;
+        for (const QString &line : drilllines(path)) {
+            drilllinedefn hole;
+            hole.decodedrill(line);
+            all << line;
+            if (hole.eyecode == QLatin1Char('R'))
+                right << key(hole, true);
+            else
+                left << key(hole, false);
+        }
+        right.sort();
+        left.sort();
+        return right == left ? QString() : all.join(QLatin1Char('|'));
+    };
+    const QStringList xs{"10.00", "12.00", "14.00", "16.00", "18.00"};
+    const QStringList ys{"-4.00", "-2.00", "2.00", "4.00"};
+    const QStringList diameters{"1.40", "1.60", "2.00"};
+    int failures = 0;
+    for (const bool drille : {false, true})
+        for (int s = 0; s < sequences && failures < 3; ++s) {
+            const uint seed = seed0 + uint(s);
+            std::mt19937 random(seed);
+            const auto pick = [&](int n) { return int(random() % uint(n)); };
+            QFile::remove(
+                tdrilledit(drille ? tdrilledit::tkind::drille : tdrilledit::tkind::drill).copyfilename());
+            QStringList holes;
+            const int count = 1 + pick(3);
+            for (int i = 0; i < count; ++i)
+                holes << QStringLiteral("DRILL=R;%1;%2;1.60").arg(xs.at(i + pick(3)), ys.at(pick(4)));
+            for (int i = 0; i < count; ++i) {
+                drilllinedefn hole;
+                hole.decodedrill(holes.at(i));
+                hole.mirror();
+                holes << hole.encodedrill();
+            }
+            const QString path = job(holes, true, QStringLiteral("random.oma"));
+            // Every box is answered OK.
+            editorjobs::formdriver dialogs;
+            dialogprovideroverride installed(&dialogs);
+            const std::unique_ptr<tdrilleditwindow> w = openeditor(drille, path);
+            QStringList steps{QStringLiteral("job: ") + holes.join(QLatin1Char(' '))};
+            // The rows that hold a hole of the first eye.
+            const auto firsteye = [&] {
+                QList<int> found;
+                for (int r = 0; r < tdrilledit::rowcount; ++r)
+                    if (w->rowcontrols[size_t(r)].eye->currentText() == QLatin1String("R") &&
+                        !w->rowcontrols[size_t(r)].fields[0]->text().isEmpty())
+                        found << r;
+                return found;
+            };
+            const auto tick = [&](int n) {
+                w->clearslots();
+                QList<int> rows = firsteye();
+                QList<int> ticked;
+                while (!rows.isEmpty() && int(ticked.size()) < n)
+                    ticked << rows.takeAt(pick(int(rows.size())));
+                std::sort(ticked.begin(), ticked.end());
+                for (const int r : ticked)
+                    w->rowcontrols[size_t(r)].slot->setChecked(true);
+                QStringList names;
+                for (const int r : ticked)
+                    names << QString::number(r + 1);
+                return names.join(QLatin1Char(','));
+            };
+            for (int step = 0; step < 14 && failures < 3; ++step) {
+                const int what = step == 13 ? 7 : pick(8);
+                QString said;
+                switch (what) {
+                case 0: { // a field typed
+                    const QList<int> rows = firsteye();
+                    if (rows.isEmpty())
+                        continue;
+                    const int r = rows.at(pick(int(rows.size())));
+                    const int field = pick(5);
+                    const QString value = field == 4       ? diameters.at(pick(3))
+                                          : field % 2 == 0 ? xs.at(pick(int(xs.size())))
+                                                           : ys.at(pick(int(ys.size())));
+                    w->rowcontrols[size_t(r)].fields[size_t(field)]->setText(value);
+                    said = QStringLiteral("row %1 field %2 typed %3").arg(r + 1).arg(field).arg(value);
+                    break;
+                }
+                case 1: { // an arrow
+                    said = QStringLiteral("rows %1 moved ").arg(tick(1 + pick(2)));
+                    w->Movebyed->setText(QStringLiteral("0.50"));
+                    QToolButton *arrows[] = {w->UpImg, w->DownImg, w->LeftImg, w->RightImg};
+                    const int a = pick(4);
+                    said += QString::number(a);
+                    arrows[a]->click();
+                    w->clearslots();
+                    break;
+                }
+                case 2:
+                    said = QStringLiteral("rows %1 made a slot").arg(tick(2));
+                    w->MakeSlotlabClick();
+                    w->clearslots();
+                    break;
+                case 3:
+                    said = QStringLiteral("row %1 split").arg(tick(1));
+                    w->SplitSlotlabClick();
+                    w->clearslots();
+                    break;
+                case 4: {
+                    const QList<int> rows = firsteye();
+                    if (rows.isEmpty())
+                        continue;
+                    const int r = rows.at(pick(int(rows.size())));
+                    said = QStringLiteral("row %1 deleted").arg(r + 1);
+                    w->rowcontrols[size_t(r)].del->click();
+                    break;
+                }
+                case 5:
+                    said = QStringLiteral("rows %1 saved").arg(tick(1 + pick(3)));
+                    w->SavelabClick();
+                    w->clearslots();
+                    break;
+                case 6:
+                    said = QStringLiteral("Load");
+                    w->LoadlabClick();
+                    break;
+                default:
+                    said = QStringLiteral("Apply");
+                    w->ApplybtnClick();
+                    break;
+                }
+                QStringList rows;
+                for (const tdrillrow &row : w->edit.rows)
+                    if (!row.startx.isEmpty())
+                        rows << QStringLiteral("%1 %2 %3>%4 %5 %6")
+                                    .arg(row.eye, row.startx, row.starty, row.endx, row.endy, row.diameter);
+                steps << said + QStringLiteral(": ") + rows.join(QLatin1String(", "));
+                if (what != 7)
+                    continue;
+                const QString wrong = mismatch(path);
+                if (!wrong.isEmpty()) {
+                    ++failures;
+                    ADD_FAILURE() << (drille ? "DRILLE" : "DRILL") << " editor, seed " << seed
+                                  << " (ORBILEX_DRILL_SEED=" << seed << "): the left lens written is not the "
+                                  << "mirror image of the right one: " << wrong.toStdString() << "\nsteps:\n"
+                                  << steps.join(QLatin1Char('\n')).toStdString();
+                }
             }
         }
 }

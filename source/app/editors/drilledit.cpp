@@ -262,7 +262,13 @@ void tdrilledit::display()
 // A row whose every field still reads as it was shown from its line.
 bool tdrilledit::shownasread(const tdrillrow &row) const
 {
-    if (!row.hassource || row.sourceline.isEmpty())
+    return !row.sourceline.isEmpty() && ascame(row);
+}
+
+// A row whose every field still reads as it was shown from the hole it came with, read or pasted.
+bool tdrilledit::ascame(const tdrillrow &row) const
+{
+    if (!row.hassource)
         return false;
     tdrillrow shown;
     fillrow(shown, row.source);
@@ -369,7 +375,8 @@ QStringList tdrilledit::buildlines(bool checkticked, QList<tbuiltline> *built) c
 // the other eye has no holes of its own, every hole of the first line's eye is mirrored to it, the
 // copies after the holes they mirror. Once it holds holes of its own, they stay as they are: a hole the
 // user put for the first line's eye is mirrored to it all the same, and a hole the user changed there
-// takes along the other eye's hole that was its mirror image as read.
+// takes along the other eye's hole that was its mirror image as it came: as read for a hole read, and
+// the line pasted with it, still as pasted, for a hole pasted with Load.
 void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
 {
     if (lines.isEmpty())
@@ -382,26 +389,55 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
     if (source != QLatin1Char('R') && source != QLatin1Char('L'))
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
-    // Each hole of the first line's eye paired with a hole of the other eye that is its mirror image.
     QList<qsizetype> partner(count, -1);
     QList<bool> paired(count, false);
+    // A hole changed since it came first takes the other eye's line that was its copy as it came: the
+    // line as read for a hole read, the line pasted as its image (still as pasted) for a hole pasted
+    // with Load. That line follows it, whatever other hole now lies where the copy is.
+    QList<bool> follows(count, false);
     for (qsizetype i = 0; i < count; ++i) {
-        if (holes.at(i).eyecode != source)
+        const tdrillrow *row =
+            lines.at(i).row >= 0 && !lines.at(i).mirrored ? &rows[size_t(lines.at(i).row)] : nullptr;
+        if (holes.at(i).eyecode != source || !lines.at(i).typed || !row || !row->hassource || ascame(*row))
             continue;
-        drilllinedefn image = holes.at(i);
-        image.mirror();
+        const bool pasted = row->sourceline.isEmpty();
+        drilllinedefn was = row->source;
+        was.mirror();
         for (qsizetype j = 0; j < count; ++j) {
-            if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
+            if (paired.at(j) || holes.at(j).eyecode != other || !samehole(holes.at(j), was))
+                continue;
+            const tdrillrow *copy =
+                lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
+            if (pasted ? !(copy && copy->sourceline.isEmpty() && ascame(*copy)) : lines.at(j).typed)
                 continue;
             paired[j] = true;
             partner[i] = j;
+            follows[i] = true;
             break;
         }
     }
+    // Every other hole of the first line's eye paired with a hole of the other eye that is its mirror
+    // image, the holes as they came first.
+    for (const bool typed : {false, true})
+        for (qsizetype i = 0; i < count; ++i) {
+            if (holes.at(i).eyecode != source || partner.at(i) >= 0 || lines.at(i).typed != typed)
+                continue;
+            drilllinedefn image = holes.at(i);
+            image.mirror();
+            for (qsizetype j = 0; j < count; ++j) {
+                if (paired.at(j) || holes.at(j).eyecode != other || !samecopy(holes.at(j), image))
+                    continue;
+                paired[j] = true;
+                partner[i] = j;
+                break;
+            }
+        }
+    // A copy that follows its changed hole is changed where it stands, as a hole of the other eye's own
+    // keeps its place.
     bool otherheld = false;
     bool anytyped = false;
     for (qsizetype i = 0; i < count; ++i) {
-        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i));
+        otherheld = otherheld || (holes.at(i).eyecode == other && !paired.at(i)) || follows.at(i);
         anytyped = anytyped || lines.at(i).typed;
     }
 
@@ -432,26 +468,22 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         return;
     }
 
-    QList<bool> followed = paired;
     for (qsizetype i = 0; i < count; ++i) {
         const tbuiltline from = lines.at(i);
         drilllinedefn hole = holes.at(i);
-        if (hole.eyecode != source || partner.at(i) >= 0 || !from.typed)
+        if (hole.eyecode != source)
             continue;
-        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
-        if (row && row->hassource && !row->sourceline.isEmpty()) {
-            drilllinedefn was = row->source;
-            was.mirror();
-            for (qsizetype j = 0; j < count; ++j) {
-                if (followed.at(j) || lines.at(j).typed || !samehole(holes.at(j), was))
-                    continue;
-                followed[j] = true;
-                hole.mirror();
-                lines[j] = tbuiltline{hole.encodedrill(), from.row, true, true};
-                break;
-            }
+        if (follows.at(i)) {
+            hole.mirror();
+            lines[partner.at(i)] = tbuiltline{hole.encodedrill(), from.row, true, true};
             continue;
         }
+        if (partner.at(i) >= 0 || !from.typed)
+            continue;
+        // A hole read without a copy gets none; a hole put, or pasted without its image, gets one.
+        const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
+        if (row && row->hassource && !row->sourceline.isEmpty())
+            continue;
         hole.mirror();
         lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
     }
@@ -974,7 +1006,62 @@ void tdrilledit::dropcopyof(size_t r)
         return;
     const QChar other = source == QLatin1Char('R') ? QLatin1Char('L') : QLatin1Char('R');
     const tdrillrow &gone = rows[r];
-    // Its copy is the mirror image of the hole as the row holds it, or as it came into the row.
+    const auto matches = [&](const drilllinedefn &h, const QList<drilllinedefn> &images) {
+        return h.eyecode == other && std::any_of(images.cbegin(), images.cend(), [&](const drilllinedefn &i) {
+                   return samecopy(h, i) || samecopy(asrow(h), i);
+               });
+    };
+    // Whether a line of the other eye (a row's, or a line not shown when holder is null) is the copy a
+    // row changed since it came took along as it came: the line as read for a hole read, the line
+    // pasted as its image for a hole pasted (see mirrorlines).
+    const auto copyascame = [&](const tdrillrow &by, const drilllinedefn &h, const tdrillrow *holder) {
+        if (!by.hassource || by.source.eyecode != source || ascame(by))
+            return false;
+        drilllinedefn was = asrow(by.source);
+        was.mirror();
+        if (!matches(h, {was}))
+            return false;
+        if (by.sourceline.isEmpty())
+            return holder && holder->hassource && holder->sourceline.isEmpty() && ascame(*holder);
+        return !holder || shownasread(*holder);
+    };
+    // The lines of the other eye, rows' (0 to 11) and lines not shown (12 on), each taken by at most
+    // one changed row as the copy it came with, in the rows' order as mirrorlines takes them.
+    const qsizetype total = qsizetype(rows.size()) + hiddenlines.size();
+    QList<drilllinedefn> lines(total);
+    QList<bool> present(total, false);
+    for (size_t k = 0; k < rows.size(); ++k)
+        present[qsizetype(k)] = k != r && buildrow(rows[k], lines[qsizetype(k)]);
+    for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
+        lines[qsizetype(rows.size()) + i].decodedrill(hiddenlines.at(i));
+        present[qsizetype(rows.size()) + i] = true;
+    }
+    const auto holder = [&](qsizetype at) {
+        return at < qsizetype(rows.size()) ? &rows[size_t(at)] : nullptr;
+    };
+    QList<qsizetype> owner(total, -1);
+    for (size_t m = 0; m < rows.size(); ++m)
+        for (qsizetype at = 0; at < total; ++at)
+            if (present.at(at) && owner.at(at) < 0 && copyascame(rows[m], lines.at(at), holder(at))) {
+                owner[at] = qsizetype(m);
+                break;
+            }
+    const auto drop = [&](qsizetype at) {
+        if (at < qsizetype(rows.size())) {
+            const bool ticked = rows[size_t(at)].ticked;
+            rows[size_t(at)].clear();
+            rows[size_t(at)].ticked = ticked;
+        } else {
+            hiddenlines.removeAt(at - qsizetype(rows.size()));
+        }
+    };
+    // A changed hole's copy is the one it came with; else its copy is the mirror image of the hole as
+    // the row holds it, or as it came into the row, that no changed hole came with.
+    const qsizetype own = owner.indexOf(qsizetype(r));
+    if (own >= 0) {
+        drop(own);
+        return;
+    }
     QList<drilllinedefn> images;
     drilllinedefn hole;
     if (buildrow(gone, hole) && hole.eyecode == source)
@@ -983,27 +1070,11 @@ void tdrilledit::dropcopyof(size_t r)
         images << asrow(gone.source);
     for (drilllinedefn &image : images)
         image.mirror();
-    const auto iscopy = [&](const drilllinedefn &h) {
-        return h.eyecode == other && std::any_of(images.cbegin(), images.cend(),
-                                                 [&](const drilllinedefn &i) { return samecopy(h, i); });
-    };
-    for (size_t k = 0; k < rows.size(); ++k) {
-        drilllinedefn h;
-        if (k == r || !buildrow(rows[k], h) || !iscopy(h))
-            continue;
-        const bool ticked = rows[k].ticked;
-        rows[k].clear();
-        rows[k].ticked = ticked;
-        return;
-    }
-    for (qsizetype i = 0; i < hiddenlines.size(); ++i) {
-        drilllinedefn h;
-        h.decodedrill(hiddenlines.at(i));
-        if (iscopy(h) || iscopy(asrow(h))) {
-            hiddenlines.removeAt(i);
+    for (qsizetype at = 0; at < total; ++at)
+        if (present.at(at) && owner.at(at) < 0 && matches(lines.at(at), images)) {
+            drop(at);
             return;
         }
-    }
 }
 
 void tdrilledit::startxchanged(int row)
@@ -1112,6 +1183,22 @@ bool tdrilledit::loadcopy()
                            [&](const drilllinedefn &h) { return samecopy(h, made); });
     };
     const auto isheld = [&](const drilllinedefn &hole) { return isheldin(hole, held.size()); };
+    // The copy's holes the rows hold already, as images for the other eye: Save writes each hole
+    // before its mirror image, and the image of a hole left out stays out (pasted alone, it would pair
+    // with that hole and leave behind the copy the row holding it takes along). Each takes one image.
+    QChar copyeye;
+    QList<drilllinedefn> heldimages;
+    const auto isheldimage = [&](const drilllinedefn &hole) {
+        if (copyeye.isNull() || hole.eyecode == copyeye)
+            return false;
+        const drilllinedefn made = asrow(hole);
+        const auto at = std::find_if(heldimages.cbegin(), heldimages.cend(),
+                                     [&](const drilllinedefn &h) { return samecopy(h, made); });
+        if (at == heldimages.cend())
+            return false;
+        heldimages.erase(at);
+        return true;
+    };
     const auto paste = [&](const QString &line, const drilllinedefn &hole) {
         pasted << line;
         held << asrow(hole);
@@ -1134,6 +1221,8 @@ bool tdrilledit::loadcopy()
         drilllinedefn hole;
         QString text = line.trimmed();
         hole.decodedrill(text);
+        if (copyeye.isNull() && (hole.eyecode == QLatin1Char('R') || hole.eyecode == QLatin1Char('L')))
+            copyeye = hole.eyecode;
         // A hole for both eyes, given as on the right eye, becomes the hole of the one eye that takes
         // holes: a hole for both would be refused there, and its image for the other eye is dropped.
         if (hole.eyecode == QLatin1Char('B') && readok && rightholes != leftholes) {
@@ -1147,8 +1236,15 @@ bool tdrilledit::loadcopy()
                        .arg(line.trimmed()));
         else if (takesnone(hole.eyecode) && waiting.size() < rowcount)
             waiting << text;
-        else if (isheld(hole))
+        else if (isheld(hole)) {
             refuse(heldalready.arg(line.trimmed()));
+            if (hole.eyecode == copyeye && heldimages.size() < rowcount) {
+                drilllinedefn image = asrow(hole);
+                image.mirror();
+                heldimages << asrow(image);
+            }
+        } else if (isheldimage(hole))
+            return;
         else if (free <= 0)
             refuse(nofreerow.arg(line.trimmed()));
         else

@@ -73,7 +73,7 @@ public:
     // first line is for one eye; without checkticked the lines kept aside follow the rows' lines. When
     // the other eye holds holes of its own they stay: a hole put for the first line's eye is mirrored
     // to it all the same, and a hole changed there takes along the other eye's hole that was its mirror
-    // image as read. built, when given, gets where each line comes from.
+    // image as it came (read, or pasted with it). built, when given, gets where each line comes from.
     QStringList buildlines(bool checkticked, QList<tbuiltline> *built = nullptr) const;
     // The first row (only ticked rows with checkticked) holding a hole no lens can have, as a message
     // saying which row and why; empty when every row can be made. A row the user typed or changed
@@ -125,9 +125,11 @@ public:
     // The copy file's holes in the rows after the rows as they stand, which close up and keep what each
     // was read as. The file is read a block at a time and never held whole: a line no row is free for,
     // or whose eye a row cannot show, or that the rows hold already, is not pasted, and refusal names it
-    // (the first few, then how many more). In a job that takes holes on one eye only, the mirror image
-    // of a pasted hole for the other eye is left out, and a hole for both eyes becomes a hole of the
-    // eye that takes them. The picture shows the rows' holes. False, and nothing changed, when there
+    // (the first few, then how many more); the mirror image of a hole the rows hold already is not
+    // pasted either. A pasted hole and the line pasted as its mirror image stay a hole and its copy (see
+    // buildlines), while each is judged as typed. In a job that takes holes on one eye only, the mirror
+    // image of a pasted hole for the other eye is left out, and a hole for both eyes becomes a hole of
+    // the eye that takes them. The picture shows the rows' holes. False, and nothing changed, when there
     // is no copy file, or while a row holds text its hole would not keep (refusal says which).
     bool loadcopy();
 
@@ -159,6 +161,7 @@ public:
 private:
     void fillrow(tdrillrow &row, const drilllinedefn &hole) const;
     bool shownasread(const tdrillrow &row) const;
+    bool ascame(const tdrillrow &row) const;
     bool buildrow(const tdrillrow &row, drilllinedefn &hole) const;
     bool writelines(const QString &path, const QStringList &lines, bool needread);
     void dropmissingeye(QList<tbuiltline> &lines) const;
