@@ -11,6 +11,7 @@
 #include "app/services/settingslocks.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
+#include "app/tracelistcache.h"
 #include "app/tracereference.h"
 #include "app/tracerfm.h"
 #include "tracerlink/vcadata.h"
@@ -5015,4 +5016,82 @@ TEST_F(UploadFtpE2E, RequestedReferencesNameADottedJobWhole)
             EXPECT_FALSE(said.contains(QStringLiteral("No job is named"))) << said.toStdString();
         }
     }
+}
+
+// Every road of the trace upload judges a job by its file as it goes, whatever the list showed of it:
+// a job written again without its DBL record within the second it was listed in, while the program
+// was closed, or after the list showed it, is refused and named, sends nothing and stays unstamped;
+// UPLOADREFS= ends with exit status 1.
+TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    const QByteArray without = jobbytes("A1", false);
+    // The job's time, to the second; the job written again within that second.
+    const QDateTime traced = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 300);
+    auto write = [this](const QByteArray &bytes, const QDateTime &time) {
+        const QString path = writejob(QStringLiteral("A1.oma"), bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    enum class troad { highlighted, neworder, uploadrefs };
+    enum class twhen { whileclosed, afterlisted };
+    const struct {
+        troad road;
+        const char *roadname;
+    } roads[] = {{troad::highlighted, "Upload Highlighted"},
+                 {troad::neworder, "Upload to New Order"},
+                 {troad::uploadrefs, "UPLOADREFS="}};
+    for (const auto &road : roads) {
+        for (const twhen when : {twhen::whileclosed, twhen::afterlisted}) {
+            SCOPED_TRACE(std::string(road.roadname) + (when == twhen::whileclosed
+                                                           ? ", written again while the program was closed"
+                                                           : ", written again after it was listed"));
+            w.reset();
+            for (const QString &folder : {traces, lan}) {
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+            }
+            QFile::remove(local + tracelvcachename);
+            ASSERT_NO_FATAL_FAILURE(write(jobbytes("A1"), traced));
+            const QStringList switches =
+                road.road == troad::uploadrefs
+                    ? QStringList{QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB=Lan Lab")}
+                    : QStringList();
+            if (when == twhen::whileclosed) {
+                // The last run listed the job with its DBL.
+                ASSERT_NO_FATAL_FAILURE(startprogram());
+                w->RefreshbtnClick();
+                ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+                ASSERT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(3), QStringLiteral("18.00"));
+                w.reset();
+                ASSERT_NO_FATAL_FAILURE(write(without, traced.addMSecs(400)));
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+                w->tracelistinghook = [&, done = false]() mutable {
+                    if (!done)
+                        write(without, traced);
+                    done = true;
+                };
+            }
+            answerall boxes;
+            if (road.road == troad::uploadrefs) {
+                w->MainTimerTimer();
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_EQ(w->exitstatus(), 1);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+                (road.road == troad::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
+            }
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_TRUE(said.contains(QStringLiteral("Not Uploaded A1\nDBL required"))) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload completed"))) << said.toStdString();
+            EXPECT_EQ(QDir(lan).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), without);
+        }
+    }
+    w.reset();
 }
