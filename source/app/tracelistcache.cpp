@@ -281,7 +281,11 @@ QString tracelvkeyname(const QString &key)
 bool forgettracelvname(tnamevaluelist &contents, const QString &filename)
 {
     const qsizetype before = contents.dict.size();
-    contents.dict.removeIf([&](const auto &entry) { return tracelvkeyname(entry.key()) == filename; });
+    contents.dict.removeIf([&](const auto &entry) {
+        const QString &key = entry.key();
+        return key.size() > filename.size() && key.at(filename.size()) == keydelimiter &&
+               key.startsWith(filename) && tracelvkeyname(key) == filename;
+    });
     return contents.dict.size() != before;
 }
 
