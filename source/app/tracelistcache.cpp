@@ -221,11 +221,15 @@ QString folderdigest(const QString &folder)
 
 QString keyof(const QString &filename, const QString &digest, const platform::FolderEntry &file)
 {
-    QString key = filename;
+    QString key;
+    key.reserve(filename.size() + 64);
+    key += filename;
     key += keydelimiter;
     key += QString::number(file.modifiedsec);
     key += QLatin1Char('.');
-    key += QStringLiteral("%1").arg(file.modifiednsec, 9, 10, QLatin1Char('0'));
+    const QString nsec = QString::number(file.modifiednsec);
+    key += QString(std::max<qsizetype>(0, 9 - nsec.size()), QLatin1Char('0'));
+    key += nsec;
     key += keydelimiter;
     key += QString::number(file.size);
     key += keydelimiter;
