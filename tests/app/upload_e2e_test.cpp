@@ -5044,6 +5044,9 @@ TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfI
     } roads[] = {{troad::highlighted, "Upload Highlighted"},
                  {troad::neworder, "Upload to New Order"},
                  {troad::uploadrefs, "UPLOADREFS="}};
+    // Where the program keeps the list's cache.
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString cache = QDir(w->WorkingFolder).filePath(tracelvcachename);
     for (const auto &road : roads) {
         for (const twhen when : {twhen::whileclosed, twhen::afterlisted}) {
             SCOPED_TRACE(std::string(road.roadname) + (when == twhen::whileclosed
@@ -5054,7 +5057,7 @@ TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfI
                 QDir(folder).removeRecursively();
                 QDir().mkpath(folder);
             }
-            QFile::remove(local + tracelvcachename);
+            QFile::remove(cache);
             ASSERT_NO_FATAL_FAILURE(write(jobbytes("A1"), traced));
             const QStringList switches =
                 road.road == troad::uploadrefs
