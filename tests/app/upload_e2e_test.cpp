@@ -5098,3 +5098,57 @@ TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfI
     }
     w.reset();
 }
+
+// The system clock with the date and time of a day of the test's choosing.
+class dayclock : public platform::SystemClock
+{
+public:
+    QDateTime day;
+    QDateTime now() const override { return day; }
+};
+
+// A job sent on three days: each stamp (the first with its time, then the date alone, the last two of
+// one length, written with the job's time kept) is what the list shows after the upload and after a
+// restart, never the stamp the list's cache held of the job before.
+TEST_F(UploadE2E, AJobSentOnThreeDaysShowsEachStampAfterTheUploadAndAfterARestart)
+{
+    dayclock clock;
+    platform::ClockOverride clockguard(clock);
+    platform::ScopedUserFormatSettings format{platform::FormatSettings()};
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234"}));
+    const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    auto stamp = [&job] {
+        const QStringList records = readlines(job).filter(QRegularExpression(QStringLiteral("^_Uploaded=")));
+        return records.size() == 1 ? records.first().mid(10) : QString();
+    };
+    for (const int day : {15, 16, 17}) {
+        SCOPED_TRACE(day);
+        clock.day = QDateTime(QDate(2024, 1, day), QTime(10, 0));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        w->Uploadbtn->click();
+        EXPECT_TRUE(boxes.messages.join(QLatin1Char('\n')).contains(QStringLiteral("Upload completed")))
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        const QString stamped = stamp();
+        EXPECT_EQ(stamped, day == 15 ? QStringLiteral("15/01/2024 10:00:00")
+                                     : QStringLiteral("%1/01/2024").arg(day));
+        w->RefreshbtnClick();
+        ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), stamped);
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        w->RefreshbtnClick();
+        ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), stamped);
+        w.reset();
+    }
+}
