@@ -7,6 +7,7 @@
 #include "app/typedvalue.h"
 #include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
@@ -166,6 +167,15 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     result.uploaded = uploaded;
     result.note = tracenotetext(result, texts);
     return result;
+}
+
+tracenotetexts tracenotetextsof(const userconstdefn &mess)
+{
+    tracenotetexts texts;
+    texts.dbliszero = messtext(mess.gdbliszeromess, texts.dbliszero);
+    texts.dblnotset = messtext(mess.gdblnotsetmess, texts.dblnotset);
+    texts.errorreading = messtext(mess.gErrorreadingfilemess, texts.errorreading);
+    return texts;
 }
 
 QString tracenotetext(const tracenote &note, const tracenotetexts &texts)

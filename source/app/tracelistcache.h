@@ -31,6 +31,7 @@
 #include <memory>
 
 class tnamevaluelist;
+struct userconstdefn;
 
 inline const QString tracelvcachename = QStringLiteral("TraceLVContents.txt");
 
@@ -41,6 +42,8 @@ struct tracenotetexts {
     QString dblnotset = QStringLiteral("DBL required");
     QString errorreading = QStringLiteral("Error reading file");
 };
+// Those texts in the program's language.
+tracenotetexts tracenotetextsof(const userconstdefn &mess);
 
 // What a job's note says.
 enum class tracenotekind {

@@ -55,7 +55,6 @@ class TQVLNetDetect;
 class TQVLFtp;
 class tvisurealobj;
 struct programsettings;
-struct tracenotetexts;
 
 namespace platform
 {
@@ -530,13 +529,10 @@ public:
     void buildFilestab();
     // Re-lists the job files of the trace folder (with the list cache); no row is selected after.
     void RefreshbtnClick();
-    // A job whose upload stamp was written with its file time kept (and, when the stamp only changed
-    // its date, its size): the list's cache entries of that name no longer tell its stamp, so they are
-    // dropped (also from the cache file, for a program closed before the next listing) and the next
-    // listing reads the job again.
-    void forgetlistedjob(const QString &path);
-    // The notes of jobs without a usable DBL and of unreadable files, in the program's language.
-    tracenotetexts notetexts() const;
+    // A job whose upload stamp was written with its file time kept: the list's cache entry of that
+    // name and time no longer tells its stamp, so it is dropped (also from the cache file, for a
+    // program closed before the next listing) and the next listing reads the job again.
+    void forgetlistedjob(const QString &path, const QDateTime &modified);
     // Shows the selected job: shapes, circumferences, frame curve, reference, DBL; checks its shapes
     // and sets or clears its BAD record.
     void ListView1Click();

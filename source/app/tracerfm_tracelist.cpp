@@ -420,7 +420,7 @@ void TTracerfm::listtraces()
             strtolist(Uploadrefs, references, QLatin1Char(';'));
             options.defaultdblrefs << references;
         }
-        options.texts = notetexts();
+        options.texts = tracenotetextsof(mess);
         const QString cachefile =
             WorkingFolder.isEmpty() ? QString() : platform::folderWithSlash(WorkingFolder) + tracelvcachename;
         if (!m_tracelistshown || !samelisting || m_tracelistshown->dateformat != dateformat ||
@@ -516,17 +516,9 @@ void TTracerfm::listtraces()
     }
 }
 
-tracenotetexts TTracerfm::notetexts() const
+void TTracerfm::forgetlistedjob(const QString &path, const QDateTime &)
 {
-    tracenotetexts texts;
-    texts.dbliszero = messtext(mess.gdbliszeromess, texts.dbliszero);
-    texts.dblnotset = messtext(mess.gdblnotsetmess, texts.dblnotset);
-    texts.errorreading = messtext(mess.gErrorreadingfilemess, texts.errorreading);
-    return texts;
-}
-
-void TTracerfm::forgetlistedjob(const QString &path)
-{
+    // Every entry of the name goes, whatever time and size it was kept under.
     if (m_tracelistshown)
         m_tracelistshown->seen.valid = false;
     if (!TraceLVContentsNv || WorkingFolder.isEmpty())

@@ -437,7 +437,8 @@ void TTracerfm::UploadbtnClick()
     const QString notuploaded = messtext(mess.gNotUploadedmess, QStringLiteral("Not Uploaded"));
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
-        const ttraceentrycheck check = checktraceentry(row.reference, path, notetexts(), notuploaded);
+        const ttraceentrycheck check =
+            checktraceentry(row.reference, path, tracenotetextsof(mess), notuploaded);
         // A refused job sends nothing: no twin is made of it either. A laboratory's twin is made by
         // the route, of the job as it goes.
         if (!check.accepted) {
@@ -513,9 +514,10 @@ bool TTracerfm::stampuploads(const QStringList &uploaded, QStringList &changed)
         job.omastrtolist();
         if (stampuploaded(job.omalist, now)) {
             job.listtoomastr();
-            if (writeuploadstamp(job, path)) {
+            QDateTime modified;
+            if (writeuploadstamp(job, path, &modified)) {
                 stampedany = true;
-                forgetlistedjob(path);
+                forgetlistedjob(path, modified);
             } else
                 unstamped << info.fileName() + QStringLiteral(" (") + platform::winErrorText(lastfileerror) +
                                  QLatin1Char(')');
