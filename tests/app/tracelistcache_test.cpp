@@ -310,7 +310,7 @@ TEST_F(TraceListCacheTest, ANoteIsShownInTheLanguageOfTheListingWhateverListedIt
                                           std::tuple{"zero.oma", 1800, "Entrer le DBL|"},
                                           std::tuple{"bad.oma", 900, "Error:Right:x|"},
                                           std::tuple{"dbl.oma", 60, "17.50|"}})
-        old += QLatin1String(name).toLatin1() + tracelvstamp(clock.now().addSecs(-age)).toLatin1() + '=' +
+        old += QByteArray(name) + tracelvstamp(clock.now().addSecs(-age)).toLatin1() + '=' +
                note + "\r\n";
     {
         QFile file(cachefile);

@@ -5072,6 +5072,11 @@ TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfI
                 w.reset();
                 ASSERT_NO_FATAL_FAILURE(write(without, traced.addMSecs(400)));
                 ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+            } else if (road.road == troad::uploadrefs) {
+                // The start listed the job; its upload comes at the main timer's tick.
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+                ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+                ASSERT_NO_FATAL_FAILURE(write(without, traced));
             } else {
                 ASSERT_NO_FATAL_FAILURE(startprogram(switches));
                 w->tracelistinghook = [&, done = false]() mutable {
@@ -5138,17 +5143,17 @@ TEST_F(UploadE2E, AJobSentOnThreeDaysShowsEachStampAfterTheUploadAndAfterARestar
         w->Uploadbtn->click();
         EXPECT_TRUE(boxes.messages.join(QLatin1Char('\n')).contains(QStringLiteral("Upload completed")))
             << boxes.messages.join(QLatin1Char('\n')).toStdString();
-        const QString stamped = stamp();
-        EXPECT_EQ(stamped, day == 15 ? QStringLiteral("15/01/2024 10:00:00")
+        const QString got = stamp();
+        EXPECT_EQ(got, day == 15 ? QStringLiteral("15/01/2024 10:00:00")
                                      : QStringLiteral("%1/01/2024").arg(day));
         w->RefreshbtnClick();
         ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
-        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), stamped);
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), got);
         w.reset();
         ASSERT_NO_FATAL_FAILURE(startprogram());
         w->RefreshbtnClick();
         ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
-        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), stamped);
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), got);
         w.reset();
     }
 }
