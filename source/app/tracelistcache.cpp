@@ -7,6 +7,7 @@
 #include "app/typedvalue.h"
 #include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
+#include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
 #include "foundation/namevaluelist.h"
@@ -17,6 +18,7 @@
 #include "platform/formatsettings.h"
 #include "tracedata/omafile.h"
 
+#include <QCryptographicHash>
 #include <QHash>
 
 #include <algorithm>
@@ -167,6 +169,15 @@ tracenote readtracenote(const QString &path, const QString &defaultdbl, const tr
     return result;
 }
 
+tracenotetexts tracenotetextsof(const userconstdefn &mess)
+{
+    tracenotetexts texts;
+    texts.dbliszero = messtext(mess.gdbliszeromess, texts.dbliszero);
+    texts.dblnotset = messtext(mess.gdblnotsetmess, texts.dblnotset);
+    texts.errorreading = messtext(mess.gErrorreadingfilemess, texts.errorreading);
+    return texts;
+}
+
 QString tracenotetext(const tracenote &note, const tracenotetexts &texts)
 {
     QString text;
@@ -204,9 +215,92 @@ QString tracelvstamp(const QDateTime &modified)
     return stamp;
 }
 
-QString tracelvkey(const QString &filename, const QDateTime &modified)
+namespace
 {
-    return filename + tracelvstamp(modified);
+
+constexpr qsizetype folderdigestlength = 16;
+const QChar keydelimiter = QLatin1Char('|');
+
+// The folder in the cache's keys: a digest of its path, so that any folder's name fits a line of the
+// cache file in its code page.
+QString folderdigest(const QString &folder)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha1).toHex().left(folderdigestlength));
+}
+
+QString keyof(const QString &filename, const QString &digest, const platform::FolderEntry &file)
+{
+    QString key;
+    key.reserve(filename.size() + 64);
+    key += filename;
+    key += keydelimiter;
+    key += QString::number(file.modifiedsec);
+    key += QLatin1Char('.');
+    const QString nsec = QString::number(file.modifiednsec);
+    key += QString(std::max<qsizetype>(0, 9 - nsec.size()), QLatin1Char('0'));
+    key += nsec;
+    key += keydelimiter;
+    key += QString::number(file.size);
+    key += keydelimiter;
+    key += digest;
+    return key;
+}
+
+bool alldigits(QStringView text)
+{
+    return !text.isEmpty() &&
+           std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+// A key's file name and folder digest; false for a key of another form.
+bool splitkey(const QString &key, QString &name, QString &digest)
+{
+    const qsizetype atfolder = key.lastIndexOf(keydelimiter);
+    const qsizetype atsize = atfolder > 0 ? key.lastIndexOf(keydelimiter, atfolder - 1) : -1;
+    const qsizetype attime = atsize > 0 ? key.lastIndexOf(keydelimiter, atsize - 1) : -1;
+    if (attime <= 0)
+        return false;
+    const QStringView folder = QStringView(key).sliced(atfolder + 1);
+    const QStringView size = QStringView(key).sliced(atsize + 1, atfolder - atsize - 1);
+    QStringView time = QStringView(key).sliced(attime + 1, atsize - attime - 1);
+    if (time.startsWith(u'-'))
+        time = time.sliced(1);
+    const qsizetype dot = time.indexOf(u'.');
+    if (folder.size() != folderdigestlength ||
+        !std::all_of(folder.begin(), folder.end(),
+                     [](QChar c) { return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'); }) ||
+        !alldigits(size) || dot < 0 || !alldigits(time.first(dot)) || time.size() - dot - 1 != 9 ||
+        !alldigits(time.sliced(dot + 1)))
+        return false;
+    name = key.left(attime);
+    digest = folder.toString();
+    return true;
+}
+
+} // namespace
+
+QString tracelvkey(const QString &folder, const platform::FolderEntry &file)
+{
+    return keyof(platform::entryName(file), folderdigest(folder), file);
+}
+
+QString tracelvkeyname(const QString &key)
+{
+    QString name;
+    QString digest;
+    return splitkey(key, name, digest) ? name : QString();
+}
+
+bool forgettracelvname(tnamevaluelist &contents, const QString &filename)
+{
+    const qsizetype before = contents.dict.size();
+    contents.dict.removeIf([&](const auto &entry) {
+        const QString &key = entry.key();
+        return key.size() > filename.size() && key.at(filename.size()) == keydelimiter &&
+               key.startsWith(filename) && tracelvkeyname(key) == filename;
+    });
+    return contents.dict.size() != before;
 }
 
 namespace
@@ -400,6 +494,7 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
     // After loading (or when the file was loaded already) the store holds what the file holds.
     m_contents.loadfromfile(cachefile);
     m_changed = false;
+    m_folderdigest = folderdigest(folder);
     m_datemodified.clear();
     QDateTime newesttime = now.addDays(-1000);
     QString newestname;
@@ -445,9 +540,8 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         if (cutoff.isValid() && row.modified < cutoff)
             continue;
         listed.last() = true;
-        const QString stamp = tracelvstamp(row.modified);
-        m_datemodified.setnamevalue(row.filename, stamp);
-        const QString key = row.filename + stamp;
+        m_datemodified.setnamevalue(row.filename, tracelvstamp(row.modified));
+        const QString key = keyof(row.filename, m_folderdigest, file);
         if (row.modified > newesttime) {
             newesttime = row.modified;
             newestname = row.filename;
@@ -468,8 +562,8 @@ tracelisting tracelistcache::listfolder(const tracelistoptions &options, const Q
         if (!value || !splittracelvvalue(*value, options.texts, note)) {
             note = readtracenote(folder + row.filename, takesdbl ? options.defaultdbl : QString(),
                                  options.texts);
-            // Also over the entry of a file written again within its time stamp's second, and over one
-            // of another form. A DBL or BAD record in letters the cache file's code page lacks would
+            // Also over the entry of a file written again with its time and size, and over one of
+            // another form. A DBL or BAD record in letters the cache file's code page lacks would
             // come back as "?".
             if (cacheable && platform::isAnsiRepresentable(tracelvvalue(note))) {
                 m_contents.updatenamevalue(key, tracelvvalue(note));
@@ -530,9 +624,11 @@ void tracelistcache::savetracelvcache(const QString &cachefile)
     }
     m_listed = -1;
     for (auto it = m_contents.dict.begin(); it != m_contents.dict.end();) {
-        const QString &key = it.key();
-        const QString name = key.left(std::max<qsizetype>(0, key.size() - stamplength));
-        if (!m_datemodified.namepresent(name)) {
+        // An entry of another form, of a file of another folder, or of a file not listed goes.
+        QString name;
+        QString digest;
+        if (!splitkey(it.key(), name, digest) || (!m_folderdigest.isEmpty() && digest != m_folderdigest) ||
+            !m_datemodified.namepresent(name)) {
             it = m_contents.dict.erase(it);
             m_changed = true;
         } else {

@@ -5,8 +5,11 @@
 // why there is none, and a BAD record) and its upload stamp. Reading every job file at every listing
 // would be slow, so what the note is made of and the upload stamp are kept in "TraceLVContents.txt" in
 // the working folder:
-//   <file name><time stamp YYMMDDHHNNSS>=<DBL>|<BAD>|<upload stamp>|<kind of note>
-// (the fields joined by the program's delimited-text rule). The note is kept as its kind, never as the
+//   <file name>|<seconds since 1970 UTC>.<nanoseconds>|<size>|<folder>=<DBL>|<BAD>|<upload stamp>|<kind>
+// (the value's fields joined by the program's delimited-text rule; the folder as a short digest of
+// its path). A job written again keeps its entry only when its time to the nanosecond and its size
+// are still those of the entry, and a job of the same name in another trace folder (a laboratory's
+// own) never takes the entry of this one. The note is kept as its kind, never as the
 // text of a language: a listing in another language shows it in that one. An entry of another form
 // (the note's text and the upload stamp, as earlier versions wrote it) is read afresh and replaced.
 // A file whose name and stamp are not in the cache is read; entries of files that were not listed are
@@ -28,6 +31,7 @@
 #include <memory>
 
 class tnamevaluelist;
+struct userconstdefn;
 
 inline const QString tracelvcachename = QStringLiteral("TraceLVContents.txt");
 
@@ -38,6 +42,8 @@ struct tracenotetexts {
     QString dblnotset = QStringLiteral("DBL required");
     QString errorreading = QStringLiteral("Error reading file");
 };
+// Those texts in the program's language.
+tracenotetexts tracenotetextsof(const userconstdefn &mess);
 
 // What a job's note says.
 enum class tracenotekind {
@@ -64,9 +70,15 @@ QString tracenotetext(const tracenote &note, const tracenotetexts &texts);
 // or holds no record, gives "Error reading file".
 tracenote readtracenote(const QString &path, const QString &defaultdbl, const tracenotetexts &texts);
 
-// Cache key, value and stamp.
+// The time stamp of DateModifiedNv: YYMMDDHHNNSS.
 QString tracelvstamp(const QDateTime &modified);
-QString tracelvkey(const QString &filename, const QDateTime &modified);
+// The cache key of a job file as the folder (as listed, with its trailing "/") lists it.
+QString tracelvkey(const QString &folder, const platform::FolderEntry &file);
+// The file name a key of the cache stands for; empty for a key of another form.
+QString tracelvkeyname(const QString &key);
+// Drops every entry of the file name, whatever its folder, time and size. True when one went.
+bool forgettracelvname(tnamevaluelist &contents, const QString &filename);
+// Cache value.
 QString tracelvvalue(const tracenote &note);
 // False for a value of another form: the job is read afresh. The note is made in the texts given.
 bool splittracelvvalue(const QString &value, const tracenotetexts &texts, tracenote &note);
@@ -172,6 +184,8 @@ private:
     tnamevaluelist &m_contents;
     tnamevaluelist &m_datemodified;
     bool m_changed = false;
+    // The listed folder as the keys name it; empty before a listing.
+    QString m_folderdigest;
     // Cache entries the listing under way found or added, each for another file; -1 outside a listing.
     qsizetype m_listed = -1;
 };

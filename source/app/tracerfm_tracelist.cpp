@@ -420,9 +420,7 @@ void TTracerfm::listtraces()
             strtolist(Uploadrefs, references, QLatin1Char(';'));
             options.defaultdblrefs << references;
         }
-        options.texts.dbliszero = messtext(mess.gdbliszeromess, options.texts.dbliszero);
-        options.texts.dblnotset = messtext(mess.gdblnotsetmess, options.texts.dblnotset);
-        options.texts.errorreading = messtext(mess.gErrorreadingfilemess, options.texts.errorreading);
+        options.texts = tracenotetextsof(mess);
         const QString cachefile =
             WorkingFolder.isEmpty() ? QString() : platform::folderWithSlash(WorkingFolder) + tracelvcachename;
         if (!m_tracelistshown || !samelisting || m_tracelistshown->dateformat != dateformat ||
@@ -518,15 +516,16 @@ void TTracerfm::listtraces()
     }
 }
 
-void TTracerfm::forgetlistedjob(const QString &path, const QDateTime &modified)
+void TTracerfm::forgetlistedjob(const QString &path, const QDateTime &)
 {
+    // Every entry of the name goes, whatever time and size it was kept under.
     if (m_tracelistshown)
         m_tracelistshown->seen.valid = false;
-    if (!TraceLVContentsNv || WorkingFolder.isEmpty() || !modified.isValid())
+    if (!TraceLVContentsNv || WorkingFolder.isEmpty())
         return;
     const QString cachefile = platform::folderWithSlash(WorkingFolder) + tracelvcachename;
     TraceLVContentsNv->loadfromfile(cachefile);
-    if (TraceLVContentsNv->removename(tracelvkey(QFileInfo(path).fileName(), modified)))
+    if (forgettracelvname(*TraceLVContentsNv, QFileInfo(path).fileName()))
         TraceLVContentsNv->savetofile(cachefile);
 }
 

@@ -15,6 +15,7 @@
 #include "app/services/webordering.h"
 #include "app/sizecorrection.h"
 #include "app/sizecorrfm.h"
+#include "app/tracelistcache.h"
 #include "app/tracenaming.h"
 #include "app/tracereference.h"
 #include "app/uploadrefs.h"
@@ -58,7 +59,6 @@ namespace
 // Columns of the trace list.
 constexpr int colfilename = 0;
 constexpr int colreference = 1;
-constexpr int colnote = 3;
 
 bool samefolder(const QString &a, const QString &b)
 {
@@ -311,14 +311,13 @@ void TTracerfm::UploadbtnClick()
     struct tpicked {
         QString filename;
         QString reference;
-        QString note;
     };
     auto highlighted = [this] {
         QList<tpicked> picked;
         for (int i = 0; i < ListView1->topLevelItemCount(); ++i) {
             const QTreeWidgetItem *row = ListView1->topLevelItem(i);
             if (row->isSelected())
-                picked.append({row->text(colfilename), row->text(colreference), row->text(colnote)});
+                picked.append({row->text(colfilename), row->text(colreference)});
         }
         return picked;
     };
@@ -438,7 +437,8 @@ void TTracerfm::UploadbtnClick()
     const QString notuploaded = messtext(mess.gNotUploadedmess, QStringLiteral("Not Uploaded"));
     for (const tpicked &row : std::as_const(rows)) {
         const QString path = tracefolder + row.filename;
-        const ttraceentrycheck check = checktraceentry(row.reference, row.note, notuploaded);
+        const ttraceentrycheck check =
+            checktraceentry(row.reference, path, tracenotetextsof(mess), notuploaded);
         // A refused job sends nothing: no twin is made of it either. A laboratory's twin is made by
         // the route, of the job as it goes.
         if (!check.accepted) {

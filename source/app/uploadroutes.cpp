@@ -3,6 +3,7 @@
 #include "app/uploadroutes.h"
 
 #include "app/labsettings.h"
+#include "app/tracelistcache.h"
 #include "app/userconst.h"
 #include "foundation/conversions.h"
 #include "foundation/fileroutines.h"
@@ -73,10 +74,11 @@ tuploadroute chooseuploadroute(bool uselan, bool usephp, bool usewebservice)
     return tuploadroute::ftp;
 }
 
-ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
+ttraceentrycheck checktraceentry(const QString &reference, const QString &path, const tracenotetexts &texts,
                                  const QString &notuploadedtext)
 {
     ttraceentrycheck check;
+    const QString note = readtracenote(path, QString(), texts).note;
     if (!isnumberstr(note)) {
         check.message = notuploadedtext + QLatin1Char(' ') + reference + QLatin1Char('\n') + note;
         return check;

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 struct userconstdefn;
+struct tracenotetexts;
 
 class tomafileobj;
 
@@ -29,14 +30,16 @@ enum class tuploadroute {
 // The route of a laboratory: the copy flag wins, then the web service, then the script; else FTP.
 tuploadroute chooseuploadroute(bool uselan, bool usephp, bool usewebservice);
 
-// A highlighted trace-list entry: it goes when its note is a number or empty and it has a reference.
-// Otherwise message is what the user is told ("No Reference", or the not-uploaded text, a blank,
-// the reference, a line break and the note).
+// A highlighted trace-list entry: it goes when the note of its job file (path), read now, is a number
+// and it has a reference. The note is that of the file as it is when it is sent, whatever the list
+// showed of it: a job written again since (its DBL dropped, a BAD record added) is judged as it stands.
+// Otherwise message is what the user is told ("No Reference", or the not-uploaded text, a blank, the
+// reference, a line break and the note in the texts given).
 struct ttraceentrycheck {
     bool accepted = false;
     QString message;
 };
-ttraceentrycheck checktraceentry(const QString &reference, const QString &note,
+ttraceentrycheck checktraceentry(const QString &reference, const QString &path, const tracenotetexts &texts,
                                  const QString &notuploadedtext);
 
 // Where a LAN copy of a job file lands. With subfolders, a name holding "-" goes into the sub-folder

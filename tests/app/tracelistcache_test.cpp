@@ -60,6 +60,17 @@ protected:
         return cache.listfolder(options, cachefile);
     }
     tracelisting list() { return list(contents, datemodified); }
+    // The cache key of a job file of the folder as it stands now.
+    QString key(const QString &name) const
+    {
+        const QString listed = platform::folderWithSlash(platform::findPath(folder));
+        for (const platform::FolderEntry &entry : platform::listFolderEntries(listed)) {
+            if (platform::entryName(entry) == name)
+                return tracelvkey(listed, entry);
+        }
+        ADD_FAILURE() << "no file " << name.toStdString();
+        return QString();
+    }
     static QStringList names(const tracelisting &listing)
     {
         QStringList out;
@@ -226,8 +237,22 @@ TEST_F(TraceListCacheTest, CacheValuesKeepEveryFieldAndNoOtherFormIsRead)
         tracenote back;
         EXPECT_FALSE(splittracelvvalue(QString::fromUtf8(value), french, back));
     }
-    EXPECT_EQ(tracelvkey(QStringLiteral("x.oma"), QDateTime(QDate(2024, 2, 29), QTime(9, 5, 7))),
-              QStringLiteral("x.oma240229090507"));
+    // A key names the file, its time to the nanosecond, its size and its folder; the name is read
+    // back from it whatever it holds, and a key of another form names no file.
+    const QString key = tracelvkey(QStringLiteral("/t/"), {QByteArrayLiteral("x.oma"), 1709197507, 5, 1234});
+    EXPECT_TRUE(key.startsWith(QStringLiteral("x.oma|1709197507.000000005|1234|"))) << key.toStdString();
+    EXPECT_NE(key, tracelvkey(QStringLiteral("/u/"), {QByteArrayLiteral("x.oma"), 1709197507, 5, 1234}));
+    for (const char *name : {"x.oma", "a|b.oma", "1|2.000000000|3|.oma", "\u00e9.oma"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(tracelvkeyname(tracelvkey(QStringLiteral("/t/"), {QByteArray(name), -5, 999999999, 0})),
+                  QString::fromUtf8(name));
+    }
+    for (const char *other : {"x.oma240229090507", "", "|1.000000000|1|0123456789abcdef",
+                              "x.oma|1.00000000|1|0123456789abcdef", "x.oma|1.000000000|1|0123456789abcdeg",
+                              "x.oma|1.000000000||0123456789abcdef", "x.oma|1.000000000|1|0123456789abcde"}) {
+        SCOPED_TRACE(other);
+        EXPECT_TRUE(tracelvkeyname(QString::fromUtf8(other)).isEmpty());
+    }
 }
 
 // The cache keeps no language's text: a listing after a change of language shows every note in the new
@@ -285,7 +310,8 @@ TEST_F(TraceListCacheTest, ANoteIsShownInTheLanguageOfTheListingWhateverListedIt
                                           std::tuple{"zero.oma", 1800, "Entrer le DBL|"},
                                           std::tuple{"bad.oma", 900, "Error:Right:x|"},
                                           std::tuple{"dbl.oma", 60, "17.50|"}})
-        old += tracelvkey(QLatin1String(name), clock.now().addSecs(-age)).toLatin1() + '=' + note + "\r\n";
+        old += QByteArray(name) + tracelvstamp(clock.now().addSecs(-age)).toLatin1() + '=' +
+               note + "\r\n";
     {
         QFile file(cachefile);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -321,11 +347,9 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
     EXPECT_EQ(first.rows.at(2).reference, QStringLiteral("old"));
     EXPECT_EQ(first.rows.at(2).note, QStringLiteral("18.00"));
 
-    const QString oldstamp = tracelvstamp(clock.now().addSecs(-3600));
-    EXPECT_EQ(readlines(cachefile),
-              (QStringList{"_240301115900.oma" + tracelvstamp(clock.now().addSecs(-60)) + "=\"\"|||none",
-                           "mid.oma" + tracelvstamp(clock.now().addSecs(-1800)) + "=0|||zero",
-                           "old.oma" + oldstamp + "=18.00|||dbl"}));
+    EXPECT_EQ(readlines(cachefile), (QStringList{key(QStringLiteral("_240301115900.oma")) + "=\"\"|||none",
+                                                 key(QStringLiteral("mid.oma")) + "=0|||zero",
+                                                 key(QStringLiteral("old.oma")) + "=18.00|||dbl"}));
 
     // Unchanged files come from the cache, also after a restart (new, empty stores).
     EXPECT_EQ(list().filesread, 0);
@@ -345,7 +369,7 @@ TEST_F(TraceListCacheTest, ListingReadsOnlyFilesTheCacheDoesNotKnow)
     EXPECT_EQ(changed.rows.at(0).note, QStringLiteral("16.00"));
     const QStringList lines = readlines(cachefile);
     EXPECT_FALSE(lines.join(QLatin1Char('\n')).contains(QStringLiteral("old.oma")));
-    EXPECT_TRUE(lines.contains(QStringLiteral("renamed.oma") + oldstamp + QStringLiteral("=18.00|||dbl")));
+    EXPECT_TRUE(lines.contains(key(QStringLiteral("renamed.oma")) + QStringLiteral("=18.00|||dbl")));
 }
 
 // A wrong list is worse than a slow one: whatever happened to the folder or to the cache file since
@@ -371,6 +395,7 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
             cache.listfolder(options, tmp.filePath(QStringLiteral("fresh%1.txt").arg(++freshlistings))));
     };
     ASSERT_EQ(list().filesread, 3);
+    const QString akey = key(QStringLiteral("a.oma"));
 
     // An unchanged folder: nothing read, and the cache file is not written again.
     const QDateTime old = clock.now().addDays(-1);
@@ -394,17 +419,20 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
     EXPECT_EQ(notes(changed), (QStringList{"d.oma:19.00|", "a.oma:17.00|240301", "b.oma:Please enter DBL|"}));
     // The rewritten file's old entry stays while the file is listed; the removed file's goes.
     const QString cachetext = readlines(cachefile).join(QLatin1Char('\n'));
-    EXPECT_TRUE(cachetext.contains(tracelvkey(QStringLiteral("a.oma"), clock.now().addSecs(-3600))));
+    EXPECT_TRUE(cachetext.contains(akey));
     EXPECT_FALSE(cachetext.contains(QStringLiteral("c.oma")));
     EXPECT_EQ(readlines(cachefile).size(), 4);
     EXPECT_EQ(list().filesread, 0);
 
     // A damaged cache file, loaded at the next start: lines of no entry, entries of other files and
-    // times, random bytes. Nothing of it is shown, every job is read again, and the file is rewritten
-    // with the entries of the listed files only (an entry of a listed file under another time stays,
-    // as a rewritten file's old entry does).
+    // times, keys of an earlier version, random bytes. Nothing of it is shown, every job is read
+    // again, and the file is rewritten with the entries of the listed files only (an entry of a listed
+    // file under another time stays, as a rewritten file's old entry does).
+    const QString listed = platform::folderWithSlash(platform::findPath(folder));
+    const QString othertime = tracelvkey(listed, {QByteArrayLiteral("d.oma"), 86400, 5, 12});
     QByteArray damaged = "garbage\r\n=\r\nb.oma=Foreign note|x\r\nd.oma000000000000=Foreign|y\r\n" +
-                         tracelvkey(QStringLiteral("c.oma"), clock.now().addSecs(-900)).toLatin1() +
+                         othertime.toLatin1() + "=Foreign|y\r\n" +
+                         tracelvkey(listed, {QByteArrayLiteral("c.oma"), 1000, 0, 60}).toLatin1() +
                          "=Gone|z\r\n";
     for (int i = 0; i < 512; ++i)
         damaged.append(char((i * 37 + 11) % 256));
@@ -420,11 +448,77 @@ TEST_F(TraceListCacheTest, CacheNeverShowsAStaleOrForeignNote)
     EXPECT_EQ(notes(restarted), fresh());
     QStringList expectedlines;
     for (const tracelvrow &row : restarted.rows)
-        expectedlines << tracelvkey(row.filename, row.modified) + QLatin1Char('=') +
+        expectedlines << key(row.filename) + QLatin1Char('=') +
                              tracelvvalue({row.kind, row.dbl, QString(), row.uploaded, QString()});
-    expectedlines << QStringLiteral("d.oma000000000000=Foreign|y");
+    expectedlines << othertime + QStringLiteral("=Foreign|y");
     expectedlines.sort();
     EXPECT_EQ(readlines(cachefile), expectedlines);
+}
+
+// After a restart a job keeps the note and stamp its cache entry holds only while its time to the
+// nanosecond and its size are those of the entry, in the folder it was listed in: a job written again
+// within the second of its time, or a job of the same name and time in a laboratory's own trace
+// folder, is read afresh, never shown with the DBL or upload stamp of the job listed before.
+TEST_F(TraceListCacheTest, AJobWrittenAgainWithinItsSecondOrInAnotherFolderIsReadAfresh)
+{
+    const QString labfolder = tmp.path() + QStringLiteral("/labtraces/");
+    const QDateTime at = clock.now().addSecs(-600);
+    const QStringList dbl18 = jobrecords(QStringLiteral("1"), QStringLiteral("18.00"));
+    const QStringList dbl17 = jobrecords(QStringLiteral("1"), QStringLiteral("17.00"));
+    const struct {
+        const char *name;
+        QStringList listed; // the job listed first, in the default trace folder, at `at`
+        QStringList then;   // the job listed after the restart
+        bool inlabfolder;   // in the laboratory's folder (else written again in place)
+        int msecs;          // its time after `at`
+        const char *note;
+        const char *uploaded;
+    } rows[] = {
+        {"written again in its second, its DBL dropped", dbl18, jobrecords(QStringLiteral("1"), QString()),
+         false, 400, "DBL required", ""},
+        {"written again in its second, another DBL of the same size", dbl18, dbl17, false, 400, "17.00", ""},
+        {"written again at the same time, a zero DBL", dbl18,
+         jobrecords(QStringLiteral("1"), QStringLiteral("0")), false, 0, "Please enter DBL", ""},
+        {"a copy that kept its time in a laboratory's folder, the job itself sent since",
+         dbl18 + QStringList{QStringLiteral("_Uploaded=240229")}, dbl18, true, 0, "18.00", ""},
+        {"another job of the same name, time and size in a laboratory's folder", dbl18, dbl17, true, 0,
+         "17.00", ""},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString &f : {folder, labfolder}) {
+            QDir(f).removeRecursively();
+            ASSERT_TRUE(QDir().mkpath(f));
+        }
+        QFile::remove(cachefile);
+        auto write = [](const QString &path, const QStringList &records, const QDateTime &time) {
+            ASSERT_TRUE(capturejobs::writejob(path, records));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+        };
+        ASSERT_NO_FATAL_FAILURE(write(folder + QStringLiteral("job.oma"), row.listed, at));
+        options.folder = folder;
+        {
+            tnamevaluelist firstcontents, firstdates;
+            ASSERT_EQ(list(firstcontents, firstdates).filesread, 1);
+        }
+        ASSERT_NO_FATAL_FAILURE(write((row.inlabfolder ? labfolder : folder) + QStringLiteral("job.oma"),
+                                      row.then, at.addMSecs(row.msecs)));
+        options.folder = row.inlabfolder ? labfolder : folder;
+        tnamevaluelist thencontents, thendates;
+        const tracelisting then = list(thencontents, thendates);
+        ASSERT_EQ(then.rows.size(), 1);
+        EXPECT_EQ(then.filesread, 1);
+        EXPECT_EQ(then.rows.at(0).note, QString::fromUtf8(row.note));
+        EXPECT_EQ(then.rows.at(0).uploaded, QString::fromUtf8(row.uploaded));
+        // And the entry of the job as it stands now serves the listing after.
+        tnamevaluelist againcontents, againdates;
+        const tracelisting again = list(againcontents, againdates);
+        EXPECT_EQ(again.filesread, 0);
+        ASSERT_EQ(again.rows.size(), 1);
+        EXPECT_EQ(again.rows.at(0).note, QString::fromUtf8(row.note));
+    }
 }
 
 TEST_F(TraceListCacheTest, FilterAgeLimitAndNewestRow)
@@ -491,8 +585,7 @@ TEST_F(TraceListCacheTest, ANameThatWouldSplitTheCacheIsListedButNotCached)
         EXPECT_EQ(listing.rows.at(0).reference, QStringLiteral("a\nb"));
         EXPECT_EQ(listing.rows.at(0).note, QStringLiteral("17.00"));
         EXPECT_EQ(listing.rows.at(1).note, QStringLiteral("16.00"));
-        EXPECT_EQ(readlines(cachefile),
-                  QStringList{"ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|||dbl"});
+        EXPECT_EQ(readlines(cachefile), QStringList{key(QStringLiteral("ok.oma")) + "=18.00|||dbl"});
     }
 }
 
@@ -522,8 +615,7 @@ TEST_F(TraceListCacheTest, ATextTheCacheFileCannotHoldIsListedButNotCached)
         EXPECT_EQ(notes.value(QStringLiteral("\u03a91.oma")), QStringLiteral("16.00"));
         EXPECT_EQ(notes.value(QStringLiteral("\u03a92.oma")), QStringLiteral("17.00"));
         EXPECT_EQ(notes.value(QStringLiteral("ok.oma")), QStringLiteral("18.00"));
-        EXPECT_EQ(readlines(cachefile),
-                  (QStringList{"nodbl.oma" + tracelvstamp(clock.now().addSecs(-60)) + "=\"\"|||none",
-                               "ok.oma" + tracelvstamp(clock.now().addSecs(-180)) + "=18.00|||dbl"}));
+        EXPECT_EQ(readlines(cachefile), (QStringList{key(QStringLiteral("nodbl.oma")) + "=\"\"|||none",
+                                                     key(QStringLiteral("ok.oma")) + "=18.00|||dbl"}));
     }
 }

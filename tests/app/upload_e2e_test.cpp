@@ -11,6 +11,7 @@
 #include "app/services/settingslocks.h"
 #include "app/services/webfm.h"
 #include "app/sizecorrfm.h"
+#include "app/tracelistcache.h"
 #include "app/tracereference.h"
 #include "app/tracerfm.h"
 #include "tracerlink/vcadata.h"
@@ -5022,5 +5023,145 @@ TEST_F(UploadFtpE2E, RequestedReferencesNameADottedJobWhole)
         } else {
             EXPECT_FALSE(said.contains(QStringLiteral("No job is named"))) << said.toStdString();
         }
+    }
+}
+
+// Every road of the trace upload judges a job by its file as it goes, whatever the list showed of it:
+// a job written again without its DBL record within the second it was listed in, while the program
+// was closed, or after the list showed it, is refused and named, sends nothing and stays unstamped;
+// UPLOADREFS= ends with exit status 1.
+TEST_F(UploadE2E, AJobWrittenAgainWithoutItsDblIsRefusedWhateverTheListShowedOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(
+        writelab(QStringLiteral("lanlab"), {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN",
+                                            "Hosttracefolder=" + lan, "UserAccountnumber=1234"}));
+    const QByteArray without = jobbytes("A1", false);
+    // The job's time, to the second; the job written again within that second.
+    const QDateTime traced = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() - 300);
+    auto write = [this](const QByteArray &bytes, const QDateTime &time) {
+        const QString path = writejob(QStringLiteral("A1.oma"), bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    };
+    enum class troad { highlighted, neworder, uploadrefs };
+    enum class twhen { whileclosed, afterlisted };
+    const struct {
+        troad road;
+        const char *roadname;
+    } roads[] = {{troad::highlighted, "Upload Highlighted"},
+                 {troad::neworder, "Upload to New Order"},
+                 {troad::uploadrefs, "UPLOADREFS="}};
+    // Where the program keeps the list's cache.
+    ASSERT_NO_FATAL_FAILURE(startprogram());
+    const QString cache = QDir(w->WorkingFolder).filePath(tracelvcachename);
+    for (const auto &road : roads) {
+        for (const twhen when : {twhen::whileclosed, twhen::afterlisted}) {
+            SCOPED_TRACE(std::string(road.roadname) + (when == twhen::whileclosed
+                                                           ? ", written again while the program was closed"
+                                                           : ", written again after it was listed"));
+            w.reset();
+            for (const QString &folder : {traces, lan}) {
+                QDir(folder).removeRecursively();
+                QDir().mkpath(folder);
+            }
+            QFile::remove(cache);
+            ASSERT_NO_FATAL_FAILURE(write(jobbytes("A1"), traced));
+            const QStringList switches =
+                road.road == troad::uploadrefs
+                    ? QStringList{QStringLiteral("UPLOADREFS=A1"), QStringLiteral("LAB=Lan Lab")}
+                    : QStringList();
+            if (when == twhen::whileclosed) {
+                // The last run listed the job with its DBL.
+                ASSERT_NO_FATAL_FAILURE(startprogram());
+                w->RefreshbtnClick();
+                ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+                ASSERT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(3), QStringLiteral("18.00"));
+                w.reset();
+                ASSERT_NO_FATAL_FAILURE(write(without, traced.addMSecs(400)));
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+            } else if (road.road == troad::uploadrefs) {
+                // The start listed the job; its upload comes at the main timer's tick.
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+                ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+                ASSERT_NO_FATAL_FAILURE(write(without, traced));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(startprogram(switches));
+                w->tracelistinghook = [&, done = false]() mutable {
+                    if (!done)
+                        write(without, traced);
+                    done = true;
+                };
+            }
+            answerall boxes;
+            if (road.road == troad::uploadrefs) {
+                w->MainTimerTimer();
+                EXPECT_FALSE(w->isVisible());
+                EXPECT_EQ(w->exitstatus(), 1);
+            } else {
+                ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+                (road.road == troad::highlighted ? w->Uploadbtn : w->Uploadbtn2)->click();
+            }
+            const QString said = boxes.messages.join(QLatin1Char('\n'));
+            EXPECT_TRUE(said.contains(QStringLiteral("Not Uploaded A1\nDBL required"))) << said.toStdString();
+            EXPECT_FALSE(said.contains(QStringLiteral("Upload completed"))) << said.toStdString();
+            EXPECT_EQ(QDir(lan).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList());
+            EXPECT_EQ(readbytes(traces + QStringLiteral("A1.oma")), without);
+        }
+    }
+    w.reset();
+}
+
+// The system clock with the date and time of a day of the test's choosing.
+class dayclock : public platform::SystemClock
+{
+public:
+    QDateTime day;
+    QDateTime now() const override { return day; }
+};
+
+// A job sent on three days: each stamp (the first with its time, then the date alone, the last two of
+// one length, written with the job's time kept) is what the list shows after the upload and after a
+// restart, never the stamp the list's cache held of the job before.
+TEST_F(UploadE2E, AJobSentOnThreeDaysShowsEachStampAfterTheUploadAndAfterARestart)
+{
+    dayclock clock;
+    platform::ClockOverride clockguard(clock);
+    platform::ScopedUserFormatSettings format{platform::FormatSettings()};
+    ASSERT_NO_FATAL_FAILURE(writelab(QStringLiteral("lanlab"),
+                                     {"[Lab]", "Name=Lan Lab", "[Data]", "Site=LAN", "Hosttracefolder=" + lan,
+                                      "UserAccountnumber=1234"}));
+    const QString job = writejob(QStringLiteral("A1.oma"), jobbytes("A1"));
+    {
+        QFile file(job);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            file.setFileTime(QDateTime::currentDateTime().addDays(-1), QFileDevice::FileModificationTime));
+    }
+    auto stamp = [&job] {
+        const QStringList records = readlines(job).filter(QRegularExpression(QStringLiteral("^_Uploaded=")));
+        return records.size() == 1 ? records.first().mid(10) : QString();
+    };
+    for (const int day : {15, 16, 17}) {
+        SCOPED_TRACE(day);
+        clock.day = QDateTime(QDate(2024, 1, day), QTime(10, 0));
+        answerall boxes;
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Lan Lab"), {QStringLiteral("A1.oma")}));
+        w->Uploadbtn->click();
+        EXPECT_TRUE(boxes.messages.join(QLatin1Char('\n')).contains(QStringLiteral("Upload completed")))
+            << boxes.messages.join(QLatin1Char('\n')).toStdString();
+        const QString got = stamp();
+        EXPECT_EQ(got, day == 15 ? QStringLiteral("15/01/2024 10:00:00")
+                                     : QStringLiteral("%1/01/2024").arg(day));
+        w->RefreshbtnClick();
+        ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), got);
+        w.reset();
+        ASSERT_NO_FATAL_FAILURE(startprogram());
+        w->RefreshbtnClick();
+        ASSERT_TRUE(w->findtracerow(QStringLiteral("A1.oma")));
+        EXPECT_EQ(w->findtracerow(QStringLiteral("A1.oma"))->text(4), got);
+        w.reset();
     }
 }

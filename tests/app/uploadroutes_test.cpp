@@ -1,3 +1,4 @@
+#include "app/tracelistcache.h"
 #include "app/uploadrefs.h"
 #include "app/uploadroutes.h"
 
@@ -59,28 +60,56 @@ TEST(UploadRoutes, RouteFollowsTheLaboratoryFlags)
     EXPECT_EQ(chooseuploadroute(false, false, false), tuploadroute::ftp);
 }
 
+// The note judged is the one of the job file as it stands when it is sent, read in the texts given,
+// whatever the list showed of it.
 TEST(UploadRoutes, OnlyTracesWithNumberOrEmptyNoteAndAReferenceGo)
 {
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
     struct tcase {
         const char *reference;
-        const char *note;
+        QStringList records; // empty: no file at all
         bool accepted;
         const char *message;
     } cases[] = {
-        {"ACME1", "", true, ""},
-        {"ACME1", "18.5", true, ""},
-        {"ACME1", "18,5", true, ""},
-        {"No Reference", "18", false, "No Reference"},
-        {"ACME1", "DBL required", false, "Not Uploaded ACME1\nDBL required"},
-        {"ACME1", "Right:bad radii Error:x", false, "Not Uploaded ACME1\nRight:bad radii Error:x"},
+        {"ACME1", {"JOB=1", "DBL=18.5"}, true, ""},
+        {"ACME1", {"JOB=1", "DBL=18,5"}, true, ""},
+        {"ACME1", {"JOB=1", "DBL= 18.00 ", "_Uploaded=240229"}, true, ""},
+        {"No Reference", {"JOB=1", "DBL=18"}, false, "No Reference"},
+        {"ACME1", {"JOB=1"}, false, "Not Uploaded ACME1\nDBL required"},
+        {"ACME1", {"JOB=1", "DBL=0"}, false, "Not Uploaded ACME1\nPlease enter DBL"},
+        {"ACME1", {"JOB=1", "DBL="}, false, "Not Uploaded ACME1\nPlease enter DBL"},
+        {"ACME1",
+         {"JOB=1", "DBL=18.00", "BAD=Right:bad radii"},
+         false,
+         "Not Uploaded ACME1\nError:Right:bad radii"},
+        {"ACME1", {}, false, "Not Uploaded ACME1\nError reading file"},
     };
     for (const tcase &c : cases) {
-        SCOPED_TRACE(std::string(c.reference) + " / " + c.note);
-        const ttraceentrycheck check = checktraceentry(
-            QString::fromLatin1(c.reference), QString::fromLatin1(c.note), QStringLiteral("Not Uploaded"));
+        SCOPED_TRACE(std::string(c.reference) + " / " + c.records.join(QLatin1Char(' ')).toStdString());
+        const QString path = tmp.filePath(QStringLiteral("job.oma"));
+        QFile::remove(path);
+        if (!c.records.isEmpty()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.records.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
+        }
+        const ttraceentrycheck check = checktraceentry(QString::fromLatin1(c.reference), path,
+                                                       tracenotetexts(), QStringLiteral("Not Uploaded"));
         EXPECT_EQ(check.accepted, c.accepted);
         EXPECT_EQ(check.message, QString::fromLatin1(c.message));
     }
+    // In the program's language.
+    QFile file(tmp.filePath(QStringLiteral("job.oma")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("JOB=1\r\n");
+    file.close();
+    tracenotetexts french;
+    french.dblnotset = QStringLiteral("DBL requis");
+    const ttraceentrycheck check =
+        checktraceentry(QStringLiteral("ACME1"), file.fileName(), french, QStringLiteral("Non envoy\u00e9"));
+    EXPECT_FALSE(check.accepted);
+    EXPECT_EQ(check.message, QStringLiteral("Non envoy\u00e9 ACME1\nDBL requis"));
 }
 
 TEST(UploadRoutes, CopyTargetTakesTheSubFolderBeforeTheFirstDash)
