@@ -2,6 +2,7 @@
 #include "app/services/traceremailfm.h"
 
 #include "../labconnect/fakeservice.h"
+#include "common/smalldisk.h"
 #include "common/testsupport.h"
 #include "foundation/folders.h"
 #include "foundation/ui/scripteddialogs.h"
@@ -10,7 +11,9 @@
 #include "platform/qtprint.h"
 #include "windowfixture.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -135,6 +138,29 @@ TEST_F(BugReport, MissingContactOrFailedSendingKeepsTheWindowOpenWithTheReason)
     m_form.SendBtn->click();
     EXPECT_TRUE(dialogs.lastquestion().message.contains(QStringLiteral("not configured")));
     EXPECT_EQ(m_service.calls().size(), 1);
+}
+
+class BugReportFiles : public ::testing::Test, public windowfixture::windowfolders
+{
+};
+
+// On a disk that fills up the window's picture is saved whole or not at all: no part of one is left to be
+// sent in the report as if it were the picture.
+TEST_F(BugReportFiles, AFullDiskLeavesNoPartOfTheWindowsPicture)
+{
+    ASSERT_TRUE(foldersvalid());
+    testsupport::smalldisk disk(QDir::cleanPath(local), 128);
+    ASSERT_TRUE(disk.mounted()) << "cannot mount a small disk: " << disk.error().toStdString();
+    ASSERT_TRUE(disk.fill()) << "the small disk could not be filled";
+    QWidget window;
+    window.resize(120, 80);
+    window.show();
+    QString screenshotfile;
+    QString commslogfile;
+    preparebugreportfiles(&window, QStringLiteral("TX: 1B\n"), screenshotfile, commslogfile);
+    ASSERT_TRUE(screenshotfile.startsWith(local)) << screenshotfile.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(screenshotfile))
+        << "a picture of " << QFileInfo(screenshotfile).size() << " bytes was left";
 }
 
 } // namespace

@@ -189,10 +189,23 @@ const QList<testsupport::tsymbolkind> &filekinds()
         {"tempfile", R"(^QTemporaryFile::|^(mkstemp|mkstemp64|mkostemp|mkostemp64|mkstemps|mkostemps|tmpfile|tmpfile64)$)"},
         {"savefile", R"(^QSaveFile::)"},
         {"zip", R"(^zipOpen)"},
-        // Another program run (which may move or write any file), a pipe to a shell, a raw system call.
-        {"process", R"(^QProcess::(start|startDetached|startCommand|execute|open|setStandardOutputFile|)"
-                    R"(setStandardErrorFile)\(|^(popen|system|posix_spawn|posix_spawnp|execl|execle|execlp|)"
-                    R"(execv|execve|execvp|execvpe|fexecve|fork|vfork|_Fork|clone|clone3)$)"},
+        // A picture or a document written by Qt under a file's name (into memory is no file).
+        {"image",
+         R"(^Q(Image|Pixmap|Picture)::save\(QString const&|^QImageWriter::QImageWriter\(QString const&|)"
+         R"(^QImageWriter::setFileName\(|^QPdfWriter::QPdfWriter\(QString const&|)"
+         R"(^QPrinter::setOutputFileName\(|^QTextDocumentWriter::(QTextDocumentWriter\(QString const&|)"
+         R"(setFileName\())"},
+        // Qt's settings, which write their file when a value changes.
+        {"settings", R"(^QSettings::(setValue|remove|clear)\()"},
+        // Another program run (which may move or write any file), a pipe to a shell, a raw system call;
+        // and the program's own routines that run one (startingroutines).
+        {"process",
+         R"(^QProcess::(start|startDetached|startCommand|execute|open|setStandardOutputFile|)"
+         R"(setStandardErrorFile)\(|^(popen|system|posix_spawn|posix_spawnp|execl|execle|execlp|)"
+         R"(execv|execve|execvp|execvpe|fexecve|fork|vfork|_Fork|clone|clone3)$|)"
+         R"(^platform::(runAndWait|startDetached|openWithDesktop|Process::start)\(|)"
+         R"(^(shellexecutewithverb|shellrun|shellrunelevated|shellopenfile|shellrunandwait|runandwait|)"
+         R"(startprocess)\(|^tmysqljartable::(runclient|runsqlfromcommand|runsqlfromcommand2)\()"},
         {"syscall", R"(^syscall$)"},
     };
     return kinds;
@@ -220,7 +233,8 @@ const QStringList writingkinds{QStringLiteral("rename"),  QStringLiteral("link")
                                QStringLiteral("copy"),    QStringLiteral("outstream"), QStringLiteral("filebuf"),
                                QStringLiteral("stdio"),   QStringLiteral("open"),     QStringLiteral("tempfile"),
                                QStringLiteral("savefile"), QStringLiteral("zip"),     QStringLiteral("process"),
-                               QStringLiteral("syscall")};
+                               QStringLiteral("syscall"), QStringLiteral("image"),
+                               QStringLiteral("settings")};
 
 // Each spelling of the tests' probes is seen as its kind, and a probe that only reads is no writer.
 void expectprobekinds(const QList<std::pair<const char *, const char *>> &probes)
@@ -338,24 +352,42 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"platform/inifile.cpp", 1, "open", "the ini files' lock file (their saves go through fileopen's)"},
         {"tracedata/shapedraw.cpp", 4, "savefile", "pictures: QSaveFile, and images encoded into memory"},
         {"app/editors/digitize.cpp", 1, "", "the digitizer's own log, appended"},
-        {"app/services/bugreport.cpp", 2, "savefile",
-         "the communications log copied for a report: QSaveFile"},
+        {"app/services/bugreport.cpp", 3, "savefile",
+         "the communications log copied for a report: QSaveFile; the window's picture encoded into memory, "
+         "then saved whole through the atomic save"},
         {"app/services/sendlogs.cpp", 2, "savefile", "the serial log copied to send: QSaveFile"},
         {"app/pollcontrol.cpp", 3, "savefile", "the session log kept: QSaveFile; its lines appended"},
         {"app/tracerfm.cpp", 2, "savefile", "the dummy file of the start: QSaveFile"},
         {"app/tracerfm_labs.cpp", 1, "", "the laboratories' day log, appended"},
         {"app/uploadroutes.cpp", 1, "", "a stamped job's time put back: opened to set it, nothing written"},
+        // Other programs run: each writes no file of the program's own, and what it makes is read back as a
+        // file from outside.
+        {"app/tracerfm_upload.cpp", 1, "process",
+         "the Nidek converter, run on the job's ASCII copy in the local folder: its output there, an earlier "
+         "one removed first, is read back as a file from outside"},
+        {"app/services/tracerfm_services.cpp", 2, "process",
+         "the remote-support program, a guide or the practice's own installer handed to the desktop's "
+         "opener"},
+        {"app/services/webordering.cpp", 1, "process",
+         "an address handed to the desktop's opener (the browser)"},
+        {"foundation/smtpmail.cpp", 1, "process", "the desktop's mail client, composing a mail"},
+        {"labconnect/smallclients.h", 1, "", "its process"},
+        {"labdata/config/zycommon.h", 2, "", "the download programs' processes, ended with the session"},
         {"orderengine/intake/scaninbox.cpp", 1, "open", "a claim file made new, never over another"},
         {"orderengine/engine/qvlsessionlog.cpp", 2, "", "the order library's session log, appended"},
         {"orderfiles/xml/rhein_orderformat.cpp", 1, "", "an order file for a laboratory's own reader"},
-        {"orderfiles/layouts/layoutmanu.cpp", 1, "", "a picture encoded into memory"},
-        {"labconnect/qvlftp.cpp", 2, "",
-         "a file fetched from a server into the folder asked for; the FTP log"},
+        {"orderfiles/layouts/layoutmanu.cpp", 2, "", "a picture encoded into memory"},
+        {"labconnect/qvlftp.cpp", 3, "process",
+         "a file fetched from a server into the folder asked for; the FTP log; the laboratory's own "
+         "external FTP script, as set up"},
         {"labconnect/versioncheck.cpp", 2, "savefile", "the version stamp: QSaveFile"},
-        {"labconnect/newsoftware.cpp", 2, "", "the installer's log, appended"},
-        {"labconnect/smallclients.cpp", 1, "", "the small clients' log, appended"},
-        {"labdata/jar/mysqlsqlruns.cpp", 1, "process",
-         "the database client's options, private to one run; the client run with its output to no file"},
+        {"labconnect/newsoftware.cpp", 3, "process",
+         "the installer's log, appended; the downloaded installer run, the program closing for it"},
+        {"labconnect/smallclients.cpp", 2, "process",
+         "the small clients' log, appended; the small client started for the user"},
+        {"labdata/jar/mysqlsqlruns.cpp", 4, "process",
+         "the database client's options, private to one run; the client run with its output to no file, or "
+         "to the file its caller names (no source calls it so: such a caller runs a program, and is listed)"},
         {"labdata/jar/jarsession.cpp", 1, "", "the database session's log, appended"},
         {"labdata/jar/mysqllogs.cpp", 3, "", "the database logs and change logs, appended"},
         {"labdata/tables/qvldataset.cpp", 1, "", "the table log, appended"},
@@ -375,8 +407,12 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         {"tracerlink/networktransport.cpp", 2, "savefile", "the network device list: QSaveFile"},
         {"tracerlink/usbtransport.cpp", 1, "", "the USB link's log, appended"},
         {"tracerlink/nidekobj.cpp", 2, "", "the Nidek reading logs, appended"},
-        {"platform/process.cpp", 0, "process syscall",
+        {"platform/process.cpp", 22, "process syscall",
          "the one start of other programs (their output to no file), and the wait on one by its process file"},
+        {"platform/process.h", 4, "", "its declarations"},
+        {"foundation/processes.cpp", 17, "process",
+         "the program's shell routines, started through platform's"},
+        {"foundation/processes.h", 8, "", "their declarations"},
         // Moves and links only, of files written whole under another name first.
         {"app/jobfamily.cpp", 1, "rename link",
          "a family's members renamed into place; the job a road replaces kept aside by a second link; a"
@@ -395,7 +431,12 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
         R"(\bO_(WRONLY|RDWR|TRUNC|CREAT|APPEND)\b|\b(fopen|freopen|fdopen|creat)\s*\(|\b(of|f)stream\b|\b(basic_)?filebuf\b|)"
         R"((?<!std)(?<!ranges)(::|\.|->)copy\s*\(|\bcopy_file\s*\(|\bQFile::resize\s*\(|)"
         R"((?<!\w)(opentextfilewrite|opentextfileappend|writelistappend|appendlisttofile)\s*\(|)"
-        R"(\bOpentextfile\s*\()"));
+        R"(\bOpentextfile\s*\(|)"
+        // A picture saved under a file's name (not into memory), Qt's settings; another program run, by
+        // Qt or by the program's own routines that run one.
+        R"((\.|->)save\s*\(\s*[^\s)&]|\b(QImageWriter|QSettings|QProcess)\b|\bplatform::Process\b|)"
+        R"((?<!\w)(runAndWait|startDetached|openWithDesktop|shellexecutewithverb|shellrun|shellrunelevated|)"
+        R"(shellopenfile|shellrunandwait|runandwait|startprocess)\s*\()"));
     // The scan sees each shape of a write, whatever names the flag or the copy.
     for (const char *shape :
          {"f.open(QIODevice::WriteOnly)", "f.open(QFile::WriteOnly | QFile::Truncate)",
@@ -403,10 +444,15 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
           "file.copy(target)", "file->copy(target)", "std::filesystem::copy_file(a, b)",
           "::open(p, O_CREAT | O_APPEND)", "std::fstream s(p)", "ok = appendlisttofile(lines, name)",
           "ok = writelistappend(name, lines)", "ok = opentextfileappend(f, name)", "FILE *f = freopen(p, m, s)",
-          "std::filebuf buffer;"})
+          "std::filebuf buffer;", "picture.save(screenshotfile, \"BMP\")", "QImageWriter writer(name)",
+          "QSettings(path, QSettings::IniFormat).setValue(key, value)",
+          "QProcess::execute(program, arguments)",
+          "platform::runAndWait(program, arguments, {}, &code)", "runandwait(file, params)",
+          "auto p = std::make_unique<platform::Process>()"})
         ASSERT_TRUE(write.match(QLatin1String(shape)).hasMatch()) << shape;
     for (const char *shape : {"std::copy(a.begin(), a.end(), out)", "f.open(QIODevice::ReadOnly)",
-                              "savelisttofile(lines, name)", "std::ranges::copy(a, out)"})
+                              "savelisttofile(lines, name)", "std::ranges::copy(a, out)",
+                              "image.save(&buffer, \"PNG\")", "canvas.save()"})
         ASSERT_FALSE(write.match(QLatin1String(shape)).hasMatch()) << shape;
     QMap<QString, QStringList> found;
     const int files = testsupport::scansources(
@@ -450,9 +496,15 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
                       {"renameat2.cpp", "syscall"},
                       {"popenwrite.cpp", "process"},
                       {"ofstreaminlined.cpp", "outstream"},
-                      {"filebufwrite.cpp", "filebuf"}});
+                      {"filebufwrite.cpp", "filebuf"},
+                      {"qimagesave.cpp", "image"},
+                      {"qpixmapsave.cpp", "image"},
+                      {"qsettingswrite.cpp", "settings"},
+                      {"runandwaitmove.cpp", "process"},
+                      {"shellrunandwaitmove.cpp", "process"}});
     const auto probes = filekindsused(testsupport::probesymbols());
-    for (const char *reader : {"ifstream.cpp", "ifstreaminlined.cpp", "qfileread.cpp", "strtod.cpp"})
+    for (const char *reader : {"ifstream.cpp", "ifstreaminlined.cpp", "qfileread.cpp", "strtod.cpp",
+                               "qsettingsread.cpp", "qimageload.cpp"})
         EXPECT_TRUE(kindsoutside({{QLatin1String(reader), probes.value(QLatin1String(reader))}}, writingkinds, {})
                         .isEmpty())
             << reader << " is no writer";
@@ -464,6 +516,29 @@ TEST(FileWriters, NoFileIsWrittenOutsideTheSaveRoutineUnlisted)
     const QStringList bykind = kindsoutside(used, writingkinds, kinds);
     EXPECT_TRUE(bykind.isEmpty()) << "files written, emptied, moved, copied or linked by a kind their row does not name:\n"
                                   << bykind.join(QLatin1Char('\n')).toStdString();
+
+    // The program's own routines that run another program count as running one (the process kind), or
+    // a call of them would pass for none: every routine the sources that start programs define for
+    // others is judged either way here, so that a new one is judged as it comes.
+    QRegularExpression starts;
+    for (const testsupport::tsymbolkind &k : filekinds())
+        if (qstrcmp(k.kind, "process") == 0)
+            starts.setPattern(QLatin1String(k.symbol));
+    const QRegularExpression startsnone(QStringLiteral(
+        R"(^platform::(processIdentity|setDesktopOpener|runningProcessNames|)"
+        R"(Process::(waitForEnd|collect|running|terminate|~Process))\(|)"
+        R"(^(endprocess|processidtext|getprocesslist|processrunning|killprocessbyname|clearshellwaitquit|)"
+        R"(requestshellwaitquit|shellwaitquitrequested|isaddress)\()"));
+    QStringList unjudged;
+    for (const char *source : {"platform/process.cpp", "foundation/processes.cpp"}) {
+        const QStringList defined = testsupport::programdefinitions(QLatin1String(source));
+        EXPECT_GT(defined.size(), 5) << "the routines of " << source << " were not read";
+        for (const QString &routine : defined)
+            if (!starts.match(routine).hasMatch() && !startsnone.match(routine).hasMatch())
+                unjudged << QStringLiteral("%1: %2").arg(QLatin1String(source), routine);
+    }
+    EXPECT_TRUE(unjudged.isEmpty()) << "a routine that may run another program, judged neither way:\n"
+                                    << unjudged.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every line of the program's sources that writes, copies or moves a job file (or any file by the
@@ -514,7 +589,9 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
          "sent"},
         {"tracesummary.cpp", 1, 0, "the last trace's summary text"},
         {"pollcontrol.cpp", 3, 0, "the session log, appended and kept"},
-        {"services/bugreport.cpp", 2, 0, "the communications log copied for a report"},
+        {"services/bugreport.cpp", 4, 0,
+         "the communications log copied for a report; the window's picture, encoded into memory and saved "
+         "whole"},
         {"services/sendlogs.cpp", 2, 0, "the serial log copied to send"},
         {"tracerfm.cpp", 2, 0, "the dummy file of the start"},
         {"tracerfm_labs.cpp", 1, 0, "the laboratories' day log"},
@@ -591,12 +668,17 @@ TEST(JobWriters, EveryWriterOfAJobDecidesItsUploadStamp)
     kinds.append(testsupport::tsymbolkind{"writer", routine.constData()});
     const auto used = filekindsused(testsupport::programsymbols(), kinds);
     ASSERT_GT(testsupport::programsymbols().size(), 200) << "the object files were not found";
+    // Sources that write no job and run other programs that write none (each listed in
+    // NoFileIsWrittenOutsideTheSaveRoutineUnlisted with the programs it runs).
+    const QStringList runsonly{QStringLiteral("services/tracerfm_services.cpp"),
+                               QStringLiteral("services/webordering.cpp")};
     for (auto source = used.cbegin(); source != used.cend(); ++source) {
         if (!source.key().startsWith(QLatin1String("app/")))
             continue;
         for (auto kind = source.value().cbegin(); kind != source.value().cend(); ++kind)
             if ((writingkinds.contains(kind.key()) || kind.key() == QLatin1String("writer")) &&
-                want.value(source.key().mid(4)).first == 0) {
+                want.value(source.key().mid(4)).first == 0 &&
+                !(kind.key() == QLatin1String("process") && runsonly.contains(source.key().mid(4)))) {
                 differ << QStringLiteral("%1: writes (%2: %3), not listed").arg(source.key().mid(4), kind.key(), kind.value());
                 break;
             }

@@ -235,6 +235,21 @@ int scansources(const QString &under, const QStringList &patterns, const std::fu
 namespace
 {
 
+// The source an object file of the build was made of: its path relative to the build folder, its CMake
+// folder cut out ("source/app/CMakeFiles/orbilex_app.dir/pages/x.cpp.o" is "app/pages/x.cpp").
+QString sourceofobject(const QString &object)
+{
+    const QString build = QStringLiteral(ORBILEX_BUILD_FOLDER "/");
+    static const QRegularExpression cmakefolder(QStringLiteral("/CMakeFiles/[^/]+\\.dir/"));
+    QString source = object.startsWith(build) ? object.mid(build.size()) : object;
+    source = QDir::cleanPath(source.replace(cmakefolder, QStringLiteral("/")));
+    if (source.startsWith(QLatin1String("source/")))
+        source.remove(0, 7);
+    if (source.endsWith(QLatin1String(".o")))
+        source.chop(2);
+    return source;
+}
+
 // The symbols used by each object file listed in listfile (one path a line), by its source: the object's
 // path relative to the build folder, its CMake folder cut out ("source/app/CMakeFiles/orbilex_app.dir/
 // pages/x.cpp.o" is "app/pages/x.cpp"; a probe is known by its file name alone).
@@ -250,16 +265,9 @@ QMap<QString, QStringList> readsymbols(const QString &listfile, bool byname)
     for (const QByteArray &line : list.readAll().split('\n'))
         if (!line.trimmed().isEmpty())
             objects << QString::fromLocal8Bit(line.trimmed());
-    const QString build = QStringLiteral(ORBILEX_BUILD_FOLDER "/");
-    static const QRegularExpression cmakefolder(QStringLiteral("/CMakeFiles/[^/]+\\.dir/"));
     QHash<QString, QString> sourceof;
     for (const QString &object : std::as_const(objects)) {
-        QString source = object.startsWith(build) ? object.mid(build.size()) : object;
-        source = QDir::cleanPath(source.replace(cmakefolder, QStringLiteral("/")));
-        if (source.startsWith(QLatin1String("source/")))
-            source.remove(0, 7);
-        if (source.endsWith(QLatin1String(".o")))
-            source.chop(2);
+        QString source = sourceofobject(object);
         if (byname)
             source = source.section(QLatin1Char('/'), -1);
         sourceof.insert(object, source);
@@ -303,6 +311,39 @@ const QMap<QString, QStringList> &programsymbols()
 {
     static const QMap<QString, QStringList> symbols = readsymbols(QStringLiteral(ORBILEX_PROGRAM_OBJECTS), false);
     return symbols;
+}
+
+QStringList programdefinitions(const QString &source)
+{
+    QFile list(QStringLiteral(ORBILEX_PROGRAM_OBJECTS));
+    if (!list.open(QIODevice::ReadOnly)) {
+        ADD_FAILURE() << "the list of object files cannot be read";
+        return {};
+    }
+    QString object;
+    for (const QByteArray &line : list.readAll().split('\n'))
+        if (!line.trimmed().isEmpty() && sourceofobject(QString::fromLocal8Bit(line.trimmed())) == source)
+            object = QString::fromLocal8Bit(line.trimmed());
+    if (object.isEmpty()) {
+        ADD_FAILURE() << "no object file of " << source.toStdString();
+        return {};
+    }
+    QProcess nm;
+    nm.start(QStringLiteral(ORBILEX_NM),
+             {QStringLiteral("--demangle"), QStringLiteral("--defined-only"), object});
+    if (!nm.waitForFinished(60000) || nm.exitStatus() != QProcess::NormalExit || nm.exitCode() != 0) {
+        ADD_FAILURE() << "nm cannot read " << object.toStdString() << ": "
+                      << nm.readAllStandardError().toStdString();
+        return {};
+    }
+    static const QRegularExpression entry(QStringLiteral("^[0-9a-f]+ T (.+)$"));
+    QStringList defined;
+    for (const QByteArray &line : nm.readAllStandardOutput().split('\n')) {
+        const QRegularExpressionMatch m = entry.match(QString::fromLocal8Bit(line));
+        if (m.hasMatch())
+            defined << m.captured(1);
+    }
+    return defined;
 }
 
 const QMap<QString, QStringList> &probesymbols()

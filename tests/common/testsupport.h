@@ -103,6 +103,10 @@ int scansources(const QString &under, const QStringList &patterns, const std::fu
 // What a source calls is judged here by its kind, whatever the spelling in the text. Read once a run
 // with the build's nm; an object that cannot be read fails the calling test.
 const QMap<QString, QStringList> &programsymbols();
+// The routines the object file of one source of the program (as programsymbols names it) defines for
+// other sources to call (its global code), demangled; empty, and the calling test failed, when there is no
+// such object.
+QStringList programdefinitions(const QString &source);
 // The same for the tests' probes (tests/app/probes: one spelling of a kind of call each), by their file
 // name ("stdrename.cpp"), so that a scan shows it sees each spelling as its kind.
 const QMap<QString, QStringList> &probesymbols();

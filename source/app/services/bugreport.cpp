@@ -2,6 +2,7 @@
 
 #include "app/userconst.h"
 
+#include "foundation/fileroutines.h"
 #include "foundation/folders.h"
 #include "foundation/ui/listviews.h"
 #include "foundation/ziparchive.h"
@@ -9,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/fileopen.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
@@ -116,7 +118,12 @@ void preparebugreportfiles(QWidget *fallback, const QString &sessionlog, QString
     if (!picture.isNull()) {
         if (QClipboard *clipboard = QGuiApplication::clipboard())
             clipboard->setPixmap(picture);
-        picture.save(screenshotfile, "BMP");
+        // Encoded in memory and saved whole through the atomic save: a full disk leaves no part of a
+        // picture to be sent for a whole one.
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        if (buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "BMP"))
+            writebytestofile(bytes, screenshotfile);
     }
     QSaveFile log(commslogfile);
     if (log.open(QIODevice::WriteOnly)) {
