@@ -917,6 +917,8 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
         pastedslot,
         pastedsplit,
         pasteddeleted,
+        pastedimagestart,
+        pastedbothstart,
         pastedsaved,
         changedsavedloaded,
         retypedloaded,
@@ -993,6 +995,20 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
          teyes::both,
          savedhole,
          "L -18.00 4.10|R 18.00 4.10"},
+        // The pasted image changed is the other eye's hole as the user put it, as a read copy changed
+        // is: the pasted hole is not mirrored there a second time.
+        {"pasted a hole with its image, the image's Start X typed",
+         tstep::pastedimagestart,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L -23.00 4.10|R 18.00 4.10|R 20.00 4.10"},
+        {"pasted a hole with its image, both Start X typed",
+         tstep::pastedbothstart,
+         {r18, l18},
+         teyes::both,
+         savedhole,
+         "L -18.00 4.10|L -23.00 4.10|R 18.00 4.10|R 22.00 4.10"},
         {"pasted a hole with its image, Start X typed, both rows saved",
          tstep::pastedsaved,
          {r18, l18},
@@ -1234,6 +1250,13 @@ TEST_F(DrillEditTest, LoadPastesAfterTheRowsAsTheyStandOnEveryRoad)
                     break;
                 case tstep::pasteddeleted:
                     pasted.del->click();
+                    break;
+                case tstep::pastedbothstart:
+                    pasted.fields[0]->setText(QStringLiteral("22.00"));
+                    editor->rowcontrols[3].fields[0]->setText(QStringLiteral("-23.00"));
+                    break;
+                case tstep::pastedimagestart:
+                    editor->rowcontrols[3].fields[0]->setText(QStringLiteral("-23.00"));
                     break;
                 default:
                     break;

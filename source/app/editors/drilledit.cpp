@@ -484,6 +484,25 @@ void tdrilledit::mirrorlines(QList<tbuiltline> &lines) const
         const tdrillrow *row = from.row >= 0 ? &rows[size_t(from.row)] : nullptr;
         if (row && row->hassource && !row->sourceline.isEmpty())
             continue;
+        // A hole pasted with its image is as one read with its copy: the image it came with, changed
+        // since and taken by no other hole, is the other eye's hole as the user put it, and the pasted
+        // hole gets no second one.
+        if (row && row->hassource) {
+            drilllinedefn was = asrow(row->source);
+            was.mirror();
+            qsizetype image = -1;
+            for (qsizetype j = 0; j < count && image < 0; ++j) {
+                const tdrillrow *copy =
+                    lines.at(j).row >= 0 && !lines.at(j).mirrored ? &rows[size_t(lines.at(j).row)] : nullptr;
+                if (!paired.at(j) && holes.at(j).eyecode == other && copy && copy != row && copy->hassource &&
+                    copy->sourceline.isEmpty() && samecopy(asrow(copy->source), was))
+                    image = j;
+            }
+            if (image >= 0) {
+                paired[image] = true;
+                continue;
+            }
+        }
         hole.mirror();
         lines << tbuiltline{hole.encodedrill(), from.row, true, from.typed};
     }
